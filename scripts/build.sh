@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Configures and builds PDF Varnel. Usage: scripts/build.sh [--sanitize] [--bench] [target...]
+# Build folders: build/ (default), build-asan/ (--sanitize).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir="$here/build"
+opts=()
+targets=()
+for a in "$@"; do
+  case "$a" in
+    --sanitize) dir="$here/build-asan"; opts+=(-DVARNEL_SANITIZE=ON) ;;
+    --bench) opts+=(-DVARNEL_BUILD_BENCH=ON) ;;
+    *) targets+=("$a") ;;
+  esac
+done
+jobs=${VARNEL_JOBS:-$(nproc)}
+if [[ ! -f "$dir/build.ninja" ]]; then
+  cmake -S "$here" -B "$dir" -G Ninja "${opts[@]}"
+elif [[ ${#opts[@]} -gt 0 ]]; then
+  cmake "$dir" "${opts[@]}" >/dev/null
+fi
+if [[ ${#targets[@]} -gt 0 ]]; then
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j "$jobs"
+fi

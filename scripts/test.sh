@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless through ctest.
+# Usage: scripts/test.sh [--sanitize] [ctest arguments, e.g. -R plat_pdf]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_args=()
+ctest_args=()
+dir="$here/build"
+for a in "$@"; do
+  case "$a" in
+    --sanitize) build_args+=(--sanitize); dir="$here/build-asan" ;;
+    *) ctest_args+=("$a") ;;
+  esac
+done
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh" "${build_args[@]}"
+export QT_QPA_PLATFORM=offscreen
+if [[ " ${build_args[*]} " == *" --sanitize "* ]]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+fi
+cd "$dir"
+ctest --output-on-failure -j "${VARNEL_JOBS:-$(nproc)}" "${ctest_args[@]}"
