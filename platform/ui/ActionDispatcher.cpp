@@ -1,5 +1,6 @@
 #include "platform/ui/ActionDispatcher.h"
 
+#include "platform/base/Beep.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -110,7 +111,7 @@ void ActionDispatcher::trigger(QAction* action)
         if (beep_)
             beep_();
         else
-            QApplication::beep();
+            Beep::play();
         emit commandSent(command, false);
         return;
     }

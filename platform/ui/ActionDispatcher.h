@@ -33,7 +33,7 @@ public:
 
     // Where the chain starts; by default the focus widget of the active window.
     void setChainStart(std::function<QWidget*()> start);
-    // How "not now" is reported; by default the system beep.
+    // How "not now" is reported; by default Beep::play().
     void setBeep(std::function<void()> beep);
 
 signals:

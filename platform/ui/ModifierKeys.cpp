@@ -1,6 +1,9 @@
 #include "platform/ui/ModifierKeys.h"
 
+#include "platform/base/SystemInfo.h"
+
 #include <QGuiApplication>
+
 
 namespace plat {
 
@@ -12,17 +15,6 @@ std::optional<ModifierKeys::Keys>& overrideState()
     return state;
 }
 
-std::function<bool()>& capsLockReader()
-{
-    static std::function<bool()> reader;
-    return reader;
-}
-
-bool capsLockDown()
-{
-    const auto& reader = capsLockReader();
-    return reader ? reader() : false;
-}
 
 } // namespace
 
@@ -30,7 +22,7 @@ ModifierKeys::Keys ModifierKeys::current()
 {
     if (overrideState())
         return *overrideState();
-    return fromQt(QGuiApplication::keyboardModifiers(), capsLockDown());
+    return fromQt(QGuiApplication::keyboardModifiers(), SystemInfo::capsLockOn());
 }
 
 ModifierKeys::Keys ModifierKeys::fromQt(Qt::KeyboardModifiers modifiers, bool capsLock)
@@ -63,9 +55,9 @@ Qt::KeyboardModifiers ModifierKeys::toQt(Keys keys)
     return m;
 }
 
-void ModifierKeys::setCapsLockReader(std::function<bool()> reader)
+void ModifierKeys::installCapsLockReader()
 {
-    capsLockReader() = std::move(reader);
+    SystemInfo::setCapsLockReader(&ModifierKeys::readCapsLockFromX11);
 }
 
 ModifierKeys::ScopedOverride::ScopedOverride(Keys keys)
@@ -77,6 +69,26 @@ ModifierKeys::ScopedOverride::ScopedOverride(Keys keys)
 ModifierKeys::ScopedOverride::~ScopedOverride()
 {
     overrideState() = previous_;
+}
+
+// X11's headers define macros (None, Bool, Status) that clash with ordinary
+// names, so they come last.
+} // namespace plat
+
+#include <X11/XKBlib.h>
+
+namespace plat {
+
+std::optional<bool> ModifierKeys::readCapsLockFromX11()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return std::nullopt;
+    XkbStateRec state;
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return std::nullopt;
+    return (state.locked_mods & LockMask) != 0;
 }
 
 } // namespace plat

@@ -8,7 +8,6 @@
 
 #include <QFlags>
 #include <Qt>
-#include <functional>
 #include <optional>
 
 namespace plat {
@@ -39,8 +38,11 @@ public:
     static Keys fromQt(Qt::KeyboardModifiers modifiers, bool capsLock = false);
     static Qt::KeyboardModifiers toQt(Keys keys);
 
-    // Reads the Caps Lock state; the default asks the windowing system.
-    static void setCapsLockReader(std::function<bool()> reader);
+    // Lets SystemInfo::capsLockOn read the Caps Lock state from the X server
+    // (XKB) when the application runs on X11; elsewhere Caps Lock reads as off.
+    static void installCapsLockReader();
+    // The X11 reading itself; none when not on X11.
+    static std::optional<bool> readCapsLockFromX11();
 
     // Forces current() to answer `keys` while alive (tests); nests.
     class ScopedOverride

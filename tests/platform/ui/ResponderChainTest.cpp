@@ -1,3 +1,4 @@
+#include "platform/base/SystemInfo.h"
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ModifierKeys.h"
@@ -222,12 +223,15 @@ TEST(ModifierKeys, MapsQtModifiersToTheProgramsKeys)
         }
         EXPECT_TRUE(ModifierKeys::isShiftKeyDown());
     }
-    bool caps = true;
-    ModifierKeys::setCapsLockReader([&] { return caps; });
+    // Off the X server (offscreen here) Caps Lock cannot be read and counts as off.
+    EXPECT_FALSE(ModifierKeys::readCapsLockFromX11().has_value());
+    std::optional<bool> caps = true;
+    SystemInfo::setCapsLockReader([&] { return caps; });
     EXPECT_TRUE(ModifierKeys::isCapsLockKeyDown());
     caps = false;
     EXPECT_FALSE(ModifierKeys::isCapsLockKeyDown());
-    ModifierKeys::setCapsLockReader({});
+    ModifierKeys::installCapsLockReader();
+    EXPECT_FALSE(ModifierKeys::isCapsLockKeyDown());
 }
 
 #include "ResponderChainTest.moc"
