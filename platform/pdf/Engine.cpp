@@ -4,16 +4,15 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/base/Log.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
-Q_LOGGING_CATEGORY(lcPdfLayer, "varnel.pdf")
 
 namespace plat {
 
@@ -101,7 +100,7 @@ void warningCb(void*, const char* message) { mu::logWarning(QString::fromUtf8(me
 void errorCb(void*, const char* message)
 {
     // Errors become exceptions; keep the raw text at debug level only.
-    qCDebug(lcPdfLayer) << "mupdf error:" << message;
+    Log::debug(QString::fromUtf8(message), "varnel.pdf");
 }
 
 fz_context* g_root = nullptr;
@@ -282,8 +281,8 @@ QString textOf(pdf_obj* o)
     return QString::fromUtf8(s ? s : "");
 }
 
-void logWarning(const QString& text) { qCWarning(lcPdfLayer).noquote() << text; }
-void logInfo(const QString& text) { qCInfo(lcPdfLayer).noquote() << text; }
+void logWarning(const QString& text) { Log::warning(text, "varnel.pdf"); }
+void logInfo(const QString& text) { Log::info(text, "varnel.pdf"); }
 
 }  // namespace mu
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/notify/NotificationCenter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -17,9 +18,6 @@ using namespace mu;
 
 namespace {
 
-std::shared_mutex g_posterMutex;
-PDFNotificationPoster g_poster;
-
 // Keys copied when a page moves to another document; inheritable ones are
 // resolved through the tree.
 struct PageKey {
@@ -29,21 +27,9 @@ struct PageKey {
 
 }  // namespace
 
-void setPDFNotificationPoster(PDFNotificationPoster poster)
-{
-    std::unique_lock l(g_posterMutex);
-    g_poster = std::move(poster);
-}
-
 void PDFDocument::post(const QString& name, const QVariantMap& userInfo)
 {
-    PDFNotificationPoster p;
-    {
-        std::shared_lock l(g_posterMutex);
-        p = g_poster;
-    }
-    if (p)
-        p(name, this, userInfo);
+    NotificationCenter::defaultCenter().post(name, this, userInfo);
 }
 
 // ---- lifetime --------------------------------------------------------------------

@@ -161,7 +161,7 @@ public:
     std::shared_ptr<mu::DocCore> core() const { return core_; }
     // Ensures the page tree is one flat /Kids array matching pages_ (under lock).
     void flattenPageTree();
-    // Notification posting (the kit's NotificationCenter once wired).
+    // Posts a notification with this document as sender (default centre).
     void post(const QString& name, const QVariantMap& userInfo = {});
 
 private:
@@ -184,10 +184,5 @@ private:
     std::shared_ptr<std::atomic<bool>> findRunning_;
     mutable std::mutex findMutex_;
 };
-
-// Installs the function through which the layer posts its notifications
-// (name, object, user info). Until one is installed notifications go nowhere.
-using PDFNotificationPoster = std::function<void(const QString& name, void* object, const QVariantMap& userInfo)>;
-void setPDFNotificationPoster(PDFNotificationPoster poster);
 
 }  // namespace plat

@@ -428,16 +428,26 @@ QString PDFPage::label() const
     return i == PDFNotFound ? QString() : d->labelForPageIndex(i);
 }
 
+double PDFPage::userUnit() const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    const float u = run([&](fz_context* cc) { return pdf_dict_get(cc, obj, PDF_NAME(UserUnit)) ? pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit)) : 1.0f; });
+    return (u > 0 && u < 1000) ? u : 1.0;
+}
+
 QTransform PDFPage::displayTransform(PDFDisplayBox box) const
 {
-    return displayTransformFor(boundsForBox(box), rotation());
+    const double u = userUnit();
+    return displayTransformFor(boundsForBox(box), rotation()) * QTransform::fromScale(u, u);
 }
 
 QSizeF PDFPage::displaySize(PDFDisplayBox box) const
 {
     const QRectF b = boundsForBox(box);
     const int r = rotation();
-    return (r == 90 || r == 270) ? QSizeF(b.height(), b.width()) : b.size();
+    return ((r == 90 || r == 270) ? QSizeF(b.height(), b.width()) : b.size()) * userUnit();
 }
 
 // ---- rendering ----------------------------------------------------------------------
@@ -453,8 +463,7 @@ QImage PDFPage::render(const PDFRenderOptions& o) const
     fz_cookie* cookie = &cancel.box()->cookie;
     Deadline deadline(cookie, o.timeoutMs);
     const std::shared_ptr<PageLists> lists = displayLists(o.content, o.annotations, o.printing, &cancel);
-    const QRectF box = boundsForBox(o.box);
-    const QTransform toDevice = displayTransformFor(box, rotation()) * QTransform::fromScale(o.scale, o.scale);
+    const QTransform toDevice = displayTransform(o.box) * QTransform::fromScale(o.scale, o.scale);
     bool invertible = false;
     const QTransform muToUser = lists->userToMuPDF.inverted(&invertible);
     const QTransform ctm = muToUser * toDevice;

@@ -82,9 +82,12 @@ public:
     QString label() const;
 
     // Maps user space to the box's display space: origin at the box's
-    // top-left corner as displayed (rotation applied), y down, in points.
+    // top-left corner as displayed (rotation applied), y down, in points
+    // (user units applied).
     QTransform displayTransform(PDFDisplayBox box) const;
-    // Size of the box as displayed (rotation applied).
+    // Points per user-space unit (/UserUnit, normally 1).
+    double userUnit() const;
+    // Size of the box as displayed (rotation and user unit applied).
     QSizeF displaySize(PDFDisplayBox box) const;
 
     // Text of the page content (annotations are not page text).
