@@ -7,10 +7,9 @@ set -uo pipefail
 root=${1:-.}
 cd "$root" || exit 2
 
-layers=(platform/base platform/notify platform/undo platform/kv platform/store platform/l10n
-        platform/pdf platform/ui platform/pdfview platform/testing
-        foundation app model shapes document canvas commands pagetools inspectors
-        outlines imposition ocr scripting)
+# The layers, lowest first, as cmake/Varnel.cmake lists them.
+mapfile -t layers < <(awk '/^set\(VARNEL_LAYERS/{on=1; next} on && /^\)/{exit} on && $2 ~ /^(plat_|varnel_)/ {print $1}' cmake/Varnel.cmake)
+if (( ${#layers[@]} == 0 )); then echo "layering: cannot read VARNEL_LAYERS"; exit 2; fi
 fail=0
 
 bad=$(grep -rlE '#\s*include\s*[<"]mupdf/' --include='*.h' --include='*.hpp' --include='*.cpp' . \
