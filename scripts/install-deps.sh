@@ -15,6 +15,8 @@ packages=(
   libmujs-dev libfreetype-dev libjpeg-dev zlib1g-dev
   # property lists, printing, regular expressions
   libplist-dev libcups2-dev libicu-dev libarchive-dev
+  # Caps Lock state through XKB
+  libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
 )
