@@ -175,10 +175,27 @@ private:
         }
     }
 
-    bool isStringObject(quint64 index) const
+    // Keys must be strings without NUL characters (the library asserts on
+    // those when it hands keys out).
+    bool isKeyObject(quint64 index) const
     {
-        const int type = m_data[m_offsets[index]] >> 4;
-        return type == 0x5 || type == 0x6;
+        const quint64 off = m_offsets[index];
+        const int type = m_data[off] >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        quint64 pos = off + 1;
+        quint64 count = m_data[off] & 0x0F;
+        if (count == 0x0F) {
+            const int bytes = 1 << (m_data[pos] & 0x0F); // checked by parse()
+            count = readBigEndian(m_data + pos + 1, bytes);
+            pos += 1 + quint64(bytes);
+        }
+        if (type == 0x5)
+            return std::memchr(m_data + pos, 0, count) == nullptr;
+        for (quint64 i = 0; i < count; ++i)
+            if (m_data[pos + 2 * i] == 0 && m_data[pos + 2 * i + 1] == 0)
+                return false;
+        return true;
     }
 
     // Depth-first walk without recursion: refuses cycles, counts the values
@@ -234,8 +251,14 @@ private:
                 ++f.next;
                 if (child >= m_numObjects)
                     return damaged(QStringLiteral("reference out of range"));
-                if (isKey && !isStringObject(child))
-                    return damaged(QStringLiteral("dictionary key is not a string"));
+                if (isKey) {
+                    Object keyObj;
+                    QString keyErr = parse(child, keyObj);
+                    if (!keyErr.isEmpty())
+                        return keyErr;
+                    if (!isKeyObject(child))
+                        return damaged(QStringLiteral("dictionary key is not a string"));
+                }
                 if (state[child] == OnPath)
                     return damaged(QStringLiteral("reference cycle"));
                 if (state[child] == Done) {

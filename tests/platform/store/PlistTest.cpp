@@ -226,6 +226,12 @@ TEST(Plist, HostileBinaryStructuresAreRefused)
     dict += QByteArray::fromHex("00000001");
     dict += QByteArray::fromHex("00000001");
     EXPECT_FALSE(Plist::read(bplist({ dict, QByteArray(1, char(0x09)) })).ok());
+    // A key holding a NUL character (the library would abort on it).
+    QByteArray pair;
+    pair += char(0xD1);
+    pair += QByteArray::fromHex("0000000100000002");
+    EXPECT_FALSE(Plist::read(bplist({ pair, QByteArray("\x53" "a\0b", 4), QByteArray(1, char(0x09)) })).ok());
+    EXPECT_TRUE(Plist::read(bplist({ pair, QByteArray("\x53" "abc", 4), QByteArray(1, char(0x09)) })).ok());
 }
 
 TEST(Plist, HostileXmlIsRefused)
