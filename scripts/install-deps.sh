@@ -14,7 +14,9 @@ packages=(
   libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
   libmujs-dev libfreetype-dev libjpeg-dev zlib1g-dev
   # property lists, printing, regular expressions
-  libplist-dev libcups2-dev libicu-dev
+  libplist-dev libcups2-dev libicu-dev libarchive-dev
+  # Caps Lock state through XKB
+  libx11-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
 )

@@ -1,0 +1,65 @@
+// TQMetricsFormatter: writes a length held in points as text in a chosen unit
+// and reads typed text (a number with an optional unit word) back into points.
+#pragma once
+
+#include "foundation/Units.h"
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <optional>
+
+class TQMetricsFormatter
+{
+public:
+    TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, std::uint64_t precisionFixed,
+        const QString& placeHolder, double minValue, double maxValue);
+    TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder,
+        double minValue, double maxValue);
+    // No range: the bounds are the largest finite single-precision numbers.
+    TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder);
+    virtual ~TQMetricsFormatter() = default;
+
+    TQUnitType defaultUnitType() const { return m_defaultUnitType; }
+    void setDefaultUnitType(TQUnitType unit) { m_defaultUnitType = unit; }
+    double minValue() const { return m_minValue; }
+    void setMinValue(double v) { m_minValue = v; }
+    QString placeHolder() const { return m_placeHolder; }
+    void setPlaceHolder(const QString& s) { m_placeHolder = s; }
+    double maxValue() const { return m_maxValue; }
+    void setMaxValue(double v) { m_maxValue = v; }
+    std::uint64_t maxPrecision() const { return m_maxPrecision; }
+    void setMaxPrecision(std::uint64_t p) { m_maxPrecision = p; }
+    std::uint64_t precisionFixed() const { return m_precisionFixed; }
+    void setPrecisionFixed(std::uint64_t f) { m_precisionFixed = f; }
+
+    // The locale whose decimal separator is written and read; none (the default)
+    // means the user's current locale at the time of each call.
+    void setLocale(const std::optional<QLocale>& locale) { m_locale = locale; }
+    QLocale locale() const { return m_locale.value_or(QLocale()); }
+
+    // The displayed text of a value: a number of points, a string holding one,
+    // or the placeholder. Anything else gives "".
+    QString stringForObjectValue(const QVariant& object) const;
+
+    // Reads committed text. On success `object` holds a double (points) or the
+    // placeholder string. On a range failure the result is false, `object`
+    // already holds the parsed value and `error` the message.
+    bool getObjectValue(QVariant* object, const QString& string, QString* error) const;
+
+    // Checks the text after a keystroke. When the result is false,
+    // `newEditingString` may give the text to show instead (no value: keep the
+    // previous text) and `error` a message (empty: none).
+    bool isPartialStringValid(const QString& partialString, std::optional<QString>* newEditingString,
+        QString* error) const;
+
+private:
+    TQUnitType m_defaultUnitType = TQUnitPoints;
+    double m_minValue = 0;
+    QString m_placeHolder;
+    double m_maxValue = 0;
+    std::uint64_t m_maxPrecision = 0;
+    std::uint64_t m_precisionFixed = 0;
+    std::optional<QLocale> m_locale;
+};

@@ -1,0 +1,54 @@
+// Work queues: the main thread, a shared concurrent pool and a pool for long,
+// blocking jobs. Every call may be made from any thread once a
+// QCoreApplication exists.
+#pragma once
+
+#include <functional>
+
+class QObject;
+class QThreadPool;
+
+namespace plat {
+
+class Dispatch
+{
+public:
+    enum class Priority { Default, Background };
+
+    // True on the thread that runs the QCoreApplication.
+    static bool isMainThread();
+
+    // Runs fn on the main thread at the next turn of its event loop.
+    static void mainAsync(std::function<void()> fn);
+
+    // Runs fn on the main thread and waits for it. On the main thread it is a
+    // direct call. Never call it from a worker the main thread is waiting for
+    // (see MainWaitScope): that would deadlock, and debug builds assert.
+    static void mainSync(const std::function<void()>& fn);
+
+    // Runs fn on the main thread after the delay. With a context, fn is dropped
+    // when the context is destroyed first, and runs on the context's thread.
+    static void after(double seconds, std::function<void()> fn);
+    static void after(double seconds, const QObject* context, std::function<void()> fn);
+
+    // Runs fn on the shared pool. Background jobs wait behind default ones.
+    static void global(std::function<void()> fn, Priority priority = Priority::Default);
+
+    // A separate pool for jobs that block (network, scanner, mainSync): it keeps
+    // many more threads than cores so that blocked jobs do not starve others.
+    static QThreadPool& longJobs();
+    static void longJob(std::function<void()> fn);
+
+    // Marks the main thread as waiting on workers for the lifetime of the
+    // object; mainSync from a worker then asserts in debug builds.
+    class MainWaitScope
+    {
+    public:
+        MainWaitScope();
+        ~MainWaitScope();
+        MainWaitScope(const MainWaitScope&) = delete;
+        MainWaitScope& operator=(const MainWaitScope&) = delete;
+    };
+};
+
+} // namespace plat

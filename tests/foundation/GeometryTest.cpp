@@ -1,0 +1,88 @@
+#include "foundation/Geometry.h"
+#include "foundation/Utilities.h"
+
+#include "Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+TEST(Geometry, IntegralRectGrownByMargin)
+{
+    EXPECT_EQ(integralRectGrownByMargin(1, QRectF(0.5, 0.5, 2, 2)), QRectF(-1, -1, 5, 5));
+    EXPECT_EQ(integralRectGrownByMargin(0, QRectF(1, 1, 2, 2)), QRectF(1, 1, 2, 2));
+    EXPECT_EQ(integralRectGrownByMargin(2, QRectF(-1.5, 0.2, 1, 0.3)), QRectF(-4, -2, 6, 5));
+}
+
+TEST(Geometry, PointsAndSizes)
+{
+    EXPECT_EQ(rectFromPoints(QPointF(5, 1), QPointF(2, 4)), QRectF(2, 1, 3, 3));
+    const QRectF empty = rectFromPoints(QPointF(3, 3), QPointF(3, 3));
+    EXPECT_EQ(empty.topLeft(), QPointF(3, 3));
+    EXPECT_TRUE(empty.size().isNull());
+    EXPECT_EQ(addPoints(QPointF(1, 2), QPointF(3, 5)), QPointF(4, 7));
+    EXPECT_EQ(subtractPoints(QPointF(1, 2), QPointF(3, 5)), QPointF(-2, -3));
+    EXPECT_EQ(pointFromSize(sizeFromPoint(QPointF(-4, 9))), QPointF(-4, 9));
+    EXPECT_DOUBLE_EQ(degreesToRadians(180), 3.141592653589793);
+}
+
+TEST(Utilities, MinimumSystemVersion)
+{
+    const QStringList v108 = { "10", "8" };
+    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 10, 8, 0));
+    EXPECT_FALSE(Utilities::isMinimumVersion(v108, 10, 8, 1));
+    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 10, 7, 4));
+    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 9, 99, 99));
+    EXPECT_FALSE(Utilities::isMinimumVersion(v108, 11, 0, 0));
+    EXPECT_TRUE(Utilities::isMinimumVersion({}, 0, 0, 0));
+    EXPECT_FALSE(Utilities::isMinimumVersion({}, 0, 0, 1));
+
+    Utilities::setSystemVersionIdentifiersForTesting({ "10", "7", "4" });
+    EXPECT_TRUE(Utilities::isMinimumSystemVersion(10, 7, 4));
+    EXPECT_FALSE(Utilities::isMinimumSystemVersion(10, 7, 5));
+    Utilities::setSystemVersionIdentifiersForTesting({});
+}
+
+TEST(Utilities, CongruentSize)
+{
+    const QSizeF a4(595, 842), a4Landscape(842, 595), square(500, 500);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4Landscape, 2), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4, 0), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::Landscape), a4Landscape);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4Landscape, Utilities::Portrait), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::AsGiven), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, 7), a4); // square reference: nothing to match
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4Landscape, square, 1), square);
+    EXPECT_TRUE(Utilities::isSquareSize(QSizeF(10, 10.00005)));
+    EXPECT_FALSE(Utilities::isSquareSize(QSizeF(10, 10.001)));
+}
+
+TEST(Utilities, ImageWriterAndFileKinds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString tiff = dir.filePath("page.tif");
+    ASSERT_TRUE(Utilities::VRL_CGImageWriteToFile(image, tiff, "public.tiff"));
+    QImageReader reader(tiff);
+    EXPECT_EQ(reader.format(), "tiff");
+    EXPECT_EQ(reader.read().size(), QSize(8, 4));
+    EXPECT_FALSE(Utilities::VRL_CGImageWriteToFile(image, dir.filePath("missing/x.png"), "public.png"));
+    EXPECT_FALSE(Utilities::VRL_CGImageWriteToFile(image, dir.filePath("x.xyz"), "public.nothing"));
+
+    EXPECT_EQ(fileKindForPath("/some/where/x.PDF"), "pdf");
+    QFile noExtension(dir.filePath("document"));
+    ASSERT_TRUE(noExtension.open(QIODevice::WriteOnly));
+    noExtension.write("%PDF-1.4\n%%EOF\n");
+    noExtension.close();
+    EXPECT_EQ(fileKindForPath(noExtension.fileName()), "pdf");
+    QFile plain(dir.filePath("notes"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("hello");
+    plain.close();
+    EXPECT_EQ(fileKindForPath(plain.fileName()), "");
+}
