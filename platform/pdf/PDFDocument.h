@@ -166,11 +166,17 @@ public:
 
 private:
     void adoptCore(std::shared_ptr<mu::DocCore> core);
-    void loadPages();
+    void loadPages(bool full = false);
+    std::shared_ptr<PDFPage> materialize(size_t index) const;
+    void materializeAll() const;
+    void dropLazyRefs();
     void finishFind();
 
     std::shared_ptr<mu::DocCore> core_;
+    // Page objects; null until first asked for, when lazyRefs_ holds the
+    // page's reference instead (a flat tree read without parsing every page).
     std::vector<std::shared_ptr<PDFPage>> pages_;
+    std::vector<pdf_obj*> lazyRefs_;
     bool treeIsFlat_ = false;
     QString path_;
     bool repaired_ = false;
