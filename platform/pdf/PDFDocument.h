@@ -97,7 +97,9 @@ public:
 
     // ---- pages -------------------------------------------------------------
     int pageCount() const;
-    std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;  // nullptr out of range
+    // nullptr out of range. (A malformed page tree that claimed to be flat is
+    // read again when its first page is asked for, and may then hold fewer pages.)
+    std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
     qint64 indexForPage(const PDFPage* page) const;           // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
     // Inserts that very page object (from this document, another one, a copy

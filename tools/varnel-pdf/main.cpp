@@ -143,7 +143,10 @@ int render(const Args& a)
     o.opaqueRGB = true;
     o.timeoutMs = 120000;
     for (int n = first; n <= last; ++n) {
-        QImage img = d->pageAtIndex(n - 1)->render(o);
+        auto page = d->pageAtIndex(n - 1);
+        if (!page)
+            fail(QStringLiteral("page %1 cannot be read").arg(n));
+        QImage img = page->render(o);
         const int dpm = int(dpi / 0.0254 + 0.5);
         img.setDotsPerMeterX(dpm);
         img.setDotsPerMeterY(dpm);
@@ -162,8 +165,12 @@ int text(const Args& a)
     auto d = open(a.positional[0], a.password);
     QTextStream out(stdout);
     const auto [first, last] = pageRange(d, a.positional[1]);
-    for (int n = first; n <= last; ++n)
-        out << d->pageAtIndex(n - 1)->string() << '\n';
+    for (int n = first; n <= last; ++n) {
+        auto page = d->pageAtIndex(n - 1);
+        if (!page)
+            fail(QStringLiteral("page %1 cannot be read").arg(n));
+        out << page->string() << '\n';
+    }
     out.flush();
     return 0;
 }
