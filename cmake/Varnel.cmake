@@ -47,6 +47,45 @@ endforeach()
 
 set(VARNEL_WARNINGS -Wall -Wextra)
 
+# Warnings and sanitizer flags of every target of ours (the PCH holders too, so
+# that the precompiled headers stay valid for the targets that reuse them).
+function(_varnel_compile_flags target)
+  target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
+  if(VARNEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# One precompiled header per kind (core, gui, widgets) and per target type
+# (static libraries are built with -fPIC, executables with -fPIE, and a header
+# precompiled with one cannot serve the other), built once by a small holder
+# target and reused by every target of that kind: this keeps a build folder
+# small and saves compiling the same header for every library.
+function(_varnel_pch_holder kind type out)
+  set(holder varnel_pch_${kind}_${type})
+  if(NOT TARGET ${holder})
+    set(src "${PROJECT_BINARY_DIR}/pch/${holder}.cpp")
+    if(type STREQUAL "exe")
+      file(CONFIGURE OUTPUT "${src}" CONTENT "int main() { return 0; }\n")
+      add_executable(${holder} EXCLUDE_FROM_ALL "${src}")
+    else()
+      file(CONFIGURE OUTPUT "${src}" CONTENT "void ${holder}_anchor() {}\n")
+      add_library(${holder} STATIC EXCLUDE_FROM_ALL "${src}")
+    endif()
+    if(kind STREQUAL "widgets")
+      target_link_libraries(${holder} PRIVATE Qt6::Widgets)
+    elseif(kind STREQUAL "gui")
+      target_link_libraries(${holder} PRIVATE Qt6::Gui)
+    else()
+      target_link_libraries(${holder} PRIVATE Qt6::Core)
+    endif()
+    _varnel_compile_flags(${holder})
+    target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h")
+  endif()
+  set(${out} ${holder} PARENT_SCOPE)
+endfunction()
+
 # Compiler flags, warnings, sanitizers and precompiled headers for one of our
 # targets. PCH is one of: core (Qt Core + std), gui (adds Qt Gui), widgets.
 function(varnel_target_setup target)
@@ -54,12 +93,14 @@ function(varnel_target_setup target)
   if(NOT A_PCH)
     set(A_PCH core)
   endif()
-  target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
-  if(VARNEL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  _varnel_compile_flags(${target})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    _varnel_pch_holder(${A_PCH} exe holder)
+  else()
+    _varnel_pch_holder(${A_PCH} lib holder)
   endif()
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${A_PCH}.h")
+  target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
 
 # varnel_add_library(<target> SOURCES ... [DEPS ...] [QT Core Gui ...] [PCH core|gui|widgets])

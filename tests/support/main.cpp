@@ -1,7 +1,10 @@
 // Entry point of every test executable: a headless Qt application, then GoogleTest.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 #ifdef VARNEL_TEST_GUI
@@ -12,11 +15,41 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+// Each test executable gets a home and XDG folders of its own, so suites that
+// run side by side never see each other's files, and nothing reaches the real
+// user's settings and data.
+void useOwnHome(const QTemporaryDir& home)
+{
+    const QString root = home.path();
+    const auto set = [&](const char* name, const QString& sub) {
+        const QString dir = sub.isEmpty() ? root : root + QLatin1Char('/') + sub;
+        QDir().mkpath(dir);
+        qputenv(name, QFile::encodeName(dir));
+    };
+    set("HOME", QString());
+    set("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    set("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    set("XDG_CACHE_HOME", QStringLiteral(".cache"));
+    set("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    set("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Never read or write the real user's settings and data from a test.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-test-home-XXXXXX"));
+    if (!home.isValid()) {
+        fprintf(stderr, "cannot create a private home folder for the tests\n");
+        return 2;
+    }
+    useOwnHome(home);
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("PDF Varnel Tests"));
