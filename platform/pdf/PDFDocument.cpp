@@ -2,6 +2,7 @@
 
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -103,6 +104,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
         p->setDocument(nullptr);
     pages_.clear();
     outlineRoot_.reset();
+    outlineLoaded_ = false;
     core_ = std::move(core);
     Lock lock(core_->mutex);
     pdf_document* doc = core_->doc;
@@ -666,13 +668,22 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot() const
 {
     Lock lock(core_->mutex);
-    return isLocked() ? nullptr : outlineRoot_;
+    if (isLocked())
+        return nullptr;
+    if (!outlineLoaded_) {
+        outlineLoaded_ = true;
+        outlineRoot_ = PDFOutline::read(const_cast<PDFDocument&>(*this));
+    }
+    return outlineRoot_;
 }
 
 void PDFDocument::setOutlineRoot(std::shared_ptr<PDFOutline> root)
 {
     Lock lock(core_->mutex);
+    outlineLoaded_ = true;
     outlineRoot_ = std::move(root);
+    if (outlineRoot_)
+        outlineRoot_->setDocument(this);
 }
 
 // ---- page labels ----------------------------------------------------------------------------
