@@ -14,7 +14,7 @@
 
 class QListWidget;
 class QTabBar;
-class QTextDocument;
+#include <QTextDocument>
 
 namespace VRL_AboutTexts {
 

@@ -16,10 +16,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/Workspace.h"
 
-#if __has_include("platform/store/UserDefaults.h")
 #include "platform/store/UserDefaults.h"
-#define VARNEL_HAS_USER_DEFAULTS 1
-#endif
 #if __has_include("platform/base/FileBookmark.h")
 #include "platform/base/FileBookmark.h"
 #define VARNEL_HAS_FILE_BOOKMARK 1
@@ -48,7 +45,6 @@ QString localized(const char* key)
 
 // Settings through the user defaults.
 namespace settings {
-#ifdef VARNEL_HAS_USER_DEFAULTS
 bool has(const QString& key) { return plat::UserDefaults::standard().object(key).isValid(); }
 bool boolFor(const QString& key) { return plat::UserDefaults::standard().boolFor(key); }
 qint64 integerFor(const QString& key) { return plat::UserDefaults::standard().integerFor(key); }
@@ -56,20 +52,6 @@ float floatFor(const QString& key) { return plat::UserDefaults::standard().float
 QString stringFor(const QString& key) { return plat::UserDefaults::standard().stringFor(key); }
 void setBool(const QString& key, bool v) { plat::UserDefaults::standard().setBool(key, v); }
 void setString(const QString& key, const QString& v) { plat::UserDefaults::standard().setString(key, v); }
-#else
-QVariantMap& memory()
-{
-    static QVariantMap m = VRL_UserDefaults::factoryDefaults(false);
-    return m;
-}
-bool has(const QString& key) { return memory().contains(key); }
-bool boolFor(const QString& key) { return memory().value(key).toBool(); }
-qint64 integerFor(const QString& key) { return memory().value(key).toLongLong(); }
-float floatFor(const QString& key) { return memory().value(key).toFloat(); }
-QString stringFor(const QString& key) { return memory().value(key).toString(); }
-void setBool(const QString& key, bool v) { memory().insert(key, v); }
-void setString(const QString& key, const QString& v) { memory().insert(key, v); }
-#endif
 } // namespace settings
 
 const QString kAutomaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
 {
     const QString urlBookmarks = VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel/URLBookmarks");
     QDir(urlBookmarks).removeRecursively();
+    QFile::remove(VRL_UserBookmarksFile::defaultPath());
 
     VRL_AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
@@ -63,6 +65,10 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
     EXPECT_TRUE(menu->actions().at(4)->isSeparator());
     ASSERT_TRUE(menu->actions().at(5)->menu());
     EXPECT_EQ(menu->actions().at(5)->menu()->actions().size(), 1);
+    // Every addition was saved.
+    const auto saved = VRL_UserBookmarksFile::load(VRL_UserBookmarksFile::defaultPath());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 3);
 
     // A bookmark without a file beeps (and says "Invalid bookmark.").
     const long long beeps = plat::Beep::count();
