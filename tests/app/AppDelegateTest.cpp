@@ -77,4 +77,7 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->inherits("QMessageBox"))
             w->close();
+
+    // Leave the shared test folders as they were found.
+    QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel")).removeRecursively();
 }
