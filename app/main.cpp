@@ -1,5 +1,5 @@
 // PDF Varnel: program entry point.
-#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFDocument.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     const QStringList files = QApplication::arguments().mid(1);
     int shown = 0;
     for (const QString& file : files) {
-        const int pages = plat::pdf::pageCountOfFile(file);
+        const auto document = plat::PDFDocument::fromFile(file);
+        const int pages = document ? document->pageCount() : -1;
         auto* window = new QMainWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QFileInfo(file).fileName());

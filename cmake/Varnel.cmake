@@ -12,6 +12,7 @@ set(VARNEL_LAYERS
   platform/kv           plat_kv
   platform/store        plat_store
   platform/l10n         plat_l10n
+  platform/net          plat_net
   platform/text         plat_text
   platform/pdf          plat_pdf
   platform/ui           plat_ui

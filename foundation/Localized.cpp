@@ -1,7 +1,8 @@
 #include "foundation/Localized.h"
 
 #include <QCoreApplication>
-#include <QDebug>
+
+#include "platform/base/Log.h"
 
 QString TQLocalizedString(const QString& table, const QString& key)
 {
@@ -12,5 +13,5 @@ QString TQLocalizedString(const QString& table, const QString& key)
 
 void TQLog(const QString& message)
 {
-    qWarning().noquote() << message;
+    plat::Log::warning(message);
 }

@@ -1,38 +1,288 @@
 #include "platform/pdf/Engine.h"
 
-#include <mupdf/fitz.h>
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/base/Log.h"
 
-namespace plat::pdf {
+#include <QHash>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
-QString engineVersion()
+
+namespace plat {
+
+PDFError::PDFError(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code) {}
+
+namespace {
+
+// ---- locks ---------------------------------------------------------------
+std::mutex g_locks[FZ_LOCK_MAX];
+void lockFn(void*, int lock) { g_locks[lock].lock(); }
+void unlockFn(void*, int lock) { g_locks[lock].unlock(); }
+fz_locks_context g_locksContext{nullptr, lockFn, unlockFn};
+
+// ---- bounded allocator ----------------------------------------------------
+// Every block carries its size in a 16-byte header so the total in use is
+// known and the limit can be enforced across all threads.
+std::atomic<std::size_t> g_inUse{0};
+std::atomic<std::size_t> g_limit{std::size_t(1536) << 20};
+std::atomic<qint64> g_maxPixels{qint64(400) * 1000 * 1000};
+constexpr std::size_t kHeader = 16;
+
+bool reserve(std::size_t n)
 {
-    return QString::fromLatin1(FZ_VERSION);
+    std::size_t cur = g_inUse.load(std::memory_order_relaxed);
+    do {
+        if (n > g_limit.load(std::memory_order_relaxed) || cur > g_limit.load(std::memory_order_relaxed) - n)
+            return false;
+    } while (!g_inUse.compare_exchange_weak(cur, cur + n, std::memory_order_relaxed));
+    return true;
 }
 
-int pageCountOfFile(const QString& path)
+void* allocFn(void*, size_t size)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx)
-        return -1;
-    int count = -1;
-    fz_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx)
-    {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, path.toUtf8().constData());
-        count = fz_count_pages(ctx, doc);
+    if (!reserve(size))
+        return nullptr;
+    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (!p) {
+        g_inUse -= size;
+        return nullptr;
     }
-    fz_always(ctx)
-    {
-        fz_drop_document(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        count = -1;
-    }
-    fz_drop_context(ctx);
-    return count;
+    std::memcpy(p, &size, sizeof size);
+    return p + kHeader;
 }
 
-}  // namespace plat::pdf
+void freeFn(void*, void* ptr)
+{
+    if (!ptr)
+        return;
+    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
+    std::size_t size;
+    std::memcpy(&size, p, sizeof size);
+    g_inUse -= size;
+    std::free(p);
+}
+
+void* reallocFn(void* user, void* ptr, size_t size)
+{
+    if (!ptr)
+        return allocFn(user, size);
+    if (size == 0) {
+        freeFn(user, ptr);
+        return nullptr;
+    }
+    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
+    std::size_t old;
+    std::memcpy(&old, p, sizeof old);
+    if (size > old && !reserve(size - old))
+        return nullptr;
+    auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
+    if (!q) {
+        if (size > old)
+            g_inUse -= size - old;
+        return nullptr;
+    }
+    if (size < old)
+        g_inUse -= old - size;
+    std::memcpy(q, &size, sizeof size);
+    return q + kHeader;
+}
+
+fz_alloc_context g_allocContext{nullptr, allocFn, reallocFn, freeFn};
+
+// ---- messages --------------------------------------------------------------
+void warningCb(void*, const char* message) { mu::logWarning(QString::fromUtf8(message)); }
+void errorCb(void*, const char* message)
+{
+    // Errors become exceptions; keep the raw text at debug level only.
+    Log::debug(QString::fromUtf8(message), "varnel.pdf");
+}
+
+fz_context* g_root = nullptr;
+std::once_flag g_once;
+
+void setCallbacks(fz_context* c)
+{
+    fz_set_warning_callback(c, warningCb, nullptr);
+    fz_set_error_callback(c, errorCb, nullptr);
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ~ThreadContext()
+    {
+        if (ctx && ctx != g_root)
+            fz_drop_context(ctx);
+    }
+};
+thread_local ThreadContext t_context;
+
+// ---- factory registry -----------------------------------------------------
+std::shared_mutex g_registryMutex;
+Engine::DocumentFactory g_documentFactory;
+Engine::PageFactory g_pageFactory;
+QHash<QString, Engine::AnnotationFactory>& annotationFactories()
+{
+    static QHash<QString, Engine::AnnotationFactory> map;
+    return map;
+}
+
+}  // namespace
+
+void Engine::initialize()
+{
+    std::call_once(g_once, [] {
+        g_root = fz_new_context(&g_allocContext, &g_locksContext, FZ_STORE_DEFAULT);
+        if (!g_root)
+            throw PDFError(PDFError::Memory, QStringLiteral("Cannot create the PDF engine context."));
+        setCallbacks(g_root);
+        fz_try(g_root) { fz_register_document_handlers(g_root); }
+        fz_catch(g_root) {}
+    });
+}
+
+QString Engine::version() { return QString::fromLatin1(FZ_VERSION); }
+
+void Engine::setMemoryLimit(std::size_t bytes) { g_limit = bytes; }
+std::size_t Engine::memoryLimit() { return g_limit; }
+std::size_t Engine::memoryInUse() { return g_inUse; }
+void Engine::setMaxPixmapPixels(qint64 pixels) { g_maxPixels = pixels; }
+qint64 Engine::maxPixmapPixels() { return g_maxPixels; }
+
+void Engine::setDocumentFactory(DocumentFactory f)
+{
+    std::unique_lock l(g_registryMutex);
+    g_documentFactory = std::move(f);
+}
+
+void Engine::setPageFactory(PageFactory f)
+{
+    std::unique_lock l(g_registryMutex);
+    g_pageFactory = std::move(f);
+}
+
+std::shared_ptr<PDFDocument> Engine::newDocument()
+{
+    DocumentFactory f;
+    {
+        std::shared_lock l(g_registryMutex);
+        f = g_documentFactory;
+    }
+    if (f)
+        if (auto d = f())
+            return d;
+    return std::make_shared<PDFDocument>();
+}
+
+std::shared_ptr<PDFPage> Engine::newPage()
+{
+    PageFactory f;
+    {
+        std::shared_lock l(g_registryMutex);
+        f = g_pageFactory;
+    }
+    if (f)
+        if (auto p = f())
+            return p;
+    return std::make_shared<PDFPage>();
+}
+
+void Engine::registerAnnotationClass(const QString& className, AnnotationFactory f)
+{
+    std::unique_lock l(g_registryMutex);
+    if (f)
+        annotationFactories().insert(className, std::move(f));
+    else
+        annotationFactories().remove(className);
+}
+
+bool Engine::hasAnnotationClass(const QString& className)
+{
+    std::shared_lock l(g_registryMutex);
+    return annotationFactories().contains(className);
+}
+
+std::shared_ptr<PDFAnnotation> Engine::newAnnotation(const QString& className)
+{
+    AnnotationFactory f;
+    {
+        std::shared_lock l(g_registryMutex);
+        f = annotationFactories().value(className);
+    }
+    return f ? f() : nullptr;
+}
+
+namespace mu {
+
+fz_context* ctx()
+{
+    if (!t_context.ctx) {
+        Engine::initialize();
+        fz_context* c = fz_clone_context(g_root);
+        if (!c)
+            throw PDFError(PDFError::Memory, QStringLiteral("Cannot create a PDF engine context for this thread."));
+        setCallbacks(c);
+        t_context.ctx = c;
+    }
+    return t_context.ctx;
+}
+
+void throwCaught(fz_context* c)
+{
+    const int code = fz_caught(c);
+    const QString message = QString::fromUtf8(fz_caught_message(c));
+    throw PDFError(code, message);
+}
+
+SharedList share(fz_display_list* list)
+{
+    return SharedList(list, [](fz_display_list* l) {
+        if (l)
+            fz_drop_display_list(ctx(), l);
+    });
+}
+
+DocCore::~DocCore()
+{
+    if (doc)
+        pdf_drop_document(ctx(), doc);
+}
+
+Core newCore()
+{
+    pdf_document* d = run([](fz_context* c) { return pdf_create_document(c); });
+    return std::make_shared<DocCore>(d);
+}
+
+Core openCore(fz_buffer* data)
+{
+    pdf_document* d = run([&](fz_context* c) {
+        pdf_document* r = nullptr;
+        fz_var(r);
+        fz_stream* s = fz_open_buffer(c, data);
+        fz_try(c) { r = pdf_open_document_with_stream(c, s); }
+        fz_always(c) { fz_drop_stream(c, s); }
+        fz_catch(c) { fz_rethrow(c); }
+        return r;
+    });
+    return std::make_shared<DocCore>(d);
+}
+
+QString textOf(pdf_obj* o)
+{
+    if (!o)
+        return {};
+    const char* s = run([&](fz_context* c) { return pdf_to_text_string(c, o); });
+    return QString::fromUtf8(s ? s : "");
+}
+
+void logWarning(const QString& text) { Log::warning(text, "varnel.pdf"); }
+void logInfo(const QString& text) { Log::info(text, "varnel.pdf"); }
+
+}  // namespace mu
+}  // namespace plat

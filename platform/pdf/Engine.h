@@ -1,14 +1,73 @@
-// The PDF engine: owns the MuPDF context shared by the PDF layer.
+// The PDF engine: the MuPDF contexts shared by the PDF layer, the error type
+// every MuPDF failure turns into, memory limits, and the factory registry
+// through which the layer creates every document, page and annotation.
+//
+// The layer never creates a PDFDocument, PDFPage or PDFAnnotation with `new`
+// of its own classes: it asks the registry. The program registers its
+// document and page classes once at start-up (before the first document is
+// opened) and its annotation classes by name; a document's delegate may map a
+// platform annotation class name ("PDFAnnotationButtonWidget") to another
+// registered name ("VRL_PDFAnnotationButtonWidget"). A subclass constructed
+// directly creates as itself.
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
-namespace plat::pdf {
+namespace plat {
 
-// Version of the PDF engine library in use.
-QString engineVersion();
+class PDFDocument;
+class PDFPage;
+class PDFAnnotation;
 
-// Number of pages of the PDF at path, or -1 when it cannot be opened.
-int pageCountOfFile(const QString& path);
+// A MuPDF failure (or a refused request of the layer) as a C++ exception.
+class PDFError : public std::runtime_error {
+public:
+    enum Code { Generic = 2, Memory = 1, Syntax = 3, Aborted = 6, Locked = 100, Range = 101, Limit = 102 };
+    PDFError(int code, const QString& message);
+    int code() const { return code_; }
+    QString message() const { return QString::fromUtf8(what()); }
+    bool isCancelled() const { return code_ == Aborted; }
 
-}  // namespace plat::pdf
+private:
+    int code_;
+};
+
+class Engine {
+public:
+    using DocumentFactory = std::function<std::shared_ptr<PDFDocument>()>;
+    using PageFactory = std::function<std::shared_ptr<PDFPage>()>;
+    using AnnotationFactory = std::function<std::shared_ptr<PDFAnnotation>()>;
+
+    // Sets up the root context (idempotent; every entry point calls it).
+    static void initialize();
+    static QString version();
+
+    // Upper bound of memory MuPDF may hold at once, all threads together;
+    // an allocation beyond it fails and the operation throws PDFError::Memory.
+    static void setMemoryLimit(std::size_t bytes);
+    static std::size_t memoryLimit();
+    static std::size_t memoryInUse();
+
+    // Largest bitmap the layer renders, in pixels (width * height).
+    static void setMaxPixmapPixels(qint64 pixels);
+    static qint64 maxPixmapPixels();
+
+    // Factories. Passing an empty function restores the layer's own class.
+    static void setDocumentFactory(DocumentFactory f);
+    static void setPageFactory(PageFactory f);
+    static std::shared_ptr<PDFDocument> newDocument();
+    static std::shared_ptr<PDFPage> newPage();
+
+    // Annotation classes by class name ("PDFAnnotationSquare",
+    // "VRL_PDFAnnotationSquare", ...). The annotation kinds register their
+    // platform names; the program registers its subclasses.
+    static void registerAnnotationClass(const QString& className, AnnotationFactory f);
+    static bool hasAnnotationClass(const QString& className);
+    // Creates an instance of the class, or nullptr when none is registered.
+    static std::shared_ptr<PDFAnnotation> newAnnotation(const QString& className);
+};
+
+}  // namespace plat

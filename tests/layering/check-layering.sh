@@ -18,25 +18,27 @@ if [[ -n "$bad" ]]; then
   echo "MuPDF headers included outside platform/pdf:"; echo "$bad"; fail=1
 fi
 
-rank_of() {
-  local i
-  for i in "${!layers[@]}"; do
-    [[ "$1" == "${layers[$i]}" || "$1" == "${layers[$i]}/"* ]] && { echo "$i"; return; }
-  done
-  echo -1
-}
-
-for i in "${!layers[@]}"; do
-  dir=${layers[$i]}
-  [[ -d "$dir" ]] || continue
-  while IFS=: read -r file _ inc; do
-    target=$(sed -E 's/.*#\s*include\s*"([^"]+)".*/\1/' <<<"$inc")
-    r=$(rank_of "$target")
-    if (( r > i )); then
-      echo "$file includes $target from a higher layer"; fail=1
-    fi
-  done < <(grep -rnE '#\s*include\s*"' --include='*.h' --include='*.hpp' --include='*.cpp' "$dir" || true)
-done
+# Every quoted include of every layer's sources, checked in one pass:
+# a file may include only headers of its own layer or of lower ones.
+layer_list=$(IFS=' '; echo "${layers[*]}")
+wrong=$(for dir in "${layers[@]}"; do
+          [[ -d "$dir" ]] && grep -rnE '#\s*include\s*"' --include='*.h' --include='*.hpp' --include='*.cpp' "$dir"
+        done | awk -v layers="$layer_list" '
+  function rank(path,   i, best) {
+    best = -1
+    for (i = 1; i <= n; i++)
+      if (path == L[i] || index(path, L[i] "/") == 1) best = i
+    return best
+  }
+  BEGIN { n = split(layers, L, " ") }
+  {
+    file = $0; sub(/:.*/, "", file)
+    inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    if (rank(inc) > rank(file)) print file " includes " inc " from a higher layer"
+  }')
+if [[ -n "$wrong" ]]; then
+  echo "$wrong"; fail=1
+fi
 
 if (( fail )); then
   echo "layering: FAILED"; exit 1

@@ -1,0 +1,22 @@
+// The size text takes when laid out in a given width and height (no padding,
+// no hyphenation). Callers that want a dimension unbounded pass FLT_MAX.
+#pragma once
+
+#include <QFont>
+#include <QSizeF>
+#include <QString>
+#include <QTextCharFormat>
+
+class QTextDocument;
+
+// Size of the lines of the text that fit in a container of width x height: the
+// widest line's glyph width and the bottom of the last line that fits. An
+// empty text measures (0, 0).
+QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height);
+// The plain string with the given character attributes.
+QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const QTextCharFormat& attributes);
+// The plain string in the font; with no font the result is (0, 0) and a log line.
+QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const QFont* font);
+
+// Height of the text laid out at the width, with no height limit.
+double heightOfAttributedStringForWidth(const QTextDocument& text, double width);

@@ -1,0 +1,152 @@
+// Internal to platform/pdf: MuPDF headers, the per-thread context, the one
+// exception wrapper and owning handles for MuPDF objects.
+//
+// Rules for code in this folder:
+// - Call MuPDF only through mu::run(): it runs the lambda inside fz_try and
+//   turns a MuPDF error into plat::PDFError after fz_catch. The lambda body may
+//   hold no C++ object with a destructor (a longjmp would skip it) and may
+//   write only to variables declared outside it.
+// - Hold MuPDF objects in the Owned handles below (they drop with the calling
+//   thread's context) and hold a document's lock (DocCore::mutex) while
+//   touching anything of that document.
+#pragma once
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "platform/pdf/Engine.h"
+
+#include <QRectF>
+#include <QTransform>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+namespace plat::mu {
+
+// The calling thread's context (cloned from the root context on first use).
+fz_context* ctx();
+
+[[noreturn]] void throwCaught(fz_context* c);
+
+template <class F>
+auto run(F&& f) -> decltype(f(ctx()))
+{
+    fz_context* c = ctx();
+    using R = decltype(f(c));
+    if constexpr (std::is_void_v<R>) {
+        fz_try(c) { f(c); }
+        fz_catch(c) { throwCaught(c); }
+    } else {
+        static_assert(std::is_trivially_copyable_v<R>, "run() returns plain values only");
+        R result{};
+        R* out = &result;
+        fz_try(c) { *out = f(c); }
+        fz_catch(c) { throwCaught(c); }
+        return result;
+    }
+}
+
+inline void dropPdfPage(fz_context* c, pdf_page* p) { fz_drop_page(c, &p->super); }
+
+// Owning handles.
+template <class T, void (*Drop)(fz_context*, T*)>
+struct Dropper {
+    void operator()(T* p) const
+    {
+        if (p)
+            Drop(ctx(), p);
+    }
+};
+template <class T, void (*Drop)(fz_context*, T*)>
+using Owned = std::unique_ptr<T, Dropper<T, Drop>>;
+
+using Buffer = Owned<fz_buffer, fz_drop_buffer>;
+using Pixmap = Owned<fz_pixmap, fz_drop_pixmap>;
+using DisplayList = Owned<fz_display_list, fz_drop_display_list>;
+using Device = Owned<fz_device, fz_drop_device>;
+using StextPage = Owned<fz_stext_page, fz_drop_stext_page>;
+using Obj = Owned<pdf_obj, pdf_drop_obj>;
+using Page = Owned<pdf_page, dropPdfPage>;
+using GraftMap = Owned<pdf_graft_map, pdf_drop_graft_map>;
+using Output = Owned<fz_output, fz_drop_output>;
+using Stream = Owned<fz_stream, fz_drop_stream>;
+using Image = Owned<fz_image, fz_drop_image>;
+
+// A display list shared between threads (immutable once built).
+using SharedList = std::shared_ptr<fz_display_list>;
+SharedList share(fz_display_list* list);
+
+inline pdf_obj* keep(pdf_obj* o) { return pdf_keep_obj(ctx(), o); }
+inline Obj keepObj(pdf_obj* o) { return Obj(pdf_keep_obj(ctx(), o)); }
+
+// One MuPDF document with its lock. Pages and annotations hold it shared, so
+// the MuPDF document lives as long as any object that points into it.
+struct DocCore {
+    explicit DocCore(pdf_document* d) : doc(d) {}
+    ~DocCore();
+    DocCore(const DocCore&) = delete;
+    DocCore& operator=(const DocCore&) = delete;
+
+    pdf_document* doc = nullptr;
+    std::recursive_mutex mutex;
+};
+using Core = std::shared_ptr<DocCore>;
+using Lock = std::unique_lock<std::recursive_mutex>;
+
+// A fresh empty MuPDF document (used for holding detached pages).
+Core newCore();
+// Opens a document from a buffer.
+Core openCore(fz_buffer* data);
+
+// The MuPDF page for a page object (requires the document lock). A page in no
+// page tree (removed, held for undo) is appended for the moment of loading.
+class LoadedPage {
+public:
+    LoadedPage(const Core& core, pdf_obj* obj, qint64 indexHint);
+    ~LoadedPage();
+    LoadedPage(const LoadedPage&) = delete;
+    LoadedPage& operator=(const LoadedPage&) = delete;
+    pdf_page* get() const { return page_.get(); }
+
+private:
+    void restore();
+    pdf_document* doc_ = nullptr;
+    Page page_;
+    int temp_ = -1;
+};
+
+// Copies a page dictionary of another document into dst (inherited values
+// resolved; annotations copied without links back into the source's page
+// structure; widgets registered as fields). Returns a new reference; the new
+// annotation dictionaries are appended to annots (borrowed).
+pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots);
+
+// Conversions.
+inline QRectF toQt(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized(); }
+inline fz_rect toFz(const QRectF& r)
+{
+    const QRectF n = r.normalized();
+    return fz_make_rect(float(n.left()), float(n.top()), float(n.right()), float(n.bottom()));
+}
+inline QTransform toQt(fz_matrix m) { return QTransform(m.a, m.b, m.c, m.d, m.e, m.f); }
+inline fz_matrix toFz(const QTransform& t)
+{
+    return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
+}
+
+// Text of a PDF string object (UTF-16/PDFDocEncoding handled by MuPDF).
+QString textOf(pdf_obj* o);
+
+// Logging of the layer (MuPDF warnings and the layer's own messages).
+void logWarning(const QString& text);
+void logInfo(const QString& text);
+
+// Internal checks used by walks over file data.
+constexpr int kMaxTreeDepth = 64;
+constexpr int kMaxPages = 1000000;
+
+}  // namespace plat::mu

@@ -1,0 +1,860 @@
+#include "platform/pdf/PDFDocument.h"
+
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/notify/NotificationCenter.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+#include <shared_mutex>
+#include <unordered_set>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+
+// Keys copied when a page moves to another document; inheritable ones are
+// resolved through the tree.
+struct PageKey {
+    pdf_obj* key;
+    bool inheritable;
+};
+
+}  // namespace
+
+void PDFDocument::post(const QString& name, const QVariantMap& userInfo)
+{
+    NotificationCenter::defaultCenter().post(name, this, userInfo);
+}
+
+// ---- lifetime --------------------------------------------------------------------
+
+PDFDocument::PDFDocument()
+{
+    core_ = newCore();
+    treeIsFlat_ = true;
+}
+
+PDFDocument::~PDFDocument()
+{
+    cancelFindString();
+    for (auto& p : pages_)
+        p->setDocument(nullptr);
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
+{
+    auto d = Engine::newDocument();
+    try {
+        d->readFile(path);
+        return d;
+    } catch (const PDFError& e) {
+        if (error)
+            *error = e.message();
+        return nullptr;
+    }
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::fromData(const QByteArray& data, QString* error)
+{
+    auto d = Engine::newDocument();
+    try {
+        d->readData(data);
+        return d;
+    } catch (const PDFError& e) {
+        if (error)
+            *error = e.message();
+        return nullptr;
+    }
+}
+
+void PDFDocument::readFile(const QString& path)
+{
+    // Read through Qt so any file name works, and MuPDF never keeps the file
+    // open (saving over it must be possible).
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw PDFError(PDFError::Generic, QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    readData(data);
+    path_ = path;
+}
+
+void PDFDocument::readData(const QByteArray& data)
+{
+    Buffer buf(run([&](fz_context* c) {
+        return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+    }));
+    adoptCore(openCore(buf.get()));
+    path_.clear();
+}
+
+void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
+{
+    cancelFindString();
+    for (auto& p : pages_)
+        p->setDocument(nullptr);
+    pages_.clear();
+    outlineRoot_.reset();
+    core_ = std::move(core);
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, doc); });
+    encrypted_ = doc->crypt != nullptr;
+    treeIsFlat_ = false;
+    if (!encrypted_) {
+        accessLevel_ = 2;
+    } else if (run([&](fz_context* c) { return pdf_needs_password(c, doc); })) {
+        accessLevel_ = 0;
+    } else {
+        const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, ""); });
+        accessLevel_ = (bits & 4) ? 2 : 1;
+    }
+    if (accessLevel_ > 0)
+        loadPages();
+}
+
+std::shared_ptr<PDFPage> PDFDocument::createPage() { return Engine::newPage(); }
+
+QString PDFDocument::annotationClassFor(const QString& platformClass) const
+{
+    if (delegate_) {
+        const QString c = delegate_->classForAnnotationClass(platformClass);
+        if (!c.isEmpty() && Engine::hasAnnotationClass(c))
+            return c;
+    }
+    return platformClass;
+}
+
+// ---- page tree ----------------------------------------------------------------------
+
+void PDFDocument::loadPages()
+{
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    std::vector<pdf_obj*> leaves;
+    bool regular = true;
+    run([&](fz_context* c) {
+        pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        if (!pdf_is_dict(c, root)) {
+            regular = false;
+            return;
+        }
+        // Iterative walk: bounded depth, each node once, bounded page count;
+        // every node's /Count must match what is below it for MuPDF's own
+        // index lookups to agree with ours.
+        struct Frame {
+            pdf_obj* node;
+            int next;
+            int count;
+        };
+        std::vector<Frame>* stack = new std::vector<Frame>;
+        std::unordered_set<int>* seen = new std::unordered_set<int>;
+        fz_try(c)
+        {
+            stack->push_back({root, 0, 0});
+            seen->insert(pdf_to_num(c, root));
+            while (!stack->empty()) {
+                Frame& f = stack->back();
+                pdf_obj* kids = pdf_dict_get(c, f.node, PDF_NAME(Kids));
+                const int n = pdf_array_len(c, kids);
+                if (f.next >= n || int(leaves.size()) >= kMaxPages) {
+                    if (pdf_dict_get_int(c, f.node, PDF_NAME(Count)) != f.count)
+                        regular = false;
+                    const int done = f.count;
+                    stack->pop_back();
+                    if (!stack->empty())
+                        stack->back().count += done;
+                    continue;
+                }
+                pdf_obj* kid = pdf_array_get(c, kids, f.next++);
+                if (!pdf_is_dict(c, kid)) {
+                    regular = false;
+                    continue;
+                }
+                const int num = pdf_to_num(c, kid);
+                if (num > 0 && !seen->insert(num).second) {
+                    regular = false;
+                    continue;
+                }
+                pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+                const bool isNode = pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))) && !pdf_name_eq(c, type, PDF_NAME(Page));
+                if (isNode) {
+                    if (int(stack->size()) >= 1024) {
+                        regular = false;
+                        continue;
+                    }
+                    stack->push_back({kid, 0, 0});
+                } else {
+                    leaves.push_back(kid);
+                    f.count += 1;
+                }
+            }
+        }
+        fz_always(c)
+        {
+            delete stack;
+            delete seen;
+        }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+    pages_.clear();
+    pages_.reserve(leaves.size());
+    for (pdf_obj* obj : leaves) {
+        auto p = createPage();
+        p->bind(core_, obj, this);
+        pages_.push_back(std::move(p));
+    }
+    treeIsFlat_ = false;
+    if (!regular) {
+        logInfo(QStringLiteral("Page tree rebuilt (%1 pages).").arg(pages_.size()));
+        flattenPageTree();
+    }
+}
+
+void PDFDocument::flattenPageTree()
+{
+    Lock lock(core_->mutex);
+    if (treeIsFlat_)
+        return;
+    pdf_document* doc = core_->doc;
+    std::vector<pdf_obj*> objs;
+    objs.reserve(pages_.size());
+    for (auto& p : pages_)
+        objs.push_back(p->pageObject());
+    run([&](fz_context* c) {
+        pdf_obj* rootDict = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+        if (!pdf_is_dict(c, rootDict))
+            fz_throw(c, FZ_ERROR_GENERIC, "document has no catalog");
+        pdf_obj* pages = pdf_dict_get(c, rootDict, PDF_NAME(Pages));
+        if (!pdf_is_dict(c, pages) || !pdf_is_indirect(c, pages)) {
+            pages = pdf_add_new_dict(c, doc, 3);
+            pdf_dict_put_drop(c, rootDict, PDF_NAME(Pages), pages);
+        }
+        for (pdf_obj* o : objs)
+            pdf_flatten_inheritable_page_items(c, o);
+        pdf_obj* kids = pdf_new_array(c, doc, int(objs.size()));
+        fz_try(c)
+        {
+            for (pdf_obj* o : objs) {
+                pdf_array_push(c, kids, o);
+                pdf_dict_put(c, o, PDF_NAME(Parent), pages);
+                pdf_dict_put(c, o, PDF_NAME(Type), PDF_NAME(Page));
+            }
+            pdf_dict_put(c, pages, PDF_NAME(Type), PDF_NAME(Pages));
+            pdf_dict_put(c, pages, PDF_NAME(Kids), kids);
+            pdf_dict_put_int(c, pages, PDF_NAME(Count), int(objs.size()));
+            pdf_dict_del(c, pages, PDF_NAME(Parent));
+        }
+        fz_always(c) { pdf_drop_obj(c, kids); }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+    treeIsFlat_ = true;
+}
+
+int PDFDocument::pageCount() const
+{
+    Lock lock(core_->mutex);
+    return int(pages_.size());
+}
+
+std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
+{
+    Lock lock(core_->mutex);
+    if (index < 0 || index >= qint64(pages_.size()))
+        return nullptr;
+    return pages_[size_t(index)];
+}
+
+qint64 PDFDocument::indexForPage(const PDFPage* page) const
+{
+    Lock lock(core_->mutex);
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i].get() == page)
+            return qint64(i);
+    return PDFNotFound;
+}
+
+std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
+{
+    Lock lock(core_->mutex);
+    return pages_;
+}
+
+int PDFDocument::rotatedPageCount() const
+{
+    int n = 0;
+    for (const auto& p : pages())
+        n += p->rotation() != 0;
+    return n;
+}
+
+namespace mu {
+
+pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots)
+{
+    static const PageKey keys[] = {
+        {PDF_NAME(Contents), false}, {PDF_NAME(Resources), true}, {PDF_NAME(MediaBox), true},
+        {PDF_NAME(CropBox), true},   {PDF_NAME(BleedBox), false}, {PDF_NAME(TrimBox), false},
+        {PDF_NAME(ArtBox), false},   {PDF_NAME(Rotate), true},    {PDF_NAME(UserUnit), false},
+        {PDF_NAME(Group), false},
+    };
+    pdf_obj* page = pdf_new_dict(c, dst, 12);
+    pdf_obj* result = nullptr;
+    pdf_obj* newAnnots = nullptr;
+    fz_var(newAnnots);
+    fz_try(c)
+    {
+        pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
+        for (const PageKey& k : keys) {
+            pdf_obj* v = k.inheritable ? pdf_dict_get_inheritable(c, src, k.key) : pdf_dict_get(c, src, k.key);
+            if (v)
+                pdf_dict_put_drop(c, page, k.key, pdf_graft_mapped_object(c, map, v));
+        }
+        if (!pdf_dict_get(c, page, PDF_NAME(MediaBox)))
+            pdf_dict_put_rect(c, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
+        result = pdf_add_object(c, dst, page);
+
+        pdf_obj* srcAnnots = pdf_dict_get(c, src, PDF_NAME(Annots));
+        const int n = std::min(pdf_array_len(c, srcAnnots), 100000);
+        newAnnots = pdf_new_array(c, dst, n);
+        std::vector<std::pair<int, pdf_obj*>> mapped;  // source num -> new dict
+        static pdf_obj* const fieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
+                                             PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(c, srcAnnots, i);
+            if (!pdf_is_dict(c, a))
+                continue;
+            pdf_obj* shallow = pdf_copy_dict(c, a);
+            pdf_obj* grafted = nullptr;
+            fz_var(grafted);
+            fz_var(i);
+            fz_try(c)
+            {
+                const bool widget = pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget));
+                if (widget)
+                    for (pdf_obj* k : fieldKeys)
+                        if (!pdf_dict_get(c, shallow, k))
+                            if (pdf_obj* v = pdf_dict_get_inheritable(c, a, k))
+                                pdf_dict_put(c, shallow, k, v);
+                pdf_dict_del(c, shallow, PDF_NAME(P));
+                pdf_dict_del(c, shallow, PDF_NAME(Popup));
+                pdf_dict_del(c, shallow, PDF_NAME(Parent));
+                pdf_dict_del(c, shallow, PDF_NAME(IRT));
+                pdf_dict_del(c, shallow, PDF_NAME(Dest));
+                pdf_obj* act = pdf_dict_get(c, shallow, PDF_NAME(A));
+                if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo)))
+                    pdf_dict_del(c, shallow, PDF_NAME(A));
+                grafted = pdf_graft_mapped_object(c, map, shallow);
+                pdf_obj* ind = pdf_add_object(c, dst, grafted);
+                pdf_dict_put(c, ind, PDF_NAME(P), result);
+                pdf_array_push(c, newAnnots, ind);
+                mapped.push_back({pdf_to_num(c, a), ind});
+                annots->push_back(ind);  // the array keeps it alive; borrowed here
+                pdf_drop_obj(c, ind);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, shallow);
+                pdf_drop_obj(c, grafted);
+            }
+            fz_catch(c) { fz_rethrow(c); }
+        }
+        // Popup <-> parent pairs on the same page.
+        auto find = [&](pdf_obj* o) -> pdf_obj* {
+            const int num = pdf_to_num(c, o);
+            for (auto& [k, v] : mapped)
+                if (k == num && num > 0)
+                    return v;
+            return nullptr;
+        };
+        for (int i = 0, j = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(c, srcAnnots, i);
+            if (!pdf_is_dict(c, a))
+                continue;
+            pdf_obj* mine = mapped[size_t(j++)].second;
+            if (pdf_obj* pop = find(pdf_dict_get(c, a, PDF_NAME(Popup))))
+                pdf_dict_put(c, mine, PDF_NAME(Popup), pop);
+            if (pdf_obj* par = find(pdf_dict_get(c, a, PDF_NAME(Parent))))
+                pdf_dict_put(c, mine, PDF_NAME(Parent), par);
+            if (pdf_obj* irt = find(pdf_dict_get(c, a, PDF_NAME(IRT))))
+                pdf_dict_put(c, mine, PDF_NAME(IRT), irt);
+        }
+        if (n > 0)
+            pdf_dict_put(c, result, PDF_NAME(Annots), newAnnots);
+        // Widgets become fields of the target's form.
+        for (auto& [num, w] : mapped) {
+            (void)num;
+            if (!pdf_name_eq(c, pdf_dict_get(c, w, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+                continue;
+            pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, dst), PDF_NAME(Root));
+            pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
+            if (!pdf_is_dict(c, form)) {
+                form = pdf_add_new_dict(c, dst, 2);
+                pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
+            }
+            pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
+            if (!pdf_is_array(c, fields))
+                fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
+            pdf_array_push(c, fields, w);
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, page);
+        pdf_drop_obj(c, newAnnots);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, result);
+        fz_rethrow(c);
+    }
+    return result;
+}
+
+}  // namespace mu
+
+void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
+{
+    if (!page)
+        throw PDFError(PDFError::Range, QStringLiteral("No page to insert."));
+    if (page->document() == this)
+        throw PDFError(PDFError::Range, QStringLiteral("The page is already in this document."));
+    if (PDFDocument* other = page->document()) {
+        const qint64 i = other->indexForPage(page.get());
+        if (i != PDFNotFound)
+            other->removePageAtIndex(i);
+    }
+    const Core src = page->core();
+    std::unique_lock<std::recursive_mutex> a(core_->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
+    if (src == core_)
+        a.lock();
+    else
+        std::lock(a, b);
+    if (isLocked())
+        throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
+    if (index < 0 || index > qint64(pages_.size()))
+        throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
+    flattenPageTree();
+    pdf_document* doc = core_->doc;
+    pdf_obj* obj = page->pageObject();
+    std::vector<pdf_obj*> annotDicts;
+    const bool moved = src != core_;
+    if (moved) {
+        GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+        pdf_graft_map* m = map.get();
+        obj = run([&](fz_context* c) { return copyPageInto(c, m, doc, obj, &annotDicts); });
+    } else {
+        obj = keep(obj);
+    }
+    Obj held(obj);
+    run([&](fz_context* c) {
+        pdf_obj* pages = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(c, pages, PDF_NAME(Kids));
+        pdf_array_insert(c, kids, obj, int(index));
+        pdf_dict_put(c, obj, PDF_NAME(Parent), pages);
+        pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
+    });
+    pages_.insert(pages_.begin() + index, page);
+    if (moved) {
+        page->bind(core_, obj, this);
+        page->rebindAnnotations(annotDicts);
+    } else {
+        page->setDocument(this);
+    }
+    page->changed();
+}
+
+std::shared_ptr<PDFPage> PDFDocument::removePageAtIndex(qint64 index)
+{
+    Lock lock(core_->mutex);
+    if (index < 0 || index >= qint64(pages_.size()))
+        throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
+    flattenPageTree();
+    pdf_document* doc = core_->doc;
+    run([&](fz_context* c) {
+        pdf_obj* pages = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(c, pages, PDF_NAME(Kids));
+        pdf_array_delete(c, kids, int(index));
+        pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
+    });
+    auto page = pages_[size_t(index)];
+    pages_.erase(pages_.begin() + index);
+    page->setDocument(nullptr);
+    page->changed();
+    return page;
+}
+
+void PDFDocument::exchangePageAtIndex(qint64 a, qint64 b)
+{
+    Lock lock(core_->mutex);
+    const qint64 n = qint64(pages_.size());
+    if (a < 0 || b < 0 || a >= n || b >= n)
+        throw PDFError(PDFError::Range, QStringLiteral("Page index out of range."));
+    if (a == b)
+        return;
+    flattenPageTree();
+    pdf_document* doc = core_->doc;
+    pdf_obj* oa = pages_[size_t(a)]->pageObject();
+    pdf_obj* ob = pages_[size_t(b)]->pageObject();
+    run([&](fz_context* c) {
+        pdf_obj* kids = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages/Kids");
+        pdf_array_put(c, kids, int(a), ob);
+        pdf_array_put(c, kids, int(b), oa);
+    });
+    std::swap(pages_[size_t(a)], pages_[size_t(b)]);
+    pages_[size_t(a)]->changed();
+    pages_[size_t(b)]->changed();
+}
+
+// ---- security ---------------------------------------------------------------------------
+
+bool PDFDocument::isEncrypted() const { return encrypted_; }
+bool PDFDocument::isLocked() const { return accessLevel_ == 0; }
+int PDFDocument::permissionsStatus() const { return accessLevel_; }
+
+bool PDFDocument::unlockWithPassword(const QString& password)
+{
+    int before = 0, after = 0;
+    {
+        Lock lock(core_->mutex);
+        if (!encrypted_)
+            return true;
+        pdf_document* doc = core_->doc;
+        const QByteArray pw = password.toUtf8();
+        const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, pw.constData()); });
+        if (bits == 0 || !(bits & 6))
+            return false;
+        before = accessLevel_;
+        after = std::max(accessLevel_, (bits & 4) ? 2 : 1);
+        accessLevel_ = after;
+        if (before == 0)
+            loadPages();
+    }
+    if (after > before) {
+        if (delegate_)
+            delegate_->documentDidUnlock(*this);
+        post(PDFNotification::DidUnlock);
+    }
+    return true;
+}
+
+bool PDFDocument::allowsCopying() const
+{
+    if (accessLevel_ == 2)
+        return true;
+    if (accessLevel_ == 0)
+        return false;
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_COPY); });
+}
+
+bool PDFDocument::allowsPrinting() const
+{
+    if (accessLevel_ == 2)
+        return true;
+    if (accessLevel_ == 0)
+        return false;
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
+}
+
+// ---- attributes -------------------------------------------------------------------------
+
+namespace {
+const QString kStringKeys[] = {PDFDocumentAttribute::Title, PDFDocumentAttribute::Author, PDFDocumentAttribute::Subject,
+                               PDFDocumentAttribute::Creator, PDFDocumentAttribute::Producer};
+const QString kDateKeys[] = {PDFDocumentAttribute::CreationDate, PDFDocumentAttribute::ModificationDate};
+}  // namespace
+
+QVariantMap PDFDocument::documentAttributes() const
+{
+    QVariantMap m;
+    Lock lock(core_->mutex);
+    if (isLocked())
+        return m;
+    pdf_document* doc = core_->doc;
+    pdf_obj* info = run([&](fz_context* c) { return pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Info)); });
+    if (!info)
+        return m;
+    auto get = [&](const QString& key) {
+        const QByteArray k = key.toLatin1();
+        return run([&](fz_context* c) { return pdf_dict_gets(c, info, k.constData()); });
+    };
+    for (const QString& k : kStringKeys)
+        if (pdf_obj* v = get(k))
+            m.insert(k, textOf(v));
+    for (const QString& k : kDateKeys)
+        if (pdf_obj* v = get(k)) {
+            const int64_t secs = run([&](fz_context* c) { return pdf_to_date(c, v); });
+            if (secs > 0)
+                m.insert(k, QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
+        }
+    if (pdf_obj* v = get(PDFDocumentAttribute::Keywords)) {
+        QStringList words;
+        for (const QString& w : textOf(v).split(QRegularExpression(QStringLiteral("[,;]"))))
+            if (!w.trimmed().isEmpty())
+                words << w.trimmed();
+        m.insert(PDFDocumentAttribute::Keywords, words);
+    }
+    return m;
+}
+
+void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
+{
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    pdf_obj* info = run([&](fz_context* c) {
+        pdf_obj* trailer = pdf_trailer(c, doc);
+        pdf_obj* i = pdf_dict_get(c, trailer, PDF_NAME(Info));
+        if (!pdf_is_dict(c, i)) {
+            i = pdf_add_new_dict(c, doc, 8);
+            pdf_dict_put_drop(c, trailer, PDF_NAME(Info), i);
+        }
+        return i;
+    });
+    auto del = [&](const QString& key) {
+        const QByteArray k = key.toLatin1();
+        run([&](fz_context* c) { pdf_dict_dels(c, info, k.constData()); });
+    };
+    auto putString = [&](const QString& key, const QString& value) {
+        const QByteArray k = key.toLatin1(), v = value.toUtf8();
+        run([&](fz_context* c) {
+            pdf_obj* name = pdf_new_name(c, k.constData());
+            fz_try(c) { pdf_dict_put_text_string(c, info, name, v.constData()); }
+            fz_always(c) { pdf_drop_obj(c, name); }
+            fz_catch(c) { fz_rethrow(c); }
+        });
+    };
+    for (const QString& k : kStringKeys) {
+        if (attributes.contains(k) && !attributes.value(k).toString().isEmpty())
+            putString(k, attributes.value(k).toString());
+        else
+            del(k);
+    }
+    const QStringList words = attributes.value(PDFDocumentAttribute::Keywords).toStringList();
+    if (words.isEmpty())
+        del(PDFDocumentAttribute::Keywords);
+    else
+        putString(PDFDocumentAttribute::Keywords, words.join(QStringLiteral(", ")));
+    for (const QString& k : kDateKeys) {
+        const QDateTime t = attributes.value(k).toDateTime();
+        if (!t.isValid()) {
+            del(k);
+            continue;
+        }
+        const QByteArray kk = k.toLatin1();
+        const int64_t secs = t.toSecsSinceEpoch();
+        run([&](fz_context* c) {
+            pdf_obj* name = pdf_new_name(c, kk.constData());
+            fz_try(c) { pdf_dict_put_date(c, info, name, secs); }
+            fz_always(c) { pdf_drop_obj(c, name); }
+            fz_catch(c) { fz_rethrow(c); }
+        });
+    }
+}
+
+std::shared_ptr<PDFOutline> PDFDocument::outlineRoot() const
+{
+    Lock lock(core_->mutex);
+    return isLocked() ? nullptr : outlineRoot_;
+}
+
+void PDFDocument::setOutlineRoot(std::shared_ptr<PDFOutline> root)
+{
+    Lock lock(core_->mutex);
+    outlineRoot_ = std::move(root);
+}
+
+// ---- page labels ----------------------------------------------------------------------------
+
+namespace {
+
+QString roman(qint64 n)
+{
+    if (n <= 0 || n >= 40000)
+        return QString::number(n);
+    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                        {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                                                        {5, "v"},    {4, "iv"},   {1, "i"}};
+    QString s;
+    for (auto [v, t] : table)
+        while (n >= v) {
+            s += QLatin1String(t);
+            n -= v;
+        }
+    return s;
+}
+
+QString letters(qint64 n)
+{
+    if (n <= 0 || n > 100000)
+        return QString::number(n);
+    const QChar ch(char16_t(u'a' + (n - 1) % 26));
+    return QString(int((n - 1) / 26 + 1), ch);
+}
+
+}  // namespace
+
+QString PDFDocument::labelForPageIndex(qint64 index) const
+{
+    Lock lock(core_->mutex);
+    pdf_document* doc = core_->doc;
+    // Number tree walk: bounded depth and size, each node once.
+    qint64 bestKey = -1;
+    pdf_obj* best = nullptr;
+    run([&](fz_context* c) {
+        pdf_obj* tree = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/PageLabels");
+        if (!pdf_is_dict(c, tree))
+            return;
+        pdf_obj* stack[64];
+        int depth = 0;
+        int visited = 0;
+        stack[depth++] = tree;
+        while (depth > 0 && visited < 10000) {
+            pdf_obj* node = stack[--depth];
+            ++visited;
+            pdf_obj* nums = pdf_dict_get(c, node, PDF_NAME(Nums));
+            const int n = pdf_array_len(c, nums);
+            for (int i = 0; i + 1 < n; i += 2) {
+                const qint64 key = pdf_to_int64(c, pdf_array_get(c, nums, i));
+                if (key <= index && key > bestKey) {
+                    bestKey = key;
+                    best = pdf_array_get(c, nums, i + 1);
+                }
+            }
+            pdf_obj* kids = pdf_dict_get(c, node, PDF_NAME(Kids));
+            const int k = pdf_array_len(c, kids);
+            for (int i = 0; i < k && depth < 64; ++i)
+                if (pdf_obj* kid = pdf_array_get(c, kids, i); pdf_is_dict(c, kid) && kid != node)
+                    stack[depth++] = kid;
+        }
+    });
+    if (!best)
+        return QString::number(index + 1);
+    QString prefix;
+    QString style;
+    qint64 start = 1;
+    prefix = textOf(run([&](fz_context* c) { return pdf_dict_get(c, best, PDF_NAME(P)); }));
+    const char* s = run([&](fz_context* c) { return pdf_to_name(c, pdf_dict_get(c, best, PDF_NAME(S))); });
+    style = QString::fromLatin1(s ? s : "");
+    pdf_obj* st = run([&](fz_context* c) { return pdf_dict_gets(c, best, "St"); });
+    if (st)
+        start = run([&](fz_context* c) { return pdf_to_int64(c, st); });
+    const qint64 value = start + (index - bestKey);
+    QString number;
+    if (style == QLatin1String("D"))
+        number = QString::number(value);
+    else if (style == QLatin1String("r"))
+        number = roman(value);
+    else if (style == QLatin1String("R"))
+        number = roman(value).toUpper();
+    else if (style == QLatin1String("a"))
+        number = letters(value);
+    else if (style == QLatin1String("A"))
+        number = letters(value).toUpper();
+    return prefix + number;
+}
+
+// ---- text and find ------------------------------------------------------------------------------
+
+QString PDFDocument::string() const
+{
+    QString s;
+    for (const auto& p : pages())
+        s += p->string();
+    return s;
+}
+
+std::vector<PDFSelection> PDFDocument::findString(const QString& text, unsigned options) const
+{
+    std::vector<PDFSelection> out;
+    if (text.isEmpty())
+        return out;
+    const Qt::CaseSensitivity cs = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const auto& p : pages()) {
+        const QString s = p->string();
+        for (qsizetype i = s.indexOf(text, 0, cs); i >= 0; i = s.indexOf(text, i + text.size(), cs))
+            out.push_back(PDFSelection(p, i, text.size()));
+    }
+    return out;
+}
+
+void PDFDocument::beginFindString(const QString& text, unsigned options)
+{
+    cancelFindString();
+    std::lock_guard l(findMutex_);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    findCancel_ = cancel;
+    findRunning_ = running;
+    const auto snapshot = pages();
+    findThread_ = std::thread([this, text, options, cancel, running, snapshot] {
+        post(PDFNotification::DidBeginFind);
+        const Qt::CaseSensitivity cs = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi) {
+            QString s;
+            try {
+                s = snapshot[pi]->string();
+            } catch (const PDFError& e) {
+                logWarning(QStringLiteral("Find skipped page %1: %2").arg(pi + 1).arg(e.message()));
+            }
+            if (!text.isEmpty())
+                for (qsizetype i = s.indexOf(text, 0, cs); i >= 0 && !*cancel; i = s.indexOf(text, i + text.size(), cs)) {
+                    const PDFSelection sel(snapshot[pi], i, text.size());
+                    if (delegate_)
+                        delegate_->didMatchString(sel);
+                    if (matchHandler)
+                        matchHandler(sel);
+                }
+            post(PDFNotification::DidEndPageFind, {{PDFNotification::PageIndexKey, qint64(pi)}});
+        }
+        post(PDFNotification::DidEndFind);
+        *running = false;
+    });
+}
+
+bool PDFDocument::isFinding() const
+{
+    std::lock_guard l(findMutex_);
+    return findRunning_ && *findRunning_;
+}
+
+void PDFDocument::cancelFindString()
+{
+    std::thread t;
+    {
+        std::lock_guard l(findMutex_);
+        if (findCancel_)
+            *findCancel_ = true;
+        t = std::move(findThread_);
+    }
+    if (t.joinable()) {
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
+    }
+}
+
+void PDFDocument::waitForFind()
+{
+    std::thread t;
+    {
+        std::lock_guard l(findMutex_);
+        t = std::move(findThread_);
+    }
+    if (t.joinable())
+        t.join();
+}
+
+}  // namespace plat

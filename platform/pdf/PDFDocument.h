@@ -1,0 +1,188 @@
+// A PDF document: the ordered pages, metadata, security, page labels, text,
+// find and writing. Create documents through Engine::newDocument() or the
+// static helpers here (they use the registered factory); a subclass
+// constructed directly is itself.
+//
+// Locking: one recursive mutex per document (in its core) guards every MuPDF
+// call on it. Page-tree changes happen under it; readers never hold MuPDF
+// pages across them.
+#pragma once
+
+#include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PDFTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct pdf_obj;
+
+namespace plat {
+
+namespace mu {
+struct DocCore;
+}
+
+class PDFDocument;
+class PDFPage;
+class PDFOutline;
+
+// Attribute keys of documentAttributes().
+namespace PDFDocumentAttribute {
+inline const QString Title = QStringLiteral("Title");
+inline const QString Author = QStringLiteral("Author");
+inline const QString Subject = QStringLiteral("Subject");
+inline const QString Keywords = QStringLiteral("Keywords");  // QStringList
+inline const QString Creator = QStringLiteral("Creator");
+inline const QString Producer = QStringLiteral("Producer");
+inline const QString CreationDate = QStringLiteral("CreationDate");  // QDateTime
+inline const QString ModificationDate = QStringLiteral("ModDate");   // QDateTime
+}  // namespace PDFDocumentAttribute
+
+// The document's delegate (the program's open document object).
+class PDFDocumentDelegate {
+public:
+    virtual ~PDFDocumentDelegate() = default;
+    // Class name to instantiate for a platform annotation class name.
+    virtual QString classForAnnotationClass(const QString& platformClass) { return platformClass; }
+    virtual void documentDidUnlock(PDFDocument&) {}
+    // One call per match of beginFindString(); on the find thread.
+    virtual void didMatchString(const PDFSelection&) {}
+};
+
+// Options of writeToFile(); see there for how passwords combine.
+struct PDFWriteOptions {
+    QString ownerPassword;
+    QString userPassword;
+    bool allowsCopying = true;
+    bool allowsPrinting = true;
+    bool garbageCollect = true;  // drop objects nothing refers to any more
+};
+
+class PDFDocument : public std::enable_shared_from_this<PDFDocument> {
+public:
+    // An empty document (no pages).
+    PDFDocument();
+    virtual ~PDFDocument();
+    PDFDocument(const PDFDocument&) = delete;
+    PDFDocument& operator=(const PDFDocument&) = delete;
+
+    // Through the registered factory; nullptr and the reason when the file
+    // cannot be read.
+    static std::shared_ptr<PDFDocument> fromFile(const QString& path, QString* error = nullptr);
+    static std::shared_ptr<PDFDocument> fromData(const QByteArray& data, QString* error = nullptr);
+
+    // Replace this document's contents by a file or data; throw PDFError.
+    void readFile(const QString& path);
+    void readData(const QByteArray& data);
+
+    QString path() const { return path_; }
+    bool wasRepaired() const { return repaired_; }
+
+    void setDelegate(PDFDocumentDelegate* delegate) { delegate_ = delegate; }
+    PDFDocumentDelegate* delegate() const { return delegate_; }
+
+    // The page class of this document: every page the document makes.
+    virtual std::shared_ptr<PDFPage> createPage();
+    // The class name to instantiate for a platform annotation class name.
+    QString annotationClassFor(const QString& platformClass) const;
+
+    // ---- pages -------------------------------------------------------------
+    int pageCount() const;
+    std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;  // nullptr out of range
+    qint64 indexForPage(const PDFPage* page) const;           // PDFNotFound when absent
+    std::vector<std::shared_ptr<PDFPage>> pages() const;
+    // Inserts that very page object (from this document, another one, a copy
+    // or none); its annotations come along. Throws PDFError on a bad index.
+    void insertPage(const std::shared_ptr<PDFPage>& page, qint64 index);
+    // The removed page stays valid and can be inserted again.
+    std::shared_ptr<PDFPage> removePageAtIndex(qint64 index);
+    void exchangePageAtIndex(qint64 a, qint64 b);
+    int rotatedPageCount() const;
+
+    // ---- security ------------------------------------------------------------
+    bool isEncrypted() const;
+    bool isLocked() const;
+    bool unlockWithPassword(const QString& password);
+    // 0 none (locked), 1 user, 2 owner (unencrypted documents answer 2).
+    int permissionsStatus() const;
+    bool allowsCopying() const;
+    bool allowsPrinting() const;
+
+    // ---- attributes ------------------------------------------------------------
+    QVariantMap documentAttributes() const;
+    void setDocumentAttributes(const QVariantMap& attributes);
+
+    // ---- outline (read and written by the outline classes) --------------------
+    std::shared_ptr<PDFOutline> outlineRoot() const;
+    void setOutlineRoot(std::shared_ptr<PDFOutline> root);
+
+    // ---- labels -----------------------------------------------------------------
+    // Label of a page index from /PageLabels, else the page number.
+    QString labelForPageIndex(qint64 index) const;
+
+    // ---- text and find -----------------------------------------------------------
+    // Page strings in page order, nothing between them.
+    QString string() const;
+    // Synchronous find (used by the asynchronous one and by tools).
+    std::vector<PDFSelection> findString(const QString& text, unsigned options) const;
+    // Asynchronous find: posts DidBeginFind, DidEndPageFind per page (page
+    // index in the user info) and DidEndFind from the find thread, and calls
+    // the delegate's didMatchString() and matchHandler per match. A new find
+    // cancels the running one.
+    void beginFindString(const QString& text, unsigned options);
+    bool isFinding() const;
+    void cancelFindString();
+    // Waits for the running find to end (tests, shutdown).
+    void waitForFind();
+    std::function<void(const PDFSelection&)> matchHandler;
+
+    // ---- writing -------------------------------------------------------------------
+    // Writes a copy of the document with every page's program drawing put into
+    // its content, atomically (temporary file beside the target, then rename:
+    // the target is untouched when anything fails). Posts DidBeginWrite,
+    // DidBeginPageWrite per page and DidEndWrite on the calling thread.
+    // Passwords: an owner password without a user password gives the file an
+    // empty user password (it opens without asking and keeps the
+    // permissions); either password turns on AES-256.
+    bool writeToFile(const QString& path, const PDFWriteOptions& options = {}, QString* error = nullptr);
+    // The same output as bytes (throws PDFError).
+    QByteArray dataRepresentation(const PDFWriteOptions& options = {});
+
+    // ---- for the PDF layer ------------------------------------------------------
+    std::shared_ptr<mu::DocCore> core() const { return core_; }
+    // Ensures the page tree is one flat /Kids array matching pages_ (under lock).
+    void flattenPageTree();
+    // Posts a notification with this document as sender (default centre).
+    void post(const QString& name, const QVariantMap& userInfo = {});
+
+private:
+    void adoptCore(std::shared_ptr<mu::DocCore> core);
+    void loadPages();
+    void finishFind();
+
+    std::shared_ptr<mu::DocCore> core_;
+    std::vector<std::shared_ptr<PDFPage>> pages_;
+    bool treeIsFlat_ = false;
+    QString path_;
+    bool repaired_ = false;
+    bool encrypted_ = false;
+    int accessLevel_ = 2;  // 0 locked, 1 user, 2 owner
+    PDFDocumentDelegate* delegate_ = nullptr;
+    std::shared_ptr<PDFOutline> outlineRoot_;
+
+    std::thread findThread_;
+    std::shared_ptr<std::atomic<bool>> findCancel_;
+    std::shared_ptr<std::atomic<bool>> findRunning_;
+    mutable std::mutex findMutex_;
+};
+
+}  // namespace plat

@@ -1,0 +1,804 @@
+#include "platform/pdf/PDFPage.h"
+
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/RenderInternal.h"
+#include "platform/pdf/TextPage.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <cmath>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+
+constexpr fz_rect kLetter{0, 0, 612, 792};
+
+fz_rect rectOf(fz_context* c, pdf_obj* o)
+{
+    if (!pdf_is_array(c, o))
+        return fz_empty_rect;
+    return pdf_to_rect(c, o);
+}
+
+bool usable(fz_rect r) { return !fz_is_empty_rect(r) && std::isfinite(r.x0) && std::isfinite(r.y1); }
+
+struct Boxes {
+    fz_rect media, crop, bleed, trim, art;
+};
+
+// Requires the document lock.
+Boxes readBoxes(fz_context* c, pdf_obj* page)
+{
+    Boxes b;
+    b.media = rectOf(c, pdf_dict_get_inheritable(c, page, PDF_NAME(MediaBox)));
+    if (!usable(b.media))
+        b.media = kLetter;
+    fz_rect crop = rectOf(c, pdf_dict_get_inheritable(c, page, PDF_NAME(CropBox)));
+    b.crop = usable(crop) ? fz_intersect_rect(crop, b.media) : b.media;
+    if (fz_is_empty_rect(b.crop))
+        b.crop = b.media;
+    auto other = [&](pdf_obj* key) {
+        fz_rect r = rectOf(c, pdf_dict_get(c, page, key));
+        if (!usable(r))
+            return b.crop;
+        r = fz_intersect_rect(r, b.media);
+        return fz_is_empty_rect(r) ? b.crop : r;
+    };
+    b.bleed = other(PDF_NAME(BleedBox));
+    b.trim = other(PDF_NAME(TrimBox));
+    b.art = other(PDF_NAME(ArtBox));
+    return b;
+}
+
+fz_rect boxOf(const Boxes& b, PDFDisplayBox box)
+{
+    switch (box) {
+    case PDFDisplayBox::Media: return b.media;
+    case PDFDisplayBox::Crop: return b.crop;
+    case PDFDisplayBox::Bleed: return b.bleed;
+    case PDFDisplayBox::Trim: return b.trim;
+    case PDFDisplayBox::Art: return b.art;
+    }
+    return b.crop;
+}
+
+int normaliseRotation(int r)
+{
+    r %= 360;
+    if (r < 0)
+        r += 360;
+    return ((r + 45) / 90 % 4) * 90;
+}
+
+int readRotation(fz_context* c, pdf_obj* page)
+{
+    return normaliseRotation(pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate))));
+}
+
+// User space -> display space of a box (top-left origin, y down, rotated).
+QTransform displayTransformFor(const QRectF& b, int rotation)
+{
+    const QTransform flip(1, 0, 0, -1, -b.left(), b.bottom());
+    const double w = b.width(), h = b.height();
+    QTransform rot;
+    switch (rotation) {
+    case 90: rot = QTransform(0, 1, -1, 0, h, 0); break;
+    case 180: rot = QTransform(-1, 0, 0, -1, w, h); break;
+    case 270: rot = QTransform(0, -1, 1, 0, 0, w); break;
+    default: break;
+    }
+    return flip * rot;
+}
+
+}  // namespace
+
+// ---- lifetime and binding ---------------------------------------------------------
+
+PDFPage::PDFPage() = default;
+
+PDFPage::~PDFPage()
+{
+    std::shared_ptr<DocCore> core;
+    pdf_obj* obj = nullptr;
+    {
+        std::lock_guard l(stateMutex_);
+        core = core_;
+        obj = obj_;
+    }
+    if (core && obj) {
+        Lock lock(core->mutex);
+        pdf_drop_obj(ctx(), obj);
+    }
+}
+
+std::shared_ptr<DocCore> PDFPage::core() const
+{
+    std::lock_guard l(stateMutex_);
+    if (!core_) {
+        // A page made without a document: a blank Letter page in a private
+        // holding document, created on first use.
+        auto* self = const_cast<PDFPage*>(this);
+        Core holding = newCore();
+        Lock lock(holding->mutex);
+        pdf_obj* obj = run([&](fz_context* c) {
+            pdf_obj* res = pdf_new_dict(c, holding->doc, 1);
+            fz_buffer* contents = nullptr;
+            pdf_obj* p = nullptr;
+            fz_var(contents);
+            fz_try(c)
+            {
+                contents = fz_new_buffer(c, 1);
+                p = pdf_add_page(c, holding->doc, kLetter, 0, res, contents);
+                pdf_insert_page(c, holding->doc, -1, p);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, res);
+                fz_drop_buffer(c, contents);
+            }
+            fz_catch(c) { fz_rethrow(c); }
+            return p;
+        });
+        self->core_ = holding;
+        self->obj_ = obj;
+    }
+    return core_;
+}
+
+pdf_obj* PDFPage::pageObject() const
+{
+    core();
+    std::lock_guard l(stateMutex_);
+    return obj_;
+}
+
+void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* document)
+{
+    std::shared_ptr<DocCore> oldCore;
+    pdf_obj* oldObj = nullptr;
+    {
+        std::lock_guard l(stateMutex_);
+        oldCore = core_;
+        oldObj = obj_;
+        core_ = std::move(core);
+        obj_ = obj ? pdf_keep_obj(ctx(), obj) : nullptr;
+        document_ = document;
+        text_.reset();
+        lists_.reset();
+    }
+    if (oldCore && oldObj) {
+        Lock lock(oldCore->mutex);
+        pdf_drop_obj(ctx(), oldObj);
+    }
+    ++version_;
+}
+
+void PDFPage::setDocument(PDFDocument* document)
+{
+    std::lock_guard l(stateMutex_);
+    document_ = document;
+}
+
+PDFDocument* PDFPage::document() const
+{
+    std::lock_guard l(stateMutex_);
+    return document_;
+}
+
+qint64 PDFPage::index() const
+{
+    PDFDocument* d = document();
+    return d ? d->indexForPage(this) : PDFNotFound;
+}
+
+void PDFPage::changed()
+{
+    ++version_;
+    std::lock_guard l(stateMutex_);
+    text_.reset();
+    lists_.reset();
+}
+
+void PDFPage::invalidate()
+{
+    changed();
+    std::lock_guard l(stateMutex_);
+    annotationsLoaded_ = false;
+}
+
+// ---- loading a MuPDF page ---------------------------------------------------------
+
+namespace mu {
+LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
+    {
+        doc_ = core->doc;
+        fz_context* c = ctx();
+        int index = -1;
+        if (hint >= 0 && hint < PDFNotFound) {
+            pdf_obj* at = run([&](fz_context* cc) { return pdf_lookup_page_obj(cc, doc_, int(hint)); });
+            if (at == obj || pdf_to_num(c, at) == pdf_to_num(c, obj))
+                index = int(hint);
+        }
+        if (index < 0) {
+            try {
+                index = run([&](fz_context* cc) { return pdf_lookup_page_number(cc, doc_, obj); });
+            } catch (const PDFError&) {
+                index = -1;
+            }
+        }
+        if (index < 0) {
+            index = run([&](fz_context* cc) {
+                const int n = pdf_count_pages(cc, doc_);
+                pdf_insert_page(cc, doc_, n, obj);
+                return n;
+            });
+            temp_ = index;
+        }
+        try {
+            page_ = Page(run([&](fz_context* cc) { return pdf_load_page(cc, doc_, index); }));
+        } catch (...) {
+            restore();
+            throw;
+        }
+    }
+LoadedPage::~LoadedPage()
+{
+    page_.reset();
+    restore();
+}
+
+void LoadedPage::restore()
+{
+        if (temp_ >= 0) {
+            try {
+                run([&](fz_context* cc) { pdf_delete_page(cc, doc_, temp_); });
+            } catch (const PDFError& e) {
+                logWarning(QStringLiteral("Could not take a held page out of the page tree: %1").arg(e.message()));
+            }
+            temp_ = -1;
+        }
+    }
+
+}  // namespace mu
+
+QTransform PDFPage::userToMuPDF() const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    fz_matrix m = run([&](fz_context* cc) {
+        fz_rect media;
+        fz_matrix ctm;
+        pdf_page_obj_transform(cc, obj, &media, &ctm);
+        return ctm;
+    });
+    return toQt(m);
+}
+
+std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations, bool printing, const RenderCancel* cancel) const
+{
+    const quint64 ver = version_.load();
+    std::shared_ptr<PageLists> cached;
+    {
+        std::lock_guard l(stateMutex_);
+        cached = lists_;
+    }
+    if (cached && cached->version == ver && cached->printing == printing && (!content || cached->content) &&
+        (!annotations || cached->annotations))
+        return cached;
+
+    auto lists = std::make_shared<PageLists>();
+    lists->version = ver;
+    lists->printing = printing;
+    if (cached && cached->version == ver && cached->printing == printing) {
+        lists->content = cached->content;
+        lists->annotations = cached->annotations;
+    }
+    fz_cookie local{};
+    fz_cookie* cookie = cancel ? &cancel->box()->cookie : &local;
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        const qint64 hint = index();
+        lists->userToMuPDF = userToMuPDF();
+        LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
+        const char* usage = printing ? "Print" : "View";
+        auto build = [&](bool annots) {
+            return share(run([&](fz_context* cc) {
+                fz_rect bounds = pdf_bound_page(cc, page.get());
+                fz_display_list* list = fz_new_display_list(cc, bounds);
+                fz_device* dev = nullptr;
+                fz_var(dev);
+                fz_try(cc)
+                {
+                    dev = fz_new_list_device(cc, list);
+                    fz_try(cc)
+                    {
+                        if (annots) {
+                            pdf_run_page_annots_with_usage(cc, page.get(), dev, fz_identity, usage, cookie);
+                            pdf_run_page_widgets_with_usage(cc, page.get(), dev, fz_identity, usage, cookie);
+                        } else {
+                            pdf_run_page_contents_with_usage(cc, page.get(), dev, fz_identity, usage, cookie);
+                        }
+                    }
+                    fz_catch(cc)
+                    {
+                        // Keep what was recorded of a damaged page; a cancel goes on up.
+                        if (fz_caught(cc) == FZ_ERROR_ABORT || fz_caught(cc) == FZ_ERROR_MEMORY)
+                            fz_rethrow(cc);
+                        fz_warn(cc, "page drawn in part: %s", fz_caught_message(cc));
+                    }
+                    fz_close_device(cc, dev);
+                }
+                fz_always(cc) { fz_drop_device(cc, dev); }
+                fz_catch(cc)
+                {
+                    fz_drop_display_list(cc, list);
+                    fz_rethrow(cc);
+                }
+                return list;
+            }));
+        };
+        if (content && !lists->content)
+            lists->content = build(false);
+        if (annotations && !lists->annotations)
+            lists->annotations = build(true);
+    }
+    if (cookie->abort)
+        throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
+    std::lock_guard l(stateMutex_);
+    if (version_.load() == ver)
+        lists_ = lists;
+    return lists;
+}
+
+// ---- boxes and rotation -----------------------------------------------------------
+
+QRectF PDFPage::boundsForBox(PDFDisplayBox box) const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    fz_rect r = run([&](fz_context* cc) { return boxOf(readBoxes(cc, obj), box); });
+    return toQt(r);
+}
+
+void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
+{
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        pdf_obj* key = nullptr;
+        switch (box) {
+        case PDFDisplayBox::Media: key = PDF_NAME(MediaBox); break;
+        case PDFDisplayBox::Crop: key = PDF_NAME(CropBox); break;
+        case PDFDisplayBox::Bleed: key = PDF_NAME(BleedBox); break;
+        case PDFDisplayBox::Trim: key = PDF_NAME(TrimBox); break;
+        case PDFDisplayBox::Art: key = PDF_NAME(ArtBox); break;
+        }
+        const bool remove = bounds.isEmpty() || !bounds.isValid();
+        if (remove && box == PDFDisplayBox::Media)
+            throw PDFError(PDFError::Range, QStringLiteral("A page needs a media box."));
+        const fz_rect r = toFz(bounds);
+        run([&](fz_context* cc) {
+            if (remove)
+                pdf_dict_del(cc, obj, key);
+            else
+                pdf_dict_put_rect(cc, obj, key, r);
+        });
+    }
+    changed();
+}
+
+int PDFPage::rotation() const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    return run([&](fz_context* cc) { return readRotation(cc, obj); });
+}
+
+void PDFPage::setRotation(int degrees)
+{
+    const int r = normaliseRotation(degrees);
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        run([&](fz_context* cc) { pdf_dict_put_int(cc, obj, PDF_NAME(Rotate), r); });
+    }
+    changed();
+}
+
+QString PDFPage::label() const
+{
+    PDFDocument* d = document();
+    if (!d)
+        return {};
+    const qint64 i = d->indexForPage(this);
+    return i == PDFNotFound ? QString() : d->labelForPageIndex(i);
+}
+
+double PDFPage::userUnit() const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    const float u = run([&](fz_context* cc) { return pdf_dict_get(cc, obj, PDF_NAME(UserUnit)) ? pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit)) : 1.0f; });
+    return (u > 0 && u < 1000) ? u : 1.0;
+}
+
+QTransform PDFPage::displayTransform(PDFDisplayBox box) const
+{
+    const double u = userUnit();
+    return displayTransformFor(boundsForBox(box), rotation()) * QTransform::fromScale(u, u);
+}
+
+QSizeF PDFPage::displaySize(PDFDisplayBox box) const
+{
+    const QRectF b = boundsForBox(box);
+    const int r = rotation();
+    return ((r == 90 || r == 270) ? QSizeF(b.height(), b.width()) : b.size()) * userUnit();
+}
+
+// ---- rendering ----------------------------------------------------------------------
+
+QImage PDFPage::render(const PDFRenderOptions& o) const
+{
+    if (!(o.scale > 0) || !std::isfinite(o.scale))
+        throw PDFError(PDFError::Range, QStringLiteral("Invalid render scale."));
+    // Lists are built with the same cookie, so a timeout also ends a slow
+    // interpretation of the content.
+    RenderCancel local;
+    const RenderCancel& cancel = o.cancel ? *o.cancel : local;
+    fz_cookie* cookie = &cancel.box()->cookie;
+    Deadline deadline(cookie, o.timeoutMs);
+    const std::shared_ptr<PageLists> lists = displayLists(o.content, o.annotations, o.printing, &cancel);
+    const QTransform toDevice = displayTransform(o.box) * QTransform::fromScale(o.scale, o.scale);
+    bool invertible = false;
+    const QTransform muToUser = lists->userToMuPDF.inverted(&invertible);
+    const QTransform ctm = muToUser * toDevice;
+    const QSizeF size = displaySize(o.box) * o.scale;
+    const double wf = std::ceil(size.width() - 0.01), hf = std::ceil(size.height() - 0.01);
+    if (!(wf >= 1 && hf >= 1 && wf < 1e6 && hf < 1e6))
+        throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
+    std::vector<fz_display_list*> ls;
+    if (o.content)
+        ls.push_back(lists->content.get());
+    if (o.annotations)
+        ls.push_back(lists->annotations.get());
+    return rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent, cookie);
+}
+
+QImage PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) const
+{
+    PDFRenderOptions o;
+    o.box = box;
+    o.scale = dpi / 72.0;
+    o.annotations = false;
+    o.transparent = transparent;
+    QImage img = render(o);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    return img;
+}
+
+// ---- text ------------------------------------------------------------------------------
+
+std::shared_ptr<const TextPage> PDFPage::textPage() const
+{
+    const quint64 ver = version_.load();
+    {
+        std::lock_guard l(stateMutex_);
+        if (text_ && version_.load() == ver)
+            return text_;
+    }
+    RenderCancel cancel;
+    Deadline deadline(&cancel.box()->cookie, 60000);
+    auto lists = displayLists(true, false, false, &cancel);
+    bool ok = false;
+    const QTransform muToUser = lists->userToMuPDF.inverted(&ok);
+    fz_display_list* list = lists->content.get();
+    StextPage st(run([&](fz_context* c) {
+        fz_stext_options opts{};
+        opts.flags = 0;
+        return fz_new_stext_page_from_display_list(c, list, &opts);
+    }));
+    auto tp = std::make_shared<TextPage>();
+    fz_context* c = ctx();
+    QHash<fz_font*, int> fontIndex;
+    int line = 0;
+    bool first = true;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
+            if (!ln->first_char)
+                continue;
+            if (!first) {
+                tp->text_.append(QLatin1Char('\n'));
+                tp->chars_.push_back(TextPage::Char{});
+            }
+            first = false;
+            for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+                int u = ch->c;
+                if (u == '\t')
+                    u = ' ';
+                if (u < 0 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+                    u = 0xFFFD;
+                TextPage::Char info;
+                const fz_quad q = ch->quad;
+                info.quad = QPolygonF({muToUser.map(QPointF(q.ul.x, q.ul.y)), muToUser.map(QPointF(q.ur.x, q.ur.y)),
+                                       muToUser.map(QPointF(q.lr.x, q.lr.y)), muToUser.map(QPointF(q.ll.x, q.ll.y))});
+                info.line = line;
+                info.size = ch->size;
+                info.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));
+                if (ch->font) {
+                    auto it = fontIndex.find(ch->font);
+                    if (it == fontIndex.end()) {
+                        TextPage::Font f;
+                        f.name = QString::fromUtf8(fz_font_name(c, ch->font));
+                        f.bold = fz_font_is_bold(c, ch->font);
+                        f.italic = fz_font_is_italic(c, ch->font);
+                        tp->fonts_.push_back(f);
+                        it = fontIndex.insert(ch->font, int(tp->fonts_.size() - 1));
+                    }
+                    info.font = *it;
+                }
+                if (QChar::requiresSurrogates(char32_t(u))) {
+                    tp->text_.append(QChar(QChar::highSurrogate(char32_t(u))));
+                    tp->text_.append(QChar(QChar::lowSurrogate(char32_t(u))));
+                    tp->chars_.push_back(info);
+                    tp->chars_.push_back(info);
+                } else {
+                    tp->text_.append(QChar(char16_t(u)));
+                    tp->chars_.push_back(info);
+                }
+            }
+            ++line;
+        }
+    }
+    tp->lines_ = line;
+    std::lock_guard l(stateMutex_);
+    if (version_.load() == ver)
+        text_ = tp;
+    return tp;
+}
+
+QString PDFPage::string() const { return textPage()->string(); }
+qint64 PDFPage::numberOfCharacters() const { return textPage()->string().size(); }
+QRectF PDFPage::characterBoundsAtIndex(qint64 index) const { return textPage()->boundsOf(index); }
+qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const { return textPage()->indexAtPoint(point); }
+
+// ---- selections -------------------------------------------------------------------------
+
+PDFSelection PDFPage::selectionForRange(qint64 location, qint64 length) const
+{
+    const qint64 n = numberOfCharacters();
+    const qint64 b = std::clamp<qint64>(location, 0, n);
+    const qint64 e = std::clamp<qint64>(location + std::max<qint64>(length, 0), b, n);
+    if (e <= b)
+        return {};
+    return PDFSelection(std::const_pointer_cast<PDFPage>(shared_from_this()), b, e - b);
+}
+
+PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
+{
+    auto tp = textPage();
+    const QRectF r = rect.normalized();
+    PDFSelection sel;
+    auto self = std::const_pointer_cast<PDFPage>(shared_from_this());
+    qint64 runStart = -1;
+    const qint64 n = qint64(tp->chars().size());
+    for (qint64 i = 0; i <= n; ++i) {
+        bool in = false;
+        if (i < n) {
+            const auto& ch = tp->chars()[size_t(i)];
+            in = !ch.quad.isEmpty() && r.contains(ch.quad.boundingRect().center());
+            // A separator between two selected characters stays selected.
+            if (ch.quad.isEmpty() && runStart >= 0 && i + 1 < n) {
+                const auto& next = tp->chars()[size_t(i + 1)];
+                in = !next.quad.isEmpty() && r.contains(next.quad.boundingRect().center());
+            }
+        }
+        if (in && runStart < 0)
+            runStart = i;
+        if (!in && runStart >= 0) {
+            sel.addSelection(PDFSelection(self, runStart, i - runStart));
+            runStart = -1;
+        }
+    }
+    return sel;
+}
+
+PDFSelection PDFPage::selectionForWordAtPoint(const QPointF& point) const
+{
+    auto tp = textPage();
+    const qint64 i = tp->indexAtPoint(point);
+    if (i < 0)
+        return {};
+    auto [b, e] = tp->wordAt(i);
+    return selectionForRange(b, e - b);
+}
+
+PDFSelection PDFPage::selectionForLineAtPoint(const QPointF& point) const
+{
+    auto tp = textPage();
+    qint64 i = tp->indexAtPoint(point);
+    if (i < 0)
+        return {};
+    auto [b, e] = tp->lineAt(i);
+    return selectionForRange(b, e - b);
+}
+
+PDFSelection PDFPage::selectionFromPointToPoint(const QPointF& from, const QPointF& to) const
+{
+    auto tp = textPage();
+    qint64 a = tp->nearestIndex(from), b = tp->nearestIndex(to);
+    if (a < 0 || b < 0)
+        return {};
+    if (a > b)
+        std::swap(a, b);
+    return selectionForRange(a, b - a + 1);
+}
+
+// ---- annotations ---------------------------------------------------------------------------
+
+bool PDFPage::annotationsLoaded() const
+{
+    std::lock_guard l(stateMutex_);
+    return annotationsLoaded_;
+}
+
+void PDFPage::loadAnnotations() const
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    {
+        std::lock_guard l(stateMutex_);
+        if (annotationsLoaded_)
+            return;
+    }
+    pdf_obj* obj = pageObject();
+    std::vector<pdf_obj*> dicts;
+    run([&](fz_context* cc) {
+        pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
+        const int n = std::min(pdf_array_len(cc, annots), 100000);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(cc, annots, i);
+            if (pdf_is_dict(cc, a))
+                dicts.push_back(a);
+        }
+    });
+    std::vector<std::shared_ptr<PDFAnnotation>> list;
+    PDFDocument* doc = document();
+    auto self = std::const_pointer_cast<PDFPage>(shared_from_this());
+    for (pdf_obj* d : dicts) {
+        const QString platformClass = PDFAnnotation::platformClassFor(c, d);
+        const QString cls = doc ? doc->annotationClassFor(platformClass) : platformClass;
+        std::shared_ptr<PDFAnnotation> a = Engine::newAnnotation(cls);
+        if (!a && cls != platformClass)
+            a = Engine::newAnnotation(platformClass);
+        if (!a)
+            a = std::make_shared<PDFAnnotation>();
+        a->bind(c, d, self);
+        list.push_back(std::move(a));
+    }
+    std::lock_guard l(stateMutex_);
+    annotations_ = std::move(list);
+    annotationsLoaded_ = true;
+}
+
+std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const
+{
+    loadAnnotations();
+    std::lock_guard l(stateMutex_);
+    return annotations_;
+}
+
+void PDFPage::rebindAnnotations(const std::vector<pdf_obj*>& dicts)
+{
+    std::vector<std::shared_ptr<PDFAnnotation>> list;
+    {
+        std::lock_guard l(stateMutex_);
+        if (!annotationsLoaded_)
+            return;
+        list = annotations_;
+    }
+    const Core c = core();
+    auto self = shared_from_this();
+    if (list.size() != dicts.size()) {
+        // The dictionaries did not all come along: reload from the file.
+        std::lock_guard l(stateMutex_);
+        annotationsLoaded_ = false;
+        for (auto& a : list)
+            a->unbind();
+        annotations_.clear();
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->bind(c, dicts[i], self);
+}
+
+void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    insertAnnotation(annotation, -1);
+}
+
+void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 at)
+{
+    if (!annotation)
+        return;
+    if (auto old = annotation->page())
+        old->removeAnnotation(annotation);
+    loadAnnotations();
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        pdf_obj* dict = annotation->adoptInto(c);  // a dictionary of this document
+        run([&](fz_context* cc) {
+            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
+            if (!pdf_is_array(cc, annots))
+                annots = pdf_dict_put_array(cc, obj, PDF_NAME(Annots), 1);
+            const int n = pdf_array_len(cc, annots);
+            if (at < 0 || at > n)
+                pdf_array_push(cc, annots, dict);
+            else
+                pdf_array_insert(cc, annots, dict, int(at));
+            pdf_dict_put(cc, dict, PDF_NAME(P), obj);
+        });
+        annotation->bind(c, dict, shared_from_this());
+        pdf_drop_obj(ctx(), dict);
+        std::lock_guard l(stateMutex_);
+        if (at < 0 || at > qint64(annotations_.size()))
+            annotations_.push_back(annotation);
+        else
+            annotations_.insert(annotations_.begin() + at, annotation);
+    }
+    changed();
+}
+
+void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+{
+    if (!annotation || annotation->page().get() != this)
+        return;
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        pdf_obj* dict = annotation->dictionary();
+        run([&](fz_context* cc) {
+            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
+            for (int i = pdf_array_len(cc, annots) - 1; i >= 0; --i)
+                if (pdf_objcmp(cc, pdf_array_get(cc, annots, i), dict) == 0)
+                    pdf_array_delete(cc, annots, i);
+        });
+        annotation->detachFromPage();
+        std::lock_guard l(stateMutex_);
+        std::erase(annotations_, annotation);
+    }
+    changed();
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+void PDFPage::draw(PageCanvas& canvas, PDFDisplayBox box)
+{
+    canvas.drawPdfPage(*this, box, QTransform(), QPainterPath());
+    for (const auto& a : annotations())
+        if (a->shouldDisplay())
+            a->draw(canvas, box);
+}
+
+}  // namespace plat

@@ -1,0 +1,170 @@
+// A page of a PDF document. The object keeps its identity for its whole life:
+// removed from a document it stays valid (undo holds it) and can be inserted
+// again, into the same or another document. Geometry is in the page's PDF
+// user space (points, y up, unrotated); conversion to MuPDF's space lives in
+// PDFPage.cpp only.
+//
+// Thread safety: every method may be called from any thread; MuPDF work is
+// done under the owning document's lock, rendering and text analysis of
+// display lists outside it.
+#pragma once
+
+#include "platform/pdf/PDFTypes.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <QPainterPath>
+#include <QSizeF>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct pdf_obj;
+
+namespace plat {
+
+namespace mu {
+struct DocCore;
+}
+
+class PDFDocument;
+class PDFAnnotation;
+class PDFSelection;
+class PageCanvas;
+class TextPage;
+class RenderCancel;
+struct PageLists;
+
+// What to render and how.
+struct PDFRenderOptions {
+    PDFDisplayBox box = PDFDisplayBox::Crop;
+    double scale = 1.0;          // device pixels per point
+    bool content = true;         // page content
+    bool annotations = true;     // annotation appearances (display flag honoured)
+    bool transparent = true;     // unpainted paper stays transparent, else white
+    bool printing = false;       // use the annotations' print flag instead of hidden flag
+    int timeoutMs = 0;           // 0 = no limit
+    const RenderCancel* cancel = nullptr;
+};
+
+class PDFPage : public std::enable_shared_from_this<PDFPage> {
+public:
+    // A blank US Letter page not in any document.
+    PDFPage();
+    virtual ~PDFPage();
+    PDFPage(const PDFPage&) = delete;
+    PDFPage& operator=(const PDFPage&) = delete;
+
+    // A page sized to the image (at its resolution, 72 dpi when unknown)
+    // showing the image; made through the page factory.
+    static std::shared_ptr<PDFPage> fromImage(const QImage& image);
+
+    // The document holding the page, or nullptr while it is in none.
+    PDFDocument* document() const;
+    // Index in its document or PDFNotFound.
+    qint64 index() const;
+
+    // Boxes (user space). Defaults: crop = media, others = crop, clipped to media.
+    QRectF boundsForBox(PDFDisplayBox box) const;
+    // An empty rectangle removes the box (not for the media box).
+    void setBoundsForBox(const QRectF& bounds, PDFDisplayBox box);
+    // 0, 90, 180 or 270.
+    int rotation() const;
+    void setRotation(int degrees);
+    // From /PageLabels, else the page number; empty when not in a document.
+    QString label() const;
+
+    // Maps user space to the box's display space: origin at the box's
+    // top-left corner as displayed (rotation applied), y down, in points
+    // (user units applied).
+    QTransform displayTransform(PDFDisplayBox box) const;
+    // Points per user-space unit (/UserUnit, normally 1).
+    double userUnit() const;
+    // Size of the box as displayed (rotation and user unit applied).
+    QSizeF displaySize(PDFDisplayBox box) const;
+
+    // Text of the page content (annotations are not page text).
+    QString string() const;
+    qint64 numberOfCharacters() const;
+    QRectF characterBoundsAtIndex(qint64 index) const;
+    // Character under the point, or -1 (PDFNotFound for the platform API).
+    qint64 characterIndexAtPoint(const QPointF& point) const;
+    std::shared_ptr<const TextPage> textPage() const;
+
+    // Selections (empty when nothing is selected).
+    PDFSelection selectionForRect(const QRectF& rect) const;
+    PDFSelection selectionForRange(qint64 location, qint64 length) const;
+    PDFSelection selectionForWordAtPoint(const QPointF& point) const;
+    PDFSelection selectionForLineAtPoint(const QPointF& point) const;
+    PDFSelection selectionFromPointToPoint(const QPointF& from, const QPointF& to) const;
+
+    // Annotations in /Annots order (widgets included), identity-stable.
+    std::vector<std::shared_ptr<PDFAnnotation>> annotations() const;
+    // Adds the annotation (taking it from its page, if any) at the end or at
+    // an index of /Annots; the object keeps its identity.
+    void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    void insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
+    void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+
+    // A one-page PDF of this page as displayed (rotation and the program's
+    // drawing included).
+    QByteArray dataRepresentation() const;
+    // A new page (through the factory) with a copy of this page's content,
+    // boxes, rotation and annotations, in no document.
+    std::shared_ptr<PDFPage> copy() const;
+
+    // Renders the page as MuPDF draws it (content and/or annotations).
+    // Throws PDFError (cancelled, limits, damaged content is drawn as far as
+    // possible).
+    QImage render(const PDFRenderOptions& options) const;
+    // Content only, at a resolution in dots per inch, transparent or white.
+    QImage contentImage(PDFDisplayBox box, double dpi, bool transparent) const;
+
+    // Draws the page onto a canvas in user space. The program's page class
+    // overrides it to add its own drawing around the content; the writer calls
+    // it for every page.
+    virtual void draw(PageCanvas& canvas, PDFDisplayBox box);
+
+    // Bumped by every change of the page; caches compare it.
+    quint64 version() const { return version_.load(); }
+    void changed();
+
+    // ---- for the PDF layer (and the annotation classes) ----------------------
+    std::shared_ptr<mu::DocCore> core() const;
+    pdf_obj* pageObject() const;  // borrowed; valid while the page is bound
+    void bind(std::shared_ptr<mu::DocCore> core, pdf_obj* obj, PDFDocument* document);
+    void setDocument(PDFDocument* document);
+    // Matrix from user space to MuPDF's page space (y down, crop box origin,
+    // rotation applied). Requires the document lock.
+    QTransform userToMuPDF() const;
+    // Display lists (content, annotations) for the current version.
+    std::shared_ptr<PageLists> displayLists(bool content, bool annotations, bool printing, const RenderCancel* cancel) const;
+    // Drops cached lists, text and the annotation list (after structural edits).
+    void invalidate();
+    // Rebinds the loaded annotation objects after the page moved to new dictionaries.
+    void rebindAnnotations(const std::vector<pdf_obj*>& dicts);
+    bool annotationsLoaded() const;
+
+private:
+    friend class PDFDocument;
+    void loadAnnotations() const;
+
+    mutable std::mutex stateMutex_;  // guards the fields below (not MuPDF)
+    std::shared_ptr<mu::DocCore> core_;
+    pdf_obj* obj_ = nullptr;
+    PDFDocument* document_ = nullptr;
+    std::atomic<quint64> version_{1};
+    mutable std::shared_ptr<const TextPage> text_;
+    mutable std::shared_ptr<PageLists> lists_;
+    mutable bool annotationsLoaded_ = false;
+    mutable std::vector<std::shared_ptr<PDFAnnotation>> annotations_;
+};
+
+}  // namespace plat

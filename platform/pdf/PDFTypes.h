@@ -1,0 +1,35 @@
+// Shared small types of the PDF layer.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <limits>
+
+namespace plat {
+
+// Page boxes in the platform's numbering.
+enum class PDFDisplayBox { Media = 0, Crop = 1, Bleed = 2, Trim = 3, Art = 4 };
+
+// "Not found" index, as the platform answers it.
+constexpr qint64 PDFNotFound = std::numeric_limits<qint64>::max();
+
+// "Unspecified" destination coordinate or zoom.
+constexpr double PDFUnspecified = 3.4028234663852886e38;
+
+// Find options (bit set).
+enum PDFFindOption : unsigned { PDFFindCaseInsensitive = 1, PDFFindLiteral = 2, PDFFindBackwards = 4 };
+
+// Notification names posted by the layer.
+namespace PDFNotification {
+inline const QString DidBeginFind = QStringLiteral("PDFDocumentDidBeginFindNotification");
+inline const QString DidEndPageFind = QStringLiteral("PDFDocumentDidEndPageFindNotification");
+inline const QString DidEndFind = QStringLiteral("PDFDocumentDidEndFindNotification");
+inline const QString DidBeginWrite = QStringLiteral("PDFDocumentDidBeginWriteNotification");
+inline const QString DidBeginPageWrite = QStringLiteral("PDFDocumentDidBeginPageWriteNotification");
+inline const QString DidEndWrite = QStringLiteral("PDFDocumentDidEndWriteNotification");
+inline const QString DidUnlock = QStringLiteral("PDFDocumentDidUnlockNotification");
+// User-info keys.
+inline const QString PageIndexKey = QStringLiteral("PDFDocumentPageIndex");
+}  // namespace PDFNotification
+
+}  // namespace plat

@@ -1,0 +1,137 @@
+#include "platform/pdf/PageCanvas.h"
+
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/RenderInternal.h"
+
+#include <cmath>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+
+// A display list of one annotation's appearance (MuPDF page space).
+SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
+{
+    auto page = annotation.page();
+    if (!page)
+        return nullptr;
+    const Core c = page->core();
+    Lock lock(c->mutex);
+    pdf_obj* dict = annotation.dictionary();
+    *userToMu = page->userToMuPDF();
+    const qint64 hint = page->index();
+    LoadedPage lp(c, page->pageObject(), hint == PDFNotFound ? -1 : hint);
+    pdf_page* pp = lp.get();
+    return share(run([&](fz_context* cc) {
+        pdf_annot* found = nullptr;
+        fz_var(found);
+        for (pdf_annot* a = pdf_first_annot(cc, pp); a && !found; a = pdf_next_annot(cc, a))
+            if (pdf_objcmp(cc, pdf_annot_obj(cc, a), dict) == 0)
+                found = a;
+        for (pdf_annot* a = pdf_first_widget(cc, pp); a && !found; a = pdf_next_widget(cc, a))
+            if (pdf_objcmp(cc, pdf_annot_obj(cc, a), dict) == 0)
+                found = a;
+        if (!found)
+            return static_cast<fz_display_list*>(nullptr);
+        fz_display_list* list = fz_new_display_list(cc, pdf_bound_page(cc, pp));
+        fz_device* dev = nullptr;
+        fz_var(dev);
+        fz_try(cc)
+        {
+            dev = fz_new_list_device(cc, list);
+            pdf_run_annot(cc, found, dev, fz_identity, nullptr);
+            fz_close_device(cc, dev);
+        }
+        fz_always(cc) { fz_drop_device(cc, dev); }
+        fz_catch(cc)
+        {
+            fz_drop_display_list(cc, list);
+            fz_rethrow(cc);
+        }
+        return list;
+    }));
+}
+
+}  // namespace
+
+ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice)
+    : painter_(painter), userToDevice_(userToDevice)
+{
+    painter_.setWorldTransform(userToDevice_);
+}
+
+QPainter& ScreenPageCanvas::painter() { return painter_; }
+
+void ScreenPageCanvas::drawRaster(const PDFPage& page, bool content, const PDFAnnotation* only, const QTransform& pageToUser,
+                                  const QPainterPath& clip)
+{
+    const QTransform toDevice = pageToUser * userToDevice_;
+    QTransform userToMu;
+    SharedList list;
+    std::shared_ptr<PageLists> lists;
+    if (only) {
+        list = annotationList(*only, &userToMu);
+        if (!list)
+            return;
+    } else {
+        lists = page.displayLists(content, !content, false, cancel_);
+        list = content ? lists->content : lists->annotations;
+        userToMu = lists->userToMuPDF;
+    }
+    QRectF area = toDevice.mapRect(page.boundsForBox(PDFDisplayBox::Media));
+    if (QPaintDevice* dev = painter_.device())
+        area = area.intersected(QRectF(0, 0, dev->width(), dev->height()));
+    if (!clip.isEmpty())
+        area = area.intersected(userToDevice_.map(clip).boundingRect());
+    const QRect pixels = area.toAlignedRect();
+    if (pixels.isEmpty())
+        return;
+    const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    fz_cookie local{};
+    fz_cookie* cookie = cancel_ ? &cancel_->box()->cookie : &local;
+    const QImage img = rasterise({list.get()}, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
+    painter_.save();
+    painter_.resetTransform();
+    if (!clip.isEmpty())
+        painter_.setClipPath(userToDevice_.map(clip), Qt::IntersectClip);
+    painter_.drawImage(pixels.topLeft(), img);
+    painter_.restore();
+}
+
+void ScreenPageCanvas::drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform, const QPainterPath& clip)
+{
+    QPainterPath boxClip;
+    boxClip.addRect(page.boundsForBox(box));
+    QPainterPath c = transform.map(boxClip);
+    if (!clip.isEmpty())
+        c = c.intersected(clip);
+    drawRaster(page, true, nullptr, transform, c);
+}
+
+void ScreenPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
+{
+    if (auto page = annotation.page())
+        drawRaster(*page, false, &annotation, transform, QPainterPath());
+}
+
+void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation) { drawAnnotationFlat(annotation, QTransform()); }
+
+QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
+{
+    const QSizeF size = page.displaySize(box) * scale;
+    QImage img(int(std::ceil(size.width() - 0.01)), int(std::ceil(size.height() - 0.01)), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
+    img.fill(transparent ? Qt::transparent : Qt::white);
+    QPainter p(&img);
+    ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
+    page.draw(canvas, box);
+    p.end();
+    return img;
+}
+
+}  // namespace plat

@@ -1,0 +1,67 @@
+// Where pages draw: a QPainter for vector drawing in the page's user space
+// plus PDF pages and flattened annotations. On screen it composites MuPDF
+// rasters; into a file (the writer) it becomes Form XObject layers behind or
+// above the page content.
+#pragma once
+
+#include "platform/pdf/PDFTypes.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <memory>
+#include <vector>
+
+namespace plat {
+
+class PDFPage;
+class PDFAnnotation;
+class RenderCancel;
+
+class PageCanvas {
+public:
+    virtual ~PageCanvas() = default;
+    // Painter whose world transform maps the page's user space to the target.
+    virtual QPainter& painter() = 0;
+    // Draws page's content (the box's area, mapped by transform from that
+    // page's user space into this canvas's user space, clipped by clip in this
+    // canvas's user space when not empty).
+    virtual void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+                             const QPainterPath& clip) = 0;
+    // Draws an annotation's appearance as part of the page (flattened).
+    virtual void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) = 0;
+    // Draws an annotation as an annotation: on screen its appearance; into a
+    // file nothing (it stays an annotation of the written page).
+    virtual void drawAnnotation(const PDFAnnotation& annotation) = 0;
+    // True when drawing for a file or a printer rather than the screen.
+    virtual bool renderTargetIsExternal() const = 0;
+};
+
+// Screen canvas: draws onto an image (or any painter) with a transform from
+// the page's user space to device pixels.
+class ScreenPageCanvas : public PageCanvas {
+public:
+    // userToDevice maps the drawn page's user space to the painter's device.
+    ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice);
+    QPainter& painter() override;
+    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+                     const QPainterPath& clip) override;
+    void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
+    void drawAnnotation(const PDFAnnotation& annotation) override;
+    bool renderTargetIsExternal() const override { return false; }
+    void setCancel(const RenderCancel* cancel) { cancel_ = cancel; }
+
+    // Renders page->draw() onto a new image of the box at the scale (pixels
+    // per point) on a white or transparent background.
+    static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
+
+private:
+    void drawRaster(const PDFPage& page, bool content, const PDFAnnotation* onlyAnnotation, const QTransform& pageToUser,
+                    const QPainterPath& clip);
+    QPainter& painter_;
+    QTransform userToDevice_;
+    const RenderCancel* cancel_ = nullptr;
+};
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// Internal to platform/pdf: display lists of a page, cookies and deadlines.
+#pragma once
+
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/Render.h"
+
+#include <QImage>
+
+namespace plat {
+
+namespace mu {
+
+struct CookieBox {
+    fz_cookie cookie{};
+};
+
+// Sets cookie->abort when the time is up (0 = never), for its lifetime.
+class Deadline {
+public:
+    Deadline(fz_cookie* cookie, int timeoutMs);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    fz_cookie* cookie_;
+    bool active_;
+};
+
+// Rasterises a display list (made in MuPDF page space) with ctm onto a new
+// w x h RGBA image. Outside any document lock.
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie);
+
+}  // namespace mu
+
+// The display lists of one page version (MuPDF page space).
+struct PageLists {
+    quint64 version = 0;
+    bool printing = false;
+    mu::SharedList content;
+    mu::SharedList annotations;
+    QTransform userToMuPDF;
+};
+
+}  // namespace plat

@@ -1,0 +1,548 @@
+// Writing documents: a copy of the live document is made in memory, the
+// program's drawing of every page is put into the copy as Form XObjects
+// behind or above the page content, and the copy is written with the
+// options. The live document is never saved itself (garbage collection would
+// renumber the objects that pages and undo hold).
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+
+QByteArray toBytes(fz_buffer* buf)
+{
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx(), buf, &data);
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
+}
+
+// Writes a MuPDF document to memory.
+Buffer writeToBuffer(pdf_document* doc, const pdf_write_options& opts)
+{
+    Buffer buf(run([](fz_context* c) { return fz_new_buffer(c, 1 << 16); }));
+    fz_buffer* b = buf.get();
+    run([&](fz_context* c) {
+        fz_output* out = fz_new_output_with_buffer(c, b);
+        fz_try(c)
+        {
+            pdf_write_document(c, doc, out, const_cast<pdf_write_options*>(&opts));
+            fz_close_output(c, out);
+        }
+        fz_always(c) { fz_drop_output(c, out); }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+    return buf;
+}
+
+// One layer of a written page, in drawing order.
+struct Layer {
+    enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation };
+    explicit Layer(Kind k) : kind(k) {}
+    Kind kind;
+    int overlayPage = -1;  // Painted: page of the overlay document
+    std::shared_ptr<const PDFPage> page;
+    std::shared_ptr<const PDFAnnotation> annotation;
+    PDFDisplayBox box = PDFDisplayBox::Crop;
+    QTransform transform;
+    QRectF mediaBox;  // of the written page (Painted)
+};
+
+// The canvas the writer hands to PDFPage::draw(): QPainter layers go into one
+// multi-page QPdfWriter document (shared font subsets), the rest is recorded.
+class PdfWriteCanvas : public PageCanvas {
+public:
+    explicit PdfWriteCanvas(QBuffer* out) : out_(out) {}
+    ~PdfWriteCanvas() override { finish(); }
+
+    void beginPage(const PDFPage* page, const QRectF& media)
+    {
+        current_ = page;
+        media_ = media;
+        layers_.clear();
+        painting_ = false;
+    }
+    std::vector<Layer> takeLayers()
+    {
+        painting_ = false;
+        return std::move(layers_);
+    }
+    void finish()
+    {
+        if (painter_) {
+            painter_->end();
+            painter_.reset();
+            writer_.reset();
+        }
+    }
+    bool used() const { return overlayPages_ > 0; }
+
+    QPainter& painter() override
+    {
+        if (!painting_) {
+            const QPageSize size(media_.size(), QPageSize::Point);
+            if (!writer_) {
+                writer_ = std::make_unique<QPdfWriter>(out_);
+                writer_->setResolution(72);
+                writer_->setPageSize(size);
+                writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+                painter_ = std::make_unique<QPainter>(writer_.get());
+            } else {
+                writer_->setPageSize(size);
+                writer_->newPage();
+            }
+            painter_->resetTransform();
+            painter_->translate(0, media_.height());
+            painter_->scale(1, -1);
+            painter_->translate(-media_.left(), -media_.top());
+            Layer l{Layer::Painted};
+            l.overlayPage = overlayPages_++;
+            l.mediaBox = media_;
+            layers_.push_back(l);
+            painting_ = true;
+        }
+        return *painter_;
+    }
+    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform, const QPainterPath&) override
+    {
+        painting_ = false;
+        if (&page == current_ && transform.isIdentity()) {
+            layers_.push_back(Layer{Layer::OwnContent});
+            return;
+        }
+        Layer l{Layer::ForeignPage};
+        l.page = page.shared_from_this();
+        l.box = box;
+        l.transform = transform;
+        layers_.push_back(l);
+    }
+    void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override
+    {
+        painting_ = false;
+        Layer l{Layer::FlatAnnotation};
+        l.annotation = annotation.shared_from_this();
+        l.transform = transform;
+        layers_.push_back(l);
+    }
+    void drawAnnotation(const PDFAnnotation&) override {}
+    bool renderTargetIsExternal() const override { return true; }
+
+private:
+    QBuffer* out_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QPainter> painter_;
+    const PDFPage* current_ = nullptr;
+    QRectF media_;
+    std::vector<Layer> layers_;
+    bool painting_ = false;
+    int overlayPages_ = 0;
+};
+
+// The matrix that places an appearance (BBox transformed by its Matrix) onto
+// the annotation rectangle, as PDF readers do.
+fz_matrix appearanceMatrix(fz_rect bbox, fz_matrix matrix, fz_rect rect)
+{
+    const fz_rect t = fz_transform_rect(bbox, matrix);
+    const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
+    const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
+    const fz_matrix a = fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
+    return fz_concat(matrix, a);
+}
+
+// Appends the decoded content streams of a page to buf.
+void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
+{
+    pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
+    auto one = [&](pdf_obj* s) {
+        if (!pdf_is_stream(c, s))
+            return;
+        fz_buffer* part = pdf_load_stream(c, s);
+        fz_try(c)
+        {
+            fz_append_buffer(c, buf, part);
+            fz_append_byte(c, buf, '\n');
+        }
+        fz_always(c) { fz_drop_buffer(c, part); }
+        fz_catch(c) { fz_rethrow(c); }
+    };
+    if (pdf_is_array(c, contents)) {
+        const int n = std::min(pdf_array_len(c, contents), 10000);
+        for (int i = 0; i < n; ++i)
+            one(pdf_array_get(c, contents, i));
+    } else {
+        one(contents);
+    }
+}
+
+// A Form XObject in dst from a page of another document (its content, box
+// as BBox, matrix), resources grafted with map. New reference.
+pdf_obj* xobjectFromPage(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m)
+{
+    fz_buffer* buf = fz_new_buffer(c, 1024);
+    pdf_obj* res = nullptr;
+    pdf_obj* x = nullptr;
+    fz_var(res);
+    fz_try(c)
+    {
+        appendContents(c, srcPage, buf);
+        pdf_obj* srcRes = pdf_dict_get_inheritable(c, srcPage, PDF_NAME(Resources));
+        res = srcRes ? pdf_graft_mapped_object(c, map, srcRes) : pdf_new_dict(c, dst, 1);
+        x = pdf_new_xobject(c, dst, bbox, m, res, buf);
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, buf);
+        pdf_drop_obj(c, res);
+    }
+    fz_catch(c) { fz_rethrow(c); }
+    return x;
+}
+
+// Adds an XObject to a page's resources under a fresh name; returns the name.
+QByteArray addXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* xobj, int* counter)
+{
+    pdf_obj* res = pdf_dict_get(c, page, PDF_NAME(Resources));
+    if (!pdf_is_dict(c, res)) {
+        res = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 2);
+    }
+    pdf_obj* xobjs = pdf_dict_get(c, res, PDF_NAME(XObject));
+    if (!pdf_is_dict(c, xobjs))
+        xobjs = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 2);
+    (void)doc;
+    char name[32];
+    do {
+        fz_snprintf(name, sizeof name, "VrlL%d", (*counter)++);
+    } while (pdf_dict_gets(c, xobjs, name));
+    pdf_dict_puts(c, xobjs, name, xobj);
+    return QByteArray(name);
+}
+
+pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
+{
+    fz_buffer* b = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size()));
+    pdf_obj* s = nullptr;
+    fz_try(c) { s = pdf_add_stream(c, doc, b, nullptr, 0); }
+    fz_always(c) { fz_drop_buffer(c, b); }
+    fz_catch(c) { fz_rethrow(c); }
+    return s;
+}
+
+// Rewrites page i of the copy from its layers.
+void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& layers, pdf_document* overlay,
+                 pdf_graft_map* overlayMap)
+{
+    // Pages with only their own content stay as they are.
+    if (layers.size() == 1 && layers[0].kind == Layer::OwnContent)
+        return;
+    int counter = 0;
+    // Direct resources so added names do not leak into other pages.
+    run([&](fz_context* c) {
+        pdf_obj* res = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
+        pdf_obj* copy = res ? pdf_deep_copy_obj(c, res) : pdf_new_dict(c, doc, 2);
+        pdf_dict_put_drop(c, page, PDF_NAME(Resources), copy);
+    });
+    Obj newContents(run([&](fz_context* c) { return pdf_new_array(c, doc, int(layers.size()) + 2); }));
+    pdf_obj* arr = newContents.get();
+    for (const Layer& l : layers) {
+        switch (l.kind) {
+        case Layer::OwnContent:
+            run([&](fz_context* c) {
+                pdf_obj* q = smallStream(c, doc, "q\n");
+                pdf_array_push_drop(c, arr, q);
+                pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
+                if (pdf_is_array(c, old)) {
+                    for (int i = 0; i < pdf_array_len(c, old); ++i)
+                        pdf_array_push(c, arr, pdf_array_get(c, old, i));
+                } else if (old) {
+                    pdf_array_push(c, arr, old);
+                }
+                pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));
+            });
+            break;
+        case Layer::Painted: {
+            const fz_rect media = toFz(l.mediaBox);
+            const int index = l.overlayPage;
+            run([&](fz_context* c) {
+                pdf_obj* src = pdf_lookup_page_obj(c, overlay, index);
+                fz_rect bbox = pdf_to_rect(c, pdf_dict_get_inheritable(c, src, PDF_NAME(MediaBox)));
+                pdf_obj* x = xobjectFromPage(c, overlayMap, doc, src, bbox, fz_translate(media.x0, media.y0));
+                fz_try(c)
+                {
+                    char buf[64];
+                    const QByteArray name = addXObject(c, doc, page, x, &counter);
+                    fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
+                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
+                }
+                fz_always(c) { pdf_drop_obj(c, x); }
+                fz_catch(c) { fz_rethrow(c); }
+            });
+            break;
+        }
+        case Layer::ForeignPage: {
+            const Core src = l.page->core();
+            Lock lock(src->mutex);
+            pdf_obj* srcPage = l.page->pageObject();
+            const fz_rect bbox = toFz(l.page->boundsForBox(l.box));
+            const fz_matrix m = toFz(l.transform);
+            GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+            pdf_graft_map* gm = map.get();
+            run([&](fz_context* c) {
+                pdf_obj* x = xobjectFromPage(c, gm, doc, srcPage, bbox, m);
+                fz_try(c)
+                {
+                    char buf[64];
+                    const QByteArray name = addXObject(c, doc, page, x, &counter);
+                    fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
+                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
+                }
+                fz_always(c) { pdf_drop_obj(c, x); }
+                fz_catch(c) { fz_rethrow(c); }
+            });
+            break;
+        }
+        case Layer::FlatAnnotation: {
+            const Core src = l.annotation->core();
+            if (!src)
+                break;
+            Lock lock(src->mutex);
+            pdf_obj* dict = l.annotation->dictionary();
+            const fz_rect rect = toFz(l.annotation->bounds());
+            const fz_matrix m = toFz(l.transform);
+            GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+            pdf_graft_map* gm = map.get();
+            run([&](fz_context* c) {
+                pdf_obj* ap = pdf_dict_getp(c, dict, "AP/N");
+                if (pdf_is_dict(c, ap) && !pdf_is_stream(c, ap)) {
+                    pdf_obj* as = pdf_dict_get(c, dict, PDF_NAME(AS));
+                    ap = as ? pdf_dict_get(c, ap, as) : nullptr;
+                }
+                if (!pdf_is_stream(c, ap))
+                    return;
+                // Map the appearance's transformed BBox onto /Rect.
+                fz_rect bbox = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
+                fz_matrix apm = pdf_dict_get_matrix(c, ap, PDF_NAME(Matrix));
+                fz_matrix placed = fz_concat(appearanceMatrix(bbox, apm, rect), m);
+                pdf_obj* x = pdf_graft_mapped_object(c, gm, ap);
+                fz_try(c)
+                {
+                    char buf[96];
+                    const QByteArray name = addXObject(c, doc, page, x, &counter);
+                    fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", placed.a, placed.b, placed.c, placed.d,
+                                placed.e, placed.f, name.constData());
+                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
+                }
+                fz_always(c) { pdf_drop_obj(c, x); }
+                fz_catch(c) { fz_rethrow(c); }
+            });
+            break;
+        }
+        }
+    }
+    run([&](fz_context* c) { pdf_dict_put(c, page, PDF_NAME(Contents), arr); });
+}
+
+}  // namespace
+
+QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
+{
+    if (isLocked())
+        throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
+    post(PDFNotification::DidBeginWrite, {{QStringLiteral("PDFDocumentPageCount"), pageCount()}});
+    // 1. An unencrypted copy of the live document, in memory only.
+    Buffer snapshot;
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    {
+        Lock lock(core_->mutex);
+        pages = pages_;
+        pdf_write_options o = pdf_default_write_options;
+        o.do_encrypt = PDF_ENCRYPT_NONE;
+        snapshot = writeToBuffer(core_->doc, o);
+    }
+    Core copy = openCore(snapshot.get());
+    snapshot.reset();
+    pdf_document* doc = copy->doc;
+    const int n = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
+    if (n != int(pages.size()))
+        throw PDFError(PDFError::Generic, QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
+
+    // 2. Every page draws itself; its own content is a marker, the program's
+    //    drawing becomes overlay pages.
+    QByteArray overlayBytes;
+    QBuffer overlayOut(&overlayBytes);
+    overlayOut.open(QIODevice::WriteOnly);
+    std::vector<std::vector<Layer>> layers(pages.size());
+    {
+        PdfWriteCanvas canvas(&overlayOut);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            post(PDFNotification::DidBeginPageWrite, {{PDFNotification::PageIndexKey, qint64(i)}});
+            canvas.beginPage(pages[i].get(), pages[i]->boundsForBox(PDFDisplayBox::Media));
+            pages[i]->draw(canvas, PDFDisplayBox::Media);
+            layers[i] = canvas.takeLayers();
+        }
+        canvas.finish();
+    }
+    overlayOut.close();
+
+    // 3. Layers into the copy.
+    Core overlay;
+    GraftMap overlayMap;
+    if (!overlayBytes.isEmpty()) {
+        Buffer ob(run([&](fz_context* c) {
+            return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
+                                                  size_t(overlayBytes.size()));
+        }));
+        overlay = openCore(ob.get());
+        overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const bool ownOnly = layers[i].size() == 1 && layers[i][0].kind == Layer::OwnContent;
+        if (ownOnly)
+            continue;
+        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
+    }
+    overlayMap.reset();
+
+    // 4. The copy with the options.
+    pdf_write_options o = pdf_default_write_options;
+    o.do_garbage = options.garbageCollect ? 1 : 0;
+    o.do_compress = 1;
+    QString user = options.userPassword, owner = options.ownerPassword;
+    if (!owner.isEmpty() || !user.isEmpty()) {
+        if (owner.isEmpty())
+            owner = user;  // someone must be able to change the permissions
+        const QByteArray u = user.toUtf8(), ow = owner.toUtf8();
+        if (u.size() > 127 || ow.size() > 127)
+            throw PDFError(PDFError::Range, QStringLiteral("Passwords are limited to 127 bytes."));
+        o.do_encrypt = PDF_ENCRYPT_AES_256;
+        qstrncpy(o.upwd_utf8, u.constData(), sizeof o.upwd_utf8);
+        qstrncpy(o.opwd_utf8, ow.constData(), sizeof o.opwd_utf8);
+        int perms = ~0 & ~3;
+        if (!options.allowsCopying)
+            perms &= ~(PDF_PERM_COPY);
+        if (!options.allowsPrinting)
+            perms &= ~(PDF_PERM_PRINT | PDF_PERM_PRINT_HQ);
+        o.permissions = perms;
+    } else {
+        o.do_encrypt = PDF_ENCRYPT_NONE;
+    }
+    Buffer out = writeToBuffer(doc, o);
+    QByteArray bytes = toBytes(out.get());
+    post(PDFNotification::DidEndWrite);
+    return bytes;
+}
+
+bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& options, QString* error)
+{
+    try {
+        const QByteArray bytes = dataRepresentation(options);
+        // Temporary file beside the target, renamed over it only when complete.
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw PDFError(PDFError::Generic, f.errorString());
+        if (f.write(bytes) != bytes.size())
+            throw PDFError(PDFError::Generic, f.errorString());
+        if (!f.commit())
+            throw PDFError(PDFError::Generic, f.errorString());
+        return true;
+    } catch (const PDFError& e) {
+        if (error)
+            *error = e.message();
+        mu::logWarning(QStringLiteral("Writing %1 failed: %2").arg(path, e.message()));
+        return false;
+    }
+}
+
+// ---- page copies, data and images ---------------------------------------------------------
+
+std::shared_ptr<PDFPage> PDFPage::copy() const
+{
+    PDFDocument* d = document();
+    auto page = d ? d->createPage() : Engine::newPage();
+    const Core src = core();
+    Core holding = newCore();
+    std::scoped_lock locks(src->mutex, holding->mutex);
+    pdf_obj* srcObj = pageObject();
+    std::vector<pdf_obj*> annots;
+    GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, holding->doc); }));
+    pdf_graft_map* m = map.get();
+    Obj obj(run([&](fz_context* c) {
+        pdf_obj* o = copyPageInto(c, m, holding->doc, srcObj, &annots);
+        pdf_insert_page(c, holding->doc, 0, o);
+        return o;
+    }));
+    page->bind(holding, obj.get(), nullptr);
+    return page;
+}
+
+QByteArray PDFPage::dataRepresentation() const
+{
+    auto doc = Engine::newDocument();
+    doc->insertPage(copy(), 0);
+    return doc->dataRepresentation();
+}
+
+std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
+{
+    if (image.isNull())
+        throw PDFError(PDFError::Range, QStringLiteral("No image."));
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        image.save(&b, "PNG");
+    }
+    const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 72 / 0.0254;
+    const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 72 / 0.0254;
+    const double w = image.width() / dpmX / 0.0254 * 72, h = image.height() / dpmY / 0.0254 * 72;
+    Core holding = newCore();
+    Lock lock(holding->mutex);
+    Buffer data(run([&](fz_context* c) {
+        return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
+    }));
+    fz_buffer* dataPtr = data.get();
+    const QByteArray content = QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(w, 0, 'f', 4).arg(h, 0, 'f', 4).toLatin1();
+    Obj obj(run([&](fz_context* c) {
+        fz_image* img = fz_new_image_from_buffer(c, dataPtr);
+        pdf_obj* res = nullptr;
+        fz_buffer* contents = nullptr;
+        pdf_obj* page = nullptr;
+        fz_var(res);
+        fz_var(contents);
+        fz_try(c)
+        {
+            pdf_obj* ref = pdf_add_image(c, holding->doc, img);
+            res = pdf_new_dict(c, holding->doc, 1);
+            pdf_obj* xo = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
+            pdf_dict_puts_drop(c, xo, "Im0", ref);
+            contents = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.constData()),
+                                                      size_t(content.size()));
+            page = pdf_add_page(c, holding->doc, fz_make_rect(0, 0, float(w), float(h)), 0, res, contents);
+            pdf_insert_page(c, holding->doc, 0, page);
+        }
+        fz_always(c)
+        {
+            fz_drop_image(c, img);
+            pdf_drop_obj(c, res);
+            fz_drop_buffer(c, contents);
+        }
+        fz_catch(c) { fz_rethrow(c); }
+        return page;
+    }));
+    auto p = Engine::newPage();
+    p->bind(holding, obj.get(), nullptr);
+    return p;
+}
+
+}  // namespace plat

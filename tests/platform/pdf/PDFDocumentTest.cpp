@@ -1,0 +1,278 @@
+#include "PdfTestUtil.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/Render.h"
+#include "tests/support/Corpus.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+std::shared_ptr<PDFDocument> docOf(const QStringList& texts)
+{
+    QString err;
+    auto d = PDFDocument::fromData(pdftest::makePdf(texts), &err);
+    EXPECT_TRUE(d) << err.toStdString();
+    return d;
+}
+
+std::shared_ptr<PDFDocument> corpusDoc(const char* name)
+{
+    const auto e = varnel::test::corpusEntry(QString::fromLatin1(name));
+    if (!e)
+        return nullptr;
+    return PDFDocument::fromFile(e->path);
+}
+
+QString qpdfCheck(const QString& path, const QString& password = {})
+{
+    QProcess p;
+    QStringList args{QStringLiteral("--check")};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password=") + password;
+    args << path;
+    p.start(QStringLiteral("qpdf"), args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("qpdf timed out");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+}  // namespace
+
+TEST(PDFDocument, OpensDataAndFailsCleanlyOnBadInput)
+{
+    auto d = docOf({QStringLiteral("Alpha page"), QStringLiteral("Beta page")});
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->pageCount(), 2);
+    EXPECT_FALSE(d->isEncrypted());
+    EXPECT_EQ(d->permissionsStatus(), 2);
+    EXPECT_TRUE(d->allowsCopying());
+    EXPECT_EQ(d->pageAtIndex(1)->string(), QStringLiteral("Beta page"));
+    EXPECT_EQ(d->pageAtIndex(2), nullptr);
+    EXPECT_EQ(d->pageAtIndex(-1), nullptr);
+    EXPECT_EQ(d->string(), QStringLiteral("Alpha pageBeta page"));
+
+    QString err;
+    EXPECT_EQ(PDFDocument::fromFile(QStringLiteral("/nonexistent/none.pdf"), &err), nullptr);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(PDFDocument::fromData(QByteArray(4096, 'x'), &err), nullptr);
+    EXPECT_EQ(PDFDocument::fromData(QByteArray(), &err), nullptr);
+}
+
+TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
+{
+    auto a = docOf({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    auto b = docOf({QStringLiteral("Other")});
+    auto one = a->pageAtIndex(0), two = a->pageAtIndex(1), three = a->pageAtIndex(2);
+
+    auto removed = a->removePageAtIndex(1);
+    EXPECT_EQ(removed, two);
+    EXPECT_EQ(two->document(), nullptr);
+    EXPECT_EQ(two->string(), QStringLiteral("Two"));  // a held page still reads
+    EXPECT_EQ(a->indexForPage(two.get()), PDFNotFound);
+    a->insertPage(two, 0);
+    EXPECT_EQ(a->pageAtIndex(0), two);
+    a->exchangePageAtIndex(0, 2);
+    EXPECT_EQ(a->pageAtIndex(0), three);
+    EXPECT_EQ(a->pageAtIndex(2), two);
+    EXPECT_THROW(a->insertPage(two, 0), PDFError);
+    EXPECT_THROW(a->exchangePageAtIndex(0, 3), PDFError);
+
+    // Into another document: the same object, now there.
+    b->insertPage(one, 1);
+    EXPECT_EQ(a->pageCount(), 2);
+    EXPECT_EQ(b->pageAtIndex(1), one);
+    EXPECT_EQ(one->document(), b.get());
+    EXPECT_EQ(one->string(), QStringLiteral("One"));
+
+    auto reread = PDFDocument::fromData(b->dataRepresentation());
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->pageCount(), 2);
+    EXPECT_EQ(reread->pageAtIndex(0)->string(), QStringLiteral("Other"));
+    EXPECT_EQ(reread->pageAtIndex(1)->string(), QStringLiteral("One"));
+    auto rereadA = PDFDocument::fromData(a->dataRepresentation());
+    ASSERT_EQ(rereadA->pageCount(), 2);
+    EXPECT_EQ(rereadA->pageAtIndex(0)->string(), QStringLiteral("Three"));
+    EXPECT_EQ(rereadA->pageAtIndex(1)->string(), QStringLiteral("Two"));
+}
+
+TEST(PDFDocument, FactoriesMakeEveryDocumentAndPage)
+{
+    struct MyPage : PDFPage {};
+    struct MyDoc : PDFDocument {};
+    Engine::setPageFactory([] { return std::make_shared<MyPage>(); });
+    Engine::setDocumentFactory([] { return std::make_shared<MyDoc>(); });
+    auto d = docOf({QStringLiteral("x")});
+    EXPECT_TRUE(dynamic_cast<MyDoc*>(d.get()));
+    EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0).get()));
+    EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0)->copy().get()));
+    EXPECT_TRUE(dynamic_cast<MyPage*>(PDFPage::fromImage(QImage(10, 10, QImage::Format_RGB32)).get()));
+    Engine::setPageFactory({});
+    Engine::setDocumentFactory({});
+    EXPECT_FALSE(dynamic_cast<MyPage*>(docOf({QStringLiteral("x")})->pageAtIndex(0).get()));
+}
+
+TEST(PDFDocument, AttributesRoundTripThroughWriting)
+{
+    auto d = docOf({QStringLiteral("x")});
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc());
+    d->setDocumentAttributes({{PDFDocumentAttribute::Title, QStringLiteral("Grüße, Welt")},
+                              {PDFDocumentAttribute::Author, QStringLiteral("Zoë")},
+                              {PDFDocumentAttribute::Keywords, QStringList{QStringLiteral("a b"), QStringLiteral("c")}},
+                              {PDFDocumentAttribute::CreationDate, when}});
+    auto r = PDFDocument::fromData(d->dataRepresentation());
+    const QVariantMap m = r->documentAttributes();
+    EXPECT_EQ(m.value(PDFDocumentAttribute::Title).toString(), QStringLiteral("Grüße, Welt"));
+    EXPECT_EQ(m.value(PDFDocumentAttribute::Author).toString(), QStringLiteral("Zoë"));
+    EXPECT_EQ(m.value(PDFDocumentAttribute::Keywords).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
+    EXPECT_EQ(m.value(PDFDocumentAttribute::CreationDate).toDateTime(), when);
+    EXPECT_FALSE(m.contains(PDFDocumentAttribute::Subject));
+}
+
+TEST(PDFDocument, PageLabelsFromTheFileElseNumbers)
+{
+    VARNEL_REQUIRE_CORPUS();
+    auto d = corpusDoc("page-labels-test.pdf");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->pageAtIndex(0)->label(), QStringLiteral("i"));
+    auto tree = corpusDoc("page-labels-num-tree.pdf");
+    ASSERT_TRUE(tree);
+    QStringList labels;
+    for (int i = 0; i < tree->pageCount(); ++i)
+        labels << tree->labelForPageIndex(i);
+    EXPECT_EQ(labels.size(), 30);
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 30) << labels.join(u',').toStdString();
+    auto plain = docOf({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(plain->pageAtIndex(1)->label(), QStringLiteral("2"));
+}
+
+TEST(PDFDocument, EncryptedFilesOpenLockedAndUnlockByLevel)
+{
+    VARNEL_REQUIRE_CORPUS();
+    struct Case {
+        const char* file;
+        bool locked;
+        int statusAfterUser;
+    };
+    for (const Case& c : {Case{"enc-aes128-user-owner.pdf", true, 1}, Case{"enc-aes256-acrobat-user-view-owner-master.pdf", true, 1},
+                          Case{"enc-rc4-128-owner-only.pdf", false, 1}, Case{"enc-aes256-r6-utf8-password.pdf", true, 1}}) {
+        SCOPED_TRACE(c.file);
+        const auto e = varnel::test::corpusEntry(QString::fromLatin1(c.file));
+        ASSERT_TRUE(e);
+        auto d = PDFDocument::fromFile(e->path);
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->isEncrypted());
+        EXPECT_EQ(d->isLocked(), c.locked);
+        if (c.locked) {
+            EXPECT_EQ(d->permissionsStatus(), 0);
+            EXPECT_EQ(d->pageCount(), 0);
+            EXPECT_FALSE(d->unlockWithPassword(QStringLiteral("wrong")));
+            EXPECT_TRUE(d->unlockWithPassword(e->userPassword));
+        }
+        EXPECT_EQ(d->permissionsStatus(), c.statusAfterUser);
+        EXPECT_GT(d->pageCount(), 0);
+        if (!e->ownerPassword.isEmpty() && e->ownerPassword != QLatin1String("unknown")) {
+            EXPECT_TRUE(d->unlockWithPassword(e->ownerPassword));
+            EXPECT_EQ(d->permissionsStatus(), 2);
+            EXPECT_TRUE(d->allowsCopying());
+            EXPECT_TRUE(d->allowsPrinting());
+        }
+    }
+    auto restricted = corpusDoc("enc-rc4-128-owner-only.pdf");
+    EXPECT_FALSE(restricted->allowsCopying());
+}
+
+TEST(PDFDocument, WritesWithPasswordsAndPermissions)
+{
+    QTemporaryDir dir;
+    auto d = docOf({QStringLiteral("Secret text")});
+    const QString path = dir.filePath(QStringLiteral("enc.pdf"));
+    PDFWriteOptions o;
+    o.userPassword = QStringLiteral("userpw");
+    o.ownerPassword = QStringLiteral("ownerpw");
+    o.allowsCopying = false;
+    QString err;
+    ASSERT_TRUE(d->writeToFile(path, o, &err)) << err.toStdString();
+    EXPECT_EQ(qpdfCheck(path, QStringLiteral("userpw")), QString());
+    auto r = PDFDocument::fromFile(path);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->isLocked());
+    EXPECT_TRUE(r->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_EQ(r->permissionsStatus(), 1);
+    EXPECT_FALSE(r->allowsCopying());
+    EXPECT_TRUE(r->allowsPrinting());
+    EXPECT_EQ(r->pageAtIndex(0)->string(), QStringLiteral("Secret text"));
+    EXPECT_TRUE(r->unlockWithPassword(QStringLiteral("ownerpw")));
+    EXPECT_TRUE(r->allowsCopying());
+
+    // Owner password alone: opens without asking, keeps the restriction.
+    PDFWriteOptions ownerOnly;
+    ownerOnly.ownerPassword = QStringLiteral("ownerpw");
+    ownerOnly.allowsPrinting = false;
+    ASSERT_TRUE(d->writeToFile(path, ownerOnly));
+    auto r2 = PDFDocument::fromFile(path);
+    EXPECT_FALSE(r2->isLocked());
+    EXPECT_EQ(r2->permissionsStatus(), 1);
+    EXPECT_FALSE(r2->allowsPrinting());
+}
+
+TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("original");
+    }
+    auto d = docOf({QStringLiteral("x")});
+    PDFWriteOptions tooLong;
+    tooLong.userPassword = QString(200, QLatin1Char('p'));
+    QString err;
+    EXPECT_FALSE(d->writeToFile(path, tooLong, &err));
+    EXPECT_FALSE(err.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("original"));
+    EXPECT_FALSE(d->writeToFile(dir.filePath(QStringLiteral("missing/dir/out.pdf")), {}, &err));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(PDFDocument, FindRunsInTheBackgroundWithNotifications)
+{
+    auto d = docOf({QStringLiteral("needle hay"), QStringLiteral("hay"), QStringLiteral("Needle needle")});
+    auto& nc = NotificationCenter::defaultCenter();
+    std::atomic<int> begins{0}, pages{0}, ends{0};
+    int observer = 0;
+    nc.addObserver(&observer, PDFNotification::DidBeginFind, d.get(), [&](const Notification&) { ++begins; });
+    nc.addObserver(&observer, PDFNotification::DidEndPageFind, d.get(), [&](const Notification&) { ++pages; });
+    nc.addObserver(&observer, PDFNotification::DidEndFind, d.get(), [&](const Notification&) { ++ends; });
+    std::mutex m;
+    std::vector<PDFSelection> found;
+    d->matchHandler = [&](const PDFSelection& s) {
+        std::lock_guard l(m);
+        found.push_back(s);
+    };
+    d->beginFindString(QStringLiteral("needle"), PDFFindCaseInsensitive);
+    d->waitForFind();
+    nc.removeObserver(&observer);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[1].string(), QStringLiteral("Needle"));
+    EXPECT_EQ(found[2].ranges()[0].location, 7);
+    EXPECT_EQ(d->findString(QStringLiteral("needle"), 0).size(), 2u);
+    EXPECT_FALSE(d->isFinding());
+}

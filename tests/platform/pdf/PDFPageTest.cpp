@@ -1,0 +1,234 @@
+#include "PdfTestUtil.h"
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/Render.h"
+#include "tests/support/Corpus.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+std::shared_ptr<PDFDocument> docOf(const QStringList& texts, QSizeF size = QSizeF(612, 792))
+{
+    return PDFDocument::fromData(pdftest::makePdf(texts, size));
+}
+
+bool near(const QTransform& a, const QTransform& b)
+{
+    const double v[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(), a.m22() - b.m22(), a.dx() - b.dx(), a.dy() - b.dy()};
+    for (double x : v)
+        if (std::abs(x) > 0.01)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
+{
+    VARNEL_REQUIRE_CORPUS();
+    for (const char* name : {"page-boxes.pdf", "rotated-20-pages.pdf", "rotate-unusual-values.pdf", "cropped-text-all-boxes.pdf"}) {
+        SCOPED_TRACE(name);
+        auto d = PDFDocument::fromFile(varnel::test::corpusEntry(QString::fromLatin1(name))->path);
+        ASSERT_TRUE(d);
+        for (const auto& p : d->pages()) {
+            const int r = p->rotation();
+            EXPECT_TRUE(r == 0 || r == 90 || r == 180 || r == 270) << r;
+            EXPECT_TRUE(p->boundsForBox(PDFDisplayBox::Media).contains(p->boundsForBox(PDFDisplayBox::Crop)));
+            EXPECT_TRUE(near(p->userToMuPDF(), p->displayTransform(PDFDisplayBox::Crop)))
+                << p->index() << " rot " << r << " " << p->userToMuPDF().m11() << " " << p->userToMuPDF().m12() << " "
+                << p->userToMuPDF().dx() << " " << p->userToMuPDF().dy() << " / " << p->displayTransform(PDFDisplayBox::Crop).dx()
+                << " " << p->displayTransform(PDFDisplayBox::Crop).dy();
+            const QImage img = p->render({PDFDisplayBox::Crop, 0.25});
+            const QSizeF s = p->displaySize(PDFDisplayBox::Crop) * 0.25;
+            EXPECT_NEAR(img.width(), s.width(), 1.0);
+            EXPECT_NEAR(img.height(), s.height(), 1.0);
+        }
+    }
+    auto d = docOf({QStringLiteral("x")});
+    auto p = d->pageAtIndex(0);
+    p->setBoundsForBox(QRectF(10, 20, 300, 400), PDFDisplayBox::Crop);
+    p->setBoundsForBox(QRectF(20, 30, 100, 100), PDFDisplayBox::Trim);
+    p->setRotation(-90);
+    auto r = PDFDocument::fromData(d->dataRepresentation())->pageAtIndex(0);
+    EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Crop), QRectF(10, 20, 300, 400));
+    EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Trim), QRectF(20, 30, 100, 100));
+    EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Bleed), QRectF(10, 20, 300, 400));
+    EXPECT_EQ(r->rotation(), 270);
+    EXPECT_EQ(r->displaySize(PDFDisplayBox::Crop), QSizeF(400, 300));
+}
+
+TEST(PDFPage, TextHasCharacterGeometryInUserSpaceAndSelections)
+{
+    auto d = docOf({QStringLiteral("Hello world"), QStringLiteral("Second page")});
+    auto p = d->pageAtIndex(0);
+    ASSERT_EQ(p->string(), QStringLiteral("Hello world"));
+    const QRectF h = p->characterBoundsAtIndex(0);
+    // Baseline at 100 pt from the top of a 792 pt page, 12 pt text, x from 72.
+    EXPECT_NEAR(h.left(), 72, 2);
+    EXPECT_GT(h.top(), 685);
+    EXPECT_LT(h.bottom(), 710);
+    EXPECT_EQ(p->characterIndexAtPoint(h.center()), 0);
+
+    const QRectF w = p->characterBoundsAtIndex(6);
+    auto word = p->selectionForWordAtPoint(w.center());
+    EXPECT_EQ(word.string(), QStringLiteral("world"));
+    EXPECT_EQ(p->selectionForLineAtPoint(w.center()).string(), QStringLiteral("Hello world"));
+    auto rect = p->selectionForRect(QRectF(h.left() - 1, h.top(), w.left() - h.left(), h.height()));
+    EXPECT_EQ(rect.string(), QStringLiteral("Hello "));
+    EXPECT_TRUE(rect.boundsForPage(p.get()).contains(h.center()));
+    EXPECT_TRUE(p->selectionForRect(QRectF(0, 0, 10, 10)).isEmpty());
+
+    auto sel = p->selectionForRange(6, 5);
+    sel.extendSelectionAtEnd(3);
+    EXPECT_EQ(sel.string(), QStringLiteral("worldSec"));
+    EXPECT_EQ(sel.pages().size(), 2u);
+    sel.extendSelectionAtStart(2);
+    EXPECT_EQ(sel.string(), QStringLiteral("o worldSec"));
+    EXPECT_EQ(sel.selectionsByLine().size(), 2u);
+    const auto runs = sel.attributedString();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NEAR(runs[0].fontSize, 12, 0.5);
+    EXPECT_TRUE(runs[0].fontName.contains(QStringLiteral("DejaVu")));
+}
+
+TEST(PDFPage, RendersContentOnTransparentOrWhiteAndCanBeCancelled)
+{
+    auto p = docOf({QStringLiteral("x")})->pageAtIndex(0);
+    const QImage t = p->contentImage(PDFDisplayBox::Media, 72, true);
+    ASSERT_EQ(t.size(), QSize(612, 792));
+    EXPECT_EQ(qAlpha(t.pixel(5, 5)), 0);
+    const QColor blue = t.pixelColor(350, 325);  // the blue box at (300,300) from the top
+    EXPECT_EQ(blue.blue(), 255);
+    EXPECT_EQ(blue.red(), 0);
+    const QImage w = p->contentImage(PDFDisplayBox::Media, 36, false);
+    EXPECT_EQ(w.size(), QSize(306, 396));
+    EXPECT_EQ(w.pixelColor(5, 5), QColor(Qt::white));
+
+    RenderCancel cancel;
+    cancel.cancel();
+    PDFRenderOptions o;
+    o.cancel = &cancel;
+    try {
+        p->render(o);
+        ADD_FAILURE() << "a cancelled render returned";
+    } catch (const PDFError& e) {
+        EXPECT_TRUE(e.isCancelled());
+    }
+    Engine::setMaxPixmapPixels(1000);
+    EXPECT_THROW(p->render({PDFDisplayBox::Media, 1.0}), PDFError);
+    Engine::setMaxPixmapPixels(400LL * 1000 * 1000);
+}
+
+namespace {
+
+// A page that draws behind and above its content, as the program's page does.
+struct DrawingPage : PDFPage {
+    void draw(PageCanvas& canvas, PDFDisplayBox box) override
+    {
+        canvas.painter().fillRect(QRectF(0, 0, 100, 100), Qt::red);  // behind, user space
+        PDFPage::draw(canvas, box);
+        QPainter& p = canvas.painter();
+        p.save();
+        p.translate(72, 600);
+        p.scale(1, -1);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        p.drawText(QPointF(0, 0), QStringLiteral("OVERLAYTEXT"));
+        p.restore();
+    }
+};
+
+}  // namespace
+
+TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
+{
+    Engine::setPageFactory([] { return std::make_shared<DrawingPage>(); });
+    auto d = docOf({QStringLiteral("Body")});
+    Engine::setPageFactory({});
+    ASSERT_TRUE(dynamic_cast<DrawingPage*>(d->pageAtIndex(0).get()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("flat.pdf"));
+    QString err;
+    ASSERT_TRUE(d->writeToFile(path, {}, &err)) << err.toStdString();
+    auto r = PDFDocument::fromFile(path);
+    ASSERT_TRUE(r);
+    const QString text = r->pageAtIndex(0)->string();
+    EXPECT_TRUE(text.contains(QStringLiteral("Body")));
+    EXPECT_TRUE(text.contains(QStringLiteral("OVERLAYTEXT")));
+    const QRectF ov = r->pageAtIndex(0)->characterBoundsAtIndex(text.indexOf(QStringLiteral("OVERLAYTEXT")));
+    EXPECT_NEAR(ov.left(), 72, 2);
+    EXPECT_NEAR(ov.bottom(), 608, 6);
+    const QImage img = r->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
+    EXPECT_EQ(img.pixelColor(50, 792 - 50), QColor(Qt::red));  // user (50,50)
+    // The live document still draws the same and writes again.
+    EXPECT_EQ(d->pageAtIndex(0)->string(), QStringLiteral("Body"));
+    EXPECT_TRUE(d->writeToFile(path));
+
+    // The screen canvas draws the same layers.
+    const QImage screen = ScreenPageCanvas::renderPage(*d->pageAtIndex(0), PDFDisplayBox::Media, 1.0, false);
+    EXPECT_EQ(screen.pixelColor(50, 792 - 50), QColor(Qt::red));
+    EXPECT_EQ(screen.pixelColor(350, 325).blue(), 255);
+}
+
+TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
+{
+    VARNEL_REQUIRE_CORPUS();
+    auto d = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("annotation-square-circle.pdf"))->path);
+    ASSERT_TRUE(d);
+    auto p = d->pageAtIndex(0);
+    const auto list = p->annotations();
+    QStringList types;
+    for (const auto& a : list)
+        types << a->type();
+    EXPECT_TRUE(types.contains(QStringLiteral("Square")));
+    EXPECT_TRUE(types.contains(QStringLiteral("Circle")));
+    EXPECT_EQ(p->annotations()[0], list[0]);  // identity-stable
+
+    auto a = std::make_shared<PDFAnnotation>(QRectF(100, 100, 50, 40), QStringLiteral("Square"));
+    a->setContents(QStringLiteral("note"));
+    p->addAnnotation(a);
+    EXPECT_EQ(a->page(), p);
+    EXPECT_EQ(p->annotations().back(), a);
+    auto other = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("x")}));
+    other->insertPage(p, 0);  // the page moves with its annotations
+    EXPECT_EQ(p->annotations().back(), a);
+    EXPECT_EQ(a->contents(), QStringLiteral("note"));
+    auto r = PDFDocument::fromData(other->dataRepresentation());
+    const auto rl = r->pageAtIndex(0)->annotations();
+    ASSERT_EQ(rl.size(), list.size() + 1);
+    EXPECT_EQ(rl.back()->bounds(), QRectF(100, 100, 50, 40));
+    EXPECT_EQ(rl.back()->contents(), QStringLiteral("note"));
+    p->removeAnnotation(a);
+    EXPECT_EQ(p->annotations().size(), list.size());
+    EXPECT_EQ(a->page(), nullptr);
+}
+
+TEST(PDFPage, CopiesImagesAndDataRepresentation)
+{
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    img.setDotsPerMeterX(int(144 / 0.0254));
+    img.setDotsPerMeterY(int(144 / 0.0254));
+    auto page = PDFPage::fromImage(img);
+    EXPECT_EQ(page->boundsForBox(PDFDisplayBox::Media).size().toSize(), QSize(100, 50));
+    const QImage r = page->contentImage(PDFDisplayBox::Media, 72, false);
+    EXPECT_EQ(r.pixelColor(50, 25), QColor(Qt::green));
+
+    auto d = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("Copied")}));
+    auto c = d->pageAtIndex(0)->copy();
+    EXPECT_EQ(c->document(), nullptr);
+    EXPECT_EQ(c->string(), QStringLiteral("Copied"));
+    d->insertPage(c, 1);
+    d->insertPage(page, 2);
+    EXPECT_EQ(d->pageCount(), 3);
+    auto one = PDFDocument::fromData(d->pageAtIndex(1)->dataRepresentation());
+    ASSERT_EQ(one->pageCount(), 1);
+    EXPECT_EQ(one->pageAtIndex(0)->string(), QStringLiteral("Copied"));
+}

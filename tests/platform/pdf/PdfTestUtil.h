@@ -1,0 +1,38 @@
+// Small fixtures for the PDF layer tests: PDFs drawn with QPdfWriter.
+#pragma once
+
+#include <QByteArray>
+#include <QBuffer>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringList>
+
+namespace pdftest {
+
+// One page per text, each text drawn at (72, 100) from the top in 12 pt.
+inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSizeF(612, 792))
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(pointSize, QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(12);
+    p.setFont(f);
+    for (int i = 0; i < pageTexts.size(); ++i) {
+        if (i > 0)
+            w.newPage();
+        p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
+        p.drawText(QPointF(72, 100), pageTexts[i]);
+    }
+    p.end();
+    return bytes;
+}
+
+}  // namespace pdftest
