@@ -1,14 +1,11 @@
 #include "foundation/Localized.h"
 
-#include <QCoreApplication>
-
 #include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
 
 QString TQLocalizedString(const QString& table, const QString& key)
 {
-    const QByteArray context = table.toUtf8();
-    const QByteArray source = key.toUtf8();
-    return QCoreApplication::translate(context.constData(), source.constData());
+    return plat::tr(table, key);
 }
 
 void TQLog(const QString& message)

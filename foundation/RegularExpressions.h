@@ -12,8 +12,7 @@
 #include <memory>
 #include <optional>
 
-// The location of a range that was not found.
-inline constexpr std::int64_t TQNotFound = std::numeric_limits<std::int64_t>::max();
+#include "foundation/NotFound.h"
 
 struct TQRange
 {

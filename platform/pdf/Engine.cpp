@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -30,7 +31,7 @@ fz_locks_context g_locksContext{nullptr, lockFn, unlockFn};
 // Every block carries its size in a 16-byte header so the total in use is
 // known and the limit can be enforced across all threads.
 std::atomic<std::size_t> g_inUse{0};
-std::atomic<std::size_t> g_limit{std::size_t(1536) << 20};
+std::atomic<std::size_t> g_limit{std::size_t(1024) << 20};
 std::atomic<qint64> g_maxPixels{qint64(400) * 1000 * 1000};
 constexpr std::size_t kHeader = 16;
 
@@ -96,7 +97,41 @@ void* reallocFn(void* user, void* ptr, size_t size)
 fz_alloc_context g_allocContext{nullptr, allocFn, reallocFn, freeFn};
 
 // ---- messages --------------------------------------------------------------
-void warningCb(void*, const char* message) { mu::logWarning(QString::fromUtf8(message)); }
+// MuPDF warns once per damaged object; a hostile file can produce millions.
+// Repeats of the same text are counted, and each thread logs at most a few
+// hundred warnings per minute.
+struct WarningState {
+    QString last;
+    int repeats = 0;
+    int budget = 200;
+    std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
+};
+thread_local WarningState t_warnings;
+
+void warningCb(void*, const char* message)
+{
+    WarningState& w = t_warnings;
+    const QString text = QString::fromUtf8(message);
+    if (text == w.last) {
+        ++w.repeats;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - w.windowStart > std::chrono::minutes(1)) {
+        w.windowStart = now;
+        w.budget = 200;
+    }
+    if (w.repeats > 0 && w.budget > 0)
+        Log::info(QStringLiteral("... repeated %1 times").arg(w.repeats), "varnel.pdf");
+    w.last = text;
+    w.repeats = 0;
+    if (w.budget > 0) {
+        if (--w.budget == 0)
+            Log::info(QStringLiteral("further PDF warnings suppressed for a minute"), "varnel.pdf");
+        else
+            Log::info(text, "varnel.pdf");
+    }
+}
 void errorCb(void*, const char* message)
 {
     // Errors become exceptions; keep the raw text at debug level only.
@@ -251,6 +286,27 @@ DocCore::~DocCore()
 {
     if (doc)
         pdf_drop_document(ctx(), doc);
+}
+
+void DocCore::prepareForEdit()
+{
+    if (editReady)
+        return;
+    editReady = true;
+    pdf_document* d = doc;
+    if (d->repair_attempted)
+        return;
+    const int n = run([&](fz_context* c) { return pdf_xref_len(c, d); });
+    for (int i = 1; i < n && !d->repair_attempted; ++i) {
+        run([&](fz_context* c) {
+            fz_try(c) { pdf_cache_object(c, d, i); }
+            fz_catch(c)
+            {
+                if (fz_caught(c) == FZ_ERROR_MEMORY)
+                    fz_rethrow(c);
+            }
+        });
+    }
 }
 
 Core newCore()

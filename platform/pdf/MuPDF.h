@@ -93,6 +93,13 @@ struct DocCore {
 
     pdf_document* doc = nullptr;
     std::recursive_mutex mutex;
+
+    // Call (under the lock) before the first change of the document: loads
+    // every object once so that MuPDF repairs a damaged file now, not in the
+    // middle of a session (a late repair rebuilds the cross-reference table
+    // and loses objects added since).
+    void prepareForEdit();
+    bool editReady = false;
 };
 using Core = std::shared_ptr<DocCore>;
 using Lock = std::unique_lock<std::recursive_mutex>;

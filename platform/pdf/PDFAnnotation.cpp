@@ -160,6 +160,7 @@ void PDFAnnotation::setBounds(const QRectF& bounds)
         return;
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* d = dictionary();
         const fz_rect r = toFz(bounds);
         run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
@@ -184,6 +185,7 @@ void PDFAnnotation::setContents(const QString& contents)
         return;
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* d = dictionary();
         const QByteArray u = contents.toUtf8();
         run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData()); });

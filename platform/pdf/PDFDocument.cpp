@@ -94,6 +94,30 @@ void PDFDocument::readData(const QByteArray& data)
     }));
     adoptCore(openCore(buf.get()));
     path_.clear();
+    if (!isLocked() && pages_.empty() && !repaired_) {
+        // MuPDF follows a broken chain of cross-reference sections without
+        // repairing (a /Prev loop, for one); make it rebuild the table by
+        // scanning the objects, and keep that reading when it finds pages.
+        const qsizetype at = data.lastIndexOf("startxref");
+        if (at >= 0) {
+            QByteArray damaged = data;
+            damaged[at + 8] = 'X';
+            try {
+                Buffer b2(run([&](fz_context* c) {
+                    return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(damaged.constData()),
+                                                          size_t(damaged.size()));
+                }));
+                Core repairedCore = openCore(b2.get());
+                const bool any = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
+                if (any) {
+                    adoptCore(repairedCore);
+                    repaired_ = true;
+                }
+            } catch (const PDFError& e) {
+                logInfo(QStringLiteral("Rebuilding the cross-reference table failed: %1").arg(e.message()));
+            }
+        }
+    }
 }
 
 void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
@@ -103,10 +127,10 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
         p->setDocument(nullptr);
     pages_.clear();
     outlineRoot_.reset();
+    repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
     core_ = std::move(core);
     Lock lock(core_->mutex);
     pdf_document* doc = core_->doc;
-    repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, doc); });
     encrypted_ = doc->crypt != nullptr;
     treeIsFlat_ = false;
     if (!encrypted_) {
@@ -224,6 +248,7 @@ void PDFDocument::flattenPageTree()
     Lock lock(core_->mutex);
     if (treeIsFlat_)
         return;
+    core_->prepareForEdit();
     pdf_document* doc = core_->doc;
     std::vector<pdf_obj*> objs;
     objs.reserve(pages_.size());
@@ -442,6 +467,7 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
     if (index < 0 || index > qint64(pages_.size()))
         throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
+    core_->prepareForEdit();
     flattenPageTree();
     pdf_document* doc = core_->doc;
     pdf_obj* obj = page->pageObject();
@@ -612,6 +638,7 @@ QVariantMap PDFDocument::documentAttributes() const
 void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
 {
     Lock lock(core_->mutex);
+    core_->prepareForEdit();
     pdf_document* doc = core_->doc;
     pdf_obj* info = run([&](fz_context* c) {
         pdf_obj* trailer = pdf_trailer(c, doc);

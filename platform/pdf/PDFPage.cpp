@@ -376,6 +376,7 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
     const Core c = core();
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* obj = pageObject();
         pdf_obj* key = nullptr;
         switch (box) {
@@ -413,6 +414,7 @@ void PDFPage::setRotation(int degrees)
     const Core c = core();
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* obj = pageObject();
         run([&](fz_context* cc) { pdf_dict_put_int(cc, obj, PDF_NAME(Rotate), r); });
     }
@@ -745,6 +747,7 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
     const Core c = core();
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* obj = pageObject();
         pdf_obj* dict = annotation->adoptInto(c);  // a dictionary of this document
         run([&](fz_context* cc) {
@@ -776,6 +779,7 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
     const Core c = core();
     {
         Lock lock(c->mutex);
+        c->prepareForEdit();
         pdf_obj* obj = pageObject();
         pdf_obj* dict = annotation->dictionary();
         run([&](fz_context* cc) {

@@ -1,3 +1,4 @@
+#include "foundation/FileContent.h"
 #include "foundation/Geometry.h"
 #include "foundation/Utilities.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 TEST(Geometry, IntegralRectGrownByMargin)
 {
@@ -85,4 +87,47 @@ TEST(Utilities, ImageWriterAndFileKinds)
     plain.write("hello");
     plain.close();
     EXPECT_EQ(fileKindForPath(plain.fileName()), "");
+}
+
+TEST(Utilities, ContentOfDroppedFiles)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n";
+    // A clipping gives its bytes even when they are a valid PDF.
+    const TQFileContent clipping = contentObjectForFileURL(write("x.pdfc", pdf));
+    EXPECT_EQ(clipping.kind, TQFileContent::Kind::Data);
+    EXPECT_EQ(clipping.data, pdf);
+    EXPECT_TRUE(contentObjectForFileURL(write("x.textclipping", "hello")).isNull());
+
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString png = dir.filePath("i.png");
+    image.save(png);
+    const TQFileContent picture = contentObjectForFileURL(QUrl::fromLocalFile(png));
+    EXPECT_EQ(picture.kind, TQFileContent::Kind::Image);
+    EXPECT_EQ(picture.image.size(), QSize(4, 4));
+
+    const TQFileContent rtf = contentObjectForFileURL(write("t.rtf", "{\\rtf1\\ansi {\\b Bold} text}"));
+    ASSERT_EQ(rtf.kind, TQFileContent::Kind::AttributedString);
+    EXPECT_TRUE(rtf.text->toPlainText().contains("Bold text"));
+    const TQFileContent plain = contentObjectForFileURL(write("t.txt", "just words"));
+    ASSERT_EQ(plain.kind, TQFileContent::Kind::AttributedString);
+    EXPECT_EQ(plain.text->toPlainText(), "just words");
+    EXPECT_TRUE(contentObjectForFileURL(write("b.bin", QByteArray("\x00\x01\x02\xff\xfe", 5))).isNull());
+
+    // With the page model's opener, a PDF file opens as a document.
+    EXPECT_NE(contentObjectForFileURL(write("d.pdf", pdf)).kind, TQFileContent::Kind::PDFDocument);
+    TQSetPDFDocumentOpener([](const QString& path) -> std::any {
+        return path.endsWith(".pdf") ? std::any(QString("opened")) : std::any();
+    });
+    const TQFileContent document = contentObjectForFileURL(write("d.pdf", pdf));
+    EXPECT_EQ(document.kind, TQFileContent::Kind::PDFDocument);
+    EXPECT_EQ(std::any_cast<QString>(document.pdfDocument), "opened");
+    TQSetPDFDocumentOpener({});
 }

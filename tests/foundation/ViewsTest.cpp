@@ -1,5 +1,6 @@
 #include "foundation/GradientBarView.h"
 #include "foundation/ImageAdditions.h"
+#include "foundation/PixelLines.h"
 #include "foundation/SmallViews.h"
 #include "foundation/SubviewTable.h"
 #include "foundation/ViewExtensions.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -205,4 +207,25 @@ TEST(SubviewTable, HostsOneViewPerRowAndPassesQuestionsOn)
     controller->reloadTableView();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(table.model()->rowCount(), 4);
+}
+
+TEST(PixelLines, PlacedOnThePixelGrid)
+{
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        const QRectF r(0, 0, 10, 10);
+        TQDrawPixelLine(p, Qt::black, 0, 0, r, true, true);  // top row
+        TQDrawPixelLine(p, Qt::red, 0, 1, r, true, false);   // bottom row, shortened
+        TQDrawPixelLine(p, Qt::blue, 3, 0, r, false, false); // column 3
+        TQDrawPixelLine(p, Qt::green, 0, 2, r, false, true); // right column
+    }
+    EXPECT_EQ(image.pixelColor(5, 0), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(5, 1), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(5, 9), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(0, 9), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(3, 5), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(9, 5), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(9, 1), QColor(Qt::white));
 }

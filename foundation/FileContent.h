@@ -1,0 +1,36 @@
+// The content of a dropped file: its raw bytes ("pdfc" clippings), a PDF
+// document, an image or a text with attributes.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QUrl>
+#include <any>
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+
+struct TQFileContent
+{
+    enum class Kind { None, Data, PDFDocument, Image, AttributedString };
+    Kind kind = Kind::None;
+    QByteArray data;
+    std::any pdfDocument; // what the registered PDF opener returned
+    QImage image;
+    std::shared_ptr<QTextDocument> text;
+
+    bool isNull() const { return kind == Kind::None; }
+};
+
+// Opens a file as the program's PDF document type; an empty result when the
+// file is not a PDF. The page model registers it; until then no file reads as
+// a PDF document.
+using TQPDFDocumentOpener = std::function<std::any(const QString& path)>;
+void TQSetPDFDocumentOpener(TQPDFDocumentOpener opener);
+
+// The content of the file: "pdfc" gives its bytes, "textclipping" nothing; any
+// other file is tried as a PDF document, then as an image, then as a text
+// (RTF, HTML or plain text); none when nothing reads it.
+TQFileContent contentObjectForFileURL(const QUrl& fileURL);

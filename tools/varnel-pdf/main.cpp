@@ -1,0 +1,246 @@
+// varnel-pdf: the PDF layer from the command line.
+//
+//   varnel-pdf info FILE [--password P]
+//   varnel-pdf render FILE PAGE DPI OUT.png [--no-annotations] [--password P]
+//   varnel-pdf text FILE PAGE [--password P]
+//   varnel-pdf write IN OUT [--password P] [--user-password U] [--owner-password O] [--no-copy] [--no-print]
+//   varnel-pdf merge OUT IN...
+//   varnel-pdf annotate IN OUT
+//
+// PAGE counts from 1. Errors go to stderr with a non-zero exit status.
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace plat;
+
+namespace {
+
+struct Args {
+    QStringList positional;
+    QString password, userPassword, ownerPassword;
+    bool noAnnotations = false, noCopy = false, noPrint = false;
+};
+
+[[noreturn]] void fail(const QString& message, int code = 1)
+{
+    QTextStream(stderr) << "varnel-pdf: " << message << Qt::endl;
+    std::exit(code);
+}
+
+void usage()
+{
+    fail(QStringLiteral("usage: varnel-pdf info|render|text|write|merge|annotate ... (see the source header)"), 2);
+}
+
+Args parse(const QStringList& list)
+{
+    Args a;
+    for (int i = 0; i < list.size(); ++i) {
+        const QString& s = list[i];
+        auto value = [&]() {
+            if (i + 1 >= list.size())
+                fail(s + QStringLiteral(" needs a value"), 2);
+            return list[++i];
+        };
+        if (s == QLatin1String("--password"))
+            a.password = value();
+        else if (s == QLatin1String("--user-password"))
+            a.userPassword = value();
+        else if (s == QLatin1String("--owner-password"))
+            a.ownerPassword = value();
+        else if (s == QLatin1String("--no-annotations"))
+            a.noAnnotations = true;
+        else if (s == QLatin1String("--no-copy"))
+            a.noCopy = true;
+        else if (s == QLatin1String("--no-print"))
+            a.noPrint = true;
+        else if (s.startsWith(QLatin1String("--")))
+            fail(QStringLiteral("unknown option ") + s, 2);
+        else
+            a.positional << s;
+    }
+    return a;
+}
+
+std::shared_ptr<PDFDocument> open(const QString& path, const QString& password, bool requireUnlocked = true)
+{
+    QString error;
+    auto d = PDFDocument::fromFile(path, &error);
+    if (!d)
+        fail(QStringLiteral("cannot open %1: %2").arg(path, error));
+    if (!password.isNull() && d->isEncrypted() && !d->unlockWithPassword(password))
+        fail(QStringLiteral("%1: wrong password").arg(path));
+    if (requireUnlocked && d->isLocked())
+        fail(QStringLiteral("%1: the document is locked (use --password)").arg(path));
+    return d;
+}
+
+std::shared_ptr<PDFPage> pageArg(const std::shared_ptr<PDFDocument>& d, const QString& s)
+{
+    bool ok = false;
+    const qint64 n = s.toLongLong(&ok);
+    if (!ok || n < 1 || n > d->pageCount())
+        fail(QStringLiteral("page %1 is not between 1 and %2").arg(s).arg(d->pageCount()), 2);
+    return d->pageAtIndex(n - 1);
+}
+
+int info(const Args& a)
+{
+    if (a.positional.size() != 1)
+        usage();
+    auto d = open(a.positional[0], a.password, false);
+    QJsonObject o;
+    o[QStringLiteral("pages")] = d->pageCount();
+    o[QStringLiteral("encrypted")] = d->isEncrypted();
+    o[QStringLiteral("locked")] = d->isLocked();
+    o[QStringLiteral("permissionsStatus")] = d->permissionsStatus();
+    o[QStringLiteral("allowsCopying")] = d->allowsCopying();
+    o[QStringLiteral("allowsPrinting")] = d->allowsPrinting();
+    o[QStringLiteral("repaired")] = d->wasRepaired();
+    const QVariantMap attrs = d->documentAttributes();
+    o[QStringLiteral("title")] = attrs.value(PDFDocumentAttribute::Title).toString();
+    o[QStringLiteral("author")] = attrs.value(PDFDocumentAttribute::Author).toString();
+    QJsonArray labels;
+    for (int i = 0; i < d->pageCount(); ++i)
+        labels.append(d->labelForPageIndex(i));
+    o[QStringLiteral("pageLabels")] = labels;
+    QTextStream(stdout) << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
+    return 0;
+}
+
+int render(const Args& a)
+{
+    if (a.positional.size() != 4)
+        usage();
+    auto d = open(a.positional[0], a.password);
+    auto page = pageArg(d, a.positional[1]);
+    bool ok = false;
+    const double dpi = a.positional[2].toDouble(&ok);
+    if (!ok || !(dpi > 0 && dpi <= 4800))
+        fail(QStringLiteral("DPI must be between 0 and 4800"), 2);
+    PDFRenderOptions o;
+    o.box = PDFDisplayBox::Crop;
+    o.scale = dpi / 72.0;
+    o.annotations = !a.noAnnotations;
+    o.transparent = false;
+    o.timeoutMs = 120000;
+    QImage img = page->render(o);
+    const int dpm = int(dpi / 0.0254 + 0.5);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    if (!img.convertToFormat(QImage::Format_RGB888).save(a.positional[3], "PNG"))
+        fail(QStringLiteral("cannot write %1").arg(a.positional[3]));
+    return 0;
+}
+
+int text(const Args& a)
+{
+    if (a.positional.size() != 2)
+        usage();
+    auto d = open(a.positional[0], a.password);
+    QTextStream out(stdout);
+    out << pageArg(d, a.positional[1])->string() << Qt::endl;
+    return 0;
+}
+
+int write(const Args& a)
+{
+    if (a.positional.size() != 2)
+        usage();
+    auto d = open(a.positional[0], a.password);
+    PDFWriteOptions o;
+    o.userPassword = a.userPassword;
+    o.ownerPassword = a.ownerPassword;
+    o.allowsCopying = !a.noCopy;
+    o.allowsPrinting = !a.noPrint;
+    QString error;
+    if (!d->writeToFile(a.positional[1], o, &error))
+        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[1], error));
+    return 0;
+}
+
+int merge(const Args& a)
+{
+    if (a.positional.size() < 2)
+        usage();
+    auto out = Engine::newDocument();
+    for (int i = 1; i < a.positional.size(); ++i) {
+        auto in = open(a.positional[i], a.password);
+        // Pages move from the input to the output, annotations included.
+        while (in->pageCount() > 0) {
+            auto p = in->removePageAtIndex(0);
+            out->insertPage(p, out->pageCount());
+        }
+    }
+    QString error;
+    if (!out->writeToFile(a.positional[0], {}, &error))
+        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[0], error));
+    return 0;
+}
+
+int annotate(const Args& a)
+{
+    if (a.positional.size() != 2)
+        usage();
+    auto d = open(a.positional[0], a.password);
+    if (d->pageCount() == 0)
+        fail(QStringLiteral("the document has no pages"));
+    auto page = d->pageAtIndex(0);
+    const QRectF box = page->boundsForBox(PDFDisplayBox::Crop);
+    const QStringList kinds{QStringLiteral("Square"), QStringLiteral("Circle"), QStringLiteral("Line"),
+                            QStringLiteral("FreeText"), QStringLiteral("Text"), QStringLiteral("Ink"),
+                            QStringLiteral("Highlight"), QStringLiteral("Stamp"), QStringLiteral("Link")};
+    const double w = box.width() / 4, h = box.height() / 12;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QRectF r(box.left() + 20 + (i % 3) * (w + 10), box.top() + 20 + (i / 3) * (h + 10), w, h);
+        auto an = std::make_shared<PDFAnnotation>(r, kinds[i]);
+        an->setContents(kinds[i] + QStringLiteral(" annotation"));
+        page->addAnnotation(an);
+    }
+    QString error;
+    if (!d->writeToFile(a.positional[1], {}, &error))
+        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[1], error));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        usage();
+    const QString command = args.takeFirst();
+    const Args a = parse(args);
+    try {
+        if (command == QLatin1String("info"))
+            return info(a);
+        if (command == QLatin1String("render"))
+            return render(a);
+        if (command == QLatin1String("text"))
+            return text(a);
+        if (command == QLatin1String("write"))
+            return write(a);
+        if (command == QLatin1String("merge"))
+            return merge(a);
+        if (command == QLatin1String("annotate"))
+            return annotate(a);
+    } catch (const PDFError& e) {
+        fail(e.message());
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    usage();
+}
