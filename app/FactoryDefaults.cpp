@@ -1,5 +1,7 @@
 #include "app/FactoryDefaults.h"
 
+#include "platform/store/ColorCodec.h"
+
 #include <QColor>
 
 namespace {
@@ -143,3 +145,46 @@ QVariantMap VRL_UserDefaults::factoryDefaults(bool inches)
 
     return d;
 }
+
+
+plat::PlistDict VRL_UserDefaults::registrationDictionary(bool measuresInInches)
+{
+    plat::PlistDict dict;
+    const QVariantMap table = factoryDefaults(measuresInInches);
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QVariant& v = it.value();
+        if (v.typeId() == QMetaType::QColor)
+            dict.insert(it.key(), plat::PlistValue(plat::ColorCodec::toData(v.value<QColor>())));
+        else
+            dict.insert(it.key(), plat::PlistValue::fromVariant(v));
+    }
+    return dict;
+}
+
+#if __has_include("platform/store/UserDefaults.h")
+#include "platform/store/UserDefaults.h"
+
+#include <atomic>
+
+namespace {
+std::atomic_bool s_registered{false};
+}
+
+bool VRL_UserDefaults::measuresInInches()
+{
+    return plat::UserDefaults::standard().stringFor(QStringLiteral("AppleMeasurementUnits")) == QLatin1String("Inches");
+}
+
+void VRL_UserDefaults::setupUserDefaults()
+{
+    if (s_registered.exchange(true))
+        return;
+    plat::UserDefaults& defaults = plat::UserDefaults::standard();
+    defaults.registerDefaults(registrationDictionary(measuresInInches()));
+}
+
+void VRL_UserDefaults::resetRegistrationForTesting()
+{
+    s_registered = false;
+}
+#endif

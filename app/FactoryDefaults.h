@@ -4,6 +4,8 @@
 // file. A new document copies most of these into its own settings.
 #pragma once
 
+#include "platform/store/PlistValue.h"
+
 #include <QVariantMap>
 
 class VRL_UserDefaults
@@ -24,6 +26,9 @@ public:
     // Whether the program measures in inches: "AppleMeasurementUnits" equal
     // to "Inches" when that key holds a value; otherwise the system locale.
     static bool measuresInInches();
+
+    // The table as the registration domain holds it (colours as colour data).
+    static plat::PlistDict registrationDictionary(bool measuresInInches);
 
     // For tests: allows setupUserDefaults() to register again.
     static void resetRegistrationForTesting();

@@ -278,3 +278,12 @@ bool TQMetricsFormatter::isPartialStringValid(const QString& partialString,
     }
     return refuse(withoutLast, QStringLiteral("Invalid Unit Type"));
 }
+
+bool TQMetricsFormatter::isPartialStringValid(const QString& partial, QString* replacement, QString* error) const
+{
+    std::optional<QString> newText;
+    const bool valid = isPartialStringValid(partial, &newText, error);
+    if (replacement)
+        *replacement = !newText ? QString() : (newText->isEmpty() ? QString(QLatin1String("")) : *newText);
+    return valid;
+}

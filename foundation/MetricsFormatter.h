@@ -4,13 +4,15 @@
 
 #include "foundation/Units.h"
 
+#include "platform/ui/Formatter.h"
+
 #include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <optional>
 
-class TQMetricsFormatter
+class TQMetricsFormatter : public plat::Formatter
 {
 public:
     TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, std::uint64_t precisionFixed,
@@ -19,7 +21,7 @@ public:
         double minValue, double maxValue);
     // No range: the bounds are the largest finite single-precision numbers.
     TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder);
-    virtual ~TQMetricsFormatter() = default;
+    ~TQMetricsFormatter() override = default;
 
     TQUnitType defaultUnitType() const { return m_defaultUnitType; }
     void setDefaultUnitType(TQUnitType unit) { m_defaultUnitType = unit; }
@@ -53,6 +55,15 @@ public:
     // previous text) and `error` a message (empty: none).
     bool isPartialStringValid(const QString& partialString, std::optional<QString>* newEditingString,
         QString* error) const;
+
+    // The formatter interface of the kit's text fields: the same rules. A
+    // replacement that empties the field is an empty (not null) string.
+    QString stringForValue(const QVariant& value) const override { return stringForObjectValue(value); }
+    bool valueForString(const QString& text, QVariant* value, QString* error) const override
+    {
+        return getObjectValue(value, text, error);
+    }
+    bool isPartialStringValid(const QString& partial, QString* replacement, QString* error) const override;
 
 private:
     TQUnitType m_defaultUnitType = TQUnitPoints;

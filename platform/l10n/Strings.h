@@ -16,6 +16,9 @@
 // context = table name, source = key, comment = disambiguation. CMake:
 // varnel_add_translations() in platform/l10n/CMakeLists.txt; LanguageLoader
 // installs the compiled files.
+//
+// Inside a QObject's member functions write plat::tr(...): an unqualified
+// tr(...) there means QObject::tr.
 #pragma once
 
 #include <QString>

@@ -43,8 +43,11 @@ PDFDocument::PDFDocument()
 PDFDocument::~PDFDocument()
 {
     cancelFindString();
+    Lock lock(core_->mutex);
     for (auto& p : pages_)
-        p->setDocument(nullptr);
+        if (p)
+            p->setDocument(nullptr);
+    dropLazyRefs();
 }
 
 std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
@@ -75,16 +78,24 @@ std::shared_ptr<PDFDocument> PDFDocument::fromData(const QByteArray& data, QStri
 
 void PDFDocument::readFile(const QString& path)
 {
-    // Read through Qt so any file name works, and MuPDF never keeps the file
-    // open (saving over it must be possible).
+    // MuPDF reads the file as it needs it. Saving over it stays safe: the
+    // writer replaces the file by renaming a new one over it, so the open
+    // file keeps its old contents.
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw PDFError(PDFError::Generic, QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    readData(data);
+    f.close();
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
+    adoptCore(std::make_shared<DocCore>(d));
     path_ = path;
+    if (!isLocked() && pages_.empty() && !repaired_) {
+        // Retry from memory, where a broken cross-reference chain can be rebuilt.
+        f.open(QIODevice::ReadOnly);
+        const QByteArray data = f.readAll();
+        readData(data);
+        path_ = path;
+    }
 }
 
 void PDFDocument::readData(const QByteArray& data)
@@ -123,9 +134,14 @@ void PDFDocument::readData(const QByteArray& data)
 void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
 {
     cancelFindString();
-    for (auto& p : pages_)
-        p->setDocument(nullptr);
-    pages_.clear();
+    {
+        Lock lock(core_->mutex);
+        for (auto& p : pages_)
+            if (p)
+                p->setDocument(nullptr);
+        dropLazyRefs();
+        pages_.clear();
+    }
     outlineRoot_.reset();
     repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
     core_ = std::move(core);
@@ -159,10 +175,55 @@ QString PDFDocument::annotationClassFor(const QString& platformClass) const
 
 // ---- page tree ----------------------------------------------------------------------
 
-void PDFDocument::loadPages()
+void PDFDocument::dropLazyRefs()
+{
+    for (pdf_obj*& r : lazyRefs_)
+        if (r) {
+            pdf_drop_obj(ctx(), r);
+            r = nullptr;
+        }
+    lazyRefs_.clear();
+}
+
+void PDFDocument::loadPages(bool full)
 {
     Lock lock(core_->mutex);
     pdf_document* doc = core_->doc;
+    dropLazyRefs();
+    if (!full) {
+        // A flat tree whose /Count matches its /Kids (what most writers and
+        // this layer write): take the references as they are and look at each
+        // page only when it is first asked for.
+        std::vector<pdf_obj*> refs;
+        const bool flat = run([&](fz_context* c) {
+            pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+            pdf_obj* kids = pdf_dict_get(c, root, PDF_NAME(Kids));
+            const int n = pdf_array_len(c, kids);
+            if (n <= 0 || n > kMaxPages || pdf_dict_get_int(c, root, PDF_NAME(Count)) != n)
+                return false;
+            for (int i = 0; i < n; ++i)
+                if (!pdf_is_indirect(c, pdf_array_get(c, kids, i)))
+                    return false;
+            refs.reserve(size_t(n));
+            for (int i = 0; i < n; ++i)
+                refs.push_back(pdf_keep_obj(c, pdf_array_get(c, kids, i)));
+            return true;
+        });
+        if (flat) {
+            std::unordered_set<int> nums;
+            for (pdf_obj* r : refs)
+                nums.insert(pdf_to_num(ctx(), r));
+            if (nums.size() == refs.size()) {
+                pages_.clear();
+                pages_.resize(refs.size());
+                lazyRefs_ = std::move(refs);
+                treeIsFlat_ = false;
+                return;
+            }
+        }
+        for (pdf_obj* r : refs)
+            pdf_drop_obj(ctx(), r);
+    }
     std::vector<pdf_obj*> leaves;
     bool regular = true;
     run([&](fz_context* c) {
@@ -229,6 +290,9 @@ void PDFDocument::loadPages()
         }
         fz_catch(c) { fz_rethrow(c); }
     });
+    for (auto& p : pages_)
+        if (p)
+            p->setDocument(nullptr);
     pages_.clear();
     pages_.reserve(leaves.size());
     for (pdf_obj* obj : leaves) {
@@ -246,6 +310,7 @@ void PDFDocument::loadPages()
 void PDFDocument::flattenPageTree()
 {
     Lock lock(core_->mutex);
+    materializeAll();
     if (treeIsFlat_)
         return;
     core_->prepareForEdit();
@@ -284,6 +349,36 @@ void PDFDocument::flattenPageTree()
     treeIsFlat_ = true;
 }
 
+std::shared_ptr<PDFPage> PDFDocument::materialize(size_t i) const
+{
+    if (pages_[i])
+        return pages_[i];
+    auto* self = const_cast<PDFDocument*>(this);
+    pdf_obj* ref = lazyRefs_[i];
+    const bool isPage = run([&](fz_context* c) {
+        return pdf_is_dict(c, ref) &&
+               (!pdf_dict_get(c, ref, PDF_NAME(Kids)) || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
+    });
+    if (!isPage) {
+        // Not the flat tree it claimed to be: read it the careful way.
+        self->loadPages(true);
+        return i < pages_.size() ? self->materialize(i) : nullptr;
+    }
+    auto p = self->createPage();
+    p->bind(core_, ref, self);
+    self->pages_[i] = p;
+    pdf_drop_obj(ctx(), ref);
+    self->lazyRefs_[i] = nullptr;
+    return p;
+}
+
+void PDFDocument::materializeAll() const
+{
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (!pages_[i])
+            materialize(i);
+}
+
 int PDFDocument::pageCount() const
 {
     Lock lock(core_->mutex);
@@ -295,7 +390,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
     Lock lock(core_->mutex);
     if (index < 0 || index >= qint64(pages_.size()))
         return nullptr;
-    return pages_[size_t(index)];
+    return materialize(size_t(index));
 }
 
 qint64 PDFDocument::indexForPage(const PDFPage* page) const
@@ -310,6 +405,7 @@ qint64 PDFDocument::indexForPage(const PDFPage* page) const
 std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 {
     Lock lock(core_->mutex);
+    materializeAll();
     return pages_;
 }
 

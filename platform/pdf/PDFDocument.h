@@ -97,7 +97,9 @@ public:
 
     // ---- pages -------------------------------------------------------------
     int pageCount() const;
-    std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;  // nullptr out of range
+    // nullptr out of range. (A malformed page tree that claimed to be flat is
+    // read again when its first page is asked for, and may then hold fewer pages.)
+    std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
     qint64 indexForPage(const PDFPage* page) const;           // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
     // Inserts that very page object (from this document, another one, a copy
@@ -166,11 +168,17 @@ public:
 
 private:
     void adoptCore(std::shared_ptr<mu::DocCore> core);
-    void loadPages();
+    void loadPages(bool full = false);
+    std::shared_ptr<PDFPage> materialize(size_t index) const;
+    void materializeAll() const;
+    void dropLazyRefs();
     void finishFind();
 
     std::shared_ptr<mu::DocCore> core_;
+    // Page objects; null until first asked for, when lazyRefs_ holds the
+    // page's reference instead (a flat tree read without parsing every page).
     std::vector<std::shared_ptr<PDFPage>> pages_;
+    std::vector<pdf_obj*> lazyRefs_;
     bool treeIsFlat_ = false;
     QString path_;
     bool repaired_ = false;

@@ -478,7 +478,7 @@ QImage PDFPage::render(const PDFRenderOptions& o) const
         ls.push_back(lists->content.get());
     if (o.annotations)
         ls.push_back(lists->annotations.get());
-    return rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent, cookie);
+    return rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
 }
 
 QImage PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) const

@@ -49,6 +49,7 @@ struct PDFRenderOptions {
     bool content = true;         // page content
     bool annotations = true;     // annotation appearances (display flag honoured)
     bool transparent = true;     // unpainted paper stays transparent, else white
+    bool opaqueRGB = false;      // QImage::Format_RGB888 on white instead of premultiplied RGBA
     bool printing = false;       // use the annotations' print flag instead of hidden flag
     int timeoutMs = 0;           // 0 = no limit
     const RenderCancel* cancel = nullptr;

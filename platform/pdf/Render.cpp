@@ -83,19 +83,23 @@ Deadline::~Deadline()
         Watchdog::instance().remove(cookie_);
 }
 
-QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie)
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
+                 bool rgb)
 {
     if (w <= 0 || h <= 0)
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
     if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
         throw PDFError(PDFError::Limit, QStringLiteral("The requested image of %1 x %2 pixels is too large.").arg(w).arg(h));
+    // MuPDF draws straight into the image's memory.
+    const bool alpha = !rgb;
+    QImage img(w, h, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
+    if (img.isNull())
+        throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
+    img.fill(alpha && transparent ? Qt::transparent : Qt::white);
+    unsigned char* bits = img.bits();
+    const int stride = int(img.bytesPerLine());
     Pixmap pix(run([&](fz_context* c) {
-        fz_pixmap* p = fz_new_pixmap(c, fz_device_rgb(c), w, h, nullptr, 1);
-        if (transparent)
-            fz_clear_pixmap(c, p);
-        else
-            fz_clear_pixmap_with_value(c, p, 255);
-        return p;
+        return fz_new_pixmap_with_data(c, fz_device_rgb(c), w, h, nullptr, alpha ? 1 : 0, stride, bits);
     }));
     for (fz_display_list* list : lists) {
         if (!list)
@@ -113,13 +117,7 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
         if (cookie && cookie->abort)
             throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
     }
-    QImage img(w, h, QImage::Format_RGBA8888_Premultiplied);
-    if (img.isNull())
-        throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
-    const unsigned char* src = fz_pixmap_samples(ctx(), pix.get());
-    const int stride = fz_pixmap_stride(ctx(), pix.get());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(img.scanLine(y), src + std::ptrdiff_t(y) * stride, std::size_t(w) * 4);
+    pix.reset();
     return img;
 }
 

@@ -29,7 +29,9 @@ private:
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
 // w x h RGBA image. Outside any document lock.
-QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie);
+// rgb: an opaque QImage::Format_RGB888 image instead of premultiplied RGBA.
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
+                 bool rgb = false);
 
 }  // namespace mu
 

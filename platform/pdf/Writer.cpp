@@ -364,7 +364,7 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     std::vector<std::shared_ptr<PDFPage>> pages;
     {
         Lock lock(core_->mutex);
-        pages = pages_;
+        pages = this->pages();
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
         snapshot = writeToBuffer(core_->doc, o);

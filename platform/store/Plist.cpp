@@ -430,7 +430,7 @@ bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
         plist_get_date_val(node, &sec, &usec);
         // The library splits a binary date by truncation and keeps the size of
         // the fraction only: -1000.25 arrives as (-1000, 250000).
-        const double fraction = double(std::abs(usec)) / 1e6;
+        const double fraction = std::fabs(double(usec)) / 1e6;
         out = PlistValue::fromReferenceSeconds(sec < 0 ? double(sec) - fraction : double(sec) + fraction);
         return true;
     }

@@ -3,6 +3,9 @@
 //   varnel-pdf info FILE [--password P]
 //   varnel-pdf render FILE PAGE DPI OUT.png [--no-annotations] [--password P]
 //   varnel-pdf text FILE PAGE [--password P]
+//
+// PAGE is a number or a range A-B; for a range OUT.png contains %d, replaced
+// by each page number.
 //   varnel-pdf write IN OUT [--password P] [--user-password U] [--owner-password O] [--no-copy] [--no-print]
 //   varnel-pdf merge OUT IN...
 //   varnel-pdf annotate IN OUT
@@ -84,13 +87,16 @@ std::shared_ptr<PDFDocument> open(const QString& path, const QString& password, 
     return d;
 }
 
-std::shared_ptr<PDFPage> pageArg(const std::shared_ptr<PDFDocument>& d, const QString& s)
+// Page numbers (from 1) of "N" or "A-B".
+std::pair<int, int> pageRange(const std::shared_ptr<PDFDocument>& d, const QString& s)
 {
-    bool ok = false;
-    const qint64 n = s.toLongLong(&ok);
-    if (!ok || n < 1 || n > d->pageCount())
+    const QStringList parts = s.split(QLatin1Char('-'));
+    bool ok1 = false, ok2 = true;
+    const int a = parts.value(0).toInt(&ok1);
+    const int b = parts.size() == 2 ? parts[1].toInt(&ok2) : a;
+    if (parts.size() > 2 || !ok1 || !ok2 || a < 1 || b < a || b > d->pageCount())
         fail(QStringLiteral("page %1 is not between 1 and %2").arg(s).arg(d->pageCount()), 2);
-    return d->pageAtIndex(n - 1);
+    return {a, b};
 }
 
 int info(const Args& a)
@@ -122,7 +128,9 @@ int render(const Args& a)
     if (a.positional.size() != 4)
         usage();
     auto d = open(a.positional[0], a.password);
-    auto page = pageArg(d, a.positional[1]);
+    const auto [first, last] = pageRange(d, a.positional[1]);
+    if (first != last && !a.positional[3].contains(QLatin1String("%d")))
+        fail(QStringLiteral("a page range needs %d in the output name"), 2);
     bool ok = false;
     const double dpi = a.positional[2].toDouble(&ok);
     if (!ok || !(dpi > 0 && dpi <= 4800))
@@ -132,13 +140,21 @@ int render(const Args& a)
     o.scale = dpi / 72.0;
     o.annotations = !a.noAnnotations;
     o.transparent = false;
+    o.opaqueRGB = true;
     o.timeoutMs = 120000;
-    QImage img = page->render(o);
-    const int dpm = int(dpi / 0.0254 + 0.5);
-    img.setDotsPerMeterX(dpm);
-    img.setDotsPerMeterY(dpm);
-    if (!img.convertToFormat(QImage::Format_RGB888).save(a.positional[3], "PNG"))
-        fail(QStringLiteral("cannot write %1").arg(a.positional[3]));
+    for (int n = first; n <= last; ++n) {
+        auto page = d->pageAtIndex(n - 1);
+        if (!page)
+            fail(QStringLiteral("page %1 cannot be read").arg(n));
+        QImage img = page->render(o);
+        const int dpm = int(dpi / 0.0254 + 0.5);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        QString out = a.positional[3];
+        out.replace(QLatin1String("%d"), QString::number(n));
+        if (!img.save(out, "PNG"))
+            fail(QStringLiteral("cannot write %1").arg(out));
+    }
     return 0;
 }
 
@@ -148,7 +164,14 @@ int text(const Args& a)
         usage();
     auto d = open(a.positional[0], a.password);
     QTextStream out(stdout);
-    out << pageArg(d, a.positional[1])->string() << Qt::endl;
+    const auto [first, last] = pageRange(d, a.positional[1]);
+    for (int n = first; n <= last; ++n) {
+        auto page = d->pageAtIndex(n - 1);
+        if (!page)
+            fail(QStringLiteral("page %1 cannot be read").arg(n));
+        out << page->string() << '\n';
+    }
+    out.flush();
     return 0;
 }
 
@@ -216,9 +239,17 @@ int annotate(const Args& a)
 
 int main(int argc, char** argv)
 {
+    // Writing draws through QPainter (fonts need the GUI application); the
+    // reading commands start faster without it.
+    const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool drawing = first == "write" || first == "merge" || first == "annotate";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (drawing)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         usage();

@@ -102,7 +102,9 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     if (e.pages && *e.pages < 1000000 && !hostile) {
         EXPECT_EQ(doc->pageCount(), *e.pages);
     }
-    if (doc->pageCount() == 0) {
+    // A malformed page tree can turn out smaller once its pages are read.
+    auto firstPage = doc->pageAtIndex(0);
+    if (!firstPage) {
         EXPECT_TRUE(hostile);
         return;
     }
@@ -113,7 +115,7 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     o.timeoutMs = 15000;
     o.transparent = false;
     try {
-        const QImage img = doc->pageAtIndex(0)->render(o);
+        const QImage img = firstPage->render(o);
         EXPECT_FALSE(img.isNull());
     } catch (const PDFError& err) {
         EXPECT_TRUE(hostile) << "render: " << err.message().toStdString();

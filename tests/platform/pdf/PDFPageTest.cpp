@@ -151,8 +151,8 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
 {
     Engine::setPageFactory([] { return std::make_shared<DrawingPage>(); });
     auto d = docOf({QStringLiteral("Body")});
-    Engine::setPageFactory({});
     ASSERT_TRUE(dynamic_cast<DrawingPage*>(d->pageAtIndex(0).get()));
+    Engine::setPageFactory({});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("flat.pdf"));
     QString err;

@@ -241,7 +241,8 @@ TEST(KeyedArchiver, WhatItWritesReadsBack)
     // Equal strings share one entry; classes are listed once.
     KeyedArchiver a;
     a.encodeObject(QVariantList { QStringLiteral("x"), QStringLiteral("x"), QVariantList {} }, QStringLiteral("root"));
-    const PlistArray& objects = a.archive()[QStringLiteral("$objects")].array();
+    const PlistValue archive = a.archive();
+    const PlistArray& objects = archive[QStringLiteral("$objects")].array();
     EXPECT_EQ(objects.size(), 5u); // $null, outer array, "x", inner array, NSArray class
 }
 
