@@ -3,9 +3,9 @@
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/AlternateItems.h"
 #include "platform/ui/MenuItemState.h"
+#include "platform/l10n/Strings.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -28,11 +28,7 @@ QString MenuBuilder::localize(const QString& key, const QString& disambiguation)
         return key;
     if (translator_)
         return translator_(table_, key, disambiguation);
-    const QByteArray context = table_.toUtf8();
-    const QByteArray source = key.toUtf8();
-    const QByteArray dis = disambiguation.toUtf8();
-    return QCoreApplication::translate(context.constData(), source.constData(),
-                                       disambiguation.isEmpty() ? nullptr : dis.constData());
+    return disambiguation.isEmpty() ? plat::tr(table_, key) : plat::tr(table_, key, disambiguation);
 }
 
 QAction* MenuBuilder::makeAction(const MenuItemSpec& spec, QObject* parent)

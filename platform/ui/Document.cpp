@@ -1,0 +1,474 @@
+#include "platform/ui/Document.h"
+
+#include "platform/base/Dispatch.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/WindowController.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace plat {
+
+namespace {
+
+QString text(const char* s)
+{
+    return QCoreApplication::translate("Localizable", s);
+}
+
+int nextUntitledNumber()
+{
+    static int n = 0;
+    return ++n;
+}
+
+mode_t currentUmask()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+} // namespace
+
+Document::Document(QObject* parent)
+    : QObject(parent)
+    , undoManager_(new UndoManager(this))
+    , changes_(new ChangeCounter(undoManager_, this))
+{
+    connect(changes_, &ChangeCounter::editedChanged, this, &Document::editedChanged);
+}
+
+Document::~Document()
+{
+    const auto controllers = std::exchange(windowControllers_, {});
+    for (const auto& wc : controllers) {
+        if (wc)
+            delete wc.data();
+    }
+    if (auto* dc = DocumentController::sharedIfAny())
+        dc->removeDocument(this);
+}
+
+void Document::setFileUrl(const QUrl& url)
+{
+    if (url == fileUrl_)
+        return;
+    fileUrl_ = url;
+    emit fileUrlChanged(url);
+    emit displayNameChanged();
+    for (const auto& wc : windowControllers_) {
+        if (wc)
+            wc->synchronizeWindowTitleWithDocumentName();
+    }
+}
+
+void Document::setFileType(const QString& type)
+{
+    if (type == fileType_)
+        return;
+    fileType_ = type;
+    emit fileTypeChanged(type);
+}
+
+QString Document::displayName() const
+{
+    if (!displayName_.isEmpty())
+        return displayName_;
+    if (fileUrl_.isValid() && !fileUrl_.isEmpty())
+        return QFileInfo(fileUrl_.toLocalFile()).fileName();
+    auto* self = const_cast<Document*>(this);
+    if (self->untitledNumber_ == 0)
+        self->untitledNumber_ = nextUntitledNumber();
+    if (untitledNumber_ == 1)
+        return text("Untitled");
+    return text("Untitled %1").arg(untitledNumber_);
+}
+
+void Document::setDisplayName(const QString& name)
+{
+    displayName_ = name;
+    emit displayNameChanged();
+    for (const auto& wc : windowControllers_) {
+        if (wc)
+            wc->synchronizeWindowTitleWithDocumentName();
+    }
+}
+
+bool Document::readFromUrl(const QUrl& url, const QString&, Error* error)
+{
+    if (error)
+        *error = Error(QStringLiteral("PlatformKit"), -1,
+                       text("The document “%1” could not be opened.").arg(QFileInfo(url.toLocalFile()).fileName()),
+                       text("This kind of document cannot be read."));
+    return false;
+}
+
+bool Document::writeToUrl(const QUrl&, const QString&, Error* error)
+{
+    if (error)
+        *error = Error(QStringLiteral("PlatformKit"), -1,
+                       text("The document “%1” could not be saved.").arg(displayName()),
+                       text("This kind of document cannot be written."));
+    return false;
+}
+
+bool Document::canAsynchronouslyWriteToUrl(const QUrl&, const QString&, SaveOperation) const
+{
+    return false;
+}
+
+bool Document::initWithContentsOfUrl(const QUrl& url, const QString& type, Error* error)
+{
+    setFileUrl(url);
+    setFileType(type);
+    if (!readFromUrl(url, type, error))
+        return false;
+    changes_->markClean();
+    return true;
+}
+
+void Document::updateChangeCount(ChangeCounter::Change change)
+{
+    changes_->updateChangeCount(change);
+}
+
+QStringList Document::writableTypes() const
+{
+    QStringList types;
+    if (auto* dc = DocumentController::sharedIfAny()) {
+        for (const DocumentType& t : dc->documentTypes()) {
+            if (t.writable)
+                types.append(t.identifier);
+        }
+    }
+    if (!fileType_.isEmpty() && types.contains(fileType_)) {
+        types.removeAll(fileType_);
+        types.prepend(fileType_);
+    }
+    return types;
+}
+
+void Document::setSaving(bool saving)
+{
+    if (saving_ == saving)
+        return;
+    saving_ = saving;
+    emit savingChanged(saving);
+}
+
+bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* error)
+{
+    const QString target = url.toLocalFile();
+    const QFileInfo info(target);
+    auto fail = [&](const QString& reason) {
+        if (error && error->isNull())
+            *error = Error(QStringLiteral("PlatformKit"), -1,
+                           text("The document “%1” could not be saved.").arg(info.fileName()), reason);
+        return false;
+    };
+    if (target.isEmpty())
+        return fail(text("The location is not a file."));
+    if (info.isDir()) {
+        // Folder documents are written in place.
+        return writeToUrl(url, type, error);
+    }
+    QTemporaryFile temp(QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName()
+                                                             + QStringLiteral(".saving-XXXXXX")));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return fail(text("The folder cannot be written to."));
+    const QString tempPath = temp.fileName();
+    temp.close();
+    if (!writeToUrl(QUrl::fromLocalFile(tempPath), type, error)) {
+        // The target is untouched. An empty error means the override has
+        // presented the failure itself.
+        QFile::remove(tempPath);
+        return false;
+    }
+    // The new file keeps the old file's permissions, or gets the usual ones.
+    struct stat st {};
+    const QByteArray targetBytes = QFile::encodeName(target);
+    const QByteArray tempBytes = QFile::encodeName(tempPath);
+    if (::stat(targetBytes.constData(), &st) == 0)
+        ::chmod(tempBytes.constData(), st.st_mode & 07777);
+    else
+        ::chmod(tempBytes.constData(), 0666 & ~currentUmask());
+    if (::rename(tempBytes.constData(), targetBytes.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(tempPath);
+        return fail(reason);
+    }
+    return true;
+}
+
+void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion)
+{
+    Q_ASSERT(Dispatch::isMainThread());
+    if (saving_) {
+        // One save at a time; the second is refused, not queued behind the first.
+        if (completion)
+            completion(false);
+        return;
+    }
+    willSave();
+    setSaving(true);
+    const int startCount = changes_->changeCount();
+    if (canAsynchronouslyWriteToUrl(url, type, operation)) {
+        QPointer<Document> self(this);
+        Dispatch::longJob([self, this, url, type, operation, startCount, completion] {
+            Error error;
+            const bool ok = self ? writeSafelyToUrl(url, type, &error) : false;
+            Dispatch::mainAsync([self, this, ok, error, url, type, operation, startCount, completion] {
+                if (self)
+                    finishSave(ok, error, url, type, operation, startCount, completion);
+                else if (completion)
+                    completion(false);
+            });
+        });
+        return;
+    }
+    Error error;
+    const bool ok = writeSafelyToUrl(url, type, &error);
+    finishSave(ok, error, url, type, operation, startCount, completion);
+}
+
+void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QString& type, SaveOperation operation,
+                          int startCount, SaveCompletion completion)
+{
+    if (ok && operation != SaveOperation::SaveTo) {
+        setFileType(type);
+        setFileUrl(url);
+        // Changes made while the file was written are not in it.
+        if (changes_->changeCount() == startCount)
+            changes_->markClean();
+    }
+    if (ok) {
+        if (auto* dc = DocumentController::sharedIfAny())
+            dc->noteNewRecentDocumentUrl(url);
+    }
+    setSaving(false);
+    if (!ok && !error.isNull()) {
+        presentError(error, [completion] {
+            if (completion)
+                completion(false);
+        });
+        return;
+    }
+    if (completion)
+        completion(ok);
+}
+
+void Document::save(SaveCompletion completion)
+{
+    if (fileUrl_.isEmpty() || fileType_.isEmpty() || !writableTypes().contains(fileType_)) {
+        runSavePanel(SaveOperation::SaveAs, std::move(completion));
+        return;
+    }
+    saveToUrl(fileUrl_, fileType_, SaveOperation::Save, std::move(completion));
+}
+
+bool Document::prepareSavePanel(SavePanel*)
+{
+    return true;
+}
+
+void Document::runSavePanel(SaveOperation operation, SaveCompletion completion)
+{
+    auto* panel = new SavePanel(this);
+    const QStringList types = writableTypes();
+    panel->setAllowedFileTypes(types.isEmpty() ? QStringList() : QStringList { types.first() });
+    if (!fileUrl_.isEmpty())
+        panel->setDirectory(QFileInfo(fileUrl_.toLocalFile()).absolutePath());
+    QString name = displayName();
+    const QStringList exts = panel->allowedExtensions();
+    if (!exts.isEmpty() && !exts.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive))
+        name += '.' + exts.first();
+    panel->setNameFieldStringValue(name);
+    if (!prepareSavePanel(panel)) {
+        panel->deleteLater();
+        if (completion)
+            completion(false);
+        return;
+    }
+    QPointer<Document> self(this);
+    panel->beginSheet(windowForSheet(), [self, panel, operation, types, completion](int result) {
+        const QUrl url = panel->url();
+        panel->deleteLater();
+        if (!self || result != Sheet::OK || url.isEmpty()) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        self->saveToUrl(url, types.isEmpty() ? self->fileType() : types.first(), operation, completion);
+    });
+}
+
+void Document::saveDocument(QObject*)
+{
+    save({});
+}
+
+void Document::saveDocumentAs(QObject*)
+{
+    runSavePanel(SaveOperation::SaveAs, {});
+}
+
+void Document::saveDocumentTo(QObject*)
+{
+    runSavePanel(SaveOperation::SaveTo, {});
+}
+
+bool Document::revertToContentsOfUrl(const QUrl& url, const QString& type, Error* error)
+{
+    undoManager_->removeAllActions();
+    if (!readFromUrl(url, type, error))
+        return false;
+    changes_->markClean();
+    return true;
+}
+
+void Document::revertDocumentToSaved(QObject*)
+{
+    if (fileUrl_.isEmpty() || saving_)
+        return;
+    auto* alert = new Alert;
+    alert->setMessageText(
+        text("Do you want to revert to the most recently saved version of the document “%1”?").arg(displayName()));
+    alert->setInformativeText(text("Your current changes will be lost."));
+    const int revertCode = alert->addButton(text("Revert"));
+    alert->addButton(Alert::localizedCancel());
+    QPointer<Document> self(this);
+    alert->beginSheet(windowForSheet(), [self, revertCode](int code) {
+        if (!self || code != revertCode)
+            return;
+        Error error;
+        if (!self->revertToContentsOfUrl(self->fileUrl(), self->fileType(), &error) && !error.isNull())
+            self->presentError(error);
+    });
+}
+
+QList<WindowController*> Document::windowControllers() const
+{
+    QList<WindowController*> out;
+    for (const auto& wc : windowControllers_) {
+        if (wc)
+            out.append(wc);
+    }
+    return out;
+}
+
+void Document::addWindowController(WindowController* controller)
+{
+    if (!controller || windowControllers().contains(controller))
+        return;
+    windowControllers_.append(controller);
+    if (controller->document() != this)
+        controller->setDocument(this);
+}
+
+void Document::removeWindowController(WindowController* controller)
+{
+    windowControllers_.removeAll(controller);
+    windowControllers_.removeAll(nullptr);
+}
+
+void Document::showWindows()
+{
+    for (WindowController* wc : windowControllers())
+        wc->showWindow();
+}
+
+QWidget* Document::windowForSheet() const
+{
+    for (WindowController* wc : windowControllers()) {
+        if (wc->isWindowLoaded() && !wc->isClosed())
+            return wc->window();
+    }
+    return QApplication::activeWindow();
+}
+
+void Document::canClose(std::function<void(bool)> decision)
+{
+    if (saving_ || isBusy()) {
+        decision(false);
+        return;
+    }
+    if (!isDocumentEdited()) {
+        decision(true);
+        return;
+    }
+    if (asking_) {
+        // The question is already on screen.
+        decision(false);
+        return;
+    }
+    asking_ = true;
+    auto* alert = new Alert;
+    alert->setMessageText(text("Do you want to save the changes made to the document “%1”?").arg(displayName()));
+    alert->setInformativeText(text("Your changes will be lost if you don't save them."));
+    const int saveCode = alert->addButton(text("Save"));
+    alert->addButton(Alert::localizedCancel());
+    const int dontSaveCode = alert->addButton(text("Don't Save"));
+    QPointer<Document> self(this);
+    alert->beginSheet(windowForSheet(), [self, saveCode, dontSaveCode, decision](int code) {
+        if (!self) {
+            decision(false);
+            return;
+        }
+        self->asking_ = false;
+        if (code == dontSaveCode) {
+            decision(true);
+        } else if (code == saveCode) {
+            self->save([self, decision](bool ok) { decision(ok && self && !self->isDocumentEdited()); });
+        } else {
+            decision(false);
+        }
+    });
+}
+
+void Document::close()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    emit willClose();
+    for (WindowController* wc : windowControllers()) {
+        wc->setShouldCloseDocument(false);
+        wc->close();
+    }
+    if (auto* dc = DocumentController::sharedIfAny())
+        dc->removeDocument(this);
+    deleteLater();
+}
+
+void Document::presentError(const Error& error, std::function<void()> onEnd)
+{
+    plat::presentError(windowForSheet(), willPresentError(error), std::move(onEnd));
+}
+
+bool Document::validateUserInterfaceItem(UserInterfaceItem& item)
+{
+    const QString& c = item.command();
+    if (c == QLatin1String("revertDocumentToSaved"))
+        return !fileUrl_.isEmpty() && isDocumentEdited() && !saving_;
+    if (c == QLatin1String("saveDocument") || c == QLatin1String("saveDocumentAs")
+        || c == QLatin1String("saveDocumentTo"))
+        return !saving_;
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,159 @@
+// The base of a document: one file (or an untitled one), its type, its undo
+// manager and change count, its window controllers, and the save, revert and
+// close flows.
+//
+// Saving writes through writeToUrl() into a temporary file beside the target,
+// which then replaces the target, so a failed write never damages the file.
+// When canAsynchronouslyWriteToUrl() says so, the write runs on a background
+// thread; completions always run on the main thread. Changes made while a save
+// runs keep the document edited.
+//
+// The change count follows the undo manager: a closed group is a change done,
+// an undo a change undone, a redo a change redone; open, save and revert mark
+// the document clean. The edited state shows as the window's modified mark.
+#pragma once
+
+#include "platform/ui/Error.h"
+#include "platform/ui/UserInterfaceItem.h"
+#include "platform/undo/ChangeCounter.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+namespace plat {
+
+class SavePanel;
+class UndoManager;
+class WindowController;
+
+class Document : public QObject, public UserInterfaceValidations
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl fileUrl READ fileUrl WRITE setFileUrl NOTIFY fileUrlChanged)
+    Q_PROPERTY(QString fileType READ fileType WRITE setFileType NOTIFY fileTypeChanged)
+    Q_PROPERTY(bool documentEdited READ isDocumentEdited NOTIFY editedChanged)
+    Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
+public:
+    enum class SaveOperation { Save, SaveAs, SaveTo };
+    using SaveCompletion = std::function<void(bool ok)>;
+
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    // ---- identity
+    QUrl fileUrl() const { return fileUrl_; }
+    void setFileUrl(const QUrl& url);
+    QString fileType() const { return fileType_; }
+    void setFileType(const QString& type);
+    // The file's name, or "Untitled" (numbered from the second on).
+    QString displayName() const;
+    void setDisplayName(const QString& name);
+
+    // ---- reading and writing; override these. Failures go into `error`, or
+    // are presented by the override itself, which then leaves `error` empty.
+    virtual bool readFromUrl(const QUrl& url, const QString& type, Error* error);
+    // Writes the document at url (a temporary file that then replaces the
+    // target). May run on a background thread; see canAsynchronouslyWriteToUrl.
+    virtual bool writeToUrl(const QUrl& url, const QString& type, Error* error);
+    virtual bool canAsynchronouslyWriteToUrl(const QUrl& url, const QString& type, SaveOperation operation) const;
+
+    // Records url and type, reads, and marks the document clean.
+    bool initWithContentsOfUrl(const QUrl& url, const QString& type, Error* error);
+
+    // ---- change count
+    UndoManager* undoManager() const { return undoManager_; }
+    bool isDocumentEdited() const { return changes_->isDocumentEdited(); }
+    void updateChangeCount(ChangeCounter::Change change);
+    int changeCount() const { return changes_->changeCount(); }
+
+    // ---- saving
+    bool isSaving() const { return saving_; }
+    // Writes to url; on success a Save or Save As makes url the document's file
+    // and clears the change count. Errors are presented before the completion.
+    void saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion = {});
+    void save(SaveCompletion completion);
+    // The types a Save As may choose, first the default.
+    virtual QStringList writableTypes() const;
+    // The save panel of Save As and Save To, begun as a sheet.
+    void runSavePanel(SaveOperation operation, SaveCompletion completion);
+
+    // ---- reverting
+    // Empties the undo history, reads the file again and marks the document clean.
+    virtual bool revertToContentsOfUrl(const QUrl& url, const QString& type, Error* error);
+
+    // ---- windows
+    QList<WindowController*> windowControllers() const;
+    void addWindowController(WindowController* controller);
+    void removeWindowController(WindowController* controller);
+    virtual void makeWindowControllers() {}
+    void showWindows();
+    // The window sheets of this document go on.
+    QWidget* windowForSheet() const;
+    virtual void windowControllerWillLoad(WindowController*) {}
+    virtual void windowControllerDidLoad(WindowController*) {}
+
+    // ---- closing
+    // Asks (a sheet "Do you want to save the changes…") when the document is
+    // edited; decision(true) when it may close (saved or changes dropped).
+    void canClose(std::function<void(bool shouldClose)> decision);
+    // A window of this document may not close while this is true.
+    virtual bool isBusy() const { return false; }
+    bool windowShouldClose() const { return !saving_ && !isBusy(); }
+    // Closes the windows and leaves the document controller; deleted later.
+    virtual void close();
+    bool isClosing() const { return closing_; }
+
+    // ---- errors
+    void presentError(const Error& error, std::function<void()> onEnd = {});
+
+    bool validateUserInterfaceItem(UserInterfaceItem& item) override;
+
+public slots:
+    // Commands of the File menu.
+    void saveDocument(QObject* sender = nullptr);
+    void saveDocumentAs(QObject* sender = nullptr);
+    void saveDocumentTo(QObject* sender = nullptr);
+    void revertDocumentToSaved(QObject* sender = nullptr);
+
+signals:
+    void fileUrlChanged(const QUrl& url);
+    void fileTypeChanged(const QString& type);
+    void displayNameChanged();
+    void editedChanged(bool edited);
+    void savingChanged(bool saving);
+    void willClose();
+
+protected:
+    // Called on the main thread before a write starts (ends field editing, for example).
+    virtual void willSave() {}
+    // Adds accessories and the like before the panel shows; false cancels.
+    virtual bool prepareSavePanel(SavePanel* panel);
+    virtual Error willPresentError(const Error& error) { return error; }
+
+private:
+    // Writes into a temporary file beside url and moves it over url.
+    bool writeSafelyToUrl(const QUrl& url, const QString& type, Error* error);
+    void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type, SaveOperation operation,
+                    int startCount, SaveCompletion completion);
+    void setSaving(bool saving);
+
+    QUrl fileUrl_;
+    QString fileType_;
+    QString displayName_;
+    int untitledNumber_ = 0;
+    UndoManager* undoManager_ = nullptr;
+    ChangeCounter* changes_ = nullptr;
+    QList<QPointer<WindowController>> windowControllers_;
+    bool saving_ = false;
+    bool closing_ = false;
+    bool asking_ = false;
+};
+
+} // namespace plat

@@ -1,0 +1,232 @@
+#include "platform/ui/SavePanel.h"
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/FilePanelDialog.h"
+#include "platform/ui/Sheet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace plat {
+
+namespace {
+QString trSave(const char* text)
+{
+    return QCoreApplication::translate("Localizable", text);
+}
+} // namespace
+
+SavePanel::SavePanel(QObject* parent)
+    : QObject(parent)
+    , dialog_(new FilePanelDialog)
+{
+    dialog_->setAcceptMode(QFileDialog::AcceptSave);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    dialog_->setAcceptHook([this](const QStringList& paths) { return acceptPath(paths); });
+}
+
+SavePanel::~SavePanel()
+{
+    if (dialog_) {
+        Sheet::end(dialog_, Sheet::Cancel);
+        delete dialog_.data();
+    }
+}
+
+void SavePanel::setTitle(const QString& title)
+{
+    dialog_->setWindowTitle(title);
+}
+
+void SavePanel::setPrompt(const QString& prompt)
+{
+    dialog_->setLabelText(QFileDialog::Accept, prompt);
+}
+
+void SavePanel::setMessage(const QString& message)
+{
+    dialog_->setMessage(message);
+}
+
+void SavePanel::setNameFieldLabel(const QString& label)
+{
+    dialog_->setLabelText(QFileDialog::FileName, label);
+}
+
+QStringList SavePanel::extensionsForType(const QString& type)
+{
+    static const QHash<QString, QStringList> known {
+        { QStringLiteral("com.adobe.pdf"), { QStringLiteral("pdf") } },
+        { QStringLiteral("public.rtf"), { QStringLiteral("rtf") } },
+        { QStringLiteral("com.apple.rtfd"), { QStringLiteral("rtfd") } },
+        { QStringLiteral("public.plain-text"), { QStringLiteral("txt"), QStringLiteral("text") } },
+        { QStringLiteral("public.utf8-plain-text"), { QStringLiteral("txt"), QStringLiteral("text") } },
+        { QStringLiteral("public.text"), { QStringLiteral("txt"), QStringLiteral("text") } },
+        { QStringLiteral("public.tiff"), { QStringLiteral("tiff"), QStringLiteral("tif") } },
+        { QStringLiteral("public.png"), { QStringLiteral("png") } },
+        { QStringLiteral("public.jpeg"), { QStringLiteral("jpg"), QStringLiteral("jpeg") } },
+        { QStringLiteral("com.microsoft.bmp"), { QStringLiteral("bmp") } },
+        { QStringLiteral("public.aiff-audio"), { QStringLiteral("aiff"), QStringLiteral("aif") } },
+        { QStringLiteral("public.comma-separated-values-text"), { QStringLiteral("csv") } },
+        { QStringLiteral("com.microsoft.word.doc"), { QStringLiteral("doc") } },
+        { QStringLiteral("org.openxmlformats.wordprocessingml.document"), { QStringLiteral("docx") } },
+        { QStringLiteral("public.xml"), { QStringLiteral("xml") } },
+        { QStringLiteral("com.apple.property-list"), { QStringLiteral("plist") } },
+    };
+    auto it = known.constFind(type);
+    if (it != known.constEnd())
+        return *it;
+    // A bare extension stands for itself.
+    if (!type.contains('.') && !type.isEmpty())
+        return { type };
+    return {};
+}
+
+QStringList SavePanel::allowedExtensions() const
+{
+    QStringList out;
+    for (const QString& t : allowedTypes_) {
+        for (const QString& e : extensionsForType(t)) {
+            if (!out.contains(e))
+                out.append(e);
+        }
+    }
+    return out;
+}
+
+void SavePanel::applyTypes(bool renameField)
+{
+    const QStringList exts = allowedExtensions();
+    if (exts.isEmpty()) {
+        dialog_->setNameFilters({});
+        dialog_->setDefaultSuffix({});
+        return;
+    }
+    QStringList patterns;
+    for (const QString& e : exts)
+        patterns << QStringLiteral("*.") + e;
+    dialog_->setNameFilter(patterns.join(' '));
+    dialog_->setDefaultSuffix(exts.first());
+    if (!renameField)
+        return;
+    const QString name = nameFieldStringValue();
+    if (name.isEmpty())
+        return;
+    const QFileInfo info(name);
+    if (exts.contains(info.suffix(), Qt::CaseInsensitive))
+        return;
+    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    setNameFieldStringValue(base + '.' + exts.first());
+}
+
+void SavePanel::setAllowedFileTypes(const QStringList& types)
+{
+    allowedTypes_ = types;
+    applyTypes(true);
+}
+
+void SavePanel::setNameFieldStringValue(const QString& name)
+{
+    dialog_->selectFile(name);
+    if (QLineEdit* field = dialog_->nameField())
+        field->setText(name);
+}
+
+QString SavePanel::nameFieldStringValue() const
+{
+    if (QLineEdit* field = dialog_->nameField())
+        return field->text();
+    const QStringList files = dialog_->selectedFiles();
+    return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+}
+
+void SavePanel::setDirectory(const QString& path)
+{
+    dialog_->setDirectory(path);
+}
+
+QString SavePanel::directory() const
+{
+    return dialog_->directory().absolutePath();
+}
+
+void SavePanel::setAccessoryView(QWidget* accessory)
+{
+    dialog_->setAccessory(accessory);
+}
+
+QWidget* SavePanel::accessoryView() const
+{
+    return dialog_->accessory();
+}
+
+void SavePanel::setValidator(std::function<bool(const QString& path)> validator)
+{
+    validator_ = std::move(validator);
+}
+
+bool SavePanel::acceptPath(const QStringList& paths)
+{
+    if (paths.size() != 1)
+        return false;
+    QString path = paths.first();
+    const QStringList exts = allowedExtensions();
+    if (!exts.isEmpty() && !exts.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        path += '.' + exts.first();
+    if (QFileInfo(path).isDir())
+        return false;
+    if (validator_ && !validator_(path))
+        return false;
+    if (QFileInfo::exists(path) && confirmedReplace_ != path) {
+        auto* alert = new Alert;
+        alert->setMessageText(trSave("“%1” already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()));
+        alert->setInformativeText(trSave("A file with the same name already exists. Replacing it will overwrite its current contents."));
+        const int replace = alert->addButton(trSave("Replace"));
+        alert->addButton(Alert::localizedCancel());
+        QPointer<FilePanelDialog> dlg = dialog_;
+        alert->beginSheet(dialog_, [this, dlg, path, replace](int code) {
+            if (code != replace || !dlg)
+                return;
+            confirmedReplace_ = path;
+            dlg->accept();
+        });
+        return false;
+    }
+    chosen_ = path;
+    return true;
+}
+
+void SavePanel::beginSheet(QWidget* window, std::function<void(int result)> onEnd)
+{
+    chosen_.clear();
+    confirmedReplace_.clear();
+    applyTypes(false);
+    QPointer<SavePanel> self(this);
+    Sheet::begin(
+        dialog_, window,
+        [self, onEnd = std::move(onEnd)](int code) {
+            const int result = code == QDialog::Accepted ? Sheet::OK : Sheet::Cancel;
+            if (self) {
+                if (result != Sheet::OK)
+                    self->chosen_.clear();
+                emit self->ended(result);
+            }
+            if (onEnd)
+                onEnd(result);
+        },
+        Sheet::Ownership::Keep);
+}
+
+void SavePanel::save()
+{
+    dialog_->accept();
+}
+
+void SavePanel::cancel()
+{
+    dialog_->reject();
+}
+
+} // namespace plat

@@ -1,0 +1,65 @@
+// One running instance per user: a later start hands its files to the running
+// instance over a local socket and exits.
+//
+// The socket lives in a private folder of the user (mode 0700, owned by the
+// user, not a symbolic link): $XDG_RUNTIME_DIR/pdf-varnel, or a folder named
+// after the user id in the temporary folder when there is no runtime folder. A
+// folder that fails these checks is not used; the program then runs on its own.
+// The receiving side also checks that the peer runs as the same user, and
+// bounds what it reads.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace plat {
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The folder holding the socket (tests use their own).
+    void setFolder(const QString& folder) { folder_ = folder; }
+    QString folder() const { return folder_; }
+    QString socketPath() const;
+    static QString defaultFolder();
+
+    // Makes the folder when missing; true when it is private to this user.
+    static bool ensurePrivateFolder(const QString& path, QString* why = nullptr);
+
+    // Hands the paths to a running instance; true when it took them.
+    bool sendToRunningInstance(const QStringList& paths, int timeoutMs = 3000);
+    // Becomes the running instance; false when another one runs or the folder
+    // is not safe.
+    bool listen();
+    bool isListening() const;
+
+    // Limits of one hand-over.
+    static constexpr int kMaxBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxPaths = 10000;
+
+    static QByteArray encode(const QStringList& paths);
+    // Empty with ok=false for anything malformed or over the limits.
+    static QStringList decode(const QByteArray& bytes, bool* ok);
+
+signals:
+    void filesReceived(const QStringList& paths);
+
+private:
+    void acceptConnection();
+    void readFrom(QLocalSocket* socket);
+
+    QString folder_;
+    QPointer<QLocalServer> server_;
+    QLockFile* lock_ = nullptr;
+};
+
+} // namespace plat

@@ -1,0 +1,79 @@
+// Owns one window (built in code or from a .ui file by makeWindow()) and links
+// it to its document: the window follows the document's display name and
+// edited mark, its close button asks the document first, and the controller is
+// the window's next responder (then the document).
+//
+// Ownership: the controller deletes its window; a controller whose window has
+// closed deletes itself later, unless keepAfterClose is set.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace plat {
+
+class Document;
+
+class WindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WindowController(QObject* parent = nullptr);
+    ~WindowController() override;
+
+    // The window, loaded on first use.
+    QWidget* window();
+    bool isWindowLoaded() const { return !window_.isNull(); }
+    // Takes ownership of a window made elsewhere.
+    void setWindow(QWidget* window);
+
+    Document* document() const { return document_; }
+    void setDocument(Document* document);
+
+    void showWindow();
+    // Closes the window without asking anyone.
+    void close();
+    bool isClosed() const { return closed_; }
+
+    // Closing the last window of a document closes the document (default true).
+    void setShouldCloseDocument(bool on) { shouldCloseDocument_ = on; }
+    bool shouldCloseDocument() const { return shouldCloseDocument_; }
+    void setKeepAfterClose(bool on) { keepAfterClose_ = on; }
+
+    virtual QString windowTitleForDocumentDisplayName(const QString& displayName) const { return displayName; }
+    void synchronizeWindowTitleWithDocumentName();
+
+    // The controller of a window (or of any widget inside it), if any.
+    static WindowController* forWidget(const QWidget* widget);
+
+public slots:
+    // The Close command: asks as the window's close button does.
+    void performClose(QObject* sender = nullptr);
+
+signals:
+    void windowDidLoad();
+    void windowWillClose();
+
+protected:
+    // Builds the window; the default is an empty QMainWindow.
+    virtual QWidget* makeWindow();
+    virtual void windowDidLoadHook() {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attachWindow(QWidget* window);
+    void windowClosed();
+
+    QPointer<QWidget> window_;
+    QPointer<Document> document_;
+    bool loading_ = false;
+    bool closeApproved_ = false;
+    bool closed_ = false;
+    bool asking_ = false;
+    bool shouldCloseDocument_ = true;
+    bool keepAfterClose_ = false;
+};
+
+} // namespace plat

@@ -1,0 +1,207 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace plat;
+
+namespace {
+
+class RecordingDelegate : public ApplicationDelegate
+{
+    Q_OBJECT
+public:
+    QStringList log;
+    bool untitled = false;
+    void applicationWillFinishLaunching() override { log << "will"; }
+    void applicationDidFinishLaunching() override { log << "did"; }
+    bool applicationShouldOpenUntitledFile() override
+    {
+        log << "untitled?";
+        return untitled;
+    }
+    bool applicationOpenFile(const QString& path) override
+    {
+        log << "open:" + QFileInfo(path).fileName();
+        return true;
+    }
+    Q_INVOKABLE void showAbout() { log << "about"; }
+};
+
+struct AppFixture : ::testing::Test
+{
+    QTemporaryDir tmp;
+    std::unique_ptr<DocumentController> controller;
+    RecordingDelegate delegate;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        controller = std::make_unique<DocumentController>();
+    }
+    void TearDown() override
+    {
+        for (Document* d : controller->documents())
+            delete d;
+        controller.reset();
+        ResponderChain::setApplicationDelegate(nullptr);
+    }
+    QString folder() const { return QDir(tmp.path()).filePath("run"); }
+};
+
+} // namespace
+
+TEST(Application, FilesFromArguments)
+{
+    const QString cwd = QDir::currentPath();
+    struct Case
+    {
+        QStringList args;
+        QStringList files;
+    };
+    const QList<Case> cases {
+        { { "prog" }, {} },
+        { { "prog", "/a/b.pdf", "rel.pdf" }, { "/a/b.pdf", cwd + "/rel.pdf" } },
+        { { "prog", "--lang", "-x", "file:///tmp/x%20y.pdf", "https://example.org/z.pdf" }, { "/tmp/x y.pdf" } },
+        { { "prog", "--", "-dash.pdf" }, { cwd + "/-dash.pdf" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Application::filesFromArguments(c.args), c.files) << c.args.join(' ').toStdString();
+}
+
+TEST_F(AppFixture, LaunchRunsTheHooksInOrder)
+{
+    {
+        Application app;
+        app.setDelegate(&delegate);
+        app.setSingleInstanceEnabled(false);
+        ASSERT_TRUE(app.launch({ "prog", "/x/one.pdf", "/x/two.pdf" }));
+        EXPECT_EQ(delegate.log, (QStringList { "will", "open:one.pdf", "open:two.pdf", "did" }));
+        EXPECT_TRUE(app.isLaunched());
+        // The delegate ends every responder chain.
+        EXPECT_TRUE(ResponderChain::send(QStringLiteral("showAbout"), nullptr, nullptr));
+        EXPECT_EQ(delegate.log.last(), QStringLiteral("about"));
+    }
+    delegate.log.clear();
+    {
+        Application app;
+        app.setDelegate(&delegate);
+        app.setSingleInstanceEnabled(false);
+        ASSERT_TRUE(app.launch({ "prog" }));
+        EXPECT_EQ(delegate.log, (QStringList { "will", "did", "untitled?" }));
+        EXPECT_TRUE(controller->documents().isEmpty());
+    }
+    delegate.log.clear();
+    delegate.untitled = true;
+    {
+        Application app;
+        app.setDelegate(&delegate);
+        app.setSingleInstanceEnabled(false);
+        ASSERT_TRUE(app.launch({ "prog" }));
+        EXPECT_EQ(controller->documents().size(), 1);
+    }
+}
+
+TEST_F(AppFixture, ALaterStartHandsItsFilesToTheRunningInstance)
+{
+    Application app;
+    app.setDelegate(&delegate);
+    app.setInstanceFolder(folder());
+    ASSERT_TRUE(app.launch({ "prog" }));
+    delegate.log.clear();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // The second start runs on its own thread: it blocks while the first one
+    // (this thread) answers from its event loop.
+    std::atomic<int> handed { -1 };
+    std::thread second([&] {
+        SingleInstance other;
+        other.setFolder(folder());
+        handed = other.sendToRunningInstance({ "/docs/a.pdf", "/docs/b c.pdf" }) ? 1 : 0;
+    });
+    const bool finished = QTest::qWaitFor([&] { return handed != -1 && delegate.log.size() == 2; }, 10000);
+    second.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(delegate.log, (QStringList { "open:a.pdf", "open:b c.pdf" }));
+
+    // A third instance in this process cannot take over.
+    SingleInstance third;
+    third.setFolder(folder());
+    EXPECT_FALSE(third.listen());
+}
+
+TEST(SingleInstance, HandOverFramesAreCheckedAndBounded)
+{
+    bool ok = false;
+    const QStringList paths { "/a.pdf", "/b/ü.pdf" };
+    EXPECT_EQ(SingleInstance::decode(SingleInstance::encode(paths), &ok), paths);
+    EXPECT_TRUE(ok);
+    QByteArray bad = SingleInstance::encode(paths);
+    bad[3] = 'X';
+    EXPECT_TRUE(SingleInstance::decode(bad, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(SingleInstance::decode(SingleInstance::encode({ "relative.pdf" }), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    QByteArray truncated = SingleInstance::encode(paths);
+    truncated.chop(3);
+    EXPECT_TRUE(SingleInstance::decode(truncated, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    QStringList many;
+    for (int i = 0; i <= SingleInstance::kMaxPaths; ++i)
+        many << QStringLiteral("/f%1").arg(i);
+    EXPECT_TRUE(SingleInstance::decode(SingleInstance::encode(many), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(SingleInstance, TheSocketFolderMustBePrivate)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString open = QDir(tmp.path()).filePath("open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    QString why;
+    EXPECT_TRUE(SingleInstance::ensurePrivateFolder(open, &why)) << why.toStdString();
+    struct stat st {};
+    ::stat(QFile::encodeName(open).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const QString link = QDir(tmp.path()).filePath("link");
+    QFile::link(open, link);
+    EXPECT_FALSE(SingleInstance::ensurePrivateFolder(link, &why));
+    const QString file = QDir(tmp.path()).filePath("file");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(SingleInstance::ensurePrivateFolder(file, &why));
+
+    if (::geteuid() == 0) {
+        const QString foreign = QDir(tmp.path()).filePath("foreign");
+        QDir().mkpath(foreign);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(SingleInstance::ensurePrivateFolder(foreign, &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("another user")));
+        SingleInstance instance;
+        instance.setFolder(foreign);
+        EXPECT_FALSE(instance.listen());
+    }
+}
+
+#include "ApplicationTest.moc"
