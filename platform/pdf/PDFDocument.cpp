@@ -44,6 +44,7 @@ PDFDocument::~PDFDocument()
 {
     cancelFindString();
     Lock lock(core_->mutex);
+    graftCache_.reset();
     for (auto& p : pages_)
         if (p)
             p->setDocument(nullptr);
@@ -141,6 +142,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
                 p->setDocument(nullptr);
         dropLazyRefs();
         pages_.clear();
+        graftCache_.reset();
     }
     outlineRoot_.reset();
     repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
@@ -542,6 +544,10 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
 
 }  // namespace mu
 
+struct PDFDocument::GraftCache {
+    std::vector<std::pair<std::weak_ptr<DocCore>, GraftMap>> maps;
+};
+
 void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
 {
     if (!page)
@@ -570,8 +576,20 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
     std::vector<pdf_obj*> annotDicts;
     const bool moved = src != core_;
     if (moved) {
-        GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
-        pdf_graft_map* m = map.get();
+        if (!graftCache_)
+            graftCache_ = std::make_shared<GraftCache>();
+        auto& maps = graftCache_->maps;
+        std::erase_if(maps, [](const auto& e) { return e.first.expired(); });
+        pdf_graft_map* m = nullptr;
+        for (auto& [weak, map] : maps)
+            if (weak.lock() == src)
+                m = map.get();
+        if (!m) {
+            if (maps.size() >= 4)
+                maps.erase(maps.begin());
+            maps.emplace_back(src, GraftMap(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); })));
+            m = maps.back().second.get();
+        }
         obj = run([&](fz_context* c) { return copyPageInto(c, m, doc, obj, &annotDicts); });
     } else {
         obj = keep(obj);

@@ -187,6 +187,11 @@ private:
     PDFDocumentDelegate* delegate_ = nullptr;
     std::shared_ptr<PDFOutline> outlineRoot_;
 
+    // Graft maps of recent source documents: shared resources (fonts,
+    // images) of pages moved in one after another are copied once.
+    struct GraftCache;
+    std::shared_ptr<GraftCache> graftCache_;
+
     std::thread findThread_;
     std::shared_ptr<std::atomic<bool>> findCancel_;
     std::shared_ptr<std::atomic<bool>> findRunning_;

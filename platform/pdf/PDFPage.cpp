@@ -505,19 +505,65 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
         if (text_ && version_.load() == ver)
             return text_;
     }
+    // Content only, straight into the text device under the document lock
+    // (one pass over the content; no display list kept for text).
     RenderCancel cancel;
-    Deadline deadline(&cancel.box()->cookie, 60000);
-    auto lists = displayLists(true, false, false, &cancel);
-    bool ok = false;
-    const QTransform muToUser = lists->userToMuPDF.inverted(&ok);
-    fz_display_list* list = lists->content.get();
-    StextPage st(run([&](fz_context* c) {
-        fz_stext_options opts{};
-        opts.flags = 0;
-        return fz_new_stext_page_from_display_list(c, list, &opts);
-    }));
+    fz_cookie* cookie = &cancel.box()->cookie;
+    Deadline deadline(cookie, 60000);
+    QTransform muToUser;
+    StextPage st;
+    {
+        const Core c = core();
+        Lock lock(c->mutex);
+        pdf_obj* obj = pageObject();
+        const qint64 hint = index();
+        bool ok = false;
+        muToUser = userToMuPDF().inverted(&ok);
+        LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
+        pdf_page* pp = page.get();
+        st.reset(run([&](fz_context* cc) {
+            fz_stext_options opts{};
+            opts.flags = 0;
+            fz_stext_page* text = fz_new_stext_page(cc, pdf_bound_page(cc, pp));
+            fz_device* dev = nullptr;
+            fz_var(dev);
+            fz_try(cc)
+            {
+                dev = fz_new_stext_device(cc, text, &opts);
+                fz_try(cc) { pdf_run_page_contents(cc, pp, dev, fz_identity, cookie); }
+                fz_catch(cc)
+                {
+                    if (fz_caught(cc) == FZ_ERROR_ABORT || fz_caught(cc) == FZ_ERROR_MEMORY)
+                        fz_rethrow(cc);
+                    fz_warn(cc, "page text read in part: %s", fz_caught_message(cc));
+                }
+                fz_close_device(cc, dev);
+            }
+            fz_always(cc) { fz_drop_device(cc, dev); }
+            fz_catch(cc)
+            {
+                fz_drop_stext_page(cc, text);
+                fz_rethrow(cc);
+            }
+            return text;
+        }));
+    }
+    if (cookie->abort)
+        throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
     auto tp = std::make_shared<TextPage>();
     fz_context* c = ctx();
+    {
+        size_t count = 0;
+        for (fz_stext_block* b = st->first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_TEXT)
+                for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
+                    ++count;
+                    for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next)
+                        count += 1;
+                }
+        tp->chars_.reserve(count);
+        tp->text_.reserve(qsizetype(count));
+    }
     QHash<fz_font*, int> fontIndex;
     int line = 0;
     bool first = true;
@@ -540,8 +586,11 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
                     u = 0xFFFD;
                 TextPage::Char info;
                 const fz_quad q = ch->quad;
-                info.quad = QPolygonF({muToUser.map(QPointF(q.ul.x, q.ul.y)), muToUser.map(QPointF(q.ur.x, q.ur.y)),
-                                       muToUser.map(QPointF(q.lr.x, q.lr.y)), muToUser.map(QPointF(q.ll.x, q.ll.y))});
+                info.quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
+                info.quad.p[1] = muToUser.map(QPointF(q.ur.x, q.ur.y));
+                info.quad.p[2] = muToUser.map(QPointF(q.lr.x, q.lr.y));
+                info.quad.p[3] = muToUser.map(QPointF(q.ll.x, q.ll.y));
+                info.quad.empty = false;
                 info.line = line;
                 info.size = ch->size;
                 info.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));

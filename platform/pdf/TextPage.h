@@ -4,7 +4,8 @@
 #pragma once
 
 #include <QColor>
-#include <QPolygonF>
+#include <QPointF>
+#include <algorithm>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,27 @@ namespace plat {
 
 class TextPage {
 public:
+    // A character's quadrilateral (user space), stored inline.
+    struct Quad {
+        QPointF p[4];  // upper-left, upper-right, lower-right, lower-left as read
+        bool empty = true;
+        bool isEmpty() const { return empty; }
+        QRectF boundingRect() const
+        {
+            if (empty)
+                return {};
+            qreal x0 = p[0].x(), x1 = x0, y0 = p[0].y(), y1 = y0;
+            for (const QPointF& q : p) {
+                x0 = std::min(x0, q.x());
+                x1 = std::max(x1, q.x());
+                y0 = std::min(y0, q.y());
+                y1 = std::max(y1, q.y());
+            }
+            return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        }
+    };
     struct Char {
-        QPolygonF quad;   // 4 points, user space; empty for inserted separators
+        Quad quad;        // empty for inserted separators
         int line = -1;    // running line number on the page
         int font = -1;    // index into fonts()
         float size = 0;

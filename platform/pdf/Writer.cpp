@@ -364,6 +364,7 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     std::vector<std::shared_ptr<PDFPage>> pages;
     {
         Lock lock(core_->mutex);
+        graftCache_.reset();  // later moves graft afresh (sources may have changed)
         pages = this->pages();
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
