@@ -150,7 +150,7 @@ void PDFView::setDisplayMode(PDFDisplayMode mode)
     mode_ = mode;
     relayout(false);
     if (page)
-        goToDestinationInternal(PDFDestination{page, {}, PDFUnspecified});
+        goToDestinationInternal(PDFDestination{page});
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayModeChanged, this);
 }
 
@@ -449,7 +449,7 @@ void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
     if (!slotFor(page.get()))
         return;
     recordHistory();
-    goToDestinationInternal(PDFDestination{page, {}, PDFUnspecified});
+    goToDestinationInternal(PDFDestination{page});
 }
 
 void PDFView::goToDestination(const PDFDestination& destination)

@@ -182,7 +182,7 @@ TEST_F(ViewFixture, LayoutOfDisplayModesBreaksAndBook)
     a = view->pageRectInView(*page(0));
     b = view->pageRectInView(*page(1));
     const QRectF c = view->pageRectInView(*page(2));
-    EXPECT_GT(a.left(), view->viewport()->width() / 2.0 - 10);
+    EXPECT_GT(a.left(), b.right());
     EXPECT_GT(b.top(), a.bottom());
     EXPECT_NEAR(b.top(), c.top(), 0.01);
     EXPECT_NEAR(c.left(), a.left(), 0.01);
