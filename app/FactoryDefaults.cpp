@@ -1,6 +1,7 @@
 #include "app/FactoryDefaults.h"
 
 #include "platform/store/ColorCodec.h"
+#include "platform/store/UserDefaults.h"
 
 #include <QColor>
 
@@ -161,8 +162,6 @@ plat::PlistDict VRL_UserDefaults::registrationDictionary(bool measuresInInches)
     return dict;
 }
 
-#if __has_include("platform/store/UserDefaults.h")
-#include "platform/store/UserDefaults.h"
 
 #include <atomic>
 
@@ -187,4 +186,3 @@ void VRL_UserDefaults::resetRegistrationForTesting()
 {
     s_registered = false;
 }
-#endif

@@ -13,6 +13,7 @@ set(VARNEL_LAYERS
   platform/store        plat_store
   platform/l10n         plat_l10n
   platform/net          plat_net
+  platform/stubs        plat_stubs
   platform/text         plat_text
   platform/pdf          plat_pdf
   platform/ui           plat_ui

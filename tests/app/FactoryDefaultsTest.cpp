@@ -57,3 +57,47 @@ TEST(FactoryDefaults, InchDependentValues)
             ++differing;
     EXPECT_EQ(differing, 4);
 }
+
+#include "platform/store/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+TEST(FactoryDefaults, RegistrationGivesTypedValuesAndStoredValuesWin)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        QLocale locale;
+        bool inches;
+    };
+    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), true},
+                          {QLocale(QLocale::German, QLocale::Germany), false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        plat::UserDefaults defaults(dir.filePath(QStringLiteral("d%1.plist").arg(n++)), c.locale);
+        const bool inches = defaults.stringFor(QStringLiteral("AppleMeasurementUnits")) == QLatin1String("Inches");
+        EXPECT_EQ(inches, c.inches);
+        defaults.registerDefaults(VRL_UserDefaults::registrationDictionary(inches));
+        EXPECT_EQ(defaults.integerFor(QStringLiteral("PreferredUnits")), c.inches ? 3 : 2);
+        EXPECT_EQ(defaults.integerFor(QStringLiteral("GridStepsVertical")), c.inches ? 4 : 2);
+        EXPECT_EQ(defaults.sizeFor(QStringLiteral("GridSize")),
+                  c.inches ? QSizeF(72, 72) : QSizeF(28.346, 28.346));
+    }
+
+    plat::UserDefaults defaults(dir.filePath(QStringLiteral("e.plist")));
+    defaults.registerDefaults(VRL_UserDefaults::registrationDictionary(false));
+    EXPECT_EQ(defaults.integerFor(QStringLiteral("DefaultTextBoxFontSize")), 12);
+    EXPECT_FLOAT_EQ(defaults.floatFor(QStringLiteral("PageLabelFontSize")), 12.0f);
+    EXPECT_FLOAT_EQ(defaults.floatFor(QStringLiteral("VRL_OCRPrepGamma")), 1.0f);
+    EXPECT_TRUE(defaults.boolFor(QStringLiteral("VRL_ScanAutoDeskew;")));
+    EXPECT_FALSE(defaults.boolFor(QStringLiteral("VRL_HasAgreedToEULA")));
+    EXPECT_EQ(defaults.colorFor(QStringLiteral("ColorBarColor2"), Qt::transparent), QColor(Qt::red));
+    EXPECT_EQ(defaults.stringArrayFor(QStringLiteral("VRL_OCRActiveLanguages")), QStringList{QStringLiteral("eng")});
+    // A stored value wins; removing it brings the factory value back; the
+    // factory table itself is never written to the user's file.
+    defaults.setInteger(QStringLiteral("PreferredUnits"), 4);
+    EXPECT_EQ(defaults.integerFor(QStringLiteral("PreferredUnits")), 4);
+    defaults.remove(QStringLiteral("PreferredUnits"));
+    EXPECT_EQ(defaults.integerFor(QStringLiteral("PreferredUnits")), 2);
+    EXPECT_EQ(defaults.storedKeys(), QStringList());
+}

@@ -165,3 +165,25 @@ TEST(Popover, PlacementUsesPreferredEdgeThenFallsBackAndStaysInWindow)
     }
     pop.close();
 }
+
+TEST(Popover, ClosingTheWindowClosesThePopoverAndKeepsItsContent)
+{
+    QLineEdit* field = nullptr;
+    Popover pop(makeContent(&field));
+    int closedCount = 0;
+    QObject::connect(&pop, &Popover::closed, [&] { ++closedCount; });
+    {
+        Host host;
+        pop.show(QRect(10, 10, 10, 10), host.canvas, Popover::Edge::MaxX);
+        ASSERT_TRUE(pop.isShown());
+    }
+    EXPECT_FALSE(pop.isShown());
+    EXPECT_EQ(closedCount, 1);
+    ASSERT_NE(pop.contentWidget(), nullptr);
+    // It can be shown again in another window.
+    Host other;
+    pop.show(QRect(10, 10, 10, 10), other.canvas, Popover::Edge::MaxX);
+    EXPECT_TRUE(pop.isShown());
+    EXPECT_TRUE(field->isVisible());
+    pop.close();
+}

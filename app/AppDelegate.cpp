@@ -1,0 +1,372 @@
+#include "app/AppDelegate.h"
+
+#include "app/AboutWindow.h"
+#include "app/FactoryDefaults.h"
+#include "app/FirstRun.h"
+#include "app/MainMenu.h"
+
+#include "platform/base/Beep.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+#include "platform/l10n/Strings.h"
+#include "platform/stubs/Services.h"
+#include "platform/ui/ActionDispatcher.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/MenuBuilder.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/Workspace.h"
+
+#include "platform/store/UserDefaults.h"
+#if __has_include("platform/base/FileBookmark.h")
+#include "platform/base/FileBookmark.h"
+#define VARNEL_HAS_FILE_BOOKMARK 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace {
+
+VRL_AppDelegate* s_shared = nullptr;
+
+QString localized(const char* key)
+{
+    return plat::tr(plat::kDefaultStringsTable, key);
+}
+
+// Settings through the user defaults.
+namespace settings {
+bool has(const QString& key) { return plat::UserDefaults::standard().object(key).isValid(); }
+bool boolFor(const QString& key) { return plat::UserDefaults::standard().boolFor(key); }
+qint64 integerFor(const QString& key) { return plat::UserDefaults::standard().integerFor(key); }
+float floatFor(const QString& key) { return plat::UserDefaults::standard().floatFor(key); }
+QString stringFor(const QString& key) { return plat::UserDefaults::standard().stringFor(key); }
+void setBool(const QString& key, bool v) { plat::UserDefaults::standard().setBool(key, v); }
+void setString(const QString& key, const QString& v) { plat::UserDefaults::standard().setString(key, v); }
+} // namespace settings
+
+const QString kAutomaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+
+} // namespace
+
+VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
+    : QObject(parent)
+    , m_ocr(new VRL_OCRLanguages(this, this))
+{
+    s_shared = this;
+    setObjectName(QStringLiteral("VRL_AppDelegate"));
+    plat::ResponderChain::setApplicationDelegate(this);
+    plat::SoftwareUpdater::shared().setAutomaticChecksSetting(
+        {[] { return settings::boolFor(kAutomaticChecksKey); },
+         [](bool on) { settings::setBool(kAutomaticChecksKey, on); }});
+}
+
+VRL_AppDelegate::~VRL_AppDelegate()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+    delete m_window;
+}
+
+VRL_AppDelegate* VRL_AppDelegate::shared()
+{
+    return s_shared;
+}
+
+// ---------------------------------------------------------------------------
+// Launch
+
+void VRL_AppDelegate::applicationWillFinishLaunching()
+{
+    // The factory table is in place before any launch step reads a setting.
+    VRL_UserDefaults::setupUserDefaults();
+
+    plat::MovePrompt::offerToMoveToApplicationsFolderIfNeeded();
+
+    auto& analytics = plat::AnalyticsClient::shared();
+    analytics.setLogHandler([](const QString&) {});
+    analytics.configure(settings::stringFor(QStringLiteral("VRL_AnalyticsAccountName")),
+                        settings::stringFor(QStringLiteral("VRL_AnalyticsDeveloperSecret")));
+    analytics.fireEvent(QStringLiteral("FirstRun"), true,
+                        {[] { return settings::boolFor(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded")); },
+                         [](bool v) { settings::setBool(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded"), v); }});
+    buildApplicationWindow();
+}
+
+void VRL_AppDelegate::applicationDidFinishLaunching()
+{
+    plat::CrashReporter::shared().configure(QStringLiteral("PDF Varnel"));
+    setupFormatters();
+    setupObjectProperties();
+    VRL_MainMenu::localizeMenuBarMenus(m_menuBar);
+
+    auto& updater = plat::SoftwareUpdater::shared();
+    VRL_FirstRun::State state;
+    state.firstRunKeyPresent = settings::has(QStringLiteral("VRL_FirstRun"));
+    state.automaticChecks = updater.automaticallyChecksForUpdates();
+    state.showAskAutoUpdateDialog = settings::boolFor(QStringLiteral("VRL_ShowAskAutoUpdateDialog"));
+    state.hasAgreedToEULA = settings::boolFor(QStringLiteral("VRL_HasAgreedToEULA"));
+    state.showWelcomeScreen = settings::boolFor(QStringLiteral("ShowWelcomeScreenUponStartup"));
+    if (VRL_FirstRun::showsAtLaunch(state))
+        showWelcomeScreen();
+    settings::setString(QStringLiteral("VRL_FirstRun"), QStringLiteral("NO"));
+
+    if (updater.automaticallyChecksForUpdates())
+        updater.checkForUpdatesInBackground();
+
+    const QString urlBookmarks = applicationSupportDirectory() + QStringLiteral("/PDF Varnel/URLBookmarks");
+    if (QFileInfo(urlBookmarks).isDir())
+        cullOutdatedAndInvalidURLBookmarks(urlBookmarks);
+    else
+        QDir().mkpath(urlBookmarks);
+
+    restoreUserBookmarks();
+    plat::CrashReporter::shared().start();
+}
+
+bool VRL_AppDelegate::applicationOpenFile(const QString& path)
+{
+    if (m_opener && m_opener(path, 0))
+        return true;
+    plat::Log::warning(QStringLiteral("Cannot open \"%1\".").arg(path));
+    auto* alert = new plat::Alert(this);
+    alert->setTitle(QStringLiteral("PDF Varnel"));
+    alert->setMessageText(localized("Failed to open document."));
+    alert->setInformativeText(QFileInfo(path).fileName());
+    alert->beginSheet(nullptr, [](int) {});
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+QString VRL_AppDelegate::applicationSupportDirectory()
+{
+    return plat::Paths::applicationSupport();
+}
+
+QString VRL_AppDelegate::applicationTempDirectory()
+{
+    // A private per-process folder, never a fixed name in the shared /tmp.
+    const QString folder = plat::Paths::tempFolder(QStringLiteral("com.Ostrelle.PDFVarnel"));
+    if (folder.isEmpty())
+        plat::Log::warning(QStringLiteral("Cannot create the temporary folder."));
+    return folder;
+}
+
+QString VRL_AppDelegate::noteIconNameForType(int type)
+{
+    static const char* const names[] = {"Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert"};
+    return type >= 0 && type < 7 ? QString::fromLatin1(names[type]) : QString();
+}
+
+void VRL_AppDelegate::setupFormatters()
+{
+    const qint64 unit = settings::integerFor(QStringLiteral("PreferredUnits"));
+    const auto type = static_cast<TQUnitType>(unit >= 0 && unit <= 4 ? unit : 0);
+    m_formatter = std::make_unique<TQMetricsFormatter>(type, 3, QStringLiteral("--"));
+}
+
+void VRL_AppDelegate::setupObjectProperties()
+{
+    m_styles.lineWidth = settings::floatFor(QStringLiteral("DefaultTextBoxBorderWidth"));
+    m_styles.strokeStyle = 1;
+    m_styles.opacity = 1.0;
+    m_styles.numberOfPolygonSides = 3;
+}
+
+void VRL_AppDelegate::restoreUserBookmarks(const QString& path)
+{
+    m_userBookmarks = VRL_UserBookmarksFile::load(path);
+}
+
+void VRL_AppDelegate::cullOutdatedAndInvalidURLBookmarks(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).suffix() != QLatin1String("alias"))
+            continue;
+        bool gone = false;
+#ifdef VARNEL_HAS_FILE_BOOKMARK
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // unreadable now, perhaps readable later: kept
+        const auto bookmark = plat::FileBookmark::fromData(file.read(1 << 20));
+        if (!bookmark) {
+            gone = true; // not bookmark data at all
+        } else if (!bookmark->resolve()) {
+            // Deleted only when the file is positively gone: its folder is
+            // there (the volume is mounted) and holds no such file.
+            gone = QFileInfo(QFileInfo(bookmark->path()).absolutePath()).isDir();
+        }
+#endif
+        if (!gone)
+            continue;
+        const QString base = QFileInfo(path).completeBaseName();
+        const QString prefix = base.section(QLatin1Char('_'), 0, 0);
+        QFile::remove(path);
+        QFile::remove(QDir(folder).filePath(prefix + QStringLiteral("_restorationData.plist")));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Windows and the menu bar
+
+void VRL_AppDelegate::buildApplicationWindow()
+{
+    // On this desktop menus live in windows: the application window holds the
+    // menu bar while no document window is open.
+    m_window = new QMainWindow;
+    m_window->setObjectName(QStringLiteral("VRL_ApplicationWindow"));
+    m_window->setWindowTitle(QStringLiteral("PDF Varnel"));
+    m_dispatcher = new plat::ActionDispatcher(m_window);
+    m_menuBar = VRL_MainMenu::buildMenuBar(m_dispatcher, m_window);
+    m_window->setMenuBar(m_menuBar);
+    auto* label = new QLabel(localized("Open a PDF document with File > Open…"), m_window);
+    label->setAlignment(Qt::AlignCenter);
+    m_window->setCentralWidget(label);
+    m_window->resize(720, 420);
+    m_bookmarksMenu = plat::MenuBuilder::findMenu(m_menuBar, {QStringLiteral("Bookmarks")});
+    if (m_bookmarksMenu)
+        connect(m_bookmarksMenu, &QMenu::aboutToShow, this, &VRL_AppDelegate::setupUserBookmarksMenu);
+}
+
+void VRL_AppDelegate::setupUserBookmarksMenu()
+{
+    QMenu* menu = m_bookmarksMenu;
+    if (!menu)
+        return;
+    while (menu->actions().size() >= 4) {
+        QAction* a = menu->actions().at(3);
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    if (!m_userBookmarks)
+        return;
+    std::function<void(QMenu*, const VRL_BookmarkList&)> add = [&](QMenu* into, const VRL_BookmarkList& items) {
+        for (const VRL_BookmarkPtr& item : items) {
+            if (item->isFolder()) {
+                QMenu* sub = into->addMenu(item->name().value_or(QString()));
+                sub->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
+                add(sub, item->children());
+            } else if (item->isSeparator()) {
+                into->addSeparator();
+            } else {
+                QAction* a = into->addAction(item->name().value_or(QString()));
+                a->setData(QVariant::fromValue(item));
+                connect(a, &QAction::triggered, this, [this, item] { openUserBookmark(item); });
+            }
+        }
+    };
+    add(menu, *m_userBookmarks);
+}
+
+void VRL_AppDelegate::openUserBookmark(const VRL_BookmarkPtr& item)
+{
+    if (!item)
+        return;
+    if (item->url().isEmpty() || !item->url().isLocalFile()) {
+        plat::Beep::play();
+        auto* alert = new plat::Alert(this);
+        alert->setTitle(QStringLiteral("PDF Varnel"));
+        alert->setMessageText(localized("Invalid bookmark."));
+        alert->addButton(localized("OK"));
+        alert->beginSheet(nullptr, [](int) {});
+        return;
+    }
+    if (m_opener)
+        m_opener(item->url().toLocalFile(), item->pageIndex());
+}
+
+void VRL_AppDelegate::addUserBookmark(const VRL_BookmarkPtr& item)
+{
+    if (!m_userBookmarks)
+        m_userBookmarks = VRL_BookmarkList{};
+    if (!item)
+        return;
+    m_userBookmarks->append(item);
+    QString error;
+    if (!VRL_UserBookmarksFile::save(*m_userBookmarks, VRL_UserBookmarksFile::defaultPath(), &error)) {
+        auto* alert = new plat::Alert(this);
+        alert->setTitle(QStringLiteral("PDF Varnel"));
+        alert->setMessageText(localized("The bookmarks could not be saved."));
+        alert->setInformativeText(error);
+        alert->beginSheet(nullptr, [](int) {});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void VRL_AppDelegate::showAboutPanel()
+{
+    VRL_AboutWindowController::showNew();
+}
+
+void VRL_AppDelegate::showAppPreferencesPanel()
+{
+    plat::Beep::play(); // the preferences window arrives with the settings kit
+}
+
+void VRL_AppDelegate::showWelcomeScreen()
+{
+    plat::Beep::play(); // the first-run dialog arrives with the settings kit
+}
+
+void VRL_AppDelegate::checkForUpdates()
+{
+    auto* alert = new plat::Alert(this);
+    alert->setTitle(QStringLiteral("PDF Varnel"));
+    alert->setAlertStyle(plat::Alert::Style::Informational);
+    alert->setMessageText(plat::SoftwareUpdater::updatesMessage());
+    alert->beginSheet(nullptr, [](int) {});
+}
+
+void VRL_AppDelegate::reportFeedback()
+{
+    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/support")));
+}
+
+void VRL_AppDelegate::gotoLqHomePage()
+{
+    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/")));
+}
+
+void VRL_AppDelegate::gotoLqTutorialClipsPage()
+{
+    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/tutorials")));
+}
+
+void VRL_AppDelegate::showHelp()
+{
+    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/help")));
+}
+
+void VRL_AppDelegate::editUserBookmarks()
+{
+    plat::Beep::play(); // the Bookmarks window is not built yet
+}
+
+void VRL_AppDelegate::openDocument()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        m_window, localized("Open"), QString(), localized("PDF Documents") + QStringLiteral(" (*.pdf *.PDF)"));
+    for (const QString& file : files)
+        applicationOpenFile(file);
+}
+
+void VRL_AppDelegate::terminate()
+{
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}

@@ -1,0 +1,83 @@
+#include "app/AppDelegate.h"
+
+#include "platform/base/Beep.h"
+#include "platform/base/Paths.h"
+#include "platform/ui/MenuBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+TEST(AppDelegate, ServicesAnswerAsSpecified)
+{
+    EXPECT_EQ(VRL_AppDelegate::noteIconNameForType(0), QStringLiteral("Comment"));
+    EXPECT_EQ(VRL_AppDelegate::noteIconNameForType(4), QStringLiteral("NewParagraph"));
+    EXPECT_EQ(VRL_AppDelegate::noteIconNameForType(6), QStringLiteral("Insert"));
+    EXPECT_TRUE(VRL_AppDelegate::noteIconNameForType(7).isEmpty());
+    EXPECT_TRUE(VRL_AppDelegate::noteIconNameForType(-1).isEmpty());
+
+    const QString temp = VRL_AppDelegate::applicationTempDirectory();
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+    EXPECT_TRUE(temp.startsWith(plat::Paths::privateTemp()));
+    EXPECT_TRUE(temp.endsWith(QStringLiteral("com.Ostrelle.PDFVarnel")));
+}
+
+TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
+{
+    const QString urlBookmarks = VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel/URLBookmarks");
+    QDir(urlBookmarks).removeRecursively();
+    QFile::remove(VRL_UserBookmarksFile::defaultPath());
+
+    VRL_AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+
+    EXPECT_TRUE(QFileInfo(urlBookmarks).isDir());
+    ASSERT_TRUE(delegate.menuBar());
+    EXPECT_TRUE(plat::MenuBuilder::findMenu(delegate.menuBar(), {QStringLiteral("Tools"), QStringLiteral("Resize Pages")}));
+    ASSERT_TRUE(delegate.metricsFormatter());
+    EXPECT_EQ(delegate.lastUsedStyles().strokeStyle, 1u);
+    EXPECT_DOUBLE_EQ(delegate.lastUsedStyles().opacity, 1.0);
+    EXPECT_EQ(delegate.lastUsedStyles().numberOfPolygonSides, 3u);
+    EXPECT_DOUBLE_EQ(delegate.lastUsedStyles().lineWidth, 0.5);
+
+    // The Bookmarks menu keeps its three fixed items and adds the user's tree.
+    QMenu* menu = plat::MenuBuilder::findMenu(delegate.menuBar(), {QStringLiteral("Bookmarks")});
+    ASSERT_TRUE(menu);
+    delegate.setupUserBookmarksMenu();
+    EXPECT_EQ(menu->actions().size(), 3);
+    auto folder = VRL_BookmarksTreeItem::folder(QStringLiteral("Folder"));
+    folder->insertChild(VRL_BookmarksTreeItem::bookmark(QStringLiteral("Inside"), {}, 0), 0);
+    delegate.addUserBookmark(VRL_BookmarksTreeItem::bookmark(QStringLiteral("No file"), {}, 2));
+    delegate.addUserBookmark(VRL_BookmarksTreeItem::separator());
+    delegate.addUserBookmark(folder);
+    delegate.setupUserBookmarksMenu();
+    delegate.setupUserBookmarksMenu();
+    ASSERT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(menu->actions().at(3)->text(), QStringLiteral("No file"));
+    EXPECT_TRUE(menu->actions().at(4)->isSeparator());
+    ASSERT_TRUE(menu->actions().at(5)->menu());
+    EXPECT_EQ(menu->actions().at(5)->menu()->actions().size(), 1);
+    // Every addition was saved.
+    const auto saved = VRL_UserBookmarksFile::load(VRL_UserBookmarksFile::defaultPath());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 3);
+
+    // A bookmark without a file beeps (and says "Invalid bookmark.").
+    const long long beeps = plat::Beep::count();
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(plat::Beep::count(), beeps + 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMessageBox"))
+            w->close();
+
+    // Leave the shared test folders as they were found.
+    QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel")).removeRecursively();
+}
