@@ -1,6 +1,7 @@
 #include "platform/pdf/Engine.h"
 
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotationKinds.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -178,6 +179,7 @@ void Engine::initialize()
         setCallbacks(g_root);
         fz_try(g_root) { fz_register_document_handlers(g_root); }
         fz_catch(g_root) {}
+        registerAnnotationKinds();  // the platform classes of every annotation kind
     });
 }
 
@@ -238,12 +240,14 @@ void Engine::registerAnnotationClass(const QString& className, AnnotationFactory
 
 bool Engine::hasAnnotationClass(const QString& className)
 {
+    initialize();
     std::shared_lock l(g_registryMutex);
     return annotationFactories().contains(className);
 }
 
 std::shared_ptr<PDFAnnotation> Engine::newAnnotation(const QString& className)
 {
+    initialize();
     AnnotationFactory f;
     {
         std::shared_lock l(g_registryMutex);

@@ -113,7 +113,7 @@ QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj
         return QStringLiteral("PDFAnnotation");
     }
     if (subtype == QLatin1String("Highlight") || subtype == QLatin1String("Underline") ||
-        subtype == QLatin1String("StrikeOut"))
+        subtype == QLatin1String("StrikeOut") || subtype == QLatin1String("Squiggly"))
         return QStringLiteral("PDFAnnotationMarkup");
     static const QStringList kinds{QStringLiteral("Line"), QStringLiteral("Square"), QStringLiteral("Circle"),
                                    QStringLiteral("FreeText"), QStringLiteral("Text"), QStringLiteral("Popup"),

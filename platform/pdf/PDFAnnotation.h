@@ -20,14 +20,20 @@
 //      the document's delegate may substitute the program's class name.
 #pragma once
 
+#include "platform/pdf/PDFBorder.h"
 #include "platform/pdf/PDFTypes.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+class QPainter;
 
 struct pdf_obj;
 
@@ -39,6 +45,7 @@ struct DocCore;
 
 class PDFPage;
 class PageCanvas;
+class PDFAction;
 
 class PDFAnnotation : public std::enable_shared_from_this<PDFAnnotation> {
 public:
@@ -59,12 +66,53 @@ public:
     std::shared_ptr<PDFPage> page() const;
 
     QRectF bounds() const;
-    void setBounds(const QRectF& bounds);
+    // Kinds with geometry of their own (lines, ink, markup) move it along.
+    virtual void setBounds(const QRectF& bounds);
     QString contents() const;
-    void setContents(const QString& contents);
+    // Free text redraws its appearance.
+    virtual void setContents(const QString& contents);
     // Not hidden (/F bit 2).
     bool shouldDisplay() const;
     bool shouldPrint() const;
+
+    // ---- common properties (PDFAnnotationProperties.cpp) --------------------
+    void setShouldDisplay(bool display);
+    void setShouldPrint(bool print);
+    // /C with the opacity (/CA) as alpha; invalid when the annotation has none.
+    QColor color() const;
+    // Writes the colour and its alpha as the opacity kept in the file.
+    void setColor(const QColor& color);
+    // Border from /BS (or /Border); nullopt when the annotation has none.
+    std::optional<PDFBorder> border() const;
+    void setBorder(const std::optional<PDFBorder>& border);
+    // Author (/T; widgets keep it under a key of their own since /T is the
+    // field name there).
+    QString userName() const;
+    void setUserName(const QString& name);
+    QDateTime modificationDate() const;
+    void setModificationDate(const QDateTime& date);
+    // The associated pop-up annotation (a PDFAnnotationPopup) or nullptr.
+    std::shared_ptr<PDFAnnotation> popup() const;
+    void setPopup(const std::shared_ptr<PDFAnnotation>& popup);
+    // The annotation a pop-up belongs to (nullptr for other kinds).
+    std::shared_ptr<PDFAnnotation> popupParent() const;
+    // Action run on click (links, buttons) or nullptr.
+    std::shared_ptr<PDFAction> mouseUpAction() const;
+    void setMouseUpAction(const std::shared_ptr<PDFAction>& action);
+
+    // True when the annotation shows an appearance from the file or one drawn
+    // by the program (setAppearance) that the layer has not regenerated since.
+    bool hasAppearanceStream() const;
+    // Drops the stored appearance; the layer draws it from the properties.
+    void removeAllAppearanceStreams();
+    // An appearance drawn by the program: draw gets a painter whose (0,0) is
+    // the top-left corner of the bounds, y down, in points.
+    void setAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);
+    // A copy (through the factory, same class) on no page.
+    std::shared_ptr<PDFAnnotation> copy() const;
+
+    // Called by the page after the annotation was put on it.
+    virtual void annotationWasAdded();
 
     // Draws the annotation onto a canvas (its appearance). Overridable.
     virtual void draw(PageCanvas& canvas, PDFDisplayBox box);
@@ -85,7 +133,27 @@ public:
     // lives elsewhere), as a new reference; the caller holds the target's lock.
     pdf_obj* adoptInto(const std::shared_ptr<mu::DocCore>& target);
 
+protected:
+    // Regenerates the appearance after a property change (on a page now, else
+    // when the annotation is added to one) and reports the change.
+    void updateAppearance();
+    // Kinds whose appearance the layer draws with QPainter (fonts other than
+    // the standard ones) answer true and draw in drawOwnAppearance().
+    virtual bool drawsOwnAppearance() const { return false; }
+    virtual void drawOwnAppearance(QPainter&, const QSizeF&) {}
+    // Copies state a kind keeps outside the dictionary (copy()).
+    virtual void copyStateFrom(const PDFAnnotation&) {}
+    // Pending state of a detached annotation written when it is added.
+    std::shared_ptr<PDFAction> pendingAction_;
+
 private:
+    void writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);
+    void linkPopup();
+    bool regenerated_ = false;
+    bool programAppearance_ = false;
+    bool needsAppearance_ = false;
+    std::shared_ptr<PDFAnnotation> popup_;
+    std::weak_ptr<PDFAnnotation> popupParent_;
     mutable std::mutex stateMutex_;
     std::shared_ptr<mu::DocCore> core_;
     pdf_obj* dict_ = nullptr;

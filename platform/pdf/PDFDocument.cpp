@@ -2,6 +2,7 @@
 
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/notify/NotificationCenter.h"
 
@@ -145,6 +146,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
         graftCache_.reset();
     }
     outlineRoot_.reset();
+    outlineLoaded_ = false;
     repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
     core_ = std::move(core);
     Lock lock(core_->mutex);
@@ -807,13 +809,22 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot() const
 {
     Lock lock(core_->mutex);
-    return isLocked() ? nullptr : outlineRoot_;
+    if (isLocked())
+        return nullptr;
+    if (!outlineLoaded_) {
+        outlineLoaded_ = true;
+        outlineRoot_ = PDFOutline::read(const_cast<PDFDocument&>(*this));
+    }
+    return outlineRoot_;
 }
 
 void PDFDocument::setOutlineRoot(std::shared_ptr<PDFOutline> root)
 {
     Lock lock(core_->mutex);
+    outlineLoaded_ = true;
     outlineRoot_ = std::move(root);
+    if (outlineRoot_)
+        outlineRoot_->setDocument(this);
 }
 
 // ---- page labels ----------------------------------------------------------------------------

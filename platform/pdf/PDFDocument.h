@@ -123,7 +123,7 @@ public:
     QVariantMap documentAttributes() const;
     void setDocumentAttributes(const QVariantMap& attributes);
 
-    // ---- outline (read and written by the outline classes) --------------------
+    // ---- outline (read from the file on first use, written with the document) --
     std::shared_ptr<PDFOutline> outlineRoot() const;
     void setOutlineRoot(std::shared_ptr<PDFOutline> root);
 
@@ -185,7 +185,8 @@ private:
     bool encrypted_ = false;
     int accessLevel_ = 2;  // 0 locked, 1 user, 2 owner
     PDFDocumentDelegate* delegate_ = nullptr;
-    std::shared_ptr<PDFOutline> outlineRoot_;
+    mutable std::shared_ptr<PDFOutline> outlineRoot_;
+    mutable bool outlineLoaded_ = false;  // read from the file on first use
 
     // Graft maps of recent source documents: shared resources (fonts,
     // images) of pages moved in one after another are copied once.

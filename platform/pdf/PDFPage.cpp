@@ -819,6 +819,7 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
             annotations_.insert(annotations_.begin() + at, annotation);
     }
     changed();
+    annotation->annotationWasAdded();
 }
 
 void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)

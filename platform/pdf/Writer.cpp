@@ -6,6 +6,7 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -376,6 +377,12 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     const int n = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
     if (n != int(pages.size()))
         throw PDFError(PDFError::Generic, QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
+    {
+        // The outline tree as edited (when it was read or set at all).
+        Lock lock(core_->mutex);
+        if (outlineLoaded_)
+            PDFOutline::write(outlineRoot_.get(), pages, doc);
+    }
 
     // 2. Every page draws itself; its own content is a marker, the program's
     //    drawing becomes overlay pages.

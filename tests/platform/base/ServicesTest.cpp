@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -91,7 +92,20 @@ TEST(SystemInfo, UserNameUuidCapsLock)
 TEST(Paths, SupportAndPreferencesFollowXdg)
 {
     EXPECT_EQ(Paths::applicationSupport(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    EXPECT_FALSE(QFileInfo::exists(Paths::applicationSupport() + "/PDF Varnel/URLBookmarks"));
+    {
+        // The accessor creates nothing: checked on an XDG data folder of our own.
+        QTemporaryDir xdg;
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.filePath("data")));
+        EXPECT_EQ(Paths::applicationSupport(), xdg.filePath("data"));
+        EXPECT_FALSE(QFileInfo::exists(xdg.filePath("data")));
+        if (saved.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", saved);
+        QStandardPaths::setTestModeEnabled(true);
+    }
     EXPECT_TRUE(Paths::preferencesFile().startsWith(
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/"));
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QThread>
 
 #include <atomic>
@@ -16,8 +17,10 @@ namespace {
 bool waitUntil(const std::function<bool()>& condition)
 {
     QDeadlineTimer deadline(5000);
+    QTimer tick; // wakes the loop so that conditions changed by workers are seen
+    tick.start(10);
     while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
 } // namespace

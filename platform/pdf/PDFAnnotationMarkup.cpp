@@ -1,0 +1,131 @@
+#include "platform/pdf/PDFAnnotationMarkup.h"
+
+#include "platform/pdf/ActionIO.h"
+#include "platform/pdf/MuPDF.h"
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+const char* const kSubtypes[] = {"Highlight", "StrikeOut", "Underline", "Squiggly"};
+constexpr int kMaxQuadNumbers = 800000;
+
+QColor defaultColor(int type)
+{
+    switch (type) {
+    case PDFMarkupTypeStrikeOut: return QColor(255, 0, 0);
+    case PDFMarkupTypeUnderline: return QColor(0, 160, 0);
+    case PDFMarkupTypeSquiggly: return QColor(255, 0, 255);
+    default: return QColor(255, 255, 0);
+    }
+}
+}  // namespace
+
+PDFAnnotationMarkup::PDFAnnotationMarkup(const QRectF& bounds, int type)
+    : PDFAnnotation(bounds, QString::fromLatin1(kSubtypes[std::clamp(type, 0, 3)]))
+{
+    setColor(defaultColor(type));
+    // The bounds are the marked area until points are set.
+    const QRectF b = bounds.normalized();
+    writePoints({QPointF(b.left(), b.bottom()), QPointF(b.right(), b.bottom()), QPointF(b.left(), b.top()),
+                 QPointF(b.right(), b.top())});
+}
+
+int PDFAnnotationMarkup::markupType() const
+{
+    const QString t = type();
+    for (int i = 0; i < 4; ++i)
+        if (t == QLatin1String(kSubtypes[i]))
+            return i;
+    return PDFMarkupTypeHighlight;
+}
+
+void PDFAnnotationMarkup::setMarkupType(int type)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        dputName(dictionary(), PDF_NAME(Subtype), QString::fromLatin1(kSubtypes[std::clamp(type, 0, 3)]));
+    }
+    updateAppearance();
+}
+
+std::vector<QPointF> PDFAnnotationMarkup::pagePoints() const
+{
+    std::vector<QPointF> out;
+    const Core c = core();
+    if (!c)
+        return out;
+    Lock lock(c->mutex);
+    pdf_obj* q = dget(dictionary(), PDF_NAME(QuadPoints));
+    const int n = std::min(arrayLength(q), kMaxQuadNumbers) / 8 * 8;
+    for (int i = 0; i + 1 < n; i += 2)
+        out.emplace_back(realOf(arrayGet(q, i)), realOf(arrayGet(q, i + 1)));
+    return out;
+}
+
+void PDFAnnotationMarkup::writePoints(const std::vector<QPointF>& pts)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    const size_t n = pts.size() / 4 * 4;
+    if (n == 0) {
+        ddel(d, PDF_NAME(QuadPoints));
+        return;
+    }
+    QRectF all;
+    pdf_obj* arr = run([&](fz_context* cc) { return pdf_dict_put_array(cc, d, PDF_NAME(QuadPoints), int(n * 2)); });
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF p = pts[i];
+        run([&](fz_context* cc) {
+            pdf_array_push_real(cc, arr, p.x());
+            pdf_array_push_real(cc, arr, p.y());
+        });
+        all = all.isNull() ? QRectF(p, QSizeF(0, 0)) : all.united(QRectF(p, QSizeF(0, 0)));
+    }
+    const fz_rect r = toFz(all);
+    run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
+}
+
+std::vector<QPointF> PDFAnnotationMarkup::quadrilateralPoints() const
+{
+    const QPointF origin = bounds().topLeft();
+    auto pts = pagePoints();
+    for (auto& p : pts)
+        p -= origin;
+    return pts;
+}
+
+void PDFAnnotationMarkup::setQuadrilateralPoints(const std::vector<QPointF>& points)
+{
+    const QRectF before = bounds();
+    const QPointF origin = before.topLeft();
+    std::vector<QPointF> pts = points;
+    for (auto& p : pts)
+        p += origin;
+    writePoints(pts);
+    if (pts.size() < 4) {
+        // No areas: the bounds stay as they were.
+        PDFAnnotation::setBounds(before);
+    }
+    updateAppearance();
+}
+
+void PDFAnnotationMarkup::setBounds(const QRectF& b)
+{
+    const QPointF delta = b.normalized().topLeft() - bounds().topLeft();
+    auto pts = pagePoints();
+    for (auto& p : pts)
+        p += delta;
+    writePoints(pts);
+    PDFAnnotation::setBounds(b);
+    updateAppearance();
+}
+
+}  // namespace plat

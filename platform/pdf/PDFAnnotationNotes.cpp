@@ -1,0 +1,360 @@
+#include "platform/pdf/PDFAnnotationNotes.h"
+
+#include "platform/pdf/ActionIO.h"
+#include "platform/pdf/MuPDF.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+const char* const kIcons[] = {"Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert"};
+// Family of a font the layer draws itself (kept beside /DA).
+const char* const kFontFamilyKey = "VarnelFontFamily";
+
+bool openOf(const PDFAnnotation& a)
+{
+    const Core c = a.core();
+    if (!c)
+        return false;
+    Lock lock(c->mutex);
+    return run([&](fz_context* cc) { return pdf_dict_get_bool(cc, a.dictionary(), PDF_NAME(Open)); });
+}
+
+void writeOpen(PDFAnnotation& a, bool open)
+{
+    const Core c = a.core();
+    if (!c)
+        return;
+    Lock lock(c->mutex);
+    dputBool(a.dictionary(), PDF_NAME(Open), open);
+}
+
+struct StandardFont {
+    const char* pdfName;
+    const char* family;
+    const char* aliases[4];
+};
+const StandardFont kStandardFonts[] = {
+    {"Helv", "Helvetica", {"Arial", "Helvetica Neue", "Sans Serif", "sans-serif"}},
+    {"TiRo", "Times", {"Times New Roman", "Times-Roman", "Serif", "serif"}},
+    {"Cour", "Courier", {"Courier New", "Monospace", "monospace", nullptr}},
+};
+
+const StandardFont* standardFor(const QString& family)
+{
+    for (const auto& f : kStandardFonts) {
+        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+            return &f;
+        for (const char* a : f.aliases)
+            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
+                return &f;
+    }
+    return nullptr;
+}
+
+struct DA {
+    QString font;
+    double size = 12;
+    QColor color = Qt::black;
+};
+
+DA parseDA(pdf_obj* dict)
+{
+    DA da;
+    const char* text = run([&](fz_context* c) {
+        pdf_obj* o = pdf_dict_get_inheritable(c, dict, PDF_NAME(DA));
+        if (!o) {
+            // Fields without their own /DA use the form's.
+            pdf_document* doc = pdf_get_bound_document(c, dict);
+            o = doc ? pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/DA") : nullptr;
+        }
+        return pdf_to_text_string(c, o);
+    });
+    const QByteArray s(text ? text : "");
+    if (s.isEmpty())
+        return da;
+    const char* font = nullptr;
+    float size = 12;
+    int n = 0;
+    float col[4] = {0, 0, 0, 0};
+    run([&](fz_context* c) { pdf_parse_default_appearance(c, s.constData(), &font, &size, &n, col); });
+    da.font = QString::fromLatin1(font ? font : "Helv");
+    da.size = size > 0 ? size : 12;
+    if (n == 1)
+        da.color = QColor::fromRgbF(col[0], col[0], col[0]);
+    else if (n == 3)
+        da.color = QColor::fromRgbF(col[0], col[1], col[2]);
+    else if (n == 4)
+        da.color = QColor::fromCmykF(col[0], col[1], col[2], col[3]).toRgb();
+    return da;
+}
+
+void writeDA(pdf_obj* dict, const DA& da)
+{
+    const QByteArray font = (da.font.isEmpty() ? QStringLiteral("Helv") : da.font).toLatin1();
+    const QColor rgb = da.color.isValid() ? da.color.toRgb() : QColor(Qt::black);
+    const float col[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
+    const float size = float(da.size > 0 ? da.size : 12);
+    run([&](fz_context* c) {
+        char buf[200];
+        pdf_print_default_appearance(c, buf, sizeof buf, font.constData(), size, 3, col);
+        pdf_dict_put_string(c, dict, PDF_NAME(DA), buf, strlen(buf));
+    });
+}
+
+}  // namespace
+
+// ---- note ------------------------------------------------------------------------------
+
+PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Text"))
+{
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        dputName(d, PDF_NAME(Name), QStringLiteral("Note"));
+        dputInt(d, PDF_NAME(F), PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_NO_ZOOM | PDF_ANNOT_IS_NO_ROTATE);
+    }
+    setColor(QColor(255, 255, 0));
+}
+
+int PDFAnnotationText::iconType() const
+{
+    const Core c = core();
+    if (!c)
+        return 0;
+    Lock lock(c->mutex);
+    const QString n = nameOf(dget(dictionary(), PDF_NAME(Name)));
+    for (int i = 0; i < 7; ++i)
+        if (n == QLatin1String(kIcons[i]))
+            return i;
+    return n.isEmpty() ? PDFIconNote : PDFIconComment;
+}
+
+void PDFAnnotationText::setIconType(int icon)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        dputName(dictionary(), PDF_NAME(Name), QString::fromLatin1(kIcons[std::clamp(icon, 0, 6)]));
+    }
+    updateAppearance();
+}
+
+bool PDFAnnotationText::isOpen() const { return openOf(*this); }
+void PDFAnnotationText::setIsOpen(bool open)
+{
+    writeOpen(*this, open);
+    changed();
+}
+
+// ---- pop-up ------------------------------------------------------------------------------
+
+PDFAnnotationPopup::PDFAnnotationPopup(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Popup")) {}
+
+bool PDFAnnotationPopup::isOpen() const { return openOf(*this); }
+void PDFAnnotationPopup::setIsOpen(bool open)
+{
+    writeOpen(*this, open);
+    changed();
+}
+
+// ---- text style -----------------------------------------------------------------------------
+
+namespace PDFTextStyle {
+
+bool isStandardFont(const QFont& font)
+{
+    return standardFor(font.family()) && !font.bold() && !font.italic();
+}
+
+QFont font(pdf_obj* dict)
+{
+    const DA da = parseDA(dict);
+    QFont f;
+    const QString own = textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kFontFamilyKey); }));
+    if (!own.isEmpty()) {
+        f.setFamily(own);
+    } else {
+        QString family = QStringLiteral("Helvetica");
+        for (const auto& s : kStandardFonts)
+            if (da.font == QLatin1String(s.pdfName))
+                family = QLatin1String(s.family);
+        f.setFamily(family);
+    }
+    f.setPointSizeF(da.size);
+    return f;
+}
+
+void setFont(pdf_obj* dict, const QFont& font)
+{
+    DA da = parseDA(dict);
+    const StandardFont* std = standardFor(font.family());
+    da.font = QLatin1String(std ? std->pdfName : "Helv");
+    da.size = font.pointSizeF() > 0 ? font.pointSizeF() : (font.pixelSize() > 0 ? font.pixelSize() : 12);
+    writeDA(dict, da);
+    const QByteArray family = font.family().toUtf8();
+    const bool own = !isStandardFont(font);
+    run([&](fz_context* c) {
+        if (own)
+            pdf_dict_puts_drop(c, dict, kFontFamilyKey, pdf_new_text_string(c, family.constData()));
+        else
+            pdf_dict_dels(c, dict, kFontFamilyKey);
+    });
+}
+
+QColor fontColor(pdf_obj* dict) { return parseDA(dict).color; }
+
+void setFontColor(pdf_obj* dict, const QColor& color)
+{
+    DA da = parseDA(dict);
+    da.color = color;
+    writeDA(dict, da);
+}
+
+int alignment(pdf_obj* dict)
+{
+    switch (intOf(dgetInheritable(dict, PDF_NAME(Q)))) {
+    case 1: return PDFTextAlignmentCenter;
+    case 2: return PDFTextAlignmentRight;
+    default: return PDFTextAlignmentLeft;
+    }
+}
+
+void setAlignment(pdf_obj* dict, int alignment)
+{
+    dputInt(dict, PDF_NAME(Q), alignment == PDFTextAlignmentCenter ? 1 : alignment == PDFTextAlignmentRight ? 2 : 0);
+}
+
+}  // namespace PDFTextStyle
+
+// ---- free text ---------------------------------------------------------------------------------
+
+PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("FreeText"))
+{
+    const Core c = core();
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    writeDA(d, DA{QStringLiteral("Helv"), 12, Qt::black});
+    run([&](fz_context* cc) {
+        pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 2);
+        pdf_dict_put_real(cc, bs, PDF_NAME(W), 0);
+    });
+}
+
+QFont PDFAnnotationFreeText::font() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    return PDFTextStyle::font(dictionary());
+}
+
+void PDFAnnotationFreeText::setFont(const QFont& font)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        PDFTextStyle::setFont(dictionary(), font);
+    }
+    updateAppearance();
+}
+
+QColor PDFAnnotationFreeText::fontColor() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    return PDFTextStyle::fontColor(dictionary());
+}
+
+void PDFAnnotationFreeText::setFontColor(const QColor& color)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        PDFTextStyle::setFontColor(dictionary(), color);
+    }
+    updateAppearance();
+}
+
+int PDFAnnotationFreeText::alignment() const
+{
+    const Core c = core();
+    if (!c)
+        return 0;
+    Lock lock(c->mutex);
+    return PDFTextStyle::alignment(dictionary());
+}
+
+void PDFAnnotationFreeText::setAlignment(int alignment)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        PDFTextStyle::setAlignment(dictionary(), alignment);
+    }
+    updateAppearance();
+}
+
+void PDFAnnotationFreeText::setContents(const QString& text)
+{
+    PDFAnnotation::setContents(text);
+    updateAppearance();
+}
+
+bool PDFAnnotationFreeText::drawsOwnAppearance() const
+{
+    const Core c = core();
+    if (!c)
+        return false;
+    Lock lock(c->mutex);
+    return run([&](fz_context* cc) { return pdf_dict_gets(cc, dictionary(), kFontFamilyKey) != nullptr; });
+}
+
+void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)
+{
+    const QColor background = color();
+    const QRectF r(QPointF(0, 0), size);
+    if (background.isValid())
+        p.fillRect(r, background);
+    const auto b = border();
+    const QColor text = fontColor();
+    if (b && b->lineWidth() > 0) {
+        QPen pen(text, b->lineWidth());
+        if (!b->dashPattern().isEmpty()) {
+            QList<qreal> dashes;
+            for (double v : b->dashPattern())
+                dashes << (b->lineWidth() > 0 ? v / b->lineWidth() : v);
+            pen.setDashPattern(dashes);
+        }
+        p.setPen(pen);
+        const double h = b->lineWidth() / 2;
+        p.drawRect(r.adjusted(h, h, -h, -h));
+    }
+    p.setFont(font());
+    p.setPen(text);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    const int a = alignment();
+    opt.setAlignment((a == PDFTextAlignmentCenter ? Qt::AlignHCenter : a == PDFTextAlignmentRight ? Qt::AlignRight : Qt::AlignLeft) |
+                     Qt::AlignTop);
+    const double inset = 2 + (b ? b->lineWidth() : 0);
+    p.drawText(r.adjusted(inset, inset, -inset, -inset), contents(), opt);
+}
+
+}  // namespace plat

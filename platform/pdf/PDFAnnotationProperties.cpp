@@ -1,0 +1,645 @@
+// Properties every annotation kind shares: colour and opacity, border,
+// author and date, flags, pop-up, action, and the appearance policy.
+#include "platform/pdf/ActionIO.h"
+#include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimeZone>
+
+namespace plat {
+
+using namespace mu;
+
+namespace {
+
+const char* const kBorderStyles[] = {"S", "D", "B", "I", "U"};
+// Author of widgets, whose /T is the field name.
+const char* const kWidgetAuthorKey = "VarnelAuthor";
+
+bool isWidget(pdf_obj* d) { return nameOf(dget(d, PDF_NAME(Subtype))) == QLatin1String("Widget"); }
+
+PageResolver resolverFor(const std::shared_ptr<PDFPage>& page)
+{
+    PageResolver r;
+    if (page) {
+        r.document = page->document();
+        r.extra.push_back(page);
+    }
+    return r;
+}
+
+}  // namespace
+
+// ---- flags -------------------------------------------------------------------------
+
+namespace {
+void setFlag(PDFAnnotation& a, int bit, bool on)
+{
+    const Core c = a.core();
+    if (!c)
+        return;
+    Lock lock(c->mutex);
+    pdf_obj* d = a.dictionary();
+    const int f = intOf(dget(d, PDF_NAME(F)));
+    dputInt(d, PDF_NAME(F), on ? (f | bit) : (f & ~bit));
+}
+}  // namespace
+
+void PDFAnnotation::setShouldDisplay(bool display)
+{
+    setFlag(*this, PDF_ANNOT_IS_HIDDEN, !display);
+    changed();
+}
+
+void PDFAnnotation::setShouldPrint(bool print)
+{
+    setFlag(*this, PDF_ANNOT_IS_PRINT, print);
+    changed();
+}
+
+// ---- colour ----------------------------------------------------------------------------
+
+QColor PDFAnnotation::color() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    QColor col = readColor(dget(d, PDF_NAME(C)));
+    if (!col.isValid())
+        return col;
+    pdf_obj* ca = dget(d, PDF_NAME(CA));
+    if (isNumber(ca))
+        col.setAlphaF(float(std::clamp(realOf(ca), 0.0, 1.0)));
+    return col;
+}
+
+void PDFAnnotation::setColor(const QColor& color)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        putColor(d, PDF_NAME(C), color);
+        if (color.isValid() && color.alpha() < 255)
+            dputReal(d, PDF_NAME(CA), color.alphaF());
+        else if (color.isValid())
+            ddel(d, PDF_NAME(CA));
+    }
+    updateAppearance();
+}
+
+// ---- border ----------------------------------------------------------------------------
+
+std::optional<PDFBorder> PDFAnnotation::border() const
+{
+    const Core c = core();
+    if (!c)
+        return std::nullopt;
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    pdf_obj* bs = dget(d, PDF_NAME(BS));
+    PDFBorder b;
+    if (isDict(bs)) {
+        pdf_obj* w = dget(bs, PDF_NAME(W));
+        b.setLineWidth(isNumber(w) ? realOf(w) : 1.0);
+        const QString s = nameOf(dget(bs, PDF_NAME(S)));
+        for (int i = 0; i < 5; ++i)
+            if (s == QLatin1String(kBorderStyles[i]))
+                b.setStyle(i);
+        pdf_obj* dash = dget(bs, PDF_NAME(D));
+        QList<double> pattern;
+        for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
+            pattern << realOf(arrayGet(dash, i));
+        b.setDashPattern(pattern);
+    } else {
+        pdf_obj* arr = dget(d, PDF_NAME(Border));
+        if (!isArray(arr))
+            return std::nullopt;
+        b.setLineWidth(realOf(arrayGet(arr, 2)));
+        pdf_obj* dash = arrayGet(arr, 3);
+        if (isArray(dash)) {
+            QList<double> pattern;
+            for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
+                pattern << realOf(arrayGet(dash, i));
+            b.setDashPattern(pattern);
+            b.setStyle(PDFBorder::Dashed);
+        }
+    }
+    if (!(b.lineWidth() > 0))
+        return std::nullopt;
+    return b;
+}
+
+void PDFAnnotation::setBorder(const std::optional<PDFBorder>& border)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        ddel(d, PDF_NAME(Border));
+        // No border is written as width 0, so that no reader draws a default one.
+        const double w = border && border->lineWidth() > 0 ? border->lineWidth() : 0.0;
+        const int style = border ? border->style() : 0;
+        const QList<double> dash = border ? border->dashPattern() : QList<double>();
+        run([&](fz_context* cc) {
+            pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 3);
+            pdf_dict_put(cc, bs, PDF_NAME(Type), PDF_NAME(Border));
+            pdf_dict_put_real(cc, bs, PDF_NAME(W), w);
+            pdf_dict_put_name(cc, bs, PDF_NAME(S), kBorderStyles[std::clamp(style, 0, 4)]);
+        });
+        if (!dash.isEmpty()) {
+            pdf_obj* bs = dget(d, PDF_NAME(BS));
+            pdf_obj* arr = run([&](fz_context* cc) { return pdf_dict_put_array(cc, bs, PDF_NAME(D), int(dash.size())); });
+            for (double v : dash)
+                run([&](fz_context* cc) { pdf_array_push_real(cc, arr, v); });
+        }
+    }
+    updateAppearance();
+}
+
+// ---- author and date ------------------------------------------------------------------------
+
+QString PDFAnnotation::userName() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    if (isWidget(d))
+        return textOf(run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kWidgetAuthorKey); }));
+    return textOf(dget(d, PDF_NAME(T)));
+}
+
+void PDFAnnotation::setUserName(const QString& name)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        const QByteArray u = name.toUtf8();
+        if (isWidget(d)) {
+            run([&](fz_context* cc) {
+                pdf_obj* key = pdf_new_name(cc, kWidgetAuthorKey);
+                fz_try(cc) { pdf_dict_put_text_string(cc, d, key, u.constData()); }
+                fz_always(cc) { pdf_drop_obj(cc, key); }
+                fz_catch(cc) { fz_rethrow(cc); }
+            });
+        } else {
+            run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(T), u.constData()); });
+        }
+    }
+    changed();
+}
+
+QDateTime PDFAnnotation::modificationDate() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    const int64_t secs = run([&](fz_context* cc) { return pdf_dict_get_date(cc, d, PDF_NAME(M)); });
+    if (secs <= 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+}
+
+void PDFAnnotation::setModificationDate(const QDateTime& date)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        if (!date.isValid()) {
+            ddel(d, PDF_NAME(M));
+        } else {
+            const int64_t secs = date.toSecsSinceEpoch();
+            run([&](fz_context* cc) { pdf_dict_put_date(cc, d, PDF_NAME(M), secs); });
+        }
+    }
+    changed();
+}
+
+// ---- pop-up ---------------------------------------------------------------------------------
+
+namespace {
+std::shared_ptr<PDFAnnotation> annotationForDict(const std::shared_ptr<PDFPage>& page, pdf_obj* target)
+{
+    if (!page || !target)
+        return nullptr;
+    const int num = objNum(target);
+    if (num <= 0)
+        return nullptr;
+    for (const auto& a : page->annotations())
+        if (objNum(a->dictionary()) == num)
+            return a;
+    return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const
+{
+    {
+        std::lock_guard l(stateMutex_);
+        if (popup_)
+            return popup_;
+    }
+    const Core c = core();
+    auto pg = page();
+    if (!c || !pg)
+        return nullptr;
+    pdf_obj* target = nullptr;
+    {
+        Lock lock(c->mutex);
+        target = dget(dictionary(), PDF_NAME(Popup));
+    }
+    return annotationForDict(pg, target);
+}
+
+std::shared_ptr<PDFAnnotation> PDFAnnotation::popupParent() const
+{
+    {
+        std::lock_guard l(stateMutex_);
+        if (auto p = popupParent_.lock())
+            return p;
+    }
+    const Core c = core();
+    auto pg = page();
+    if (!c || !pg)
+        return nullptr;
+    pdf_obj* target = nullptr;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        if (nameOf(dget(d, PDF_NAME(Subtype))) != QLatin1String("Popup"))
+            return nullptr;
+        target = dget(d, PDF_NAME(Parent));
+    }
+    return annotationForDict(pg, target);
+}
+
+void PDFAnnotation::setPopup(const std::shared_ptr<PDFAnnotation>& popup)
+{
+    std::shared_ptr<PDFAnnotation> old;
+    {
+        std::lock_guard l(stateMutex_);
+        old = popup_;
+        popup_ = popup;
+    }
+    if (old && old != popup) {
+        std::lock_guard l(old->stateMutex_);
+        old->popupParent_.reset();
+    }
+    if (popup) {
+        std::lock_guard l(popup->stateMutex_);
+        popup->popupParent_ = weak_from_this();
+    }
+    const Core c = core();
+    if (c && !popup) {
+        Lock lock(c->mutex);
+        ddel(dictionary(), PDF_NAME(Popup));
+    }
+    linkPopup();
+    changed();
+}
+
+void PDFAnnotation::linkPopup()
+{
+    auto link = [](PDFAnnotation& parent, PDFAnnotation& pop) {
+        auto pg = parent.page();
+        if (!pg || pop.page() != pg)
+            return;
+        const Core c = parent.core();
+        if (!c || pop.core() != c)
+            return;
+        Lock lock(c->mutex);
+        pdf_obj* pd = parent.dictionary();
+        pdf_obj* qd = pop.dictionary();
+        run([&](fz_context* cc) {
+            pdf_dict_put(cc, pd, PDF_NAME(Popup), qd);
+            pdf_dict_put(cc, qd, PDF_NAME(Parent), pd);
+        });
+    };
+    std::shared_ptr<PDFAnnotation> pop, parent;
+    {
+        std::lock_guard l(stateMutex_);
+        pop = popup_;
+        parent = popupParent_.lock();
+    }
+    if (pop)
+        link(*this, *pop);
+    if (parent)
+        link(*parent, *this);
+}
+
+// ---- action -------------------------------------------------------------------------------------
+
+std::shared_ptr<PDFAction> PDFAnnotation::mouseUpAction() const
+{
+    {
+        std::lock_guard l(stateMutex_);
+        if (pendingAction_)
+            return pendingAction_->copy();
+    }
+    const Core c = core();
+    if (!c)
+        return nullptr;
+    const auto pg = page();
+    const PageResolver pages = resolverFor(pg);
+    Lock lock(c->mutex);
+    pdf_obj* d = dictionary();
+    pdf_obj* a = dget(d, PDF_NAME(A));
+    if (a)
+        return readAction(c->doc, a, pages);
+    pdf_obj* dest = dget(d, PDF_NAME(Dest));
+    if (dest)
+        return std::make_shared<PDFActionGoTo>(readDestination(c->doc, dest, pages));
+    return nullptr;
+}
+
+void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    std::shared_ptr<PDFAction> pending;
+    {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        ddel(d, PDF_NAME(A));
+        ddel(d, PDF_NAME(Dest));
+        if (action) {
+            // A detached annotation keeps the action until it is on a page:
+            // a go-to action can only name pages of the annotation's document.
+            pdf_obj* obj = page() ? newActionObject(c->doc, *action) : nullptr;
+            if (obj)
+                dputDrop(d, PDF_NAME(A), obj);
+            else
+                pending = action->copy();
+        }
+    }
+    {
+        std::lock_guard l(stateMutex_);
+        pendingAction_ = pending;
+    }
+    changed();
+}
+
+// ---- appearance -----------------------------------------------------------------------------
+
+bool PDFAnnotation::hasAppearanceStream() const
+{
+    if (programAppearance_)
+        return true;
+    if (regenerated_)
+        return false;
+    const Core c = core();
+    if (!c)
+        return false;
+    Lock lock(c->mutex);
+    return dget(dictionary(), PDF_NAME(AP)) != nullptr;
+}
+
+void PDFAnnotation::removeAllAppearanceStreams()
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        ddel(dictionary(), PDF_NAME(AP));
+    }
+    programAppearance_ = false;
+    updateAppearance();
+}
+
+void PDFAnnotation::setAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)
+{
+    writeAppearance(draw);
+    programAppearance_ = true;
+    regenerated_ = false;
+    needsAppearance_ = false;
+    changed();
+}
+
+namespace {
+
+// Decoded content streams of a page.
+fz_buffer* pageContents(fz_context* c, pdf_obj* page)
+{
+    fz_buffer* buf = fz_new_buffer(c, 1024);
+    int n = 0, i = 0;
+    fz_var(n);
+    fz_var(i);
+    fz_try(c)
+    {
+        pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
+        n = pdf_is_array(c, contents) ? std::min(pdf_array_len(c, contents), 10000) : 1;
+        for (i = 0; i < n; ++i) {
+            pdf_obj* s = pdf_is_array(c, contents) ? pdf_array_get(c, contents, i) : contents;
+            if (!pdf_is_stream(c, s))
+                continue;
+            fz_buffer* part = pdf_load_stream(c, s);
+            fz_try(c)
+            {
+                fz_append_buffer(c, buf, part);
+                fz_append_byte(c, buf, '\n');
+            }
+            fz_always(c) { fz_drop_buffer(c, part); }
+            fz_catch(c) { fz_rethrow(c); }
+        }
+    }
+    fz_catch(c)
+    {
+        fz_drop_buffer(c, buf);
+        fz_rethrow(c);
+    }
+    return buf;
+}
+
+}  // namespace
+
+void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    const QRectF b = bounds();
+    const QSizeF size(std::max(b.width(), 1.0), std::max(b.height(), 1.0));
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(size, QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&writer);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, size);
+        p.end();
+    }
+    Buffer data(run([&](fz_context* cc) {
+        return fz_new_buffer_from_copied_data(cc, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    }));
+    Core drawn = openCore(data.get());
+    std::scoped_lock locks(c->mutex, drawn->mutex);
+    pdf_obj* d = dictionary();
+    const fz_rect bbox = fz_make_rect(0, 0, float(size.width()), float(size.height()));
+    // The drawn page is as large as the bounds; its appearance box maps onto /Rect.
+    run([&](fz_context* cc) {
+        pdf_obj* page = pdf_lookup_page_obj(cc, drawn->doc, 0);
+        fz_buffer* contents = pageContents(cc, page);
+        pdf_obj* res = nullptr;
+        pdf_obj* xobj = nullptr;
+        fz_var(res);
+        fz_var(xobj);
+        fz_try(cc)
+        {
+            pdf_obj* srcRes = pdf_dict_get_inheritable(cc, page, PDF_NAME(Resources));
+            res = srcRes ? pdf_graft_object(cc, c->doc, srcRes) : pdf_new_dict(cc, c->doc, 1);
+            xobj = pdf_new_xobject(cc, c->doc, bbox, fz_identity, res, contents);
+            pdf_obj* ap = pdf_dict_put_dict(cc, d, PDF_NAME(AP), 1);
+            pdf_dict_put(cc, ap, PDF_NAME(N), xobj);
+        }
+        fz_always(cc)
+        {
+            fz_drop_buffer(cc, contents);
+            pdf_drop_obj(cc, res);
+            pdf_drop_obj(cc, xobj);
+        }
+        fz_catch(cc) { fz_rethrow(cc); }
+    });
+}
+
+void PDFAnnotation::updateAppearance()
+{
+    const auto pg = page();
+    const Core c = core();
+    if (!pg || !c) {
+        needsAppearance_ = true;
+        changed();
+        return;
+    }
+    if (drawsOwnAppearance()) {
+        writeAppearance([this](QPainter& p, const QSizeF& s) { drawOwnAppearance(p, s); });
+    } else {
+        Lock lock(c->mutex);
+        pdf_obj* d = dictionary();
+        const QString subtype = nameOf(dget(d, PDF_NAME(Subtype)));
+        if (subtype != QLatin1String("Link") && subtype != QLatin1String("Popup")) {
+            const qint64 hint = pg->index();
+            LoadedPage loaded(c, pg->pageObject(), hint == PDFNotFound ? -1 : hint);
+            pdf_page* mp = loaded.get();
+            const int num = objNum(d);
+            run([&](fz_context* cc) {
+                pdf_annot* found = nullptr;
+                for (pdf_annot* a = pdf_first_annot(cc, mp); a && !found; a = pdf_next_annot(cc, a))
+                    if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
+                        found = a;
+                for (pdf_annot* a = pdf_first_widget(cc, mp); a && !found; a = pdf_next_widget(cc, a))
+                    if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
+                        found = a;
+                if (found) {
+                    pdf_annot_request_resynthesis(cc, found);
+                    pdf_update_annot(cc, found);
+                }
+            });
+        }
+    }
+    regenerated_ = true;
+    programAppearance_ = false;
+    needsAppearance_ = false;
+    changed();
+}
+
+void PDFAnnotation::annotationWasAdded()
+{
+    std::shared_ptr<PDFAction> pending;
+    {
+        std::lock_guard l(stateMutex_);
+        pending = pendingAction_;
+    }
+    if (pending)
+        setMouseUpAction(pending);
+    linkPopup();
+    const Core c = core();
+    bool hasAP = false;
+    if (c) {
+        Lock lock(c->mutex);
+        hasAP = dget(dictionary(), PDF_NAME(AP)) != nullptr;
+    }
+    if (needsAppearance_ || (!hasAP && !programAppearance_))
+        updateAppearance();
+}
+
+std::shared_ptr<PDFAnnotation> PDFAnnotation::copy() const
+{
+    const Core c = core();
+    if (!c)
+        return nullptr;
+    const auto pg = page();
+    const QString platformClass = platformClassName();
+    const QString cls = (pg && pg->document()) ? pg->document()->annotationClassFor(platformClass) : platformClass;
+    std::shared_ptr<PDFAnnotation> a = Engine::newAnnotation(cls);
+    if (!a)
+        a = Engine::newAnnotation(platformClass);
+    if (!a)
+        a = std::make_shared<PDFAnnotation>();
+    Core holding = newCore();
+    std::scoped_lock locks(c->mutex, holding->mutex);
+    pdf_obj* src = dictionary();
+    Obj dict(run([&](fz_context* cc) {
+        pdf_obj* shallow = pdf_copy_dict(cc, src);
+        pdf_obj* grafted = nullptr;
+        pdf_obj* ind = nullptr;
+        fz_var(grafted);
+        fz_try(cc)
+        {
+            pdf_dict_del(cc, shallow, PDF_NAME(P));
+            pdf_dict_del(cc, shallow, PDF_NAME(Popup));
+            pdf_dict_del(cc, shallow, PDF_NAME(Parent));
+            pdf_dict_del(cc, shallow, PDF_NAME(IRT));
+            pdf_dict_del(cc, shallow, PDF_NAME(Dest));
+            pdf_obj* act = pdf_dict_get(cc, shallow, PDF_NAME(A));
+            if (pdf_name_eq(cc, pdf_dict_get(cc, act, PDF_NAME(S)), PDF_NAME(GoTo)))
+                pdf_dict_del(cc, shallow, PDF_NAME(A));
+            grafted = pdf_graft_object(cc, holding->doc, shallow);
+            ind = pdf_add_object(cc, holding->doc, grafted);
+        }
+        fz_always(cc)
+        {
+            pdf_drop_obj(cc, shallow);
+            pdf_drop_obj(cc, grafted);
+        }
+        fz_catch(cc) { fz_rethrow(cc); }
+        return ind;
+    }));
+    a->bind(holding, dict.get(), nullptr);
+    // A go-to action keeps its destination page until the copy is placed.
+    if (auto act = mouseUpAction(); act && act->type() == QLatin1String("GoTo"))
+        a->pendingAction_ = act;
+    a->programAppearance_ = programAppearance_;
+    a->regenerated_ = regenerated_;
+    a->copyStateFrom(*this);
+    return a;
+}
+
+}  // namespace plat

@@ -1,0 +1,111 @@
+// Form fields: buttons (push, radio, check box), text fields and choice
+// fields. A widget added to a page becomes a field of the document's form.
+#pragma once
+
+#include "platform/pdf/PDFAnnotation.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace plat {
+
+// Shared by the three widget kinds (not a platform class of its own).
+class PDFAnnotationWidget : public PDFAnnotation {
+public:
+    using PDFAnnotation::PDFAnnotation;
+    // The field's name (/T; the fully qualified name of nested fields).
+    QString fieldName() const;
+    void setFieldName(const QString& name);
+    QFont font() const;
+    void setFont(const QFont& font);
+    QColor fontColor() const;
+    void setFontColor(const QColor& color);
+    // /MK /BG; invalid when none.
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor& color);
+    // Field flags (/Ff, inherited).
+    int fieldFlags() const;
+    void setFieldFlag(int bit, bool on);
+
+    void annotationWasAdded() override;
+
+protected:
+    // Makes a new widget dictionary a field of type ft ("Btn", "Tx", "Ch").
+    void initField(const char* fieldType);
+    // The dictionary that carries /T, /V, /Ff (the widget or its parent field).
+    pdf_obj* fieldDictionary() const;
+    bool drawsOwnAppearance() const override;
+    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    virtual QString displayedText() const { return {}; }
+};
+
+// Control types in the platform's numbering.
+enum PDFWidgetControlType { PDFWidgetUnknownControl = -1, PDFWidgetPushButtonControl = 0,
+                            PDFWidgetRadioButtonControl = 1, PDFWidgetCheckBoxControl = 2 };
+
+class PDFAnnotationButtonWidget : public PDFAnnotationWidget {
+public:
+    PDFAnnotationButtonWidget() = default;
+    explicit PDFAnnotationButtonWidget(const QRectF& bounds, int controlType = PDFWidgetCheckBoxControl);
+    int controlType() const;
+    void setControlType(int type);
+    // 1 on, 0 off.
+    int state() const;
+    void setState(int state);
+    // Name of the on state ("Yes" unless the file says otherwise).
+    QString onStateValue() const;
+    void setOnStateValue(const QString& value);
+    QString caption() const;
+    void setCaption(const QString& caption);
+    // Radio buttons: whether clicking the selected one turns it off.
+    bool allowsToggleToOff() const;
+    void setAllowsToggleToOff(bool allows);
+    // Shown pressed (not written to the file).
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool h);
+
+private:
+    void copyStateFrom(const PDFAnnotation& other) override;
+    bool highlighted_ = false;
+};
+
+class PDFAnnotationTextWidget : public PDFAnnotationWidget {
+public:
+    PDFAnnotationTextWidget() = default;
+    // A multi-line text field.
+    explicit PDFAnnotationTextWidget(const QRectF& bounds);
+    QString stringValue() const;
+    void setStringValue(const QString& value);
+    int alignment() const;
+    void setAlignment(int alignment);
+    // Rotation of the field's content in whole degrees (/MK /R).
+    int rotation() const;
+    void setRotation(int degrees);
+    // 0 = no limit.
+    int maximumLength() const;
+    void setMaximumLength(int length);
+    bool isMultiline() const;
+    void setMultiline(bool multiline);
+
+protected:
+    QString displayedText() const override { return stringValue(); }
+};
+
+class PDFAnnotationChoiceWidget : public PDFAnnotationWidget {
+public:
+    PDFAnnotationChoiceWidget() = default;
+    explicit PDFAnnotationChoiceWidget(const QRectF& bounds, bool listChoice = false);
+    QString stringValue() const;
+    void setStringValue(const QString& value);
+    // Displayed texts of the options.
+    QStringList choices() const;
+    void setChoices(const QStringList& choices);
+    // List box (true) or pop-up menu (false).
+    bool isListChoice() const;
+    void setIsListChoice(bool list);
+
+protected:
+    QString displayedText() const override { return stringValue(); }
+};
+
+}  // namespace plat

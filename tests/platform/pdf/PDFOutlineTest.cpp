@@ -1,0 +1,126 @@
+#include "PdfTestUtil.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/pdf/PDFPage.h"
+#include "tests/support/Corpus.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+std::shared_ptr<PDFOutline> item(const QString& label)
+{
+    auto o = std::make_shared<PDFOutline>();
+    o->setLabel(label);
+    return o;
+}
+int depthOf(const PDFOutline& o)
+{
+    int d = 0;
+    for (qint64 i = 0; i < o.numberOfChildren(); ++i)
+        d = std::max(d, 1 + depthOf(*o.childAtIndex(i)));
+    return d;
+}
+int countItems(const PDFOutline& o)
+{
+    int n = 0;
+    for (qint64 i = 0; i < o.numberOfChildren(); ++i)
+        n += 1 + countItems(*o.childAtIndex(i));
+    return n;
+}
+}  // namespace
+
+TEST(PDFOutline, TreeEditsAndWritingRoundTrip)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->outlineRoot(), nullptr);
+    auto root = std::make_shared<PDFOutline>();
+    doc->setOutlineRoot(root);
+    auto a = item(QStringLiteral("Älpha")), a1 = item(QStringLiteral("A1")), a2 = item(QStringLiteral("A2")), b = item(QStringLiteral("B"));
+    root->insertChild(a, 0);
+    root->insertChild(b, 5);  // beyond the end appends
+    a->insertChild(a2, 0);
+    a->insertChild(a1, 0);
+    a->setIsOpen(true);
+    a->setDestination(PDFDestination(doc->pageAtIndex(2), QPointF(10, 500), PDFUnspecified));
+    a1->setAction(std::make_shared<PDFActionURL>(QUrl(QStringLiteral("https://example.org"))));
+    a2->setAction(std::make_shared<PDFActionNamed>(PDFActionNamed::NextPage));
+    b->setAction(std::make_shared<PDFActionGoTo>(PDFDestination(doc->pageAtIndex(1), QPointF(PDFUnspecified, PDFUnspecified))));
+    EXPECT_EQ(a1->index(), 0);
+    EXPECT_EQ(a2->parent(), a);
+    EXPECT_EQ(b->document(), doc.get());
+    // No item may become its own descendant.
+    a1->insertChild(a, 0);
+    EXPECT_EQ(a->parent(), root);
+    // Moving within the same parent.
+    root->insertChild(b, 0);
+    EXPECT_EQ(root->childAtIndex(0), b);
+    root->insertChild(b, 2);
+    EXPECT_EQ(root->childAtIndex(1), b);
+
+    const QString path = dir.filePath(QStringLiteral("outline.pdf"));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto back = PDFDocument::fromFile(path);
+    ASSERT_TRUE(back);
+    auto r = back->outlineRoot();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->numberOfChildren(), 2);
+    auto ra = r->childAtIndex(0);
+    EXPECT_EQ(ra->label(), QStringLiteral("Älpha"));
+    EXPECT_TRUE(ra->isOpen());
+    EXPECT_EQ(ra->destination().page(), back->pageAtIndex(2));
+    EXPECT_EQ(ra->destination().point(), QPointF(10, 500));
+    ASSERT_EQ(ra->numberOfChildren(), 2);
+    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionURL>(ra->childAtIndex(0)->action())->url(), QUrl(QStringLiteral("https://example.org")));
+    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionNamed>(ra->childAtIndex(1)->action())->name(), PDFActionNamed::NextPage);
+    EXPECT_EQ(r->childAtIndex(1)->destination().page(), back->pageAtIndex(1));
+    EXPECT_EQ(r->childAtIndex(1)->destination().point().x(), PDFUnspecified);
+
+    // Removing everything removes the outline from the file.
+    ra->removeFromParent();
+    r->childAtIndex(0)->removeFromParent();
+    EXPECT_EQ(r->numberOfChildren(), 0);
+    const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+    ASSERT_TRUE(back->writeToFile(empty));
+    EXPECT_EQ(PDFDocument::fromFile(empty)->outlineRoot(), nullptr);
+}
+
+TEST(PDFOutline, CorpusOutlinesIncludingHostileOnesReadBounded)
+{
+    VARNEL_REQUIRE_CORPUS();
+    auto nested = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("latex-mistitled-outlines.pdf"))->path);
+    ASSERT_TRUE(nested);
+    auto root = nested->outlineRoot();
+    ASSERT_TRUE(root);
+    ASSERT_GT(root->numberOfChildren(), 0);
+    EXPECT_TRUE(root->childAtIndex(0)->destination().isValid());
+    EXPECT_EQ(depthOf(*root), 3);
+
+    auto va = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("govdocs-316267-va-coding-handbook-104-pages.pdf"))->path);
+    ASSERT_TRUE(va);
+    ASSERT_TRUE(va->outlineRoot());
+    EXPECT_EQ(countItems(*va->outlineRoot()), 152);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto loop = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("hostile-outlines-loop.pdf"))->path);
+    ASSERT_TRUE(loop);
+    auto lr = loop->outlineRoot();
+    if (lr) {
+        EXPECT_LT(countItems(*lr), 100000);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Written back, the loop is gone and the file is sound.
+    QTemporaryDir dir;
+    ASSERT_TRUE(loop->writeToFile(dir.filePath(QStringLiteral("loop.pdf"))));
+    auto again = PDFDocument::fromFile(dir.filePath(QStringLiteral("loop.pdf")));
+    ASSERT_TRUE(again);
+    if (lr) {
+        ASSERT_TRUE(again->outlineRoot());
+        EXPECT_EQ(countItems(*again->outlineRoot()), countItems(*lr));
+    }
+}
