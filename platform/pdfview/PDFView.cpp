@@ -1,0 +1,1139 @@
+#include "platform/pdfview/PDFView.h"
+
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/Render.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace plat {
+
+namespace {
+
+constexpr double kPageMargin = 6.0;   // points around each page when page breaks show
+constexpr double kZoomStep = 1.4142135623730951;
+
+bool specified(double v) { return v < PDFUnspecified * 0.5; }
+
+double distanceTo(const QRectF& r, const QPointF& p)
+{
+    const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+    const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+    return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+PDFView::PDFView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    pool_ = new QThreadPool(this);
+    pool_->setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount() - 1)));
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+PDFView::~PDFView()
+{
+    for (auto& job : jobs_)
+        job.cancel->cancel();
+    pool_->clear();
+    pool_->waitForDone();
+}
+
+// ---- document ----------------------------------------------------------------
+
+void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
+{
+    if (document == document_)
+        return;
+    for (auto& job : jobs_)
+        job.cancel->cancel();
+    jobs_.clear();
+    cache_.clear();
+    cacheCost_ = 0;
+    selection_ = PDFSelection();
+    highlighted_.clear();
+    back_.clear();
+    forward_.clear();
+    dragging_ = false;
+    dragPage_.reset();
+    document_ = std::move(document);
+    current_.reset();
+    shownRow_ = 0;
+    if (passwordPanel_)
+        passwordPanel_->hide();
+    if (document_ && document_->isLocked()) {
+        slots_.clear();
+        rowSizes_.clear();
+        docSize_ = {};
+        updateScrollBars();
+        showPasswordField();
+    } else {
+        relayout(false);
+        if (document_ && document_->pageCount() > 0)
+            setCurrentPageInternal(document_->pageAtIndex(0));
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+    }
+    viewport()->update();
+    emit documentChanged();
+    NotificationCenter::defaultCenter().post(PDFViewNotification::DocumentChanged, this);
+}
+
+void PDFView::showPasswordField()
+{
+    if (!passwordPanel_) {
+        passwordPanel_ = new QWidget(this);
+        passwordPanel_->setObjectName(QStringLiteral("passwordPanel"));
+        auto* layout = new QVBoxLayout(passwordPanel_);
+        auto* label = new QLabel(tr("This document is locked. Enter the password to open it."), passwordPanel_);
+        label->setWordWrap(true);
+        passwordField_ = new QLineEdit(passwordPanel_);
+        passwordField_->setObjectName(QStringLiteral("passwordField"));
+        passwordField_->setEchoMode(QLineEdit::Password);
+        passwordField_->setPlaceholderText(tr("Password"));
+        layout->addWidget(label);
+        layout->addWidget(passwordField_);
+        connect(passwordField_, &QLineEdit::returnPressed, this, &PDFView::tryUnlock);
+    }
+    passwordField_->clear();
+    passwordPanel_->resize(std::min(360, std::max(200, width() - 20)), passwordPanel_->sizeHint().height());
+    passwordPanel_->move((width() - passwordPanel_->width()) / 2, (height() - passwordPanel_->height()) / 3);
+    passwordPanel_->show();
+    passwordPanel_->raise();
+    passwordField_->setFocus();
+}
+
+void PDFView::tryUnlock()
+{
+    if (!document_ || !passwordField_)
+        return;
+    const QString password = passwordField_->text();
+    passwordField_->clear();
+    if (!document_->unlockWithPassword(password)) {
+        passwordField_->setPlaceholderText(tr("Wrong password. Try again."));
+        return;
+    }
+    passwordPanel_->hide();
+    relayout(false);
+    if (document_->pageCount() > 0)
+        setCurrentPageInternal(document_->pageAtIndex(0));
+    viewport()->update();
+    setFocus();
+}
+
+// ---- layout ----------------------------------------------------------------------
+
+void PDFView::setDisplayMode(PDFDisplayMode mode)
+{
+    if (mode == mode_)
+        return;
+    auto page = currentPage();
+    mode_ = mode;
+    relayout(false);
+    if (page)
+        goToDestinationInternal(PDFDestination{page});
+    NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayModeChanged, this);
+}
+
+void PDFView::setDisplaysPageBreaks(bool on)
+{
+    if (on == pageBreaks_)
+        return;
+    pageBreaks_ = on;
+    relayout(true);
+}
+
+void PDFView::setDisplaysAsBook(bool on)
+{
+    if (on == asBook_)
+        return;
+    asBook_ = on;
+    relayout(true);
+}
+
+void PDFView::setDisplayBox(PDFDisplayBox box)
+{
+    if (box == box_)
+        return;
+    box_ = box;
+    cache_.clear();
+    cacheCost_ = 0;
+    relayout(true);
+    NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayBoxChanged, this);
+}
+
+void PDFView::layoutDocumentView() { relayout(true); }
+
+QWidget* PDFView::documentView() const { return viewport(); }
+
+QSizeF PDFView::documentSize() const { return docSize_ * scale_; }
+
+void PDFView::relayout(bool keepPosition)
+{
+    auto keep = keepPosition ? currentDestination() : PDFDestination{};
+    slots_.clear();
+    rowSizes_.clear();
+    if (document_ && !document_->isLocked()) {
+        const double m = pageBreaks_ ? kPageMargin : 0.0;
+        const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+        const int n = document_->pageCount();
+        std::vector<QSizeF> sizes(n);
+        std::vector<int> column(n, 0), rows(n, 0);
+        int row = 0;
+        for (int i = 0; i < n; ++i) {
+            auto page = document_->pageAtIndex(i);
+            sizes[i] = page ? page->displaySize(box_) : QSizeF();
+            if (!twoUp) {
+                rows[i] = i;
+                continue;
+            }
+            // Pairs; in book mode the first page stands alone on the right.
+            const int k = asBook_ ? i + 1 : i;
+            rows[i] = k / 2;
+            column[i] = k % 2;
+            row = rows[i];
+        }
+        (void)row;
+        double leftW = 0, rightW = 0;
+        for (int i = 0; i < n; ++i)
+            (column[i] == 0 ? leftW : rightW) = std::max(column[i] == 0 ? leftW : rightW, sizes[i].width());
+        const int rowCount = n == 0 ? 0 : rows[n - 1] + 1;
+        std::vector<double> rowH(rowCount, 0.0);
+        for (int i = 0; i < n; ++i)
+            rowH[rows[i]] = std::max(rowH[rows[i]], sizes[i].height());
+        const double docW = twoUp ? leftW + rightW + 4 * m : std::max(leftW, rightW) + 2 * m;
+        std::vector<double> rowTop(rowCount, 0.0);
+        double y = 0;
+        for (int r = 0; r < rowCount; ++r) {
+            rowTop[r] = y;
+            y += rowH[r] + 2 * m;
+            rowSizes_.push_back(QSizeF(docW, rowH[r] + 2 * m));
+        }
+        for (int i = 0; i < n; ++i) {
+            Slot s;
+            s.page = document_->pageAtIndex(i);
+            s.row = rows[i];
+            double x;
+            if (!twoUp)
+                x = (docW - sizes[i].width()) / 2;
+            else if (column[i] == 0)
+                x = m + leftW - sizes[i].width();  // left page against the spine
+            else
+                x = 3 * m + leftW;
+            const double top = rowTop[rows[i]] + m + (rowH[rows[i]] - sizes[i].height()) / 2;
+            s.rect = QRectF(x, top, sizes[i].width(), sizes[i].height());
+            slots_.push_back(std::move(s));
+        }
+        const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+        shownRow_ = std::clamp(shownRow_, 0, std::max(0, rowCount - 1));
+        if (rowCount == 0) {
+            docTop_ = 0;
+            docSize_ = QSizeF();
+        } else if (continuous) {
+            docTop_ = 0;
+            docSize_ = QSizeF(docW, y);
+        } else {
+            docTop_ = rowTop[shownRow_];
+            docSize_ = rowSizes_[shownRow_];
+        }
+    } else {
+        docTop_ = 0;
+        docSize_ = QSizeF();
+    }
+    if (autoScales_) {
+        const double fit = scaleFactorForSizeToFit();
+        if (fit > 0 && std::abs(fit - scale_) > 1e-9) {
+            double s = delegate_ ? delegate_->willChangeScaleFactor(*this, fit) : fit;
+            s = std::clamp(s, minScale_, maxScale_);
+            if (s != scale_) {
+                scale_ = s;
+                emit scaleChanged();
+                NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);
+            }
+        }
+    }
+    updateScrollBars();
+    if (keepPosition && keep.page && slotFor(keep.page.get()))
+        goToDestinationInternal(keep);
+    viewport()->update();
+}
+
+void PDFView::updateScrollBars()
+{
+    const QSize vp = viewport()->size();
+    const QSizeF doc = docSize_ * scale_;
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(doc.width())) - vp.width()));
+    horizontalScrollBar()->setPageStep(vp.width());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(doc.height())) - vp.height()));
+    verticalScrollBar()->setPageStep(vp.height());
+    verticalScrollBar()->setSingleStep(20);
+}
+
+QPointF PDFView::documentOrigin() const
+{
+    const QSize vp = viewport()->size();
+    const QSizeF doc = docSize_ * scale_;
+    const double x = doc.width() < vp.width() ? std::floor((vp.width() - doc.width()) / 2) : -horizontalScrollBar()->value();
+    const double y = doc.height() < vp.height() ? std::floor((vp.height() - doc.height()) / 2) : -verticalScrollBar()->value();
+    return QPointF(x, y - docTop_ * scale_);
+}
+
+const PDFView::Slot* PDFView::slotFor(const PDFPage* page) const
+{
+    if (!page)
+        return nullptr;
+    for (const auto& s : slots_)
+        if (s.page.get() == page)
+            return &s;
+    return nullptr;
+}
+
+int PDFView::rowOfPage(const PDFPage* page) const
+{
+    const Slot* s = slotFor(page);
+    return s ? s->row : -1;
+}
+
+// ---- scale ---------------------------------------------------------------------------
+
+double PDFView::scaleFactorForSizeToFit() const
+{
+    if (slots_.empty())
+        return scale_;
+    const QSize vp = viewport()->size();
+    double w = 0;
+    for (const auto& r : rowSizes_)
+        w = std::max(w, r.width());
+    if (w <= 0)
+        return scale_;
+    double s = vp.width() / w;
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && shownRow_ < int(rowSizes_.size()) && rowSizes_[shownRow_].height() > 0)
+        s = std::min(s, vp.height() / rowSizes_[shownRow_].height());
+    return s;
+}
+
+void PDFView::setScaleFactor(double scale)
+{
+    autoScales_ = false;
+    applyScale(scale, false);
+}
+
+void PDFView::setAutoScales(bool on)
+{
+    autoScales_ = on;
+    if (on)
+        applyScale(scaleFactorForSizeToFit(), true);
+}
+
+void PDFView::applyScale(double scale, bool)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+    double s = delegate_ ? delegate_->willChangeScaleFactor(*this, scale) : scale;
+    s = std::clamp(s, minScale_, maxScale_);
+    if (std::abs(s - scale_) < 1e-12)
+        return;
+    // Keep the document point at the viewport's centre where it is.
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    const QPointF docPoint = (centre - documentOrigin()) / scale_;
+    scale_ = s;
+    updateScrollBars();
+    const QPointF target = docPoint * scale_;
+    programmaticScroll_ = true;
+    horizontalScrollBar()->setValue(int(std::lround(target.x() - centre.x())));
+    verticalScrollBar()->setValue(int(std::lround(target.y() - docTop_ * scale_ - centre.y())));
+    programmaticScroll_ = false;
+    viewport()->update();
+    emit scaleChanged();
+    NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);
+}
+
+void PDFView::zoomIn()
+{
+    if (canZoomIn())
+        setScaleFactor(std::min(maxScale_, scale_ * kZoomStep));
+}
+
+void PDFView::zoomOut()
+{
+    if (canZoomOut())
+        setScaleFactor(std::max(minScale_, scale_ / kZoomStep));
+}
+
+bool PDFView::canZoomIn() const { return document_ && scale_ < maxScale_ - 1e-9; }
+bool PDFView::canZoomOut() const { return document_ && scale_ > minScale_ + 1e-9; }
+
+// ---- navigation -------------------------------------------------------------------------
+
+std::shared_ptr<PDFPage> PDFView::currentPage() const
+{
+    auto page = current_.lock();
+    if (page && slotFor(page.get()))
+        return page;
+    return slots_.empty() ? nullptr : slots_.front().page;
+}
+
+void PDFView::setCurrentPageInternal(const std::shared_ptr<PDFPage>& page)
+{
+    if (current_.lock() == page)
+        return;
+    current_ = page;
+    emit pageChanged();
+    NotificationCenter::defaultCenter().post(PDFViewNotification::PageChanged, this);
+}
+
+void PDFView::recomputeCurrentPage()
+{
+    // The page that takes most of the viewport.
+    const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
+    std::shared_ptr<PDFPage> best;
+    double bestArea = -1;
+    for (const auto& s : slots_) {
+        const QRectF r = pageRectInView(*s.page).intersected(vp);
+        const double area = r.isEmpty() ? 0 : r.width() * r.height();
+        if (area > bestArea + 1e-6) {
+            bestArea = area;
+            best = s.page;
+        }
+    }
+    if (best && bestArea > 0)
+        setCurrentPageInternal(best);
+}
+
+PDFDestination PDFView::currentDestination() const
+{
+    PDFDestination d;
+    d.page = currentPage();
+    if (d.page) {
+        const QRectF r = pageRectInView(*d.page);
+        // The view's top-left corner, kept on the page.
+        const QPointF corner(std::clamp(0.0, r.left(), r.right()), std::clamp(0.0, r.top(), r.bottom()));
+        d.point = convertPointToPage(corner, *d.page);
+    }
+    return d;
+}
+
+void PDFView::recordHistory()
+{
+    if (!currentPage())
+        return;
+    back_.push_back(currentDestination());
+    if (back_.size() > 200)
+        back_.erase(back_.begin());
+    forward_.clear();
+}
+
+void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
+{
+    if (!slotFor(page.get()))
+        return;
+    recordHistory();
+    goToDestinationInternal(PDFDestination{page});
+}
+
+void PDFView::goToDestination(const PDFDestination& destination)
+{
+    if (!slotFor(destination.page.get()))
+        return;
+    recordHistory();
+    goToDestinationInternal(destination);
+}
+
+void PDFView::goToDestinationInternal(const PDFDestination& d)
+{
+    const Slot* slot = slotFor(d.page.get());
+    if (!slot)
+        return;
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && slot->row != shownRow_) {
+        shownRow_ = slot->row;
+        relayout(false);
+        slot = slotFor(d.page.get());
+    }
+    if (specified(d.zoom) && d.zoom > 0) {
+        autoScales_ = false;
+        applyScale(d.zoom, false);
+    }
+    const double m = pageBreaks_ ? kPageMargin : 0.0;
+    const QRectF pageView = pageRectInView(*d.page);
+    QPointF target = convertPointFromPage(QPointF(specified(d.point.x()) ? d.point.x() : 0,
+                                                  specified(d.point.y()) ? d.point.y() : 0),
+                                          *d.page);
+    const QPointF origin = documentOrigin();
+    programmaticScroll_ = true;
+    if (specified(d.point.x()))
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(target.x())));
+    if (specified(d.point.y()))
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(target.y())));
+    else
+        verticalScrollBar()->setValue(
+            int(std::lround(pageView.top() - m * scale_ - origin.y() - docTop_ * scale_)));
+    programmaticScroll_ = false;
+    setCurrentPageInternal(d.page);
+    viewport()->update();
+}
+
+void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
+{
+    if (!slotFor(page.get()))
+        return;
+    recordHistory();
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && rowOfPage(page.get()) != shownRow_) {
+        shownRow_ = rowOfPage(page.get());
+        relayout(false);
+    }
+    const QRectF r = convertRectFromPage(rect, *page);
+    const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
+    programmaticScroll_ = true;
+    // Scroll only as far as needed; a rectangle larger than the view shows its top-left.
+    auto scrollAxis = [](QScrollBar* bar, double lo, double hi, double size) {
+        if (hi - lo > size || lo < 0)
+            bar->setValue(bar->value() + int(std::floor(lo)));
+        else if (hi > size)
+            bar->setValue(bar->value() + int(std::ceil(hi - size)));
+    };
+    scrollAxis(horizontalScrollBar(), r.left(), r.right(), vp.width());
+    scrollAxis(verticalScrollBar(), r.top(), r.bottom(), vp.height());
+    programmaticScroll_ = false;
+    setCurrentPageInternal(page);
+    viewport()->update();
+}
+
+bool PDFView::canGoToFirstPage() const
+{
+    auto p = currentPage();
+    return p && p != slots_.front().page;
+}
+
+bool PDFView::canGoToLastPage() const
+{
+    auto p = currentPage();
+    return p && p != slots_.back().page;
+}
+
+bool PDFView::canGoToNextPage() const
+{
+    auto p = currentPage();
+    if (!p)
+        return false;
+    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    return twoUp ? rowOfPage(p.get()) < slots_.back().row : p != slots_.back().page;
+}
+
+bool PDFView::canGoToPreviousPage() const
+{
+    auto p = currentPage();
+    if (!p)
+        return false;
+    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    return twoUp ? rowOfPage(p.get()) > 0 : p != slots_.front().page;
+}
+
+void PDFView::goToFirstPage()
+{
+    if (!slots_.empty())
+        goToPage(slots_.front().page);
+}
+
+void PDFView::goToLastPage()
+{
+    if (!slots_.empty())
+        goToPage(slots_.back().page);
+}
+
+void PDFView::goToNextPage()
+{
+    if (!canGoToNextPage())
+        return;
+    const Slot* s = slotFor(currentPage().get());
+    const size_t i = size_t(s - slots_.data());
+    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    size_t next = i + 1;
+    if (twoUp)
+        while (next < slots_.size() && slots_[next].row == s->row)
+            ++next;
+    if (next < slots_.size())
+        goToPage(slots_[next].page);
+}
+
+void PDFView::goToPreviousPage()
+{
+    if (!canGoToPreviousPage())
+        return;
+    const Slot* s = slotFor(currentPage().get());
+    size_t i = size_t(s - slots_.data());
+    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (i == 0)
+        return;
+    size_t prev = i - 1;
+    if (twoUp) {
+        // First page of the previous row.
+        const int row = slots_[prev].row;
+        while (prev > 0 && slots_[prev - 1].row == row)
+            --prev;
+    }
+    goToPage(slots_[prev].page);
+}
+
+void PDFView::goBack()
+{
+    if (back_.empty())
+        return;
+    PDFDestination d = back_.back();
+    back_.pop_back();
+    forward_.push_back(currentDestination());
+    goToDestinationInternal(d);
+}
+
+void PDFView::goForward()
+{
+    if (forward_.empty())
+        return;
+    PDFDestination d = forward_.back();
+    forward_.pop_back();
+    back_.push_back(currentDestination());
+    goToDestinationInternal(d);
+}
+
+// ---- geometry ---------------------------------------------------------------------------
+
+QRectF PDFView::pageRectInView(const PDFPage& page) const
+{
+    const Slot* s = slotFor(&page);
+    if (!s)
+        return {};
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && s->row != shownRow_)
+        return {};
+    const QPointF o = documentOrigin();
+    return QRectF(o + s->rect.topLeft() * scale_, s->rect.size() * scale_);
+}
+
+QTransform PDFView::pageToViewTransform(const PDFPage& page) const
+{
+    const QRectF r = pageRectInView(page);
+    if (r.isNull())
+        return {};
+    return page.displayTransform(box_) * QTransform::fromScale(scale_, scale_) * QTransform::fromTranslate(r.left(), r.top());
+}
+
+QPointF PDFView::convertPointToPage(const QPointF& viewPoint, const PDFPage& page) const
+{
+    return pageToViewTransform(page).inverted().map(viewPoint);
+}
+
+QPointF PDFView::convertPointFromPage(const QPointF& pagePoint, const PDFPage& page) const
+{
+    return pageToViewTransform(page).map(pagePoint);
+}
+
+QRectF PDFView::convertRectToPage(const QRectF& viewRect, const PDFPage& page) const
+{
+    return pageToViewTransform(page).inverted().mapRect(viewRect);
+}
+
+QRectF PDFView::convertRectFromPage(const QRectF& pageRect, const PDFPage& page) const
+{
+    return pageToViewTransform(page).mapRect(pageRect);
+}
+
+std::shared_ptr<PDFPage> PDFView::pageForPoint(const QPointF& viewPoint, bool nearest) const
+{
+    std::shared_ptr<PDFPage> best;
+    double bestDistance = 0;
+    for (const auto& s : slots_) {
+        const QRectF r = pageRectInView(*s.page);
+        if (r.isNull())
+            continue;
+        if (r.contains(viewPoint))
+            return s.page;
+        const double d = distanceTo(r, viewPoint);
+        if (nearest && (!best || d < bestDistance)) {
+            best = s.page;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::vector<std::shared_ptr<PDFPage>> PDFView::visiblePages() const
+{
+    std::vector<std::shared_ptr<PDFPage>> out;
+    const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
+    for (const auto& s : slots_) {
+        const QRectF r = pageRectInView(*s.page);
+        if (!r.isNull() && r.intersects(vp))
+            out.push_back(s.page);
+    }
+    return out;
+}
+
+// ---- selection ---------------------------------------------------------------------------
+
+void PDFView::setCurrentSelection(const PDFSelection& selection) { setCurrentSelection(selection, false); }
+
+void PDFView::setCurrentSelection(const PDFSelection& selection, bool)
+{
+    selection_ = selection;
+    viewport()->update();
+    emit selectionChanged();
+    NotificationCenter::defaultCenter().post(PDFViewNotification::SelectionChanged, this);
+}
+
+void PDFView::clearSelection()
+{
+    if (selection_.isEmpty())
+        return;
+    setCurrentSelection(PDFSelection());
+}
+
+void PDFView::setHighlightedSelections(const std::vector<PDFSelection>& selections)
+{
+    highlighted_ = selections;
+    viewport()->update();
+}
+
+void PDFView::scrollSelectionToVisible()
+{
+    if (selection_.isEmpty())
+        return;
+    auto page = selection_.pages().front();
+    const QRectF b = selection_.boundsForPage(page.get());
+    if (slotFor(page.get()) && !b.isEmpty()) {
+        // Not a navigation step: keep the history as it is.
+        auto back = back_;
+        auto fwd = forward_;
+        goToRect(b, page);
+        back_ = std::move(back);
+        forward_ = std::move(fwd);
+    }
+}
+
+bool PDFView::copy()
+{
+    if (!document_ || selection_.isEmpty() || !document_->allowsCopying())
+        return false;
+    auto* mime = new QMimeData;
+    mime->setText(selection_.string());
+    mime->setHtml(selection_.html());
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return true;
+}
+
+void PDFView::selectAll()
+{
+    PDFSelection all;
+    for (const auto& s : slots_) {
+        const qint64 n = s.page->numberOfCharacters();
+        if (n > 0)
+            all.addSelection(s.page->selectionForRange(0, n));
+    }
+    setCurrentSelection(all);
+}
+
+PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
+                                       const std::shared_ptr<PDFPage>& b, const QPointF& pb) const
+{
+    if (!a || !b)
+        return {};
+    if (a == b)
+        return a->selectionFromPointToPoint(pa, pb);
+    const Slot* sa = slotFor(a.get());
+    const Slot* sb = slotFor(b.get());
+    if (!sa || !sb)
+        return {};
+    size_t ia = size_t(sa - slots_.data()), ib = size_t(sb - slots_.data());
+    QPointF from = pa, to = pb;
+    if (ia > ib) {
+        std::swap(ia, ib);
+        std::swap(from, to);
+    }
+    // From the start point to the end of its page, whole pages between, the
+    // start of the last page to the end point.
+    const auto& first = slots_[ia].page;
+    const auto& last = slots_[ib].page;
+    const QRectF fb = first->boundsForBox(box_);
+    const QRectF lb = last->boundsForBox(box_);
+    PDFSelection sel = first->selectionFromPointToPoint(from, QPointF(fb.right(), fb.top()));
+    for (size_t i = ia + 1; i < ib; ++i) {
+        const qint64 n = slots_[i].page->numberOfCharacters();
+        if (n > 0)
+            sel.addSelection(slots_[i].page->selectionForRange(0, n));
+    }
+    sel.addSelection(last->selectionFromPointToPoint(QPointF(lb.left(), lb.bottom()), to));
+    return sel;
+}
+
+// ---- refresh and state ---------------------------------------------------------------------
+
+void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>&)
+{
+    // Cached images carry the page version; a changed page renders again.
+    viewport()->update();
+}
+
+void PDFView::setNeedsDisplay() { viewport()->update(); }
+
+QVariantMap PDFView::restorableState() const
+{
+    return {
+        {PDFViewStateKey::DisplayBox, int(box_)},
+        {PDFViewStateKey::ScaleFactor, scale_},
+        {PDFViewStateKey::AutoScales, autoScales_},
+        {PDFViewStateKey::DisplayMode, int(mode_)},
+        {PDFViewStateKey::DisplaysPageBreaks, pageBreaks_},
+        {PDFViewStateKey::DisplaysAsBook, asBook_},
+    };
+}
+
+void PDFView::restoreState(const QVariantMap& state)
+{
+    auto intIn = [&](const QString& key, int lo, int hi, int fallback) {
+        bool ok = false;
+        const int v = state.value(key).toInt(&ok);
+        return ok && v >= lo && v <= hi ? v : fallback;
+    };
+    if (state.contains(PDFViewStateKey::DisplayBox))
+        setDisplayBox(PDFDisplayBox(intIn(PDFViewStateKey::DisplayBox, 0, 4, int(box_))));
+    if (state.contains(PDFViewStateKey::DisplayMode))
+        setDisplayMode(PDFDisplayMode(intIn(PDFViewStateKey::DisplayMode, 0, 3, int(mode_))));
+    if (state.contains(PDFViewStateKey::DisplaysPageBreaks))
+        setDisplaysPageBreaks(state.value(PDFViewStateKey::DisplaysPageBreaks).toBool());
+    if (state.contains(PDFViewStateKey::DisplaysAsBook))
+        setDisplaysAsBook(state.value(PDFViewStateKey::DisplaysAsBook).toBool());
+    if (state.value(PDFViewStateKey::AutoScales).toBool())
+        setAutoScales(true);
+    else if (state.contains(PDFViewStateKey::ScaleFactor))
+        setScaleFactor(state.value(PDFViewStateKey::ScaleFactor).toDouble());
+}
+
+// ---- rendering --------------------------------------------------------------------------------
+
+void PDFView::setCacheLimit(qint64 bytes)
+{
+    cacheLimit_ = std::max<qint64>(bytes, 0);
+    trimCache();
+}
+
+void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
+{
+    const quint64 version = page->version();
+    auto it = jobs_.find(page.get());
+    if (it != jobs_.end()) {
+        if (it->scale == scale && it->version == version)
+            return;
+        it->cancel->cancel();
+        jobs_.erase(it);
+    }
+    auto cancel = std::make_shared<RenderCancel>();
+    jobs_.insert(page.get(), Job{cancel, scale, version});
+    const PDFDisplayBox box = box_;
+    const double dpr = viewport()->devicePixelRatioF();
+    pool_->start([this, page, scale, version, box, cancel, dpr] {
+        QImage image;
+        if (!cancel->isCancelled()) {
+            try {
+                const QSizeF size = page->displaySize(box) * scale * dpr;
+                const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
+                // Bound a single page image (about 64 megapixels).
+                if (w > 0 && h > 0 && double(w) * h <= 64.0 * 1024 * 1024) {
+                    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+                    if (!image.isNull()) {
+                        image.fill(Qt::transparent);
+                        QPainter p(&image);
+                        ScreenPageCanvas canvas(p, page->displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
+                        canvas.setCancel(cancel.get());
+                        page->draw(canvas, box);
+                        p.end();
+                        image.setDevicePixelRatio(dpr);
+                    }
+                }
+            } catch (const std::exception&) {
+                image = QImage();
+            }
+        }
+        if (cancel->isCancelled())
+            image = QImage();
+        const PDFPage* key = page.get();
+        QMetaObject::invokeMethod(
+            this, [this, key, image, scale, version, box, cancel] {
+                auto it = jobs_.find(key);
+                if (it == jobs_.end() || it->cancel != cancel)
+                    return;  // superseded
+                jobs_.erase(it);
+                if (!image.isNull())
+                    renderDone(key, image, scale, version, box);
+                emit renderFinished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PDFView::renderDone(const PDFPage* page, QImage image, double scale, quint64 version, PDFDisplayBox box)
+{
+    if (box != box_ || !slotFor(page))
+        return;
+    auto it = cache_.find(page);
+    if (it != cache_.end()) {
+        cacheCost_ -= it->image.sizeInBytes();
+        cache_.erase(it);
+    }
+    CacheEntry e;
+    e.image = std::move(image);
+    e.scale = scale;
+    e.version = version;
+    e.box = box;
+    e.lastUse = ++useCounter_;
+    cacheCost_ += e.image.sizeInBytes();
+    cache_.insert(page, std::move(e));
+    trimCache();
+    viewport()->update();
+}
+
+void PDFView::trimCache()
+{
+    if (cacheCost_ <= cacheLimit_)
+        return;
+    std::vector<const PDFPage*> visible;
+    for (const auto& p : visiblePages())
+        visible.push_back(p.get());
+    std::vector<std::pair<quint64, const PDFPage*>> order;
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (std::find(visible.begin(), visible.end(), it.key()) == visible.end())
+            order.push_back({it->lastUse, it.key()});
+    std::sort(order.begin(), order.end());
+    for (const auto& [use, key] : order) {
+        if (cacheCost_ <= cacheLimit_)
+            break;
+        auto it = cache_.find(key);
+        cacheCost_ -= it->image.sizeInBytes();
+        cache_.erase(it);
+    }
+}
+
+void PDFView::cancelOffscreenJobs()
+{
+    std::vector<const PDFPage*> visible;
+    for (const auto& p : visiblePages())
+        visible.push_back(p.get());
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (std::find(visible.begin(), visible.end(), it.key()) == visible.end()) {
+            it->cancel->cancel();
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- painting ---------------------------------------------------------------------------------
+
+void PDFView::drawPage(const std::shared_ptr<PDFPage>& page, QPainter& painter)
+{
+    const QRectF bounds = page->boundsForBox(box_);
+    painter.fillRect(bounds, Qt::white);
+    auto it = cache_.find(page.get());
+    if (it != cache_.end()) {
+        // The image may be from an earlier scale while the new one renders.
+        painter.save();
+        const QRectF target = pageRectInView(*page);
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(it->scale - scale_) > 1e-9);
+        painter.drawImage(target, it->image);
+        painter.restore();
+    }
+}
+
+void PDFView::drawPagePost(const std::shared_ptr<PDFPage>&, QPainter&) {}
+
+void PDFView::drawSelection(QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color)
+{
+    for (const auto& line : selection.selectionsByLine()) {
+        const QRectF b = line.boundsForPage(&page);
+        if (!b.isEmpty())
+            painter.fillRect(b, color);
+    }
+}
+
+void PDFView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
+    if (!document_ || document_->isLocked())
+        return;
+    const double wanted = scale_;
+    const auto visible = visiblePages();
+    QColor selColor = palette().color(QPalette::Highlight);
+    selColor.setAlpha(110);
+    for (const auto& page : visible) {
+        const QTransform t = pageToViewTransform(*page);
+        const QRectF rect = pageRectInView(*page);
+        if (pageBreaks_)
+            painter.fillRect(rect.translated(1.5, 1.5), QColor(0, 0, 0, 60));  // shadow
+        painter.save();
+        painter.setClipRect(rect);
+        painter.setWorldTransform(t);
+        drawPage(page, painter);
+        for (const auto& h : highlighted_) {
+            QColor c = h.color().isValid() ? h.color() : QColor(255, 235, 0);
+            c.setAlpha(std::min(c.alpha(), 120));
+            drawSelection(painter, *page, h, c);
+        }
+        if (!selection_.isEmpty())
+            drawSelection(painter, *page, selection_, selColor);
+        painter.restore();
+        painter.save();
+        painter.setWorldTransform(t);
+        drawPagePost(page, painter);
+        painter.restore();
+        auto it = cache_.find(page.get());
+        if (it != cache_.end())
+            it->lastUse = ++useCounter_;
+        if (it == cache_.end() || it->scale != wanted || it->version != page->version() || it->box != box_)
+            requestRender(page, wanted);
+    }
+    cancelOffscreenJobs();
+}
+
+void PDFView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (autoScales_)
+        relayout(true);
+    else
+        updateScrollBars();
+    if (passwordPanel_ && passwordPanel_->isVisible())
+        passwordPanel_->move((width() - passwordPanel_->width()) / 2, (height() - passwordPanel_->height()) / 3);
+}
+
+void PDFView::scrollContentsBy(int, int)
+{
+    if (!programmaticScroll_)
+        recomputeCurrentPage();
+    viewport()->update();
+}
+
+// ---- mouse and keys --------------------------------------------------------------------------
+
+void PDFView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || slots_.empty()) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPointF pos = event->position();
+    auto page = pageForPoint(pos, true);
+    if (!page)
+        return;
+    const QPointF pagePoint = convertPointToPage(pos, *page);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool triple = lastDoubleClickMs_ >= 0 && now - lastDoubleClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                        (pos - lastDoubleClickPos_).manhattanLength() < 6;
+    lastDoubleClickMs_ = -1;
+    if (triple) {
+        setCurrentSelection(page->selectionForLineAtPoint(pagePoint));
+        dragging_ = false;
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier && dragPage_) {
+        setCurrentSelection(selectionBetween(dragPage_, dragStart_, page, pagePoint));
+        dragging_ = true;
+        return;
+    }
+    dragPage_ = page;
+    dragStart_ = pagePoint;
+    dragging_ = true;
+    clearSelection();
+}
+
+void PDFView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    auto page = pageForPoint(event->position(), true);
+    if (!page || !dragPage_)
+        return;
+    setCurrentSelection(selectionBetween(dragPage_, dragStart_, page, convertPointToPage(event->position(), *page)));
+}
+
+void PDFView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PDFView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    auto page = pageForPoint(event->position(), false);
+    if (!page)
+        return;
+    setCurrentSelection(page->selectionForWordAtPoint(convertPointToPage(event->position(), *page)));
+    dragging_ = false;
+    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
+    lastDoubleClickPos_ = event->position();
+}
+
+void PDFView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        goToFirstPage();
+        return;
+    case Qt::Key_End:
+        goToLastPage();
+        return;
+    case Qt::Key_PageDown:
+        if (!continuous) {
+            goToNextPage();
+            return;
+        }
+        break;
+    case Qt::Key_PageUp:
+        if (!continuous) {
+            goToPreviousPage();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+}  // namespace plat
