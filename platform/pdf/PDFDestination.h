@@ -15,6 +15,8 @@ class PDFPage;
 class PDFDestination {
 public:
     PDFDestination() = default;
+    // The page, with the point and zoom unspecified.
+    explicit PDFDestination(std::shared_ptr<PDFPage> page) : page_(std::move(page)) {}
     PDFDestination(std::shared_ptr<PDFPage> page, const QPointF& point, double zoom = PDFUnspecified)
         : page_(std::move(page)), point_(point), zoom_(zoom)
     {

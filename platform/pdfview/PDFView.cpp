@@ -272,7 +272,7 @@ void PDFView::relayout(bool keepPosition)
         }
     }
     updateScrollBars();
-    if (keepPosition && keep.page && slotFor(keep.page.get()))
+    if (keepPosition && keep.page() && slotFor(keep.page().get()))
         goToDestinationInternal(keep);
     viewport()->update();
 }
@@ -423,15 +423,13 @@ void PDFView::recomputeCurrentPage()
 
 PDFDestination PDFView::currentDestination() const
 {
-    PDFDestination d;
-    d.page = currentPage();
-    if (d.page) {
-        const QRectF r = pageRectInView(*d.page);
-        // The view's top-left corner, kept on the page.
-        const QPointF corner(std::clamp(0.0, r.left(), r.right()), std::clamp(0.0, r.top(), r.bottom()));
-        d.point = convertPointToPage(corner, *d.page);
-    }
-    return d;
+    const auto page = currentPage();
+    if (!page)
+        return PDFDestination();
+    const QRectF r = pageRectInView(*page);
+    // The view's top-left corner, kept on the page.
+    const QPointF corner(std::clamp(0.0, r.left(), r.right()), std::clamp(0.0, r.top(), r.bottom()));
+    return PDFDestination(page, convertPointToPage(corner, *page));
 }
 
 void PDFView::recordHistory()
@@ -454,7 +452,7 @@ void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
 
 void PDFView::goToDestination(const PDFDestination& destination)
 {
-    if (!slotFor(destination.page.get()))
+    if (!slotFor(destination.page().get()))
         return;
     recordHistory();
     goToDestinationInternal(destination);
@@ -462,35 +460,35 @@ void PDFView::goToDestination(const PDFDestination& destination)
 
 void PDFView::goToDestinationInternal(const PDFDestination& d)
 {
-    const Slot* slot = slotFor(d.page.get());
+    const Slot* slot = slotFor(d.page().get());
     if (!slot)
         return;
     const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
     if (!continuous && slot->row != shownRow_) {
         shownRow_ = slot->row;
         relayout(false);
-        slot = slotFor(d.page.get());
+        slot = slotFor(d.page().get());
     }
-    if (specified(d.zoom) && d.zoom > 0) {
+    if (specified(d.zoom()) && d.zoom() > 0) {
         autoScales_ = false;
-        applyScale(d.zoom, false);
+        applyScale(d.zoom(), false);
     }
     const double m = pageBreaks_ ? kPageMargin : 0.0;
-    const QRectF pageView = pageRectInView(*d.page);
-    QPointF target = convertPointFromPage(QPointF(specified(d.point.x()) ? d.point.x() : 0,
-                                                  specified(d.point.y()) ? d.point.y() : 0),
-                                          *d.page);
+    const QRectF pageView = pageRectInView(*d.page());
+    QPointF target = convertPointFromPage(QPointF(specified(d.point().x()) ? d.point().x() : 0,
+                                                  specified(d.point().y()) ? d.point().y() : 0),
+                                          *d.page());
     const QPointF origin = documentOrigin();
     programmaticScroll_ = true;
-    if (specified(d.point.x()))
+    if (specified(d.point().x()))
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(target.x())));
-    if (specified(d.point.y()))
+    if (specified(d.point().y()))
         verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(target.y())));
     else
         verticalScrollBar()->setValue(
             int(std::lround(pageView.top() - m * scale_ - origin.y() - docTop_ * scale_)));
     programmaticScroll_ = false;
-    setCurrentPageInternal(d.page);
+    setCurrentPageInternal(d.page());
     viewport()->update();
 }
 

@@ -12,6 +12,7 @@
 // painter whose world transform maps the page's user space to the viewport.
 #pragma once
 
+#include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PDFTypes.h"
 
@@ -37,14 +38,6 @@ class RenderCancel;
 class PDFView;
 
 enum class PDFDisplayMode { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };
-
-// A place in a document: a page and a point in its user space (either
-// coordinate may be PDFUnspecified) with an optional zoom.
-struct PDFDestination {
-    std::shared_ptr<PDFPage> page;
-    QPointF point{PDFUnspecified, PDFUnspecified};
-    double zoom = PDFUnspecified;
-};
 
 // Notification names posted by the view (sender: the view).
 namespace PDFViewNotification {

@@ -302,8 +302,8 @@ TEST_F(ViewFixture, NavigationAndHistory)
     EXPECT_EQ(view->currentPage(), page(5));
     EXPECT_TRUE(near(view->convertPointFromPage(QPointF(100, 500), *page(5)), QPointF(0, 0), 1.0));
     const PDFDestination here = view->currentDestination();
-    EXPECT_EQ(here.page, page(5));
-    EXPECT_TRUE(near(here.point, QPointF(100, 500), 1.0));
+    EXPECT_EQ(here.page(), page(5));
+    EXPECT_TRUE(near(here.point(), QPointF(100, 500), 1.0));
 
     // A rectangle is scrolled into view.
     const QRectF r(400, 100, 50, 20);
