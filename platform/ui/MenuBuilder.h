@@ -1,5 +1,5 @@
 // Builds QMenus and a QMenuBar from a MenuSpec, localising each title while it
-// is built: the lookup key in the spec's strings table, where a missing
+// is built: the lookup key in the MenuSpec's strings table, where a missing
 // translation leaves the key (so the English title), and a disambiguated key
 // falls back to the plain English title. Items keep their English title, command
 // and tag on the QAction (MenuItemState), so that code can find them later by
