@@ -4,6 +4,7 @@
 #include "app/FactoryDefaults.h"
 #include "app/FirstRun.h"
 #include "app/MainMenu.h"
+#include "foundation/NotFoundTransformer.h"
 
 #include "platform/base/Beep.h"
 #include "platform/base/Log.h"
@@ -99,6 +100,7 @@ void VRL_AppDelegate::applicationWillFinishLaunching()
     analytics.fireEvent(QStringLiteral("FirstRun"), true,
                         {[] { return settings::boolFor(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded")); },
                          [](bool v) { settings::setBool(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded"), v); }});
+    TQIntegerValueToNotFoundTransformer::registerNamedTransformer();
     buildApplicationWindow();
 }
 

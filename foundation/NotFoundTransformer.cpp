@@ -86,3 +86,9 @@ QVariant TQIntegerValueToNotFoundTransformer::reverseTransformedValue(const QVar
         return QVariant::fromValue<qint64>(TQNotFound);
     return QVariant::fromValue<qint64>(qint64(std::uint64_t(*n) + std::uint64_t(m_otherValueDelta)));
 }
+
+void TQIntegerValueToNotFoundTransformer::registerNamedTransformer()
+{
+    plat::ValueTransformers::registerNamed(QString::fromLatin1(registeredName),
+                                           std::make_shared<TQIntegerValueToNotFoundTransformer>(-1, 1));
+}

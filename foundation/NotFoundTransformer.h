@@ -4,13 +4,14 @@
 #pragma once
 
 #include "foundation/NotFound.h"
+#include "platform/kv/ValueTransformer.h"
 
 #include <QVariant>
 
 #include <cstdint>
 #include <optional>
 
-class TQIntegerValueToNotFoundTransformer
+class TQIntegerValueToNotFoundTransformer : public plat::ValueTransformer
 {
 public:
     TQIntegerValueToNotFoundTransformer(std::int64_t notFoundValue, std::int64_t otherValueDelta);
@@ -22,16 +23,18 @@ public:
 
     // Not found -> notFoundValue; n -> n - otherValueDelta. Invalid for a
     // value with no integer value.
-    QVariant transformedValue(const QVariant& value) const;
-    bool allowsReverseTransformation() const { return true; }
+    QVariant transformedValue(const QVariant& value) const override;
+    bool allowsReverseTransformation() const override { return true; }
     // notFoundValue -> not found; n -> n + otherValueDelta.
-    QVariant reverseTransformedValue(const QVariant& value) const;
+    QVariant reverseTransformedValue(const QVariant& value) const override;
 
     // The integer value of a number or of a string that begins with one.
     static std::optional<std::int64_t> integerValue(const QVariant& value);
 
     // The name the program's bindings use for the (-1, 1) transformer.
     static constexpr const char* registeredName = "MinusOneNotFoundElsePlusOneTransformer";
+    // Registers the (-1, 1) transformer under registeredName.
+    static void registerNamedTransformer();
 
 private:
     std::int64_t m_notFoundValue;

@@ -28,3 +28,12 @@ TEST(NotFoundTransformer, ForwardAndReverse)
     EXPECT_EQ(custom.reverseTransformedValue(5).toLongLong(), 15);
 }
 
+TEST(NotFoundTransformer, RegisteredByName)
+{
+    TQIntegerValueToNotFoundTransformer::registerNamedTransformer();
+    const auto t = plat::ValueTransformers::named(QStringLiteral("MinusOneNotFoundElsePlusOneTransformer"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->transformedValue(QVariant::fromValue<qint64>(TQNotFound)).toLongLong(), -1);
+    EXPECT_EQ(t->transformedValue(3).toLongLong(), 2);
+    EXPECT_EQ(t->reverseTransformedValue(-1).toLongLong(), TQNotFound);
+}
