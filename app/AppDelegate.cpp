@@ -18,10 +18,7 @@
 #include "platform/ui/Workspace.h"
 
 #include "platform/store/UserDefaults.h"
-#if __has_include("platform/base/FileBookmark.h")
 #include "platform/base/FileBookmark.h"
-#define VARNEL_HAS_FILE_BOOKMARK 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -199,7 +196,6 @@ void VRL_AppDelegate::cullOutdatedAndInvalidURLBookmarks(const QString& folder)
         if (QFileInfo(path).suffix() != QLatin1String("alias"))
             continue;
         bool gone = false;
-#ifdef VARNEL_HAS_FILE_BOOKMARK
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue; // unreadable now, perhaps readable later: kept
@@ -211,7 +207,6 @@ void VRL_AppDelegate::cullOutdatedAndInvalidURLBookmarks(const QString& folder)
             // there (the volume is mounted) and holds no such file.
             gone = QFileInfo(QFileInfo(bookmark->path()).absolutePath()).isDir();
         }
-#endif
         if (!gone)
             continue;
         const QString base = QFileInfo(path).completeBaseName();

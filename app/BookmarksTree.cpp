@@ -4,10 +4,7 @@
 #include "platform/store/KeyedArchiver.h"
 #include "platform/store/KeyedUnarchiver.h"
 
-#if __has_include("platform/base/FileBookmark.h")
 #include "platform/base/FileBookmark.h"
-#define VARNEL_HAS_FILE_BOOKMARK 1
-#endif
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,14 +20,8 @@ QByteArray urlData(const QUrl& url)
 {
     if (!url.isValid() || !url.isLocalFile())
         return {};
-#ifdef VARNEL_HAS_FILE_BOOKMARK
     const auto bookmark = plat::FileBookmark::create(url.toLocalFile());
     return bookmark ? bookmark->data() : QByteArray();
-#else
-    if (!QFileInfo::exists(url.toLocalFile()))
-        return {};
-    return url.toEncoded();
-#endif
 }
 
 // The file URL that bookmark data leads to, without any user interaction;
@@ -39,16 +30,11 @@ QUrl urlFromData(const QByteArray& data)
 {
     if (data.isEmpty())
         return {};
-#ifdef VARNEL_HAS_FILE_BOOKMARK
     const auto bookmark = plat::FileBookmark::fromData(data);
     if (!bookmark)
         return {};
     const auto resolved = bookmark->resolve();
     return resolved ? QUrl::fromLocalFile(resolved->path) : QUrl();
-#else
-    const QUrl url = QUrl::fromEncoded(data);
-    return url.isLocalFile() && QFileInfo::exists(url.toLocalFile()) ? url : QUrl();
-#endif
 }
 
 void registerArchiving()

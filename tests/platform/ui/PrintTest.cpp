@@ -146,8 +146,9 @@ TEST(PrintJob, LaysThePagesOutOnThePaperAsVectorPdf)
         EXPECT_TRUE(text.contains("Alpha"));
         EXPECT_TRUE(text.contains("Beta"));
     }
-    if (!QStandardPaths::findExecutable("qpdf").isEmpty())
+    if (!QStandardPaths::findExecutable("qpdf").isEmpty()) {
         EXPECT_EQ(QProcess::execute("qpdf", { "--check", out }), 0);
+    }
 
     // Page ranges choose the pages; nothing to print is an error.
     info.pageRanges = { { 2, 2 } };
