@@ -143,6 +143,9 @@ protected:
     virtual void drawOwnAppearance(QPainter&, const QSizeF&) {}
     // Copies state a kind keeps outside the dictionary (copy()).
     virtual void copyStateFrom(const PDFAnnotation&) {}
+    // Called under the document lock right after MuPDF regenerated the
+    // appearance (which may have rewritten /Rect).
+    virtual void appearanceWasRegenerated() {}
     // Pending state of a detached annotation written when it is added.
     std::shared_ptr<PDFAction> pendingAction_;
 

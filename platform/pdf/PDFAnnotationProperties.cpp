@@ -562,6 +562,7 @@ void PDFAnnotation::updateAppearance()
                     pdf_update_annot(cc, found);
                 }
             });
+            appearanceWasRegenerated();
         }
     }
     regenerated_ = true;

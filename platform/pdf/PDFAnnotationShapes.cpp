@@ -94,7 +94,14 @@ QPointF PDFAnnotationLine::endPoint() const { return endPointInPageSpace() - bou
 
 void PDFAnnotationLine::setPoints(const QPointF& a, const QPointF& b)
 {
-    writeLine(a, b);
+    {
+        const Core c = core();
+        if (!c)
+            return;
+        Lock lock(c->mutex);
+        keepsBounds_ = false;
+        writeLine(a, b);
+    }
     updateAppearance();
 }
 
@@ -106,9 +113,69 @@ void PDFAnnotationLine::setBounds(const QRectF& b)
     // The points keep their place relative to the bounds' origin.
     const QPointF delta = b.normalized().topLeft() - bounds().topLeft();
     const QPointF s = startPointInPageSpace() + delta, e = endPointInPageSpace() + delta;
-    writeLine(s, e);
-    PDFAnnotation::setBounds(b);
+    setPointsAndBounds(s, e, b);
+}
+
+void PDFAnnotationLine::setPointsAndBounds(const QPointF& a, const QPointF& b, const QRectF& bounds)
+{
+    const Core c = core();
+    if (!c)
+        return;
+    {
+        Lock lock(c->mutex);
+        writeLine(a, b);
+        keptBounds_ = bounds.normalized();
+        keepsBounds_ = true;
+        pdf_obj* d = dictionary();
+        run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), toFz(bounds.normalized())); });
+    }
     updateAppearance();
+}
+
+void PDFAnnotationLine::appearanceWasRegenerated()
+{
+    if (!keepsBounds_)
+        return;
+    pdf_obj* d = dictionary();
+    pdf_obj* n = dget(dget(d, PDF_NAME(AP)), PDF_NAME(N));
+    const QRectF drawn = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
+    const QRectF u = drawn.isNull() ? keptBounds_ : drawn.united(keptBounds_);
+    run([&](fz_context* cc) {
+        // The appearance maps its box onto /Rect: with an identity matrix,
+        // box and rectangle widened alike leave the drawing where it is.
+        if (n && pdf_is_stream(cc, n)) {
+            if (!fz_is_identity(pdf_dict_get_matrix(cc, n, PDF_NAME(Matrix))))
+                return;
+            pdf_dict_put_rect(cc, n, PDF_NAME(BBox), toFz(u));
+        }
+        pdf_dict_put_rect(cc, d, PDF_NAME(Rect), toFz(u));
+    });
+}
+
+void PDFAnnotationLine::copyStateFrom(const PDFAnnotation& other)
+{
+    if (auto* line = dynamic_cast<const PDFAnnotationLine*>(&other))
+    {
+        keptBounds_ = line->keptBounds_;
+        keepsBounds_ = line->keepsBounds_;
+    }
+}
+
+QStringList PDFAnnotationLine::lineEndNames() const
+{
+    const Core c = core();
+    if (!c)
+        return {};
+    Lock lock(c->mutex);
+    pdf_obj* le = dget(dictionary(), PDF_NAME(LE));
+    QStringList names;
+    if (!isArray(le))
+        return names;
+    for (int i = 0, n = std::min(arrayLength(le), 16); i < n; ++i) {
+        pdf_obj* e = arrayGet(le, i);
+        names << (isName(e) ? nameOf(e) : QString());
+    }
+    return names;
 }
 
 QString PDFAnnotationLine::nameForLineStyle(int style)

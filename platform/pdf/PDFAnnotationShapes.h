@@ -4,6 +4,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 
 #include <QPointF>
+#include <QStringList>
 
 namespace plat {
 
@@ -26,6 +27,11 @@ public:
     QPointF startPointInPageSpace() const;
     QPointF endPointInPageSpace() const;
     void setPoints(const QPointF& startInPage, const QPointF& endInPage);
+    // Sets both end points (page space) and the bounds in one step. The
+    // bounds are kept from then on: the appearance the layer draws for the
+    // line (which measures a rectangle of its own) is given the bounds as its
+    // box, widened when the drawing needs more room.
+    void setPointsAndBounds(const QPointF& startInPage, const QPointF& endInPage, const QRectF& bounds);
 
     // The platform's styles 0-5; an end with one of the four other PDF names
     // answers 0 (None) here and reports its name below.
@@ -38,6 +44,9 @@ public:
     QString startLineEndName() const;
     QString endLineEndName() const;
     void setLineEndNames(const QString& start, const QString& end);
+    // The entries of /LE as written: empty without an /LE array; an entry
+    // that is not a name reads as an empty string.
+    QStringList lineEndNames() const;
     static QString nameForLineStyle(int style);
     static int lineStyleForName(const QString& name);  // -1 for names beyond the six
 
@@ -46,8 +55,15 @@ public:
 
     void setBounds(const QRectF& bounds) override;
 
+protected:
+    void appearanceWasRegenerated() override;
+    void copyStateFrom(const PDFAnnotation& other) override;
+
 private:
     void writeLine(const QPointF& a, const QPointF& b);
+    // Bounds chosen by setPointsAndBounds() (moved along by setBounds()).
+    QRectF keptBounds_;
+    bool keepsBounds_ = false;
 };
 
 // Square and circle share their properties.

@@ -419,3 +419,38 @@ TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
         sawRemote |= std::dynamic_pointer_cast<PDFActionRemoteGoTo>(a->mouseUpAction()) != nullptr;
     EXPECT_TRUE(sawRemote);
 }
+
+TEST(PDFAnnotationKinds, LineKeepsTheBoundsItWasGivenAndReportsItsLineEndNames)
+{
+    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a")}));
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    auto line = std::make_shared<PDFAnnotationLine>(QRectF(100, 100, 100, 50));
+    page->addAnnotation(line);
+    EXPECT_TRUE(line->lineEndNames().isEmpty());
+    line->setBorder(PDFBorder(0, 4));
+    // Bounds wider than the drawing needs stay as given, through later edits.
+    const QRectF wide(68, 68, 164, 114);
+    line->setPointsAndBounds(QPointF(100, 100), QPointF(200, 150), wide);
+    EXPECT_EQ(line->bounds(), wide);
+    line->setColor(Qt::red);
+    line->setEndLineStyle(PDFLineStyleClosedArrow);
+    EXPECT_EQ(line->bounds(), wide);
+    EXPECT_EQ(line->startPoint(), QPointF(32, 32));
+    // Bounds too small for the drawing grow to hold it.
+    line->setPointsAndBounds(QPointF(100, 100), QPointF(200, 150), QRectF(100, 100, 100, 50));
+    EXPECT_TRUE(line->bounds().contains(QRectF(100, 100, 100, 50)));
+    EXPECT_GT(line->bounds().width(), 100);
+    // The appearance is drawn where the line is: render it and find its ink.
+    line->setPointsAndBounds(QPointF(100, 100), QPointF(200, 100), QRectF(0, 0, 400, 400));
+    PDFRenderOptions opts;
+    opts.box = PDFDisplayBox::Media;
+    opts.content = false;
+    const QImage img = page->render(opts);
+    const double top = page->boundsForBox(PDFDisplayBox::Media).height();
+    EXPECT_GT(qAlpha(img.pixel(150, int(top - 100))), 0) << "the line stays on the page where it was";
+    EXPECT_EQ(qAlpha(img.pixel(150, int(top - 300))), 0);
+
+    line->setLineEndNames(QStringLiteral("Slash"), QStringLiteral("Butt"));
+    EXPECT_EQ(line->lineEndNames(), (QStringList{QStringLiteral("Slash"), QStringLiteral("Butt")}));
+}
