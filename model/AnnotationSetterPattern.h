@@ -1,0 +1,18 @@
+// The registration step of the undoable setters of annotations, shared by
+// the common, per-kind and line setters (not a public interface).
+#pragma once
+
+#include "model/AnnotationExtensions.h"
+
+// When the new value differs from the old one, registers a call of self
+// (the undoable setter) with the old value and answers true; otherwise
+// registers nothing and answers false: setting the current value is no edit.
+template <class A, class V, class Self>
+bool VRL_registerInverseIfChanged(A& annotation, const V& oldValue, const V& newValue, Self self)
+{
+    if (oldValue == newValue)
+        return false;
+    VRL_registerAnnotationUndo(annotation,
+                               [self, oldValue](plat::PDFAnnotation& a) { self(static_cast<A&>(a), oldValue); });
+    return true;
+}
