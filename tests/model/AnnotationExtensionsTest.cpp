@@ -5,6 +5,7 @@
 
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
+#include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationStamp.h"
 #include "platform/base/SystemInfo.h"
@@ -451,4 +452,75 @@ TEST(AnnotationKinds, BorderEditsRedrawWithoutAnnouncing)
     EXPECT_EQ(link->border()->lineWidth(), 2);
     doc.delegate.undo.undo();
     EXPECT_FALSE(link->border());
+}
+
+TEST(AnnotationKinds, EveryKindSetterUndoesAndRedoes)
+{
+    Stamping off(false, false);
+    Document doc(2);
+    struct KindCase {
+        const char* name;
+        std::shared_ptr<PDFAnnotation> annotation;
+        std::function<QVariant(PDFAnnotation&)> get;
+        std::function<void(PDFAnnotation&)> set;
+    };
+    using namespace plat;
+    auto freeText = doc.add<VRL_PDFAnnotationFreeText>(QRectF(10, 10, 100, 30));
+    auto field = doc.add<VRL_PDFAnnotationTextWidget>(QRectF(10, 50, 100, 20));
+    auto note = doc.add<VRL_PDFAnnotationText>(QRectF(10, 80, 20, 20));
+    auto popup = doc.add<VRL_PDFAnnotationPopup>(QRectF(40, 80, 100, 60));
+    auto markup = doc.add<VRL_PDFAnnotationMarkup>(QRectF(10, 150, 100, 12));
+    auto link = doc.add<VRL_PDFAnnotationLink>(QRectF(10, 170, 100, 12));
+    auto square = doc.add<VRL_PDFAnnotationSquare>(QRectF(10, 190, 40, 40));
+    auto button = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(10, 240, 80, 20), int(PDFWidgetPushButtonControl));
+    auto choice = doc.add<VRL_PDFAnnotationChoiceWidget>(QRectF(10, 270, 80, 20));
+    const QFont serif(QStringLiteral("Times"), 15);
+    const PDFDestination second(doc.page(1));
+    const auto as = [](auto&& f) { return f; };
+#define KIND(obj, T, getter, setter, value)                                                                     \
+    KindCase{#obj " " #setter, obj, as([](PDFAnnotation& a) { return QVariant::fromValue(static_cast<T&>(a).getter()); }), \
+             [=](PDFAnnotation& a) { setter(static_cast<T&>(a), value); }}
+    const std::vector<KindCase> cases = {
+        KIND(freeText, PDFAnnotationFreeText, font().family, undoableSetFont, serif),
+        KIND(freeText, PDFAnnotationFreeText, alignment, undoableSetAlignment, int(PDFTextAlignmentCenter)),
+        KIND(field, PDFAnnotationTextWidget, stringValue, undoableSetStringValue, QStringLiteral("typed")),
+        KIND(field, PDFAnnotationTextWidget, backgroundColor().name, undoableSetBackgroundColor, QColor(0, 0, 255)),
+        KIND(field, PDFAnnotationTextWidget, font().pointSizeF, undoableSetTextWidgetFont, serif),
+        KIND(field, PDFAnnotationTextWidget, maximumLength, undoableSetMaximumLength, 12),
+        KIND(field, PDFAnnotationTextWidget, fieldName, undoableSetFieldName, QStringLiteral("renamed")),
+        KIND(field, PDFAnnotationTextWidget, alignment, undoableSetAlignment, int(PDFTextAlignmentRight)),
+        KIND(note, PDFAnnotationText, iconType, undoableSetIconType, int(PDFIconInsert)),
+        KIND(popup, PDFAnnotationPopup, isOpen, undoableSetIsOpen, true),
+        KIND(markup, PDFAnnotationMarkup, markupType, undoableSetMarkupType, int(PDFMarkupTypeStrikeOut)),
+        KIND(link, PDFAnnotationLink, url, undoableSetURL, QUrl(QStringLiteral("https://example.org/x"))),
+        KIND(link, PDFAnnotationLink, destination().page().get, undoableSetDestination, second),
+        KIND(square, PDFAnnotationShape, interiorColor().name, undoableSetInteriorColor, QColor(9, 9, 9)),
+        KIND(button, PDFAnnotationButtonWidget, controlType, undoableSetButtonWidgetType, int(PDFWidgetCheckBoxControl)),
+        KIND(button, PDFAnnotationButtonWidget, state, undoableSetButtonWidgetState, 1),
+        KIND(button, PDFAnnotationButtonWidget, backgroundColor().name, undoableSetButtonWidgetBackgroundColor, QColor(1, 2, 3)),
+        KIND(button, PDFAnnotationButtonWidget, font().family, undoableSetButtonWidgetFont, serif),
+        KIND(button, PDFAnnotationButtonWidget, fontColor().name, undoableSetButtonWidgetFontColor, QColor(200, 0, 0)),
+        KIND(button, PDFAnnotationButtonWidget, caption, undoableSetButtonWidgetCaption, QStringLiteral("Go")),
+        KIND(button, PDFAnnotationButtonWidget, fieldName, undoableSetButtonWidgetFieldName, QStringLiteral("btn")),
+        KIND(button, PDFAnnotationButtonWidget, onStateValue, undoableSetButtonWidgetOnStateValue, QStringLiteral("On")),
+        KIND(choice, PDFAnnotationChoiceWidget, isListChoice, undoableSetChoiceWidgetIsListChoice, true),
+        KIND(choice, PDFAnnotationChoiceWidget, fieldName, undoableSetChoiceWidgetFieldName, QStringLiteral("list")),
+        KIND(choice, PDFAnnotationChoiceWidget, fontColor().name, undoableSetChoiceWidgetFontColor, QColor(0, 99, 0)),
+        KIND(choice, PDFAnnotationChoiceWidget, font().family, undoableSetChoiceWidgetFont, serif),
+    };
+#undef KIND
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant before = c.get(*c.annotation);
+        Recorder rec;
+        doc.edit([&] { c.set(*c.annotation); });
+        const QVariant after = c.get(*c.annotation);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(rec.count(kChanged), 1);
+        EXPECT_EQ(rec.count(kRedisplay), 1);
+        doc.delegate.undo.undo();
+        EXPECT_EQ(c.get(*c.annotation), before);
+        doc.delegate.undo.redo();
+        EXPECT_EQ(c.get(*c.annotation), after);
+    }
 }
