@@ -1,5 +1,6 @@
 #include "model/ClassSubstitution.h"
 
+#include "model/AnnotationClasses.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/Engine.h"
@@ -19,6 +20,8 @@ void VRL_installClassSubstitution()
         return;
     plat::Engine::setDocumentFactory([] { return std::make_shared<VRL_PDFDocument>(); });
     plat::Engine::setPageFactory([] { return std::make_shared<VRL_PDFPage>(); });
+    // The annotation classes the documents' delegates map the platform's to.
+    VRL_registerAnnotationClasses();
     g_installed = true;
 }
 

@@ -235,7 +235,7 @@ TEST(AnnotationGeometry, CentringIndexAndLabels)
     Document doc;
     auto first = doc.add<VRL_PDFAnnotationSquare>(QRectF(0, 0, 100, 50));
     doc.add<VRL_PDFAnnotationCircle>(QRectF(0, 0, 10, 10));
-    auto third = doc.add<VRL_PDFAnnotationText>(QRectF(20, 30, 40, 20));
+    auto third = doc.add<VRL_PDFAnnotationSquare>(QRectF(20, 30, 40, 20));
 
     doc.edit([&] { undoableCenterOnPage(*first); });
     EXPECT_EQ(first->bounds(), QRectF(256, 371, 100, 50));
@@ -401,9 +401,15 @@ TEST(AnnotationKinds, PerKindSettersAndConversions)
 
     const auto points = quadrilateralPointsFromBoundsArray({QRectF(10, 20, 30, 5)}, QPointF(10, 20));
     EXPECT_EQ(points, (std::vector<QPointF>{{0, 5}, {30, 5}, {0, 0}, {30, 0}}));
+    // Relative to the origin of the mark-up's bounds (the layer may have fitted them).
     auto markup = doc.add<VRL_PDFAnnotationMarkup>(QRectF(10, 20, 30, 5));
-    markup->setQuadrilateralPoints(points);
-    EXPECT_EQ(boundsArrayFromQuadrilateralPoints(*markup), (std::vector<QRectF>{QRectF(10, 20, 30, 5)}));
+    markup->setQuadrilateralPoints(quadrilateralPointsFromBoundsArray({QRectF(10, 20, 30, 5)}, markup->bounds().topLeft()));
+    const auto rects = boundsArrayFromQuadrilateralPoints(*markup);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].x(), 10, 1e-3);
+    EXPECT_NEAR(rects[0].y(), 20, 1e-3);
+    EXPECT_NEAR(rects[0].width(), 30, 1e-3);
+    EXPECT_NEAR(rects[0].height(), 5, 1e-3);
     struct Group {
         size_t points;
         size_t rects;

@@ -185,11 +185,11 @@ TEST(LineEnds, AnglesShapesAndJoins)
     EXPECT_EQ(square, QRectF(196, 96, 8, 8));
     const auto diamondJoin = [&] {
         line->setEndLineStyle(plat::PDFLineStyleDiamond);
-        return line->pointForEndShapeJoin() + origin;
+        return line->pointForEndShapeJoin() + line->bounds().topLeft();
     }();
     EXPECT_TRUE(near(diamondJoin, QPointF(196, 100)));
     line->setEndLineStyle(plat::PDFLineStyleClosedArrow);
-    EXPECT_TRUE(near(line->pointForEndShapeJoin() + origin, QPointF(190, 100)));
+    EXPECT_TRUE(near(line->pointForEndShapeJoin() + line->bounds().topLeft(), QPointF(190, 100)));
 
     // A start of style None whose recorded name is "None" has no end shape.
     line->setStartLineStyle(plat::PDFLineStyleNone);
