@@ -244,11 +244,13 @@ TEST(PDFVarnelDocument, DelegateOfItsPDF)
     EXPECT_EQ(page->effectiveDisplayBox(), plat::PDFDisplayBox::Media);
 
     // Annotation classes: the program's class of the same name where there is one.
-    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationSquare")), QStringLiteral("PDFAnnotationSquare"));
-    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_PDFAnnotationSquare"),
-                                          [] { return std::make_shared<plat::PDFAnnotationSquare>(); });
+    // (the class substitution registers them); stamps read from a file keep
+    // the platform's class.
     EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationSquare")),
               QStringLiteral("VRL_PDFAnnotationSquare"));
+    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationButtonWidget")),
+              QStringLiteral("VRL_PDFAnnotationButtonWidget"));
+    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationStamp")), QStringLiteral("PDFAnnotationStamp"));
 
     doc.reset();
     EXPECT_EQ(pdf->delegate(), nullptr);
