@@ -277,6 +277,25 @@ void VRL_PDFPage::setForcedDisplayBox(qint64 box)
     forcedDisplayBox_ = box;
 }
 
+void VRL_PDFPage::setScriptingForcedDisplayBox(quint32 code)
+{
+    const auto fourCC = [](const char (&s)[5]) {
+        return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+    };
+    qint64 box = -1;
+    if (code == fourCC("Embx"))
+        box = 0;
+    else if (code == fourCC("Ecbx"))
+        box = 1;
+    else if (code == fourCC("Ebbx"))
+        box = 2;
+    else if (code == fourCC("Etbx"))
+        box = 3;
+    else if (code == fourCC("Eabx"))
+        box = 4;
+    setForcedDisplayBox(box);
+}
+
 #define VRL_ORIGINAL_BOX(Name, i)                      \
     QRectF VRL_PDFPage::original##Name##Box() const    \
     {                                                  \

@@ -35,6 +35,11 @@ std::shared_ptr<VRL_PDFDocument> documentWithPages(int n)
     return openPdf(makePdf(texts));
 }
 
+quint32 fourCC(const char* s)
+{
+    return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+}
+
 }  // namespace
 
 TEST(ClassSubstitution, LayerMakesTheProgramsTypes)
@@ -185,6 +190,10 @@ TEST(VRLPDFPage, BoxesForDrawingAndImposition)
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Crop);
     page->setForcedDisplayBox(-1);
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Trim);
+    page->setScriptingForcedDisplayBox(fourCC("Ebbx"));
+    EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Bleed);
+    page->setScriptingForcedDisplayBox(fourCC("Exxx"));
+    EXPECT_EQ(page->forcedDisplayBox(), -1);
     doc->setDelegate(nullptr);
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Media);
 
