@@ -1,20 +1,24 @@
-// PDF Varnel: program entry point. Runs the launch in the platform's order:
-// the delegate's first launch step, the files given on the command line, the
-// second launch step; then the event loop drives everything.
+// PDF Varnel: the program's entry point and the top of the layers: it may
+// reach every library of the program. It installs what the lower layers
+// cannot know (the document class, the watermark transformers, the hooks of
+// the application delegate into open documents), then runs the launch on the
+// UI kit's application: the delegate's first launch step, the files given on
+// the command line, the second launch step. A later start hands its files to
+// this process, which opens them the same way.
 #include "app/AppDelegate.h"
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/LanguageLoader.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DocumentController.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QStringList>
-#include <QUrl>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationVersion(QStringLiteral(PDF_VARNEL_VERSION));
@@ -24,28 +28,26 @@ int main(int argc, char** argv)
     plat::LanguageLoader::install(QStringLiteral("pdf-varnel"), plat::LanguageLoader::localeFromArguments(arguments),
                                   {plat::Paths::resourceDir() + QStringLiteral("/translations")});
 
-    QStringList files;
-    bool onlyFiles = false;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (!onlyFiles && a == QLatin1String("--")) {
-            onlyFiles = true;
-            continue;
-        }
-        if (!onlyFiles && a.startsWith(QLatin1Char('-'))) {
-            if (a == QLatin1String("--lang"))
-                ++i; // its value
-            continue;
-        }
-        const QUrl url(a);
-        files << QFileInfo(url.isLocalFile() ? url.toLocalFile() : a).absoluteFilePath();
-    }
-
+    plat::Application application;
     VRL_AppDelegate delegate;
-    delegate.applicationWillFinishLaunching();
-    for (const QString& file : files)
-        delegate.applicationOpenFile(file);
-    delegate.applicationDidFinishLaunching();
+    application.setDelegate(&delegate);
+    (void)plat::DocumentController::shared();
+
+    // The launch sees the files only: "--lang NAME" takes the next argument.
+    QStringList launchArguments;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--")) {
+            launchArguments += arguments.mid(i);
+            break;
+        }
+        if (arguments.at(i) == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
+        launchArguments << arguments.at(i);
+    }
+    if (!application.launch(launchArguments))
+        return 0; // the files went to the instance that already runs
     if (QMainWindow* window = delegate.applicationWindow())
         window->show();
     return QApplication::exec();
