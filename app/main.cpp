@@ -6,19 +6,44 @@
 // the command line, the second launch step. A later start hands its files to
 // this process, which opens them the same way.
 #include "app/AppDelegate.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/Application.h"
 
 #include "platform/base/Paths.h"
+#include "platform/l10n/Strings.h"
 #include "platform/l10n/LanguageLoader.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 
-#include <QApplication>
 #include <QMainWindow>
 #include <QStringList>
 
+namespace {
+
+// The document class and the types it opens: PDF files, and the program's
+// own packages (folders named *.pdfd), which it reads but does not write.
+void registerDocumentClass(plat::DocumentController* controller)
+{
+    controller->registerDocumentType({QStringLiteral("com.adobe.pdf"),
+                                      plat::tr(plat::kDefaultStringsTable, "PDF Document"),
+                                      {QStringLiteral("pdf")},
+                                      false,
+                                      true});
+    controller->registerDocumentType({QStringLiteral("com.ostrelle.vrldoc"),
+                                      plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
+                                      {QStringLiteral("pdfd")},
+                                      true,
+                                      false});
+    controller->setDocumentFactory([](const QString&) -> plat::Document* { return new PDFVarnelDocument; });
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
+    // The program's application object installs the PDF layer's class
+    // substitution before any document exists.
+    VRL_Application qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationVersion(QStringLiteral(PDF_VARNEL_VERSION));
@@ -28,10 +53,12 @@ int main(int argc, char** argv)
     plat::LanguageLoader::install(QStringLiteral("pdf-varnel"), plat::LanguageLoader::localeFromArguments(arguments),
                                   {plat::Paths::resourceDir() + QStringLiteral("/translations")});
 
+    // The shared document controller exists before anything asks for it.
+    registerDocumentClass(plat::DocumentController::shared());
+
     plat::Application application;
     VRL_AppDelegate delegate;
     application.setDelegate(&delegate);
-    (void)plat::DocumentController::shared();
 
     // The launch sees the files only: "--lang NAME" takes the next argument.
     QStringList launchArguments;
