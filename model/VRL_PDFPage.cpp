@@ -78,8 +78,19 @@ void VRL_PDFPage::finishSetup()
         hasPageObjects_ = true;
     }
     didChangeValueForKey(QStringLiteral("privateLabel"));
-    for (const auto& hook : finishSetupHooks())
+    std::vector<FinishSetupHook> hooks;
+    {
+        std::lock_guard lock(finishSetupHooksMutex());
+        hooks = finishSetupHooks();
+    }
+    for (const auto& hook : hooks)
         hook(*this);
+}
+
+std::mutex& VRL_PDFPage::finishSetupHooksMutex()
+{
+    static std::mutex m;
+    return m;
 }
 
 std::vector<VRL_PDFPage::FinishSetupHook>& VRL_PDFPage::finishSetupHooks()
@@ -90,8 +101,7 @@ std::vector<VRL_PDFPage::FinishSetupHook>& VRL_PDFPage::finishSetupHooks()
 
 void VRL_PDFPage::addFinishSetupHook(FinishSetupHook hook)
 {
-    static std::mutex m;
-    std::lock_guard lock(m);
+    std::lock_guard lock(finishSetupHooksMutex());
     finishSetupHooks().push_back(std::move(hook));
 }
 

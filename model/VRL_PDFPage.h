@@ -237,6 +237,7 @@ public:
 
 private:
     static std::vector<FinishSetupHook>& finishSetupHooks();
+    static std::mutex& finishSetupHooksMutex();
     // Registers call(page) on um with this page kept alive; nothing without um.
     void registerUndo(plat::UndoManager* um, std::function<void(VRL_PDFPage&)> call);
 

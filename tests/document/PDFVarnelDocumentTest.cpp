@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -205,7 +206,16 @@ TEST(PDFVarnelDocument, UndoableSettingsRedrawAndUndo)
     PDFVarnelDocument::CanvasHooks hooks;
     hooks.displayBox = [] { return plat::PDFDisplayBox::Crop; };
     hooks.setNeedsDisplay = [&] { ++redraws; };
+    int layouts = 0;
+    hooks.layoutDocumentView = [&] { ++layouts; };
     doc.setCanvasHooks(hooks);
+
+    // A new layout is asked for later, on the main queue.
+    doc.refreshLayouts();
+    EXPECT_EQ(layouts, 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 1);
 
     doc.undoableSetDrawsBleedMarks(true);
     doc.undoableSetPageLabelMode(2);

@@ -98,7 +98,15 @@ TEST(VRLPDFPage, NeverSetUpAndFinishSetup)
 
     auto object = std::make_shared<TestObject>(QStringLiteral("kept"));
     page->addShape(object);
+    // The set-up hooks run for the page (the hook stays registered: it keeps
+    // its own counter and a weak reference).
+    auto hooked = std::make_shared<int>(0);
+    VRL_PDFPage::addFinishSetupHook([hooked, target = std::weak_ptr<VRL_PDFPage>(page)](VRL_PDFPage& p) {
+        if (target.lock().get() == &p)
+            ++*hooked;
+    });
     page->finishSetup();
+    EXPECT_EQ(*hooked, 1);
     EXPECT_EQ(page->originalMediaBox(), QRectF(0, 0, 612, 792));
     ASSERT_EQ(page->pageObjects().size(), 1);
     EXPECT_EQ(page->pageObjects().front(), object);
