@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFDocument.h"
 
+#include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFOutline.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <shared_mutex>
 #include <unordered_set>
 
@@ -423,7 +425,18 @@ int PDFDocument::rotatedPageCount() const
 
 namespace mu {
 
-pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots)
+namespace {
+
+// A go-to link of a copied page, as found in the source (all borrowed).
+struct CopiedLink {
+    pdf_obj* copy;    // the new annotation dictionary
+    pdf_obj* dest;    // its destination in the source (/Dest, or the go-to action's /D)
+    bool viaAction;
+    int sourceNum;    // the source annotation's object number
+};
+
+pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots,
+                         std::vector<CopiedLink>* links)
 {
     static const PageKey keys[] = {
         {PDF_NAME(Contents), false}, {PDF_NAME(Resources), true}, {PDF_NAME(MediaBox), true},
@@ -473,13 +486,23 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
                 pdf_dict_del(c, shallow, PDF_NAME(Popup));
                 pdf_dict_del(c, shallow, PDF_NAME(Parent));
                 pdf_dict_del(c, shallow, PDF_NAME(IRT));
+                // Destinations name pages of the source: taken off here and
+                // put back by carryLinks() where the target comes along.
+                CopiedLink link{nullptr, pdf_dict_get(c, a, PDF_NAME(Dest)), false, pdf_to_num(c, a)};
                 pdf_dict_del(c, shallow, PDF_NAME(Dest));
                 pdf_obj* act = pdf_dict_get(c, shallow, PDF_NAME(A));
-                if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo)))
+                if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo))) {
+                    if (!link.dest) {
+                        link.dest = pdf_dict_get(c, act, PDF_NAME(D));
+                        link.viaAction = true;
+                    }
                     pdf_dict_del(c, shallow, PDF_NAME(A));
+                }
                 grafted = pdf_graft_mapped_object(c, map, shallow);
                 pdf_obj* ind = pdf_add_object(c, dst, grafted);
                 pdf_dict_put(c, ind, PDF_NAME(P), result);
+                link.copy = ind;
+                links->push_back(link);  // also a link that lost its target on an earlier copy
                 pdf_array_push(c, newAnnots, ind);
                 mapped.push_back({pdf_to_num(c, a), ind});
                 annots->push_back(ind);  // the array keeps it alive; borrowed here
@@ -544,6 +567,161 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
     return result;
 }
 
+// Every place a page of core came from: itself, then what it was copied from.
+std::vector<PageOrigin> originsOf(const Core& core, int num)
+{
+    std::vector<PageOrigin> all{PageOrigin{core, num}};
+    for (const auto& [here, from] : core->arrivals)
+        if (here == num) {
+            all.insert(all.end(), from.begin(), from.end());
+            break;
+        }
+    return all;
+}
+
+bool intersects(const std::vector<PageOrigin>& a, const std::vector<PageOrigin>& b)
+{
+    for (const PageOrigin& x : a)
+        for (const PageOrigin& y : b)
+            if (x == y)
+                return true;
+    return false;
+}
+
+bool inPageTree(pdf_document* doc, int num)
+{
+    try {
+        return run([&](fz_context* c) {
+            pdf_obj* ref = pdf_new_indirect(c, doc, num, 0);
+            int index = -1;
+            fz_try(c) { index = pdf_lookup_page_number(c, doc, ref); }
+            fz_always(c) { pdf_drop_obj(c, ref); }
+            fz_catch(c) { index = -1; }
+            return index >= 0;
+        });
+    } catch (const PDFError&) {
+        return false;
+    }
+}
+
+// The page of dst that a link to one of these places should point to, or 0.
+int pageFor(const Core& dst, const std::vector<PageOrigin>& target)
+{
+    for (const PageOrigin& o : target)
+        if (o.core.lock() == dst && inPageTree(dst->doc, o.num))
+            return o.num;
+    for (const auto& [here, from] : dst->arrivals)
+        if (intersects(from, target) && inPageTree(dst->doc, here))
+            return here;
+    return 0;
+}
+
+void writeLink(const Core& dst, const PendingLink& link, int pageNum)
+{
+    pdf_document* doc = dst->doc;
+    run([&](fz_context* c) {
+        pdf_obj* annot = pdf_new_indirect(c, doc, link.annotation, 0);
+        pdf_obj* arr = nullptr;
+        fz_var(arr);
+        fz_try(c)
+        {
+            arr = pdf_new_array(c, doc, int(link.args.size()) + 2);
+            pdf_array_push_drop(c, arr, pdf_new_indirect(c, doc, pageNum, 0));
+            pdf_array_push_name(c, arr, link.fit.isEmpty() ? "Fit" : link.fit.constData());
+            for (double v : link.args) {
+                if (std::isnan(v))
+                    pdf_array_push(c, arr, PDF_NULL);
+                else
+                    pdf_array_push_real(c, arr, v);
+            }
+            if (link.viaAction) {
+                pdf_obj* a = pdf_dict_put_dict(c, annot, PDF_NAME(A), 2);
+                pdf_dict_put(c, a, PDF_NAME(S), PDF_NAME(GoTo));
+                pdf_dict_put(c, a, PDF_NAME(D), arr);
+            } else {
+                pdf_dict_put(c, annot, PDF_NAME(Dest), arr);
+            }
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, arr);
+            pdf_drop_obj(c, annot);
+        }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+}
+
+// The target of a copied link as seen from the source; false when it has none
+// that can follow it (a destination into nowhere).
+bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
+{
+    for (const PendingLink& p : src->pendingLinks)
+        if (p.annotation == copied.sourceNum) {
+            const int annotation = out->annotation;
+            *out = p;
+            out->annotation = annotation;
+            return true;
+        }
+    if (!copied.dest)
+        return false;
+    pdf_document* doc = src->doc;
+    pdf_obj* arr = resolveNamed(doc, copied.dest);
+    if (!arr)
+        return false;
+    pdf_obj* first = arrayGet(arr, 0);
+    int num = objNum(first);
+    if (num <= 0 && isNumber(first)) {  // a page index, as some writers put it
+        const int index = intOf(first);
+        try {
+            num = run([&](fz_context* c) { return pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)); });
+        } catch (const PDFError&) {
+            num = 0;
+        }
+    }
+    if (num <= 0)
+        return false;
+    out->target = originsOf(src, num);
+    out->fit = nameOf(arrayGet(arr, 1)).toLatin1();
+    out->args.clear();
+    for (int i = 2, n = std::min(arrayLength(arr), 6); i < n; ++i) {
+        pdf_obj* v = arrayGet(arr, i);
+        out->args.push_back(isNumber(v) ? realOf(v) : std::nan(""));
+    }
+    out->viaAction = copied.viaAction;
+    return true;
+}
+
+}  // namespace
+
+pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots)
+{
+    std::vector<CopiedLink> links;
+    Obj page(run([&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links); }));
+    const int pageNum = objNum(page.get());
+    // The new page stands for the source page and whatever that came from.
+    std::vector<PageOrigin> origins = originsOf(src, objNum(srcPage));
+    dst->arrivals.emplace_back(pageNum, origins);
+    // Links waiting for this page.
+    std::erase_if(dst->pendingLinks, [&](const PendingLink& p) {
+        if (!intersects(p.target, origins))
+            return false;
+        writeLink(dst, p, pageNum);
+        return true;
+    });
+    // The copied page's own links.
+    for (const CopiedLink& l : links) {
+        PendingLink link;
+        link.annotation = objNum(l.copy);
+        if (!targetOf(src, l, &link))
+            continue;
+        if (const int target = pageFor(dst, link.target))
+            writeLink(dst, link, target);
+        else
+            dst->pendingLinks.push_back(std::move(link));
+    }
+    return page.release();
+}
+
 }  // namespace mu
 
 struct PDFDocument::GraftCache {
@@ -592,7 +770,7 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
             maps.emplace_back(src, GraftMap(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); })));
             m = maps.back().second.get();
         }
-        obj = run([&](fz_context* c) { return copyPageInto(c, m, doc, obj, &annotDicts); });
+        obj = copyPageInto(core_, src, m, obj, &annotDicts);
     } else {
         obj = keep(obj);
     }
