@@ -91,7 +91,7 @@ inline Obj keepObj(pdf_obj* o) { return Obj(pdf_keep_obj(ctx(), o)); }
 
 struct DocCore;
 
-// A page of some document, as a place a copied page or a link came from.
+// An object of some document (a page, a form field) as the place a copy came from.
 struct PageOrigin {
     std::weak_ptr<DocCore> core;
     int num = 0;  // object number of the page dictionary there
@@ -135,6 +135,9 @@ struct DocCore {
     // without their target. Used under the lock by copyPageInto().
     std::vector<std::pair<int, std::vector<PageOrigin>>> arrivals;
     std::vector<PendingLink> pendingLinks;
+    // Fields made here for widgets copied from a shared field elsewhere
+    // (field object number here, with the places it came from).
+    std::vector<std::pair<int, std::vector<PageOrigin>>> fieldCopies;
 };
 using Core = std::shared_ptr<DocCore>;
 using Lock = std::unique_lock<std::recursive_mutex>;

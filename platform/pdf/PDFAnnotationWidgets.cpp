@@ -3,6 +3,7 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
 #include <QPainter>
@@ -246,37 +247,60 @@ int PDFAnnotationButtonWidget::state() const
         0);
 }
 
+namespace {
+// The on-state name of a button widget dictionary ("Yes" when it has none).
+QString onStateOf(pdf_obj* d)
+{
+    pdf_obj* n = dget(dget(d, PDF_NAME(AP)), PDF_NAME(N));
+    if (isDict(n)) {
+        const int len = run([&](fz_context* cc) { return pdf_dict_len(cc, n); });
+        for (int i = 0; i < len && i < 16; ++i) {
+            const QString key = nameOf(run([&](fz_context* cc) { return pdf_dict_get_key(cc, n, i); }));
+            if (!key.isEmpty() && key != QLatin1String("Off"))
+                return key;
+        }
+    }
+    const QString as = nameOf(dget(d, PDF_NAME(AS)));
+    if (!as.isEmpty() && as != QLatin1String("Off"))
+        return as;
+    return QStringLiteral("Yes");
+}
+}  // namespace
+
 void PDFAnnotationButtonWidget::setState(int state)
 {
     const QString v = state ? onStateValue() : QStringLiteral("Off");
+    std::vector<int> otherPages;  // pages of other widgets of the field that changed
     const bool bound = withDictionary([&](pdf_obj* d) {
         dputName(d, PDF_NAME(AS), v);
-        dputName(fieldDictionary(), PDF_NAME(V), v);
+        pdf_obj* field = fieldDictionary();
+        dputName(field, PDF_NAME(V), v);
+        // The other widgets of the field (a radio group) show the new value.
+        pdf_obj* kids = field != d ? dget(field, PDF_NAME(Kids)) : nullptr;
+        for (int i = 0, n = std::min(arrayLength(kids), 10000); i < n; ++i) {
+            pdf_obj* k = arrayGet(kids, i);
+            if (!isDict(k) || objNum(k) == objNum(d))
+                continue;
+            const QString as = onStateOf(k) == v ? v : QStringLiteral("Off");
+            if (nameOf(dget(k, PDF_NAME(AS))) == as)
+                continue;
+            dputName(k, PDF_NAME(AS), as);
+            otherPages.push_back(objNum(dget(k, PDF_NAME(P))));
+        }
     });
-    if (bound)
-        updateAppearance();
+    if (!bound)
+        return;
+    if (auto pg = page(); pg && !otherPages.empty())
+        if (PDFDocument* doc = pg->document())
+            for (const auto& p : doc->pages())
+                if (p != pg && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject())) != otherPages.end())
+                    p->changed();
+    updateAppearance();
 }
 
 QString PDFAnnotationButtonWidget::onStateValue() const
 {
-    return withDictionary(
-        [&](pdf_obj* d) -> QString {
-            pdf_obj* n = dget(dget(d, PDF_NAME(AP)), PDF_NAME(N));
-            if (isDict(n)) {
-                const int len = run([&](fz_context* cc) { return pdf_dict_len(cc, n); });
-                for (int i = 0; i < len && i < 16; ++i) {
-                    const QString key
-                        = nameOf(run([&](fz_context* cc) { return pdf_dict_get_key(cc, n, i); }));
-                    if (!key.isEmpty() && key != QLatin1String("Off"))
-                        return key;
-                }
-            }
-            const QString as = nameOf(dget(d, PDF_NAME(AS)));
-            if (!as.isEmpty() && as != QLatin1String("Off"))
-                return as;
-            return QStringLiteral("Yes");
-        },
-        QStringLiteral("Yes"));
+    return withDictionary([](pdf_obj* d) { return onStateOf(d); }, QStringLiteral("Yes"));
 }
 
 void PDFAnnotationButtonWidget::setOnStateValue(const QString& value)

@@ -435,8 +435,33 @@ struct CopiedLink {
     int sourceNum;    // the source annotation's object number
 };
 
+// A copied widget that belongs to a field with several widgets (a radio
+// group, say): the field is copied once per target and the widget joins it.
+struct CopiedKid {
+    pdf_obj* copy;   // the new widget dictionary
+    pdf_obj* field;  // its field in the source
+};
+
+pdf_obj* const kFieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
+                               PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+
+// The form's /Fields array of doc, made when missing.
+pdf_obj* formFields(fz_context* c, pdf_document* doc)
+{
+    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(c, form)) {
+        form = pdf_add_new_dict(c, doc, 2);
+        pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
+    }
+    pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
+    if (!pdf_is_array(c, fields))
+        fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
+    return fields;
+}
+
 pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots,
-                         std::vector<CopiedLink>* links)
+                         std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
 {
     static const PageKey keys[] = {
         {PDF_NAME(Contents), false}, {PDF_NAME(Resources), true}, {PDF_NAME(MediaBox), true},
@@ -464,8 +489,7 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
         const int n = std::min(pdf_array_len(c, srcAnnots), 100000);
         newAnnots = pdf_new_array(c, dst, n);
         std::vector<std::pair<int, pdf_obj*>> mapped;  // source num -> new dict
-        static pdf_obj* const fieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
-                                             PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+        std::vector<pdf_obj*> ownFields;                // widgets that are fields of their own
         for (int i = 0; i < n; ++i) {
             pdf_obj* a = pdf_array_get(c, srcAnnots, i);
             if (!pdf_is_dict(c, a))
@@ -477,8 +501,11 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
             fz_try(c)
             {
                 const bool widget = pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget));
-                if (widget)
-                    for (pdf_obj* k : fieldKeys)
+                pdf_obj* field = widget ? pdf_dict_get(c, a, PDF_NAME(Parent)) : nullptr;
+                const bool kid = pdf_is_dict(c, field) && pdf_is_array(c, pdf_dict_get(c, field, PDF_NAME(Kids))) &&
+                                 !pdf_dict_get(c, a, PDF_NAME(T));
+                if (widget && !kid)
+                    for (pdf_obj* k : kFieldKeys)
                         if (!pdf_dict_get(c, shallow, k))
                             if (pdf_obj* v = pdf_dict_get_inheritable(c, a, k))
                                 pdf_dict_put(c, shallow, k, v);
@@ -503,6 +530,10 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
                 pdf_dict_put(c, ind, PDF_NAME(P), result);
                 link.copy = ind;
                 links->push_back(link);  // also a link that lost its target on an earlier copy
+                if (kid)
+                    kids->push_back(CopiedKid{ind, field});
+                else if (widget)
+                    ownFields.push_back(ind);
                 pdf_array_push(c, newAnnots, ind);
                 mapped.push_back({pdf_to_num(c, a), ind});
                 annots->push_back(ind);  // the array keeps it alive; borrowed here
@@ -537,22 +568,10 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
         }
         if (n > 0)
             pdf_dict_put(c, result, PDF_NAME(Annots), newAnnots);
-        // Widgets become fields of the target's form.
-        for (auto& [num, w] : mapped) {
-            (void)num;
-            if (!pdf_name_eq(c, pdf_dict_get(c, w, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-                continue;
-            pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, dst), PDF_NAME(Root));
-            pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
-            if (!pdf_is_dict(c, form)) {
-                form = pdf_add_new_dict(c, dst, 2);
-                pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
-            }
-            pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
-            if (!pdf_is_array(c, fields))
-                fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
-            pdf_array_push(c, fields, w);
-        }
+        // Widgets that are fields of their own become fields of the target's
+        // form; kids of a shared field join its copy (copyPageInto).
+        for (pdf_obj* w : ownFields)
+            pdf_array_push(c, formFields(c, dst), w);
     }
     fz_always(c)
     {
@@ -691,12 +710,96 @@ bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
     return true;
 }
 
+// Every place a field copied into core came from: itself, then its sources.
+std::vector<PageOrigin> fieldOriginsOf(const Core& core, int num)
+{
+    std::vector<PageOrigin> all{PageOrigin{core, num}};
+    for (const auto& [here, from] : core->fieldCopies)
+        if (here == num) {
+            all.insert(all.end(), from.begin(), from.end());
+            break;
+        }
+    return all;
+}
+
+// A name for a new top-level field of doc that no field there has yet.
+QByteArray uniqueFieldName(fz_context* c, pdf_obj* fields, const QByteArray& wanted)
+{
+    const int n = std::min(pdf_array_len(c, fields), 100000);
+    auto taken = [&](const QByteArray& name) {
+        for (int i = 0; i < n; ++i)
+            if (name == pdf_to_text_string(c, pdf_dict_get(c, pdf_array_get(c, fields, i), PDF_NAME(T))))
+                return true;
+        return false;
+    };
+    QByteArray name = wanted;
+    for (int i = 2; taken(name) && i < 10000; ++i)
+        name = wanted + ' ' + QByteArray::number(i);
+    return name;
+}
+
+// Puts a copied widget under the copy of its source field in dst (made the
+// first time a widget of that field arrives, with a name no other field of
+// dst has), so that widgets of one radio group stay one group.
+void joinFieldCopy(const Core& dst, const Core& src, pdf_graft_map* map, const CopiedKid& kid)
+{
+    const std::vector<PageOrigin> origins = fieldOriginsOf(src, objNum(kid.field));
+    int fieldNum = 0;
+    for (const auto& [here, from] : dst->fieldCopies)
+        if (intersects(from, origins)) {
+            fieldNum = here;
+            break;
+        }
+    pdf_document* doc = dst->doc;
+    run([&](fz_context* c) {
+        pdf_obj* field = nullptr;
+        fz_var(field);
+        fz_try(c)
+        {
+            if (fieldNum > 0) {
+                field = pdf_new_indirect(c, doc, fieldNum, 0);
+            } else {
+                pdf_obj* fresh = pdf_new_dict(c, doc, 10);
+                fz_try(c)
+                {
+                    for (pdf_obj* k : kFieldKeys)
+                        if (pdf_obj* v = pdf_dict_get_inheritable(c, kid.field, k))
+                            pdf_dict_put_drop(c, fresh, k, pdf_graft_mapped_object(c, map, v));
+                    pdf_obj* fields = formFields(c, doc);
+                    const char* t = pdf_dict_get_text_string(c, fresh, PDF_NAME(T));
+                    const QByteArray name = uniqueFieldName(c, fields, QByteArray(*t ? t : "Field"));
+                    pdf_dict_put_text_string(c, fresh, PDF_NAME(T), name.constData());
+                    pdf_dict_put_array(c, fresh, PDF_NAME(Kids), 2);
+                    field = pdf_add_object(c, doc, fresh);
+                    pdf_array_push(c, fields, field);
+                }
+                fz_always(c) { pdf_drop_obj(c, fresh); }
+                fz_catch(c) { fz_rethrow(c); }
+            }
+            pdf_obj* list = pdf_dict_get(c, field, PDF_NAME(Kids));
+            if (!pdf_is_array(c, list))
+                list = pdf_dict_put_array(c, field, PDF_NAME(Kids), 2);
+            pdf_array_push(c, list, kid.copy);
+            pdf_dict_put(c, kid.copy, PDF_NAME(Parent), field);
+            if (fieldNum <= 0)
+                fieldNum = pdf_to_num(c, field);
+        }
+        fz_always(c) { pdf_drop_obj(c, field); }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+    if (std::none_of(dst->fieldCopies.begin(), dst->fieldCopies.end(), [&](const auto& e) { return e.first == fieldNum; }))
+        dst->fieldCopies.emplace_back(fieldNum, origins);
+}
+
 }  // namespace
 
 pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots)
 {
     std::vector<CopiedLink> links;
-    Obj page(run([&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links); }));
+    std::vector<CopiedKid> kids;
+    Obj page(run([&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links, &kids); }));
+    for (const CopiedKid& k : kids)
+        joinFieldCopy(dst, src, map, k);
     const int pageNum = objNum(page.get());
     // The new page stands for the source page and whatever that came from.
     std::vector<PageOrigin> origins = originsOf(src, objNum(srcPage));
