@@ -57,11 +57,6 @@ public:
     // The document's watermarks in their order.
     virtual QList<std::shared_ptr<VRL_Watermark>> watermarks() const { return {}; }
 
-    // The page's position in the page list as the list shows it (-1 when the
-    // page is not listed or there is no list). Answered from an index the
-    // document keeps current on the main thread, never by a search.
-    virtual qint64 pageListIndexForPage(const plat::PDFPage*) const { return -1; }
-
     // ---- canvas (absent before the window has loaded and after it is gone)
     virtual bool hasPreviewCanvas() const { return false; }
     // The box the canvas shows pages with (0 media .. 4 art).
