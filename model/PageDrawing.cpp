@@ -203,8 +203,16 @@ QTransform displaySpaceTransform(const QRectF& b, int rotation)
 
 void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, const VRL_PageDrawingInput& in)
 {
+    auto locked = [&in](auto&& fn) {
+        if (in.drawLock) {
+            std::lock_guard lock(*in.drawLock);
+            fn();
+        } else {
+            fn();
+        }
+    };
     if (in.doNotDrawProgramObjects) {
-        page.plat::PDFPage::draw(canvas, PDFDisplayBox::Media);
+        locked([&] { page.plat::PDFPage::draw(canvas, PDFDisplayBox::Media); });
         return;
     }
     const PDFDisplayBox e = in.effectiveDisplayBox;
@@ -274,12 +282,14 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
         };
         if (in.drawDetachedContents) {
             in.drawDetachedContents(pageSpace, e);
-            drawAnnotations();
+            locked(drawAnnotations);
         } else if (external && in.renderAnnotationsOnly) {
-            drawAnnotations();
+            locked(drawAnnotations);
         } else {
-            pageSpace.drawPdfPage(page, e, QTransform(), QPainterPath());
-            drawAnnotations();
+            locked([&] {
+                pageSpace.drawPdfPage(page, e, QTransform(), QPainterPath());
+                drawAnnotations();
+            });
         }
         pageSpace.finish();
     }

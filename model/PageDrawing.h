@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,7 @@ namespace plat {
 class PDFPage;
 }
 class VRL_OCRPage;
+class VRL_PDFPage;
 class VRL_Watermark;
 
 // A canvas that draws into another one through a transform and a clip. Its
@@ -96,6 +98,8 @@ struct VRL_PageDrawingInput
     qint64 pageListIndex = -1;
     // Draw the plain page only (nothing of the program's).
     bool doNotDrawProgramObjects = false;
+    // Held while the page's content and annotations are drawn (none: no lock).
+    std::recursive_mutex* drawLock = nullptr;
 
     // ---- the document (all absent without a delegate)
     bool hasDelegate = false;
