@@ -132,6 +132,10 @@ QTransform displaySpaceTransform(const QRectF& box, int rotation);
 // Whether the page draws its first-loaded media box scaled into the current one.
 bool drawsScaledContent(const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes);
 
+// What the program's page and its document's delegate give one drawing of
+// the page onto the canvas.
+VRL_PageDrawingInput inputForPage(VRL_PDFPage& page, const plat::PageCanvas& canvas);
+
 // The whole drawing of the page onto the canvas (whose user space is the
 // page's). box is the box the caller asked for.
 void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, plat::PDFDisplayBox box, const VRL_PageDrawingInput& input);

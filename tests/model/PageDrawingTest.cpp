@@ -1,9 +1,13 @@
+#include "model/ClassSubstitution.h"
+#include "model/DocumentDelegate.h"
 #include "model/OcrModel.h"
 #include "model/PageDrawing.h"
+#include "model/PageObject.h"
 #include "model/PageText.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "model/Watermark.h"
 
-#include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -422,13 +426,36 @@ TEST_F(PageDrawing, RenderedMarksAndLabelLandWhereTheSettingsSay)
 
 // ---- written files ------------------------------------------------------------------------------
 
-struct DrawnPage : plat::PDFPage
+// A document as the pages see it, with marks, labels and watermarks on.
+class MarkingDelegate : public VRL_DocumentDelegate
 {
-    VRL_PageDrawingInput input;
-    void draw(plat::PageCanvas& canvas, PDFDisplayBox box) override
+public:
+    QList<std::shared_ptr<VRL_Watermark>> watermarks() const override { return marks; }
+    qint64 pageLabelMode() const override { return 1; }
+    double pageLabelOpacity() const override { return 0.5; }
+    double pageLabelFontSize() const override { return 12; }
+    quint64 pageLabelOddPagesJustification() const override { return 2; }
+    quint64 pageLabelEvenPagesJustification() const override { return 2; }
+    bool drawsTrimMarks() const override { return true; }
+    double trimMarkHorizontalGap() const override { return 5; }
+    double trimMarkHorizontalLength() const override { return 15; }
+    double trimMarkVerticalLength() const override { return 15; }
+    QColor trimMarkColor() const override { return Qt::red; }
+    double finishingMarksLineWidth() const override { return 2; }
+    qint64 pageListIndexOfPage(const plat::PDFPage* page) const override { return page ? page->index() : -1; }
+    QList<std::shared_ptr<VRL_Watermark>> marks;
+};
+
+class FilledObject : public VRL_PageObject
+{
+public:
+    std::shared_ptr<VRL_PageObject> copy() const override { return std::make_shared<FilledObject>(); }
+    void drawWithBox(plat::PageCanvas& canvas, PDFDisplayBox) override
     {
-        VRL_PageDrawing::drawPage(*this, canvas, box, input);
+        canvas.painter().fillRect(bounds(), kObjectColour);
     }
+    QRectF bounds() const override { return QRectF(400, 600, 50, 50); }
+    void setStrokeStyle(unsigned) override {}
 };
 
 QString runTool(const QString& tool, const QStringList& arguments, int* exitCode)
@@ -442,37 +469,29 @@ QString runTool(const QString& tool, const QStringList& arguments, int* exitCode
 
 TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
 {
-    plat::Engine::setPageFactory([] { return std::make_shared<DrawnPage>(); });
-    auto doc = plat::PDFDocument::fromData(makePdf(2));
+    VRL_installClassSubstitution();
+    auto doc = VRL_PDFDocument::fromData(makePdf(2));
     ASSERT_TRUE(doc);
-    const auto pages = doc->pages();
-    plat::Engine::setPageFactory({});
+    MarkingDelegate delegate;
+    doc->setDelegate(&delegate);
+    auto watermark = VRL_Watermark::create(QStringLiteral("Draft $pageNumber"), {}, doc);
+    watermark->setPageDistribution(VRLWatermarkFirstPage);
+    delegate.marks = {watermark};
     for (int i = 0; i < 2; ++i) {
-        auto* page = dynamic_cast<DrawnPage*>(pages[size_t(i)].get());
+        auto page = VRL_PDFPage::cast(doc->pageAtIndex(i));
         ASSERT_TRUE(page);
+        page->finishSetup();
         page->setBoundsForBox(QRectF(36, 36, 540, 720), PDFDisplayBox::Trim);
-        VRL_PageDrawingInput& in = page->input;
-        in.hasDelegate = true;
-        in.rawIndexInDocument = i;
-        in.pageCount = 2;
-        in.renderTargetIsExternal = true;
-        auto watermark = VRL_Watermark::create(QStringLiteral("Draft $pageNumber"), {}, doc);
-        watermark->setPageDistribution(VRLWatermarkFirstPage);
-        in.watermarks = {watermark};
-        in.ocrPageInfo = ocrTree(i == 0 ? QStringLiteral("Searchable") : QStringLiteral("Findable"), QPointF(300, 650));
-        in.renderOCRText = true;
-        in.label = QStringLiteral("Label%1").arg(i + 1);
-        in.pageLabel.mode = 1;
-        in.pageLabel.opacity = 0.5;
-        in.marks.drawsTrimMarks = true;
-        in.marks.trimMarkColor = Qt::red;
-        in.marks.finishingMarksLineWidth = 2;
-        in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) { c.painter().fillRect(QRectF(400, 600, 50, 50), kObjectColour); };
+        page->setOcrPageInfo(ocrTree(i == 0 ? QStringLiteral("Searchable") : QStringLiteral("Findable"), QPointF(300, 650)));
+        page->setRenderOCRText(true);
+        page->setPrivateLabel(QStringLiteral("Label%1").arg(i + 1));
+        page->addShape(std::make_shared<FilledObject>());
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.pdf"));
     QString error;
     ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
+    doc->setDelegate(nullptr);
 
     auto reopened = plat::PDFDocument::fromFile(path);
     ASSERT_TRUE(reopened);
@@ -484,6 +503,7 @@ TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
     EXPECT_TRUE(first.contains(QStringLiteral("Draft 1")));
     const QString second = reopened->pageAtIndex(1)->string();
     EXPECT_TRUE(second.contains(QStringLiteral("Findable")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Label2")));
     EXPECT_FALSE(second.contains(QStringLiteral("Draft")));
     // The invisible text stays invisible; marks and objects are page content.
     const QImage img = reopened->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
