@@ -76,6 +76,10 @@ plat::UndoManager* VRL_Shape::registerUndo(std::function<void()> call)
     return um;
 }
 
+void VRL_Shape::removeFromPageUndoably()
+{
+}
+
 void VRL_Shape::recordLastUsed(const std::function<void()>& record) const
 {
     plat::UndoManager* um = undoManager();

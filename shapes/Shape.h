@@ -47,7 +47,7 @@ class UndoManager;
 
 class VRL_ObjectGroup;
 
-class VRL_Shape : public plat::KVObject
+class VRL_Shape : public plat::KVObject, public std::enable_shared_from_this<VRL_Shape>
 {
 public:
     using PagePtr = std::shared_ptr<plat::PDFPage>;
@@ -235,6 +235,8 @@ protected:
     // Registers an undo call on the owning document's undo manager; none
     // without one. Returns the manager.
     plat::UndoManager* registerUndo(std::function<void()> call);
+    // Takes the object from its page's list; undo puts it back where it was.
+    void removeFromPageUndoably();
     // Records a last-used style unless the undo manager is undoing.
     void recordLastUsed(const std::function<void()>& record) const;
     // The base outline settings stroked and filled on a path.

@@ -2,7 +2,10 @@
 
 #include "platform/store/KeyedArchiver.h"
 #include "platform/store/KeyedUnarchiver.h"
+#include "shapes/ImageShape.h"
 #include "shapes/Line.h"
+#include "shapes/PDFPageShape.h"
+#include "shapes/TextBox.h"
 #include "shapes/ObjectGroup.h"
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
@@ -73,6 +76,9 @@ void VRL_registerShapeClasses()
         registerKind<VRL_Line>();
         registerKind<VRL_PolyLine>();
         registerKind<VRL_ObjectGroup>();
+        registerKind<VRL_ImageShape>();
+        registerKind<VRL_PDFPageShape>();
+        registerKind<VRL_TextBox>();
     });
 }
 

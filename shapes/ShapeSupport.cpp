@@ -114,6 +114,12 @@ void setCanvasNeedsDisplay(const plat::PDFPage* page)
     Q_UNUSED(page);
 }
 
+std::optional<QColor> paperColorFor(const plat::PDFPage* page)
+{
+    Q_UNUSED(page);
+    return std::nullopt;
+}
+
 void postChange(plat::KVObject* object, const QRectF& rect)
 {
     auto& nc = plat::NotificationCenter::defaultCenter();

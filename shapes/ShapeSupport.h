@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <optional>
+
 namespace plat {
 class PDFPage;
 class UndoManager;
@@ -61,6 +63,8 @@ double canvasScaleFactorFor(const plat::PDFPage* page);
 QRectF effectiveDisplayBoxBounds(const plat::PDFPage* page);
 QRectF mediaBoxBounds(const plat::PDFPage* page);
 void setCanvasNeedsDisplay(const plat::PDFPage* page);
+// The document's paper colour, when it has one.
+std::optional<QColor> paperColorFor(const plat::PDFPage* page);
 
 // Posts "VRL_ObjectNeedsRedisplaying" (object, rect) and then
 // "VRL_ObjectAttributesChanged" (object) for an object.
