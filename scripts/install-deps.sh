@@ -17,6 +17,8 @@ packages=(
   libplist-dev libcups2-dev libicu-dev libarchive-dev
   # Caps Lock state through XKB
   libx11-dev
+  # image analysis (page skew)
+  libleptonica-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
 )

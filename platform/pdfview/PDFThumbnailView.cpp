@@ -5,13 +5,55 @@
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/notify/NotificationCenter.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 #include <algorithm>
 
 namespace plat {
+
+namespace {
+
+QStringList droppedPdfFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+            files << url.toLocalFile();
+    return files;
+}
+
+}  // namespace
+
+PDFPagesMimeData::PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document,
+                                   const std::vector<std::shared_ptr<PDFPage>>& pages)
+    : document_(document)
+{
+    QStringList indices;
+    for (const auto& page : pages) {
+        pages_.push_back(page);
+        indices << QString::number(page->index());
+    }
+    setData(mimeType(), indices.join(QLatin1Char(' ')).toLatin1());
+}
+
+std::vector<std::shared_ptr<PDFPage>> PDFPagesMimeData::pages() const
+{
+    std::vector<std::shared_ptr<PDFPage>> out;
+    for (const auto& w : pages_)
+        if (auto p = w.lock())
+            out.push_back(std::move(p));
+    return out;
+}
 
 PDFThumbnailView::PDFThumbnailView(QWidget* parent) : QListWidget(parent)
 {
@@ -25,6 +67,7 @@ PDFThumbnailView::PDFThumbnailView(QWidget* parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(thumbSize_);
+    setAllowsDragging(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         emit selectedPagesChanged();
         if (syncing_ || !view_)
@@ -141,7 +184,233 @@ QImage PDFThumbnailView::thumbnailForPage(const PDFPage* page) const { return im
 void PDFThumbnailView::paintEvent(QPaintEvent* event)
 {
     QListWidget::paintEvent(event);
+    if (dropIndex_ >= 0 && count() > 0) {
+        // A bar where the pages will go.
+        const bool after = dropIndex_ >= count();
+        const QRect r = visualItemRect(item(after ? count() - 1 : dropIndex_));
+        const bool vertical = flow() == QListView::TopToBottom;
+        QPainter p(viewport());
+        p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        if (vertical) {
+            const int y = after ? r.bottom() + spacing() / 2 + 1 : r.top() - spacing() / 2 - 1;
+            p.drawLine(r.left(), y, r.right(), y);
+        } else {
+            const int x = after ? r.right() + spacing() / 2 + 1 : r.left() - spacing() / 2 - 1;
+            p.drawLine(x, r.top(), x, r.bottom());
+        }
+    }
     requestVisible();
+}
+
+// ---- drag and drop --------------------------------------------------------------------------
+
+void PDFThumbnailView::setAllowsDragging(bool on)
+{
+    allowsDragging_ = on;
+    setDragEnabled(on);
+    setAcceptDrops(on);
+    viewport()->setAcceptDrops(on);
+    setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::NoDragDrop);
+}
+
+QMimeData* PDFThumbnailView::mimeDataForPages(const std::vector<std::shared_ptr<PDFPage>>& pages) const
+{
+    return new PDFPagesMimeData(document_, pages);
+}
+
+bool PDFThumbnailView::canDropMimeData(const QMimeData* data) const
+{
+    if (!allowsDragging_ || !data || !document_ || document_->isLocked())
+        return false;
+    if (auto* pages = qobject_cast<const PDFPagesMimeData*>(data))
+        return !pages->pages().empty();
+    return !droppedPdfFiles(data).isEmpty();
+}
+
+Qt::DropAction PDFThumbnailView::dropActionFor(const QMimeData* data) const
+{
+    auto* pages = qobject_cast<const PDFPagesMimeData*>(data);
+    return pages && pages->document() == document_ ? Qt::MoveAction : Qt::CopyAction;
+}
+
+int PDFThumbnailView::dropIndexForPosition(const QPoint& pos) const
+{
+    const bool vertical = flow() == QListView::TopToBottom;
+    for (int r = 0; r < count(); ++r) {
+        const QRect rect = visualItemRect(item(r));
+        if (vertical ? pos.y() < rect.center().y()
+                     : (pos.y() < rect.bottom() && pos.x() < rect.center().x()) || pos.y() < rect.top())
+            return r;
+    }
+    return count();
+}
+
+bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
+{
+    if (!canDropMimeData(data))
+        return false;
+    const int n = document_->pageCount();
+    index = std::clamp(index, 0, n);
+    std::vector<std::shared_ptr<PDFPage>> placed;
+    auto* pagesData = qobject_cast<const PDFPagesMimeData*>(data);
+    try {
+        if (pagesData && pagesData->document() == document_) {
+            // Move within the document: take the pages out, put them back at the index.
+            std::vector<qint64> indices;
+            for (const auto& page : pagesData->pages()) {
+                const qint64 i = document_->indexForPage(page.get());
+                if (i != PDFNotFound && std::find(indices.begin(), indices.end(), i) == indices.end())
+                    indices.push_back(i);
+            }
+            if (indices.empty())
+                return false;
+            std::vector<qint64> sorted = indices;
+            std::sort(sorted.begin(), sorted.end());
+            qint64 target = index;
+            for (qint64 i : sorted)
+                if (i < index)
+                    --target;
+            // Nothing to do when the block already sits there in that order.
+            bool same = true;
+            for (size_t k = 0; k < indices.size(); ++k)
+                same = same && indices[k] == target + qint64(k);
+            if (same)
+                return false;
+            std::vector<std::shared_ptr<PDFPage>> moving;
+            for (qint64 i : indices)
+                moving.push_back(document_->pageAtIndex(i));
+            for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+                document_->removePageAtIndex(*it);
+            for (size_t k = 0; k < moving.size(); ++k)
+                document_->insertPage(moving[k], target + qint64(k));
+            placed = moving;
+        } else {
+            // Copies of pages from elsewhere.
+            std::vector<std::shared_ptr<PDFPage>> sources;
+            std::vector<std::shared_ptr<PDFDocument>> keepAlive;
+            if (pagesData) {
+                sources = pagesData->pages();
+            } else {
+                for (const QString& file : droppedPdfFiles(data)) {
+                    auto doc = PDFDocument::fromFile(file);
+                    if (!doc || doc->isLocked())
+                        continue;
+                    keepAlive.push_back(doc);
+                    for (const auto& page : doc->pages())
+                        sources.push_back(page);
+                }
+            }
+            qint64 at = index;
+            for (const auto& source : sources) {
+                auto page = source->copy();
+                if (!page)
+                    continue;
+                document_->insertPage(page, at++);
+                placed.push_back(page);
+            }
+            if (placed.empty())
+                return false;
+        }
+    } catch (const std::exception&) {
+        // Whatever was placed before the failure stays; the list shows the document as it is.
+        if (placed.empty()) {
+            finishEdit({});
+            return false;
+        }
+    }
+    finishEdit(placed);
+    return true;
+}
+
+void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed)
+{
+    if (view_)
+        view_->layoutDocumentView();
+    reload();
+    // The pages put in place are the selection.
+    syncing_ = true;
+    clearSelection();
+    bool first = true;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (std::find(placed.begin(), placed.end(), pages_[i]) != placed.end()) {
+            if (first)
+                setCurrentRow(int(i), QItemSelectionModel::ClearAndSelect);
+            else
+                item(int(i))->setSelected(true);
+            first = false;
+        }
+    syncing_ = false;
+    emit selectedPagesChanged();
+    emit documentEdited();
+    NotificationCenter::defaultCenter().post(PDFThumbnailViewNotification::DocumentEdited, this);
+}
+
+void PDFThumbnailView::startDrag(Qt::DropActions)
+{
+    if (!allowsDragging_ || !document_)
+        return;
+    const auto pages = selectedPages();
+    if (pages.empty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeDataForPages(pages));
+    if (auto* it = currentItem())
+        drag->setPixmap(it->icon().pixmap(thumbSize_ / 2));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    dropIndex_ = -1;
+    viewport()->update();
+}
+
+void PDFThumbnailView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!canDropMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(dropActionFor(event->mimeData()));
+    event->accept();
+    dropIndex_ = dropIndexForPosition(event->position().toPoint());
+    viewport()->update();
+}
+
+void PDFThumbnailView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!canDropMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(dropActionFor(event->mimeData()));
+    event->accept();
+    const int index = dropIndexForPosition(event->position().toPoint());
+    if (index != dropIndex_) {
+        dropIndex_ = index;
+        viewport()->update();
+    }
+}
+
+void PDFThumbnailView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dropIndex_ = -1;
+    viewport()->update();
+    event->accept();
+}
+
+void PDFThumbnailView::dropEvent(QDropEvent* event)
+{
+    dropIndex_ = -1;
+    viewport()->update();
+    const QMimeData* data = event->mimeData();
+    if (!canDropMimeData(data)) {
+        event->ignore();
+        return;
+    }
+    const Qt::DropAction action = dropActionFor(data);
+    if (dropMimeDataAtIndex(data, dropIndexForPosition(event->position().toPoint()))) {
+        event->setDropAction(action);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void PDFThumbnailView::requestVisible()

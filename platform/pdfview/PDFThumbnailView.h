@@ -1,11 +1,18 @@
 // Page thumbnails of the document shown in a PDFView: rendered in the
 // background at the chosen size (only the thumbnails in sight), single or
 // multiple selection, a click goes to the page.
+//
+// Drag and drop edits the document: thumbnails dragged within the view move
+// their pages; pages dragged from another document's thumbnail view, and PDF
+// files dropped from the desktop, are copied in at the drop position. Each edit
+// emits documentEdited() and posts PDFThumbnailViewDocumentEditedNotification
+// (sender: the thumbnail view); the page view is laid out again.
 #pragma once
 
 #include <QColor>
 #include <QHash>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -22,6 +29,22 @@ class RenderCancel;
 namespace PDFThumbnailViewNotification {
 inline const QString DocumentEdited = QStringLiteral("PDFThumbnailViewDocumentEditedNotification");
 }
+
+// Pages dragged out of a thumbnail view. The pages travel as objects (within
+// this process); the format's data lists their indices for other readers.
+class PDFPagesMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    static QString mimeType() { return QStringLiteral("application/x-varnel-pdf-pages"); }
+    PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document, const std::vector<std::shared_ptr<PDFPage>>& pages);
+    std::shared_ptr<PDFDocument> document() const { return document_.lock(); }
+    // The pages still alive, in the order dragged.
+    std::vector<std::shared_ptr<PDFPage>> pages() const;
+
+private:
+    std::weak_ptr<PDFDocument> document_;
+    std::vector<std::weak_ptr<PDFPage>> pages_;
+};
 
 class PDFThumbnailView : public QListWidget {
     Q_OBJECT
@@ -50,15 +73,38 @@ public:
     // Rebuilds the list from the view's document.
     void reload();
 
+    // Drag and drop of pages (on by default).
+    bool allowsDragging() const { return allowsDragging_; }
+    void setAllowsDragging(bool on);
+    // What a drag of these pages carries (the caller owns it).
+    QMimeData* mimeDataForPages(const std::vector<std::shared_ptr<PDFPage>>& pages) const;
+    // Whether data can be dropped here: pages of a thumbnail view, or PDF files.
+    bool canDropMimeData(const QMimeData* data) const;
+    // Puts the pages of data at index (0 = before the first page, count() =
+    // after the last): pages of this document move there, others are copied.
+    // True when the document changed.
+    bool dropMimeDataAtIndex(const QMimeData* data, int index);
+    // Insertion index for a drop at a viewport position.
+    int dropIndexForPosition(const QPoint& viewportPos) const;
+
 signals:
     void selectedPagesChanged();
+    // The document's pages were changed by drag and drop.
+    void documentEdited();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void requestVisible();
     void render(int row);
+    void finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed);
+    Qt::DropAction dropActionFor(const QMimeData* data) const;
 
     QPointer<PDFView> view_;
     std::shared_ptr<PDFDocument> document_;
@@ -69,6 +115,8 @@ private:
     QHash<const PDFPage*, QImage> images_;
     QList<QMetaObject::Connection> connections_;
     bool syncing_ = false;
+    bool allowsDragging_ = true;
+    int dropIndex_ = -1;  // shown while a drag is over the view
 };
 
 }  // namespace plat

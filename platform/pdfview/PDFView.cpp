@@ -1,14 +1,27 @@
 #include "platform/pdfview/PDFView.h"
 
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
+#include "platform/ui/MenuItemState.h"
+#include "platform/ui/PrintController.h"
+#include "platform/ui/PrintInfo.h"
+#include "platform/ui/Workspace.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +44,18 @@ constexpr double kPageMargin = 6.0;   // points around each page when page break
 constexpr double kZoomStep = 1.4142135623730951;
 
 bool specified(double v) { return v < PDFUnspecified * 0.5; }
+
+// Annotations that act when clicked: links, and form buttons with an action.
+bool isClickable(const PDFAnnotation& annotation)
+{
+    const QString type = annotation.type();
+    if (type == QLatin1String("Link"))
+        return true;
+    if (type == QLatin1String("Widget"))
+        if (auto* button = dynamic_cast<const PDFAnnotationButtonWidget*>(&annotation))
+            return button->controlType() == PDFWidgetPushButtonControl && button->mouseUpAction() != nullptr;
+    return false;
+}
 
 double distanceTo(const QRectF& r, const QPointF& p)
 {
@@ -82,6 +107,7 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
         passwordPanel_->hide();
     if (document_ && document_->isLocked()) {
         slots_.clear();
+        slotIndex_.clear();
         rowSizes_.clear();
         docSize_ = {};
         updateScrollBars();
@@ -181,7 +207,25 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayBoxChanged, this);
 }
 
-void PDFView::layoutDocumentView() { relayout(true); }
+void PDFView::layoutDocumentView()
+{
+    // Pages may have been added or removed: drop what belongs to pages gone.
+    if (document_) {
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (document_->indexForPage(it.key()) == PDFNotFound) {
+                cacheCost_ -= it->image.sizeInBytes();
+                it = cache_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    relayout(true);
+    if (!currentPage() || !current_.lock())
+        if (auto p = currentPage())
+            setCurrentPageInternal(p);
+    emit layoutChanged();
+}
 
 QWidget* PDFView::documentView() const { return viewport(); }
 
@@ -191,6 +235,7 @@ void PDFView::relayout(bool keepPosition)
 {
     auto keep = keepPosition ? currentDestination() : PDFDestination{};
     slots_.clear();
+    slotIndex_.clear();
     rowSizes_.clear();
     if (document_ && !document_->isLocked()) {
         const double m = pageBreaks_ ? kPageMargin : 0.0;
@@ -241,6 +286,7 @@ void PDFView::relayout(bool keepPosition)
                 x = 3 * m + leftW;
             const double top = rowTop[rows[i]] + m + (rowH[rows[i]] - sizes[i].height()) / 2;
             s.rect = QRectF(x, top, sizes[i].width(), sizes[i].height());
+            slotIndex_.insert(s.page.get(), int(slots_.size()));
             slots_.push_back(std::move(s));
         }
         const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
@@ -302,10 +348,8 @@ const PDFView::Slot* PDFView::slotFor(const PDFPage* page) const
 {
     if (!page)
         return nullptr;
-    for (const auto& s : slots_)
-        if (s.page.get() == page)
-            return &s;
-    return nullptr;
+    const auto it = slotIndex_.constFind(page);
+    return it == slotIndex_.constEnd() ? nullptr : &slots_[size_t(*it)];
 }
 
 int PDFView::rowOfPage(const PDFPage* page) const
@@ -786,13 +830,34 @@ PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const 
 
 // ---- refresh and state ---------------------------------------------------------------------
 
-void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>&)
+void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
 {
-    // Cached images carry the page version; a changed page renders again.
+    // The cached image stays on screen until its replacement is rendered.
+    if (page) {
+        auto it = cache_.find(page.get());
+        if (it != cache_.end())
+            it->version = 0;
+        const QRectF r = pageRectInView(*page);
+        if (!r.isEmpty()) {
+            viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
+            return;
+        }
+    }
     viewport()->update();
 }
 
-void PDFView::setNeedsDisplay() { viewport()->update(); }
+void PDFView::setNeedsDisplay(bool flag)
+{
+    if (flag)
+        viewport()->update();
+}
+
+void PDFView::setNeedsDisplayInRect(const QRectF& viewRect)
+{
+    const QRect r = viewRect.toAlignedRect().intersected(viewport()->rect());
+    if (!r.isEmpty())
+        viewport()->update(r);
+}
 
 QVariantMap PDFView::restorableState() const
 {
@@ -1060,6 +1125,14 @@ void PDFView::mousePressEvent(QMouseEvent* event)
         dragging_ = true;
         return;
     }
+    // A press on a link is followed on release (over the same link).
+    pressedLink_.reset();
+    if (auto annotation = annotationAtPoint(pos); annotation && isClickable(*annotation)) {
+        pressedLink_ = annotation;
+        pressedLinkPos_ = pos;
+        dragging_ = false;
+        return;
+    }
     dragPage_ = page;
     dragStart_ = pagePoint;
     dragging_ = true;
@@ -1068,7 +1141,19 @@ void PDFView::mousePressEvent(QMouseEvent* event)
 
 void PDFView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) {
+    if (!(event->buttons() & Qt::LeftButton)) {
+        setCursorForAreaOfInterest(areaOfInterestForMouse(*event));
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    if (pressedLink_) {
+        // Dragging off the link gives the click up.
+        if ((event->position() - pressedLinkPos_).manhattanLength() >= QApplication::startDragDistance() &&
+            annotationAtPoint(event->position()) != pressedLink_)
+            pressedLink_.reset();
+        return;
+    }
+    if (!dragging_) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
@@ -1080,9 +1165,33 @@ void PDFView::mouseMoveEvent(QMouseEvent* event)
 
 void PDFView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         dragging_ = false;
+        if (auto link = std::move(pressedLink_)) {
+            pressedLink_.reset();
+            if (annotationAtPoint(event->position()) == link)
+                performAnnotationAction(*link);
+            return;
+        }
+    }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PDFView::leaveEvent(QEvent* event)
+{
+    viewport()->unsetCursor();
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void PDFView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Delivered through the viewport: the position is in viewport pixels.
+    QMenu* menu = menuForEvent(QPointF(event->pos()));
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void PDFView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -1132,6 +1241,341 @@ void PDFView::keyPressEvent(QKeyEvent* event)
         break;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// ---- annotations, areas and cursors -------------------------------------------------------------
+
+std::shared_ptr<PDFAnnotation> PDFView::annotationAtPoint(const QPointF& viewPoint) const
+{
+    auto page = pageForPoint(viewPoint, false);
+    if (!page)
+        return nullptr;
+    const QPointF p = convertPointToPage(viewPoint, *page);
+    const auto annotations = page->annotations();
+    for (auto it = annotations.rbegin(); it != annotations.rend(); ++it) {
+        const auto& a = *it;
+        if (!a || a->type() == QLatin1String("Popup") || !a->shouldDisplay())
+            continue;
+        if (a->bounds().normalized().contains(p))
+            return a;
+    }
+    return nullptr;
+}
+
+int PDFView::areaOfInterestAtPoint(const QPointF& viewPoint) const
+{
+    if (!document_ || document_->isLocked())
+        return PDFNoArea;
+    auto page = pageForPoint(viewPoint, false);
+    if (!page)
+        return PDFNoArea;
+    int area = PDFPageArea;
+    if (page->characterIndexAtPoint(convertPointToPage(viewPoint, *page)) >= 0)
+        area |= PDFTextArea;
+    if (auto a = annotationAtPoint(viewPoint)) {
+        area |= PDFAnnotationArea;
+        const QString type = a->type();
+        if (type == QLatin1String("Link"))
+            area |= PDFLinkArea;
+        else if (type == QLatin1String("Widget")) {
+            area |= PDFControlArea;
+            if (dynamic_cast<const PDFAnnotationTextWidget*>(a.get()))
+                area |= PDFTextFieldArea;
+        } else if (type == QLatin1String("Text")) {
+            area |= PDFIconArea;
+        }
+        if (isClickable(*a))
+            area |= PDFLinkArea;
+    }
+    return area;
+}
+
+int PDFView::areaOfInterestForMouse(const QMouseEvent& event) { return areaOfInterestAtPoint(event.position()); }
+
+void PDFView::setCursorForAreaOfInterest(int area)
+{
+    if (area & PDFLinkArea)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else if (area & PDFTextFieldArea)
+        viewport()->setCursor(Qt::IBeamCursor);
+    else if ((area & PDFTextArea) && !(area & PDFAnnotationArea))
+        viewport()->setCursor(Qt::IBeamCursor);
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+bool PDFView::performAnnotationAction(const PDFAnnotation& annotation)
+{
+    if (auto action = annotation.mouseUpAction()) {
+        performAction(*action);
+        return true;
+    }
+    if (auto* link = dynamic_cast<const PDFAnnotationLink*>(&annotation)) {
+        const PDFDestination d = link->destination();
+        if (d.isValid()) {
+            goToDestination(d);
+            return true;
+        }
+        const QUrl url = link->url();
+        if (!url.isEmpty()) {
+            openURL(url);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PDFView::performAction(const PDFAction& action)
+{
+    if (auto* go = dynamic_cast<const PDFActionGoTo*>(&action)) {
+        if (go->destination().isValid())
+            goToDestination(go->destination());
+    } else if (auto* remote = dynamic_cast<const PDFActionRemoteGoTo*>(&action)) {
+        openRemote(*remote);
+    } else if (auto* url = dynamic_cast<const PDFActionURL*>(&action)) {
+        openURL(url->url());
+    } else if (auto* named = dynamic_cast<const PDFActionNamed*>(&action)) {
+        performNamed(named->name());
+    } else if (auto* reset = dynamic_cast<const PDFActionResetForm*>(&action)) {
+        if (!document_ || document_->isLocked())
+            return;
+        const QStringList fields = reset->fields();
+        auto listed = [&](const QString& name) {
+            for (const QString& f : fields)
+                if (name == f || name.startsWith(f + QLatin1Char('.')))
+                    return true;
+            return false;
+        };
+        for (const auto& s : slots_) {
+            bool touched = false;
+            for (const auto& a : s.page->annotations()) {
+                auto* widget = dynamic_cast<PDFAnnotationWidget*>(a.get());
+                if (!widget)
+                    continue;
+                if (!fields.isEmpty() && listed(widget->fieldName()) != reset->fieldsIncludedAreCleared())
+                    continue;
+                if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(widget)) {
+                    if (!text->stringValue().isEmpty()) {
+                        text->setStringValue(QString());
+                        touched = true;
+                    }
+                } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(widget)) {
+                    if (!choice->stringValue().isEmpty()) {
+                        choice->setStringValue(QString());
+                        touched = true;
+                    }
+                } else if (auto* button = dynamic_cast<PDFAnnotationButtonWidget*>(widget)) {
+                    if (button->controlType() != PDFWidgetPushButtonControl && button->state() != 0) {
+                        button->setState(0);
+                        touched = true;
+                    }
+                }
+            }
+            if (touched)
+                annotationsChangedOnPage(s.page);
+        }
+    }
+}
+
+void PDFView::openURL(const QUrl& url)
+{
+    // The desktop opens web and mail addresses; it asks before anything else.
+    Workspace::shared()->openUrl(url, window());
+}
+
+void PDFView::openRemote(const PDFActionRemoteGoTo& action)
+{
+    PDFActionRemoteGoTo resolved(action);
+    QUrl url = action.url();
+    // A file named relative to this document lies beside it.
+    if (url.isRelative() && document_ && !document_->path().isEmpty() && !url.path().isEmpty()) {
+        url = QUrl::fromLocalFile(QFileInfo(document_->path()).dir().absoluteFilePath(url.path()));
+        resolved.setURL(url);
+    }
+    if (delegate_ && delegate_->openPDFForRemoteGoToAction(*this, resolved))
+        return;
+    if (!url.isEmpty())
+        openURL(url);
+}
+
+void PDFView::performNamed(int name)
+{
+    switch (name) {
+    case PDFActionNamed::NextPage:
+        goToNextPage();
+        break;
+    case PDFActionNamed::PreviousPage:
+        goToPreviousPage();
+        break;
+    case PDFActionNamed::FirstPage:
+        goToFirstPage();
+        break;
+    case PDFActionNamed::LastPage:
+        goToLastPage();
+        break;
+    case PDFActionNamed::GoBack:
+        goBack();
+        break;
+    case PDFActionNamed::GoForward:
+        goForward();
+        break;
+    case PDFActionNamed::GoToPage:
+        askForPageNumber();
+        break;
+    case PDFActionNamed::Find:
+        if (!delegate_ || !delegate_->performFind(*this))
+            emit findRequested();
+        break;
+    case PDFActionNamed::Print:
+        printDocument();
+        break;
+    case PDFActionNamed::ZoomIn:
+        zoomIn();
+        break;
+    case PDFActionNamed::ZoomOut:
+        zoomOut();
+        break;
+    default:
+        break;
+    }
+}
+
+void PDFView::askForPageNumber()
+{
+    if (slots_.empty())
+        return;
+    auto* dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("goToPageDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setLabelText(tr("Go to page:"));
+    dialog->setIntRange(1, int(slots_.size()));
+    const auto page = currentPage();
+    const Slot* s = slotFor(page.get());
+    dialog->setIntValue(s ? int(s - slots_.data()) + 1 : 1);
+    connect(dialog, &QInputDialog::intValueSelected, this, [this](int n) {
+        if (n >= 1 && n <= int(slots_.size()))
+            goToPage(slots_[size_t(n - 1)].page);
+    });
+    dialog->open();
+}
+
+PrintInfo& PDFView::printInfo()
+{
+    if (!printInfo_)
+        printInfo_ = std::make_unique<PrintInfo>();
+    return *printInfo_;
+}
+
+void PDFView::printDocument()
+{
+    if (delegate_ && delegate_->performPrint(*this))
+        return;
+    if (!document_ || document_->isLocked() || !document_->allowsPrinting())
+        return;
+    auto* controller = new PrintController(document_, &printInfo(), this);
+    controller->beginSheet(window(), [controller](bool, const QString&) { controller->deleteLater(); });
+}
+
+// ---- menus ----------------------------------------------------------------------------------------
+
+void PDFView::changeDisplayMode(QObject* sender)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    const int tag = action ? MenuItemState::tag(action) : -1;
+    if (tag >= 0 && tag <= 3)
+        setDisplayMode(PDFDisplayMode(tag));
+}
+
+bool PDFView::validateUserInterfaceItem(UserInterfaceItem& item)
+{
+    const QString& c = item.command();
+    const bool shown = document_ && !document_->isLocked() && !slots_.empty();
+    if (c == QLatin1String("copy"))
+        return shown && !selection_.isEmpty() && document_->allowsCopying();
+    if (c == QLatin1String("selectAll"))
+        return shown;
+    if (c == QLatin1String("zoomIn"))
+        return shown && canZoomIn();
+    if (c == QLatin1String("zoomOut"))
+        return shown && canZoomOut();
+    if (c == QLatin1String("zoomToActualSize"))
+        return shown;
+    if (c == QLatin1String("toggleAutoScales")) {
+        item.setState(autoScales_ ? Qt::Checked : Qt::Unchecked);
+        return shown;
+    }
+    if (c == QLatin1String("changeDisplayMode")) {
+        item.setState(item.tag() == int(mode_) ? Qt::Checked : Qt::Unchecked);
+        return shown;
+    }
+    if (c == QLatin1String("goToNextPage"))
+        return shown && canGoToNextPage();
+    if (c == QLatin1String("goToPreviousPage"))
+        return shown && canGoToPreviousPage();
+    if (c == QLatin1String("goToFirstPage"))
+        return shown && canGoToFirstPage();
+    if (c == QLatin1String("goToLastPage"))
+        return shown && canGoToLastPage();
+    if (c == QLatin1String("goBack"))
+        return shown && canGoBack();
+    if (c == QLatin1String("goForward"))
+        return shown && canGoForward();
+    if (c == QLatin1String("printDocument"))
+        return shown && document_->allowsPrinting();
+    return true;
+}
+
+QMenu* PDFView::menuForEvent(const QPointF& viewPoint)
+{
+    auto* menu = new QMenu(this);
+    auto add = [&](const QString& title, const QString& command, int tag, std::function<void()> run) {
+        auto* action = menu->addAction(title);
+        action->setObjectName(command);
+        MenuItemState::setCommand(action, command);
+        MenuItemState::setTag(action, tag);
+        UserInterfaceItem item(action);
+        const bool checkable = command == QLatin1String("toggleAutoScales") || command == QLatin1String("changeDisplayMode");
+        action->setCheckable(checkable);
+        action->setEnabled(validateUserInterfaceItem(item));
+        if (checkable)
+            action->setChecked(item.state() == Qt::Checked);
+        connect(action, &QAction::triggered, this, std::move(run));
+        return action;
+    };
+    // A web or mail link under the mouse.
+    if (auto link = std::dynamic_pointer_cast<PDFAnnotationLink>(annotationAtPoint(viewPoint))) {
+        const QUrl url = link->url();
+        if (!url.isEmpty()) {
+            add(tr("Open Link"), QStringLiteral("openLink"), 0, [this, url] { openURL(url); });
+            add(tr("Copy Link"), QStringLiteral("copyLink"), 0, [url] {
+                QGuiApplication::clipboard()->setText(url.toString());
+            });
+            menu->addSeparator();
+        }
+    }
+    add(tr("Copy"), QStringLiteral("copy"), 0, [this] { copy(); });
+    menu->addSeparator();
+    add(tr("Automatically Resize"), QStringLiteral("toggleAutoScales"), 0, [this] { toggleAutoScales(); });
+    add(tr("Zoom In"), QStringLiteral("zoomIn"), 0, [this] { zoomIn(); });
+    add(tr("Zoom Out"), QStringLiteral("zoomOut"), 0, [this] { zoomOut(); });
+    add(tr("Actual Size"), QStringLiteral("zoomToActualSize"), 0, [this] { zoomToActualSize(); });
+    menu->addSeparator();
+    const QString modeTitles[] = {tr("Single Page"), tr("Single Page Continuous"), tr("Two Pages"),
+                                  tr("Two Pages Continuous")};
+    for (int mode = 0; mode < 4; ++mode)
+        add(modeTitles[mode], QStringLiteral("changeDisplayMode"), mode,
+            [this, mode] { setDisplayMode(PDFDisplayMode(mode)); });
+    menu->addSeparator();
+    add(tr("Next Page"), QStringLiteral("goToNextPage"), 0, [this] { goToNextPage(); });
+    add(tr("Previous Page"), QStringLiteral("goToPreviousPage"), 0, [this] { goToPreviousPage(); });
+    return menu;
 }
 
 }  // namespace plat

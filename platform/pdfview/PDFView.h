@@ -10,11 +10,18 @@
 // Subclasses add drawing per page by overriding drawPage() (around the page
 // image) and drawPagePost() (above everything the view draws); both get a
 // painter whose world transform maps the page's user space to the viewport.
+//
+// Links: a click on a link annotation performs its action on mouse-up:
+// go-to links call goToDestination() (subclasses override it to ignore links),
+// links into other files go to the delegate, web and mail addresses are opened
+// through the desktop (plat::Workspace, which asks the user first for anything
+// but http, https and mailto).
 #pragma once
 
 #include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PDFTypes.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -28,14 +35,34 @@
 
 class QThreadPool;
 class QLineEdit;
+class QMenu;
+class QContextMenuEvent;
 class QWidget;
 
 namespace plat {
 
+class PDFAction;
+class PDFActionRemoteGoTo;
+class PDFAnnotation;
 class PDFDocument;
 class PDFPage;
 class RenderCancel;
+class PrintInfo;
 class PDFView;
+
+// What lies under a point of the view; several bits may be set at once.
+enum PDFAreaOfInterest : int {
+    PDFNoArea = 0,
+    PDFPageArea = 1,          // on a page
+    PDFTextArea = 2,          // on a character of the page's text
+    PDFAnnotationArea = 4,    // on a shown annotation
+    PDFLinkArea = 8,          // on a link annotation
+    PDFControlArea = 16,      // on a form field
+    PDFTextFieldArea = 32,    // on a text form field
+    PDFIconArea = 64,         // on a note icon
+    PDFPopupArea = 128,       // on an open pop-up
+    PDFImageArea = 256,       // (set by subclasses that know where images are)
+};
 
 enum class PDFDisplayMode { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };
 
@@ -64,9 +91,17 @@ public:
     virtual ~PDFViewDelegate() = default;
     // The scale the view will use when asked for `scale` (clamp it here).
     virtual double willChangeScaleFactor(PDFView&, double scale) { return scale; }
+    // A link into another file was followed. Return true when handled; false
+    // lets the view hand the file to the desktop (after asking the user).
+    virtual bool openPDFForRemoteGoToAction(PDFView&, const PDFActionRemoteGoTo&) { return false; }
+    // The print command of the view (context menu, named action). Return true
+    // when handled; false lets the view show its own print dialog.
+    virtual bool performPrint(PDFView&) { return false; }
+    // A named Find action. Return true when handled (the view has no find panel).
+    virtual bool performFind(PDFView&) { return false; }
 };
 
-class PDFView : public QAbstractScrollArea {
+class PDFView : public QAbstractScrollArea, public UserInterfaceValidations {
     Q_OBJECT
 public:
     explicit PDFView(QWidget* parent = nullptr);
@@ -107,8 +142,8 @@ public:
     double maxScaleFactor() const { return maxScale_; }
     void setMinScaleFactor(double s) { minScale_ = s; }
     void setMaxScaleFactor(double s) { maxScale_ = s; }
-    void zoomIn();
-    void zoomOut();
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
     bool canZoomIn() const;
     bool canZoomOut() const;
 
@@ -116,21 +151,34 @@ public:
     std::shared_ptr<PDFPage> currentPage() const;
     PDFDestination currentDestination() const;
     void goToPage(const std::shared_ptr<PDFPage>& page);
-    void goToDestination(const PDFDestination& destination);
+    // Also what a click on a go-to link calls: override to ignore links.
+    virtual void goToDestination(const PDFDestination& destination);
     // Scrolls so that rect (user space of page) is visible.
     void goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page);
     bool canGoToFirstPage() const;
     bool canGoToLastPage() const;
     bool canGoToNextPage() const;
     bool canGoToPreviousPage() const;
-    void goToFirstPage();
-    void goToLastPage();
-    void goToNextPage();
-    void goToPreviousPage();
+    Q_INVOKABLE void goToFirstPage();
+    Q_INVOKABLE void goToLastPage();
+    Q_INVOKABLE void goToNextPage();
+    Q_INVOKABLE void goToPreviousPage();
     bool canGoBack() const { return !back_.empty(); }
     bool canGoForward() const { return !forward_.empty(); }
-    void goBack();
-    void goForward();
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+
+    // ---- actions --------------------------------------------------------------------
+    // Performs an action: go-to, remote go-to (through the delegate), URL
+    // (through the desktop), named actions and form resets.
+    virtual void performAction(const PDFAction& action);
+    // Performs what clicking the annotation does (links: their action or
+    // destination); false when it has nothing to perform.
+    bool performAnnotationAction(const PDFAnnotation& annotation);
+    // The print command: the delegate's, else the view's print dialog.
+    Q_INVOKABLE void printDocument();
+    // Print settings used by the view's own print dialog.
+    PrintInfo& printInfo();
 
     // ---- geometry ----------------------------------------------------------------------
     QPointF convertPointToPage(const QPointF& viewPoint, const PDFPage& page) const;
@@ -145,6 +193,17 @@ public:
     // Rectangle of the page in viewport pixels (empty when not laid out).
     QRectF pageRectInView(const PDFPage& page) const;
     std::vector<std::shared_ptr<PDFPage>> visiblePages() const;
+    // The topmost shown annotation under the view point (nullptr when none).
+    std::shared_ptr<PDFAnnotation> annotationAtPoint(const QPointF& viewPoint) const;
+
+    // ---- areas and cursors ---------------------------------------------------------------
+    // The view's own area bits at a view point.
+    int areaOfInterestAtPoint(const QPointF& viewPoint) const;
+    // Area bits under the mouse event; subclasses add their own bits.
+    virtual int areaOfInterestForMouse(const QMouseEvent& event);
+    // Shows the cursor for the area bits (arrow, I-beam over text, pointing
+    // hand over links).
+    virtual void setCursorForAreaOfInterest(int area);
 
     // ---- selection --------------------------------------------------------------------
     const PDFSelection& currentSelection() const { return selection_; }
@@ -155,12 +214,15 @@ public:
     const std::vector<PDFSelection>& highlightedSelections() const { return highlighted_; }
     void scrollSelectionToVisible();
     // Puts the selected text on the clipboard (not when the document forbids copying).
-    bool copy();
-    void selectAll();
+    Q_INVOKABLE bool copy();
+    Q_INVOKABLE void selectAll();
 
     // ---- refresh and state -----------------------------------------------------------
+    // The page is drawn again (its image re-rendered, the old one shown meanwhile).
     void annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page);
-    void setNeedsDisplay();
+    virtual void setNeedsDisplay(bool flag = true);
+    // Marks a rectangle of the view (viewport pixels) for redrawing.
+    void setNeedsDisplayInRect(const QRectF& viewRect);
     QVariantMap restorableState() const;
     void restoreState(const QVariantMap& state);
 
@@ -171,12 +233,32 @@ public:
     void setCacheLimit(qint64 bytes);
     qint64 cacheCost() const { return cacheCost_; }
 
+    // ---- menus --------------------------------------------------------------------------
+    // The context menu for a mouse position (viewport pixels); the caller owns
+    // it. Subclasses add their items to the base's menu. Items carry their
+    // command (MenuItemState::command) and are validated when built.
+    virtual QMenu* menuForEvent(const QPointF& viewPoint);
+    // Enables and checks the view's commands ("copy", "zoomIn", "goToNextPage",
+    // "setDisplayModeSinglePage", ...).
+    bool validateUserInterfaceItem(UserInterfaceItem& item) override;
+
+    // Commands of the view (the responder chain reaches them by name too).
+    Q_INVOKABLE void zoomToActualSize() { setScaleFactor(1.0); }
+    Q_INVOKABLE void toggleAutoScales() { setAutoScales(!autoScales_); }
+    // Display mode from the sender's tag (a menu item: 0 single page ... 3 two-up continuous).
+    Q_INVOKABLE void changeDisplayMode(QObject* sender);
+
 signals:
     void documentChanged();
     void pageChanged();
     void scaleChanged();
     void selectionChanged();
     void renderFinished();
+    // Sent after a named Find action when no delegate handled it.
+    void findRequested();
+    // Sent after the page list of the document changed through the view's own
+    // commands (nothing today) or after layoutDocumentView().
+    void layoutChanged();
 
 protected:
     // Drawing hooks; the painter maps the page's user space to the viewport.
@@ -192,6 +274,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Slot {
@@ -232,6 +316,10 @@ private:
     PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa, const std::shared_ptr<PDFPage>& b,
                                   const QPointF& pb) const;
     void drawSelection(QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color);
+    void openURL(const QUrl& url);
+    void openRemote(const PDFActionRemoteGoTo& action);
+    void performNamed(int name);
+    void askForPageNumber();
 
     std::shared_ptr<PDFDocument> document_;
     PDFViewDelegate* delegate_ = nullptr;
@@ -245,6 +333,7 @@ private:
     double maxScale_ = 20.0;
 
     std::vector<Slot> slots_;      // every page, laid out
+    QHash<const PDFPage*, int> slotIndex_;  // page -> index into slots_
     std::vector<QSizeF> rowSizes_; // points
     int shownRow_ = 0;             // the row shown in the non-continuous modes
     QSizeF docSize_;               // points, of what is shown
@@ -260,6 +349,9 @@ private:
     std::shared_ptr<PDFPage> dragPage_;
     QPointF dragStart_;
     bool dragging_ = false;
+    std::shared_ptr<PDFAnnotation> pressedLink_;  // link under the mouse-down, followed on mouse-up
+    QPointF pressedLinkPos_;
+    std::unique_ptr<PrintInfo> printInfo_;
     qint64 lastDoubleClickMs_ = -1;
     QPointF lastDoubleClickPos_;
 

@@ -1,10 +1,16 @@
 // Thumbnails follow the page view; selection drives selectedPages and the view.
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDropEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -80,4 +86,139 @@ TEST(PDFThumbnailView, FollowsViewSelectsAndRendersInBackground)
     // Detached, the list empties.
     thumbs.setPDFView(nullptr);
     EXPECT_EQ(thumbs.count(), 0);
+}
+
+namespace {
+// Pages of the given widths (height 400), so that copies can be told apart.
+std::shared_ptr<PDFDocument> widthsDoc(const QList<int>& widths)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setPageSize(QPageSize(QSizeF(widths.value(0), 400), QPageSize::Point));
+    QPainter p(&w);
+    for (int i = 0; i < widths.size(); ++i) {
+        if (i > 0) {
+            w.setPageSize(QPageSize(QSizeF(widths[i], 400), QPageSize::Point));
+            w.newPage();
+        }
+        p.fillRect(QRectF(0, 0, 50, 50), Qt::black);
+    }
+    p.end();
+    return PDFDocument::fromData(bytes);
+}
+
+QList<int> widthsOf(const PDFDocument& doc)
+{
+    QList<int> out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        out << qRound(doc.pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media).width());
+    return out;
+}
+
+// Sends a drag over and a drop onto the thumbnail of `row` (upper half: before it,
+// lower half: after it; row == count: below the last one). Returns whether accepted.
+bool dropOn(PDFThumbnailView& thumbs, const QMimeData* data, int row, bool lowerHalf)
+{
+    QPoint pos;
+    if (row >= thumbs.count()) {
+        pos = thumbs.visualItemRect(thumbs.item(thumbs.count() - 1)).bottomLeft() + QPoint(5, 4);
+    } else {
+        const QRect r = thumbs.visualItemRect(thumbs.item(row));
+        pos = QPoint(r.center().x(), lowerHalf ? r.bottom() - 2 : r.top() + 2);
+    }
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(thumbs.viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(thumbs.viewport(), &drop);
+    return drop.isAccepted();
+}
+}  // namespace
+
+// Drag and drop moves pages within a document and copies them from another
+// one or from PDF files; each edit is announced and the page view follows.
+TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
+{
+    auto doc = widthsDoc({100, 110, 120, 130, 140});
+    auto other = widthsDoc({300, 310});
+    ASSERT_TRUE(doc && other);
+    PDFView view, otherView;
+    view.resize(400, 400);
+    otherView.resize(400, 400);
+    PDFThumbnailView thumbs, otherThumbs;
+    for (auto* t : {&thumbs, &otherThumbs}) {
+        t->resize(120, 900);
+        t->setThumbnailSize(QSize(40, 40));
+        t->setAllowsMultipleSelection(true);
+    }
+    thumbs.setPDFView(&view);
+    otherThumbs.setPDFView(&otherView);
+    view.setDocument(doc);
+    otherView.setDocument(other);
+    thumbs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbs));
+
+    int posted = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        &posted, PDFThumbnailViewNotification::DocumentEdited, &thumbs, [&](const Notification&) { ++posted; });
+    QSignalSpy edited(&thumbs, &PDFThumbnailView::documentEdited);
+
+    // Pages 1 and 3 (widths 110, 130) dropped below page 4: they move as a block.
+    std::unique_ptr<QMimeData> moving(thumbs.mimeDataForPages({doc->pageAtIndex(1), doc->pageAtIndex(3)}));
+    EXPECT_TRUE(moving->hasFormat(PDFPagesMimeData::mimeType()));
+    const auto page0 = doc->pageAtIndex(0);
+    ASSERT_TRUE(dropOn(thumbs, moving.get(), 4, true));
+    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 120, 140, 110, 130}));
+    EXPECT_EQ(doc->pageAtIndex(0), page0);  // the very page objects move
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(posted, 1);
+    ASSERT_EQ(thumbs.count(), 5);
+    const auto sel = thumbs.selectedPages();
+    ASSERT_EQ(sel.size(), 2u);
+    EXPECT_EQ(sel[0], doc->pageAtIndex(3));
+    EXPECT_EQ(sel[1], doc->pageAtIndex(4));
+    EXPECT_FALSE(view.pageRectInView(*doc->pageAtIndex(4)).isNull());  // laid out again
+
+    // Dropping a page where it already is changes nothing and announces nothing.
+    std::unique_ptr<QMimeData> same(thumbs.mimeDataForPages({doc->pageAtIndex(2)}));
+    dropOn(thumbs, same.get(), 2, false);
+    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 120, 140, 110, 130}));
+    EXPECT_EQ(posted, 1);
+
+    // Pages of the other document are copied in before page 1; the source keeps them.
+    std::unique_ptr<QMimeData> foreign(otherThumbs.mimeDataForPages(other->pages()));
+    ASSERT_TRUE(dropOn(thumbs, foreign.get(), 1, false));
+    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 300, 310, 120, 140, 110, 130}));
+    EXPECT_EQ(widthsOf(*other), (QList<int>{300, 310}));
+    EXPECT_NE(doc->pageAtIndex(1), other->pageAtIndex(0));
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(view.document()->pageCount(), 7);
+
+    // A PDF file from the desktop: its pages go to the end.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("drop.PDF"));
+    ASSERT_TRUE(widthsDoc({500})->writeToFile(file));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(dropOn(thumbs, &files, thumbs.count(), false));
+    EXPECT_EQ(widthsOf(*doc).last(), 500);
+    EXPECT_EQ(posted, 3);
+
+    // Anything else is refused: plain text, other files, drags when dragging is off.
+    QMimeData text;
+    text.setText(QStringLiteral("1 2"));
+    QMimeData notPdf;
+    notPdf.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt")))});
+    EXPECT_FALSE(dropOn(thumbs, &text, 0, false));
+    EXPECT_FALSE(dropOn(thumbs, &notPdf, 0, false));
+    thumbs.setAllowsDragging(false);
+    EXPECT_FALSE(dropOn(thumbs, foreign.get(), 0, false));
+    EXPECT_EQ(doc->pageCount(), 8);
+    EXPECT_EQ(posted, 3);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }

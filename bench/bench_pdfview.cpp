@@ -1,0 +1,124 @@
+// The page view on a large file (run by bench/pdfview-vs-mutool.sh, which
+// times the peer in the same run).
+//
+//   bench_pdfview open FILE [DPI]   open FILE, show page 1 in a view at DPI
+//                                    (default 150) and exit once it is drawn
+//   bench_pdfview scroll FILE        scroll programmatically from the first to
+//                                    the last page; print the longest gap between
+//                                    event-loop iterations and the maximum RSS
+//
+// Not a Google Benchmark: both measures are about one run of the event loop.
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+long maxRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int openAndShow(const QString& file, double dpi)
+{
+    QString error;
+    auto doc = plat::PDFDocument::fromFile(file, &error);
+    if (!doc) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(error));
+        return 1;
+    }
+    plat::PDFView view;
+    view.resize(1400, 1800);
+    view.setScaleFactor(dpi / 72.0);
+    view.setDocument(doc);
+    view.show();
+    auto first = doc->pageAtIndex(0);
+    QObject::connect(&view, &plat::PDFView::renderFinished, &view, [&] {
+        if (view.pendingRenders() == 0 && view.cacheCost() > 0)
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+    const int rc = QCoreApplication::exec();
+    if (rc != 0)
+        std::fprintf(stderr, "page 1 was not drawn\n");
+    return rc;
+}
+
+int scrollThrough(const QString& file)
+{
+    QElapsedTimer total;
+    total.start();
+    auto doc = plat::PDFDocument::fromFile(file);
+    if (!doc)
+        return 1;
+    plat::PDFView view;
+    view.resize(900, 700);
+    view.setDocument(doc);
+    view.setScaleFactor(1.0);
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+
+    // One step of a viewport height per event-loop iteration: every page passes
+    // through the view. The gap between two ticks is what one iteration took
+    // (painting, render results, the scroll itself).
+    std::vector<double> gaps;
+    gaps.reserve(size_t(bar->maximum() / std::max(1, bar->pageStep())) + 16);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back((now - last) / 1e6);
+        last = now;
+        if (bar->value() >= bar->maximum()) {
+            tick.stop();
+            QCoreApplication::quit();
+            return;
+        }
+        bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+    });
+    tick.start();
+    QCoreApplication::exec();
+    const bool reachedLast = view.currentPage() == doc->pageAtIndex(doc->pageCount() - 1) ||
+                             view.pageRectInView(*doc->pageAtIndex(doc->pageCount() - 1)).intersects(view.viewport()->rect());
+    std::vector<double> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const double longest = sorted.empty() ? 0 : sorted.back();
+    const double p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
+    const auto over = std::count_if(sorted.begin(), sorted.end(), [](double g) { return g > 16.0; });
+    std::printf("scroll %d pages: %zu iterations, longest gap %.1f ms, 99th percentile %.2f ms, %ld gaps over 16 ms, "
+                "max RSS %ld MB, cache %lld MB, %.1f s, last page reached: %s\n",
+                doc->pageCount(), gaps.size(), longest, p99, long(over), maxRssKb() / 1024,
+                (long long)(view.cacheCost() / (1024 * 1024)), total.elapsed() / 1000.0, reachedLast ? "yes" : "no");
+    return reachedLast ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("open"))
+        return openAndShow(args[2], args.size() >= 4 ? args[3].toDouble() : 150.0);
+    if (args.size() >= 3 && args[1] == QLatin1String("scroll"))
+        return scrollThrough(args[2]);
+    std::fprintf(stderr, "usage: bench_pdfview open FILE [DPI] | scroll FILE\n");
+    return 2;
+}

@@ -1,0 +1,272 @@
+// PDFVarnelDocument: the document object of one open file. It is the delegate
+// of the PDF documents it shows (VRL_DocumentDelegate), chooses the program's
+// annotation classes, owns the undo manager its pages register on, and keeps
+// the per-document settings that the page drawing reads: grid, printer's
+// marks and bars, page labels, watermarks and the rendering switches.
+//
+// A new document copies its settings from the user defaults (whose factory
+// values the first document registers) and gets a new UUID string as its
+// session identifier. The settings are read from drawing threads while a
+// document is saved; every getter and setter takes the settings lock.
+#pragma once
+
+#include "model/DocumentDelegate.h"
+#include "platform/ui/Document.h"
+
+#include <QColor>
+#include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace plat {
+class KeyedUnarchiver;
+class UserDefaults;
+}  // namespace plat
+
+class VRL_PDFDocument;
+class VRL_Watermark;
+
+class PDFVarnelDocument : public plat::Document, public VRL_DocumentDelegate
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY gridChanged)
+    Q_PROPERTY(bool gridOnTop READ gridOnTop WRITE setGridOnTop NOTIFY gridChanged)
+    Q_PROPERTY(bool snapToGrid READ snapToGrid WRITE setSnapToGrid NOTIFY gridChanged)
+    Q_PROPERTY(QSizeF gridSize READ gridSize WRITE setGridSize NOTIFY gridChanged)
+    Q_PROPERTY(QPointF gridOffset READ gridOffset WRITE setGridOffset NOTIFY gridChanged)
+    Q_PROPERTY(double gridSizeHorizontal READ gridSizeHorizontal WRITE setGridSizeHorizontal NOTIFY gridChanged)
+    Q_PROPERTY(double gridSizeVertical READ gridSizeVertical WRITE setGridSizeVertical NOTIFY gridChanged)
+    Q_PROPERTY(double gridOffsetHorizontal READ gridOffsetHorizontal WRITE setGridOffsetHorizontal NOTIFY gridChanged)
+    Q_PROPERTY(double gridOffsetVertical READ gridOffsetVertical WRITE setGridOffsetVertical NOTIFY gridChanged)
+    Q_PROPERTY(qulonglong gridStepsHorizontal READ gridStepsHorizontal WRITE setGridStepsHorizontal NOTIFY gridChanged)
+    Q_PROPERTY(qulonglong gridStepsVertical READ gridStepsVertical WRITE setGridStepsVertical NOTIFY gridChanged)
+    Q_PROPERTY(QColor gridStepColor READ gridStepColor WRITE setGridStepColor NOTIFY gridChanged)
+    Q_PROPERTY(QColor gridSizeColor READ gridSizeColor WRITE setGridSizeColor NOTIFY gridChanged)
+    Q_PROPERTY(int pageLabelMode READ pageLabelModeValue WRITE setPageLabelMode NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(QString pageLabelFontName READ pageLabelFontName WRITE setPageLabelFontName NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelFontSize READ pageLabelFontSize WRITE setPageLabelFontSize NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(qulonglong pageLabelOddPagesJustification READ pageLabelOddPagesJustification WRITE
+                   setPageLabelOddPagesJustification NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(qulonglong pageLabelEvenPagesJustification READ pageLabelEvenPagesJustification WRITE
+                   setPageLabelEvenPagesJustification NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelHorizontalMargin READ pageLabelHorizontalMargin WRITE setPageLabelHorizontalMargin NOTIFY
+                   pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelVerticalMargin READ pageLabelVerticalMargin WRITE setPageLabelVerticalMargin NOTIFY
+                   pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelOpacity READ pageLabelOpacity WRITE setPageLabelOpacity NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(bool drawsBleedMarks READ drawsBleedMarks WRITE setDrawsBleedMarks NOTIFY marksChanged)
+    Q_PROPERTY(bool drawsTrimMarks READ drawsTrimMarks WRITE setDrawsTrimMarks NOTIFY marksChanged)
+    Q_PROPERTY(bool drawsRegistrationMarks READ drawsRegistrationMarks WRITE setDrawsRegistrationMarks NOTIFY marksChanged)
+    Q_PROPERTY(bool drawsColorsBar READ drawsColorsBar WRITE setDrawsColorsBar NOTIFY marksChanged)
+    Q_PROPERTY(bool drawsGraysBar READ drawsGraysBar WRITE setDrawsGraysBar NOTIFY marksChanged)
+    Q_PROPERTY(bool drawPagesMirrored READ drawPagesMirrored WRITE setDrawPagesMirrored NOTIFY renderingChanged)
+    Q_PROPERTY(QString sessionID READ sessionID CONSTANT)
+
+public:
+    explicit PDFVarnelDocument(QObject* parent = nullptr);
+    // Settings read from the given defaults (tests); the factory values are
+    // registered in the standard defaults all the same.
+    PDFVarnelDocument(plat::UserDefaults& defaults, QObject* parent = nullptr);
+    ~PDFVarnelDocument() override;
+
+    // Registers the factory defaults, once per run, and installs the
+    // program's PDF types; every constructor calls it first.
+    static void initialize();
+
+    // ---- the PDF document
+    std::shared_ptr<VRL_PDFDocument> sourcePDFDocument() const override;
+    // Makes the document the PDF's delegate (and drops the old PDF's).
+    void setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> document);
+    // Applies the page records of a package's state archive to the PDF's pages.
+    void restorePageDataWithUnarchiver(plat::KeyedUnarchiver& unarchiver, VRL_PDFDocument& document);
+
+    // ---- VRL_DocumentDelegate / PDFDocumentDelegate
+    QString classForAnnotationClass(const QString& platformClass) override;
+    plat::UndoManager* undoManager() const override { return plat::Document::undoManager(); }
+    QString sessionID() const override { return sessionID_; }
+
+    bool renderTargetIsExternal() const override { return renderTargetIsExternal_; }
+    void setRenderTargetIsExternal(bool on) { renderTargetIsExternal_ = on; }
+    bool renderAnnotationsOnly() const override { return renderAnnotationsOnly_; }
+    void setRenderAnnotationsOnly(bool on) { renderAnnotationsOnly_ = on; }
+    bool drawPagesMirrored() const override { return drawPagesMirrored_; }
+    void setDrawPagesMirrored(bool on);
+
+    QList<std::shared_ptr<VRL_Watermark>> watermarks() const override;
+    void setWatermarks(const QList<std::shared_ptr<VRL_Watermark>>& watermarks);
+
+    // ---- page labels
+    qint64 pageLabelMode() const override;
+    int pageLabelModeValue() const { return int(pageLabelMode()); }
+    void setPageLabelMode(int mode);
+    quint64 pageLabelOddPagesJustification() const override;
+    void setPageLabelOddPagesJustification(qulonglong j);
+    quint64 pageLabelEvenPagesJustification() const override;
+    void setPageLabelEvenPagesJustification(qulonglong j);
+    double pageLabelHorizontalMargin() const override;
+    void setPageLabelHorizontalMargin(double v);
+    double pageLabelVerticalMargin() const override;
+    void setPageLabelVerticalMargin(double v);
+    double pageLabelFontSize() const override;
+    void setPageLabelFontSize(double v);
+    double pageLabelOpacity() const override;
+    void setPageLabelOpacity(double v);
+    QString pageLabelFontName() const override;
+    void setPageLabelFontName(const QString& name);
+
+    // Each registers itself with the current value, stores the new one and
+    // redraws the canvas; the caller names the action.
+    void undoableSetPageLabelMode(int mode);
+    void undoableSetPageLabelFontName(const QString& name);
+    void undoableSetPageLabelFontSize(double size);
+    void undoableSetPageLabelEvenPagesJustification(quint64 j);
+    void undoableSetPageLabelOddPagesJustification(quint64 j);
+    void undoableSetPageLabelHorizontalMargin(double v);
+    void undoableSetPageLabelVerticalMargin(double v);
+    void undoableSetPageLabelOpacity(double v);
+
+    // ---- printer's marks and bars
+    bool drawsBleedMarks() const override;
+    void setDrawsBleedMarks(bool on);
+    bool drawsTrimMarks() const override;
+    void setDrawsTrimMarks(bool on);
+    bool drawsRegistrationMarks() const override;
+    void setDrawsRegistrationMarks(bool on);
+    bool drawsColorsBar() const override;
+    void setDrawsColorsBar(bool on);
+    bool drawsGraysBar() const override;
+    void setDrawsGraysBar(bool on);
+    void undoableSetDrawsBleedMarks(bool on);
+    void undoableSetDrawsTrimMarks(bool on);
+    void undoableSetDrawsRegistrationMarks(bool on);
+    void undoableSetDrawsColorsBar(bool on);
+    void undoableSetDrawsGraysBar(bool on);
+
+    bool drawsCenterBleedMarks() const override;
+    void setDrawsCenterBleedMarks(bool on);
+    bool drawsCenterTrimMarks() const override;
+    void setDrawsCenterTrimMarks(bool on);
+    bool fillsRegistrationMarksInnerCircle() const override;
+    void setFillsRegistrationMarksInnerCircle(bool on);
+    quint64 drawnRegistrationMarks() const override;
+    void setDrawnRegistrationMarks(quint64 bits);
+
+    double bleedMarkHorizontalGap() const override;
+    double bleedMarkVerticalGap() const override;
+    double bleedMarkHorizontalLength() const override;
+    double bleedMarkVerticalLength() const override;
+    double bleedMarkHorizontalInset() const override;
+    double bleedMarkVerticalInset() const override;
+    double trimMarkHorizontalGap() const override;
+    double trimMarkVerticalGap() const override;
+    double trimMarkHorizontalLength() const override;
+    double trimMarkVerticalLength() const override;
+    double trimMarkHorizontalInset() const override;
+    double trimMarkVerticalInset() const override;
+    double registrationMarkCrosshairLength() const override;
+    double registrationMarkInnerCircleDiameter() const override;
+    double registrationMarkOuterCircleDiameter() const override;
+    double registrationMarkTrimMarkGap() const override;
+    double registrationMarkPageGap() const override;
+    double tintBarSquareSize() const override;
+    double tintBarMarkGap() const override;
+    double tintBarPageGap() const override;
+    QColor bleedMarkColor() const override;
+    QColor trimMarkColor() const override;
+    QColor registrationMarkColor() const override;
+    QList<QColor> colorBarColors() const override;
+    QList<QColor> grayBarColors() const override;
+
+    // The geometry of marks and bars, by the name of its setting (for the
+    // mark settings sheet and scripting): "bleedMarkHorizontalGap", ...
+    // False for an unknown name.
+    bool setMarkGeometry(const QString& name, double value);
+    void setBleedMarkColor(const QColor& c);
+    void setTrimMarkColor(const QColor& c);
+    void setRegistrationMarkColor(const QColor& c);
+    void setColorBarColors(const QList<QColor>& colors);
+    void setGrayBarColors(const QList<QColor>& colors);
+
+    // "FinishingMarksLineWidth" from the user defaults, at every call.
+    double finishingMarksLineWidth() const override;
+
+    // ---- grid
+    bool showGrid() const;
+    void setShowGrid(bool on);
+    bool gridOnTop() const;
+    void setGridOnTop(bool on);
+    bool snapToGrid() const;
+    void setSnapToGrid(bool on);
+    QSizeF gridSize() const;
+    void setGridSize(const QSizeF& size);
+    QPointF gridOffset() const;
+    void setGridOffset(const QPointF& offset);
+    double gridSizeHorizontal() const { return gridSize().width(); }
+    void setGridSizeHorizontal(double v);
+    double gridSizeVertical() const { return gridSize().height(); }
+    void setGridSizeVertical(double v);
+    double gridOffsetHorizontal() const { return gridOffset().x(); }
+    void setGridOffsetHorizontal(double v);
+    double gridOffsetVertical() const { return gridOffset().y(); }
+    void setGridOffsetVertical(double v);
+    qulonglong gridStepsHorizontal() const;
+    void setGridStepsHorizontal(qulonglong n);
+    qulonglong gridStepsVertical() const;
+    void setGridStepsVertical(qulonglong n);
+    QColor gridStepColor() const;
+    void setGridStepColor(const QColor& c);
+    QColor gridSizeColor() const;
+    void setGridSizeColor(const QColor& c);
+
+    // ---- canvas hooks (the canvas sets them when the window loads)
+    struct CanvasHooks
+    {
+        std::function<plat::PDFDisplayBox()> displayBox;
+        std::function<double()> scaleFactor;
+        std::function<void()> layoutDocumentView;
+        std::function<void()> setNeedsDisplay;
+        std::function<VRL_PageObject*()> textBoxBeingEdited;
+        std::function<void(VRL_PageObject&)> endEditingTextBox;
+        std::function<bool()> showsImposedDocument;
+    };
+    void setCanvasHooks(CanvasHooks hooks);
+    bool hasPreviewCanvas() const override;
+    plat::PDFDisplayBox canvasDisplayBox() const override;
+    double canvasScaleFactor() const override;
+    void layoutDocumentView() override;
+    void setCanvasNeedsDisplay() override;
+    // Lays the canvas out later on the main queue; returns at once.
+    void refreshLayouts() override;
+    VRL_PageObject* textBoxBeingEdited() const override;
+    void endEditingTextBox(VRL_PageObject& box) override;
+    bool canvasShowsImposedDocument() const override;
+
+    // The stored settings (defined with the document's code).
+    struct Settings;
+
+signals:
+    void gridChanged();
+    void pageLabelSettingsChanged();
+    void marksChanged();
+    void renderingChanged();
+    void watermarksChanged();
+
+private:
+    void loadSettings(plat::UserDefaults& defaults);
+    template <class T, class Setter>
+    void registerSetting(T old, Setter setter);
+
+    mutable QMutex mutex_;
+    std::unique_ptr<Settings> s_;
+    QString sessionID_;
+    std::atomic<bool> renderTargetIsExternal_{false};
+    std::atomic<bool> renderAnnotationsOnly_{false};
+    std::atomic<bool> drawPagesMirrored_{false};
+    std::shared_ptr<VRL_PDFDocument> pdf_;
+    CanvasHooks canvas_;
+};

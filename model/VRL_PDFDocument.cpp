@@ -1,0 +1,280 @@
+#include "model/VRL_PDFDocument.h"
+
+#include "model/DocumentDelegate.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationMarkup.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFSelection.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct VRL_PDFDocument::FindState
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+VRL_PDFDocument::VRL_PDFDocument() : findState_(std::make_shared<FindState>()) {}
+
+VRL_PDFDocument::~VRL_PDFDocument()
+{
+    // A find holds the document alive while it runs; nothing is left here.
+}
+
+std::shared_ptr<VRL_PDFDocument> VRL_PDFDocument::fromFile(const QString& path, QString* error)
+{
+    auto document = std::make_shared<VRL_PDFDocument>();
+    try {
+        document->readFile(path);
+    } catch (const plat::PDFError& e) {
+        if (error)
+            *error = e.message();
+        return nullptr;
+    }
+    return document;
+}
+
+std::shared_ptr<VRL_PDFDocument> VRL_PDFDocument::fromData(const QByteArray& data, QString* error)
+{
+    auto document = std::make_shared<VRL_PDFDocument>();
+    try {
+        document->readData(data);
+    } catch (const plat::PDFError& e) {
+        if (error)
+            *error = e.message();
+        return nullptr;
+    }
+    return document;
+}
+
+std::shared_ptr<plat::PDFPage> VRL_PDFDocument::createPage()
+{
+    return std::make_shared<VRL_PDFPage>();
+}
+
+std::shared_ptr<VRL_PDFPage> VRL_PDFDocument::varnelPageAtIndex(qint64 index) const
+{
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    return VRL_PDFPage::cast(pageAtIndex(index));
+}
+
+VRL_DocumentDelegate* VRL_PDFDocument::varnelDelegate() const
+{
+    return VRL_documentDelegate(this);
+}
+
+bool VRL_PDFDocument::PageIterator::operator==(const PageIterator& other) const
+{
+    // The end iterator (index -1) equals any iterator past the last page.
+    const auto atEnd = [](const PageIterator& it) {
+        return it.index_ < 0 || !it.document_ || it.index_ >= it.document_->pageCount();
+    };
+    if (atEnd(*this) || atEnd(other))
+        return atEnd(*this) && atEnd(other);
+    return index_ == other.index_ && document_ == other.document_;
+}
+
+quint64 VRL_PDFDocument::numberOfRotatedPages() const
+{
+    quint64 n = 0;
+    for (const auto& page : pages())
+        if (page && page->rotation() != 0)
+            ++n;
+    return n;
+}
+
+namespace {
+
+// The rectangles of a markup's quadrilateral points (each complete group of
+// four points, relative to the bounds' origin: top-left, top-right,
+// bottom-left, bottom-right).
+std::vector<QRectF> markupRects(const plat::PDFAnnotationMarkup& markup)
+{
+    std::vector<QRectF> rects;
+    const std::vector<QPointF> points = markup.quadrilateralPoints();
+    const QPointF b = markup.bounds().topLeft();
+    for (size_t i = 0; i + 3 < points.size(); i += 4) {
+        const QPointF tl = points[i];
+        const QPointF br = points[i + 3];
+        rects.emplace_back(b.x() + tl.x(), b.y() + br.y(), br.x() - tl.x(), tl.y() - br.y());
+    }
+    return rects;
+}
+
+// The selection of the text under a markup rectangle: first slightly grown,
+// then, when that finds nothing, a little more.
+plat::PDFSelection selectionUnder(const plat::PDFPage& page, const QRectF& r)
+{
+    plat::PDFSelection s = page.selectionForRect(r.adjusted(-1, -3, 1, 3));
+    if (s.string().isEmpty())
+        s = page.selectionForRect(r.adjusted(-2, -4, 2, 4));
+    return s;
+}
+
+template <class Append, class Separator>
+void forEachHighlight(const VRL_PDFDocument& doc, const std::set<qint64>& indexes, Append append, Separator separate)
+{
+    for (qint64 index : indexes) {
+        const std::shared_ptr<plat::PDFPage> page = doc.pageAtIndex(index);
+        if (!page)
+            continue;
+        for (const auto& annotation : page->annotations()) {
+            auto* markup = dynamic_cast<plat::PDFAnnotationMarkup*>(annotation.get());
+            if (!markup || markup->markupType() != plat::PDFMarkupTypeHighlight)
+                continue;
+            for (const QRectF& r : markupRects(*markup))
+                append(selectionUnder(*page, r));
+            separate();
+        }
+    }
+}
+
+bool isNoteText(const plat::PDFAnnotation& a)
+{
+    return dynamic_cast<const plat::PDFAnnotationText*>(&a) || dynamic_cast<const plat::PDFAnnotationFreeText*>(&a);
+}
+
+}  // namespace
+
+QString VRL_PDFDocument::stringForHighlightedTextOnPagesWithIndexes(const std::set<qint64>& indexes) const
+{
+    QString text;
+    forEachHighlight(
+        *this, indexes, [&](const plat::PDFSelection& s) { text += s.string(); },
+        [&] { text += QStringLiteral("\n\n"); });
+    if (text.size() > 2)
+        text.chop(2);
+    else if (text == QLatin1String("\n\n"))
+        text.clear();
+    return text;
+}
+
+std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForHighlightedTextOnPagesWithIndexes(
+    const std::set<qint64>& indexes) const
+{
+    std::vector<plat::PDFTextRun> runs;
+    bool pendingSeparator = false;
+    forEachHighlight(
+        *this, indexes,
+        [&](const plat::PDFSelection& s) {
+            if (pendingSeparator) {
+                runs.push_back(plat::PDFTextRun{QStringLiteral("\n\n"), {}});
+                pendingSeparator = false;
+            }
+            for (const plat::PDFTextRun& run : s.attributedString())
+                runs.push_back(run);
+        },
+        [&] {
+            if (pendingSeparator)
+                runs.push_back(plat::PDFTextRun{QStringLiteral("\n\n"), {}});
+            pendingSeparator = true;
+        });
+    return runs;
+}
+
+QString VRL_PDFDocument::stringForAnnotationTextOnPagesWithIndexes(const std::set<qint64>& indexes) const
+{
+    const QString bullets(5, QChar(0x2022));
+    const QString separator = QStringLiteral("\n") + bullets + QStringLiteral("\n\n");
+    QString text;
+    for (qint64 index : indexes) {
+        const std::shared_ptr<VRL_PDFPage> page = varnelPageAtIndex(index);
+        if (!page)
+            continue;
+        for (const auto& annotation : page->annotations()) {
+            if (!isNoteText(*annotation) || annotation->contents().isEmpty())
+                continue;
+            QString user = annotation->userName();
+            if (user.isEmpty())
+                user = QStringLiteral("--");
+            text += plat::tr("Localizable", "••••• Annotation on page %1 (by %2) •••••")
+                        .arg(QString::number(page->userIndexInDocument()), user);
+            text += QLatin1Char('\n');
+            text += annotation->contents();
+            text += separator;
+        }
+    }
+    if (text.endsWith(separator))
+        text.chop(separator.size());
+    return text;
+}
+
+std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForAnnotationTextOnPagesWithIndexes(
+    const std::set<qint64>& indexes) const
+{
+    const QString text = stringForAnnotationTextOnPagesWithIndexes(indexes);
+    if (text.isEmpty())
+        return {};
+    return {plat::PDFTextRun{text, {}}};
+}
+
+void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 options)
+{
+    isFindingInAnnotations_ = true;
+    std::shared_ptr<VRL_PDFDocument> self =
+        std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
+    std::shared_ptr<FindState> state = findState_;
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->running;
+    }
+    std::thread([self, state, text, options] {
+        self->findAnnotationString(text, options);
+        std::lock_guard lock(state->mutex);
+        --state->running;
+        state->ended.notify_all();
+    }).detach();
+}
+
+void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)
+{
+    auto& center = plat::NotificationCenter::defaultCenter();
+    const void* sender = static_cast<const plat::PDFDocument*>(this);
+    stopFindingInAnnotations_ = false;
+    center.post(VRL_FindInAnnotationsNotification::DidBegin, sender);
+    const Qt::CaseSensitivity cs = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const qint64 count = pageCount();
+    for (qint64 i = 0; i < count; ++i) {
+        if (stopFindingInAnnotations_)
+            break;
+        if (const std::shared_ptr<plat::PDFPage> page = pageAtIndex(i)) {
+            for (const auto& annotation : page->annotations()) {
+                if (stopFindingInAnnotations_)
+                    break;
+                if (isNoteText(*annotation) && annotation->contents().contains(text, cs)) {
+                    if (VRL_DocumentDelegate* d = varnelDelegate())
+                        d->didMatchAnnotationString(annotation);
+                }
+            }
+        }
+        center.post(VRL_FindInAnnotationsNotification::DidEndPage, sender,
+                    {{VRL_FindInAnnotationsNotification::PageIndexKey, i}});
+    }
+    isFindingInAnnotations_ = false;
+    center.post(VRL_FindInAnnotationsNotification::DidEnd, sender);
+}
+
+void VRL_PDFDocument::waitForFindInAnnotations()
+{
+    std::unique_lock lock(findState_->mutex);
+    findState_->ended.wait(lock, [&] { return findState_->running == 0; });
+}
+
+const plat::PropertyTable& VRL_PDFDocument::kvTable() const
+{
+    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_PDFDocument>()
+                                                 .property("dirty", &VRL_PDFDocument::dirty, &VRL_PDFDocument::setDirty)
+                                                 .property("displayBox", &VRL_PDFDocument::displayBox,
+                                                           &VRL_PDFDocument::setDisplayBox)
+                                                 .build(&plat::KVObject::emptyTable());
+    return table;
+}

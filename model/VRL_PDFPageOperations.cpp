@@ -1,0 +1,430 @@
+// Operations on a whole page: copies, images, detaching, the deskew angle,
+// annotation order, form values, link removal and text search.
+#include "model/VRL_PDFPage.h"
+
+#include "model/ClassSubstitution.h"
+#include "model/DocumentDelegate.h"
+#include "model/PageFormValues.h"
+#include "model/PageObject.h"
+#include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
+#include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/store/GeometryStrings.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+#include <leptonica/allheaders.h>
+
+namespace {
+
+// Pixel size of a bitmap of size (w, h) points at factor pixels per point:
+// false when it is empty, not finite, or too large to allocate (4 bytes per
+// pixel, within the layer's largest bitmap).
+bool bitmapSize(double w, double h, double factor, QSize* out)
+{
+    const double pw = std::floor(w * factor);
+    const double ph = std::floor(h * factor);
+    if (!std::isfinite(pw) || !std::isfinite(ph) || pw < 1.0 || ph < 1.0)
+        return false;
+    constexpr double maxSide = double(std::numeric_limits<int>::max() / 4);
+    if (pw > maxSide || ph > maxSide)
+        return false;
+    const qint64 iw = qint64(pw), ih = qint64(ph);
+    qint64 pixels = 0;
+    if (__builtin_mul_overflow(iw, ih, &pixels))
+        return false;
+    qint64 bytes = 0;
+    if (__builtin_mul_overflow(pixels, qint64(4), &bytes))
+        return false;
+    const qint64 limit = plat::Engine::maxPixmapPixels();
+    if (limit > 0 && pixels > limit)
+        return false;
+    *out = QSize(int(iw), int(ih));
+    return true;
+}
+
+}  // namespace
+
+// ---- copy ---------------------------------------------------------------------
+
+std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
+{
+    VRL_installClassSubstitution();
+    std::shared_ptr<VRL_PDFPage> page = cast(plat::PDFPage::copy());
+    if (!page)
+        return nullptr;
+    page->setSourceName(sourceName());
+    page->setForcedDisplayBox(forcedDisplayBox());
+    {
+        std::lock_guard lock(mutex_);
+        std::lock_guard other(page->mutex_);
+        for (int i = 0; i < 5; ++i)
+            page->originalBoxes_[i] = originalBoxes_[i];
+        page->scalesToCurrentMediaBox_ = scalesToCurrentMediaBox_;
+    }
+    page->setPrivateLabel(privateLabel());
+
+    PageObjectList objects;
+    for (const auto& o : pageObjects()) {
+        if (!o)
+            continue;
+        std::shared_ptr<VRL_PageObject> c = o->copy();
+        if (!c)
+            continue;
+        c->setPage(page.get());
+        objects.append(c);
+    }
+    page->setPageObjects(objects, true);
+
+    // The layer's copy carries its own copies of the annotations; replace
+    // them by the annotations' own copies, in the page's order.
+    for (auto a = page->annotations(); !a.empty(); a = page->annotations())
+        page->removeAnnotation(a.front());
+    for (const auto& a : annotations())
+        if (auto c = a->copy())
+            page->addAnnotation(c);
+    return page;
+}
+
+// ---- images -----------------------------------------------------------------------
+
+QImage VRL_PDFPage::imageRepresentationForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const
+{
+    const QRectF b = boundsForBox(box);
+    if (b.width() <= 0.001 || b.height() <= 0.001) {
+        plat::Log::warning(
+            QStringLiteral("Attempt to create image representation of a page with illegal dimensions. (%1)")
+                .arg(plat::GeometryStrings::stringFromRect(b)));
+        return QImage();
+    }
+    const QSizeF shown = displaySize(box);
+    QSize pixels;
+    if (!bitmapSize(shown.width(), shown.height(), factor, &pixels)) {
+        plat::Log::warning(QStringLiteral("Image with zero size for representation of a page with dimensions (%1).")
+                               .arg(plat::GeometryStrings::stringFromRect(b)));
+        return QImage();
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        plat::Log::warning(QStringLiteral("Could not create image representation from page %1").arg(userIndexInDocument()));
+        return QImage();
+    }
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QTransform userToDevice = displayTransform(box) * QTransform::fromScale(factor, factor);
+        painter.setWorldTransform(userToDevice);
+        if (background.isValid())
+            painter.fillRect(b, background);
+        plat::ScreenPageCanvas canvas(painter, userToDevice);
+        const_cast<VRL_PDFPage*>(this)->drawWithBox(canvas, box);
+    }
+    return image;
+}
+
+QByteArray VRL_PDFPage::bitmapRepresentationForBox(plat::PDFDisplayBox box, double factor, int bitmapType) const
+{
+    const QImage image = imageRepresentationForBox(box, factor);
+    if (image.isNull())
+        return QByteArray();
+    const char* format = nullptr;
+    switch (bitmapType) {
+    case TIFF: format = "tiff"; break;
+    case BMP: format = "bmp"; break;
+    case GIF: format = "gif"; break;
+    case JPEG: format = "jpeg"; break;
+    case PNG: format = "png"; break;
+    case JPEG2000: format = "jp2"; break;
+    default: return QByteArray();
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    // Formats without alpha get the image on white.
+    QImage out = image;
+    if (bitmapType == BMP || bitmapType == JPEG || bitmapType == GIF) {
+        out = QImage(image.size(), QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        p.drawImage(0, 0, image);
+    }
+    if (!writer.write(out)) {
+        plat::Log::warning(QStringLiteral("Could not encode the page image: %1").arg(writer.errorString()));
+        return QByteArray();
+    }
+    return data;
+}
+
+QImage VRL_PDFPage::contentImageForBox(plat::PDFDisplayBox box, double factor, bool white) const
+{
+    const QSizeF shown = displaySize(box);
+    QSize pixels;
+    if (!bitmapSize(std::floor(shown.width()), std::floor(shown.height()), factor, &pixels))
+        return QImage();
+    plat::PDFRenderOptions options;
+    options.box = box;
+    options.scale = factor;
+    options.content = true;
+    options.annotations = false;
+    options.transparent = !white;
+    try {
+        std::lock_guard lock(drawLock_);
+        return render(options);
+    } catch (const plat::PDFError& e) {
+        plat::Log::warning(QStringLiteral("Could not render page %1: %2").arg(userIndexInDocument()).arg(e.message()));
+        return QImage();
+    }
+}
+
+// ---- detaching and deskew ------------------------------------------------------------
+
+void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
+{
+    if (detachedContents())
+        return;
+    std::shared_ptr<VRL_PageObject> contents = VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this);
+    if (!contents)
+        return;
+    contents->setStrokeStyle(0);
+    setDetachedContents(contents);
+}
+
+double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
+{
+    const QImage rendered = contentImageForBox(box, 1.0, true);
+    if (rendered.isNull())
+        return 0.0;
+    const QImage gray = rendered.convertToFormat(QImage::Format_Grayscale8);
+    PIX* pix = pixCreate(gray.width(), gray.height(), 8);
+    if (!pix)
+        return 0.0;
+    const l_int32 wpl = pixGetWpl(pix);
+    l_uint32* data = pixGetData(pix);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar* src = gray.constScanLine(y);
+        l_uint32* line = data + qint64(y) * wpl;
+        for (int x = 0; x < gray.width(); ++x)
+            SET_DATA_BYTE(line, x, src[x]);
+    }
+    l_float32 angle = 0.0f;
+    l_float32 confidence = 0.0f;
+    PIX* deskewed = pixFindSkewAndDeskew(pix, 0, &angle, &confidence);
+    pixDestroy(&deskewed);
+    pixDestroy(&pix);
+    return double(angle);
+}
+
+// ---- annotation order --------------------------------------------------------------------
+
+void VRL_PDFPage::swapAnnotation(const std::shared_ptr<plat::PDFAnnotation>& a,
+                                 const std::shared_ptr<plat::PDFAnnotation>& b)
+{
+    if (!a || !b || a == b)
+        return;
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> list = annotations();
+    const auto ia = std::find(list.begin(), list.end(), a);
+    const auto ib = std::find(list.begin(), list.end(), b);
+    if (ia == list.end() || ib == list.end())
+        return;
+    // Only a real exchange leaves a step on the undo stack; it is its own inverse.
+    if (plat::UndoManager* um = undoManager()) {
+        registerUndo(um, [a, b](VRL_PDFPage& p) { p.swapAnnotation(a, b); });
+        um->setActionName(plat::tr("Localizable", "Swap Annotation Sequence"));
+    }
+    std::iter_swap(ia, ib);
+    for (const auto& x : list)
+        removeAnnotation(x);
+    for (const auto& x : list)
+        addAnnotation(x);
+    if (VRL_DocumentDelegate* d = documentDelegate())
+        d->setCanvasNeedsDisplay();
+}
+
+void VRL_PDFPage::reverseAnnotationLayering()
+{
+    if (plat::UndoManager* um = undoManager()) {
+        registerUndo(um, [](VRL_PDFPage& p) { p.reverseAnnotationLayering(); });
+        um->setActionName(plat::tr("Localizable", "Reverse Annotation Sequence"));
+    }
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> list = annotations();
+    for (const auto& x : list)
+        removeAnnotation(x);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        addAnnotation(*it);
+    if (VRL_DocumentDelegate* d = documentDelegate())
+        d->setCanvasNeedsDisplay();
+}
+
+void VRL_PDFPage::moveAnnotationFromIndex(qint64 from, qint64 to)
+{
+    if (from == to)
+        return;
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> list = annotations();
+    const qint64 n = qint64(list.size());
+    if (from < 0 || from >= n || to < 0 || to >= n)
+        return;
+    std::shared_ptr<plat::PDFAnnotation> moved = list[size_t(from)];
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, moved);
+    for (const auto& x : list)
+        removeAnnotation(x);
+    for (const auto& x : list)
+        addAnnotation(x);
+}
+
+// ---- form values and links ------------------------------------------------------------------
+
+QStringList VRL_PDFPage::annotationWidgetFieldNamesAndUserValuesForExport() const
+{
+    QStringList lines;
+    for (const auto& a : annotations()) {
+        QString value;
+        QString name;
+        if (auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(a.get())) {
+            const QString on = button->onStateValue();
+            if (!on.isEmpty())
+                value = VRL_FormValues::quoteField(on) + QLatin1Char(',') + QString::number(button->state());
+            name = button->fieldName();
+        } else if (auto* text = dynamic_cast<plat::PDFAnnotationTextWidget*>(a.get())) {
+            value = VRL_FormValues::quoteField(text->stringValue());
+            name = text->fieldName();
+        } else if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(a.get())) {
+            value = VRL_FormValues::quoteField(choice->stringValue());
+            name = choice->fieldName();
+        } else {
+            continue;
+        }
+        lines << VRL_FormValues::quoteField(name) + QLatin1Char(',') + value;
+    }
+    return lines;
+}
+
+void VRL_PDFPage::removeLinkAnnotations()
+{
+    for (const auto& a : annotations())
+        if (dynamic_cast<plat::PDFAnnotationLink*>(a.get()))
+            removeAnnotation(a);
+}
+
+// ---- text search ------------------------------------------------------------------------------
+
+namespace {
+
+// A text with runs matching a pattern replaced by one blank, and for each of
+// its characters the position of the character it came from.
+struct Collapsed
+{
+    QString text;
+    std::vector<qsizetype> origin;
+};
+
+Collapsed collapse(const QString& source, const QRegularExpression& runs)
+{
+    Collapsed c;
+    c.text.reserve(source.size());
+    c.origin.reserve(size_t(source.size()));
+    qsizetype last = 0;
+    auto it = runs.globalMatch(source);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (qsizetype i = last; i < m.capturedStart(); ++i) {
+            c.text += source.at(i);
+            c.origin.push_back(i);
+        }
+        c.text += QLatin1Char(' ');
+        c.origin.push_back(m.capturedStart());
+        last = m.capturedEnd();
+    }
+    for (qsizetype i = last; i < source.size(); ++i) {
+        c.text += source.at(i);
+        c.origin.push_back(i);
+    }
+    return c;
+}
+
+// Finds needle in text between [from, to), ignoring case.
+qsizetype findWithin(const QString& text, const QString& needle, qsizetype from, qsizetype to, qsizetype* length)
+{
+    if (needle.isEmpty() || from < 0 || to > text.size() || from >= to)
+        return -1;
+    const qsizetype at = QStringView(text).mid(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return -1;
+    *length = needle.size();
+    return from + at;
+}
+
+}  // namespace
+
+VRL_TextRange VRL_PDFPage::rangeOfString(const QString& needle, VRL_TextRange range, bool caseSensitive,
+                                         bool permissive) const
+{
+    const QString text = string();
+    qsizetype from = 0, to = text.size();
+    if (range.found()) {
+        from = qsizetype(std::clamp<qint64>(range.location, 0, text.size()));
+        to = qsizetype(std::clamp<qint64>(range.location + std::max<qint64>(range.length, 0), from, text.size()));
+    }
+    VRL_TextRange result;
+    if (!needle.isEmpty()) {
+        const qsizetype at = text.indexOf(needle, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        if (at >= 0)
+            result = VRL_TextRange{at, needle.size()};
+    }
+    if (result.found() || !permissive)
+        return result;
+
+    // 1: the needle without blanks, in the page text.
+    QString squeezed = needle;
+    squeezed.remove(QLatin1Char(' '));
+    qsizetype length = 0;
+    qsizetype at = findWithin(text, squeezed, from, to, &length);
+    if (at >= 0)
+        return VRL_TextRange{at, length};
+
+    // 2 and 3: the needle in the text with white space runs, then runs of
+    // blanks, collapsed; the range found is mapped back to the page text.
+    static const QRegularExpression whiteRuns(QStringLiteral("\\s+"));
+    static const QRegularExpression blankRuns(QStringLiteral(" {2,}"));
+    for (const QRegularExpression* runs : {&whiteRuns, &blankRuns}) {
+        const Collapsed c = collapse(text, *runs);
+        // The search range in the collapsed text.
+        const auto lower = std::lower_bound(c.origin.begin(), c.origin.end(), from);
+        const auto upper = std::lower_bound(c.origin.begin(), c.origin.end(), to);
+        at = findWithin(c.text, needle, qsizetype(lower - c.origin.begin()), qsizetype(upper - c.origin.begin()),
+                        &length);
+        if (at >= 0) {
+            const qsizetype start = c.origin[size_t(at)];
+            const qsizetype lastChar = at + length - 1;
+            qsizetype end = c.origin[size_t(lastChar)] + 1;
+            // A collapsed run at the end of the match covers the whole run.
+            if (lastChar + 1 < qsizetype(c.origin.size()) && c.text.at(lastChar) == QLatin1Char(' '))
+                end = c.origin[size_t(lastChar + 1)];
+            return VRL_TextRange{start, end - start};
+        }
+    }
+    return VRL_TextRange{};
+}
+
+QPointF VRL_PDFPage::basePointForRange(VRL_TextRange range, double slop) const
+{
+    if (!range.found())
+        return QPointF(plat::PDFUnspecified, boundsForBox(plat::PDFDisplayBox::Media).height());
+    const plat::PDFSelection selection = selectionForRange(range.location, range.length);
+    const QRectF b = selection.boundsForPage(this);
+    return QPointF(b.x() - slop, b.y() + b.height() + slop);
+}
