@@ -55,9 +55,9 @@ std::shared_ptr<VRL_Shape> VRL_ObjectGroup::newInstance() const
     return std::make_shared<VRL_ObjectGroup>();
 }
 
-void VRL_ObjectGroup::setPage(const PagePtr& page)
+void VRL_ObjectGroup::setPage(VRL_PDFPage* page)
 {
-    VRL_Shape::setPage(page);
+    VRL_PageObject::setPage(page);
     for (const ShapePtr& s : m_objects)
         s->setPage(page);
 }

@@ -19,7 +19,8 @@ public:
     QStringList classChain() const override;
 
     // Members follow the group's page.
-    void setPage(const PagePtr& page) override;
+    void setPage(VRL_PDFPage* page) override;
+    using VRL_Shape::setPage;
 
     const QList<ShapePtr>& objects() const { return m_objects; }
     void setObjects(const QList<ShapePtr>& objects);

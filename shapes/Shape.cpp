@@ -76,8 +76,46 @@ plat::UndoManager* VRL_Shape::registerUndo(std::function<void()> call)
     return um;
 }
 
+namespace {
+
+// The undo steps of taking an object off its page and putting it back.
+void reinsertShape(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
+                   const std::shared_ptr<VRL_PageObject>& object, qint64 index);
+
+void takeShapeAway(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
+                   const std::shared_ptr<VRL_PageObject>& object, qint64 index)
+{
+    const std::shared_ptr<VRL_PDFPage> p = page.lock();
+    if (!p)
+        return;
+    um->registerUndo(p.get(), [um, page, object, index] { reinsertShape(um, page, object, index); });
+    p->removeShape(object);
+}
+
+void reinsertShape(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
+                   const std::shared_ptr<VRL_PageObject>& object, qint64 index)
+{
+    const std::shared_ptr<VRL_PDFPage> p = page.lock();
+    if (!p)
+        return;
+    um->registerUndo(p.get(), [um, page, object, index] { takeShapeAway(um, page, object, index); });
+    p->insertShape(object, index);
+}
+
+}  // namespace
+
 void VRL_Shape::removeFromPageUndoably()
 {
+    const PagePtr p = page();
+    if (!p)
+        return;
+    const qint64 index = p->indexOfShape(this);
+    if (index == plat::PDFNotFound)
+        return;
+    if (plat::UndoManager* um = undoManager())
+        takeShapeAway(um, p, shared_from_this(), index);
+    else
+        p->removeShape(this);
 }
 
 void VRL_Shape::recordLastUsed(const std::function<void()>& record) const

@@ -18,7 +18,8 @@
 // announced with "VRL_ObjectNeedsRedisplaying" and "VRL_ObjectAttributesChanged".
 #pragma once
 
-#include "platform/kv/KVObject.h"
+#include "model/PageObject.h"
+#include "model/VRL_PDFPage.h"
 #include "platform/pdf/PDFTypes.h"
 
 #include <QColor>
@@ -46,11 +47,12 @@ class UndoManager;
 }  // namespace plat
 
 class VRL_ObjectGroup;
+class VRL_PDFPage;
 
-class VRL_Shape : public plat::KVObject, public std::enable_shared_from_this<VRL_Shape>
+class VRL_Shape : public VRL_PageObject
 {
 public:
-    using PagePtr = std::shared_ptr<plat::PDFPage>;
+    using PagePtr = std::shared_ptr<VRL_PDFPage>;
 
     // A bare object: every field zero. Use create() or a kind's factory.
     VRL_Shape();
@@ -72,15 +74,15 @@ public:
     QString className() const { return classChain().value(0); }
 
     // ---- identity
-    PagePtr page() const { return m_page.lock(); }
-    virtual void setPage(const PagePtr& page) { m_page = page; }
+    using VRL_PageObject::page;
+    using VRL_PageObject::setPage;
     VRL_ObjectGroup* group() const { return m_group; }
     void setGroup(VRL_ObjectGroup* group) { m_group = group; }
     // The undo manager of the document that owns the object's page, or none.
     plat::UndoManager* undoManager() const;
 
     // ---- geometry
-    virtual QRectF bounds() const { return m_internalBounds; }
+    QRectF bounds() const override { return m_internalBounds; }
     virtual void setBounds(const QRectF& bounds);
     virtual double rotation() const { return m_rotation; }
     virtual void setRotation(double degrees);
@@ -151,7 +153,8 @@ public:
     qint32 fillBlendMode() const { return m_fillBlendMode; }
     void setFillBlendMode(qint32 mode) { m_fillBlendMode = mode; }
     quint64 strokeStyle() const { return m_strokeStyle; }
-    void setStrokeStyle(quint64 style) { m_strokeStyle = style; }
+    // Plain setter (the page uses it on the objects it makes).
+    void setStrokeStyle(unsigned style) override { m_strokeStyle = style; }
     QColor strokeColor() const { return m_strokeColor; }
     void setStrokeColor(const QColor& c) { m_strokeColor = c; }
     QColor fillColor() const { return m_fillColor; }
@@ -184,7 +187,7 @@ public:
     virtual void drawStrokeAndFill(QPainter& painter);
     void drawCalloutWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
     // The entry point the page calls, with the box it draws.
-    virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
+    void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
     // Asks for a redraw of the rectangle (the zero rectangle: the object's
     // own area) and announces the change.
     virtual void propagateChangesWithRect(const QRectF& rect);
@@ -222,7 +225,9 @@ public:
     // A new object of the same kind, same page, attributes and kind's fields;
     // in no group and not in the page's list.
     virtual std::shared_ptr<VRL_Shape> copyShape() const;
-    virtual void encodeWithCoder(plat::KeyedArchiver& coder) const;
+    std::shared_ptr<VRL_PageObject> copy() const override { return copyShape(); }
+    QStringList archivedClassChain() const override { return classChain(); }
+    void encodeWithCoder(plat::KeyedArchiver& coder) const override;
     // Reads a record into a bare object (made with the kind's default
     // constructor); missing keys read as zero.
     virtual void initWithCoder(plat::KeyedUnarchiver& coder);
@@ -253,7 +258,6 @@ protected:
     bool m_hasCallout = false;
     bool m_hasCalloutKnee = false;
     qint32 m_fillBlendMode = 0;
-    std::weak_ptr<plat::PDFPage> m_page;
     quint64 m_strokeStyle = 0;
     QPainterPath m_drawnPath;
     QColor m_strokeColor;

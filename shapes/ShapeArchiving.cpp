@@ -41,6 +41,20 @@ QMutex& wrappersMutex()
     return m;
 }
 
+// The classes the records of drawing objects hold besides the objects.
+QStringList archivedValueClasses()
+{
+    return {QStringLiteral("NSColor"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray"),
+            QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
+            QStringLiteral("NSData"), QStringLiteral("NSMutableData"), QStringLiteral("NSBezierPath"),
+            QStringLiteral("NSAttributedString"), QStringLiteral("NSMutableAttributedString"),
+            QStringLiteral("NSTextStorage"), QStringLiteral("NSFont"), QStringLiteral("NSParagraphStyle"),
+            QStringLiteral("NSMutableParagraphStyle"), QStringLiteral("NSTextTab"), QStringLiteral("NSDictionary"),
+            QStringLiteral("NSMutableDictionary"), QStringLiteral("NSImage"), QStringLiteral("NSBitmapImageRep"),
+            QStringLiteral("NSPDFImageRep"), QStringLiteral("NSEPSImageRep"), QStringLiteral("NSValue"),
+            QStringLiteral("NSURL"), QStringLiteral("NSNull")};
+}
+
 template <class T>
 void registerKind()
 {
@@ -51,10 +65,14 @@ void registerKind()
                                              if (ref.shape)
                                                  ref.shape->encodeWithCoder(coder);
                                          });
-    plat::KeyedClassRegistry::registerStandardClass(chain.first(), [](plat::KeyedUnarchiver& coder) {
+    auto decode = [](plat::KeyedUnarchiver& coder) -> std::shared_ptr<VRL_PageObject> {
         auto s = std::make_shared<T>();
         s->initWithCoder(coder);
-        return QVariant::fromValue(std::shared_ptr<VRL_Shape>(std::move(s)));
+        return s;
+    };
+    VRL_PageObject::registerArchivedClass(chain.first(), decode, archivedValueClasses());
+    plat::KeyedClassRegistry::registerStandardClass(chain.first(), [decode](plat::KeyedUnarchiver& coder) {
+        return VRL_PageObject::toVariant(decode(coder));
     });
     QMutexLocker lock(&wrappersMutex());
     wrappers().insert(chain.first(), [](const std::shared_ptr<const VRL_Shape>& s) {
@@ -79,6 +97,12 @@ void VRL_registerShapeClasses()
         registerKind<VRL_ImageShape>();
         registerKind<VRL_PDFPageShape>();
         registerKind<VRL_TextBox>();
+        // Pages turn their content into an embedded page object when it is
+        // detached for free rotation.
+        VRL_PageObject::setPageSnapshotMaker(
+            [](VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented) -> std::shared_ptr<VRL_PageObject> {
+                return VRL_PDFPageShape::create(page.sharedPage(), bounds, represented);
+            });
     });
 }
 
@@ -97,9 +121,7 @@ QVariant VRL_archiveValue(const std::shared_ptr<const VRL_Shape>& shape)
 
 std::shared_ptr<VRL_Shape> VRL_shapeFromValue(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<std::shared_ptr<VRL_Shape>>())
-        return value.value<std::shared_ptr<VRL_Shape>>();
-    return nullptr;
+    return std::dynamic_pointer_cast<VRL_Shape>(VRL_PageObject::fromVariant(value));
 }
 
 QByteArray VRL_archivedShapes(const QList<std::shared_ptr<VRL_Shape>>& shapes)

@@ -1,6 +1,8 @@
 #include "shapes/ShapeSupport.h"
 
 #include "app/AppDelegate.h"
+#include "model/DocumentDelegate.h"
+#include "model/VRL_PDFPage.h"
 #include "platform/kv/KVObject.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFPage.h"
@@ -89,14 +91,14 @@ QPainter::CompositionMode compositionModeForBlendMode(int mode)
 
 plat::UndoManager* undoManagerFor(const plat::PDFPage* page)
 {
-    Q_UNUSED(page);
-    return nullptr;
+    return VRL_undoManager(page);
 }
 
 double canvasScaleFactorFor(const plat::PDFPage* page)
 {
-    Q_UNUSED(page);
-    return 1.0;
+    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
+    const double s = (d && d->hasPreviewCanvas()) ? d->canvasScaleFactor() : 1.0;
+    return s > 0 ? s : 1.0;
 }
 
 QRectF mediaBoxBounds(const plat::PDFPage* page)
@@ -106,18 +108,21 @@ QRectF mediaBoxBounds(const plat::PDFPage* page)
 
 QRectF effectiveDisplayBoxBounds(const plat::PDFPage* page)
 {
+    if (const auto* vp = dynamic_cast<const VRL_PDFPage*>(page))
+        return vp->boundsForBox(vp->effectiveDisplayBox());
     return mediaBoxBounds(page);
 }
 
 void setCanvasNeedsDisplay(const plat::PDFPage* page)
 {
-    Q_UNUSED(page);
+    if (VRL_DocumentDelegate* d = VRL_documentDelegate(page))
+        d->setCanvasNeedsDisplay();
 }
 
 std::optional<QColor> paperColorFor(const plat::PDFPage* page)
 {
-    Q_UNUSED(page);
-    return std::nullopt;
+    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
+    return d ? d->paperColor() : std::nullopt;
 }
 
 void postChange(plat::KVObject* object, const QRectF& rect)

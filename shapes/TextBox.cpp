@@ -26,6 +26,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <typeinfo>
 
 using namespace shapes;
 
@@ -207,6 +208,11 @@ void VRL_TextBox::initWithPage(const PagePtr& page, const QRectF& bounds, const 
 QStringList VRL_TextBox::classChain() const
 {
     return {QStringLiteral("VRL_TextBox"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+}
+
+bool VRL_TextBox::isPlainTextBox() const
+{
+    return typeid(*this) == typeid(VRL_TextBox);
 }
 
 std::shared_ptr<VRL_Shape> VRL_TextBox::newInstance() const

@@ -71,6 +71,7 @@ public:
     void initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;
+    bool isPlainTextBox() const override;
 
     // ---- text
     QTextDocument* text() const { return m_text.get(); }
