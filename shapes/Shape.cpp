@@ -69,11 +69,16 @@ plat::UndoManager* VRL_Shape::registerUndo(std::function<void()> call)
     plat::UndoManager* um = undoManager();
     if (!um)
         return nullptr;
-    if (std::none_of(m_undoManagers.begin(), m_undoManagers.end(),
-                     [um](const QPointer<plat::UndoManager>& p) { return p == um; }))
-        m_undoManagers.emplace_back(um);
+    trackUndoManager(um);
     um->registerUndo(this, std::move(call));
     return um;
+}
+
+void VRL_Shape::trackUndoManager(plat::UndoManager* um)
+{
+    if (um && std::none_of(m_undoManagers.begin(), m_undoManagers.end(),
+                           [um](const QPointer<plat::UndoManager>& p) { return p == um; }))
+        m_undoManagers.emplace_back(um);
 }
 
 namespace {

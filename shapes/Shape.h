@@ -240,6 +240,9 @@ protected:
     // Registers an undo call on the owning document's undo manager; none
     // without one. Returns the manager.
     plat::UndoManager* registerUndo(std::function<void()> call);
+    // Remembers a manager that holds steps of this object (they are dropped
+    // when the object goes).
+    void trackUndoManager(plat::UndoManager* um);
     // Takes the object from its page's list; undo puts it back where it was.
     void removeFromPageUndoably();
     // Records a last-used style unless the undo manager is undoing.
@@ -280,7 +283,6 @@ protected:
     QPointF m_centerPoint;
     QRectF m_internalBounds;
 
-private:
     std::vector<QPointer<plat::UndoManager>> m_undoManagers;
 };
 

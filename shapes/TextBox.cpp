@@ -13,7 +13,7 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/TextUndoBridge.h"
 #include "platform/undo/UndoManager.h"
-#include "shapes/BorderedTextView.h"
+#include "shapes/TextBoxEditor.h"
 #include "shapes/ShapeSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -146,12 +146,12 @@ std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::Attr
 
 namespace {
 
-TQBorderedTextView* s_sharedEditor = nullptr;
+VRL_TextBoxEditor* s_sharedEditor = nullptr;
 bool s_sharedEditorInUse = false;
 
-TQBorderedTextView* newEditor()
+VRL_TextBoxEditor* newEditor()
 {
-    auto* e = new TQBorderedTextView();
+    auto* e = new VRL_TextBoxEditor();
     e->setGeometry(0, 0, 1000000, 1000000);
     e->setFrameStyle(0);
     e->setAcceptRichText(true);
@@ -172,8 +172,11 @@ VRL_TextBox::~VRL_TextBox()
     if (m_editor && m_editor->owner().get() == this)
         m_editor->setOwner(nullptr);
     m_typingBridge.reset();
-    if (plat::UndoManager* um = undoManager())
-        um->removeAllActionsWithTarget(m_text.get());
+    // The typing steps end with the text (the managers are the ones this box
+    // registered on; the page's document may be gone already).
+    for (const QPointer<plat::UndoManager>& um : m_undoManagers)
+        if (um)
+            um->removeAllActionsWithTarget(m_text.get());
 }
 
 std::shared_ptr<VRL_TextBox> VRL_TextBox::create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text)
@@ -259,8 +262,9 @@ void VRL_TextBox::replaceText(std::unique_ptr<QTextDocument> text)
         m_text = std::move(text);
     }
     if (old)
-        if (plat::UndoManager* um = undoManager())
-            um->removeAllActionsWithTarget(old.get());
+        for (const QPointer<plat::UndoManager>& um : m_undoManagers)
+            if (um)
+                um->removeAllActionsWithTarget(old.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -374,14 +378,14 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 // ---------------------------------------------------------------------------
 // In-place editing
 
-TQBorderedTextView* VRL_TextBox::sharedEditor()
+VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
 {
     if (!s_sharedEditor)
         s_sharedEditor = newEditor();
     return s_sharedEditor;
 }
 
-TQBorderedTextView* VRL_TextBox::takeEditor(TQBorderedTextView* shared, bool& sharedInUse)
+VRL_TextBoxEditor* VRL_TextBox::takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse)
 {
     if (!sharedInUse) {
         sharedInUse = true;
@@ -390,7 +394,7 @@ TQBorderedTextView* VRL_TextBox::takeEditor(TQBorderedTextView* shared, bool& sh
     return newEditor();
 }
 
-void VRL_TextBox::releaseEditor(TQBorderedTextView* editor, TQBorderedTextView* shared, bool& sharedInUse)
+void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse)
 {
     if (editor == shared)
         sharedInUse = false;
@@ -409,7 +413,7 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     m_isEditing = true;
     m_originalEditorSize = bounds().size();
 
-    TQBorderedTextView* editor = takeEditor(sharedEditor(), s_sharedEditorInUse);
+    VRL_TextBoxEditor* editor = takeEditor(sharedEditor(), s_sharedEditorInUse);
     m_editor = editor;
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
     editor->setDrawsEditingBackground(false);
@@ -424,10 +428,11 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
 
     editor->setDocument(m_text.get());
     editor->selectAll();
+    trackUndoManager(undoManager());
     m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
     m_typingBridge->interceptShortcuts(editor);
-    QObject::disconnect(editor, &TQBorderedTextView::textChanged, nullptr, nullptr);
-    QObject::connect(editor, &TQBorderedTextView::textChanged, editor, [this] {
+    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+    QObject::connect(editor, &VRL_TextBoxEditor::textChanged, editor, [this] {
         if (m_isEditing)
             textDidChange();
     });
@@ -527,9 +532,9 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
         }
     }
     if (v && v->textBoxBeingEdited() == this) {
-        TQBorderedTextView* editor = qobject_cast<TQBorderedTextView*>(v->editedView());
+        VRL_TextBoxEditor* editor = qobject_cast<VRL_TextBoxEditor*>(v->editedView());
         if (editor) {
-            QObject::disconnect(editor, &TQBorderedTextView::textChanged, nullptr, nullptr);
+            QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
             editor->hide();
             editor->setParent(nullptr);
             editor->setDocument(new QTextDocument(editor));

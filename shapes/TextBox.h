@@ -23,7 +23,7 @@
 class QTextDocument;
 class QWidget;
 class QMouseEvent;
-class TQBorderedTextView;
+class VRL_TextBoxEditor;
 
 namespace plat {
 class TextUndoBridge;
@@ -104,7 +104,7 @@ public:
                                                  int proposedAlignment);
     void processUndoOrRedoNotification(const plat::Notification& n);
     // The shared editor of text boxes (made on first use, main thread).
-    static TQBorderedTextView* sharedEditor();
+    static VRL_TextBoxEditor* sharedEditor();
 
     // ---- undoable changes (the callers name the action)
     void undoableSetFixedSize(bool on);
@@ -135,8 +135,8 @@ protected:
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
     // Puts the editor over the box: the shared editor unless it is in use.
-    TQBorderedTextView* takeEditor(TQBorderedTextView* shared, bool& sharedInUse);
-    void releaseEditor(TQBorderedTextView* editor, TQBorderedTextView* shared, bool& sharedInUse);
+    VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
+    void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
 
     std::unique_ptr<QTextDocument> m_text;
     mutable std::mutex m_textLock;
@@ -149,6 +149,6 @@ protected:
     VRL_TextEditingCanvas* m_editingView = nullptr;
     QSizeF m_originalEditorSize;
     std::unique_ptr<plat::TextUndoBridge> m_typingBridge;
-    QPointer<TQBorderedTextView> m_editor;
+    QPointer<VRL_TextBoxEditor> m_editor;
     bool m_observing = false;
 };

@@ -1,6 +1,6 @@
 // Rich-text boxes: sizes, fitting to the text, in-place editing with the
 // shared editor, scripting properties.
-#include "shapes/BorderedTextView.h"
+#include "shapes/TextBoxEditor.h"
 #include "shapes/TextBox.h"
 
 #include <QTextCursor>
@@ -70,7 +70,7 @@ TEST(TextBox, EditingWithTheSharedEditor)
     box->startEditingWithEvent(nullptr, &canvas);
     EXPECT_TRUE(box->isEditing());
     EXPECT_EQ(canvas.box, box.get());
-    auto* editor = qobject_cast<TQBorderedTextView*>(canvas.edited);
+    auto* editor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor, VRL_TextBox::sharedEditor());
     EXPECT_EQ(editor->document(), box->text());  // edits the box's own text

@@ -1,4 +1,4 @@
-// TQBorderedTextView: the in-place editor of text boxes and free-text
+// VRL_TextBoxEditor: the in-place editor of text boxes and free-text
 // annotations. It keeps its owner (the box whose text it edits) alive, ends
 // the owner's editing when it loses the keyboard focus, and ends editing on
 // the Escape key (then calls the escape handler, which turns the document's
@@ -12,11 +12,11 @@
 
 class VRL_TextBox;
 
-class TQBorderedTextView : public QTextEdit
+class VRL_TextBoxEditor : public QTextEdit
 {
     Q_OBJECT
 public:
-    explicit TQBorderedTextView(QWidget* parent = nullptr);
+    explicit VRL_TextBoxEditor(QWidget* parent = nullptr);
 
     std::shared_ptr<VRL_TextBox> owner() const { return m_owner; }
     void setOwner(std::shared_ptr<VRL_TextBox> owner) { m_owner = std::move(owner); }

@@ -1,4 +1,4 @@
-#include "shapes/BorderedTextView.h"
+#include "shapes/TextBoxEditor.h"
 
 #include "shapes/TextBox.h"
 
@@ -16,7 +16,7 @@ std::function<void()>& escapeHandler()
 
 }  // namespace
 
-TQBorderedTextView::TQBorderedTextView(QWidget* parent)
+VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
     : QTextEdit(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -24,26 +24,26 @@ TQBorderedTextView::TQBorderedTextView(QWidget* parent)
     document()->setDocumentMargin(0);
 }
 
-void TQBorderedTextView::setEscapeHandler(std::function<void()> handler)
+void VRL_TextBoxEditor::setEscapeHandler(std::function<void()> handler)
 {
     escapeHandler() = std::move(handler);
 }
 
-void TQBorderedTextView::setDrawsEditingBackground(bool on)
+void VRL_TextBoxEditor::setDrawsEditingBackground(bool on)
 {
     m_drawsEditingBackground = on;
     viewport()->setAutoFillBackground(on);
     update();
 }
 
-void TQBorderedTextView::setBackgroundColor(const QColor& color)
+void VRL_TextBoxEditor::setBackgroundColor(const QColor& color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
     setPalette(p);
 }
 
-void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
+void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
     // Losing the keyboard ends the editing (a popup menu of the editor's own
@@ -54,7 +54,7 @@ void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
         owner->endEditingInView(owner->editingView());
 }
 
-void TQBorderedTextView::keyPressEvent(QKeyEvent* event)
+void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (std::shared_ptr<VRL_TextBox> owner = m_owner)
@@ -66,7 +66,7 @@ void TQBorderedTextView::keyPressEvent(QKeyEvent* event)
     QTextEdit::keyPressEvent(event);
 }
 
-void TQBorderedTextView::paintEvent(QPaintEvent* event)
+void VRL_TextBoxEditor::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
     // The focus ring around the editor.
