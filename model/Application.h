@@ -21,7 +21,7 @@ public:
 
     // An exception that reached the event loop. Returns true when it was one
     // of the filtered reasons (logged as one line).
-    bool reportException(const QString& reason, const QString& description);
+    static bool reportException(const QString& reason, const QString& description);
     // Whether a reason is one of the three filtered ones (exact comparison).
     static bool isFilteredReason(const QString& reason);
 };

@@ -138,6 +138,13 @@ void forEachHighlight(const VRL_PDFDocument& doc, const std::set<qint64>& indexe
     }
 }
 
+plat::PDFTextRun plainRun(const QString& text)
+{
+    plat::PDFTextRun run;
+    run.text = text;
+    return run;
+}
+
 bool isNoteText(const plat::PDFAnnotation& a)
 {
     return dynamic_cast<const plat::PDFAnnotationText*>(&a) || dynamic_cast<const plat::PDFAnnotationFreeText*>(&a);
@@ -167,7 +174,7 @@ std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForHighlightedTex
         *this, indexes,
         [&](const plat::PDFSelection& s) {
             if (pendingSeparator) {
-                runs.push_back(plat::PDFTextRun{QStringLiteral("\n\n"), {}});
+                runs.push_back(plainRun(QStringLiteral("\n\n")));
                 pendingSeparator = false;
             }
             for (const plat::PDFTextRun& run : s.attributedString())
@@ -175,7 +182,7 @@ std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForHighlightedTex
         },
         [&] {
             if (pendingSeparator)
-                runs.push_back(plat::PDFTextRun{QStringLiteral("\n\n"), {}});
+                runs.push_back(plainRun(QStringLiteral("\n\n")));
             pendingSeparator = true;
         });
     return runs;
@@ -214,7 +221,7 @@ std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForAnnotationText
     const QString text = stringForAnnotationTextOnPagesWithIndexes(indexes);
     if (text.isEmpty())
         return {};
-    return {plat::PDFTextRun{text, {}}};
+    return {plainRun(text)};
 }
 
 void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 options)

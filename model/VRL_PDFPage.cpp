@@ -78,8 +78,19 @@ void VRL_PDFPage::finishSetup()
         hasPageObjects_ = true;
     }
     didChangeValueForKey(QStringLiteral("privateLabel"));
-    for (const auto& hook : finishSetupHooks())
+    std::vector<FinishSetupHook> hooks;
+    {
+        std::lock_guard lock(finishSetupHooksMutex());
+        hooks = finishSetupHooks();
+    }
+    for (const auto& hook : hooks)
         hook(*this);
+}
+
+std::mutex& VRL_PDFPage::finishSetupHooksMutex()
+{
+    static std::mutex m;
+    return m;
 }
 
 std::vector<VRL_PDFPage::FinishSetupHook>& VRL_PDFPage::finishSetupHooks()
@@ -90,8 +101,7 @@ std::vector<VRL_PDFPage::FinishSetupHook>& VRL_PDFPage::finishSetupHooks()
 
 void VRL_PDFPage::addFinishSetupHook(FinishSetupHook hook)
 {
-    static std::mutex m;
-    std::lock_guard lock(m);
+    std::lock_guard lock(finishSetupHooksMutex());
     finishSetupHooks().push_back(std::move(hook));
 }
 
@@ -275,6 +285,25 @@ void VRL_PDFPage::setForcedDisplayBox(qint64 box)
 {
     std::lock_guard lock(mutex_);
     forcedDisplayBox_ = box;
+}
+
+void VRL_PDFPage::setScriptingForcedDisplayBox(quint32 code)
+{
+    const auto fourCC = [](const char (&s)[5]) {
+        return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+    };
+    qint64 box = -1;
+    if (code == fourCC("Embx"))
+        box = 0;
+    else if (code == fourCC("Ecbx"))
+        box = 1;
+    else if (code == fourCC("Ebbx"))
+        box = 2;
+    else if (code == fourCC("Etbx"))
+        box = 3;
+    else if (code == fourCC("Eabx"))
+        box = 4;
+    setForcedDisplayBox(box);
 }
 
 #define VRL_ORIGINAL_BOX(Name, i)                      \

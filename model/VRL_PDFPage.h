@@ -112,6 +112,9 @@ public:
     plat::PDFDisplayBox effectiveDisplayBox() const;
     qint64 forcedDisplayBox() const;
     void setForcedDisplayBox(qint64 box);
+    // Scripting's four-character box codes: 'Embx' 0, 'Ecbx' 1, 'Ebbx' 2,
+    // 'Etbx' 3, 'Eabx' 4, any other code -1 (none).
+    void setScriptingForcedDisplayBox(quint32 code);
     QRectF originalMediaBox() const;
     void setOriginalMediaBox(const QRectF& r);
     QRectF originalCropBox() const;
@@ -234,6 +237,7 @@ public:
 
 private:
     static std::vector<FinishSetupHook>& finishSetupHooks();
+    static std::mutex& finishSetupHooksMutex();
     // Registers call(page) on um with this page kept alive; nothing without um.
     void registerUndo(plat::UndoManager* um, std::function<void(VRL_PDFPage&)> call);
 

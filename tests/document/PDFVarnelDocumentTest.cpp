@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -205,7 +206,16 @@ TEST(PDFVarnelDocument, UndoableSettingsRedrawAndUndo)
     PDFVarnelDocument::CanvasHooks hooks;
     hooks.displayBox = [] { return plat::PDFDisplayBox::Crop; };
     hooks.setNeedsDisplay = [&] { ++redraws; };
+    int layouts = 0;
+    hooks.layoutDocumentView = [&] { ++layouts; };
     doc.setCanvasHooks(hooks);
+
+    // A new layout is asked for later, on the main queue.
+    doc.refreshLayouts();
+    EXPECT_EQ(layouts, 0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts, 1);
 
     doc.undoableSetDrawsBleedMarks(true);
     doc.undoableSetPageLabelMode(2);
@@ -244,11 +254,19 @@ TEST(PDFVarnelDocument, DelegateOfItsPDF)
     EXPECT_EQ(page->effectiveDisplayBox(), plat::PDFDisplayBox::Media);
 
     // Annotation classes: the program's class of the same name where there is one.
-    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationSquare")), QStringLiteral("PDFAnnotationSquare"));
-    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_PDFAnnotationSquare"),
+    // (A class name of the test's own: the program registers its real ones.)
+    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationTestKind")),
+              QStringLiteral("PDFAnnotationTestKind"));
+    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_PDFAnnotationTestKind"),
                                           [] { return std::make_shared<plat::PDFAnnotationSquare>(); });
-    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationSquare")),
-              QStringLiteral("VRL_PDFAnnotationSquare"));
+    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationTestKind")),
+              QStringLiteral("VRL_PDFAnnotationTestKind"));
+    // The button widget maps to the class for this system where it exists.
+    const QString button = doc->classForAnnotationClass(QStringLiteral("PDFAnnotationButtonWidget"));
+    if (plat::Engine::hasAnnotationClass(QStringLiteral("VRL_PDFAnnotationButtonWidget")))
+        EXPECT_EQ(button, QStringLiteral("VRL_PDFAnnotationButtonWidget"));
+    else
+        EXPECT_EQ(button, QStringLiteral("PDFAnnotationButtonWidget"));
 
     doc.reset();
     EXPECT_EQ(pdf->delegate(), nullptr);

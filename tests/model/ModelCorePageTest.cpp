@@ -35,6 +35,11 @@ std::shared_ptr<VRL_PDFDocument> documentWithPages(int n)
     return openPdf(makePdf(texts));
 }
 
+quint32 fourCC(const char* s)
+{
+    return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+}
+
 }  // namespace
 
 TEST(ClassSubstitution, LayerMakesTheProgramsTypes)
@@ -93,7 +98,15 @@ TEST(VRLPDFPage, NeverSetUpAndFinishSetup)
 
     auto object = std::make_shared<TestObject>(QStringLiteral("kept"));
     page->addShape(object);
+    // The set-up hooks run for the page (the hook stays registered: it keeps
+    // its own counter and a weak reference).
+    auto hooked = std::make_shared<int>(0);
+    VRL_PDFPage::addFinishSetupHook([hooked, target = std::weak_ptr<VRL_PDFPage>(page)](VRL_PDFPage& p) {
+        if (target.lock().get() == &p)
+            ++*hooked;
+    });
     page->finishSetup();
+    EXPECT_EQ(*hooked, 1);
     EXPECT_EQ(page->originalMediaBox(), QRectF(0, 0, 612, 792));
     ASSERT_EQ(page->pageObjects().size(), 1);
     EXPECT_EQ(page->pageObjects().front(), object);
@@ -185,6 +198,10 @@ TEST(VRLPDFPage, BoxesForDrawingAndImposition)
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Crop);
     page->setForcedDisplayBox(-1);
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Trim);
+    page->setScriptingForcedDisplayBox(fourCC("Ebbx"));
+    EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Bleed);
+    page->setScriptingForcedDisplayBox(fourCC("Exxx"));
+    EXPECT_EQ(page->forcedDisplayBox(), -1);
     doc->setDelegate(nullptr);
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Media);
 
