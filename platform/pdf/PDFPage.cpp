@@ -206,6 +206,12 @@ void PDFPage::changed()
     lists_.reset();
 }
 
+void PDFPage::releaseDisplayLists() const
+{
+    std::lock_guard l(stateMutex_);
+    lists_.reset();
+}
+
 void PDFPage::invalidate()
 {
     changed();
