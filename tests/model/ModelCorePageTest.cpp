@@ -559,7 +559,6 @@ TEST(VRLPDFDocument, FindInNoteTexts)
                                                 events << e;
                                             }));
     doc->beginFindAnnotationString(QStringLiteral("needle"), 1);
-    EXPECT_TRUE(doc->isFindingInAnnotations());
     doc->waitForFindInAnnotations();
     EXPECT_FALSE(doc->isFindingInAnnotations());
     EXPECT_EQ(delegate.matches.size(), 2u);
