@@ -20,6 +20,7 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace plat {
 class PDFPage;
@@ -54,6 +55,8 @@ public:
     // content; consulted only while renderTargetIsExternal().
     virtual bool renderAnnotationsOnly() const { return false; }
     virtual bool drawPagesMirrored() const { return false; }
+    // The paper colour text boxes are laid on, when the document has one.
+    virtual std::optional<QColor> paperColor() const { return std::nullopt; }
     // The document's watermarks in their order.
     virtual QList<std::shared_ptr<VRL_Watermark>> watermarks() const { return {}; }
 
@@ -84,6 +87,10 @@ public:
     virtual double imposedPageFrameThickness() const { return 0.0; }
 
     // ---- page labels drawn on pages
+    // The page's position in the page list as the list shows it (-1 when the
+    // list does not hold it). Answered from state the main thread keeps
+    // current, without a search per call.
+    virtual qint64 pageListIndexOfPage(const plat::PDFPage*) const { return -1; }
     // 0 none, 1 at top, 2 at bottom.
     virtual qint64 pageLabelMode() const { return 0; }
     // 0 left, 1 right, 2 centre.
