@@ -132,7 +132,7 @@ TEST_F(DocumentFilesTest, SaveWritesACheckedPdfRendersExternallyAndReopens)
     // The flag is on while the layer writes, and off again afterwards.
     std::vector<bool> externalDuringWrite;
     auto& nc = plat::NotificationCenter::defaultCenter();
-    const auto token = nc.addObserver(nullptr, plat::PDFNotification::DidBeginWrite, nullptr,
+    const auto token = nc.addObserver(static_cast<const void*>(nullptr), plat::PDFNotification::DidBeginWrite, nullptr,
                                       [&](const plat::Notification&) {
                                           externalDuringWrite.push_back(doc.renderTargetIsExternal());
                                       });
@@ -202,6 +202,12 @@ TEST_F(DocumentFilesTest, WindowShowsTheDocumentInThePageView)
     EXPECT_EQ(view->document(), std::static_pointer_cast<plat::PDFDocument>(doc.sourcePDFDocument()));
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Three Pages.pdf")));
     EXPECT_EQ(wc->document(), &doc);
+
+    // Reverting reads a new PDF; the window shows it.
+    const auto before = doc.sourcePDFDocument();
+    ASSERT_TRUE(doc.revertToContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error));
+    ASSERT_NE(doc.sourcePDFDocument(), before);
+    EXPECT_EQ(view->document(), std::static_pointer_cast<plat::PDFDocument>(doc.sourcePDFDocument()));
 
     // An untitled document shows an empty PDF it is the delegate of.
     PDFVarnelDocument untitled;
