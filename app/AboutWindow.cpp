@@ -141,6 +141,7 @@ QWidget* makeCard(const QTextDocument& text, bool drawBackground)
     auto* label = new QLabel;
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(text.toHtml());
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(false);
@@ -172,6 +173,10 @@ VRL_AboutWindowController::VRL_AboutWindowController(QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setSpacing(6);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are measured for the list's width, which it has only once the
+    // window is laid out: they are measured again whenever it changes.
+    m_table->viewport()->installEventFilter(this);
     for (int i = 0; i < 4; ++i)
         m_tabs->addTab(QString());
     localize();
@@ -209,22 +214,30 @@ void VRL_AboutWindowController::reload()
                                         QCoreApplication::applicationVersion().remove(QLatin1Char('.')));
     m_rows = rows(m_tab, version);
     m_table->clear();
-    const int width = m_table->viewport()->width();
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         auto* item = new QListWidgetItem(m_table);
         const bool card = !(m_tab == Credits && r == 0);
-        QWidget* view = makeCard(*m_rows[r], card);
-        item->setSizeHint(QSize(width - 8, rowHeight(m_tab, int(r), m_rows[r].get(), width)));
-        m_table->setItemWidget(item, view);
+        m_table->setItemWidget(item, makeCard(*m_rows[r], card));
     }
+    measureRows();
 }
 
-void VRL_AboutWindowController::resizeEvent(QResizeEvent* event)
+void VRL_AboutWindowController::measureRows()
 {
-    QWidget::resizeEvent(event);
     const int width = m_table->viewport()->width();
+    const int rowWidth = qMax(0, width - 2 * m_table->spacing());
     for (int r = 0; r < m_table->count() && r < int(m_rows.size()); ++r)
-        m_table->item(r)->setSizeHint(QSize(width - 8, rowHeight(m_tab, r, m_rows[size_t(r)].get(), width)));
+        m_table->item(r)->setSizeHint(QSize(rowWidth, rowHeight(m_tab, r, m_rows[size_t(r)].get(), width)));
+}
+
+bool VRL_AboutWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            measureRows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 VRL_AboutWindowController* VRL_AboutWindowController::showNew()

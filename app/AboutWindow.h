@@ -57,11 +57,12 @@ public:
     static VRL_AboutWindowController* showNew();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void localize();
     void reload();
+    void measureRows();
 
     QTabBar* m_tabs;
     QListWidget* m_table;

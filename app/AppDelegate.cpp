@@ -1,9 +1,13 @@
 #include "app/AppDelegate.h"
 
 #include "app/AboutWindow.h"
+#include "app/BookmarksWindow.h"
 #include "app/FactoryDefaults.h"
 #include "app/FirstRun.h"
 #include "app/MainMenu.h"
+#include "app/PreferencesWindow.h"
+#include "app/StartUpDialog.h"
+#include "foundation/MetricsTextField.h"
 #include "foundation/NotFoundTransformer.h"
 
 #include "platform/base/Beep.h"
@@ -13,6 +17,10 @@
 #include "platform/stubs/Services.h"
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Error.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/Workspace.h"
@@ -24,7 +32,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -52,20 +59,19 @@ void setBool(const QString& key, bool v) { plat::UserDefaults::standard().setBoo
 void setString(const QString& key, const QString& v) { plat::UserDefaults::standard().setString(key, v); }
 } // namespace settings
 
-const QString kAutomaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
 
 } // namespace
 
 VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
-    : QObject(parent)
+    : plat::ApplicationDelegate(parent)
     , m_ocr(new VRL_OCRLanguages(this, this))
 {
     s_shared = this;
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
     plat::SoftwareUpdater::shared().setAutomaticChecksSetting(
-        {[] { return settings::boolFor(kAutomaticChecksKey); },
-         [](bool on) { settings::setBool(kAutomaticChecksKey, on); }});
+        {[] { return settings::boolFor(VRL_AutomaticUpdateChecksKey); },
+         [](bool on) { settings::setBool(VRL_AutomaticUpdateChecksKey, on); }});
 }
 
 VRL_AppDelegate::~VRL_AppDelegate()
@@ -134,15 +140,27 @@ void VRL_AppDelegate::applicationDidFinishLaunching()
 
 bool VRL_AppDelegate::applicationOpenFile(const QString& path)
 {
-    if (m_opener && m_opener(path, 0))
-        return true;
-    plat::Log::warning(QStringLiteral("Cannot open \"%1\".").arg(path));
-    auto* alert = new plat::Alert(this);
-    alert->setTitle(QStringLiteral("PDF Varnel"));
-    alert->setMessageText(localized("Failed to open document."));
-    alert->setInformativeText(QFileInfo(path).fileName());
-    alert->beginSheet(nullptr, [](int) {});
-    return false;
+    auto* controller = plat::DocumentController::shared();
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (!settings::boolFor(QStringLiteral("AccumulateDocumentsIntoSingleFile")) || !m_importer) {
+        // One document per file; a file already open is brought forward. The
+        // error is not shown here.
+        return controller->openDocument(url, true) != nullptr;
+    }
+
+    // Gather the file into the document opened last (an untitled one when
+    // none is open).
+    if (controller->documents().isEmpty()) {
+        plat::Error error;
+        if (!controller->openUntitledDocument(true, &error)) {
+            plat::presentError(nullptr, error);
+            return false;
+        }
+    }
+    if (controller->documents().isEmpty())
+        return false;
+    m_importer(controller->documents().constLast(), url.toLocalFile());
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -172,7 +190,8 @@ void VRL_AppDelegate::setupFormatters()
 {
     const qint64 unit = settings::integerFor(QStringLiteral("PreferredUnits"));
     const auto type = static_cast<TQUnitType>(unit >= 0 && unit <= 4 ? unit : 0);
-    m_formatter = std::make_unique<TQMetricsFormatter>(type, 3, QStringLiteral("--"));
+    m_formatter = std::make_shared<TQMetricsFormatter>(type, 3, QStringLiteral("--"));
+    TQSetApplicationMetricsFormatter(m_formatter);
 }
 
 void VRL_AppDelegate::setupObjectProperties()
@@ -281,25 +300,41 @@ void VRL_AppDelegate::openUserBookmark(const VRL_BookmarkPtr& item)
         alert->beginSheet(nullptr, [](int) {});
         return;
     }
-    if (m_opener)
-        m_opener(item->url().toLocalFile(), item->pageIndex());
+    const quint64 pageIndex = item->pageIndex();
+    plat::DocumentController::shared()->openDocument(
+        item->url(), true, [this, pageIndex](plat::Document* document, bool, const plat::Error&) {
+            if (document && m_pageShower)
+                m_pageShower(document, pageIndex);
+        });
+}
+
+VRL_PreferencesController* VRL_AppDelegate::preferencesController() const
+{
+    return m_preferences.data();
+}
+
+VRL_BookmarksWindowController* VRL_AppDelegate::bookmarksWindowController() const
+{
+    return m_bookmarksWindow.data();
+}
+
+VRL_BookmarkList& VRL_AppDelegate::ensureUserBookmarks()
+{
+    if (!m_userBookmarks)
+        m_userBookmarks = VRL_BookmarkList{};
+    return *m_userBookmarks;
 }
 
 void VRL_AppDelegate::addUserBookmark(const VRL_BookmarkPtr& item)
 {
-    if (!m_userBookmarks)
-        m_userBookmarks = VRL_BookmarkList{};
+    ensureUserBookmarks();
     if (!item)
         return;
-    m_userBookmarks->append(item);
-    QString error;
-    if (!VRL_UserBookmarksFile::save(*m_userBookmarks, VRL_UserBookmarksFile::defaultPath(), &error)) {
-        auto* alert = new plat::Alert(this);
-        alert->setTitle(QStringLiteral("PDF Varnel"));
-        alert->setMessageText(localized("The bookmarks could not be saved."));
-        alert->setInformativeText(error);
-        alert->beginSheet(nullptr, [](int) {});
-    }
+    // The window controller is made without showing its window, so the tree
+    // can grow while the window is closed.
+    if (!m_bookmarksWindow)
+        m_bookmarksWindow = new VRL_BookmarksWindowController(this);
+    m_bookmarksWindow->addUserBookmark(item);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,12 +347,16 @@ void VRL_AppDelegate::showAboutPanel()
 
 void VRL_AppDelegate::showAppPreferencesPanel()
 {
-    plat::Beep::play(); // the preferences window arrives with the settings kit
+    if (!m_preferences)
+        m_preferences = new VRL_PreferencesController(this);
+    m_preferences->showWindow();
 }
 
 void VRL_AppDelegate::showWelcomeScreen()
 {
-    plat::Beep::play(); // the first-run dialog arrives with the settings kit
+    // The dialog keeps itself alive until it has ended.
+    auto* dialog = new TQStartUpDialogController;
+    dialog->show();
 }
 
 void VRL_AppDelegate::checkForUpdates()
@@ -351,19 +390,26 @@ void VRL_AppDelegate::showHelp()
 
 void VRL_AppDelegate::editUserBookmarks()
 {
-    plat::Beep::play(); // the Bookmarks window is not built yet
+    if (!m_bookmarksWindow)
+        m_bookmarksWindow = new VRL_BookmarksWindowController(this);
+    m_bookmarksWindow->showWindow();
 }
 
 void VRL_AppDelegate::openDocument()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        m_window, localized("Open"), QString(), localized("PDF Documents") + QStringLiteral(" (*.pdf *.PDF)"));
-    for (const QString& file : files)
-        applicationOpenFile(file);
+    plat::DocumentController::shared()->runOpenPanel(m_window);
 }
 
 void VRL_AppDelegate::terminate()
 {
-    QApplication::closeAllWindows();
-    QApplication::quit();
+    // The normal quit path: documents with unsaved changes are offered for
+    // saving first.
+    if (auto* app = plat::Application::instance()) {
+        app->terminate();
+        return;
+    }
+    applicationShouldTerminate([](bool ok) {
+        if (ok)
+            QCoreApplication::quit();
+    });
 }

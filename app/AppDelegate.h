@@ -5,15 +5,17 @@
 // commands that open the program's windows. It is the last responder of
 // every responder chain: its public slots are commands.
 //
-// Documents: the document class belongs to the document core, which is not
-// built yet. The delegate opens files through a replaceable hook,
-// setDocumentOpener(); until one is installed, a file handed over is refused
-// with the open-failure message.
+// Documents: files open through the shared document controller of the UI
+// kit; the document class is registered with it by the program's main
+// routine. What the shell needs of an open document beyond the kit's document
+// (going to a page, appending a file's pages) comes through hooks that the
+// main routine installs (setPageShower, setFileImporter).
 #pragma once
 
 #include "app/BookmarksTree.h"
 #include "app/OcrLanguages.h"
 #include "foundation/MetricsFormatter.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,7 +33,13 @@
 
 namespace plat {
 class ActionDispatcher;
+class Document;
 }
+class VRL_BookmarksWindowController;
+class VRL_PreferencesController;
+
+// The setting under which the updater keeps whether it checks automatically.
+inline const QString VRL_AutomaticUpdateChecksKey = QStringLiteral("SUEnableAutomaticChecks");
 
 // The last-used drawing styles new objects take.
 struct VRL_LastUsedStyles
@@ -52,29 +60,35 @@ struct VRL_LastUsedStyles
     bool hasCallout = false, hasCalloutKnee = false;
 };
 
-class VRL_AppDelegate : public QObject
+class VRL_AppDelegate : public plat::ApplicationDelegate
 {
     Q_OBJECT
 public:
-    // Opens a file as a document; true when it opened.
-    using DocumentOpener = std::function<bool(const QString& path, quint64 pageIndex)>;
+    // Shows the page with the raw index of the document's PDF in its canvas
+    // (nothing when there is no such page).
+    using PageShower = std::function<void(plat::Document* document, quint64 rawPageIndex)>;
+    // Appends the pages of the file at path after the document's last page;
+    // the import runs in the background and reports its own failures.
+    using FileImporter = std::function<void(plat::Document* document, const QString& path)>;
 
     explicit VRL_AppDelegate(QObject* parent = nullptr);
     ~VRL_AppDelegate() override;
     static VRL_AppDelegate* shared();
 
     // ---- launch
-    void applicationWillFinishLaunching();
-    void applicationDidFinishLaunching();
-    bool applicationShouldOpenUntitledFile() const { return false; }
-    bool applicationOpenFile(const QString& path);
-    void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
+    void applicationWillFinishLaunching() override;
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldOpenUntitledFile() override { return false; }
+    bool applicationOpenFile(const QString& path) override;
+    void setPageShower(PageShower shower) { m_pageShower = std::move(shower); }
+    void setFileImporter(FileImporter importer) { m_importer = std::move(importer); }
 
     // ---- services
     static QString applicationSupportDirectory();
     static QString applicationTempDirectory();
     static QString noteIconNameForType(int type);
     TQMetricsFormatter* metricsFormatter() const { return m_formatter.get(); }
+    std::shared_ptr<TQMetricsFormatter> sharedMetricsFormatter() const { return m_formatter; }
     VRL_LastUsedStyles& lastUsedStyles() { return m_styles; }
     QVariantList pasteBoardCache() const { return m_pasteBoardCache; }
     void setPasteBoardCache(const QVariantList& items) { m_pasteBoardCache = items; }
@@ -90,6 +104,10 @@ public:
     QMenuBar* menuBar() const { return m_menuBar; }
     void setupUserBookmarksMenu();
     void openUserBookmark(const VRL_BookmarkPtr& item);
+    VRL_PreferencesController* preferencesController() const;
+    VRL_BookmarksWindowController* bookmarksWindowController() const;
+    // Gives the top-level bookmark list (made empty when there is none).
+    VRL_BookmarkList& ensureUserBookmarks();
 
 public slots:
     void showAboutPanel();
@@ -108,7 +126,7 @@ public slots:
 private:
     void buildApplicationWindow();
 
-    std::unique_ptr<TQMetricsFormatter> m_formatter;
+    std::shared_ptr<TQMetricsFormatter> m_formatter;
     VRL_LastUsedStyles m_styles;
     QVariantList m_pasteBoardCache;
     VRL_OCRLanguages* m_ocr;
@@ -117,5 +135,8 @@ private:
     QPointer<QMainWindow> m_window;
     QPointer<QMenuBar> m_menuBar;
     QPointer<QMenu> m_bookmarksMenu;
-    DocumentOpener m_opener;
+    PageShower m_pageShower;
+    FileImporter m_importer;
+    QPointer<VRL_PreferencesController> m_preferences;
+    QPointer<VRL_BookmarksWindowController> m_bookmarksWindow;
 };

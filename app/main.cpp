@@ -1,20 +1,49 @@
-// PDF Varnel: program entry point. Runs the launch in the platform's order:
-// the delegate's first launch step, the files given on the command line, the
-// second launch step; then the event loop drives everything.
+// PDF Varnel: the program's entry point and the top of the layers: it may
+// reach every library of the program. It installs what the lower layers
+// cannot know (the document class, the watermark transformers, the hooks of
+// the application delegate into open documents), then runs the launch on the
+// UI kit's application: the delegate's first launch step, the files given on
+// the command line, the second launch step. A later start hands its files to
+// this process, which opens them the same way.
 #include "app/AppDelegate.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/Application.h"
 
 #include "platform/base/Paths.h"
+#include "platform/l10n/Strings.h"
 #include "platform/l10n/LanguageLoader.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DocumentController.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QStringList>
-#include <QUrl>
+
+namespace {
+
+// The document class and the types it opens: PDF files, and the program's
+// own packages (folders named *.pdfd), which it reads but does not write.
+void registerDocumentClass(plat::DocumentController* controller)
+{
+    controller->registerDocumentType({QStringLiteral("com.adobe.pdf"),
+                                      plat::tr(plat::kDefaultStringsTable, "PDF Document"),
+                                      {QStringLiteral("pdf")},
+                                      false,
+                                      true});
+    controller->registerDocumentType({QStringLiteral("com.ostrelle.vrldoc"),
+                                      plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
+                                      {QStringLiteral("pdfd")},
+                                      true,
+                                      false});
+    controller->setDocumentFactory([](const QString&) -> plat::Document* { return new PDFVarnelDocument; });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The program's application object installs the PDF layer's class
+    // substitution before any document exists.
+    VRL_Application qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationDisplayName(QStringLiteral("PDF Varnel"));
     QApplication::setApplicationVersion(QStringLiteral(PDF_VARNEL_VERSION));
@@ -24,28 +53,28 @@ int main(int argc, char** argv)
     plat::LanguageLoader::install(QStringLiteral("pdf-varnel"), plat::LanguageLoader::localeFromArguments(arguments),
                                   {plat::Paths::resourceDir() + QStringLiteral("/translations")});
 
-    QStringList files;
-    bool onlyFiles = false;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (!onlyFiles && a == QLatin1String("--")) {
-            onlyFiles = true;
-            continue;
-        }
-        if (!onlyFiles && a.startsWith(QLatin1Char('-'))) {
-            if (a == QLatin1String("--lang"))
-                ++i; // its value
-            continue;
-        }
-        const QUrl url(a);
-        files << QFileInfo(url.isLocalFile() ? url.toLocalFile() : a).absoluteFilePath();
-    }
+    // The shared document controller exists before anything asks for it.
+    registerDocumentClass(plat::DocumentController::shared());
 
+    plat::Application application;
     VRL_AppDelegate delegate;
-    delegate.applicationWillFinishLaunching();
-    for (const QString& file : files)
-        delegate.applicationOpenFile(file);
-    delegate.applicationDidFinishLaunching();
+    application.setDelegate(&delegate);
+
+    // The launch sees the files only: "--lang NAME" takes the next argument.
+    QStringList launchArguments;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--")) {
+            launchArguments += arguments.mid(i);
+            break;
+        }
+        if (arguments.at(i) == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
+        launchArguments << arguments.at(i);
+    }
+    if (!application.launch(launchArguments))
+        return 0; // the files went to the instance that already runs
     if (QMainWindow* window = delegate.applicationWindow())
         window->show();
     return QApplication::exec();

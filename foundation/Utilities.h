@@ -8,10 +8,19 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace plat {
+class Document;
+}
+
 class Utilities
 {
 public:
     Utilities() = delete;
+
+    // The document of the main window (through the shared document
+    // controller), or none when no document window is main. Main thread
+    // only: elsewhere it answers none.
+    static plat::Document* currentDocument();
 
     // The components of the running system's version ("12" on Debian 12).
     static QStringList systemVersionIdentifiers();

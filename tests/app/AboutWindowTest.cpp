@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -59,4 +62,63 @@ TEST(AboutWindow, EachCommandOpensItsOwnWindowOnTheAboutTab)
     EXPECT_EQ(first->rowCount(), 4);
     first->close();
     second->close();
+}
+
+namespace {
+
+// Whether the widget's picture holds dark pixels (drawn text) anywhere.
+int darkPixels(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
+}
+
+} // namespace
+
+// The cards are measured for the width the list has once the window is laid
+// out and shown, and show their text.
+TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
+{
+    auto* window = VRL_AboutWindowController::showNew();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The About tab as the window opened with it, then the others.
+    for (Tab tab : {About, Changes, Credits}) {
+        if (tab != About)
+            window->selectTab(tab);
+        QCoreApplication::processEvents();
+        auto* list = window->findChild<QListWidget*>();
+        ASSERT_TRUE(list);
+        const int width = list->viewport()->width();
+        ASSERT_GT(width, 200);
+        for (int r = 0; r < list->count(); ++r) {
+            QWidget* card = list->itemWidget(list->item(r));
+            ASSERT_TRUE(card);
+            auto* label = card->findChild<QLabel*>();
+            ASSERT_TRUE(label);
+            EXPECT_FALSE(label->text().isEmpty());
+            // The card spans the list, is as high as its row, and its label
+            // has room for the whole text.
+            EXPECT_GE(card->width(), width - 40) << "tab " << tab << " row " << r;
+            EXPECT_LE(card->width(), width);
+            const int needed = label->heightForWidth(label->width());
+            EXPECT_GE(label->height(), needed) << "tab " << tab << " row " << r;
+            EXPECT_LE(card->height(), needed + 80) << "tab " << tab << " row " << r;
+        }
+        // The text shows in the visible part of the list.
+        EXPECT_GT(darkPixels(list->viewport()), 50) << "tab " << tab;
+    }
+    // A wider window makes lower rows.
+    window->selectTab(Changes);
+    QCoreApplication::processEvents();
+    auto* list = window->findChild<QListWidget*>();
+    const int before = list->item(0)->sizeHint().height();
+    window->resize(window->width() + 300, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_LT(list->item(0)->sizeHint().height(), before);
+    window->close();
 }

@@ -2,12 +2,15 @@
 
 #include "platform/base/Beep.h"
 #include "platform/base/Paths.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/Sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +38,20 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
     QDir(urlBookmarks).removeRecursively();
     QFile::remove(VRL_UserBookmarksFile::defaultPath());
 
+    plat::UserDefaults::standard().remove(QStringLiteral("VRL_FirstRun"));
     VRL_AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
+
+    // A first launch shows the first-run dialog and then stores "NO".
+    QDialog* firstRun = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("StartUpDialogController") && w->isVisible())
+            firstRun = qobject_cast<QDialog*>(w);
+    ASSERT_TRUE(firstRun);
+    EXPECT_EQ(plat::UserDefaults::standard().stringFor(QStringLiteral("VRL_FirstRun")), QStringLiteral("NO"));
+    plat::Sheet::end(firstRun, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_TRUE(QFileInfo(urlBookmarks).isDir());
     ASSERT_TRUE(delegate.menuBar());

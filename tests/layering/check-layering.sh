@@ -2,7 +2,9 @@
 # Checks the include rules of the source tree:
 #  - only platform/pdf includes MuPDF headers;
 #  - platform/ includes nothing of the program;
-#  - a library includes only its own headers and those of lower layers.
+#  - a library includes only its own headers and those of lower layers;
+#  - the program's entry point (app/main.cpp) is the top of every layer: it
+#    may include any of them.
 set -uo pipefail
 root=${1:-.}
 cd "$root" || exit 2
@@ -23,7 +25,7 @@ fi
 layer_list=$(IFS=' '; echo "${layers[*]}")
 wrong=$(for dir in "${layers[@]}"; do
           [[ -d "$dir" ]] && grep -rnE '#\s*include\s*"' --include='*.h' --include='*.hpp' --include='*.cpp' "$dir"
-        done | awk -v layers="$layer_list" '
+        done | awk -v layers="$layer_list" -v top="app/main.cpp" '
   function rank(path,   i, best) {
     best = -1
     for (i = 1; i <= n; i++)
@@ -33,6 +35,7 @@ wrong=$(for dir in "${layers[@]}"; do
   BEGIN { n = split(layers, L, " ") }
   {
     file = $0; sub(/:.*/, "", file)
+    if (file == top) next
     inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
     if (rank(inc) > rank(file)) print file " includes " inc " from a higher layer"
   }')
