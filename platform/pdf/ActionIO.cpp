@@ -119,6 +119,8 @@ void readView(pdf_obj* arr, QPointF* point, double* zoom)
     *zoom = z;
 }
 
+}  // namespace
+
 pdf_obj* resolveNamed(pdf_document* doc, pdf_obj* dest)
 {
     // Names and strings go through the name tree / the /Dests dictionary;
@@ -141,8 +143,6 @@ pdf_obj* resolveNamed(pdf_document* doc, pdf_obj* dest)
     }
     return isArray(dest) ? dest : nullptr;
 }
-
-}  // namespace
 
 PDFDestination readDestination(pdf_document* doc, pdf_obj* dest, const PageResolver& pages)
 {

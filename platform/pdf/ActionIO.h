@@ -29,6 +29,9 @@ struct PageResolver {
 // destinations resolved), or a dictionary with /D. Invalid when the target
 // page is not one of ours.
 PDFDestination readDestination(pdf_document* doc, pdf_obj* dest, const PageResolver& pages);
+// The explicit destination array of a destination (named ones looked up), or
+// nullptr (borrowed).
+pdf_obj* resolveNamed(pdf_document* doc, pdf_obj* dest);
 // An action dictionary, or nullptr for kinds the layer does not model.
 std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* action, const PageResolver& pages);
 

@@ -35,6 +35,9 @@ std::atomic<std::size_t> g_inUse{0};
 std::atomic<std::size_t> g_limit{std::size_t(1024) << 20};
 std::atomic<qint64> g_maxPixels{qint64(400) * 1000 * 1000};
 constexpr std::size_t kHeader = 16;
+// Net bytes allocated by the calling thread (blocks freed by another thread
+// count there); differences measure what one operation keeps.
+thread_local std::int64_t t_allocated = 0;
 
 bool reserve(std::size_t n)
 {
@@ -56,6 +59,7 @@ void* allocFn(void*, size_t size)
         return nullptr;
     }
     std::memcpy(p, &size, sizeof size);
+    t_allocated += std::int64_t(size);
     return p + kHeader;
 }
 
@@ -67,6 +71,7 @@ void freeFn(void*, void* ptr)
     std::size_t size;
     std::memcpy(&size, p, sizeof size);
     g_inUse -= size;
+    t_allocated -= std::int64_t(size);
     std::free(p);
 }
 
@@ -92,6 +97,7 @@ void* reallocFn(void* user, void* ptr, size_t size)
     if (size < old)
         g_inUse -= old - size;
     std::memcpy(q, &size, sizeof size);
+    t_allocated += std::int64_t(size) - std::int64_t(old);
     return q + kHeader;
 }
 
@@ -190,6 +196,8 @@ std::size_t Engine::memoryLimit() { return g_limit; }
 std::size_t Engine::memoryInUse() { return g_inUse; }
 void Engine::setMaxPixmapPixels(qint64 pixels) { g_maxPixels = pixels; }
 qint64 Engine::maxPixmapPixels() { return g_maxPixels; }
+
+std::int64_t mu::threadAllocated() { return t_allocated; }
 
 void Engine::setDocumentFactory(DocumentFactory f)
 {

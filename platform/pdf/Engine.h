@@ -51,6 +51,13 @@ public:
     static std::size_t memoryLimit();
     static std::size_t memoryInUse();
 
+    // Bound on what pages keep for reuse (display lists and page text), all
+    // documents together, in estimated bytes; the least recently used go
+    // first. Default 256 MiB; 0 keeps nothing.
+    static void setCacheLimit(std::size_t bytes);
+    static std::size_t cacheLimit();
+    static std::size_t cacheInUse();
+
     // Largest bitmap the layer renders, in pixels (width * height).
     static void setMaxPixmapPixels(qint64 pixels);
     static qint64 maxPixmapPixels();

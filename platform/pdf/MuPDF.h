@@ -18,8 +18,10 @@ extern "C" {
 
 #include "platform/pdf/Engine.h"
 
+#include <QByteArray>
 #include <QRectF>
 #include <QTransform>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -76,12 +78,39 @@ using Output = Owned<fz_output, fz_drop_output>;
 using Stream = Owned<fz_stream, fz_drop_stream>;
 using Image = Owned<fz_image, fz_drop_image>;
 
+// Net bytes MuPDF allocated on the calling thread so far (a difference of two
+// readings estimates what an operation keeps).
+std::int64_t threadAllocated();
+
 // A display list shared between threads (immutable once built).
 using SharedList = std::shared_ptr<fz_display_list>;
 SharedList share(fz_display_list* list);
 
 inline pdf_obj* keep(pdf_obj* o) { return pdf_keep_obj(ctx(), o); }
 inline Obj keepObj(pdf_obj* o) { return Obj(pdf_keep_obj(ctx(), o)); }
+
+struct DocCore;
+
+// An object of some document (a page, a form field) as the place a copy came from.
+struct PageOrigin {
+    std::weak_ptr<DocCore> core;
+    int num = 0;  // object number of the page dictionary there
+    bool operator==(const PageOrigin& o) const
+    {
+        return num == o.num && !core.owner_before(o.core) && !o.core.owner_before(core);
+    }
+};
+
+// A go-to link whose target page has not come along (yet): the destination
+// was taken off the annotation, and is put back when a copy of the target
+// page arrives in the same document.
+struct PendingLink {
+    int annotation = 0;               // object number here
+    std::vector<PageOrigin> target;   // the target page and where it came from
+    QByteArray fit;                   // /XYZ, /Fit, ...
+    std::vector<double> args;         // NaN for null
+    bool viaAction = false;           // /A go-to rather than /Dest
+};
 
 // One MuPDF document with its lock. Pages and annotations hold it shared, so
 // the MuPDF document lives as long as any object that points into it.
@@ -100,6 +129,15 @@ struct DocCore {
     // and loses objects added since).
     void prepareForEdit();
     bool editReady = false;
+
+    // Pages copied in from other documents (page object number here, with
+    // every place the page came from, nearest first), and links that came
+    // without their target. Used under the lock by copyPageInto().
+    std::vector<std::pair<int, std::vector<PageOrigin>>> arrivals;
+    std::vector<PendingLink> pendingLinks;
+    // Fields made here for widgets copied from a shared field elsewhere
+    // (field object number here, with the places it came from).
+    std::vector<std::pair<int, std::vector<PageOrigin>>> fieldCopies;
 };
 using Core = std::shared_ptr<DocCore>;
 using Lock = std::unique_lock<std::recursive_mutex>;
@@ -130,7 +168,12 @@ private:
 // resolved; annotations copied without links back into the source's page
 // structure; widgets registered as fields). Returns a new reference; the new
 // annotation dictionaries are appended to annots (borrowed).
-pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots);
+//
+// Go-to links: a link whose target page is in dst, or has been copied into
+// dst before, points there; any other keeps no destination until a copy of
+// its target page arrives in dst (then it points there). URL and other
+// actions are kept. Both documents' locks must be held.
+pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots);
 
 // Conversions.
 inline QRectF toQt(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized(); }

@@ -55,6 +55,16 @@ pdf_obj* PDFAnnotation::dictionary() const
     return dict_;
 }
 
+bool PDFAnnotation::runLocked(const std::function<void(pdf_obj*)>& f) const
+{
+    const Core c = core();
+    if (!c)
+        return false;
+    Lock lock(c->mutex);
+    f(dictionary());
+    return true;
+}
+
 std::shared_ptr<PDFPage> PDFAnnotation::page() const
 {
     std::lock_guard l(stateMutex_);
@@ -125,94 +135,73 @@ QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj
 
 QString PDFAnnotation::type() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    const char* st = run([&](fz_context* cc) { return pdf_to_name(cc, pdf_dict_get(cc, d, PDF_NAME(Subtype))); });
-    return QString::fromLatin1(st ? st : "");
+    return withDictionary([&](pdf_obj* d) -> QString {
+        const char* st
+            = run([&](fz_context* cc) { return pdf_to_name(cc, pdf_dict_get(cc, d, PDF_NAME(Subtype))); });
+        return QString::fromLatin1(st ? st : "");
+    });
 }
 
 QString PDFAnnotation::platformClassName() const
 {
-    const Core c = core();
-    if (!c)
-        return QStringLiteral("PDFAnnotation");
-    Lock lock(c->mutex);
-    return platformClassFor(c, dictionary());
+    return withDictionary(
+        [&](pdf_obj* d) -> QString { return platformClassFor(core(), d); }, QStringLiteral("PDFAnnotation"));
 }
 
 QRectF PDFAnnotation::bounds() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    return toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
+    return withDictionary([&](pdf_obj* d) -> QRectF {
+        return toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
+    });
 }
 
 void PDFAnnotation::setBounds(const QRectF& bounds)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            core()->prepareForEdit();
+            const fz_rect r = toFz(bounds);
+            run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* d = dictionary();
-        const fz_rect r = toFz(bounds);
-        run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
-    }
     changed();
 }
 
 QString PDFAnnotation::contents() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    return textOf(run([&](fz_context* cc) { return pdf_dict_get(cc, d, PDF_NAME(Contents)); }));
+    return withDictionary([&](pdf_obj* d) -> QString {
+        return textOf(run([&](fz_context* cc) { return pdf_dict_get(cc, d, PDF_NAME(Contents)); }));
+    });
 }
 
 void PDFAnnotation::setContents(const QString& contents)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            core()->prepareForEdit();
+            const QByteArray u = contents.toUtf8();
+            run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData()); });
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* d = dictionary();
-        const QByteArray u = contents.toUtf8();
-        run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData()); });
-    }
     changed();
 }
 
 bool PDFAnnotation::shouldDisplay() const
 {
-    const Core c = core();
-    if (!c)
-        return false;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    const int f = run([&](fz_context* cc) { return pdf_dict_get_int(cc, d, PDF_NAME(F)); });
-    return !(f & PDF_ANNOT_IS_HIDDEN);
+    return withDictionary(
+        [&](pdf_obj* d) -> bool {
+            const int f = run([&](fz_context* cc) { return pdf_dict_get_int(cc, d, PDF_NAME(F)); });
+            return !(f & PDF_ANNOT_IS_HIDDEN);
+        },
+        false);
 }
 
 bool PDFAnnotation::shouldPrint() const
 {
-    const Core c = core();
-    if (!c)
-        return false;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    const int f = run([&](fz_context* cc) { return pdf_dict_get_int(cc, d, PDF_NAME(F)); });
-    return f & PDF_ANNOT_IS_PRINT;
+    return withDictionary(
+        [&](pdf_obj* d) -> bool {
+            const int f = run([&](fz_context* cc) { return pdf_dict_get_int(cc, d, PDF_NAME(F)); });
+            return f & PDF_ANNOT_IS_PRINT;
+        },
+        false);
 }
 
 void PDFAnnotation::draw(PageCanvas& canvas, PDFDisplayBox) { canvas.drawAnnotation(*this); }

@@ -10,9 +10,9 @@
 //   1. Derive `PDFAnnotationSquare` (etc.) from PDFAnnotation; give it a
 //      default constructor (reading) and a bounds constructor that calls
 //      PDFAnnotation(bounds, "Square") (a new detached dictionary).
-//   2. Typed properties read and write the dictionary under the document lock
-//      (`std::lock_guard l(core()->mutex)`, calls through mu::run()), then call
-//      changed().
+//   2. Typed properties read and write the dictionary through
+//      withDictionary() (it holds the document lock; MuPDF calls go through
+//      mu::run()), then call changed() or updateAppearance().
 //   3. Register the class by its name, once, in the kinds' registration
 //      function: Engine::registerAnnotationClass("PDFAnnotationSquare",
 //      [] { return std::make_shared<PDFAnnotationSquare>(); }).
@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 class QPainter;
 
@@ -126,6 +127,21 @@ public:
     static QString platformClassFor(const std::shared_ptr<mu::DocCore>& core, pdf_obj* dict);
     std::shared_ptr<mu::DocCore> core() const;
     pdf_obj* dictionary() const;  // borrowed
+    // Runs f(dictionary) under the document lock. Answers what f answers, or
+    // fallback (f not run) when the annotation has no dictionary; for an f
+    // without a result, answers whether it ran.
+    template <class F, class R = std::invoke_result_t<F&, pdf_obj*>>
+    auto withDictionary(F&& f, std::conditional_t<std::is_void_v<R>, bool, R> fallback = {}) const
+    {
+        if constexpr (std::is_void_v<R>) {
+            (void)fallback;
+            return runLocked([&](pdf_obj* d) { f(d); });
+        } else {
+            std::optional<R> result;
+            runLocked([&](pdf_obj* d) { result.emplace(f(d)); });
+            return result ? std::move(*result) : std::move(fallback);
+        }
+    }
     void bind(std::shared_ptr<mu::DocCore> core, pdf_obj* dict, std::shared_ptr<PDFPage> page);
     void unbind();
     void detachFromPage();
@@ -147,6 +163,7 @@ protected:
     std::shared_ptr<PDFAction> pendingAction_;
 
 private:
+    bool runLocked(const std::function<void(pdf_obj*)>& f) const;
     void writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);
     void linkPopup();
     bool regenerated_ = false;

@@ -21,47 +21,46 @@ PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds) : PDFAnnotation(bounds,
 std::vector<QPolygonF> PDFAnnotationInk::strokes() const
 {
     std::vector<QPolygonF> out;
-    const Core c = core();
-    if (!c)
-        return out;
-    Lock lock(c->mutex);
-    pdf_obj* list = dget(dictionary(), PDF_NAME(InkList));
-    int total = 0;
-    for (int i = 0, n = std::min(arrayLength(list), kMaxStrokes); i < n && total < kMaxPoints; ++i) {
-        pdf_obj* s = arrayGet(list, i);
-        QPolygonF poly;
-        for (int k = 0, m = arrayLength(s); k + 1 < m && total < kMaxPoints; k += 2, ++total)
-            poly << QPointF(realOf(arrayGet(s, k)), realOf(arrayGet(s, k + 1)));
-        out.push_back(poly);
-    }
-    return out;
+    return withDictionary(
+        [&](pdf_obj* d) -> std::vector<QPolygonF> {
+            pdf_obj* list = dget(d, PDF_NAME(InkList));
+            int total = 0;
+            for (int i = 0, n = std::min(arrayLength(list), kMaxStrokes); i < n && total < kMaxPoints; ++i) {
+                pdf_obj* s = arrayGet(list, i);
+                QPolygonF poly;
+                for (int k = 0, m = arrayLength(s); k + 1 < m && total < kMaxPoints; k += 2, ++total)
+                    poly << QPointF(realOf(arrayGet(s, k)), realOf(arrayGet(s, k + 1)));
+                out.push_back(poly);
+            }
+            return out;
+        },
+        out);
 }
 
 void PDFAnnotationInk::writeStrokes(const std::vector<QPolygonF>& strokes)
 {
-    const Core c = core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    pdf_obj* list = run([&](fz_context* cc) { return pdf_dict_put_array(cc, d, PDF_NAME(InkList), int(strokes.size())); });
-    QRectF all;
-    for (const QPolygonF& poly : strokes) {
-        run([&](fz_context* cc) {
-            pdf_obj* s = pdf_array_push_array(cc, list, poly.size() * 2);
-            for (const QPointF& p : poly) {
-                pdf_array_push_real(cc, s, p.x());
-                pdf_array_push_real(cc, s, p.y());
-            }
+    withDictionary([&](pdf_obj* d) {
+        pdf_obj* list = run([&](fz_context* cc) {
+            return pdf_dict_put_array(cc, d, PDF_NAME(InkList), int(strokes.size()));
         });
-        all = all.isNull() ? poly.boundingRect() : all.united(poly.boundingRect());
-    }
-    if (!strokes.empty()) {
-        const auto b = border();
-        const double m = (b ? b->lineWidth() : 1.0) / 2 + 1;
-        const fz_rect r = toFz(all.adjusted(-m, -m, m, m));
-        run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
-    }
+        QRectF all;
+        for (const QPolygonF& poly : strokes) {
+            run([&](fz_context* cc) {
+                pdf_obj* s = pdf_array_push_array(cc, list, poly.size() * 2);
+                for (const QPointF& p : poly) {
+                    pdf_array_push_real(cc, s, p.x());
+                    pdf_array_push_real(cc, s, p.y());
+                }
+            });
+            all = all.isNull() ? poly.boundingRect() : all.united(poly.boundingRect());
+        }
+        if (!strokes.empty()) {
+            const auto b = border();
+            const double m = (b ? b->lineWidth() : 1.0) / 2 + 1;
+            const fz_rect r = toFz(all.adjusted(-m, -m, m, m));
+            run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
+        }
+    });
 }
 
 std::vector<QPainterPath> PDFAnnotationInk::paths() const

@@ -43,54 +43,49 @@ int PDFAnnotationMarkup::markupType() const
 
 void PDFAnnotationMarkup::setMarkupType(int type)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            dputName(d, PDF_NAME(Subtype), QString::fromLatin1(kSubtypes[std::clamp(type, 0, 3)]));
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputName(dictionary(), PDF_NAME(Subtype), QString::fromLatin1(kSubtypes[std::clamp(type, 0, 3)]));
-    }
     updateAppearance();
 }
 
 std::vector<QPointF> PDFAnnotationMarkup::pagePoints() const
 {
     std::vector<QPointF> out;
-    const Core c = core();
-    if (!c)
-        return out;
-    Lock lock(c->mutex);
-    pdf_obj* q = dget(dictionary(), PDF_NAME(QuadPoints));
-    const int n = std::min(arrayLength(q), kMaxQuadNumbers) / 8 * 8;
-    for (int i = 0; i + 1 < n; i += 2)
-        out.emplace_back(realOf(arrayGet(q, i)), realOf(arrayGet(q, i + 1)));
-    return out;
+    return withDictionary(
+        [&](pdf_obj* d) -> std::vector<QPointF> {
+            pdf_obj* q = dget(d, PDF_NAME(QuadPoints));
+            const int n = std::min(arrayLength(q), kMaxQuadNumbers) / 8 * 8;
+            for (int i = 0; i + 1 < n; i += 2)
+                out.emplace_back(realOf(arrayGet(q, i)), realOf(arrayGet(q, i + 1)));
+            return out;
+        },
+        out);
 }
 
 void PDFAnnotationMarkup::writePoints(const std::vector<QPointF>& pts)
 {
-    const Core c = core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    const size_t n = pts.size() / 4 * 4;
-    if (n == 0) {
-        ddel(d, PDF_NAME(QuadPoints));
-        return;
-    }
-    QRectF all;
-    pdf_obj* arr = run([&](fz_context* cc) { return pdf_dict_put_array(cc, d, PDF_NAME(QuadPoints), int(n * 2)); });
-    for (size_t i = 0; i < n; ++i) {
-        const QPointF p = pts[i];
-        run([&](fz_context* cc) {
-            pdf_array_push_real(cc, arr, p.x());
-            pdf_array_push_real(cc, arr, p.y());
-        });
-        all = all.isNull() ? QRectF(p, QSizeF(0, 0)) : all.united(QRectF(p, QSizeF(0, 0)));
-    }
-    const fz_rect r = toFz(all);
-    run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
+    withDictionary([&](pdf_obj* d) {
+        const size_t n = pts.size() / 4 * 4;
+        if (n == 0) {
+            ddel(d, PDF_NAME(QuadPoints));
+            return;
+        }
+        QRectF all;
+        pdf_obj* arr = run(
+            [&](fz_context* cc) { return pdf_dict_put_array(cc, d, PDF_NAME(QuadPoints), int(n * 2)); });
+        for (size_t i = 0; i < n; ++i) {
+            const QPointF p = pts[i];
+            run([&](fz_context* cc) {
+                pdf_array_push_real(cc, arr, p.x());
+                pdf_array_push_real(cc, arr, p.y());
+            });
+            all = all.isNull() ? QRectF(p, QSizeF(0, 0)) : all.united(QRectF(p, QSizeF(0, 0)));
+        }
+        const fz_rect r = toFz(all);
+        run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
+    });
 }
 
 std::vector<QPointF> PDFAnnotationMarkup::quadrilateralPoints() const

@@ -17,20 +17,16 @@ const char* const kFontFamilyKey = "VarnelFontFamily";
 
 bool openOf(const PDFAnnotation& a)
 {
-    const Core c = a.core();
-    if (!c)
-        return false;
-    Lock lock(c->mutex);
-    return run([&](fz_context* cc) { return pdf_dict_get_bool(cc, a.dictionary(), PDF_NAME(Open)); });
+    return a.withDictionary(
+        [&](pdf_obj* d) -> bool {
+            return run([&](fz_context* cc) { return pdf_dict_get_bool(cc, d, PDF_NAME(Open)); });
+        },
+        false);
 }
 
 void writeOpen(PDFAnnotation& a, bool open)
 {
-    const Core c = a.core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    dputBool(a.dictionary(), PDF_NAME(Open), open);
+    a.withDictionary([&](pdf_obj* d) { dputBool(d, PDF_NAME(Open), open); });
 }
 
 struct StandardFont {
@@ -112,38 +108,32 @@ void writeDA(pdf_obj* dict, const DA& da)
 
 PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Text"))
 {
-    const Core c = core();
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
+    withDictionary([&](pdf_obj* d) {
         dputName(d, PDF_NAME(Name), QStringLiteral("Note"));
         dputInt(d, PDF_NAME(F), PDF_ANNOT_IS_PRINT | PDF_ANNOT_IS_NO_ZOOM | PDF_ANNOT_IS_NO_ROTATE);
-    }
+    });
     setColor(QColor(255, 255, 0));
 }
 
 int PDFAnnotationText::iconType() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    const QString n = nameOf(dget(dictionary(), PDF_NAME(Name)));
-    for (int i = 0; i < 7; ++i)
-        if (n == QLatin1String(kIcons[i]))
-            return i;
-    return n.isEmpty() ? PDFIconNote : PDFIconComment;
+    return withDictionary(
+        [&](pdf_obj* d) -> int {
+            const QString n = nameOf(dget(d, PDF_NAME(Name)));
+            for (int i = 0; i < 7; ++i)
+                if (n == QLatin1String(kIcons[i]))
+                    return i;
+            return n.isEmpty() ? PDFIconNote : PDFIconComment;
+        },
+        0);
 }
 
 void PDFAnnotationText::setIconType(int icon)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            dputName(d, PDF_NAME(Name), QString::fromLatin1(kIcons[std::clamp(icon, 0, 6)]));
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputName(dictionary(), PDF_NAME(Name), QString::fromLatin1(kIcons[std::clamp(icon, 0, 6)]));
-    }
     updateAppearance();
 }
 
@@ -238,76 +228,48 @@ void setAlignment(pdf_obj* dict, int alignment)
 
 PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("FreeText"))
 {
-    const Core c = core();
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    writeDA(d, DA{QStringLiteral("Helv"), 12, Qt::black});
-    run([&](fz_context* cc) {
-        pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 2);
-        pdf_dict_put_real(cc, bs, PDF_NAME(W), 0);
+    withDictionary([&](pdf_obj* d) {
+        writeDA(d, DA { QStringLiteral("Helv"), 12, Qt::black });
+        run([&](fz_context* cc) {
+            pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 2);
+            pdf_dict_put_real(cc, bs, PDF_NAME(W), 0);
+        });
     });
 }
 
 QFont PDFAnnotationFreeText::font() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return PDFTextStyle::font(dictionary());
+    return withDictionary([&](pdf_obj* d) -> QFont { return PDFTextStyle::font(d); });
 }
 
 void PDFAnnotationFreeText::setFont(const QFont& font)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setFont(d, font); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setFont(dictionary(), font);
-    }
     updateAppearance();
 }
 
 QColor PDFAnnotationFreeText::fontColor() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return PDFTextStyle::fontColor(dictionary());
+    return withDictionary([&](pdf_obj* d) -> QColor { return PDFTextStyle::fontColor(d); });
 }
 
 void PDFAnnotationFreeText::setFontColor(const QColor& color)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setFontColor(d, color); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setFontColor(dictionary(), color);
-    }
     updateAppearance();
 }
 
 int PDFAnnotationFreeText::alignment() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    return PDFTextStyle::alignment(dictionary());
+    return withDictionary([&](pdf_obj* d) -> int { return PDFTextStyle::alignment(d); }, 0);
 }
 
 void PDFAnnotationFreeText::setAlignment(int alignment)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setAlignment(d, alignment); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setAlignment(dictionary(), alignment);
-    }
     updateAppearance();
 }
 
@@ -319,11 +281,11 @@ void PDFAnnotationFreeText::setContents(const QString& text)
 
 bool PDFAnnotationFreeText::drawsOwnAppearance() const
 {
-    const Core c = core();
-    if (!c)
-        return false;
-    Lock lock(c->mutex);
-    return run([&](fz_context* cc) { return pdf_dict_gets(cc, dictionary(), kFontFamilyKey) != nullptr; });
+    return withDictionary(
+        [&](pdf_obj* d) -> bool {
+            return run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kFontFamilyKey) != nullptr; });
+        },
+        false);
 }
 
 void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)

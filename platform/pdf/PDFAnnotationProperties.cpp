@@ -41,13 +41,10 @@ PageResolver resolverFor(const std::shared_ptr<PDFPage>& page)
 namespace {
 void setFlag(PDFAnnotation& a, int bit, bool on)
 {
-    const Core c = a.core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    pdf_obj* d = a.dictionary();
-    const int f = intOf(dget(d, PDF_NAME(F)));
-    dputInt(d, PDF_NAME(F), on ? (f | bit) : (f & ~bit));
+    a.withDictionary([&](pdf_obj* d) {
+        const int f = intOf(dget(d, PDF_NAME(F)));
+        dputInt(d, PDF_NAME(F), on ? (f | bit) : (f & ~bit));
+    });
 }
 }  // namespace
 
@@ -67,34 +64,27 @@ void PDFAnnotation::setShouldPrint(bool print)
 
 QColor PDFAnnotation::color() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    QColor col = readColor(dget(d, PDF_NAME(C)));
-    if (!col.isValid())
+    return withDictionary([&](pdf_obj* d) -> QColor {
+        QColor col = readColor(dget(d, PDF_NAME(C)));
+        if (!col.isValid())
+            return col;
+        pdf_obj* ca = dget(d, PDF_NAME(CA));
+        if (isNumber(ca))
+            col.setAlphaF(float(std::clamp(realOf(ca), 0.0, 1.0)));
         return col;
-    pdf_obj* ca = dget(d, PDF_NAME(CA));
-    if (isNumber(ca))
-        col.setAlphaF(float(std::clamp(realOf(ca), 0.0, 1.0)));
-    return col;
+    });
 }
 
 void PDFAnnotation::setColor(const QColor& color)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            putColor(d, PDF_NAME(C), color);
+            if (color.isValid() && color.alpha() < 255)
+                dputReal(d, PDF_NAME(CA), color.alphaF());
+            else if (color.isValid())
+                ddel(d, PDF_NAME(CA));
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        putColor(d, PDF_NAME(C), color);
-        if (color.isValid() && color.alpha() < 255)
-            dputReal(d, PDF_NAME(CA), color.alphaF());
-        else if (color.isValid())
-            ddel(d, PDF_NAME(CA));
-    }
     updateAppearance();
 }
 
@@ -102,70 +92,67 @@ void PDFAnnotation::setColor(const QColor& color)
 
 std::optional<PDFBorder> PDFAnnotation::border() const
 {
-    const Core c = core();
-    if (!c)
-        return std::nullopt;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    pdf_obj* bs = dget(d, PDF_NAME(BS));
-    PDFBorder b;
-    if (isDict(bs)) {
-        pdf_obj* w = dget(bs, PDF_NAME(W));
-        b.setLineWidth(isNumber(w) ? realOf(w) : 1.0);
-        const QString s = nameOf(dget(bs, PDF_NAME(S)));
-        for (int i = 0; i < 5; ++i)
-            if (s == QLatin1String(kBorderStyles[i]))
-                b.setStyle(i);
-        pdf_obj* dash = dget(bs, PDF_NAME(D));
-        QList<double> pattern;
-        for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
-            pattern << realOf(arrayGet(dash, i));
-        b.setDashPattern(pattern);
-    } else {
-        pdf_obj* arr = dget(d, PDF_NAME(Border));
-        if (!isArray(arr))
-            return std::nullopt;
-        b.setLineWidth(realOf(arrayGet(arr, 2)));
-        pdf_obj* dash = arrayGet(arr, 3);
-        if (isArray(dash)) {
-            QList<double> pattern;
-            for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
-                pattern << realOf(arrayGet(dash, i));
-            b.setDashPattern(pattern);
-            b.setStyle(PDFBorder::Dashed);
-        }
-    }
-    if (!(b.lineWidth() > 0))
-        return std::nullopt;
-    return b;
+    return withDictionary(
+        [&](pdf_obj* d) -> std::optional<PDFBorder> {
+            pdf_obj* bs = dget(d, PDF_NAME(BS));
+            PDFBorder b;
+            if (isDict(bs)) {
+                pdf_obj* w = dget(bs, PDF_NAME(W));
+                b.setLineWidth(isNumber(w) ? realOf(w) : 1.0);
+                const QString s = nameOf(dget(bs, PDF_NAME(S)));
+                for (int i = 0; i < 5; ++i)
+                    if (s == QLatin1String(kBorderStyles[i]))
+                        b.setStyle(i);
+                pdf_obj* dash = dget(bs, PDF_NAME(D));
+                QList<double> pattern;
+                for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
+                    pattern << realOf(arrayGet(dash, i));
+                b.setDashPattern(pattern);
+            } else {
+                pdf_obj* arr = dget(d, PDF_NAME(Border));
+                if (!isArray(arr))
+                    return std::nullopt;
+                b.setLineWidth(realOf(arrayGet(arr, 2)));
+                pdf_obj* dash = arrayGet(arr, 3);
+                if (isArray(dash)) {
+                    QList<double> pattern;
+                    for (int i = 0, n = std::min(arrayLength(dash), 64); i < n; ++i)
+                        pattern << realOf(arrayGet(dash, i));
+                    b.setDashPattern(pattern);
+                    b.setStyle(PDFBorder::Dashed);
+                }
+            }
+            if (!(b.lineWidth() > 0))
+                return std::nullopt;
+            return b;
+        },
+        std::nullopt);
 }
 
 void PDFAnnotation::setBorder(const std::optional<PDFBorder>& border)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            ddel(d, PDF_NAME(Border));
+            // No border is written as width 0, so that no reader draws a default one.
+            const double w = border && border->lineWidth() > 0 ? border->lineWidth() : 0.0;
+            const int style = border ? border->style() : 0;
+            const QList<double> dash = border ? border->dashPattern() : QList<double>();
+            run([&](fz_context* cc) {
+                pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 3);
+                pdf_dict_put(cc, bs, PDF_NAME(Type), PDF_NAME(Border));
+                pdf_dict_put_real(cc, bs, PDF_NAME(W), w);
+                pdf_dict_put_name(cc, bs, PDF_NAME(S), kBorderStyles[std::clamp(style, 0, 4)]);
+            });
+            if (!dash.isEmpty()) {
+                pdf_obj* bs = dget(d, PDF_NAME(BS));
+                pdf_obj* arr = run([&](fz_context* cc) {
+                    return pdf_dict_put_array(cc, bs, PDF_NAME(D), int(dash.size()));
+                });
+                for (double v : dash)
+                    run([&](fz_context* cc) { pdf_array_push_real(cc, arr, v); });
+            }
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        ddel(d, PDF_NAME(Border));
-        // No border is written as width 0, so that no reader draws a default one.
-        const double w = border && border->lineWidth() > 0 ? border->lineWidth() : 0.0;
-        const int style = border ? border->style() : 0;
-        const QList<double> dash = border ? border->dashPattern() : QList<double>();
-        run([&](fz_context* cc) {
-            pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 3);
-            pdf_dict_put(cc, bs, PDF_NAME(Type), PDF_NAME(Border));
-            pdf_dict_put_real(cc, bs, PDF_NAME(W), w);
-            pdf_dict_put_name(cc, bs, PDF_NAME(S), kBorderStyles[std::clamp(style, 0, 4)]);
-        });
-        if (!dash.isEmpty()) {
-            pdf_obj* bs = dget(d, PDF_NAME(BS));
-            pdf_obj* arr = run([&](fz_context* cc) { return pdf_dict_put_array(cc, bs, PDF_NAME(D), int(dash.size())); });
-            for (double v : dash)
-                run([&](fz_context* cc) { pdf_array_push_real(cc, arr, v); });
-        }
-    }
     updateAppearance();
 }
 
@@ -173,67 +160,62 @@ void PDFAnnotation::setBorder(const std::optional<PDFBorder>& border)
 
 QString PDFAnnotation::userName() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    if (isWidget(d))
-        return textOf(run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kWidgetAuthorKey); }));
-    return textOf(dget(d, PDF_NAME(T)));
+    return withDictionary([&](pdf_obj* d) -> QString {
+        if (isWidget(d))
+            return textOf(run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kWidgetAuthorKey); }));
+        return textOf(dget(d, PDF_NAME(T)));
+    });
 }
 
 void PDFAnnotation::setUserName(const QString& name)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            const QByteArray u = name.toUtf8();
+            if (isWidget(d)) {
+                run([&](fz_context* cc) {
+                    pdf_obj* key = pdf_new_name(cc, kWidgetAuthorKey);
+                    fz_try(cc)
+                    {
+                        pdf_dict_put_text_string(cc, d, key, u.constData());
+                    }
+                    fz_always(cc)
+                    {
+                        pdf_drop_obj(cc, key);
+                    }
+                    fz_catch(cc)
+                    {
+                        fz_rethrow(cc);
+                    }
+                });
+            } else {
+                run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(T), u.constData()); });
+            }
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        const QByteArray u = name.toUtf8();
-        if (isWidget(d)) {
-            run([&](fz_context* cc) {
-                pdf_obj* key = pdf_new_name(cc, kWidgetAuthorKey);
-                fz_try(cc) { pdf_dict_put_text_string(cc, d, key, u.constData()); }
-                fz_always(cc) { pdf_drop_obj(cc, key); }
-                fz_catch(cc) { fz_rethrow(cc); }
-            });
-        } else {
-            run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(T), u.constData()); });
-        }
-    }
     changed();
 }
 
 QDateTime PDFAnnotation::modificationDate() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    const int64_t secs = run([&](fz_context* cc) { return pdf_dict_get_date(cc, d, PDF_NAME(M)); });
-    if (secs <= 0)
-        return {};
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+    return withDictionary([&](pdf_obj* d) -> QDateTime {
+        const int64_t secs = run([&](fz_context* cc) { return pdf_dict_get_date(cc, d, PDF_NAME(M)); });
+        if (secs <= 0)
+            return {};
+        return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+    });
 }
 
 void PDFAnnotation::setModificationDate(const QDateTime& date)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            if (!date.isValid()) {
+                ddel(d, PDF_NAME(M));
+            } else {
+                const int64_t secs = date.toSecsSinceEpoch();
+                run([&](fz_context* cc) { pdf_dict_put_date(cc, d, PDF_NAME(M), secs); });
+            }
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        if (!date.isValid()) {
-            ddel(d, PDF_NAME(M));
-        } else {
-            const int64_t secs = date.toSecsSinceEpoch();
-            run([&](fz_context* cc) { pdf_dict_put_date(cc, d, PDF_NAME(M), secs); });
-        }
-    }
     changed();
 }
 
@@ -261,15 +243,10 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const
         if (popup_)
             return popup_;
     }
-    const Core c = core();
     auto pg = page();
-    if (!c || !pg)
+    if (!pg)
         return nullptr;
-    pdf_obj* target = nullptr;
-    {
-        Lock lock(c->mutex);
-        target = dget(dictionary(), PDF_NAME(Popup));
-    }
+    pdf_obj* target = withDictionary([](pdf_obj* d) { return dget(d, PDF_NAME(Popup)); }, nullptr);
     return annotationForDict(pg, target);
 }
 
@@ -280,18 +257,16 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::popupParent() const
         if (auto p = popupParent_.lock())
             return p;
     }
-    const Core c = core();
     auto pg = page();
-    if (!c || !pg)
+    if (!pg)
         return nullptr;
-    pdf_obj* target = nullptr;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        if (nameOf(dget(d, PDF_NAME(Subtype))) != QLatin1String("Popup"))
-            return nullptr;
-        target = dget(d, PDF_NAME(Parent));
-    }
+    pdf_obj* target = withDictionary(
+        [](pdf_obj* d) -> pdf_obj* {
+            if (nameOf(dget(d, PDF_NAME(Subtype))) != QLatin1String("Popup"))
+                return nullptr;
+            return dget(d, PDF_NAME(Parent));
+        },
+        nullptr);
     return annotationForDict(pg, target);
 }
 
@@ -311,11 +286,8 @@ void PDFAnnotation::setPopup(const std::shared_ptr<PDFAnnotation>& popup)
         std::lock_guard l(popup->stateMutex_);
         popup->popupParent_ = weak_from_this();
     }
-    const Core c = core();
-    if (c && !popup) {
-        Lock lock(c->mutex);
-        ddel(dictionary(), PDF_NAME(Popup));
-    }
+    if (!popup)
+        withDictionary([](pdf_obj* d) { ddel(d, PDF_NAME(Popup)); });
     linkPopup();
     changed();
 }
@@ -358,43 +330,37 @@ std::shared_ptr<PDFAction> PDFAnnotation::mouseUpAction() const
         if (pendingAction_)
             return pendingAction_->copy();
     }
-    const Core c = core();
-    if (!c)
-        return nullptr;
-    const auto pg = page();
-    const PageResolver pages = resolverFor(pg);
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    pdf_obj* a = dget(d, PDF_NAME(A));
-    if (a)
-        return readAction(c->doc, a, pages);
-    pdf_obj* dest = dget(d, PDF_NAME(Dest));
-    if (dest)
-        return std::make_shared<PDFActionGoTo>(readDestination(c->doc, dest, pages));
-    return nullptr;
+    const PageResolver pages = resolverFor(page());
+    return withDictionary(
+        [&](pdf_obj* d) -> std::shared_ptr<PDFAction> {
+            pdf_document* doc = core()->doc;
+            if (pdf_obj* a = dget(d, PDF_NAME(A)))
+                return readAction(doc, a, pages);
+            if (pdf_obj* dest = dget(d, PDF_NAME(Dest)))
+                return std::make_shared<PDFActionGoTo>(readDestination(doc, dest, pages));
+            return nullptr;
+        },
+        nullptr);
 }
 
 void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
 {
-    const Core c = core();
-    if (!c)
-        return;
     std::shared_ptr<PDFAction> pending;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
+    const bool bound = withDictionary([&](pdf_obj* d) {
         ddel(d, PDF_NAME(A));
         ddel(d, PDF_NAME(Dest));
         if (action) {
             // A detached annotation keeps the action until it is on a page:
             // a go-to action can only name pages of the annotation's document.
-            pdf_obj* obj = page() ? newActionObject(c->doc, *action) : nullptr;
+            pdf_obj* obj = page() ? newActionObject(core()->doc, *action) : nullptr;
             if (obj)
                 dputDrop(d, PDF_NAME(A), obj);
             else
                 pending = action->copy();
         }
-    }
+    });
+    if (!bound)
+        return;
     {
         std::lock_guard l(stateMutex_);
         pendingAction_ = pending;
@@ -410,22 +376,13 @@ bool PDFAnnotation::hasAppearanceStream() const
         return true;
     if (regenerated_)
         return false;
-    const Core c = core();
-    if (!c)
-        return false;
-    Lock lock(c->mutex);
-    return dget(dictionary(), PDF_NAME(AP)) != nullptr;
+    return withDictionary([&](pdf_obj* d) -> bool { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
 }
 
 void PDFAnnotation::removeAllAppearanceStreams()
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { ddel(d, PDF_NAME(AP)); }))
         return;
-    {
-        Lock lock(c->mutex);
-        ddel(dictionary(), PDF_NAME(AP));
-    }
     programAppearance_ = false;
     updateAppearance();
 }
@@ -580,12 +537,7 @@ void PDFAnnotation::annotationWasAdded()
     if (pending)
         setMouseUpAction(pending);
     linkPopup();
-    const Core c = core();
-    bool hasAP = false;
-    if (c) {
-        Lock lock(c->mutex);
-        hasAP = dget(dictionary(), PDF_NAME(AP)) != nullptr;
-    }
+    const bool hasAP = withDictionary([](pdf_obj* d) { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
     if (needsAppearance_ || (!hasAP && !programAppearance_))
         updateAppearance();
 }

@@ -13,25 +13,18 @@ const char* const kLineEndNames[] = {"None", "Square", "Circle", "Diamond", "Ope
 
 QColor interiorOf(const PDFAnnotation& a)
 {
-    const Core c = a.core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = a.dictionary();
-    QColor col = readColor(dget(d, PDF_NAME(IC)));
-    pdf_obj* ca = dget(d, PDF_NAME(CA));
-    if (col.isValid() && isNumber(ca))
-        col.setAlphaF(float(std::clamp(realOf(ca), 0.0, 1.0)));
-    return col;
+    return a.withDictionary([&](pdf_obj* d) -> QColor {
+        QColor col = readColor(dget(d, PDF_NAME(IC)));
+        pdf_obj* ca = dget(d, PDF_NAME(CA));
+        if (col.isValid() && isNumber(ca))
+            col.setAlphaF(float(std::clamp(realOf(ca), 0.0, 1.0)));
+        return col;
+    });
 }
 
 void writeInterior(PDFAnnotation& a, const QColor& color)
 {
-    const Core c = a.core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    putColor(a.dictionary(), PDF_NAME(IC), color);
+    a.withDictionary([&](pdf_obj* d) { putColor(d, PDF_NAME(IC), color); });
 }
 
 void initDefaults(PDFAnnotation& a)
@@ -52,41 +45,34 @@ PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds) : PDFAnnotation(bound
 
 void PDFAnnotationLine::writeLine(const QPointF& a, const QPointF& b)
 {
-    const Core c = core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    run([&](fz_context* cc) {
-        pdf_obj* l = pdf_dict_put_array(cc, d, PDF_NAME(L), 4);
-        pdf_array_push_real(cc, l, a.x());
-        pdf_array_push_real(cc, l, a.y());
-        pdf_array_push_real(cc, l, b.x());
-        pdf_array_push_real(cc, l, b.y());
+    withDictionary([&](pdf_obj* d) {
+        run([&](fz_context* cc) {
+            pdf_obj* l = pdf_dict_put_array(cc, d, PDF_NAME(L), 4);
+            pdf_array_push_real(cc, l, a.x());
+            pdf_array_push_real(cc, l, a.y());
+            pdf_array_push_real(cc, l, b.x());
+            pdf_array_push_real(cc, l, b.y());
+        });
+        // The bounds follow the points until an appearance is made from them.
+        const QRectF r = QRectF(a, b).normalized().adjusted(-1, -1, 1, 1);
+        run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), toFz(r)); });
     });
-    // The bounds follow the points until an appearance is made from them.
-    const QRectF r = QRectF(a, b).normalized().adjusted(-1, -1, 1, 1);
-    run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), toFz(r)); });
 }
 
 QPointF PDFAnnotationLine::startPointInPageSpace() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* l = dget(dictionary(), PDF_NAME(L));
-    return QPointF(realOf(arrayGet(l, 0)), realOf(arrayGet(l, 1)));
+    return withDictionary([&](pdf_obj* d) -> QPointF {
+        pdf_obj* l = dget(d, PDF_NAME(L));
+        return QPointF(realOf(arrayGet(l, 0)), realOf(arrayGet(l, 1)));
+    });
 }
 
 QPointF PDFAnnotationLine::endPointInPageSpace() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* l = dget(dictionary(), PDF_NAME(L));
-    return QPointF(realOf(arrayGet(l, 2)), realOf(arrayGet(l, 3)));
+    return withDictionary([&](pdf_obj* d) -> QPointF {
+        pdf_obj* l = dget(d, PDF_NAME(L));
+        return QPointF(realOf(arrayGet(l, 2)), realOf(arrayGet(l, 3)));
+    });
 }
 
 QPointF PDFAnnotationLine::startPoint() const { return startPointInPageSpace() - bounds().topLeft(); }
@@ -126,22 +112,22 @@ int PDFAnnotationLine::lineStyleForName(const QString& name)
 
 QString PDFAnnotationLine::startLineEndName() const
 {
-    const Core c = core();
-    if (!c)
-        return QStringLiteral("None");
-    Lock lock(c->mutex);
-    const QString n = nameOf(arrayGet(dget(dictionary(), PDF_NAME(LE)), 0));
-    return n.isEmpty() ? QStringLiteral("None") : n;
+    return withDictionary(
+        [&](pdf_obj* d) -> QString {
+            const QString n = nameOf(arrayGet(dget(d, PDF_NAME(LE)), 0));
+            return n.isEmpty() ? QStringLiteral("None") : n;
+        },
+        QStringLiteral("None"));
 }
 
 QString PDFAnnotationLine::endLineEndName() const
 {
-    const Core c = core();
-    if (!c)
-        return QStringLiteral("None");
-    Lock lock(c->mutex);
-    const QString n = nameOf(arrayGet(dget(dictionary(), PDF_NAME(LE)), 1));
-    return n.isEmpty() ? QStringLiteral("None") : n;
+    return withDictionary(
+        [&](pdf_obj* d) -> QString {
+            const QString n = nameOf(arrayGet(dget(d, PDF_NAME(LE)), 1));
+            return n.isEmpty() ? QStringLiteral("None") : n;
+        },
+        QStringLiteral("None"));
 }
 
 int PDFAnnotationLine::startLineStyle() const { return std::max(0, lineStyleForName(startLineEndName())); }
@@ -149,19 +135,15 @@ int PDFAnnotationLine::endLineStyle() const { return std::max(0, lineStyleForNam
 
 void PDFAnnotationLine::setLineEndNames(const QString& start, const QString& end)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            const QByteArray s = start.toLatin1(), e = end.toLatin1();
+            run([&](fz_context* cc) {
+                pdf_obj* le = pdf_dict_put_array(cc, d, PDF_NAME(LE), 2);
+                pdf_array_push_name(cc, le, s.isEmpty() ? "None" : s.constData());
+                pdf_array_push_name(cc, le, e.isEmpty() ? "None" : e.constData());
+            });
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        const QByteArray s = start.toLatin1(), e = end.toLatin1();
-        run([&](fz_context* cc) {
-            pdf_obj* le = pdf_dict_put_array(cc, d, PDF_NAME(LE), 2);
-            pdf_array_push_name(cc, le, s.isEmpty() ? "None" : s.constData());
-            pdf_array_push_name(cc, le, e.isEmpty() ? "None" : e.constData());
-        });
-    }
     updateAppearance();
 }
 

@@ -10,33 +10,22 @@ using namespace mu;
 PDFAnnotationStamp::PDFAnnotationStamp(const QRectF& bounds, const QString& name)
     : PDFAnnotation(bounds, QStringLiteral("Stamp"))
 {
-    {
-        const Core c = core();
-        Lock lock(c->mutex);
-        dputName(dictionary(), PDF_NAME(Name), name);
-    }
+    withDictionary([&](pdf_obj* d) { dputName(d, PDF_NAME(Name), name); });
     setColor(QColor(255, 0, 0));
 }
 
 QString PDFAnnotationStamp::name() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* n = dget(dictionary(), PDF_NAME(Name));
-    return isName(n) ? nameOf(n) : textOf(n);
+    return withDictionary([&](pdf_obj* d) -> QString {
+        pdf_obj* n = dget(d, PDF_NAME(Name));
+        return isName(n) ? nameOf(n) : textOf(n);
+    });
 }
 
 void PDFAnnotationStamp::setName(const QString& name)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { dputName(d, PDF_NAME(Name), name); }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputName(dictionary(), PDF_NAME(Name), name);
-    }
     updateAppearance();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
 #include <QPainter>
@@ -33,13 +34,12 @@ QString valueText(pdf_obj* o)
 
 void PDFAnnotationWidget::initField(const char* fieldType)
 {
-    const Core c = core();
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    run([&](fz_context* cc) {
-        pdf_dict_put_name(cc, d, PDF_NAME(FT), fieldType);
-        const char* da = "/Helv 12 Tf 0 g";
-        pdf_dict_put_string(cc, d, PDF_NAME(DA), da, strlen(da));
+    withDictionary([&](pdf_obj* d) {
+        run([&](fz_context* cc) {
+            pdf_dict_put_name(cc, d, PDF_NAME(FT), fieldType);
+            const char* da = "/Helv 12 Tf 0 g";
+            pdf_dict_put_string(cc, d, PDF_NAME(DA), da, strlen(da));
+        });
     });
 }
 
@@ -54,153 +54,117 @@ pdf_obj* PDFAnnotationWidget::fieldDictionary() const
 
 QString PDFAnnotationWidget::fieldName() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    char* full = run([&](fz_context* cc) { return pdf_field_name(cc, d); });
-    const QString name = QString::fromUtf8(full ? full : "");
-    fz_free(ctx(), full);
-    return name;
+    return withDictionary([&](pdf_obj* d) -> QString {
+        char* full = run([&](fz_context* cc) { return pdf_field_name(cc, d); });
+        const QString name = QString::fromUtf8(full ? full : "");
+        fz_free(ctx(), full);
+        return name;
+    });
 }
 
 void PDFAnnotationWidget::setFieldName(const QString& name)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj*) {
+            dputText(fieldDictionary(), PDF_NAME(T), name.section(QLatin1Char('.'), -1));
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputText(fieldDictionary(), PDF_NAME(T), name.section(QLatin1Char('.'), -1));
-    }
     changed();
 }
 
 QFont PDFAnnotationWidget::font() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return PDFTextStyle::font(dictionary());
+    return withDictionary([&](pdf_obj* d) -> QFont { return PDFTextStyle::font(d); });
 }
 
 void PDFAnnotationWidget::setFont(const QFont& font)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setFont(d, font); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setFont(dictionary(), font);
-    }
     updateAppearance();
 }
 
 QColor PDFAnnotationWidget::fontColor() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return PDFTextStyle::fontColor(dictionary());
+    return withDictionary([&](pdf_obj* d) -> QColor { return PDFTextStyle::fontColor(d); });
 }
 
 void PDFAnnotationWidget::setFontColor(const QColor& color)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setFontColor(d, color); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setFontColor(dictionary(), color);
-    }
     updateAppearance();
 }
 
 QColor PDFAnnotationWidget::backgroundColor() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return readColor(dget(dget(dictionary(), PDF_NAME(MK)), PDF_NAME(BG)));
+    return withDictionary(
+        [&](pdf_obj* d) -> QColor { return readColor(dget(dget(d, PDF_NAME(MK)), PDF_NAME(BG))); });
 }
 
 void PDFAnnotationWidget::setBackgroundColor(const QColor& color)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            pdf_obj* mk = dget(d, PDF_NAME(MK));
+            if (!isDict(mk))
+                mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
+            putColor(mk, PDF_NAME(BG), color);
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        pdf_obj* mk = dget(d, PDF_NAME(MK));
-        if (!isDict(mk))
-            mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
-        putColor(mk, PDF_NAME(BG), color);
-    }
     updateAppearance();
 }
 
 int PDFAnnotationWidget::fieldFlags() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    return intOf(dgetInheritable(dictionary(), PDF_NAME(Ff)));
+    return withDictionary([&](pdf_obj* d) -> int { return intOf(dgetInheritable(d, PDF_NAME(Ff))); }, 0);
 }
 
 void PDFAnnotationWidget::setFieldFlag(int bit, bool on)
 {
-    const Core c = core();
-    if (!c)
-        return;
-    Lock lock(c->mutex);
-    const int f = intOf(dgetInheritable(dictionary(), PDF_NAME(Ff)));
-    dputInt(fieldDictionary(), PDF_NAME(Ff), on ? (f | bit) : (f & ~bit));
+    withDictionary([&](pdf_obj* d) {
+        const int f = intOf(dgetInheritable(d, PDF_NAME(Ff)));
+        dputInt(fieldDictionary(), PDF_NAME(Ff), on ? (f | bit) : (f & ~bit));
+    });
 }
 
 void PDFAnnotationWidget::annotationWasAdded()
 {
-    const Core c = core();
-    auto pg = page();
-    if (c && pg) {
+    if (page()) {
         // A field of the document's form, with a name of its own.
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        pdf_obj* field = d;
-        for (int depth = 0; depth < 32; ++depth) {  // the top of a field tree is the form's field
-            pdf_obj* parent = dget(field, PDF_NAME(Parent));
-            if (!isDict(parent))
-                break;
-            field = parent;
-        }
-        const QString ft = nameOf(dgetInheritable(d, PDF_NAME(FT)));
-        const QByteArray prefix = (ft == QLatin1String("Tx") ? "Text" : ft == QLatin1String("Ch") ? "Choice" : "Button");
-        run([&](fz_context* cc) {
-            pdf_obj* root = pdf_dict_get(cc, pdf_trailer(cc, c->doc), PDF_NAME(Root));
-            pdf_obj* form = pdf_dict_get(cc, root, PDF_NAME(AcroForm));
-            if (!pdf_is_dict(cc, form)) {
-                form = pdf_add_new_dict(cc, c->doc, 2);
-                pdf_dict_put_drop(cc, root, PDF_NAME(AcroForm), form);
+        withDictionary([&](pdf_obj* d) {
+            pdf_document* doc = core()->doc;
+            pdf_obj* field = d;
+            for (int depth = 0; depth < 32; ++depth) { // the top of a field tree is the form's field
+                pdf_obj* parent = dget(field, PDF_NAME(Parent));
+                if (!isDict(parent))
+                    break;
+                field = parent;
             }
-            pdf_obj* fields = pdf_dict_get(cc, form, PDF_NAME(Fields));
-            if (!pdf_is_array(cc, fields))
-                fields = pdf_dict_put_array(cc, form, PDF_NAME(Fields), 4);
-            if (!pdf_dict_get(cc, form, PDF_NAME(DA))) {
-                const char* da = "/Helv 0 Tf 0 g";
-                pdf_dict_put_string(cc, form, PDF_NAME(DA), da, strlen(da));
-            }
-            if (field == d && !pdf_dict_get(cc, d, PDF_NAME(T))) {
-                char name[64];
-                pdf_create_field_name(cc, c->doc, prefix.constData(), name, sizeof name);
-                pdf_dict_put_text_string(cc, d, PDF_NAME(T), name);
-            }
-            if (pdf_array_find(cc, fields, field) < 0)
-                pdf_array_push(cc, fields, field);
+            const QString ft = nameOf(dgetInheritable(d, PDF_NAME(FT)));
+            const QByteArray prefix = (ft == QLatin1String("Tx") ? "Text"
+                    : ft == QLatin1String("Ch")                  ? "Choice"
+                                                                 : "Button");
+            run([&](fz_context* cc) {
+                pdf_obj* root = pdf_dict_get(cc, pdf_trailer(cc, doc), PDF_NAME(Root));
+                pdf_obj* form = pdf_dict_get(cc, root, PDF_NAME(AcroForm));
+                if (!pdf_is_dict(cc, form)) {
+                    form = pdf_add_new_dict(cc, doc, 2);
+                    pdf_dict_put_drop(cc, root, PDF_NAME(AcroForm), form);
+                }
+                pdf_obj* fields = pdf_dict_get(cc, form, PDF_NAME(Fields));
+                if (!pdf_is_array(cc, fields))
+                    fields = pdf_dict_put_array(cc, form, PDF_NAME(Fields), 4);
+                if (!pdf_dict_get(cc, form, PDF_NAME(DA))) {
+                    const char* da = "/Helv 0 Tf 0 g";
+                    pdf_dict_put_string(cc, form, PDF_NAME(DA), da, strlen(da));
+                }
+                if (field == d && !pdf_dict_get(cc, d, PDF_NAME(T))) {
+                    char name[64];
+                    pdf_create_field_name(cc, doc, prefix.constData(), name, sizeof name);
+                    pdf_dict_put_text_string(cc, d, PDF_NAME(T), name);
+                }
+                if (pdf_array_find(cc, fields, field) < 0)
+                    pdf_array_push(cc, fields, field);
+            });
         });
     }
     PDFAnnotation::annotationWasAdded();
@@ -208,13 +172,8 @@ void PDFAnnotationWidget::annotationWasAdded()
 
 bool PDFAnnotationWidget::drawsOwnAppearance() const
 {
-    const QString ft = [&] {
-        const Core c = core();
-        if (!c)
-            return QString();
-        Lock lock(c->mutex);
-        return nameOf(dgetInheritable(dictionary(), PDF_NAME(FT)));
-    }();
+    const QString ft
+        = withDictionary([](pdf_obj* d) { return nameOf(dgetInheritable(d, PDF_NAME(FT))); }, QString());
     return ft != QLatin1String("Btn") && !PDFTextStyle::isStandardFont(font());
 }
 
@@ -236,12 +195,7 @@ void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
     p.setFont(f);
     p.setPen(fontColor());
     QTextOption opt;
-    const Core c = core();
-    int align = 0;
-    {
-        Lock lock(c->mutex);
-        align = PDFTextStyle::alignment(dictionary());
-    }
+    const int align = withDictionary([](pdf_obj* d) { return PDFTextStyle::alignment(d); }, 0);
     opt.setAlignment((align == PDFTextAlignmentCenter ? Qt::AlignHCenter : align == PDFTextAlignmentRight ? Qt::AlignRight : Qt::AlignLeft) |
                      Qt::AlignVCenter);
     opt.setWrapMode(QTextOption::WordWrap);
@@ -254,12 +208,10 @@ PDFAnnotationButtonWidget::PDFAnnotationButtonWidget(const QRectF& bounds, int c
     : PDFAnnotationWidget(bounds, QStringLiteral("Widget"))
 {
     initField("Btn");
-    {
-        const Core c = core();
-        Lock lock(c->mutex);
-        dputName(dictionary(), PDF_NAME(AS), QStringLiteral("Off"));
-        dputName(dictionary(), PDF_NAME(V), QStringLiteral("Off"));
-    }
+    withDictionary([&](pdf_obj* d) {
+        dputName(d, PDF_NAME(AS), QStringLiteral("Off"));
+        dputName(d, PDF_NAME(V), QStringLiteral("Off"));
+    });
     setControlType(controlType);
     setBorder(PDFBorder());
     setColor(Qt::black);
@@ -286,38 +238,20 @@ void PDFAnnotationButtonWidget::setControlType(int type)
 
 int PDFAnnotationButtonWidget::state() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    pdf_obj* d = dictionary();
-    pdf_obj* as = dget(d, PDF_NAME(AS));
-    const QString s = as ? nameOf(as) : nameOf(dgetInheritable(d, PDF_NAME(V)));
-    return (!s.isEmpty() && s != QLatin1String("Off")) ? 1 : 0;
+    return withDictionary(
+        [&](pdf_obj* d) -> int {
+            pdf_obj* as = dget(d, PDF_NAME(AS));
+            const QString s = as ? nameOf(as) : nameOf(dgetInheritable(d, PDF_NAME(V)));
+            return (!s.isEmpty() && s != QLatin1String("Off")) ? 1 : 0;
+        },
+        0);
 }
 
-void PDFAnnotationButtonWidget::setState(int state)
+namespace {
+// The on-state name of a button widget dictionary ("Yes" when it has none).
+QString onStateOf(pdf_obj* d)
 {
-    const Core c = core();
-    if (!c)
-        return;
-    const QString on = onStateValue();
-    {
-        Lock lock(c->mutex);
-        const QString v = state ? on : QStringLiteral("Off");
-        dputName(dictionary(), PDF_NAME(AS), v);
-        dputName(fieldDictionary(), PDF_NAME(V), v);
-    }
-    updateAppearance();
-}
-
-QString PDFAnnotationButtonWidget::onStateValue() const
-{
-    const Core c = core();
-    if (!c)
-        return QStringLiteral("Yes");
-    Lock lock(c->mutex);
-    pdf_obj* n = dget(dget(dictionary(), PDF_NAME(AP)), PDF_NAME(N));
+    pdf_obj* n = dget(dget(d, PDF_NAME(AP)), PDF_NAME(N));
     if (isDict(n)) {
         const int len = run([&](fz_context* cc) { return pdf_dict_len(cc, n); });
         for (int i = 0; i < len && i < 16; ++i) {
@@ -326,25 +260,57 @@ QString PDFAnnotationButtonWidget::onStateValue() const
                 return key;
         }
     }
-    const QString as = nameOf(dget(dictionary(), PDF_NAME(AS)));
+    const QString as = nameOf(dget(d, PDF_NAME(AS)));
     if (!as.isEmpty() && as != QLatin1String("Off"))
         return as;
     return QStringLiteral("Yes");
+}
+}  // namespace
+
+void PDFAnnotationButtonWidget::setState(int state)
+{
+    const QString v = state ? onStateValue() : QStringLiteral("Off");
+    std::vector<int> otherPages;  // pages of other widgets of the field that changed
+    const bool bound = withDictionary([&](pdf_obj* d) {
+        dputName(d, PDF_NAME(AS), v);
+        pdf_obj* field = fieldDictionary();
+        dputName(field, PDF_NAME(V), v);
+        // The other widgets of the field (a radio group) show the new value.
+        pdf_obj* kids = field != d ? dget(field, PDF_NAME(Kids)) : nullptr;
+        for (int i = 0, n = std::min(arrayLength(kids), 10000); i < n; ++i) {
+            pdf_obj* k = arrayGet(kids, i);
+            if (!isDict(k) || objNum(k) == objNum(d))
+                continue;
+            const QString as = onStateOf(k) == v ? v : QStringLiteral("Off");
+            if (nameOf(dget(k, PDF_NAME(AS))) == as)
+                continue;
+            dputName(k, PDF_NAME(AS), as);
+            otherPages.push_back(objNum(dget(k, PDF_NAME(P))));
+        }
+    });
+    if (!bound)
+        return;
+    if (auto pg = page(); pg && !otherPages.empty())
+        if (PDFDocument* doc = pg->document())
+            for (const auto& p : doc->pages())
+                if (p != pg && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject())) != otherPages.end())
+                    p->changed();
+    updateAppearance();
+}
+
+QString PDFAnnotationButtonWidget::onStateValue() const
+{
+    return withDictionary([](pdf_obj* d) { return onStateOf(d); }, QStringLiteral("Yes"));
 }
 
 void PDFAnnotationButtonWidget::setOnStateValue(const QString& value)
 {
     if (value.isEmpty() || value == QLatin1String("Off"))
         return;
-    const Core c = core();
-    if (!c)
-        return;
     const QString old = onStateValue();
     const bool on = state() == 1;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        const QByteArray o = old.toLatin1(), v = value.toLatin1();
+    const QByteArray o = old.toLatin1(), v = value.toLatin1();
+    const bool bound = withDictionary([&](pdf_obj* d) {
         run([&](fz_context* cc) {
             // Rename the on-state appearances.
             pdf_obj* ap = pdf_dict_get(cc, d, PDF_NAME(AP));
@@ -363,32 +329,26 @@ void PDFAnnotationButtonWidget::setOnStateValue(const QString& value)
             dputName(d, PDF_NAME(AS), value);
             dputName(fieldDictionary(), PDF_NAME(V), value);
         }
-    }
-    changed();
+    });
+    if (bound)
+        changed();
 }
 
 QString PDFAnnotationButtonWidget::caption() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return textOf(dget(dget(dictionary(), PDF_NAME(MK)), PDF_NAME(CA)));
+    return withDictionary(
+        [&](pdf_obj* d) -> QString { return textOf(dget(dget(d, PDF_NAME(MK)), PDF_NAME(CA))); });
 }
 
 void PDFAnnotationButtonWidget::setCaption(const QString& caption)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            pdf_obj* mk = dget(d, PDF_NAME(MK));
+            if (!isDict(mk))
+                mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
+            dputText(mk, PDF_NAME(CA), caption);
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        pdf_obj* mk = dget(d, PDF_NAME(MK));
-        if (!isDict(mk))
-            mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
-        dputText(mk, PDF_NAME(CA), caption);
-    }
     updateAppearance();
 }
 
@@ -423,92 +383,61 @@ PDFAnnotationTextWidget::PDFAnnotationTextWidget(const QRectF& bounds) : PDFAnno
 
 QString PDFAnnotationTextWidget::stringValue() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    return valueText(dgetInheritable(dictionary(), PDF_NAME(V)));
+    return withDictionary([&](pdf_obj* d) -> QString { return valueText(dgetInheritable(d, PDF_NAME(V))); });
 }
 
 void PDFAnnotationTextWidget::setStringValue(const QString& value)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(V), value); }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputText(fieldDictionary(), PDF_NAME(V), value);
-    }
     updateAppearance();
 }
 
 int PDFAnnotationTextWidget::alignment() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    return PDFTextStyle::alignment(dictionary());
+    return withDictionary([&](pdf_obj* d) -> int { return PDFTextStyle::alignment(d); }, 0);
 }
 
 void PDFAnnotationTextWidget::setAlignment(int alignment)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) { PDFTextStyle::setAlignment(d, alignment); }))
         return;
-    {
-        Lock lock(c->mutex);
-        PDFTextStyle::setAlignment(dictionary(), alignment);
-    }
     updateAppearance();
 }
 
 int PDFAnnotationTextWidget::rotation() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    return intOf(dget(dget(dictionary(), PDF_NAME(MK)), PDF_NAME(R)));
+    return withDictionary(
+        [&](pdf_obj* d) -> int { return intOf(dget(dget(d, PDF_NAME(MK)), PDF_NAME(R))); }, 0);
 }
 
 void PDFAnnotationTextWidget::setRotation(int degrees)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj* d) {
+            pdf_obj* mk = dget(d, PDF_NAME(MK));
+            if (!isDict(mk))
+                mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
+            dputInt(mk, PDF_NAME(R), degrees);
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* d = dictionary();
-        pdf_obj* mk = dget(d, PDF_NAME(MK));
-        if (!isDict(mk))
-            mk = run([&](fz_context* cc) { return pdf_dict_put_dict(cc, d, PDF_NAME(MK), 2); });
-        dputInt(mk, PDF_NAME(R), degrees);
-    }
     updateAppearance();
 }
 
 int PDFAnnotationTextWidget::maximumLength() const
 {
-    const Core c = core();
-    if (!c)
-        return 0;
-    Lock lock(c->mutex);
-    return std::max(0, intOf(dgetInheritable(dictionary(), PDF_NAME(MaxLen))));
+    return withDictionary(
+        [&](pdf_obj* d) -> int { return std::max(0, intOf(dgetInheritable(d, PDF_NAME(MaxLen)))); }, 0);
 }
 
 void PDFAnnotationTextWidget::setMaximumLength(int length)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj*) {
+            if (length > 0)
+                dputInt(fieldDictionary(), PDF_NAME(MaxLen), length);
+            else
+                ddel(fieldDictionary(), PDF_NAME(MaxLen));
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        if (length > 0)
-            dputInt(fieldDictionary(), PDF_NAME(MaxLen), length);
-        else
-            ddel(fieldDictionary(), PDF_NAME(MaxLen));
-    }
     updateAppearance();
 }
 
@@ -531,57 +460,49 @@ PDFAnnotationChoiceWidget::PDFAnnotationChoiceWidget(const QRectF& bounds, bool 
 
 QString PDFAnnotationChoiceWidget::stringValue() const
 {
-    const Core c = core();
-    if (!c)
-        return {};
-    Lock lock(c->mutex);
-    pdf_obj* v = dgetInheritable(dictionary(), PDF_NAME(V));
-    if (isArray(v))
-        v = arrayGet(v, 0);
-    return valueText(v);
+    return withDictionary([&](pdf_obj* d) -> QString {
+        pdf_obj* v = dgetInheritable(d, PDF_NAME(V));
+        if (isArray(v))
+            v = arrayGet(v, 0);
+        return valueText(v);
+    });
 }
 
 void PDFAnnotationChoiceWidget::setStringValue(const QString& value)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(V), value); }))
         return;
-    {
-        Lock lock(c->mutex);
-        dputText(fieldDictionary(), PDF_NAME(V), value);
-    }
     updateAppearance();
 }
 
 QStringList PDFAnnotationChoiceWidget::choices() const
 {
     QStringList out;
-    const Core c = core();
-    if (!c)
-        return out;
-    Lock lock(c->mutex);
-    pdf_obj* opt = dgetInheritable(dictionary(), PDF_NAME(Opt));
-    for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
-        pdf_obj* e = arrayGet(opt, i);
-        out << (isArray(e) ? valueText(arrayGet(e, 1)) : valueText(e));
-    }
-    return out;
+    return withDictionary(
+        [&](pdf_obj* d) -> QStringList {
+            pdf_obj* opt = dgetInheritable(d, PDF_NAME(Opt));
+            for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
+                pdf_obj* e = arrayGet(opt, i);
+                out << (isArray(e) ? valueText(arrayGet(e, 1)) : valueText(e));
+            }
+            return out;
+        },
+        out);
 }
 
 void PDFAnnotationChoiceWidget::setChoices(const QStringList& choices)
 {
-    const Core c = core();
-    if (!c)
+    if (!withDictionary([&](pdf_obj*) {
+            pdf_obj* f = fieldDictionary();
+            pdf_obj* arr = run([&](fz_context* cc) {
+                return pdf_dict_put_array(cc, f, PDF_NAME(Opt), int(choices.size()));
+            });
+            for (const QString& s : choices) {
+                const QByteArray t = s.toUtf8();
+                run([&](fz_context* cc) { pdf_array_push_text_string(cc, arr, t.constData()); });
+            }
+        }))
         return;
-    {
-        Lock lock(c->mutex);
-        pdf_obj* f = fieldDictionary();
-        pdf_obj* arr = run([&](fz_context* cc) { return pdf_dict_put_array(cc, f, PDF_NAME(Opt), int(choices.size())); });
-        for (const QString& s : choices) {
-            const QByteArray t = s.toUtf8();
-            run([&](fz_context* cc) { pdf_array_push_text_string(cc, arr, t.constData()); });
-        }
-    }
     updateAppearance();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFDocument.h"
 
+#include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFOutline.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <shared_mutex>
 #include <unordered_set>
 
@@ -423,7 +425,43 @@ int PDFDocument::rotatedPageCount() const
 
 namespace mu {
 
-pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots)
+namespace {
+
+// A go-to link of a copied page, as found in the source (all borrowed).
+struct CopiedLink {
+    pdf_obj* copy;    // the new annotation dictionary
+    pdf_obj* dest;    // its destination in the source (/Dest, or the go-to action's /D)
+    bool viaAction;
+    int sourceNum;    // the source annotation's object number
+};
+
+// A copied widget that belongs to a field with several widgets (a radio
+// group, say): the field is copied once per target and the widget joins it.
+struct CopiedKid {
+    pdf_obj* copy;   // the new widget dictionary
+    pdf_obj* field;  // its field in the source
+};
+
+pdf_obj* const kFieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
+                               PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+
+// The form's /Fields array of doc, made when missing.
+pdf_obj* formFields(fz_context* c, pdf_document* doc)
+{
+    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(c, form)) {
+        form = pdf_add_new_dict(c, doc, 2);
+        pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
+    }
+    pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
+    if (!pdf_is_array(c, fields))
+        fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
+    return fields;
+}
+
+pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots,
+                         std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
 {
     static const PageKey keys[] = {
         {PDF_NAME(Contents), false}, {PDF_NAME(Resources), true}, {PDF_NAME(MediaBox), true},
@@ -451,8 +489,7 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
         const int n = std::min(pdf_array_len(c, srcAnnots), 100000);
         newAnnots = pdf_new_array(c, dst, n);
         std::vector<std::pair<int, pdf_obj*>> mapped;  // source num -> new dict
-        static pdf_obj* const fieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
-                                             PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+        std::vector<pdf_obj*> ownFields;                // widgets that are fields of their own
         for (int i = 0; i < n; ++i) {
             pdf_obj* a = pdf_array_get(c, srcAnnots, i);
             if (!pdf_is_dict(c, a))
@@ -464,8 +501,11 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
             fz_try(c)
             {
                 const bool widget = pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget));
-                if (widget)
-                    for (pdf_obj* k : fieldKeys)
+                pdf_obj* field = widget ? pdf_dict_get(c, a, PDF_NAME(Parent)) : nullptr;
+                const bool kid = pdf_is_dict(c, field) && pdf_is_array(c, pdf_dict_get(c, field, PDF_NAME(Kids))) &&
+                                 !pdf_dict_get(c, a, PDF_NAME(T));
+                if (widget && !kid)
+                    for (pdf_obj* k : kFieldKeys)
                         if (!pdf_dict_get(c, shallow, k))
                             if (pdf_obj* v = pdf_dict_get_inheritable(c, a, k))
                                 pdf_dict_put(c, shallow, k, v);
@@ -473,13 +513,27 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
                 pdf_dict_del(c, shallow, PDF_NAME(Popup));
                 pdf_dict_del(c, shallow, PDF_NAME(Parent));
                 pdf_dict_del(c, shallow, PDF_NAME(IRT));
+                // Destinations name pages of the source: taken off here and
+                // put back by carryLinks() where the target comes along.
+                CopiedLink link{nullptr, pdf_dict_get(c, a, PDF_NAME(Dest)), false, pdf_to_num(c, a)};
                 pdf_dict_del(c, shallow, PDF_NAME(Dest));
                 pdf_obj* act = pdf_dict_get(c, shallow, PDF_NAME(A));
-                if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo)))
+                if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo))) {
+                    if (!link.dest) {
+                        link.dest = pdf_dict_get(c, act, PDF_NAME(D));
+                        link.viaAction = true;
+                    }
                     pdf_dict_del(c, shallow, PDF_NAME(A));
+                }
                 grafted = pdf_graft_mapped_object(c, map, shallow);
                 pdf_obj* ind = pdf_add_object(c, dst, grafted);
                 pdf_dict_put(c, ind, PDF_NAME(P), result);
+                link.copy = ind;
+                links->push_back(link);  // also a link that lost its target on an earlier copy
+                if (kid)
+                    kids->push_back(CopiedKid{ind, field});
+                else if (widget)
+                    ownFields.push_back(ind);
                 pdf_array_push(c, newAnnots, ind);
                 mapped.push_back({pdf_to_num(c, a), ind});
                 annots->push_back(ind);  // the array keeps it alive; borrowed here
@@ -514,22 +568,10 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
         }
         if (n > 0)
             pdf_dict_put(c, result, PDF_NAME(Annots), newAnnots);
-        // Widgets become fields of the target's form.
-        for (auto& [num, w] : mapped) {
-            (void)num;
-            if (!pdf_name_eq(c, pdf_dict_get(c, w, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-                continue;
-            pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, dst), PDF_NAME(Root));
-            pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
-            if (!pdf_is_dict(c, form)) {
-                form = pdf_add_new_dict(c, dst, 2);
-                pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
-            }
-            pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
-            if (!pdf_is_array(c, fields))
-                fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
-            pdf_array_push(c, fields, w);
-        }
+        // Widgets that are fields of their own become fields of the target's
+        // form; kids of a shared field join its copy (copyPageInto).
+        for (pdf_obj* w : ownFields)
+            pdf_array_push(c, formFields(c, dst), w);
     }
     fz_always(c)
     {
@@ -542,6 +584,245 @@ pdf_obj* copyPageInto(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_
         fz_rethrow(c);
     }
     return result;
+}
+
+// Every place a page of core came from: itself, then what it was copied from.
+std::vector<PageOrigin> originsOf(const Core& core, int num)
+{
+    std::vector<PageOrigin> all{PageOrigin{core, num}};
+    for (const auto& [here, from] : core->arrivals)
+        if (here == num) {
+            all.insert(all.end(), from.begin(), from.end());
+            break;
+        }
+    return all;
+}
+
+bool intersects(const std::vector<PageOrigin>& a, const std::vector<PageOrigin>& b)
+{
+    for (const PageOrigin& x : a)
+        for (const PageOrigin& y : b)
+            if (x == y)
+                return true;
+    return false;
+}
+
+bool inPageTree(pdf_document* doc, int num)
+{
+    try {
+        return run([&](fz_context* c) {
+            pdf_obj* ref = pdf_new_indirect(c, doc, num, 0);
+            int index = -1;
+            fz_try(c) { index = pdf_lookup_page_number(c, doc, ref); }
+            fz_always(c) { pdf_drop_obj(c, ref); }
+            fz_catch(c) { index = -1; }
+            return index >= 0;
+        });
+    } catch (const PDFError&) {
+        return false;
+    }
+}
+
+// The page of dst that a link to one of these places should point to, or 0.
+int pageFor(const Core& dst, const std::vector<PageOrigin>& target)
+{
+    for (const PageOrigin& o : target)
+        if (o.core.lock() == dst && inPageTree(dst->doc, o.num))
+            return o.num;
+    for (const auto& [here, from] : dst->arrivals)
+        if (intersects(from, target) && inPageTree(dst->doc, here))
+            return here;
+    return 0;
+}
+
+void writeLink(const Core& dst, const PendingLink& link, int pageNum)
+{
+    pdf_document* doc = dst->doc;
+    run([&](fz_context* c) {
+        pdf_obj* annot = pdf_new_indirect(c, doc, link.annotation, 0);
+        pdf_obj* arr = nullptr;
+        fz_var(arr);
+        fz_try(c)
+        {
+            arr = pdf_new_array(c, doc, int(link.args.size()) + 2);
+            pdf_array_push_drop(c, arr, pdf_new_indirect(c, doc, pageNum, 0));
+            pdf_array_push_name(c, arr, link.fit.isEmpty() ? "Fit" : link.fit.constData());
+            for (double v : link.args) {
+                if (std::isnan(v))
+                    pdf_array_push(c, arr, PDF_NULL);
+                else
+                    pdf_array_push_real(c, arr, v);
+            }
+            if (link.viaAction) {
+                pdf_obj* a = pdf_dict_put_dict(c, annot, PDF_NAME(A), 2);
+                pdf_dict_put(c, a, PDF_NAME(S), PDF_NAME(GoTo));
+                pdf_dict_put(c, a, PDF_NAME(D), arr);
+            } else {
+                pdf_dict_put(c, annot, PDF_NAME(Dest), arr);
+            }
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, arr);
+            pdf_drop_obj(c, annot);
+        }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+}
+
+// The target of a copied link as seen from the source; false when it has none
+// that can follow it (a destination into nowhere).
+bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
+{
+    for (const PendingLink& p : src->pendingLinks)
+        if (p.annotation == copied.sourceNum) {
+            const int annotation = out->annotation;
+            *out = p;
+            out->annotation = annotation;
+            return true;
+        }
+    if (!copied.dest)
+        return false;
+    pdf_document* doc = src->doc;
+    pdf_obj* arr = resolveNamed(doc, copied.dest);
+    if (!arr)
+        return false;
+    pdf_obj* first = arrayGet(arr, 0);
+    int num = objNum(first);
+    if (num <= 0 && isNumber(first)) {  // a page index, as some writers put it
+        const int index = intOf(first);
+        try {
+            num = run([&](fz_context* c) { return pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)); });
+        } catch (const PDFError&) {
+            num = 0;
+        }
+    }
+    if (num <= 0)
+        return false;
+    out->target = originsOf(src, num);
+    out->fit = nameOf(arrayGet(arr, 1)).toLatin1();
+    out->args.clear();
+    for (int i = 2, n = std::min(arrayLength(arr), 6); i < n; ++i) {
+        pdf_obj* v = arrayGet(arr, i);
+        out->args.push_back(isNumber(v) ? realOf(v) : std::nan(""));
+    }
+    out->viaAction = copied.viaAction;
+    return true;
+}
+
+// Every place a field copied into core came from: itself, then its sources.
+std::vector<PageOrigin> fieldOriginsOf(const Core& core, int num)
+{
+    std::vector<PageOrigin> all{PageOrigin{core, num}};
+    for (const auto& [here, from] : core->fieldCopies)
+        if (here == num) {
+            all.insert(all.end(), from.begin(), from.end());
+            break;
+        }
+    return all;
+}
+
+// A name for a new top-level field of doc that no field there has yet.
+QByteArray uniqueFieldName(fz_context* c, pdf_obj* fields, const QByteArray& wanted)
+{
+    const int n = std::min(pdf_array_len(c, fields), 100000);
+    auto taken = [&](const QByteArray& name) {
+        for (int i = 0; i < n; ++i)
+            if (name == pdf_to_text_string(c, pdf_dict_get(c, pdf_array_get(c, fields, i), PDF_NAME(T))))
+                return true;
+        return false;
+    };
+    QByteArray name = wanted;
+    for (int i = 2; taken(name) && i < 10000; ++i)
+        name = wanted + ' ' + QByteArray::number(i);
+    return name;
+}
+
+// Puts a copied widget under the copy of its source field in dst (made the
+// first time a widget of that field arrives, with a name no other field of
+// dst has), so that widgets of one radio group stay one group.
+void joinFieldCopy(const Core& dst, const Core& src, pdf_graft_map* map, const CopiedKid& kid)
+{
+    const std::vector<PageOrigin> origins = fieldOriginsOf(src, objNum(kid.field));
+    int fieldNum = 0;
+    for (const auto& [here, from] : dst->fieldCopies)
+        if (intersects(from, origins)) {
+            fieldNum = here;
+            break;
+        }
+    pdf_document* doc = dst->doc;
+    run([&](fz_context* c) {
+        pdf_obj* field = nullptr;
+        fz_var(field);
+        fz_try(c)
+        {
+            if (fieldNum > 0) {
+                field = pdf_new_indirect(c, doc, fieldNum, 0);
+            } else {
+                pdf_obj* fresh = pdf_new_dict(c, doc, 10);
+                fz_try(c)
+                {
+                    for (pdf_obj* k : kFieldKeys)
+                        if (pdf_obj* v = pdf_dict_get_inheritable(c, kid.field, k))
+                            pdf_dict_put_drop(c, fresh, k, pdf_graft_mapped_object(c, map, v));
+                    pdf_obj* fields = formFields(c, doc);
+                    const char* t = pdf_dict_get_text_string(c, fresh, PDF_NAME(T));
+                    const QByteArray name = uniqueFieldName(c, fields, QByteArray(*t ? t : "Field"));
+                    pdf_dict_put_text_string(c, fresh, PDF_NAME(T), name.constData());
+                    pdf_dict_put_array(c, fresh, PDF_NAME(Kids), 2);
+                    field = pdf_add_object(c, doc, fresh);
+                    pdf_array_push(c, fields, field);
+                }
+                fz_always(c) { pdf_drop_obj(c, fresh); }
+                fz_catch(c) { fz_rethrow(c); }
+            }
+            pdf_obj* list = pdf_dict_get(c, field, PDF_NAME(Kids));
+            if (!pdf_is_array(c, list))
+                list = pdf_dict_put_array(c, field, PDF_NAME(Kids), 2);
+            pdf_array_push(c, list, kid.copy);
+            pdf_dict_put(c, kid.copy, PDF_NAME(Parent), field);
+            if (fieldNum <= 0)
+                fieldNum = pdf_to_num(c, field);
+        }
+        fz_always(c) { pdf_drop_obj(c, field); }
+        fz_catch(c) { fz_rethrow(c); }
+    });
+    if (std::none_of(dst->fieldCopies.begin(), dst->fieldCopies.end(), [&](const auto& e) { return e.first == fieldNum; }))
+        dst->fieldCopies.emplace_back(fieldNum, origins);
+}
+
+}  // namespace
+
+pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots)
+{
+    std::vector<CopiedLink> links;
+    std::vector<CopiedKid> kids;
+    Obj page(run([&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links, &kids); }));
+    for (const CopiedKid& k : kids)
+        joinFieldCopy(dst, src, map, k);
+    const int pageNum = objNum(page.get());
+    // The new page stands for the source page and whatever that came from.
+    std::vector<PageOrigin> origins = originsOf(src, objNum(srcPage));
+    dst->arrivals.emplace_back(pageNum, origins);
+    // Links waiting for this page.
+    std::erase_if(dst->pendingLinks, [&](const PendingLink& p) {
+        if (!intersects(p.target, origins))
+            return false;
+        writeLink(dst, p, pageNum);
+        return true;
+    });
+    // The copied page's own links.
+    for (const CopiedLink& l : links) {
+        PendingLink link;
+        link.annotation = objNum(l.copy);
+        if (!targetOf(src, l, &link))
+            continue;
+        if (const int target = pageFor(dst, link.target))
+            writeLink(dst, link, target);
+        else
+            dst->pendingLinks.push_back(std::move(link));
+    }
+    return page.release();
 }
 
 }  // namespace mu
@@ -592,7 +873,7 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
             maps.emplace_back(src, GraftMap(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); })));
             m = maps.back().second.get();
         }
-        obj = run([&](fz_context* c) { return copyPageInto(c, m, doc, obj, &annotDicts); });
+        obj = copyPageInto(core_, src, m, obj, &annotDicts);
     } else {
         obj = keep(obj);
     }

@@ -4,6 +4,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageCache.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/RenderInternal.h"
 #include "platform/pdf/TextPage.h"
@@ -97,6 +98,14 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
     return flip * rot;
 }
 
+std::size_t textPageBytes(const TextPage& t)
+{
+    std::size_t n = sizeof(TextPage) + t.chars_.capacity() * sizeof(TextPage::Char) + std::size_t(t.text_.capacity()) * 2;
+    for (const TextPage::Font& f : t.fonts_)
+        n += sizeof f + std::size_t(f.name.size()) * 2;
+    return n;
+}
+
 }  // namespace
 
 // ---- lifetime and binding ---------------------------------------------------------
@@ -109,6 +118,7 @@ PDFPage::~PDFPage()
     pdf_obj* obj = nullptr;
     {
         std::lock_guard l(stateMutex_);
+        forgetCachedLocked();
         core = core_;
         obj = obj_;
     }
@@ -170,8 +180,7 @@ void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* doc
         core_ = std::move(core);
         obj_ = obj ? pdf_keep_obj(ctx(), obj) : nullptr;
         document_ = document;
-        text_.reset();
-        lists_.reset();
+        forgetCachedLocked();
     }
     if (oldCore && oldObj) {
         Lock lock(oldCore->mutex);
@@ -202,8 +211,18 @@ void PDFPage::changed()
 {
     ++version_;
     std::lock_guard l(stateMutex_);
-    text_.reset();
+    forgetCachedLocked();
+}
+
+void PDFPage::forgetCachedLocked()
+{
+    PageCache& cache = PageCache::instance();
+    if (auto lists = lists_.lock())
+        cache.remove(lists.get());
+    if (auto text = text_.lock())
+        cache.remove(text.get());
     lists_.reset();
+    text_.reset();
 }
 
 void PDFPage::invalidate()
@@ -288,11 +307,15 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
     std::shared_ptr<PageLists> cached;
     {
         std::lock_guard l(stateMutex_);
-        cached = lists_;
+        cached = lists_.lock();
     }
     if (cached && cached->version == ver && cached->printing == printing && (!content || cached->content) &&
-        (!annotations || cached->annotations))
+        (!annotations || cached->annotations)) {
+        // Still alive but pushed out of the cache by others: take it back in.
+        if (!PageCache::instance().touch(cached.get()))
+            PageCache::instance().insert(cached, cached->contentBytes + cached->annotationBytes);
         return cached;
+    }
 
     auto lists = std::make_shared<PageLists>();
     lists->version = ver;
@@ -300,6 +323,8 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
     if (cached && cached->version == ver && cached->printing == printing) {
         lists->content = cached->content;
         lists->annotations = cached->annotations;
+        lists->contentBytes = cached->contentBytes;
+        lists->annotationBytes = cached->annotationBytes;
     }
     fz_cookie local{};
     fz_cookie* cookie = cancel ? &cancel->box()->cookie : &local;
@@ -347,16 +372,29 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
                 return list;
             }));
         };
+        // What a list keeps is estimated as what MuPDF allocated while it was
+        // recorded and did not free (resources loaded for it included).
+        auto measured = [&](bool annots, std::size_t& bytes) {
+            const std::int64_t before = threadAllocated();
+            SharedList list = build(annots);
+            bytes = std::size_t(std::max<std::int64_t>(threadAllocated() - before, 0)) + 256;
+            return list;
+        };
         if (content && !lists->content)
-            lists->content = build(false);
+            lists->content = measured(false, lists->contentBytes);
         if (annotations && !lists->annotations)
-            lists->annotations = build(true);
+            lists->annotations = measured(true, lists->annotationBytes);
     }
     if (cookie->abort)
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
     std::lock_guard l(stateMutex_);
-    if (version_.load() == ver)
+    if (version_.load() == ver) {
+        // The new entry replaces the page's previous one (it shares its lists).
+        if (auto old = lists_.lock())
+            PageCache::instance().remove(old.get());
         lists_ = lists;
+        PageCache::instance().insert(lists, lists->contentBytes + lists->annotationBytes);
+    }
     return lists;
 }
 
@@ -502,8 +540,12 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
     const quint64 ver = version_.load();
     {
         std::lock_guard l(stateMutex_);
-        if (text_ && version_.load() == ver)
-            return text_;
+        // The cache entry goes when the page changes, so a live one is current.
+        if (auto text = text_.lock(); text && version_.load() == ver) {
+            if (!PageCache::instance().touch(text.get()))
+                PageCache::instance().insert(text, textPageBytes(*text));
+            return text;
+        }
     }
     // Content only, straight into the text device under the document lock
     // (one pass over the content; no display list kept for text).
@@ -621,8 +663,12 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
     }
     tp->lines_ = line;
     std::lock_guard l(stateMutex_);
-    if (version_.load() == ver)
+    if (version_.load() == ver) {
+        if (auto old = text_.lock())
+            PageCache::instance().remove(old.get());
         text_ = tp;
+        PageCache::instance().insert(tp, textPageBytes(*tp));
+    }
     return tp;
 }
 

@@ -156,14 +156,17 @@ public:
 private:
     friend class PDFDocument;
     void loadAnnotations() const;
+    // Drops the cached lists and text (stateMutex_ held).
+    void forgetCachedLocked();
 
     mutable std::mutex stateMutex_;  // guards the fields below (not MuPDF)
     std::shared_ptr<mu::DocCore> core_;
     pdf_obj* obj_ = nullptr;
     PDFDocument* document_ = nullptr;
     std::atomic<quint64> version_{1};
-    mutable std::shared_ptr<const TextPage> text_;
-    mutable std::shared_ptr<PageLists> lists_;
+    // Held by the page cache (PageCache.h), which bounds their memory.
+    mutable std::weak_ptr<const TextPage> text_;
+    mutable std::weak_ptr<PageLists> lists_;
     mutable bool annotationsLoaded_ = false;
     mutable std::vector<std::shared_ptr<PDFAnnotation>> annotations_;
 };

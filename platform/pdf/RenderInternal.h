@@ -42,6 +42,9 @@ struct PageLists {
     mu::SharedList content;
     mu::SharedList annotations;
     QTransform userToMuPDF;
+    // Estimated bytes each list keeps (for the page cache).
+    std::size_t contentBytes = 0;
+    std::size_t annotationBytes = 0;
 };
 
 }  // namespace plat

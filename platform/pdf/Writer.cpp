@@ -485,11 +485,8 @@ std::shared_ptr<PDFPage> PDFPage::copy() const
     std::vector<pdf_obj*> annots;
     GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, holding->doc); }));
     pdf_graft_map* m = map.get();
-    Obj obj(run([&](fz_context* c) {
-        pdf_obj* o = copyPageInto(c, m, holding->doc, srcObj, &annots);
-        pdf_insert_page(c, holding->doc, 0, o);
-        return o;
-    }));
+    Obj obj(copyPageInto(holding, src, m, srcObj, &annots));
+    run([&](fz_context* c) { pdf_insert_page(c, holding->doc, 0, obj.get()); });
     page->bind(holding, obj.get(), nullptr);
     return page;
 }

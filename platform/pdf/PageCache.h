@@ -1,0 +1,49 @@
+// Internal to platform/pdf: the process-wide bound on what pages keep for
+// reuse (display lists and text). Pages hold their cached values weakly; the
+// cache holds them strongly, least recently used first out, so the total
+// estimated size stays under the limit. A value still in use elsewhere lives
+// on until its user lets go.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace plat {
+
+class PageCache {
+public:
+    static PageCache& instance();
+
+    // Keeps the value (most recently used) at the estimated size; drops the
+    // least recently used values while over the limit. A value larger than
+    // the whole limit is not kept.
+    void insert(std::shared_ptr<const void> value, std::size_t bytes);
+    // Marks the value used; false when it is not (or no longer) cached.
+    bool touch(const void* value);
+    void remove(const void* value);
+
+    void setLimit(std::size_t bytes);
+    std::size_t limit() const;
+    std::size_t bytesInUse() const;
+    std::size_t count() const;
+
+private:
+    struct Item {
+        std::shared_ptr<const void> value;
+        std::size_t bytes;
+    };
+    using Items = std::list<Item>;
+    // Moves what is over the limit into out (dropped by the caller, unlocked).
+    void trim(Items& out);
+
+    mutable std::mutex m_;
+    Items lru_;  // most recently used first
+    std::unordered_map<const void*, Items::iterator> index_;
+    std::size_t used_ = 0;
+    std::size_t limit_ = std::size_t(256) << 20;
+};
+
+}  // namespace plat
