@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AboutWindow.h"
+#include "app/BookmarkCells.h"
 #include "app/BookmarksWindow.h"
 #include "app/FactoryDefaults.h"
 #include "app/FirstRun.h"
@@ -37,6 +38,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
@@ -104,6 +106,8 @@ void VRL_AppDelegate::applicationWillFinishLaunching()
                         {[] { return settings::boolFor(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded")); },
                          [](bool v) { settings::setBool(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded"), v); }});
     TQIntegerValueToNotFoundTransformer::registerNamedTransformer();
+    if (m_registerTransformers)
+        m_registerTransformers();
     buildApplicationWindow();
 }
 
@@ -269,11 +273,14 @@ void VRL_AppDelegate::setupUserBookmarksMenu()
     }
     if (!m_userBookmarks)
         return;
+    const QIcon folderIcon(tintedImageWithColor(
+        QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon)).pixmap(16, 16),
+        QColor(Qt::gray)));
     std::function<void(QMenu*, const VRL_BookmarkList&)> add = [&](QMenu* into, const VRL_BookmarkList& items) {
         for (const VRL_BookmarkPtr& item : items) {
             if (item->isFolder()) {
                 QMenu* sub = into->addMenu(item->name().value_or(QString()));
-                sub->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
+                sub->setIcon(folderIcon);
                 add(sub, item->children());
             } else if (item->isSeparator()) {
                 into->addSeparator();

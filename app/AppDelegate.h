@@ -82,6 +82,10 @@ public:
     bool applicationOpenFile(const QString& path) override;
     void setPageShower(PageShower shower) { m_pageShower = std::move(shower); }
     void setFileImporter(FileImporter importer) { m_importer = std::move(importer); }
+    // Registers the value transformers of the higher layers (the watermark
+    // transformers); run in the first launch step with the shell's own
+    // transformer, before any window that binds through them is loaded.
+    void setTransformerRegistration(std::function<void()> registration) { m_registerTransformers = std::move(registration); }
 
     // ---- services
     static QString applicationSupportDirectory();
@@ -137,6 +141,7 @@ private:
     QPointer<QMenu> m_bookmarksMenu;
     PageShower m_pageShower;
     FileImporter m_importer;
+    std::function<void()> m_registerTransformers;
     QPointer<VRL_PreferencesController> m_preferences;
     QPointer<VRL_BookmarksWindowController> m_bookmarksWindow;
 };

@@ -84,6 +84,10 @@ public:
     virtual double imposedPageFrameThickness() const { return 0.0; }
 
     // ---- page labels drawn on pages
+    // The page's position in the page list as the list shows it (-1 when the
+    // list does not hold it). Answered from state the main thread keeps
+    // current, without a search per call.
+    virtual qint64 pageListIndexOfPage(const plat::PDFPage*) const { return -1; }
     // 0 none, 1 at top, 2 at bottom.
     virtual qint64 pageLabelMode() const { return 0; }
     // 0 left, 1 right, 2 centre.

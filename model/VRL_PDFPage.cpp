@@ -2,6 +2,7 @@
 
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
+#include "model/PageDrawing.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
@@ -602,7 +603,7 @@ void VRL_PDFPage::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 
 void VRL_PDFPage::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
-    drawPlatformContent(canvas, box);
+    VRL_PageDrawing::drawPage(*this, canvas, box, VRL_PageDrawing::inputForPage(*this, canvas));
 }
 
 void VRL_PDFPage::drawPlatformContent(plat::PageCanvas& canvas, plat::PDFDisplayBox box)

@@ -175,6 +175,16 @@ private:
 // actions are kept. Both documents' locks must be held.
 pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots);
 
+// A copy of an annotation dictionary as a new object of target, without the
+// keys that point into the source's page structure (/P, /Popup, /Parent,
+// /IRT) and without go-to destinations; a new reference. Both documents'
+// locks must be held.
+pdf_obj* copyAnnotationInto(pdf_document* target, pdf_obj* src);
+
+// The /Fields array of doc's form, the form made when missing (with a
+// default /DA). Requires the document lock.
+pdf_obj* formFields(fz_context* c, pdf_document* doc);
+
 // Conversions.
 inline QRectF toQt(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized(); }
 inline fz_rect toFz(const QRectF& r)

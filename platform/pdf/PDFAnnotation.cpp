@@ -218,8 +218,16 @@ pdf_obj* PDFAnnotation::adoptInto(const std::shared_ptr<DocCore>& target)
     std::unique_lock<std::recursive_mutex> srcLock(c->mutex, std::defer_lock);
     if (c != target)
         srcLock.lock();
-    pdf_obj* src = dictionary();
-    pdf_obj* copy = run([&](fz_context* cc) {
+    pdf_obj* copy = copyAnnotationInto(target->doc, dictionary());
+    srcLock = {};
+    return copy;
+}
+
+namespace mu {
+
+pdf_obj* copyAnnotationInto(pdf_document* target, pdf_obj* src)
+{
+    return run([&](fz_context* cc) {
         pdf_obj* shallow = pdf_copy_dict(cc, src);
         pdf_obj* grafted = nullptr;
         pdf_obj* ind = nullptr;
@@ -234,8 +242,8 @@ pdf_obj* PDFAnnotation::adoptInto(const std::shared_ptr<DocCore>& target)
             pdf_obj* a = pdf_dict_get(cc, shallow, PDF_NAME(A));
             if (pdf_name_eq(cc, pdf_dict_get(cc, a, PDF_NAME(S)), PDF_NAME(GoTo)))
                 pdf_dict_del(cc, shallow, PDF_NAME(A));
-            grafted = pdf_graft_object(cc, target->doc, shallow);
-            ind = pdf_add_object(cc, target->doc, grafted);
+            grafted = pdf_graft_object(cc, target, shallow);
+            ind = pdf_add_object(cc, target, grafted);
         }
         fz_always(cc)
         {
@@ -245,8 +253,8 @@ pdf_obj* PDFAnnotation::adoptInto(const std::shared_ptr<DocCore>& target)
         fz_catch(cc) { fz_rethrow(cc); }
         return ind;
     });
-    srcLock = {};
-    return copy;
 }
+
+}  // namespace mu
 
 }  // namespace plat

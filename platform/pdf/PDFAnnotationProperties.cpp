@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimeZone>
+#include <cmath>
 
 namespace plat {
 
@@ -515,8 +516,18 @@ void PDFAnnotation::updateAppearance()
                     if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
                         found = a;
                 if (found) {
+                    // MuPDF derives the bounds of lines, ink and markup from
+                    // their geometry; without any (an ink annotation with no
+                    // strokes yet) it would leave an empty, infinite /Rect.
+                    const fz_rect before = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
                     pdf_annot_request_resynthesis(cc, found);
                     pdf_update_annot(cc, found);
+                    const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
+                    const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1 && std::isfinite(after.x0) &&
+                                        std::isfinite(after.x1) && std::abs(after.x0) < 1e7f && std::abs(after.y0) < 1e7f &&
+                                        std::abs(after.x1) < 1e7f && std::abs(after.y1) < 1e7f;
+                    if (!usable)
+                        pdf_dict_put_rect(cc, d, PDF_NAME(Rect), before);
                 }
             });
         }
@@ -557,33 +568,7 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::copy() const
         a = std::make_shared<PDFAnnotation>();
     Core holding = newCore();
     std::scoped_lock locks(c->mutex, holding->mutex);
-    pdf_obj* src = dictionary();
-    Obj dict(run([&](fz_context* cc) {
-        pdf_obj* shallow = pdf_copy_dict(cc, src);
-        pdf_obj* grafted = nullptr;
-        pdf_obj* ind = nullptr;
-        fz_var(grafted);
-        fz_try(cc)
-        {
-            pdf_dict_del(cc, shallow, PDF_NAME(P));
-            pdf_dict_del(cc, shallow, PDF_NAME(Popup));
-            pdf_dict_del(cc, shallow, PDF_NAME(Parent));
-            pdf_dict_del(cc, shallow, PDF_NAME(IRT));
-            pdf_dict_del(cc, shallow, PDF_NAME(Dest));
-            pdf_obj* act = pdf_dict_get(cc, shallow, PDF_NAME(A));
-            if (pdf_name_eq(cc, pdf_dict_get(cc, act, PDF_NAME(S)), PDF_NAME(GoTo)))
-                pdf_dict_del(cc, shallow, PDF_NAME(A));
-            grafted = pdf_graft_object(cc, holding->doc, shallow);
-            ind = pdf_add_object(cc, holding->doc, grafted);
-        }
-        fz_always(cc)
-        {
-            pdf_drop_obj(cc, shallow);
-            pdf_drop_obj(cc, grafted);
-        }
-        fz_catch(cc) { fz_rethrow(cc); }
-        return ind;
-    }));
+    Obj dict(copyAnnotationInto(holding->doc, dictionary()));
     a->bind(holding, dict.get(), nullptr);
     // A go-to action keeps its destination page until the copy is placed.
     if (auto act = mouseUpAction(); act && act->type() == QLatin1String("GoTo"))

@@ -144,19 +144,7 @@ void PDFAnnotationWidget::annotationWasAdded()
                     : ft == QLatin1String("Ch")                  ? "Choice"
                                                                  : "Button");
             run([&](fz_context* cc) {
-                pdf_obj* root = pdf_dict_get(cc, pdf_trailer(cc, doc), PDF_NAME(Root));
-                pdf_obj* form = pdf_dict_get(cc, root, PDF_NAME(AcroForm));
-                if (!pdf_is_dict(cc, form)) {
-                    form = pdf_add_new_dict(cc, doc, 2);
-                    pdf_dict_put_drop(cc, root, PDF_NAME(AcroForm), form);
-                }
-                pdf_obj* fields = pdf_dict_get(cc, form, PDF_NAME(Fields));
-                if (!pdf_is_array(cc, fields))
-                    fields = pdf_dict_put_array(cc, form, PDF_NAME(Fields), 4);
-                if (!pdf_dict_get(cc, form, PDF_NAME(DA))) {
-                    const char* da = "/Helv 0 Tf 0 g";
-                    pdf_dict_put_string(cc, form, PDF_NAME(DA), da, strlen(da));
-                }
+                pdf_obj* fields = formFields(cc, doc);
                 if (field == d && !pdf_dict_get(cc, d, PDF_NAME(T))) {
                     char name[64];
                     pdf_create_field_name(cc, doc, prefix.constData(), name, sizeof name);

@@ -54,11 +54,14 @@ PDFDocument::~PDFDocument()
     dropLazyRefs();
 }
 
-std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
+namespace {
+// A new document (through the factory) that read itself, or nullptr and the error.
+template <class Read>
+std::shared_ptr<PDFDocument> readNew(Read&& read, QString* error)
 {
     auto d = Engine::newDocument();
     try {
-        d->readFile(path);
+        read(*d);
         return d;
     } catch (const PDFError& e) {
         if (error)
@@ -66,18 +69,16 @@ std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString*
         return nullptr;
     }
 }
+}  // namespace
+
+std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
+{
+    return readNew([&](PDFDocument& d) { d.readFile(path); }, error);
+}
 
 std::shared_ptr<PDFDocument> PDFDocument::fromData(const QByteArray& data, QString* error)
 {
-    auto d = Engine::newDocument();
-    try {
-        d->readData(data);
-        return d;
-    } catch (const PDFError& e) {
-        if (error)
-            *error = e.message();
-        return nullptr;
-    }
+    return readNew([&](PDFDocument& d) { d.readData(data); }, error);
 }
 
 void PDFDocument::readFile(const QString& path)
@@ -445,20 +446,6 @@ struct CopiedKid {
 pdf_obj* const kFieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
                                PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
 
-// The form's /Fields array of doc, made when missing.
-pdf_obj* formFields(fz_context* c, pdf_document* doc)
-{
-    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
-    pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
-    if (!pdf_is_dict(c, form)) {
-        form = pdf_add_new_dict(c, doc, 2);
-        pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
-    }
-    pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
-    if (!pdf_is_array(c, fields))
-        fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
-    return fields;
-}
 
 pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots,
                          std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
@@ -586,11 +573,12 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
     return result;
 }
 
-// Every place a page of core came from: itself, then what it was copied from.
-std::vector<PageOrigin> originsOf(const Core& core, int num)
+// Every place an object of core came from: itself, then what it was copied
+// from, as the table (arrivals or fieldCopies of core) records.
+std::vector<PageOrigin> originsOf(const Core& core, const std::vector<std::pair<int, std::vector<PageOrigin>>>& table, int num)
 {
     std::vector<PageOrigin> all{PageOrigin{core, num}};
-    for (const auto& [here, from] : core->arrivals)
+    for (const auto& [here, from] : table)
         if (here == num) {
             all.insert(all.end(), from.begin(), from.end());
             break;
@@ -699,7 +687,7 @@ bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
     }
     if (num <= 0)
         return false;
-    out->target = originsOf(src, num);
+    out->target = originsOf(src, src->arrivals, num);
     out->fit = nameOf(arrayGet(arr, 1)).toLatin1();
     out->args.clear();
     for (int i = 2, n = std::min(arrayLength(arr), 6); i < n; ++i) {
@@ -708,18 +696,6 @@ bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
     }
     out->viaAction = copied.viaAction;
     return true;
-}
-
-// Every place a field copied into core came from: itself, then its sources.
-std::vector<PageOrigin> fieldOriginsOf(const Core& core, int num)
-{
-    std::vector<PageOrigin> all{PageOrigin{core, num}};
-    for (const auto& [here, from] : core->fieldCopies)
-        if (here == num) {
-            all.insert(all.end(), from.begin(), from.end());
-            break;
-        }
-    return all;
 }
 
 // A name for a new top-level field of doc that no field there has yet.
@@ -743,7 +719,7 @@ QByteArray uniqueFieldName(fz_context* c, pdf_obj* fields, const QByteArray& wan
 // dst has), so that widgets of one radio group stay one group.
 void joinFieldCopy(const Core& dst, const Core& src, pdf_graft_map* map, const CopiedKid& kid)
 {
-    const std::vector<PageOrigin> origins = fieldOriginsOf(src, objNum(kid.field));
+    const std::vector<PageOrigin> origins = originsOf(src, src->fieldCopies, objNum(kid.field));
     int fieldNum = 0;
     for (const auto& [here, from] : dst->fieldCopies)
         if (intersects(from, origins)) {
@@ -802,7 +778,7 @@ pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_
         joinFieldCopy(dst, src, map, k);
     const int pageNum = objNum(page.get());
     // The new page stands for the source page and whatever that came from.
-    std::vector<PageOrigin> origins = originsOf(src, objNum(srcPage));
+    std::vector<PageOrigin> origins = originsOf(src, src->arrivals, objNum(srcPage));
     dst->arrivals.emplace_back(pageNum, origins);
     // Links waiting for this page.
     std::erase_if(dst->pendingLinks, [&](const PendingLink& p) {
@@ -823,6 +799,24 @@ pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_
             dst->pendingLinks.push_back(std::move(link));
     }
     return page.release();
+}
+
+pdf_obj* formFields(fz_context* c, pdf_document* doc)
+{
+    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    pdf_obj* form = pdf_dict_get(c, root, PDF_NAME(AcroForm));
+    if (!pdf_is_dict(c, form)) {
+        form = pdf_add_new_dict(c, doc, 2);
+        pdf_dict_put_drop(c, root, PDF_NAME(AcroForm), form);
+    }
+    pdf_obj* fields = pdf_dict_get(c, form, PDF_NAME(Fields));
+    if (!pdf_is_array(c, fields))
+        fields = pdf_dict_put_array(c, form, PDF_NAME(Fields), 4);
+    if (!pdf_dict_get(c, form, PDF_NAME(DA))) {
+        const char* da = "/Helv 0 Tf 0 g";
+        pdf_dict_put_string(c, form, PDF_NAME(DA), da, strlen(da));
+    }
+    return fields;
 }
 
 }  // namespace mu

@@ -239,6 +239,25 @@ pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
     return s;
 }
 
+// Names the Form XObject x (a new reference, dropped here) in the page's
+// resources and appends a content stream that draws it, placed by m.
+void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* contents, pdf_obj* x, int* counter,
+                 fz_matrix m = fz_identity)
+{
+    fz_try(c)
+    {
+        char buf[160];
+        const QByteArray name = addXObject(c, doc, page, x, counter);
+        if (fz_is_identity(m))
+            fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
+        else
+            fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f, name.constData());
+        pdf_array_push_drop(c, contents, smallStream(c, doc, QByteArray(buf)));
+    }
+    fz_always(c) { pdf_drop_obj(c, x); }
+    fz_catch(c) { fz_rethrow(c); }
+}
+
 // Rewrites page i of the copy from its layers.
 void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& layers, pdf_document* overlay,
                  pdf_graft_map* overlayMap)
@@ -278,15 +297,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
                 pdf_obj* src = pdf_lookup_page_obj(c, overlay, index);
                 fz_rect bbox = pdf_to_rect(c, pdf_dict_get_inheritable(c, src, PDF_NAME(MediaBox)));
                 pdf_obj* x = xobjectFromPage(c, overlayMap, doc, src, bbox, fz_translate(media.x0, media.y0));
-                fz_try(c)
-                {
-                    char buf[64];
-                    const QByteArray name = addXObject(c, doc, page, x, &counter);
-                    fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
-                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
-                }
-                fz_always(c) { pdf_drop_obj(c, x); }
-                fz_catch(c) { fz_rethrow(c); }
+                drawXObject(c, doc, page, arr, x, &counter);
             });
             break;
         }
@@ -300,15 +311,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
             pdf_graft_map* gm = map.get();
             run([&](fz_context* c) {
                 pdf_obj* x = xobjectFromPage(c, gm, doc, srcPage, bbox, m);
-                fz_try(c)
-                {
-                    char buf[64];
-                    const QByteArray name = addXObject(c, doc, page, x, &counter);
-                    fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
-                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
-                }
-                fz_always(c) { pdf_drop_obj(c, x); }
-                fz_catch(c) { fz_rethrow(c); }
+                drawXObject(c, doc, page, arr, x, &counter);
             });
             break;
         }
@@ -334,17 +337,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
                 fz_rect bbox = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
                 fz_matrix apm = pdf_dict_get_matrix(c, ap, PDF_NAME(Matrix));
                 fz_matrix placed = fz_concat(appearanceMatrix(bbox, apm, rect), m);
-                pdf_obj* x = pdf_graft_mapped_object(c, gm, ap);
-                fz_try(c)
-                {
-                    char buf[96];
-                    const QByteArray name = addXObject(c, doc, page, x, &counter);
-                    fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", placed.a, placed.b, placed.c, placed.d,
-                                placed.e, placed.f, name.constData());
-                    pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(buf)));
-                }
-                fz_always(c) { pdf_drop_obj(c, x); }
-                fz_catch(c) { fz_rethrow(c); }
+                drawXObject(c, doc, page, arr, pdf_graft_mapped_object(c, gm, ap), &counter, placed);
             });
             break;
         }

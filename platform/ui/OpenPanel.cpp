@@ -2,7 +2,6 @@
 
 #include "platform/ui/FilePanelDialog.h"
 #include "platform/ui/SavePanel.h"
-#include "platform/ui/Sheet.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -10,35 +9,9 @@
 namespace plat {
 
 OpenPanel::OpenPanel(QObject* parent)
-    : QObject(parent)
-    , dialog_(new FilePanelDialog)
+    : FilePanel(QFileDialog::AcceptOpen, parent)
 {
-    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog_->setAcceptHook([this](const QStringList& paths) { return acceptPaths(paths); });
     updateMode();
-}
-
-OpenPanel::~OpenPanel()
-{
-    if (dialog_) {
-        Sheet::end(dialog_, Sheet::Cancel);
-        delete dialog_.data();
-    }
-}
-
-void OpenPanel::setTitle(const QString& title)
-{
-    dialog_->setWindowTitle(title);
-}
-
-void OpenPanel::setPrompt(const QString& prompt)
-{
-    dialog_->setLabelText(QFileDialog::Accept, prompt);
-}
-
-void OpenPanel::setMessage(const QString& message)
-{
-    dialog_->setMessage(message);
 }
 
 void OpenPanel::setAllowedFileTypes(const QStringList& types)
@@ -89,26 +62,6 @@ void OpenPanel::updateMode()
     }
 }
 
-void OpenPanel::setDirectory(const QString& path)
-{
-    dialog_->setDirectory(path);
-}
-
-void OpenPanel::setAccessoryView(QWidget* accessory)
-{
-    dialog_->setAccessory(accessory);
-}
-
-QWidget* OpenPanel::accessoryView() const
-{
-    return dialog_->accessory();
-}
-
-void OpenPanel::setValidator(std::function<bool(const QString& path)> validator)
-{
-    validator_ = std::move(validator);
-}
-
 QList<QUrl> OpenPanel::urls() const
 {
     QList<QUrl> out;
@@ -138,30 +91,11 @@ bool OpenPanel::acceptPaths(const QStringList& paths)
             return false;
         if (info.isFile() && !exts.isEmpty() && !exts.contains(info.suffix(), Qt::CaseInsensitive))
             return false;
-        if (validator_ && !validator_(p))
+        if (!validates(p))
             return false;
     }
     chosen_ = paths;
     return true;
-}
-
-void OpenPanel::beginSheet(QWidget* window, std::function<void(int result)> onEnd)
-{
-    chosen_.clear();
-    QPointer<OpenPanel> self(this);
-    Sheet::begin(
-        dialog_, window,
-        [self, onEnd = std::move(onEnd)](int code) {
-            const int result = code == QDialog::Accepted ? Sheet::OK : Sheet::Cancel;
-            if (self) {
-                if (result != Sheet::OK)
-                    self->chosen_.clear();
-                emit self->ended(result);
-            }
-            if (onEnd)
-                onEnd(result);
-        },
-        Sheet::Ownership::Keep);
 }
 
 void OpenPanel::choose(const QStringList& paths)
@@ -183,11 +117,6 @@ void OpenPanel::choose(const QStringList& paths)
 void OpenPanel::open()
 {
     dialog_->accept();
-}
-
-void OpenPanel::cancel()
-{
-    dialog_->reject();
 }
 
 } // namespace plat

@@ -5,30 +5,18 @@
 #pragma once
 
 #include <QList>
-#include "platform/ui/FilePanelDialog.h"
+#include "platform/ui/FilePanel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
-
-class QWidget;
 
 namespace plat {
 
-
-
-class OpenPanel : public QObject
+class OpenPanel : public FilePanel
 {
     Q_OBJECT
 public:
     explicit OpenPanel(QObject* parent = nullptr);
-    ~OpenPanel() override;
-
-    void setTitle(const QString& title);
-    void setPrompt(const QString& prompt);
-    void setMessage(const QString& message);
 
     // Type identifiers or bare extensions; empty allows every file.
     void setAllowedFileTypes(const QStringList& types);
@@ -39,33 +27,19 @@ public:
     void setCanChooseFiles(bool on);
     void setCanChooseDirectories(bool on);
     void setAllowsMultipleSelection(bool on);
-    void setDirectory(const QString& path);
-    void setAccessoryView(QWidget* accessory);
-    QWidget* accessoryView() const;
-    void setValidator(std::function<bool(const QString& path)> validator);
 
     QStringList filePaths() const { return chosen_; }
     QList<QUrl> urls() const;
 
-    void beginSheet(QWidget* window, std::function<void(int result)> onEnd);
-    // What the Open and Cancel buttons do, after selecting `paths` (tests).
+    // What the Open button does, after selecting `paths` (tests).
     void choose(const QStringList& paths);
     void open();
-    void cancel();
-
-    FilePanelDialog* dialog() const { return dialog_; }
-
-signals:
-    void ended(int result);
 
 private:
     void updateMode();
-    bool acceptPaths(const QStringList& paths);
+    bool acceptPaths(const QStringList& paths) override;
 
-    QPointer<FilePanelDialog> dialog_;
     QStringList allowedTypes_;
-    std::function<bool(const QString&)> validator_;
-    QStringList chosen_;
     bool chooseFiles_ = true;
     bool chooseDirectories_ = false;
     bool multiple_ = false;

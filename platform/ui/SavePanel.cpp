@@ -2,7 +2,6 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/FilePanelDialog.h"
-#include "platform/ui/Sheet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,35 +18,9 @@ QString trSave(const char* text)
 } // namespace
 
 SavePanel::SavePanel(QObject* parent)
-    : QObject(parent)
-    , dialog_(new FilePanelDialog)
+    : FilePanel(QFileDialog::AcceptSave, parent)
 {
-    dialog_->setAcceptMode(QFileDialog::AcceptSave);
     dialog_->setFileMode(QFileDialog::AnyFile);
-    dialog_->setAcceptHook([this](const QStringList& paths) { return acceptPath(paths); });
-}
-
-SavePanel::~SavePanel()
-{
-    if (dialog_) {
-        Sheet::end(dialog_, Sheet::Cancel);
-        delete dialog_.data();
-    }
-}
-
-void SavePanel::setTitle(const QString& title)
-{
-    dialog_->setWindowTitle(title);
-}
-
-void SavePanel::setPrompt(const QString& prompt)
-{
-    dialog_->setLabelText(QFileDialog::Accept, prompt);
-}
-
-void SavePanel::setMessage(const QString& message)
-{
-    dialog_->setMessage(message);
 }
 
 void SavePanel::setNameFieldLabel(const QString& label)
@@ -142,32 +115,12 @@ QString SavePanel::nameFieldStringValue() const
     return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
 }
 
-void SavePanel::setDirectory(const QString& path)
-{
-    dialog_->setDirectory(path);
-}
-
 QString SavePanel::directory() const
 {
     return dialog_->directory().absolutePath();
 }
 
-void SavePanel::setAccessoryView(QWidget* accessory)
-{
-    dialog_->setAccessory(accessory);
-}
-
-QWidget* SavePanel::accessoryView() const
-{
-    return dialog_->accessory();
-}
-
-void SavePanel::setValidator(std::function<bool(const QString& path)> validator)
-{
-    validator_ = std::move(validator);
-}
-
-bool SavePanel::acceptPath(const QStringList& paths)
+bool SavePanel::acceptPaths(const QStringList& paths)
 {
     if (paths.size() != 1)
         return false;
@@ -177,7 +130,7 @@ bool SavePanel::acceptPath(const QStringList& paths)
         path += '.' + exts.first();
     if (QFileInfo(path).isDir())
         return false;
-    if (validator_ && !validator_(path))
+    if (!validates(path))
         return false;
     if (QFileInfo::exists(path) && confirmedReplace_ != path) {
         auto* alert = new Alert;
@@ -194,39 +147,19 @@ bool SavePanel::acceptPath(const QStringList& paths)
         });
         return false;
     }
-    chosen_ = path;
+    chosen_ = QStringList{path};
     return true;
 }
 
-void SavePanel::beginSheet(QWidget* window, std::function<void(int result)> onEnd)
+void SavePanel::prepareToBegin()
 {
-    chosen_.clear();
     confirmedReplace_.clear();
     applyTypes(false);
-    QPointer<SavePanel> self(this);
-    Sheet::begin(
-        dialog_, window,
-        [self, onEnd = std::move(onEnd)](int code) {
-            const int result = code == QDialog::Accepted ? Sheet::OK : Sheet::Cancel;
-            if (self) {
-                if (result != Sheet::OK)
-                    self->chosen_.clear();
-                emit self->ended(result);
-            }
-            if (onEnd)
-                onEnd(result);
-        },
-        Sheet::Ownership::Keep);
 }
 
 void SavePanel::save()
 {
     dialog_->accept();
-}
-
-void SavePanel::cancel()
-{
-    dialog_->reject();
 }
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "platform/base/Beep.h"
 #include "platform/base/Paths.h"
+#include "platform/kv/ValueTransformer.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Sheet.h"
@@ -94,4 +95,24 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
 
     // Leave the shared test folders as they were found.
     QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel")).removeRecursively();
+}
+
+// The transformers of the higher layers are registered in the first launch
+// step, next to the shell's own, before the application window is built.
+TEST(AppDelegate, FirstLaunchStepRegistersTheTransformers)
+{
+    VRL_AppDelegate delegate;
+    bool ranBeforeWindow = false;
+    bool sawOwn = false;
+    delegate.setTransformerRegistration([&] {
+        ranBeforeWindow = !delegate.applicationWindow();
+        sawOwn = bool(plat::ValueTransformers::named(QStringLiteral("MinusOneNotFoundElsePlusOneTransformer")));
+        plat::ValueTransformers::registerNamed(QStringLiteral("IsTilingWatermarkTransformer"),
+                                               [](const QVariant& v) { return v; });
+    });
+    delegate.applicationWillFinishLaunching();
+    EXPECT_TRUE(ranBeforeWindow);
+    EXPECT_TRUE(sawOwn);
+    EXPECT_TRUE(plat::ValueTransformers::named(QStringLiteral("IsTilingWatermarkTransformer")));
+    plat::ValueTransformers::unregisterNamed(QStringLiteral("IsTilingWatermarkTransformer"));
 }

@@ -13,6 +13,13 @@
 // PAGE counts from 1. Errors go to stderr with a non-zero exit status.
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationInk.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationMarkup.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFAnnotationShapes.h"
+#include "platform/pdf/PDFAnnotationStamp.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
@@ -219,16 +226,68 @@ int annotate(const Args& a)
         fail(QStringLiteral("the document has no pages"));
     auto page = d->pageAtIndex(0);
     const QRectF box = page->boundsForBox(PDFDisplayBox::Crop);
-    const QStringList kinds{QStringLiteral("Square"), QStringLiteral("Circle"), QStringLiteral("Line"),
-                            QStringLiteral("FreeText"), QStringLiteral("Text"), QStringLiteral("Ink"),
-                            QStringLiteral("Highlight"), QStringLiteral("Stamp"), QStringLiteral("Link")};
-    const double w = box.width() / 4, h = box.height() / 12;
-    for (int i = 0; i < kinds.size(); ++i) {
-        const QRectF r(box.left() + 20 + (i % 3) * (w + 10), box.top() + 20 + (i / 3) * (h + 10), w, h);
-        auto an = std::make_shared<PDFAnnotation>(r, kinds[i]);
-        an->setContents(kinds[i] + QStringLiteral(" annotation"));
+    // A grid of cells, three across, from the top of the page.
+    const double w = (box.width() - 40) / 3 - 10, h = std::min(60.0, (box.height() - 40) / 6 - 10);
+    int cell = 0;
+    auto next = [&] {
+        const int i = cell++;
+        return QRectF(box.left() + 20 + (i % 3) * (w + 10), box.bottom() - 20 - (i / 3 + 1) * (h + 10), w, h);
+    };
+    auto add = [&](const std::shared_ptr<PDFAnnotation>& an, const QString& contents) {
         page->addAnnotation(an);
-    }
+        if (!contents.isEmpty())
+            an->setContents(contents);
+        return an;
+    };
+
+    auto square = std::make_shared<PDFAnnotationSquare>(next());
+    add(square, QStringLiteral("Square annotation"));
+    square->setColor(QColor(200, 0, 0));
+    square->setInteriorColor(QColor(255, 220, 220));
+    auto circle = std::make_shared<PDFAnnotationCircle>(next());
+    add(circle, QStringLiteral("Circle annotation"));
+    circle->setColor(QColor(0, 0, 200, 128));  // half opaque
+    const QRectF lr = next();
+    auto line = std::make_shared<PDFAnnotationLine>(lr);
+    add(line, QStringLiteral("Line annotation"));
+    line->setPoints(lr.bottomLeft(), lr.topRight());
+    line->setEndLineStyle(PDFLineStyleClosedArrow);
+    auto freeText = std::make_shared<PDFAnnotationFreeText>(next());
+    add(freeText, QStringLiteral("Free text annotation"));
+    const QRectF nr = next();
+    auto note = std::make_shared<PDFAnnotationText>(QRectF(nr.topLeft(), QSizeF(20, 20)));
+    add(note, QStringLiteral("Text annotation"));
+    auto popup = std::make_shared<PDFAnnotationPopup>(nr.adjusted(30, 0, 0, 0));
+    add(popup, {});
+    note->setPopup(popup);
+    const QRectF ir = next();
+    auto ink = std::make_shared<PDFAnnotationInk>(ir);
+    add(ink, QStringLiteral("Ink annotation"));
+    QPainterPath stroke(QPointF(5, 5));  // relative to the bounds' origin, y up
+    stroke.cubicTo(QPointF(w / 3, h), QPointF(2 * w / 3, 0), QPointF(w - 5, h - 5));
+    ink->addPath(stroke);
+    // Marks its whole cell (the bounds are the marked area until points are set).
+    add(std::make_shared<PDFAnnotationMarkup>(next(), PDFMarkupTypeHighlight), QStringLiteral("Markup annotation"));
+    add(std::make_shared<PDFAnnotationStamp>(next(), QStringLiteral("Approved")), QStringLiteral("Stamp annotation"));
+    auto link = std::make_shared<PDFAnnotationLink>(next());
+    add(link, QStringLiteral("Link annotation"));
+    link->setURL(QUrl(QStringLiteral("https://example.org/")));
+    auto goTo = std::make_shared<PDFAnnotationLink>(next());
+    add(goTo, QStringLiteral("Go-to link annotation"));
+    goTo->setDestination(PDFDestination(d->pageAtIndex(d->pageCount() - 1), QPointF(box.left(), box.bottom())));
+    auto check = std::make_shared<PDFAnnotationButtonWidget>(next(), PDFWidgetCheckBoxControl);
+    add(check, {});
+    check->setFieldName(QStringLiteral("check"));
+    check->setState(1);
+    auto text = std::make_shared<PDFAnnotationTextWidget>(next());
+    add(text, {});
+    text->setFieldName(QStringLiteral("text"));
+    text->setStringValue(QStringLiteral("Text field"));
+    auto choice = std::make_shared<PDFAnnotationChoiceWidget>(next());
+    add(choice, {});
+    choice->setFieldName(QStringLiteral("choice"));
+    choice->setChoices({QStringLiteral("One"), QStringLiteral("Two")});
+    choice->setStringValue(QStringLiteral("Two"));
     QString error;
     if (!d->writeToFile(a.positional[1], {}, &error))
         fail(QStringLiteral("cannot write %1: %2").arg(a.positional[1], error));

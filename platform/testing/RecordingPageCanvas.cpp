@@ -1,0 +1,238 @@
+#include "platform/testing/RecordingPageCanvas.h"
+
+#include <QPaintEngine>
+#include <QPixmap>
+#include <QTextItem>
+
+namespace plat {
+
+namespace {
+
+class RecordingEngine : public QPaintEngine
+{
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    std::vector<RecordedOperation> ops;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& s) override
+    {
+        const auto flags = s.state();
+        if (flags & DirtyTransform)
+            transform_ = s.transform();
+        if (flags & DirtyPen)
+            pen_ = s.pen();
+        if (flags & DirtyBrush)
+            brush_ = s.brush();
+        if (flags & DirtyOpacity)
+            opacity_ = s.opacity();
+        if (flags & DirtyHints)
+            antialiased_ = s.renderHints() & QPainter::Antialiasing;
+        if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            QPainter* p = s.painter();
+            clipped_ = p && p->hasClipping();
+            clip_ = clipped_ ? p->clipPath() * p->worldTransform() : QPainterPath();
+        }
+    }
+
+    RecordedOperation make(RecordedOperation::Kind kind, const QPainterPath& path)
+    {
+        RecordedOperation op;
+        op.kind = kind;
+        op.path = path;
+        op.transform = transform_;
+        op.pen = pen_;
+        op.brush = brush_;
+        op.opacity = opacity_;
+        op.antialiased = antialiased_;
+        op.clipped = clipped_;
+        op.clip = clip_;
+        return op;
+    }
+
+    void drawPath(const QPainterPath& path) override { ops.push_back(make(RecordedOperation::Path, path)); }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath p;
+            p.addRect(rects[i]);
+            ops.push_back(make(RecordedOperation::Rects, p));
+        }
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRectF r(rects[i]);
+            drawRects(&r, 1);
+        }
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath p;
+            p.moveTo(lines[i].p1());
+            p.lineTo(lines[i].p2());
+            ops.push_back(make(RecordedOperation::Lines, p));
+        }
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF l(lines[i]);
+            drawLines(&l, 1);
+        }
+    }
+    void drawEllipse(const QRectF& r) override
+    {
+        QPainterPath p;
+        p.addEllipse(r);
+        ops.push_back(make(RecordedOperation::Ellipse, p));
+    }
+    void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+        QPainterPath p;
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i)
+            polygon << points[i];
+        p.addPolygon(polygon);
+        ops.push_back(make(RecordedOperation::Polygon, p));
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+    {
+        QList<QPointF> f;
+        for (int i = 0; i < count; ++i)
+            f << QPointF(points[i]);
+        drawPolygon(f.constData(), count, mode);
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
+    {
+        drawImage(r, pm.toImage(), sr, Qt::AutoColor);
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        QPainterPath p;
+        p.addRect(r);
+        auto op = make(RecordedOperation::Image, p);
+        op.image = image;
+        ops.push_back(op);
+    }
+    void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF&) override
+    {
+        drawImage(r, pm.toImage(), QRectF(), Qt::AutoColor);
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        QPainterPath path;
+        path.addRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+        auto op = make(RecordedOperation::Text, path);
+        op.text = item.text();
+        op.origin = p;
+        op.font = item.font();
+        ops.push_back(op);
+    }
+
+private:
+    QTransform transform_;
+    QPen pen_;
+    QBrush brush_;
+    qreal opacity_ = 1;
+    bool antialiased_ = false;
+    bool clipped_ = false;
+    QPainterPath clip_;
+};
+
+}  // namespace
+
+class RecordingPageCanvas::Device : public QPaintDevice
+{
+public:
+    explicit Device(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return int(size_.width() * 25.4 / 72);
+        case PdmHeightMM: return int(size_.height() * 25.4 / 72);
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 72;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable RecordingEngine engine;
+
+private:
+    QSize size_;
+};
+
+RecordingPageCanvas::RecordingPageCanvas(QSize deviceSize, bool external, const QTransform& userToDevice)
+    : device_(std::make_unique<Device>(deviceSize)), external_(external), userToDevice_(userToDevice)
+{
+    painter_ = std::make_unique<QPainter>(device_.get());
+    painter_->setWorldTransform(userToDevice_);
+}
+
+RecordingPageCanvas::~RecordingPageCanvas()
+{
+    if (painter_ && painter_->isActive())
+        painter_->end();
+}
+
+QPainter& RecordingPageCanvas::painter() { return *painter_; }
+
+void RecordingPageCanvas::drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+                                      const QPainterPath& clip)
+{
+    RecordedOperation op;
+    op.kind = RecordedOperation::PdfPage;
+    op.object = &page;
+    op.box = box;
+    op.pageTransform = transform;
+    op.pageClip = clip;
+    device_->engine.ops.push_back(op);
+}
+
+void RecordingPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
+{
+    RecordedOperation op;
+    op.kind = RecordedOperation::AnnotationFlat;
+    op.object = &annotation;
+    op.pageTransform = transform;
+    device_->engine.ops.push_back(op);
+}
+
+void RecordingPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
+{
+    RecordedOperation op;
+    op.kind = RecordedOperation::Annotation;
+    op.object = &annotation;
+    device_->engine.ops.push_back(op);
+}
+
+const std::vector<RecordedOperation>& RecordingPageCanvas::operations() const { return device_->engine.ops; }
+
+std::vector<RecordedOperation> RecordingPageCanvas::operations(RecordedOperation::Kind kind) const
+{
+    std::vector<RecordedOperation> out;
+    for (const auto& op : device_->engine.ops)
+        if (op.kind == kind)
+            out.push_back(op);
+    return out;
+}
+
+void RecordingPageCanvas::clear() { device_->engine.ops.clear(); }
+
+QTransform RecordingPageCanvas::currentTransform() const { return painter_->worldTransform(); }
+
+}  // namespace plat

@@ -1,0 +1,324 @@
+#include "model/OcrModel.h"
+#include "model/OcrRendering.h"
+#include "model/PageText.h"
+
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/testing/RecordingPageCanvas.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QFontInfo>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::AttributedString;
+
+std::shared_ptr<VRL_OCRSymbol> symbol(const QString& c, const QRectF& bounds, const QFont& font = QFont("DejaVu Sans", 12))
+{
+    auto s = VRL_OCRSymbol::create();
+    s->setSymbolText(VRL_OCRText::make(c, {{VRL_OCRFontAttribute, font}}));
+    s->setBounds(bounds);
+    return s;
+}
+
+// A word of one-character symbols, each 6 points wide, starting at x.
+std::shared_ptr<VRL_OCRWord> word(const QString& text, double x, double y)
+{
+    auto w = VRL_OCRWord::create();
+    w->setBounds(QRectF(x, y, 6 * text.size(), 10));
+    for (int i = 0; i < text.size(); ++i)
+        w->appendSymbol(symbol(text.mid(i, 1), QRectF(x + 6 * i, y, 6, 10)));
+    w->setRecognizedText(w->text());
+    return w;
+}
+
+std::shared_ptr<VRL_OCRLine> line(const QStringList& words, double y)
+{
+    auto l = VRL_OCRLine::create();
+    double width = -6;
+    for (const QString& t : words)
+        width += 6 * t.size() + 6;
+    l->setBounds(QRectF(10, y, width, 10)); // before the words: setBounds moves them
+    double x = 10;
+    for (const QString& t : words) {
+        l->appendWord(word(t, x, y));
+        x += 6 * t.size() + 6;
+    }
+    l->setBaselineAtHead(QPointF(10, y + 2));
+    return l;
+}
+
+struct Redisplays
+{
+    Redisplays()
+    {
+        token = plat::NotificationCenter::defaultCenter().addObserver(
+            static_cast<const void*>(this), QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
+            [this](const plat::Notification& n) { rects.push_back(n.userInfo.value("rect").toRectF()); });
+    }
+    ~Redisplays() { plat::NotificationCenter::defaultCenter().removeObserver(token); }
+    plat::NotificationCenter::Token token;
+    std::vector<QRectF> rects;
+};
+
+class OcrModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        um.setGroupsByEvent(false);
+        page = VRL_OCRPage::create();
+        pdfPage = std::make_shared<plat::PDFPage>();
+        page->setPage(pdfPage);
+        page->appendLine(line({"ab"}, 100));
+        page->appendLine(line({"cd", "efg"}, 80));
+    }
+    plat::UndoManager um;
+    std::shared_ptr<plat::PDFPage> pdfPage;
+    std::shared_ptr<VRL_OCRPage> page;
+};
+
+TEST_F(OcrModel, TextsJoinSymbolsWordsAndLines)
+{
+    EXPECT_EQ(page->text().string, QStringLiteral("ab\ncd efg\n"));
+    EXPECT_EQ(page->lines()[1]->text().string, QStringLiteral("cd efg"));
+    // The separators carry no attributes; the symbols keep their fonts.
+    const AttributedString t = page->lines()[1]->text();
+    EXPECT_TRUE(VRL_OCRText::attributesAt(t, 2).isEmpty());
+    EXPECT_TRUE(VRL_OCRText::attributesAt(t, 3).contains(VRL_OCRFontAttribute));
+    EXPECT_EQ(page->lines()[0]->words()[0]->parentLine(), page->lines()[0]);
+    EXPECT_EQ(page->lines()[0]->parentPage(), page);
+}
+
+TEST_F(OcrModel, RemovingTheOnlyWordRemovesTheLineAndUndoBringsBoth)
+{
+    auto first = page->lines()[0];
+    auto onlyWord = first->words()[0];
+    first->removeWord(onlyWord, &um);
+    ASSERT_EQ(page->lines().size(), 1u);
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("Remove line"));
+    um.undo();
+    ASSERT_EQ(page->lines().size(), 2u);
+    EXPECT_EQ(page->lines()[0], first);
+    ASSERT_EQ(first->words().size(), 1u);
+    EXPECT_EQ(first->words()[0], onlyWord);
+}
+
+TEST_F(OcrModel, RemovingOneOfSeveralWordsUndoesToItsIndex)
+{
+    auto second = page->lines()[1];
+    auto cd = second->words()[0];
+    second->removeWord(cd, &um);
+    EXPECT_EQ(second->text().string, QStringLiteral("efg"));
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("Remove word"));
+    um.undo();
+    EXPECT_EQ(second->words()[0], cd);
+    EXPECT_EQ(second->text().string, QStringLiteral("cd efg"));
+    um.redo();
+    EXPECT_EQ(second->text().string, QStringLiteral("efg"));
+}
+
+TEST_F(OcrModel, DraggingAWordMovesItsSymbolsAndAsksForTheUnionRedrawn)
+{
+    auto w = page->lines()[1]->words()[1];
+    const QRectF old = w->bounds();
+    const QRectF oldSymbol = w->symbols()[2]->bounds();
+    Redisplays seen;
+    w->undoableSetBounds(old.translated(5, 0), &um);
+    EXPECT_EQ(w->symbols()[2]->bounds(), oldSymbol.translated(5, 0));
+    ASSERT_EQ(seen.rects.size(), 1u);
+    EXPECT_EQ(seen.rects[0], old.adjusted(-10, -10, 10, 10).united(old.translated(5, 0).adjusted(-10, -10, 10, 10)));
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("Move page element"));
+    um.undo();
+    EXPECT_EQ(w->bounds(), old);
+    EXPECT_EQ(w->symbols()[2]->bounds(), oldSymbol);
+}
+
+TEST_F(OcrModel, WordBoundsUndoPutsEverySymbolBackExactly)
+{
+    auto w = page->lines()[1]->words()[1];
+    // One symbol sits off the word's grid: undo must not rely on moving back.
+    w->symbols()[1]->setBounds(QRectF(3.3, 4.4, 5, 5));
+    std::vector<QRectF> before;
+    for (const auto& s : w->symbols())
+        before.push_back(s->bounds());
+    const QRectF oldBounds = w->bounds();
+    w->setBounds(QRectF(200, 300, 40, 12), &um);
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("set word bounds"));
+    um.undo();
+    EXPECT_EQ(w->bounds(), oldBounds);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(w->symbols()[i]->bounds(), before[i]) << i;
+    um.redo();
+    EXPECT_EQ(w->bounds(), QRectF(200, 300, 40, 12));
+}
+
+TEST_F(OcrModel, SymbolsMadeFromASymbolKeepItsFlagsAndBounds)
+{
+    auto base = symbol("x", QRectF(1, 2, 3, 4));
+    base->setSuperScript(true);
+    auto made = VRL_OCRSymbol::symbolWithText(VRL_OCRText::make("y"), *base);
+    EXPECT_TRUE(made->isSuperScript());
+    EXPECT_FALSE(made->isSubScript());
+    EXPECT_EQ(made->bounds(), QRectF(1, 2, 3, 4));
+    EXPECT_EQ(made->text().string, QStringLiteral("y"));
+}
+
+TEST_F(OcrModel, PageRectangleRedisplayFollowsTheParentChain)
+{
+    auto w = page->lines()[1]->words()[0];
+    Redisplays seen;
+    w->setRecognizedText(VRL_OCRText::make("zz"), &um);
+    ASSERT_EQ(seen.rects.size(), 1u);
+    EXPECT_EQ(seen.rects[0], pdfPage->boundsForBox(plat::PDFDisplayBox::Media));
+    // A word on no line has no page: the rectangle is empty.
+    auto orphan = word("q", 0, 0);
+    orphan->setRecognizedText(VRL_OCRText::make("r"), &um);
+    ASSERT_EQ(seen.rects.size(), 2u);
+    EXPECT_TRUE(seen.rects[1].isEmpty());
+}
+
+TEST_F(OcrModel, SymbolAdditionAndRemovalUndo)
+{
+    auto w = page->lines()[0]->words()[0];
+    auto extra = symbol("z", QRectF(50, 50, 6, 10));
+    um.beginUndoGrouping();
+    w->addSymbols({extra}, &um);
+    um.endUndoGrouping();
+    EXPECT_EQ(w->text().string, QStringLiteral("abz"));
+    EXPECT_EQ(extra->parentWord(), w);
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("symbol addition"));
+    um.undo();
+    EXPECT_EQ(w->text().string, QStringLiteral("ab"));
+    um.redo();
+    EXPECT_EQ(w->text().string, QStringLiteral("abz"));
+}
+
+TEST_F(OcrModel, FontSizeChangeReachesEverySymbolAndTheWordText)
+{
+    auto w = page->lines()[1]->words()[1];
+    w->changeFontSizeTo(14, &um);
+    EXPECT_EQ(w->fontSize(), 14u);
+    for (const auto& s : w->symbols())
+        EXPECT_DOUBLE_EQ(VRL_OCRText::font(VRL_OCRText::attributesAt(s->text(), 0)).pointSizeF(), 14.0);
+    EXPECT_EQ(w->recognizedText().string, QStringLiteral("efg"));
+    um.undo();
+    EXPECT_EQ(w->fontSize(), 0u);
+}
+
+TEST_F(OcrModel, SymbolFontFallsBackAndCarriesTheWordsTraits)
+{
+    auto w = page->lines()[0]->words()[0];
+    w->setFontName(QStringLiteral("No_Such_Font_Anywhere"));
+    w->setFontSize(11);
+    w->setBold(true);
+    w->setItalic(true);
+    QFont f = w->symbols()[0]->font();
+    EXPECT_EQ(f.family(), QStringLiteral("Helvetica"));
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), 11.0);
+    w->setSerif(true);
+    EXPECT_EQ(w->symbols()[0]->font().family(), QStringLiteral("Times New Roman"));
+    // "DejaVu_Sans" names an installed family once "_" becomes a space.
+    w->setFontName(QStringLiteral("DejaVu_Sans"));
+    EXPECT_EQ(w->symbols()[0]->font().family(), QStringLiteral("DejaVu Sans"));
+}
+
+// ---- queries and drawing of the page --------------------------------------------------------
+
+TEST_F(OcrModel, QueriesWorkOnOneLevelWithHalfOpenRectangles)
+{
+    using namespace VRL_RecognizedText;
+    const auto cd = page->lines()[1]->words()[0]; // (10, 80, 12, 10)
+    EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(10, 80), VRL_OCRScopeWords), cd);
+    EXPECT_NE(recognizedElementAtPoint(page.get(), QPointF(22, 85), VRL_OCRScopeWords), cd); // right edge
+    EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(15, 90), VRL_OCRScopeWords), nullptr); // top edge
+    for (int scope : {0, 1, 3})
+        EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(11, 81), scope), cd->symbols()[0]) << scope;
+    EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(11, 81), VRL_OCRScopeLines), page->lines()[1]);
+
+    EXPECT_EQ(OCRElementsForScope(page.get(), VRL_OCRScopeWords).size(), 3u);
+    EXPECT_EQ(OCRElementsForScope(page.get(), 0).size(), 7u);
+    EXPECT_EQ(recognizedElementsWithinRect(page.get(), QRectF(0, 0, 1000, 105), VRL_OCRScopeWords).size(), 3u);
+    EXPECT_EQ(recognizedElementsWithinRect(page.get(), QRectF(0, 79, 1000, 2), VRL_OCRScopeWords).size(), 2u);
+    EXPECT_TRUE(recognizedElementsWithinRect(page.get(), QRectF(10, 80, 0, 0), VRL_OCRScopeWords).empty());
+
+    cd->setSelected(true);
+    cd->symbols()[1]->setSelected(true);
+    page->lines()[0]->setSelected(true);
+    EXPECT_EQ(selectedOCRElementsForScope(page.get(), VRL_OCRScopeWords), VRL_OCRElementList{cd});
+    deselectAllRecognizedElements(page.get());
+    for (int scope : {1, 2, 4})
+        EXPECT_TRUE(selectedOCRElementsForScope(page.get(), scope).empty());
+    EXPECT_EQ(recognizedElementAtPoint(nullptr, QPointF(11, 81), 2), nullptr);
+}
+
+TEST_F(OcrModel, FittingAWideTextKernsItNarrowerInTenthSteps)
+{
+    AttributedString text = VRL_OCRText::make(QStringLiteral("recognised"), {{VRL_OCRFontAttribute, QFont("DejaVu Sans", 12)}});
+    const double natural = VRL_OCRText::width(text);
+    VRL_RecognizedText::fitMutableAttributedString(text, natural - 4);
+    const double kern = VRL_OCRText::attributesAt(text, 0).value(VRL_OCRKernAttribute).toDouble();
+    EXPECT_LT(kern, 0);
+    EXPECT_NEAR(kern * 10, std::round(kern * 10), 1e-9); // whole steps of 0.1
+    EXPECT_LE(VRL_OCRText::width(text), natural - 4 + 1e-6);
+    // One step less is still too wide.
+    const AttributedString lessKern = VRL_OCRText::withAttribute(text, VRL_OCRKernAttribute, kern + 0.1);
+    EXPECT_GT(VRL_OCRText::width(lessKern), natural - 4);
+    AttributedString empty;
+    VRL_RecognizedText::fitMutableAttributedString(empty, 10);
+    EXPECT_TRUE(empty.runs.isEmpty());
+}
+
+TEST_F(OcrModel, GlyphsSitWithTheirLowestPointOnTheSymbolsBottomEdge)
+{
+    const QFont font("DejaVu Sans", 20);
+    auto w = VRL_OCRWord::create();
+    w->appendSymbol(symbol("g", QRectF(100, 200, 10, 14), font));
+    w->appendSymbol(symbol("x", QRectF(112, 200, 10, 10), font));
+    auto l = VRL_OCRLine::create();
+    l->appendWord(w);
+    auto p = VRL_OCRPage::create();
+    p->appendLine(l);
+
+    plat::RecordingPageCanvas canvas;
+    VRL_RecognizedText::renderRecognizedText(canvas.painter(), *p, QPointF(3, -2), Qt::red, false, false);
+    const auto texts = canvas.operations(plat::RecordedOperation::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    // The glyph origin (its baseline) as placed on the page, y upwards.
+    auto baselineOf = [](const plat::RecordedOperation& op) { return op.transform.map(op.origin); };
+    QTextLayout layout(QStringLiteral("g"), font, VRL_pointsPaintDevice());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QGlyphRun run = layout.glyphRuns().value(0);
+    const double descender = run.rawFont().boundingRect(run.glyphIndexes().value(0)).bottom();
+    ASSERT_GT(descender, 1.0);
+    EXPECT_NEAR(baselineOf(texts[0]).y(), 200 - 2 + descender, 1e-6);
+    EXPECT_NEAR(baselineOf(texts[0]).x(), 103, 1e-6);
+    EXPECT_NEAR(baselineOf(texts[1]).y(), 198, 0.01); // "x" has no descender
+    EXPECT_EQ(texts[0].pen.color(), QColor(Qt::red));
+}
+
+TEST_F(OcrModel, FinalizedWordsDrawOnTheirLineFittedToTheirWidth)
+{
+    auto w = page->lines()[0]->words()[0];
+    w->setRecognizedText(VRL_OCRText::make("ab", {{VRL_OCRFontAttribute, QFont("DejaVu Sans", 12)}}));
+    plat::RecordingPageCanvas canvas;
+    VRL_RecognizedText::renderRecognizedText(canvas.painter(), *page, QPointF(0, 0), Qt::black, true, true);
+    const auto texts = canvas.operations(plat::RecordedOperation::Text);
+    ASSERT_FALSE(texts.empty());
+    const QFontMetricsF metrics = VRL_pointMetrics(QFont("DejaVu Sans", 12));
+    // Hidden page image: on the line's baseline (102), lifted by the descent.
+    EXPECT_NEAR(texts[0].transform.map(texts[0].origin).y(), 102 + metrics.descent(), 1e-6);
+    EXPECT_NEAR(texts[0].transform.map(texts[0].origin).x(), 10, 1e-6);
+    EXPECT_EQ(texts[0].text, QStringLiteral("ab"));
+    EXPECT_EQ(texts[0].pen.color(), QColor(Qt::black));
+}
+
+}  // namespace
