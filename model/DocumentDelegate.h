@@ -20,6 +20,7 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace plat {
 class PDFPage;
@@ -54,6 +55,8 @@ public:
     // content; consulted only while renderTargetIsExternal().
     virtual bool renderAnnotationsOnly() const { return false; }
     virtual bool drawPagesMirrored() const { return false; }
+    // The paper colour text boxes are laid on, when the document has one.
+    virtual std::optional<QColor> paperColor() const { return std::nullopt; }
     // The document's watermarks in their order.
     virtual QList<std::shared_ptr<VRL_Watermark>> watermarks() const { return {}; }
 

@@ -1,0 +1,776 @@
+#include "shapes/TextBox.h"
+
+#include "app/AppDelegate.h"
+#include "foundation/TextMeasurement.h"
+#include "platform/l10n/Strings.h"
+#include "platform/notify/Names.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/store/CocoaTypes.h"
+#include "platform/store/KeyedArchiver.h"
+#include "platform/store/KeyedUnarchiver.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/undo/TextUndoBridge.h"
+#include "platform/undo/UndoManager.h"
+#include "shapes/TextBoxEditor.h"
+#include "shapes/ShapeSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+#include <typeinfo>
+
+using namespace shapes;
+
+// ---------------------------------------------------------------------------
+// Attributed text
+
+namespace {
+
+QString fontName(const QFont& f)
+{
+    QString name = f.family();
+    const bool bold = f.bold(), italic = f.italic();
+    if (bold && italic)
+        name += QStringLiteral("-BoldItalic");
+    else if (bold)
+        name += QStringLiteral("-Bold");
+    else if (italic)
+        name += QStringLiteral("-Italic");
+    return name;
+}
+
+int platformAlignment(Qt::Alignment a)
+{
+    if (a & Qt::AlignJustify)
+        return plat::ParagraphStyle::Justified;
+    if (a & Qt::AlignHCenter)
+        return plat::ParagraphStyle::Center;
+    if (a & Qt::AlignRight)
+        return plat::ParagraphStyle::Right;
+    if ((a & Qt::AlignLeft) && (a & Qt::AlignAbsolute))
+        return plat::ParagraphStyle::Left;
+    if (a & Qt::AlignLeft)
+        return plat::ParagraphStyle::Left;
+    return plat::ParagraphStyle::Natural;
+}
+
+Qt::Alignment qtAlignment(int platform)
+{
+    switch (platform) {
+    case plat::ParagraphStyle::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Right: return Qt::AlignRight | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Center: return Qt::AlignHCenter;
+    case plat::ParagraphStyle::Justified: return Qt::AlignJustify;
+    default: return Qt::AlignLeft;
+    }
+}
+
+QVariantMap attributesOf(const QTextCharFormat& cf, const QTextBlockFormat& bf, const QFont& defaultFont)
+{
+    QVariantMap a;
+    const QFont font = cf.font().resolve(defaultFont);
+    plat::FontDescriptor fd;
+    fd.name = fontName(font);
+    fd.size = font.pointSizeF() > 0 ? font.pointSizeF() : 12.0;
+    a.insert(QStringLiteral("NSFont"), QVariant::fromValue(fd));
+    if (cf.hasProperty(QTextFormat::ForegroundBrush))
+        a.insert(QStringLiteral("NSColor"), cf.foreground().color());
+    if (cf.hasProperty(QTextFormat::BackgroundBrush))
+        a.insert(QStringLiteral("NSBackgroundColor"), cf.background().color());
+    if (cf.fontUnderline())
+        a.insert(QStringLiteral("NSUnderline"), qint64(1));
+    if (cf.fontStrikeOut())
+        a.insert(QStringLiteral("NSStrikethrough"), qint64(1));
+    plat::ParagraphStyle ps;
+    ps.alignment = bf.hasProperty(QTextFormat::BlockAlignment) ? platformAlignment(bf.alignment())
+                                                                : plat::ParagraphStyle::Natural;
+    if (bf.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
+        ps.lineSpacing = bf.lineHeight();
+    a.insert(QStringLiteral("NSParagraphStyle"), QVariant::fromValue(ps));
+    return a;
+}
+
+}  // namespace
+
+plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document)
+{
+    plat::AttributedString out;
+    const QFont defaultFont = document.defaultFont();
+    QVariantMap last;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin()) {
+            out.runs << plat::AttributedString::Run{out.string.size(), 1, last};
+            out.string += QLatin1Char('\n');
+        }
+        const QTextBlockFormat bf = block.blockFormat();
+        last = attributesOf(block.charFormat(), bf, defaultFont);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid())
+                continue;
+            last = attributesOf(frag.charFormat(), bf, defaultFont);
+            out.runs << plat::AttributedString::Run{out.string.size(), frag.text().size(), last};
+            out.string += frag.text();
+        }
+    }
+    // Neighbouring runs with equal attributes become one.
+    QList<plat::AttributedString::Run> merged;
+    for (const auto& r : out.runs) {
+        if (!merged.isEmpty() && merged.last().attributes == r.attributes)
+            merged.last().length += r.length;
+        else
+            merged << r;
+    }
+    out.runs = merged;
+    return out;
+}
+
+std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::AttributedString& text)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    text.toTextDocument(*doc);
+    return doc;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+VRL_TextBoxEditor* s_sharedEditor = nullptr;
+bool s_sharedEditorInUse = false;
+
+VRL_TextBoxEditor* newEditor()
+{
+    auto* e = new VRL_TextBoxEditor();
+    e->setGeometry(0, 0, 1000000, 1000000);
+    e->setFrameStyle(0);
+    e->setAcceptRichText(true);
+    return e;
+}
+
+}  // namespace
+
+VRL_TextBox::VRL_TextBox()
+    : m_text(std::make_unique<QTextDocument>())
+{
+    m_text->setDocumentMargin(0);
+}
+
+VRL_TextBox::~VRL_TextBox()
+{
+    plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+    if (m_editor && m_editor->owner().get() == this)
+        m_editor->setOwner(nullptr);
+    m_typingBridge.reset();
+    // The typing steps end with the text (the managers are the ones this box
+    // registered on; the page's document may be gone already).
+    for (const QPointer<plat::UndoManager>& um : m_undoManagers)
+        if (um)
+            um->removeAllActionsWithTarget(m_text.get());
+}
+
+std::shared_ptr<VRL_TextBox> VRL_TextBox::create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text)
+{
+    auto box = std::make_shared<VRL_TextBox>();
+    box->initWithPage(page, bounds, text);
+    return box;
+}
+
+std::shared_ptr<VRL_TextBox> VRL_TextBox::create(const PagePtr& page, const QRectF& bounds, const QString& plainText,
+                                                 const QFont& font)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    QTextCursor c(&doc);
+    QTextCharFormat f;
+    f.setFont(font);
+    c.insertText(plainText, f);
+    return create(page, bounds, doc);
+}
+
+void VRL_TextBox::initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text)
+{
+    VRL_Shape::initWithPage(page, bounds);
+    replaceText(std::unique_ptr<QTextDocument>(text.clone()));
+    m_strokeStyle = 0;
+    m_fixedSize = true;
+    m_ignoreInitialEditorPositioning = true;
+    observeUndoManager();
+}
+
+QStringList VRL_TextBox::classChain() const
+{
+    return {QStringLiteral("VRL_TextBox"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+}
+
+bool VRL_TextBox::isPlainTextBox() const
+{
+    return typeid(*this) == typeid(VRL_TextBox);
+}
+
+std::shared_ptr<VRL_Shape> VRL_TextBox::newInstance() const
+{
+    return std::make_shared<VRL_TextBox>();
+}
+
+void VRL_TextBox::observeUndoManager()
+{
+    plat::UndoManager* um = undoManager();
+    if (!um || m_observing)
+        return;
+    m_observing = true;
+    auto& nc = plat::NotificationCenter::defaultCenter();
+    auto cb = [this](const plat::Notification& n) { processUndoOrRedoNotification(n); };
+    nc.addObserver(static_cast<const void*>(this), QString(plat::names::UndoManagerDidUndoChange), um, cb);
+    nc.addObserver(static_cast<const void*>(this), QString(plat::names::UndoManagerDidRedoChange), um, cb);
+}
+
+QString VRL_TextBox::plainText() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_text->toPlainText();
+}
+
+std::unique_ptr<QTextDocument> VRL_TextBox::textSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    std::unique_ptr<QTextDocument> doc(m_text->clone());
+    doc->setDocumentMargin(0);
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(option);
+    return doc;
+}
+
+void VRL_TextBox::replaceText(std::unique_ptr<QTextDocument> text)
+{
+    text->setDocumentMargin(0);
+    std::unique_ptr<QTextDocument> old;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        old = std::move(m_text);
+        m_text = std::move(text);
+    }
+    if (old)
+        for (const QPointer<plat::UndoManager>& um : m_undoManagers)
+            if (um)
+                um->removeAllActionsWithTarget(old.get());
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+QSizeF VRL_TextBox::minSize() const
+{
+    return m_lastPointSize > 1 ? QSizeF(1, m_lastPointSize) : QSizeF(1, 1);
+}
+
+QSizeF VRL_TextBox::maxSize() const
+{
+    const PagePtr p = page();
+    const QRectF d = p ? effectiveDisplayBoxBounds(p.get()) : QRectF(0, 0, 1000000, 1000000);
+    const double dx = d.x(), dy = d.y(), dw = d.width(), dh = d.height();
+    const QRectF b = bounds();
+    const double r = rotation();
+    const bool unrotate = plat::UserDefaults::standard().boolFor(QStringLiteral("UnrotateObjectsWhenAdded"));
+    const double W = dw - dx, H = dh - dy;
+    if (r == 0)
+        return QSizeF(dx + dw - b.x(), b.height() > 0 ? b.y() + b.height() - dy : H - b.y());
+    if (unrotate && (r == 90 || r == 270))
+        return QSizeF(H, W);
+    if (unrotate && r == 180)
+        return QSizeF(b.x() + b.width() - dx, H - b.y());
+    return QSizeF(W, H);
+}
+
+QSizeF VRL_TextBox::requiredSize(const QSizeF& limit) const
+{
+    const QSizeF m = minSize();
+    const QSizeF M = maxSize();
+    std::lock_guard<std::mutex> lock(m_textLock);
+    if (m_text->isEmpty())
+        return m;
+    const QSizeF used = TQ_sizeForWidth(*m_text, float(std::min(M.width(), limit.width())),
+                                        float(std::min(M.height(), limit.height())));
+    return QSizeF(std::max(m.width(), used.width() - 2 * lineFragmentPadding()), std::max(m.height(), used.height()));
+}
+
+void VRL_TextBox::makeNaturalSize()
+{
+    const QRectF b = bounds();
+    setBounds(QRectF(b.topLeft(), requiredSize(QSizeF(1000000, 1000000))));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
+{
+    QPainter& painter = canvas.painter();
+    painter.save();
+    const QTransform t = rotateTransform(QTransform());
+    const QRectF b = bounds();
+    const PagePtr p = page();
+    if (m_opacity > 0)
+        if (const std::optional<QColor> paper = paperColorFor(p.get()); paper && paper->isValid())
+            painter.fillPath(t.map(rectPath(b)), withOpacity(*paper, m_opacity));
+    QPainterPath outline = t.map(roundedRectPath());
+    outline.setFillRule(m_usesEvenOddRule ? Qt::OddEvenFill : Qt::WindingFill);
+    if (m_drawsFill && m_fillColor.isValid()) {
+        painter.save();
+        if (m_fillBlendMode != 0)
+            painter.setCompositionMode(compositionModeForBlendMode(m_fillBlendMode));
+        painter.fillPath(outline, m_fillColor);
+        painter.restore();
+    }
+    if (m_strokeStyle != 0 && m_strokeColor.isValid())
+        painter.strokePath(outline, strokePen(m_strokeColor));
+
+    if (!m_isEditing && b.width() > 0 && b.height() > 0) {
+        std::unique_ptr<QTextDocument> doc = textSnapshot();
+        if (!doc->isEmpty()) {
+            doc->setTextWidth(b.width() + 2 * lineFragmentPadding());
+            // Only the lines that fit the box's height are drawn.
+            double fit = 0;
+            QAbstractTextDocumentLayout* layout = doc->documentLayout();
+            bool full = false;
+            for (QTextBlock block = doc->begin(); block.isValid() && !full; block = block.next()) {
+                const QRectF br = layout->blockBoundingRect(block);
+                const QTextLayout* lines = block.layout();
+                for (int i = 0; lines && i < lines->lineCount(); ++i) {
+                    const QTextLine line = lines->lineAt(i);
+                    const double bottom = br.top() + line.y() + line.height();
+                    if (bottom > b.height() + 1e-6) {
+                        full = true;
+                        break;
+                    }
+                    fit = bottom;
+                }
+            }
+            if (fit > 0) {
+                painter.save();
+                painter.setWorldTransform(t, true);
+                // The first line starts at the top edge; lines run downwards.
+                painter.translate(b.x(), b.y() + b.height());
+                painter.scale(1, -1);
+                const QRectF area(0, 0, b.width() + 2 * lineFragmentPadding(), fit);
+                painter.setClipRect(area, Qt::IntersectClip);
+                doc->drawContents(&painter, area);
+                painter.restore();
+            }
+        }
+    }
+    painter.restore();
+    if (m_hasCallout)
+        drawCalloutWithBox(canvas, box);
+}
+
+// ---------------------------------------------------------------------------
+// In-place editing
+
+VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
+{
+    if (!s_sharedEditor)
+        s_sharedEditor = newEditor();
+    return s_sharedEditor;
+}
+
+VRL_TextBoxEditor* VRL_TextBox::takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse)
+{
+    if (!sharedInUse) {
+        sharedInUse = true;
+        return shared;
+    }
+    return newEditor();
+}
+
+void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse)
+{
+    if (editor == shared)
+        sharedInUse = false;
+    else
+        editor->deleteLater();
+}
+
+void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas)
+{
+    if (!canvas)
+        return;
+    const QSizeF M = maxSize();
+    const QSizeF m = minSize();
+    m_editingView = canvas;
+    m_startingToEdit = true;
+    m_isEditing = true;
+    m_originalEditorSize = bounds().size();
+
+    VRL_TextBoxEditor* editor = takeEditor(sharedEditor(), s_sharedEditorInUse);
+    m_editor = editor;
+    editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
+    editor->setDrawsEditingBackground(false);
+    if (m_fixedSize) {
+        editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        editor->setLineWrapColumnOrWidth(int(std::min(M.width(), 1000000.0)));
+    }
+    editor->setMinimumSize(int(m.width()), int(m.height()));
+    editor->setMaximumSize(int(std::min(M.width(), 16777215.0)), int(std::min(M.height(), 16777215.0)));
+
+    editor->setDocument(m_text.get());
+    editor->selectAll();
+    trackUndoManager(undoManager());
+    m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
+    m_typingBridge->interceptShortcuts(editor);
+    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+    QObject::connect(editor, &VRL_TextBoxEditor::textChanged, editor, [this] {
+        if (m_isEditing)
+            textDidChange();
+    });
+    canvas->setEditedView(editor);
+    positionEditorFrame(QSizeF(-2, 0));
+    canvas->setTextBoxBeingEdited(this);
+    editor->setFocus(Qt::OtherFocusReason);
+    if (event) {
+        QWidget* vp = editor->viewport();
+        const QPointF local = vp->mapFromGlobal(event->globalPosition());
+        QMouseEvent press(QEvent::MouseButtonPress, local, event->globalPosition(), event->button(), event->buttons(),
+                          event->modifiers());
+        QCoreApplication::sendEvent(vp, &press);
+    }
+    m_startingToEdit = false;
+    propagateChangesWithRect(QRectF());
+}
+
+void VRL_TextBox::positionEditorFrame(const QSizeF& o)
+{
+    VRL_TextEditingCanvas* v = m_editingView;
+    if (!v)
+        return;
+    QWidget* editor = v->editedView();
+    const QRectF b = bounds();
+    const PagePtr p = page();
+    const int r = p ? p->rotation() : 0;
+    QRectF n = b;
+    if (!m_fixedSize) {
+        n.setSize(requiredSize(maxSize()));
+        const double dw = n.width() - b.width(), dh = n.height() - b.height();
+        switch (r) {
+        case 0: n.moveTop(n.y() - dh); break;
+        case 90:
+            n.moveLeft(n.x() - (dw - dh) / 2);
+            n.moveTop(n.y() - (dh - dw) / 2);
+            break;
+        case 180: n.moveLeft(n.x() - dw); break;
+        case 270:
+            if (dw != 0) {
+                n.moveLeft(n.x() - (dw + dh) / 2);
+                n.moveTop(n.y() - (dw - dh) / 2);
+            } else {
+                n.moveLeft(n.x() - dh / 2);
+                n.moveTop(n.y() - dh / 2);
+            }
+            break;
+        default: break;
+        }
+        if (!sameRect(n, bounds())) {
+            undoableSetBounds(n);
+            if (!m_ignoreInitialEditorPositioning)
+                if (plat::UndoManager* um = undoManager())
+                    um->setActionName(plat::tr(plat::kDefaultStringsTable, "Typing"));
+            m_ignoreInitialEditorPositioning = false;
+        }
+    }
+    if (r == 90 || r == 270)
+        n = QRectF(n.x(), n.y(), n.height(), n.width());
+    QRectF view = v->convertRectFromPageToDocumentView(n, p.get());
+    const double e = (view.width() - view.height()) / 2;
+    if (r == 90)
+        view.translate(-e, -e);
+    else if (r == 270)
+        view.translate(e, e);
+    if (editor) {
+        QWidget* parent = v->documentView();
+        if (parent && editor->parentWidget() != parent)
+            editor->setParent(parent);
+        editor->setGeometry(QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(),
+                                   view.width() - 2 * o.width(), view.height() - 2 * o.height())
+                                .toRect());
+        editor->show();
+        editor->raise();
+        if (m_isEditing)
+            editor->setFocus(Qt::OtherFocusReason);
+    }
+    propagateChangesWithRect(b);
+}
+
+void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
+{
+    if (!m_isEditing)
+        return;
+    auto self = std::static_pointer_cast<VRL_TextBox>(shared_from_this());  // kept alive to the end
+    if (m_text->isEmpty()) {
+        m_isEditing = false;
+        // An empty box leaves its page. Its typing steps and attribute
+        // changes go from the history with it; the removal itself is
+        // undoable, so undoing walks back to the box's creation cleanly.
+        if (const PagePtr p = page()) {
+            if (plat::UndoManager* um = undoManager()) {
+                um->removeAllActionsWithTarget(m_text.get());
+                um->removeAllActionsWithTarget(this);
+            }
+            removeFromPageUndoably();
+        }
+    }
+    if (v && v->textBoxBeingEdited() == this) {
+        VRL_TextBoxEditor* editor = qobject_cast<VRL_TextBoxEditor*>(v->editedView());
+        if (editor) {
+            QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+            editor->hide();
+            editor->setParent(nullptr);
+            editor->setDocument(new QTextDocument(editor));
+            editor->setOwner(nullptr);
+            releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
+        }
+        m_typingBridge.reset();
+        v->setEditedView(nullptr);
+        v->setTextBoxBeingEdited(nullptr);
+        m_isEditing = false;
+        propagateChangesWithRect(QRectF());
+    }
+    m_editor = nullptr;
+    m_editingView = nullptr;
+}
+
+void VRL_TextBox::textDidChange()
+{
+    if (!m_fixedSize) {
+        positionEditorFrame(QSizeF(-2, 0));
+        if (m_editor)
+            m_editor->update();
+    }
+}
+
+QTextCharFormat VRL_TextBox::shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
+                                                          int alignment)
+{
+    VRL_TextEditingCanvas* v = m_editingView;
+    const bool hasColor = proposed.hasProperty(QTextFormat::ForegroundBrush);
+    const bool hasFont = proposed.hasProperty(QTextFormat::FontFamilies) ||
+                         proposed.hasProperty(QTextFormat::FontPointSize);
+    if (v && v->activeObjectIsFreeTextAnnotation()) {
+        if (hasColor)
+            v->setActiveFreeTextFontColor(proposed.foreground().color());
+        if (hasFont)
+            v->setActiveFreeTextFont(proposed.font());
+        if (alignment >= 0) {
+            if (alignment > 2)
+                return old;  // justified and natural are refused
+            v->setActiveFreeTextAlignment(alignment);
+        }
+        return proposed;
+    }
+    if (hasColor)
+        if (auto* st = lastUsedStyles())
+            st->textColor = proposed.foreground().color();
+    if (hasFont)
+        m_lastPointSize = proposed.font().pointSizeF();
+    return proposed;
+}
+
+void VRL_TextBox::processUndoOrRedoNotification(const plat::Notification& n)
+{
+    const auto* um = static_cast<const plat::UndoManager*>(n.sender);
+    if (!um)
+        return;
+    const bool undid = n.name == QLatin1String(plat::names::UndoManagerDidUndoChange);
+    const QString typing = QStringLiteral("Typing");
+    const bool typingStep = undid ? um->redoActionName() == typing : um->undoActionName() == typing;
+    if (!typingStep && plat::tr(plat::kDefaultStringsTable, "Typing") != (undid ? um->redoActionName() : um->undoActionName()))
+        return;
+    const QRectF o = bounds();
+    if (!m_fixedSize) {
+        const QSizeF size = requiredSize(maxSize());
+        setBounds(QRectF(o.x(), o.y() - (size.height() - o.height()), size.width(), size.height()));
+    }
+    propagateChangesWithRect(unionIgnoringEmpty(o, bounds()));
+}
+
+// ---------------------------------------------------------------------------
+// Undoable changes
+
+void VRL_TextBox::undoableSetFixedSize(bool on)
+{
+    registerUndo([this, old = m_fixedSize] { undoableSetFixedSize(old); });
+    m_fixedSize = on;
+    propagateChangesWithRect(QRectF());
+}
+
+void VRL_TextBox::undoableSetFillColor(const QColor& color)
+{
+    if (m_startingToEdit)
+        return;
+    VRL_Shape::undoableSetFillColor(color);
+}
+
+void VRL_TextBox::undoableSetText(const QTextDocument& text)
+{
+    std::shared_ptr<QTextDocument> old;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        old.reset(m_text->clone());
+    }
+    registerUndo([this, old] { undoableSetText(*old); });
+    const QRectF before = bounds();
+    replaceText(std::unique_ptr<QTextDocument>(text.clone()));
+    if (!m_fixedSize) {
+        makeNaturalSize();
+        propagateChangesWithRect(unionIgnoringEmpty(before, bounds()));
+    } else {
+        propagateChangesWithRect(QRectF());
+    }
+}
+
+void VRL_TextBox::undoableSetTextColor(const QColor& color)
+{
+    std::unique_ptr<QTextDocument> doc = textSnapshot();
+    QTextCursor c(doc.get());
+    c.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setForeground(color.isValid() ? color : QColor(Qt::transparent));
+    c.mergeCharFormat(f);
+    undoableSetText(*doc);
+}
+
+void VRL_TextBox::undoableSetFont(const QFont& font)
+{
+    std::unique_ptr<QTextDocument> doc = textSnapshot();
+    QTextCursor c(doc.get());
+    c.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFont(font, QTextCharFormat::FontPropertiesAll);
+    c.mergeCharFormat(f);
+    doc->setDefaultFont(font);
+    undoableSetText(*doc);
+}
+
+// ---------------------------------------------------------------------------
+// Scripting
+
+void VRL_TextBox::setScriptingText(const QString& text, bool isNull)
+{
+    if (isNull)
+        return;
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setPlainText(text);
+    replaceText(std::move(doc));
+    propagateChangesWithRect(bounds());
+}
+
+double VRL_TextBox::scriptingLineSpacing() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    const QTextBlockFormat f = m_text->begin().blockFormat();
+    return f.lineHeightType() == QTextBlockFormat::LineDistanceHeight ? f.lineHeight() : 0.0;
+}
+
+void VRL_TextBox::setScriptingLineSpacing(double spacing)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        QTextCursor c(m_text.get());
+        c.select(QTextCursor::Document);
+        QTextBlockFormat f = m_text->begin().blockFormat();
+        f.setLineHeight(spacing, QTextBlockFormat::LineDistanceHeight);
+        c.setBlockFormat(f);
+    }
+    propagateChangesWithRect(bounds());
+}
+
+QString VRL_TextBox::scriptingTextAlignment() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    const QTextBlockFormat f = m_text->begin().blockFormat();
+    if (!f.hasProperty(QTextFormat::BlockAlignment))
+        return QStringLiteral("Natl");
+    switch (platformAlignment(f.alignment())) {
+    case plat::ParagraphStyle::Left: return QStringLiteral("Left");
+    case plat::ParagraphStyle::Right: return QStringLiteral("Rigt");
+    case plat::ParagraphStyle::Center: return QStringLiteral("Cent");
+    case plat::ParagraphStyle::Justified: return QStringLiteral("Just");
+    default: return QStringLiteral("Natl");
+    }
+}
+
+void VRL_TextBox::setScriptingTextAlignment(const QString& code)
+{
+    int a = plat::ParagraphStyle::Natural;
+    if (code == QLatin1String("Left"))
+        a = plat::ParagraphStyle::Left;
+    else if (code == QLatin1String("Rigt"))
+        a = plat::ParagraphStyle::Right;
+    else if (code == QLatin1String("Cent"))
+        a = plat::ParagraphStyle::Center;
+    else if (code == QLatin1String("Just"))
+        a = plat::ParagraphStyle::Justified;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        QTextCursor c(m_text.get());
+        c.select(QTextCursor::Document);
+        QTextBlockFormat f = m_text->begin().blockFormat();
+        if (a == plat::ParagraphStyle::Natural)
+            f.clearProperty(QTextFormat::BlockAlignment);
+        else
+            f.setAlignment(qtAlignment(a));
+        c.setBlockFormat(f);
+    }
+    propagateChangesWithRect(bounds());
+}
+
+// ---------------------------------------------------------------------------
+// Copying and archiving
+
+std::shared_ptr<VRL_Shape> VRL_TextBox::copyShape() const
+{
+    auto copy = std::make_shared<VRL_TextBox>();
+    {
+        std::unique_ptr<QTextDocument> doc = textSnapshot();
+        copy->initWithPage(page(), bounds(), *doc);
+    }
+    copyBaseAttributesTo(*copy);
+    copy->m_fixedSize = m_fixedSize;
+    return copy;
+}
+
+void VRL_TextBox::encodeWithCoder(plat::KeyedArchiver& coder) const
+{
+    VRL_Shape::encodeWithCoder(coder);
+    plat::AttributedString text;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        text = VRL_attributedStringFromDocument(*m_text);
+    }
+    coder.encodeObject(QVariant::fromValue(text), QStringLiteral("text"));
+    coder.encodeBool(m_fixedSize, QStringLiteral("fixedSize"));
+}
+
+void VRL_TextBox::initWithCoder(plat::KeyedUnarchiver& coder)
+{
+    VRL_Shape::initWithCoder(coder);
+    const QVariant v = coder.decodeObject(QStringLiteral("text"));
+    if (v.metaType() == QMetaType::fromType<plat::AttributedString>())
+        replaceText(VRL_documentFromAttributedString(v.value<plat::AttributedString>()));
+    else
+        replaceText(std::make_unique<QTextDocument>());
+    m_fixedSize = coder.decodeBool(QStringLiteral("fixedSize"));
+    m_ignoreInitialEditorPositioning = false;
+}

@@ -1,0 +1,154 @@
+// VRL_TextBox: rich text on a page inside the base outline, laid out from
+// the top edge down and turned with the object. A box either keeps its size
+// or grows and shrinks to fit its text, limited by the room its page leaves.
+// It is edited in place: the canvas lays an editor over the box, the editor
+// works on the box's own text storage, and the box keeps the editor's frame
+// and its own bounds in step with the text while the user types.
+//
+// The text storage is a QTextDocument owned by the box (main thread). Every
+// measurement and every drawing lays out a copy of it, so that no layout
+// object is shared between threads (saving draws on a thread of its own).
+#pragma once
+
+#include "shapes/Shape.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QTextCharFormat>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+
+class QTextDocument;
+class QWidget;
+class QMouseEvent;
+class VRL_TextBoxEditor;
+
+namespace plat {
+class TextUndoBridge;
+struct AttributedString;
+struct Notification;
+}  // namespace plat
+
+class VRL_TextBox;
+
+// The editing canvas as a text box sees it (the canvas implements it).
+class VRL_TextEditingCanvas
+{
+public:
+    virtual ~VRL_TextEditingCanvas() = default;
+    // The view the editor is placed in (the canvas's document view).
+    virtual QWidget* documentView() const = 0;
+    // A page rectangle in the document view's coordinates (y down).
+    virtual QRectF convertRectFromPageToDocumentView(const QRectF& rect, const plat::PDFPage* page) const = 0;
+    virtual double scaleFactor() const = 0;
+    virtual QWidget* editedView() const = 0;
+    virtual void setEditedView(QWidget* view) = 0;
+    virtual VRL_TextBox* textBoxBeingEdited() const = 0;
+    virtual void setTextBoxBeingEdited(VRL_TextBox* box) = 0;
+    // Typing attribute changes while a free-text annotation is the active
+    // object go to it; false when the active object is none.
+    virtual bool activeObjectIsFreeTextAnnotation() const { return false; }
+    virtual void setActiveFreeTextFont(const QFont&) {}
+    virtual void setActiveFreeTextFontColor(const QColor&) {}
+    virtual void setActiveFreeTextAlignment(int /*platform alignment*/) {}
+};
+
+// Attributed text <-> text documents (archives keep attributed strings).
+plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document);
+std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::AttributedString& text);
+
+class VRL_TextBox : public VRL_Shape
+{
+public:
+    VRL_TextBox();
+    ~VRL_TextBox() override;
+
+    static std::shared_ptr<VRL_TextBox> create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
+    static std::shared_ptr<VRL_TextBox> create(const PagePtr& page, const QRectF& bounds, const QString& plainText,
+                                               const QFont& font = QFont(QStringLiteral("Helvetica"), 12));
+    void initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
+    using VRL_Shape::initWithPage;
+    QStringList classChain() const override;
+    bool isPlainTextBox() const override;
+
+    // ---- text
+    QTextDocument* text() const { return m_text.get(); }
+    QString plainText() const;
+    bool fixedSize() const { return m_fixedSize; }
+    void setFixedSize(bool on) { m_fixedSize = on; }
+    bool isEditing() const { return m_isEditing; }
+    bool startingToEdit() const { return m_startingToEdit; }
+    bool ignoreInitialEditorPositioning() const { return m_ignoreInitialEditorPositioning; }
+    void setIgnoreInitialEditorPositioning(bool on) { m_ignoreInitialEditorPositioning = on; }
+    double lastPointSize() const { return m_lastPointSize; }
+    void setLastPointSize(double size) { m_lastPointSize = size; }
+
+    // ---- sizes
+    static float lineFragmentPadding() { return 0.0f; }
+    QSizeF minSize() const override;
+    QSizeF maxSize() const;
+    QSizeF requiredSize(const QSizeF& limit) const;
+    void makeNaturalSize();
+
+    // ---- in-place editing
+    virtual void startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas);
+    void positionEditorFrame(const QSizeF& offset);
+    virtual void endEditingInView(VRL_TextEditingCanvas* canvas);
+    void endEditing() { endEditingInView(m_editingView); }
+    VRL_TextEditingCanvas* editingView() const { return m_editingView; }
+    virtual void textDidChange();
+    // The typing attributes to use instead of `proposed` (old ones to refuse).
+    QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
+                                                 int proposedAlignment);
+    void processUndoOrRedoNotification(const plat::Notification& n);
+    // The shared editor of text boxes (made on first use, main thread).
+    static VRL_TextBoxEditor* sharedEditor();
+
+    // ---- undoable changes (the callers name the action)
+    void undoableSetFixedSize(bool on);
+    void undoableSetFillColor(const QColor& color) override;
+    void undoableSetText(const QTextDocument& text);
+    void undoableSetTextColor(const QColor& color);
+    void undoableSetFont(const QFont& font);
+
+    // ---- scripting
+    QString scriptingText() const { return plainText(); }
+    void setScriptingText(const QString& text, bool isNull = false);
+    double scriptingLineSpacing() const;
+    void setScriptingLineSpacing(double spacing);
+    // "Left", "Rigt", "Cent", "Just", "Natl"
+    QString scriptingTextAlignment() const;
+    void setScriptingTextAlignment(const QString& code);
+
+    void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
+
+    std::shared_ptr<VRL_Shape> copyShape() const override;
+    void encodeWithCoder(plat::KeyedArchiver& coder) const override;
+    void initWithCoder(plat::KeyedUnarchiver& coder) override;
+
+protected:
+    std::shared_ptr<VRL_Shape> newInstance() const override;
+    // A copy of the text for measuring or drawing on any thread.
+    std::unique_ptr<QTextDocument> textSnapshot() const;
+    void replaceText(std::unique_ptr<QTextDocument> text);
+    void observeUndoManager();
+    // Puts the editor over the box: the shared editor unless it is in use.
+    VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
+    void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
+
+    std::unique_ptr<QTextDocument> m_text;
+    mutable std::mutex m_textLock;
+    bool m_fixedSize = false;
+    bool m_startingToEdit = false;
+    bool m_ignoreInitialEditorPositioning = false;
+    bool m_isEditing = false;
+    double m_lastPointSize = 0;
+    double m_editingStartScaleFactor = 0;
+    VRL_TextEditingCanvas* m_editingView = nullptr;
+    QSizeF m_originalEditorSize;
+    std::unique_ptr<plat::TextUndoBridge> m_typingBridge;
+    QPointer<VRL_TextBoxEditor> m_editor;
+    bool m_observing = false;
+};

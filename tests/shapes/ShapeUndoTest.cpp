@@ -1,0 +1,218 @@
+// Undoable changes of drawing objects on the undo manager of the document
+// that owns their page, with the last-used styles they record.
+#include "shapes/Line.h"
+#include "shapes/PolyLine.h"
+#include "shapes/ShapeArchiving.h"
+#include "shapes/ShapeKinds.h"
+#include "shapes/ShapeSupport.h"
+#include "shapes/TextBox.h"
+
+#include "app/AppDelegate.h"
+#include "model/DocumentDelegate.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/undo/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestDelegate : public VRL_DocumentDelegate
+{
+public:
+    plat::UndoManager* undoManager() const override { return &manager; }
+    bool hasPreviewCanvas() const override { return true; }
+    double canvasScaleFactor() const override { return 2.0; }
+    void setCanvasNeedsDisplay() override { ++redisplays; }
+    mutable plat::UndoManager manager;
+    int redisplays = 0;
+};
+
+// A document with one Letter page whose delegate owns the undo manager.
+struct Fixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        delegate.manager.setGroupsByEvent(false);
+        doc = std::make_shared<VRL_PDFDocument>();
+        doc->setDelegate(&delegate);
+        doc->insertPage(VRL_PDFPage::create(), 0);
+        page = doc->varnelPageAtIndex(0);
+        ASSERT_TRUE(page);
+        if (!VRL_AppDelegate::shared())
+            app = std::make_unique<VRL_AppDelegate>();
+    }
+    void TearDown() override { doc->setDelegate(nullptr); }
+
+    TestDelegate delegate;
+    std::shared_ptr<VRL_PDFDocument> doc;
+    std::shared_ptr<VRL_PDFPage> page;
+    std::unique_ptr<VRL_AppDelegate> app;
+    VRL_LastUsedStyles& styles() { return VRL_AppDelegate::shared()->lastUsedStyles(); }
+};
+
+using ShapeUndo = Fixture;
+
+}  // namespace
+
+TEST_F(ShapeUndo, SettersRegisterOnTheOwningDocument)
+{
+    auto s = VRL_Rectangle::create(page, QRectF(10, 10, 100, 50));
+    page->addShape(s);
+    EXPECT_EQ(s->undoManager(), &delegate.manager);
+
+    s->undoableSetLineWidth(0);  // unchanged: no step, but recorded and redrawn
+    EXPECT_EQ(delegate.manager.undoCount(), 0);
+    s->undoableSetLineWidth(3);
+    EXPECT_EQ(styles().lineWidth, 3);
+    EXPECT_EQ(delegate.manager.undoCount(), 1);
+
+    styles().fillColor = std::nullopt;
+    s->undoableSetFillColor(Qt::green);
+    EXPECT_EQ(styles().fillColor, QColor(Qt::green));
+    delegate.manager.undo();
+    EXPECT_EQ(s->fillColor(), QColor(Qt::white));
+    EXPECT_EQ(styles().fillColor, QColor(Qt::green));  // undo records nothing
+    delegate.manager.redo();
+    EXPECT_EQ(s->fillColor(), QColor(Qt::green));
+    delegate.manager.undo();
+    delegate.manager.undo();
+    EXPECT_EQ(s->lineWidth(), 0);
+}
+
+TEST_F(ShapeUndo, RotationIsNormalisedOnce)
+{
+    auto s = VRL_Rectangle::create(page, QRectF(10, 10, 100, 50));
+    struct Case { double in, stored; } cases[] = {{-90, 270}, {450, 90}, {360, 360}, {-400, -40}, {-30, 330}, {370, 10}};
+    for (const Case& c : cases) {
+        s->undoableSetRotation(c.in);
+        EXPECT_EQ(s->rotation(), c.stored) << c.in;
+    }
+    s->undoableSetRotation(360);
+    const int before = delegate.manager.undoCount();
+    s->undoableSetRotation(0);  // 0 on an object at 360 is a change
+    EXPECT_EQ(delegate.manager.undoCount(), before + 1);
+    delegate.manager.undo();
+    EXPECT_EQ(s->rotation(), 360);
+}
+
+TEST_F(ShapeUndo, BoundsRefusalsAndRedrawArea)
+{
+    auto s = VRL_Rectangle::create(page, QRectF(10, 10, 100, 50));
+    s->undoableSetBounds(QRectF(0, 0, 0, 10));
+    s->undoableSetBounds(QRectF(0, 0, 10, -1));
+    s->undoableSetBounds(QRectF(10, 10, 100, 50));
+    EXPECT_EQ(delegate.manager.undoCount(), 0);
+
+    s->setLineWidth(4);
+    QRectF rect;
+    int token = 0;
+    auto& nc = plat::NotificationCenter::defaultCenter();
+    const auto t = nc.addObserver(&token, shapes::kObjectNeedsRedisplaying, s.get(),
+                                  [&](const plat::Notification& n) { rect = n.userInfo.value("rect").toRectF(); });
+    s->propagateChangesWithRect(QRectF());
+    EXPECT_EQ(rect, QRectF(10 - 5.5, 10 - 5.5, 111, 61));  // 2 + 7 / 2 on every side
+    s->setCalloutEnd(QPointF(1, 1));                        // set end: the media box
+    s->propagateChangesWithRect(QRectF());
+    EXPECT_EQ(rect, QRectF(0, 0, 612, 792));
+    nc.removeObserver(t);
+
+    const int redisplays = delegate.redisplays;
+    s->undoableSetBounds(QRectF(20, 20, 50, 50));
+    EXPECT_EQ(delegate.redisplays, redisplays + 1);
+    delegate.manager.undo();
+    EXPECT_EQ(s->bounds(), QRectF(10, 10, 100, 50));
+}
+
+TEST_F(ShapeUndo, CalloutAndCentring)
+{
+    auto s = VRL_Rectangle::create(page, QRectF(100, 100, 50, 20));
+    s->undoableSetHasCallout(true);
+    EXPECT_TRUE(styles().hasCallout);
+    EXPECT_EQ(s->calloutStart(), QPointF(125, 100));
+    EXPECT_EQ(s->calloutEnd(), QPointF(125, 70));
+    EXPECT_EQ(s->calloutKnee(), QPointF(125, 85));
+    s->undoableSetHasCalloutKnee(true);
+    EXPECT_EQ(s->calloutStart(), QPointF(125, 100));
+    s->undoableSetCalloutKnee(QPointF(300, 110));
+    EXPECT_EQ(s->calloutStart(), QPointF(150, 110));  // aimed at the knee
+    s->undoableSetHasCalloutKnee(false);
+    EXPECT_EQ(s->calloutStart(), QPointF(125, 100));  // aimed at the end again
+    delegate.manager.undo();
+    EXPECT_TRUE(s->hasCalloutKnee());
+    delegate.manager.undo();
+    delegate.manager.undo();
+    delegate.manager.undo();
+    EXPECT_FALSE(s->hasCallout());
+
+    // Centring on a media box that does not start at the origin.
+    page->setBoundsForBox(QRectF(100, 200, 612, 792), plat::PDFDisplayBox::Media);
+    auto c = VRL_Rectangle::create(page, QRectF(0, 0, 100, 50));
+    c->undoableCenterOnPage();
+    EXPECT_EQ(c->bounds(), QRectF(356, 571, 100, 50));
+    c->undoableCenterOnPageHorizontally();
+    EXPECT_EQ(c->bounds().x(), 356);
+}
+
+TEST_F(ShapeUndo, KindsUndo)
+{
+    auto poly = VRL_Polygon::create(page, QRectF(0, 0, 100, 100), 3);
+    styles().numberOfPolygonSides = 0;
+    poly->undoableSetNumberOfPolygonSides(7);
+    EXPECT_EQ(styles().numberOfPolygonSides, 7u);
+    styles().numberOfPolygonSides = 0;
+    delegate.manager.undo();
+    EXPECT_EQ(poly->numberOfSides(), 3u);
+    EXPECT_EQ(styles().numberOfPolygonSides, 0u);  // undo records nothing
+    delegate.manager.redo();
+    EXPECT_EQ(styles().numberOfPolygonSides, 7u);
+
+    auto line = VRL_Line::create(page, QPointF(0, 0), QPointF(10, 0));
+    line->undoableSetStartShapeType(0);  // same value: registered anyway
+    line->undoableSetStartShapeType(5);
+    delegate.manager.undo();
+    EXPECT_EQ(line->startShapeType(), 0u);
+    line->undoableSetRotation(90);
+    EXPECT_NEAR(line->endPoint().y(), -10, 1e-9);
+    delegate.manager.undo();
+    EXPECT_NEAR(line->endPoint().x(), 10, 1e-9);
+
+    auto pl = VRL_PolyLine::create(page, QPointF(0, 0));
+    pl->addPoint(QPointF(10, 10));
+    pl->undoableAddPoint(QPointF(20, 0));
+    pl->undoableMovePointAtIndex(0, QPointF(5, 5));
+    EXPECT_EQ(pl->pointAtIndex(0), QPointF(5, 5));
+    delegate.manager.undo();
+    delegate.manager.undo();
+    EXPECT_EQ(pl->numberOfPoints(), 2);
+    EXPECT_EQ(pl->pointAtIndex(0), QPointF(0, 0));
+    pl->undoableSetRotation(-30);
+    EXPECT_EQ(pl->rotation(), 330);
+}
+
+TEST_F(ShapeUndo, ObjectGoneTakesItsStepsAlong)
+{
+    delegate.manager.setGroupsByEvent(false);
+    {
+        auto s = VRL_Rectangle::create(page, QRectF(10, 10, 100, 50));
+        s->undoableSetLineWidth(5);
+        EXPECT_EQ(delegate.manager.undoCount(), 1);
+    }
+    EXPECT_EQ(delegate.manager.undoCount(), 0);  // no step calls into a freed object
+}
+
+TEST_F(ShapeUndo, PageRecordsDecodeDrawingObjects)
+{
+    VRL_registerShapeClasses();
+    EXPECT_TRUE(VRL_PageObject::isArchivedClassRegistered(QStringLiteral("VRL_Polygon")));
+    EXPECT_TRUE(VRL_PageObject::isArchivedClassRegistered(QStringLiteral("VRL_TextBox")));
+    auto poly = VRL_Polygon::create(page, QRectF(0, 0, 100, 100), 6);
+    page->addShape(poly);
+    auto copy = page->copy();
+    ASSERT_EQ(copy->pageObjects().size(), 1);
+    auto copied = std::dynamic_pointer_cast<VRL_Polygon>(copy->pageObjects().first());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->numberOfSides(), 6u);
+    EXPECT_EQ(copied->page(), copy);
+}
