@@ -8,6 +8,8 @@
 #include "app/AppDelegate.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/Application.h"
+#include "model/WatermarkTransformer.h"
+#include "shapes/ShapeArchiving.h"
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
@@ -53,11 +55,15 @@ int main(int argc, char** argv)
     plat::LanguageLoader::install(QStringLiteral("pdf-varnel"), plat::LanguageLoader::localeFromArguments(arguments),
                                   {plat::Paths::resourceDir() + QStringLiteral("/translations")});
 
+    // Page records decode the drawing objects they hold.
+    VRL_registerShapeClasses();
+
     // The shared document controller exists before anything asks for it.
     registerDocumentClass(plat::DocumentController::shared());
 
     plat::Application application;
     VRL_AppDelegate delegate;
+    delegate.setTransformerRegistration([] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);
 
     // The launch sees the files only: "--lang NAME" takes the next argument.

@@ -3,6 +3,7 @@
 //
 //   bench_pdfview open FILE [DPI]   open FILE, show page 1 in a view at DPI
 //                                    (default 150) and exit once it is drawn
+//                                    (BENCH_VERBOSE=1 prints the steps' times)
 //   bench_pdfview scroll FILE        scroll programmatically from the first to
 //                                    the last page; print the longest gap between
 //                                    event-loop iterations and the maximum RSS
@@ -34,21 +35,30 @@ long maxRssKb()
 
 int openAndShow(const QString& file, double dpi)
 {
+    QElapsedTimer t;
+    t.start();
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     QString error;
     auto doc = plat::PDFDocument::fromFile(file, &error);
+    if (verbose)
+        std::fprintf(stderr, "opened %lld ms\n", t.elapsed());
     if (!doc) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(file), qPrintable(error));
         return 1;
     }
     plat::PDFView view;
-    view.resize(1400, 1800);
+    view.resize(1400, 1000);
     view.setScaleFactor(dpi / 72.0);
     view.setDocument(doc);
+    if (verbose)
+        std::fprintf(stderr, "laid out %lld ms\n", t.elapsed());
     view.show();
-    auto first = doc->pageAtIndex(0);
     QObject::connect(&view, &plat::PDFView::renderFinished, &view, [&] {
-        if (view.pendingRenders() == 0 && view.cacheCost() > 0)
+        if (view.pendingRenders() == 0 && view.cacheCost() > 0) {
+            if (verbose)
+                std::fprintf(stderr, "drawn %lld ms\n", t.elapsed());
             QCoreApplication::quit();
+        }
     });
     QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
     const int rc = QCoreApplication::exec();

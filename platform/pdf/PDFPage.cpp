@@ -225,6 +225,12 @@ void PDFPage::forgetCachedLocked()
     text_.reset();
 }
 
+void PDFPage::releaseDisplayLists() const
+{
+    std::lock_guard l(stateMutex_);
+    lists_.reset();
+}
+
 void PDFPage::invalidate()
 {
     changed();

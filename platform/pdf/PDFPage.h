@@ -149,6 +149,9 @@ public:
     std::shared_ptr<PageLists> displayLists(bool content, bool annotations, bool printing, const RenderCancel* cancel) const;
     // Drops cached lists, text and the annotation list (after structural edits).
     void invalidate();
+    // Frees the cached display lists (built again when next needed); views
+    // call it for pages scrolled out of sight to bound memory.
+    void releaseDisplayLists() const;
     // Rebinds the loaded annotation objects after the page moved to new dictionaries.
     void rebindAnnotations(const std::vector<pdf_obj*>& dicts);
     bool annotationsLoaded() const;

@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -42,6 +44,7 @@ namespace {
 
 constexpr double kPageMargin = 6.0;   // points around each page when page breaks show
 constexpr double kZoomStep = 1.4142135623730951;
+constexpr int kEagerPages = 1000;     // documents up to this size are measured at once
 
 bool specified(double v) { return v < PDFUnspecified * 0.5; }
 
@@ -69,10 +72,29 @@ double distanceTo(const QRectF& r, const QPointF& p)
 PDFView::PDFView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     pool_ = new QThreadPool(this);
-    pool_->setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount() - 1)));
+    pool_->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    sizeTimer_ = new QTimer(this);
+    sizeTimer_->setInterval(0);
+    connect(sizeTimer_, &QTimer::timeout, this, [this] {
+        // A slice of a large document's page sizes per event-loop turn, while
+        // no page is rendering (both need the document).
+        if (!jobs_.isEmpty()) {
+            sizeTimer_->setInterval(20);
+            return;
+        }
+        sizeTimer_->setInterval(0);
+        readSizes(6);
+        const bool done = sizesRead_ >= sizes_.size();
+        if (done)
+            sizeTimer_->stop();
+        if (sizesDiffer_) {
+            sizesDiffer_ = false;
+            relayout(true);
+        }
+    });
 }
 
 PDFView::~PDFView()
@@ -93,6 +115,7 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
         job.cancel->cancel();
     jobs_.clear();
     cache_.clear();
+    shown_.clear();
     cacheCost_ = 0;
     selection_ = PDFSelection();
     highlighted_.clear();
@@ -101,6 +124,7 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
     dragging_ = false;
     dragPage_.reset();
     document_ = std::move(document);
+    invalidateSizes();
     current_.reset();
     shownRow_ = 0;
     if (passwordPanel_)
@@ -159,6 +183,7 @@ void PDFView::tryUnlock()
         return;
     }
     passwordPanel_->hide();
+    invalidateSizes();
     relayout(false);
     if (document_->pageCount() > 0)
         setCurrentPageInternal(document_->pageAtIndex(0));
@@ -203,6 +228,7 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
     box_ = box;
     cache_.clear();
     cacheCost_ = 0;
+    invalidateSizes();
     relayout(true);
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayBoxChanged, this);
 }
@@ -220,6 +246,7 @@ void PDFView::layoutDocumentView()
             }
         }
     }
+    invalidateSizes();
     relayout(true);
     if (!currentPage() || !current_.lock())
         if (auto p = currentPage())
@@ -237,16 +264,30 @@ void PDFView::relayout(bool keepPosition)
     slots_.clear();
     slotIndex_.clear();
     rowSizes_.clear();
+    rowTops_.clear();
+    rowFirstSlot_.clear();
     if (document_ && !document_->isLocked()) {
         const double m = pageBreaks_ ? kPageMargin : 0.0;
         const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
         const int n = document_->pageCount();
+        if (sizes_.size() != size_t(n)) {
+            sizes_.assign(size_t(n), QSizeF());
+            displayTransforms_.assign(size_t(n), QTransform());
+            boxBounds_.assign(size_t(n), QRectF());
+            sizesRead_ = 0;
+            sizesDiffer_ = false;
+            // Small documents are measured now; large ones start with their
+            // first pages and are measured in the background.
+            readSizes(n <= kEagerPages ? -1 : 0);
+            if (sizesRead_ < sizes_.size())
+                sizeTimer_->start();
+        }
+        const QSizeF standIn = n > 0 && sizes_[0].isValid() ? sizes_[0] : QSizeF(612, 792);
         std::vector<QSizeF> sizes(n);
         std::vector<int> column(n, 0), rows(n, 0);
         int row = 0;
         for (int i = 0; i < n; ++i) {
-            auto page = document_->pageAtIndex(i);
-            sizes[i] = page ? page->displaySize(box_) : QSizeF();
+            sizes[i] = sizes_[size_t(i)].isValid() ? sizes_[size_t(i)] : standIn;
             if (!twoUp) {
                 rows[i] = i;
                 continue;
@@ -272,10 +313,10 @@ void PDFView::relayout(bool keepPosition)
             rowTop[r] = y;
             y += rowH[r] + 2 * m;
             rowSizes_.push_back(QSizeF(docW, rowH[r] + 2 * m));
+            rowTops_.push_back(rowTop[r]);
         }
         for (int i = 0; i < n; ++i) {
             Slot s;
-            s.page = document_->pageAtIndex(i);
             s.row = rows[i];
             double x;
             if (!twoUp)
@@ -286,7 +327,8 @@ void PDFView::relayout(bool keepPosition)
                 x = 3 * m + leftW;
             const double top = rowTop[rows[i]] + m + (rowH[rows[i]] - sizes[i].height()) / 2;
             s.rect = QRectF(x, top, sizes[i].width(), sizes[i].height());
-            slotIndex_.insert(s.page.get(), int(slots_.size()));
+            if (size_t(s.row) >= rowFirstSlot_.size())
+                rowFirstSlot_.resize(size_t(s.row) + 1, slots_.size());
             slots_.push_back(std::move(s));
         }
         const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
@@ -346,10 +388,112 @@ QPointF PDFView::documentOrigin() const
 
 const PDFView::Slot* PDFView::slotFor(const PDFPage* page) const
 {
-    if (!page)
+    if (!page || slots_.empty())
         return nullptr;
     const auto it = slotIndex_.constFind(page);
-    return it == slotIndex_.constEnd() ? nullptr : &slots_[size_t(*it)];
+    if (it != slotIndex_.constEnd())
+        return &slots_[size_t(*it)];
+    // A page loaded elsewhere: find it in the document.
+    const qint64 i = document_ ? document_->indexForPage(page) : PDFNotFound;
+    if (i == PDFNotFound || i >= qint64(slots_.size()))
+        return nullptr;
+    pageAt(size_t(i));
+    return &slots_[size_t(i)];
+}
+
+std::shared_ptr<PDFPage> PDFView::pageAt(size_t i) const
+{
+    if (i >= slots_.size())
+        return nullptr;
+    const Slot& s = slots_[i];
+    if (!s.page && document_) {
+        s.page = document_->pageAtIndex(qint64(i));
+        if (s.page)
+            slotIndex_.insert(s.page.get(), int(i));
+    }
+    return s.page;
+}
+
+std::pair<size_t, size_t> PDFView::slotRangeInView() const
+{
+    if (slots_.empty() || rowTops_.empty() || rowFirstSlot_.size() != rowTops_.size())
+        return {0, 0};
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    size_t firstRow, lastRow;  // inclusive
+    if (!continuous) {
+        firstRow = lastRow = size_t(std::clamp(shownRow_, 0, int(rowTops_.size()) - 1));
+    } else {
+        // Document points shown by the viewport.
+        const double top = (0 - documentOrigin().y()) / scale_;
+        const double bottom = (viewport()->height() - documentOrigin().y()) / scale_;
+        // The last row starting at or above the top, then rows until one starts below the bottom.
+        auto it = std::upper_bound(rowTops_.begin(), rowTops_.end(), top);
+        firstRow = it == rowTops_.begin() ? 0 : size_t(it - rowTops_.begin()) - 1;
+        lastRow = firstRow;
+        while (lastRow + 1 < rowTops_.size() && rowTops_[lastRow + 1] <= bottom)
+            ++lastRow;
+    }
+    const size_t first = rowFirstSlot_[firstRow];
+    const size_t last = lastRow + 1 < rowFirstSlot_.size() ? rowFirstSlot_[lastRow + 1] : slots_.size();
+    return {first, last};
+}
+
+QRectF PDFView::slotRectInView(const Slot& s) const
+{
+    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && s.row != shownRow_)
+        return {};
+    const QPointF o = documentOrigin();
+    return QRectF(o + s.rect.topLeft() * scale_, s.rect.size() * scale_);
+}
+
+QRectF PDFView::boxBoundsOf(const PDFPage& page) const
+{
+    const Slot* s = slotFor(&page);
+    const size_t i = s ? size_t(s - slots_.data()) : sizes_.size();
+    return i < sizesRead_ && i < boxBounds_.size() ? boxBounds_[i] : page.boundsForBox(box_);
+}
+
+void PDFView::releaseIfHidden(const std::shared_ptr<PDFPage>& page)
+{
+    if (page && !shown_.contains(page.get()) && !jobs_.contains(page.get()))
+        page->releaseDisplayLists();
+}
+
+void PDFView::invalidateSizes()
+{
+    sizes_.clear();
+    displayTransforms_.clear();
+    boxBounds_.clear();
+    sizesRead_ = 0;
+    sizesDiffer_ = false;
+    if (sizeTimer_)
+        sizeTimer_->stop();
+}
+
+void PDFView::readSizes(int budgetMs)
+{
+    if (!document_)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const QSizeF standIn = !sizes_.empty() && sizes_[0].isValid() ? sizes_[0] : QSizeF();
+    // Without a budget everything; with 0 the first few pages.
+    const size_t minimum = budgetMs == 0 ? std::min<size_t>(sizes_.size(), 64) : 0;
+    while (sizesRead_ < sizes_.size()) {
+        if (budgetMs >= 0 && sizesRead_ >= minimum && (budgetMs == 0 || clock.elapsed() >= budgetMs))
+            break;
+        auto page = document_->pageAtIndex(qint64(sizesRead_));
+        const QSizeF size = page ? page->displaySize(box_) : QSizeF(0, 0);
+        sizes_[sizesRead_] = size;
+        if (page) {
+            displayTransforms_[sizesRead_] = page->displayTransform(box_);
+            boxBounds_[sizesRead_] = page->boundsForBox(box_);
+        }
+        if (standIn.isValid() && size != standIn)
+            sizesDiffer_ = true;
+        ++sizesRead_;
+    }
 }
 
 int PDFView::rowOfPage(const PDFPage* page) const
@@ -435,7 +579,7 @@ std::shared_ptr<PDFPage> PDFView::currentPage() const
     auto page = current_.lock();
     if (page && slotFor(page.get()))
         return page;
-    return slots_.empty() ? nullptr : slots_.front().page;
+    return slots_.empty() ? nullptr : pageAt(0);
 }
 
 void PDFView::setCurrentPageInternal(const std::shared_ptr<PDFPage>& page)
@@ -453,14 +597,18 @@ void PDFView::recomputeCurrentPage()
     const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
     std::shared_ptr<PDFPage> best;
     double bestArea = -1;
-    for (const auto& s : slots_) {
-        const QRectF r = pageRectInView(*s.page).intersected(vp);
+    size_t bestIndex = 0;
+    const auto [from, to] = slotRangeInView();
+    for (size_t i = from; i < to; ++i) {
+        const QRectF r = slotRectInView(slots_[i]).intersected(vp);
         const double area = r.isEmpty() ? 0 : r.width() * r.height();
         if (area > bestArea + 1e-6) {
             bestArea = area;
-            best = s.page;
+            bestIndex = i;
         }
     }
+    if (bestArea > 0)
+        best = pageAt(bestIndex);
     if (best && bestArea > 0)
         setCurrentPageInternal(best);
 }
@@ -566,13 +714,13 @@ void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
 bool PDFView::canGoToFirstPage() const
 {
     auto p = currentPage();
-    return p && p != slots_.front().page;
+    return p && p != pageAt(0);
 }
 
 bool PDFView::canGoToLastPage() const
 {
     auto p = currentPage();
-    return p && p != slots_.back().page;
+    return p && p != pageAt(slots_.size() - 1);
 }
 
 bool PDFView::canGoToNextPage() const
@@ -581,7 +729,7 @@ bool PDFView::canGoToNextPage() const
     if (!p)
         return false;
     const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
-    return twoUp ? rowOfPage(p.get()) < slots_.back().row : p != slots_.back().page;
+    return twoUp ? rowOfPage(p.get()) < slots_.back().row : p != pageAt(slots_.size() - 1);
 }
 
 bool PDFView::canGoToPreviousPage() const
@@ -590,19 +738,19 @@ bool PDFView::canGoToPreviousPage() const
     if (!p)
         return false;
     const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
-    return twoUp ? rowOfPage(p.get()) > 0 : p != slots_.front().page;
+    return twoUp ? rowOfPage(p.get()) > 0 : p != pageAt(0);
 }
 
 void PDFView::goToFirstPage()
 {
     if (!slots_.empty())
-        goToPage(slots_.front().page);
+        goToPage(pageAt(0));
 }
 
 void PDFView::goToLastPage()
 {
     if (!slots_.empty())
-        goToPage(slots_.back().page);
+        goToPage(pageAt(slots_.size() - 1));
 }
 
 void PDFView::goToNextPage()
@@ -617,7 +765,7 @@ void PDFView::goToNextPage()
         while (next < slots_.size() && slots_[next].row == s->row)
             ++next;
     if (next < slots_.size())
-        goToPage(slots_[next].page);
+        goToPage(pageAt(next));
 }
 
 void PDFView::goToPreviousPage()
@@ -636,7 +784,7 @@ void PDFView::goToPreviousPage()
         while (prev > 0 && slots_[prev - 1].row == row)
             --prev;
     }
-    goToPage(slots_[prev].page);
+    goToPage(pageAt(prev));
 }
 
 void PDFView::goBack()
@@ -664,21 +812,20 @@ void PDFView::goForward()
 QRectF PDFView::pageRectInView(const PDFPage& page) const
 {
     const Slot* s = slotFor(&page);
-    if (!s)
-        return {};
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    if (!continuous && s->row != shownRow_)
-        return {};
-    const QPointF o = documentOrigin();
-    return QRectF(o + s->rect.topLeft() * scale_, s->rect.size() * scale_);
+    return s ? slotRectInView(*s) : QRectF();
 }
 
 QTransform PDFView::pageToViewTransform(const PDFPage& page) const
 {
-    const QRectF r = pageRectInView(page);
+    const Slot* s = slotFor(&page);
+    if (!s)
+        return {};
+    const QRectF r = slotRectInView(*s);
     if (r.isNull())
         return {};
-    return page.displayTransform(box_) * QTransform::fromScale(scale_, scale_) * QTransform::fromTranslate(r.left(), r.top());
+    const size_t i = size_t(s - slots_.data());
+    const QTransform display = i < sizesRead_ && i < displayTransforms_.size() ? displayTransforms_[i] : page.displayTransform(box_);
+    return display * QTransform::fromScale(scale_, scale_) * QTransform::fromTranslate(r.left(), r.top());
 }
 
 QPointF PDFView::convertPointToPage(const QPointF& viewPoint, const PDFPage& page) const
@@ -705,29 +852,33 @@ std::shared_ptr<PDFPage> PDFView::pageForPoint(const QPointF& viewPoint, bool ne
 {
     std::shared_ptr<PDFPage> best;
     double bestDistance = 0;
-    for (const auto& s : slots_) {
-        const QRectF r = pageRectInView(*s.page);
+    bool found = false;
+    size_t bestIndex = 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const QRectF r = slotRectInView(slots_[i]);
         if (r.isNull())
             continue;
         if (r.contains(viewPoint))
-            return s.page;
+            return pageAt(i);
         const double d = distanceTo(r, viewPoint);
-        if (nearest && (!best || d < bestDistance)) {
-            best = s.page;
+        if (nearest && (!found || d < bestDistance)) {
+            found = true;
+            bestIndex = i;
             bestDistance = d;
         }
     }
-    return best;
+    return found ? pageAt(bestIndex) : best;
 }
 
 std::vector<std::shared_ptr<PDFPage>> PDFView::visiblePages() const
 {
     std::vector<std::shared_ptr<PDFPage>> out;
     const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
-    for (const auto& s : slots_) {
-        const QRectF r = pageRectInView(*s.page);
+    const auto [from, to] = slotRangeInView();
+    for (size_t i = from; i < to; ++i) {
+        const QRectF r = slotRectInView(slots_[i]);
         if (!r.isNull() && r.intersects(vp))
-            out.push_back(s.page);
+            out.push_back(pageAt(i));
     }
     return out;
 }
@@ -787,10 +938,11 @@ bool PDFView::copy()
 void PDFView::selectAll()
 {
     PDFSelection all;
-    for (const auto& s : slots_) {
-        const qint64 n = s.page->numberOfCharacters();
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        auto page = pageAt(i);
+        const qint64 n = page ? page->numberOfCharacters() : 0;
         if (n > 0)
-            all.addSelection(s.page->selectionForRange(0, n));
+            all.addSelection(page->selectionForRange(0, n));
     }
     setCurrentSelection(all);
 }
@@ -814,15 +966,16 @@ PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const 
     }
     // From the start point to the end of its page, whole pages between, the
     // start of the last page to the end point.
-    const auto& first = slots_[ia].page;
-    const auto& last = slots_[ib].page;
+    const auto first = pageAt(ia);
+    const auto last = pageAt(ib);
     const QRectF fb = first->boundsForBox(box_);
     const QRectF lb = last->boundsForBox(box_);
     PDFSelection sel = first->selectionFromPointToPoint(from, QPointF(fb.right(), fb.top()));
     for (size_t i = ia + 1; i < ib; ++i) {
-        const qint64 n = slots_[i].page->numberOfCharacters();
+        auto page = pageAt(i);
+        const qint64 n = page ? page->numberOfCharacters() : 0;
         if (n > 0)
-            sel.addSelection(slots_[i].page->selectionForRange(0, n));
+            sel.addSelection(page->selectionForRange(0, n));
     }
     sel.addSelection(last->selectionFromPointToPoint(QPointF(lb.left(), lb.bottom()), to));
     return sel;
@@ -940,12 +1093,16 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
         if (cancel->isCancelled())
             image = QImage();
         const PDFPage* key = page.get();
+        std::weak_ptr<PDFPage> weak = page;
         QMetaObject::invokeMethod(
-            this, [this, key, image, scale, version, box, cancel] {
+            this, [this, key, weak, image, scale, version, box, cancel] {
                 auto it = jobs_.find(key);
-                if (it == jobs_.end() || it->cancel != cancel)
+                if (it == jobs_.end() || it->cancel != cancel) {
+                    releaseIfHidden(weak.lock());
                     return;  // superseded
+                }
                 jobs_.erase(it);
+                releaseIfHidden(weak.lock());
                 if (!image.isNull())
                     renderDone(key, image, scale, version, box);
                 emit renderFinished();
@@ -1015,7 +1172,7 @@ void PDFView::cancelOffscreenJobs()
 
 void PDFView::drawPage(const std::shared_ptr<PDFPage>& page, QPainter& painter)
 {
-    const QRectF bounds = page->boundsForBox(box_);
+    const QRectF bounds = boxBoundsOf(*page);
     painter.fillRect(bounds, Qt::white);
     auto it = cache_.find(page.get());
     if (it != cache_.end()) {
@@ -1077,7 +1234,15 @@ void PDFView::paintEvent(QPaintEvent*)
         if (it == cache_.end() || it->scale != wanted || it->version != page->version() || it->box != box_)
             requestRender(page, wanted);
     }
+    // Pages gone from sight give up their display lists (their images stay cached).
+    QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown;
+    for (const auto& page : visible)
+        shown.insert(page.get(), page);
+    std::swap(shown_, shown);
     cancelOffscreenJobs();
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (!shown_.contains(it.key()))
+            releaseIfHidden(it.value().lock());
 }
 
 void PDFView::resizeEvent(QResizeEvent* event)
@@ -1352,9 +1517,12 @@ void PDFView::performAction(const PDFAction& action)
                     return true;
             return false;
         };
-        for (const auto& s : slots_) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            auto page = pageAt(i);
+            if (!page)
+                continue;
             bool touched = false;
-            for (const auto& a : s.page->annotations()) {
+            for (const auto& a : page->annotations()) {
                 auto* widget = dynamic_cast<PDFAnnotationWidget*>(a.get());
                 if (!widget)
                     continue;
@@ -1378,7 +1546,7 @@ void PDFView::performAction(const PDFAction& action)
                 }
             }
             if (touched)
-                annotationsChangedOnPage(s.page);
+                annotationsChangedOnPage(page);
         }
     }
 }
@@ -1461,7 +1629,7 @@ void PDFView::askForPageNumber()
     dialog->setIntValue(s ? int(s - slots_.data()) + 1 : 1);
     connect(dialog, &QInputDialog::intValueSelected, this, [this](int n) {
         if (n >= 1 && n <= int(slots_.size()))
-            goToPage(slots_[size_t(n - 1)].page);
+            goToPage(pageAt(size_t(n - 1)));
     });
     dialog->open();
 }

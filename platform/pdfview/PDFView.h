@@ -34,6 +34,7 @@
 #include <vector>
 
 class QThreadPool;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QContextMenuEvent;
@@ -279,7 +280,7 @@ protected:
 
 private:
     struct Slot {
-        std::shared_ptr<PDFPage> page;
+        mutable std::shared_ptr<PDFPage> page;  // loaded on first use (see pageAt)
         QRectF rect;  // document points (unscaled), laid out
         int row = 0;
     };
@@ -297,6 +298,18 @@ private:
     };
 
     void relayout(bool keepPosition);
+    // The page of slot i (pages of a large document are loaded when first needed).
+    std::shared_ptr<PDFPage> pageAt(size_t i) const;
+    QRectF slotRectInView(const Slot& slot) const;
+    // Slots [first, last) whose rows cross the viewport (a few rows to test
+    // instead of every page).
+    std::pair<size_t, size_t> slotRangeInView() const;
+    // Page sizes: read again on the next layout; read in the background for
+    // large documents (the first page's size stands in until then).
+    void invalidateSizes();
+    void readSizes(int budgetMs);
+    QRectF boxBoundsOf(const PDFPage& page) const;
+    void releaseIfHidden(const std::shared_ptr<PDFPage>& page);
     void updateScrollBars();
     QPointF documentOrigin() const;  // viewport position of document (0,0)
     const Slot* slotFor(const PDFPage* page) const;
@@ -333,8 +346,17 @@ private:
     double maxScale_ = 20.0;
 
     std::vector<Slot> slots_;      // every page, laid out
-    QHash<const PDFPage*, int> slotIndex_;  // page -> index into slots_
+    mutable QHash<const PDFPage*, int> slotIndex_;  // page -> index into slots_
+    std::vector<QSizeF> sizes_;    // display size of each page (invalid: not read yet)
+    std::vector<QTransform> displayTransforms_;  // of the pages read (painting needs no document lock)
+    std::vector<QRectF> boxBounds_;
+    QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown_;  // pages drawn by the last paint
+    size_t sizesRead_ = 0;         // sizes_ is read up to here
+    bool sizesDiffer_ = false;     // a size read in the background differs from the stand-in
+    QTimer* sizeTimer_ = nullptr;
     std::vector<QSizeF> rowSizes_; // points
+    std::vector<double> rowTops_;  // points, top of each row's band
+    std::vector<size_t> rowFirstSlot_;
     int shownRow_ = 0;             // the row shown in the non-continuous modes
     QSizeF docSize_;               // points, of what is shown
     double docTop_ = 0;            // points: top of what is shown (non-continuous modes)

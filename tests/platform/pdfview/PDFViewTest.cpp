@@ -492,3 +492,47 @@ TEST(PDFViewRender, MatchesLayerRenderingAndRunsHooks)
         EXPECT_LE(view.cacheCost(), pageBytes);
     }
 }
+
+// A large document shows at once: the first page's size stands in for pages not
+// measured yet; the background measuring lays the view out again when a page
+// differs, keeping the page in view.
+TEST(PDFViewLarge, PagesAreMeasuredInTheBackground)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    QPainter p(&w);
+    const int pages = 1100, odd = 1050;
+    for (int i = 1; i < pages; ++i) {
+        w.setPageSize(QPageSize(i == odd ? QSizeF(300, 400) : QSizeF(612, 792), QPageSize::Point));
+        w.newPage();
+    }
+    p.end();
+    auto doc = PDFDocument::fromData(bytes);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), pages);
+
+    PDFView view;
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setScaleFactor(0.5);
+    view.setDocument(doc);
+    auto last = doc->pageAtIndex(pages - 1);
+    auto small = doc->pageAtIndex(odd);
+    EXPECT_NEAR(view.pageRectInView(*small).width(), 612 * 0.5, 0.01);  // stand-in
+    view.goToPage(last);
+    EXPECT_EQ(view.currentPage(), last);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.pageRectInView(*small).width() - 150) < 0.01; }, 20000));
+    EXPECT_NEAR(view.pageRectInView(*small).height(), 200, 0.01);
+    EXPECT_EQ(view.currentPage(), last);
+    EXPECT_TRUE(view.pageRectInView(*last).intersects(QRectF(view.viewport()->rect())));
+    // A point on the small page maps back to it.
+    view.goToPage(small);
+    EXPECT_EQ(view.pageForPoint(view.convertPointFromPage(QPointF(150, 200), *small), false), small);
+}
