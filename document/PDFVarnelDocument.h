@@ -85,6 +85,17 @@ public:
     // Applies the page records of a package's state archive to the PDF's pages.
     void restorePageDataWithUnarchiver(plat::KeyedUnarchiver& unarchiver, VRL_PDFDocument& document);
 
+    // ---- reading, writing and the window (PDFVarnelDocumentFiles.cpp)
+    // "com.adobe.pdf": opens the file as the program's PDF document and
+    // becomes its delegate. A file that cannot be read, or another type,
+    // fails with an error (domain "PDF Varnel", code -1).
+    bool readFromUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // "com.adobe.pdf": writes the PDF (program drawing put into the pages)
+    // atomically; rendering for an external target while it runs.
+    bool writeToUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // One window showing the PDF in the page view (an empty PDF when untitled).
+    void makeWindowControllers() override;
+
     // ---- VRL_DocumentDelegate / PDFDocumentDelegate
     QString classForAnnotationClass(const QString& platformClass) override;
     plat::UndoManager* undoManager() const override { return plat::Document::undoManager(); }

@@ -194,9 +194,10 @@ QString VRL_PDFDocument::stringForAnnotationTextOnPagesWithIndexes(const std::se
     const QString separator = QStringLiteral("\n") + bullets + QStringLiteral("\n\n");
     QString text;
     for (qint64 index : indexes) {
-        const std::shared_ptr<VRL_PDFPage> page = varnelPageAtIndex(index);
+        const std::shared_ptr<plat::PDFPage> page = pageAtIndex(index);
         if (!page)
             continue;
+        const qint64 pageNumber = index + 1;
         for (const auto& annotation : page->annotations()) {
             if (!isNoteText(*annotation) || annotation->contents().isEmpty())
                 continue;
@@ -204,7 +205,7 @@ QString VRL_PDFDocument::stringForAnnotationTextOnPagesWithIndexes(const std::se
             if (user.isEmpty())
                 user = QStringLiteral("--");
             text += plat::tr("Localizable", "••••• Annotation on page %1 (by %2) •••••")
-                        .arg(QString::number(page->userIndexInDocument()), user);
+                        .arg(QString::number(pageNumber), user);
             text += QLatin1Char('\n');
             text += annotation->contents();
             text += separator;

@@ -254,13 +254,14 @@ TEST(PDFVarnelDocument, DelegateOfItsPDF)
     EXPECT_EQ(page->effectiveDisplayBox(), plat::PDFDisplayBox::Media);
 
     // Annotation classes: the program's class of the same name where there is one.
-    // (A class name of the test's own: the program registers its real ones.)
-    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationTestKind")),
-              QStringLiteral("PDFAnnotationTestKind"));
-    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_PDFAnnotationTestKind"),
+    // (A class name of the test's own, new on every run: the program registers
+    // its real ones.)
+    static int run = 0;
+    const QString kind = QStringLiteral("PDFAnnotationTestKind%1").arg(++run);
+    EXPECT_EQ(doc->classForAnnotationClass(kind), kind);
+    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_") + kind,
                                           [] { return std::make_shared<plat::PDFAnnotationSquare>(); });
-    EXPECT_EQ(doc->classForAnnotationClass(QStringLiteral("PDFAnnotationTestKind")),
-              QStringLiteral("VRL_PDFAnnotationTestKind"));
+    EXPECT_EQ(doc->classForAnnotationClass(kind), QStringLiteral("VRL_") + kind);
     // The button widget maps to the class for this system where it exists.
     const QString button = doc->classForAnnotationClass(QStringLiteral("PDFAnnotationButtonWidget"));
     if (plat::Engine::hasAnnotationClass(QStringLiteral("VRL_PDFAnnotationButtonWidget")))

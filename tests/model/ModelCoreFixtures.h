@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -95,8 +96,12 @@ public:
     }
     void didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>& a) override
     {
-        std::lock_guard lock(mutex);
-        matches.push_back(a);
+        {
+            std::lock_guard lock(mutex);
+            matches.push_back(a);
+        }
+        if (matchHook)
+            matchHook();
     }
 
     mutable plat::UndoManager undo;
@@ -111,6 +116,7 @@ public:
     std::vector<VRL_PageObject*> ended;
     std::mutex mutex;
     std::vector<std::shared_ptr<plat::PDFAnnotation>> matches;
+    std::function<void()> matchHook;  // called on the find thread after each match
 };
 
 // A plain drawing object: a filled rectangle with a name.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <future>
 #include <QPainter>
 
 using namespace modeltest;
@@ -558,16 +559,45 @@ TEST(VRLPDFDocument, FindInNoteTexts)
                                                     e += n.userInfo.value(QStringLiteral("PDFDocumentPageIndex")).toString();
                                                 events << e;
                                             }));
-    doc->beginFindAnnotationString(QStringLiteral("needle"), 1);
-    doc->waitForFindInAnnotations();
-    EXPECT_FALSE(doc->isFindingInAnnotations());
-    EXPECT_EQ(delegate.matches.size(), 2u);
-    {
+    // The find thread stops at its first match until the test lets it go on.
+    const auto runFind = [&](bool cancel) {
+        {
+            std::lock_guard lock(m);
+            events.clear();
+        }
+        delegate.matches.clear();
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        bool first = true;  // used on the find thread only
+        delegate.matchHook = [&] {
+            if (!first)
+                return;
+            first = false;
+            entered.set_value();
+            released.wait();
+        };
+        doc->beginFindAnnotationString(QStringLiteral("needle"), 1);
+        entered.get_future().wait();
+        EXPECT_TRUE(doc->isFindingInAnnotations());
+        if (cancel)
+            doc->cancelFindAnnotationString();
+        release.set_value();
+        doc->waitForFindInAnnotations();
+        delegate.matchHook = {};
+        EXPECT_FALSE(doc->isFindingInAnnotations());
         std::lock_guard lock(m);
-        EXPECT_EQ(events, (QStringList{"VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0",
-                                       "VRL_PDFDocumentDidEndPage1", "VRL_PDFDocumentDidEndPage2",
-                                       "VRL_PDFDocumentDidEnd"}));
-    }
+        return events;
+    };
+    EXPECT_EQ(runFind(false), (QStringList{"VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0",
+                                           "VRL_PDFDocumentDidEndPage1", "VRL_PDFDocumentDidEndPage2",
+                                           "VRL_PDFDocumentDidEnd"}));
+    EXPECT_EQ(delegate.matches.size(), 2u);
+    // Cancelled while the first page is searched: that page ends, then the find.
+    EXPECT_EQ(runFind(true), (QStringList{"VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0",
+                                          "VRL_PDFDocumentDidEnd"}));
+    EXPECT_EQ(delegate.matches.size(), 1u);
+
     // Case-sensitive: no match.
     delegate.matches.clear();
     doc->findAnnotationString(QStringLiteral("needle"), 0);

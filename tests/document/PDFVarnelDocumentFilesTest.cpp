@@ -1,0 +1,251 @@
+// Opening, saving and showing a PDF file through the document object.
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFTypes.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/WindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+const QString kPdf = QStringLiteral("com.adobe.pdf");
+
+void writePdf(const QString& path, int pages)
+{
+    QPdfWriter w(path);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            w.newPage();
+        p.drawText(QPointF(72, 100), QStringLiteral("Page %1").arg(i + 1));
+    }
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int qpdfCheck(const QString& path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    if (!qpdf.waitForFinished(60000))
+        return -1;
+    return qpdf.exitCode();
+}
+
+class DocumentFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        source = dir.filePath(QStringLiteral("Three Pages.pdf"));
+        writePdf(source, 3);
+    }
+    QTemporaryDir dir;
+    QString source;
+};
+
+TEST_F(DocumentFilesTest, OpensPdfAsProgramDocumentAndDelegate)
+{
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error)) << error.toString().toStdString();
+    auto pdf = doc.sourcePDFDocument();
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 3);
+    EXPECT_EQ(pdf->delegate(), static_cast<plat::PDFDocumentDelegate*>(&doc));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(pdf->pageAtIndex(i))) << i;
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_EQ(doc.displayName(), QStringLiteral("Three Pages.pdf"));
+}
+
+TEST_F(DocumentFilesTest, UnreadableFilesAndOtherTypesGiveErrors)
+{
+    const QString text = dir.filePath(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(writeFile(text, "just some text, not a PDF\n"));
+    const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+    ASSERT_TRUE(writeFile(empty, QByteArray()));
+    const QString truncated = dir.filePath(QStringLiteral("cut.pdf"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(writeFile(truncated, f.read(40)));
+    }
+    struct Case
+    {
+        QString path;
+        QString type;
+    };
+    const Case cases[] = {
+        {text, kPdf},
+        {empty, kPdf},
+        {truncated, kPdf},
+        {dir.filePath(QStringLiteral("missing.pdf")), kPdf},
+        {dir.path(), kPdf},
+        {source, QStringLiteral("com.ostrelle.vrldoc")},
+    };
+    for (const Case& c : cases) {
+        PDFVarnelDocument doc;
+        plat::Error error;
+        EXPECT_FALSE(doc.readFromUrl(QUrl::fromLocalFile(c.path), c.type, &error)) << c.path.toStdString();
+        EXPECT_EQ(error.domain, QStringLiteral("PDF Varnel")) << c.path.toStdString();
+        EXPECT_EQ(error.code, -1);
+        EXPECT_EQ(error.localizedDescription, QStringLiteral("Failed to open document."));
+        EXPECT_FALSE(error.localizedFailureReason.isEmpty()) << c.path.toStdString();
+        EXPECT_FALSE(doc.sourcePDFDocument());
+    }
+}
+
+TEST_F(DocumentFilesTest, SaveWritesACheckedPdfRendersExternallyAndReopens)
+{
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error));
+    auto pdf = doc.sourcePDFDocument();
+    pdf->removePageAtIndex(1);
+    doc.updateChangeCount(plat::ChangeCounter::Change::Done);
+
+    // The flag is on while the layer writes, and off again afterwards.
+    std::vector<bool> externalDuringWrite;
+    auto& nc = plat::NotificationCenter::defaultCenter();
+    const auto token = nc.addObserver(static_cast<const void*>(nullptr), plat::PDFNotification::DidBeginWrite, nullptr,
+                                      [&](const plat::Notification&) {
+                                          externalDuringWrite.push_back(doc.renderTargetIsExternal());
+                                      });
+    bool done = false, ok = false;
+    doc.saveToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("saved copy.pdf"))), kPdf,
+                  plat::Document::SaveOperation::SaveAs, [&](bool result) {
+                      done = true;
+                      ok = result;
+                  });
+    nc.removeObserver(token);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(externalDuringWrite.size(), 1u);
+    EXPECT_TRUE(externalDuringWrite.front());
+    EXPECT_FALSE(doc.renderTargetIsExternal());
+    EXPECT_FALSE(doc.isDocumentEdited());
+
+    const QString path = dir.filePath(QStringLiteral("saved copy.pdf"));
+    EXPECT_EQ(qpdfCheck(path), 0);
+    PDFVarnelDocument reopened;
+    ASSERT_TRUE(reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    EXPECT_EQ(reopened.sourcePDFDocument()->pageCount(), 2);
+    EXPECT_TRUE(reopened.sourcePDFDocument()->pageAtIndex(1)->string().contains(QStringLiteral("Page 3")));
+}
+
+TEST_F(DocumentFilesTest, FailedWriteIsAnErrorAndRestoresTheFlag)
+{
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.readFromUrl(QUrl::fromLocalFile(source), kPdf, &error));
+    struct Case
+    {
+        QString path;
+        QString type;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("no such folder/out.pdf")), kPdf},
+        {dir.filePath(QStringLiteral("out.pdfd")), QStringLiteral("com.ostrelle.vrldoc")},
+    };
+    for (const Case& c : cases) {
+        plat::Error writeError;
+        EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(c.path), c.type, &writeError)) << c.path.toStdString();
+        EXPECT_EQ(writeError.domain, QStringLiteral("PDF Varnel"));
+        EXPECT_EQ(writeError.localizedDescription, QStringLiteral("Failed to save document."));
+        EXPECT_FALSE(doc.renderTargetIsExternal());
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
+    // A document with no PDF reports failure too.
+    PDFVarnelDocument untitled;
+    plat::Error untitledError;
+    EXPECT_FALSE(untitled.writeToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("u.pdf"))), kPdf, &untitledError));
+    EXPECT_FALSE(untitledError.isNull());
+}
+
+TEST_F(DocumentFilesTest, WindowShowsTheDocumentInThePageView)
+{
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error));
+    doc.makeWindowControllers();
+    ASSERT_EQ(doc.windowControllers().size(), 1);
+    auto* wc = doc.windowControllers().front();
+    auto* window = qobject_cast<QMainWindow*>(wc->window());
+    ASSERT_TRUE(window);
+    auto* view = qobject_cast<plat::PDFView*>(window->centralWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->document(), std::static_pointer_cast<plat::PDFDocument>(doc.sourcePDFDocument()));
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Three Pages.pdf")));
+    EXPECT_EQ(wc->document(), &doc);
+
+    // Reverting reads a new PDF; the window shows it.
+    const auto before = doc.sourcePDFDocument();
+    ASSERT_TRUE(doc.revertToContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error));
+    ASSERT_NE(doc.sourcePDFDocument(), before);
+    EXPECT_EQ(view->document(), std::static_pointer_cast<plat::PDFDocument>(doc.sourcePDFDocument()));
+
+    // An untitled document shows an empty PDF it is the delegate of.
+    PDFVarnelDocument untitled;
+    untitled.makeWindowControllers();
+    ASSERT_EQ(untitled.windowControllers().size(), 1);
+    auto* untitledView =
+        qobject_cast<plat::PDFView*>(qobject_cast<QMainWindow*>(untitled.windowControllers().front()->window())
+                                         ->centralWidget());
+    ASSERT_TRUE(untitledView && untitled.sourcePDFDocument());
+    EXPECT_EQ(untitledView->document(), std::static_pointer_cast<plat::PDFDocument>(untitled.sourcePDFDocument()));
+    EXPECT_EQ(untitled.sourcePDFDocument()->pageCount(), 0);
+}
+
+TEST_F(DocumentFilesTest, LockedPdfOpensAndTheViewAsksForThePassword)
+{
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    {
+        auto pdf = VRL_PDFDocument::fromFile(source);
+        ASSERT_TRUE(pdf);
+        plat::PDFWriteOptions options;
+        options.userPassword = QStringLiteral("secret");
+        ASSERT_TRUE(pdf->writeToFile(locked, options));
+    }
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(locked), kPdf, &error)) << error.toString().toStdString();
+    ASSERT_TRUE(doc.sourcePDFDocument()->isLocked());
+    // Saving a locked document fails rather than writing an unusable copy.
+    EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("copy.pdf"))), kPdf, &error));
+
+    doc.makeWindowControllers();
+    auto* window = qobject_cast<QMainWindow*>(doc.windowControllers().front()->window());
+    window->show();
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    ASSERT_TRUE(doc.sourcePDFDocument()->unlockWithPassword(QStringLiteral("secret")));
+    EXPECT_EQ(doc.sourcePDFDocument()->pageCount(), 3);
+}
+
+}  // namespace
