@@ -116,8 +116,12 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
     window->selectTab(Changes);
     QCoreApplication::processEvents();
     auto* list = window->findChild<QListWidget*>();
+    // Start narrow enough for the first card's lines to wrap, whatever frame
+    // the window was given.
+    window->resize(420, window->height());
+    QCoreApplication::processEvents();
     const int before = list->item(0)->sizeHint().height();
-    window->resize(window->width() + 300, window->height());
+    window->resize(window->width() + 500, window->height());
     QCoreApplication::processEvents();
     EXPECT_LT(list->item(0)->sizeHint().height(), before);
     window->close();
