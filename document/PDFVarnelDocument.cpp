@@ -279,6 +279,10 @@ VRL_SETTING(double, pageLabelVerticalMargin, setPageLabelVerticalMargin, pageLab
             pageLabelSettingsChanged)
 VRL_SETTING(double, pageLabelFontSize, setPageLabelFontSize, pageLabelFontSize, pageLabelSettingsChanged)
 VRL_SETTING(double, pageLabelOpacity, setPageLabelOpacity, pageLabelOpacity, pageLabelSettingsChanged)
+VRL_SETTING(quint64, pageLabelOddPagesJustification, setPageLabelOddPagesJustification,
+            pageLabelOddPagesJustification, pageLabelSettingsChanged)
+VRL_SETTING(quint64, pageLabelEvenPagesJustification, setPageLabelEvenPagesJustification,
+            pageLabelEvenPagesJustification, pageLabelSettingsChanged)
 #undef VRL_SETTING
 
 #define VRL_SETTING_REF(Type, getter, setter, field, signal) \
@@ -323,40 +327,6 @@ void PDFVarnelDocument::setPageLabelMode(int mode)
         if (s_->pageLabelMode == mode)
             return;
         s_->pageLabelMode = mode;
-    }
-    emit pageLabelSettingsChanged();
-}
-
-quint64 PDFVarnelDocument::pageLabelOddPagesJustification() const
-{
-    QMutexLocker lock(&mutex_);
-    return s_->pageLabelOddPagesJustification;
-}
-
-void PDFVarnelDocument::setPageLabelOddPagesJustification(qulonglong j)
-{
-    {
-        QMutexLocker lock(&mutex_);
-        if (s_->pageLabelOddPagesJustification == j)
-            return;
-        s_->pageLabelOddPagesJustification = j;
-    }
-    emit pageLabelSettingsChanged();
-}
-
-quint64 PDFVarnelDocument::pageLabelEvenPagesJustification() const
-{
-    QMutexLocker lock(&mutex_);
-    return s_->pageLabelEvenPagesJustification;
-}
-
-void PDFVarnelDocument::setPageLabelEvenPagesJustification(qulonglong j)
-{
-    {
-        QMutexLocker lock(&mutex_);
-        if (s_->pageLabelEvenPagesJustification == j)
-            return;
-        s_->pageLabelEvenPagesJustification = j;
     }
     emit pageLabelSettingsChanged();
 }
