@@ -7,6 +7,8 @@
 //   bench_pdfview scroll FILE        scroll programmatically from the first to
 //                                    the last page; print the longest gap between
 //                                    event-loop iterations and the maximum RSS
+//                                    (BENCH_VERBOSE=1 prints where the longest
+//                                    gaps were)
 //
 // Not a Google Benchmark: both measures are about one run of the event loop.
 #include "platform/pdf/PDFDocument.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -67,6 +70,19 @@ int openAndShow(const QString& file, double dpi)
     return rc;
 }
 
+// Calls then() on the event-loop turn after the first paint of what it filters.
+struct FirstPaint : QObject {
+    std::function<void()> then;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && then) {
+            QTimer::singleShot(0, std::move(then));
+            then = nullptr;
+        }
+        return false;
+    }
+};
+
 int scrollThrough(const QString& file)
 {
     QElapsedTimer total;
@@ -89,8 +105,18 @@ int scrollThrough(const QString& file)
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    // Scrolling starts once the window has been shown and painted (style,
+    // fonts, first paint): that is reported apart.
+    double firstShown = -1;
     QTimer tick;
     tick.setInterval(0);
+    FirstPaint firstPaint;
+    firstPaint.then = [&] {
+        firstShown = clock.nsecsElapsed() / 1e6;
+        last = clock.nsecsElapsed();
+        tick.start();
+    };
+    view.viewport()->installEventFilter(&firstPaint);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         gaps.push_back((now - last) / 1e6);
@@ -102,15 +128,25 @@ int scrollThrough(const QString& file)
         }
         bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
     });
-    tick.start();
     QCoreApplication::exec();
     const bool reachedLast = view.currentPage() == doc->pageAtIndex(doc->pageCount() - 1) ||
                              view.pageRectInView(*doc->pageAtIndex(doc->pageCount() - 1)).intersects(view.viewport()->rect());
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        // Where the longest gaps were (iteration numbers).
+        std::vector<size_t> order(gaps.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::partial_sort(order.begin(), order.begin() + std::min<size_t>(8, order.size()), order.end(),
+                          [&](size_t a, size_t b) { return gaps[a] > gaps[b]; });
+        for (size_t k = 0; k < std::min<size_t>(8, order.size()); ++k)
+            std::fprintf(stderr, "gap %.1f ms at iteration %zu\n", gaps[order[k]], order[k]);
+    }
     std::vector<double> sorted = gaps;
     std::sort(sorted.begin(), sorted.end());
     const double longest = sorted.empty() ? 0 : sorted.back();
     const double p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
     const auto over = std::count_if(sorted.begin(), sorted.end(), [](double g) { return g > 16.0; });
+    std::printf("window shown and first painted after %.1f ms (before scrolling, not counted)\n", firstShown);
     std::printf("scroll %d pages: %zu iterations, longest gap %.1f ms, 99th percentile %.2f ms, %ld gaps over 16 ms, "
                 "max RSS %ld MB, cache %lld MB, %.1f s, last page reached: %s\n",
                 doc->pageCount(), gaps.size(), longest, p99, long(over), maxRssKb() / 1024,

@@ -145,7 +145,10 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
             if (p)
                 p->setDocument(nullptr);
         dropLazyRefs();
-        pages_.clear();
+        {
+            std::lock_guard pl(pagesMutex_);
+            pages_.clear();
+        }
         graftCache_.reset();
     }
     outlineRoot_.reset();
@@ -221,8 +224,11 @@ void PDFDocument::loadPages(bool full)
             for (pdf_obj* r : refs)
                 nums.insert(pdf_to_num(ctx(), r));
             if (nums.size() == refs.size()) {
-                pages_.clear();
-                pages_.resize(refs.size());
+                {
+                    std::lock_guard pl(pagesMutex_);
+                    pages_.clear();
+                    pages_.resize(refs.size());
+                }
                 lazyRefs_ = std::move(refs);
                 treeIsFlat_ = false;
                 return;
@@ -300,12 +306,16 @@ void PDFDocument::loadPages(bool full)
     for (auto& p : pages_)
         if (p)
             p->setDocument(nullptr);
-    pages_.clear();
-    pages_.reserve(leaves.size());
+    std::vector<std::shared_ptr<PDFPage>> made;
+    made.reserve(leaves.size());
     for (pdf_obj* obj : leaves) {
         auto p = createPage();
         p->bind(core_, obj, this);
-        pages_.push_back(std::move(p));
+        made.push_back(std::move(p));
+    }
+    {
+        std::lock_guard pl(pagesMutex_);
+        pages_ = std::move(made);
     }
     treeIsFlat_ = false;
     if (!regular) {
@@ -373,7 +383,10 @@ std::shared_ptr<PDFPage> PDFDocument::materialize(size_t i) const
     }
     auto p = self->createPage();
     p->bind(core_, ref, self);
-    self->pages_[i] = p;
+    {
+        std::lock_guard pl(pagesMutex_);
+        self->pages_[i] = p;
+    }
     pdf_drop_obj(ctx(), ref);
     self->lazyRefs_[i] = nullptr;
     return p;
@@ -388,12 +401,21 @@ void PDFDocument::materializeAll() const
 
 int PDFDocument::pageCount() const
 {
-    Lock lock(core_->mutex);
+    std::lock_guard pl(pagesMutex_);
     return int(pages_.size());
 }
 
 std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
 {
+    {
+        // A page already made needs no document lock (which a render
+        // thread may hold for a while).
+        std::lock_guard pl(pagesMutex_);
+        if (index < 0 || index >= qint64(pages_.size()))
+            return nullptr;
+        if (pages_[size_t(index)])
+            return pages_[size_t(index)];
+    }
     Lock lock(core_->mutex);
     if (index < 0 || index >= qint64(pages_.size()))
         return nullptr;
@@ -402,7 +424,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
 
 qint64 PDFDocument::indexForPage(const PDFPage* page) const
 {
-    Lock lock(core_->mutex);
+    std::lock_guard pl(pagesMutex_);
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i].get() == page)
             return qint64(i);
@@ -879,7 +901,10 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
         pdf_dict_put(c, obj, PDF_NAME(Parent), pages);
         pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
     });
-    pages_.insert(pages_.begin() + index, page);
+    {
+        std::lock_guard pl(pagesMutex_);
+        pages_.insert(pages_.begin() + index, page);
+    }
     if (moved) {
         page->bind(core_, obj, this);
         page->rebindAnnotations(annotDicts);
@@ -903,7 +928,10 @@ std::shared_ptr<PDFPage> PDFDocument::removePageAtIndex(qint64 index)
         pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
     });
     auto page = pages_[size_t(index)];
-    pages_.erase(pages_.begin() + index);
+    {
+        std::lock_guard pl(pagesMutex_);
+        pages_.erase(pages_.begin() + index);
+    }
     page->setDocument(nullptr);
     page->changed();
     return page;
@@ -926,7 +954,10 @@ void PDFDocument::exchangePageAtIndex(qint64 a, qint64 b)
         pdf_array_put(c, kids, int(a), ob);
         pdf_array_put(c, kids, int(b), oa);
     });
-    std::swap(pages_[size_t(a)], pages_[size_t(b)]);
+    {
+        std::lock_guard pl(pagesMutex_);
+        std::swap(pages_[size_t(a)], pages_[size_t(b)]);
+    }
     pages_[size_t(a)]->changed();
     pages_[size_t(b)]->changed();
 }

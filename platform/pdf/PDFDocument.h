@@ -177,7 +177,11 @@ private:
     std::shared_ptr<mu::DocCore> core_;
     // Page objects; null until first asked for, when lazyRefs_ holds the
     // page's reference instead (a flat tree read without parsing every page).
+    // Changes of pages_ hold the document lock and pagesMutex_ (in that
+    // order); readers hold either, so looking up a page that is already made
+    // never waits for the document lock.
     std::vector<std::shared_ptr<PDFPage>> pages_;
+    mutable std::mutex pagesMutex_;
     std::vector<pdf_obj*> lazyRefs_;
     bool treeIsFlat_ = false;
     QString path_;

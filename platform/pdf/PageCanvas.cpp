@@ -56,7 +56,52 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
     }));
 }
 
+// A path made only of axis-parallel edges joining corners of its bounding
+// rectangle: a rectangle.
+bool isRectangle(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    if (n < 4 || n > 5)
+        return false;
+    const QRectF b = path.boundingRect();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i == 0 ? !e.isMoveTo() : !e.isLineTo())
+            return false;
+        if ((e.x != b.left() && e.x != b.right()) || (e.y != b.top() && e.y != b.bottom()))
+            return false;
+        const QPainterPath::Element prev = path.elementAt(i == 0 ? n - 1 : i - 1);
+        if (e.x != prev.x && e.y != prev.y)
+            return false;
+    }
+    return true;
+}
+
+// The pixels whose centres lie inside r.
+QRect roundedPixels(const QRectF& r)
+{
+    const int left = int(std::ceil(r.left() - 0.5)), top = int(std::ceil(r.top() - 0.5));
+    const int right = int(std::ceil(r.right() - 0.5)), bottom = int(std::ceil(r.bottom() - 0.5));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 }  // namespace
+
+QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const
+{
+    if (!dev || dev->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(dev);
+    if (!canRasteriseInto(*image) || !image->isDetached() || image->devicePixelRatio() != 1.0)
+        return nullptr;
+    if (painter_.compositionMode() != QPainter::CompositionMode_SourceOver || painter_.opacity() != 1.0)
+        return nullptr;
+    if (painter_.hasClipping())
+        return nullptr;
+    if (!deviceClip.isEmpty() && !isRectangle(deviceClip))
+        return nullptr;
+    return image;
+}
 
 ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice)
     : painter_(painter), userToDevice_(userToDevice)
@@ -83,16 +128,31 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, bool content, const PDFAn
         userToMu = lists->userToMuPDF;
     }
     QRectF area = toDevice.mapRect(page.boundsForBox(PDFDisplayBox::Media));
-    if (QPaintDevice* dev = painter_.device())
+    QPaintDevice* dev = painter_.device();
+    if (dev)
         area = area.intersected(QRectF(0, 0, dev->width(), dev->height()));
+    const QPainterPath deviceClip = clip.isEmpty() ? QPainterPath() : userToDevice_.map(clip);
     if (!clip.isEmpty())
-        area = area.intersected(userToDevice_.map(clip).boundingRect());
-    const QRect pixels = area.toAlignedRect();
+        area = area.intersected(deviceClip.boundingRect());
+    QRect pixels = area.toAlignedRect();
     if (pixels.isEmpty())
         return;
-    const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     fz_cookie local{};
     fz_cookie* cookie = cancel_ ? &cancel_->box()->cookie : &local;
+
+    // Straight into the target image when nothing of the painter's state
+    // needs QPainter: saves a page-sized image and its compositing.
+    if (QImage* target = directTarget(dev, deviceClip)) {
+        if (!deviceClip.isEmpty())
+            pixels &= roundedPixels(deviceClip.boundingRect());
+        if (!pixels.isEmpty()) {
+            const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+            rasteriseInto({list.get()}, toFz(muToDevice), *target, pixels, cookie);
+        }
+        return;
+    }
+
+    const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const QImage img = rasterise({list.get()}, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
     painter_.save();
     painter_.resetTransform();
@@ -123,10 +183,12 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation) { drawAnn
 QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
 {
     const QSizeF size = page.displaySize(box) * scale;
-    QImage img(int(std::ceil(size.width() - 0.01)), int(std::ceil(size.height() - 0.01)), QImage::Format_ARGB32_Premultiplied);
+    const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
+    QImage img = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
-    img.fill(transparent ? Qt::transparent : Qt::white);
+    if (!transparent)
+        img.fill(Qt::white);
     QPainter p(&img);
     ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
     page.draw(canvas, box);

@@ -59,6 +59,8 @@ public:
 private:
     void drawRaster(const PDFPage& page, bool content, const PDFAnnotation* onlyAnnotation, const QTransform& pageToUser,
                     const QPainterPath& clip);
+    // The image to rasterise into directly, or null when QPainter must composite.
+    QImage* directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const;
     QPainter& painter_;
     QTransform userToDevice_;
     const RenderCancel* cancel_ = nullptr;

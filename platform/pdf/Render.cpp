@@ -1,6 +1,10 @@
 #include "platform/pdf/RenderInternal.h"
 
+#include <sys/mman.h>
+
 #include <chrono>
+#include <limits>
+#include <exception>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -9,6 +13,51 @@
 namespace plat {
 
 RenderCancel::RenderCancel() : d_(std::make_shared<mu::CookieBox>()) {}
+
+namespace {
+
+struct MappedBuffer {
+    void* at;
+    size_t size;
+};
+
+void unmapBuffer(void* info)
+{
+    auto* b = static_cast<MappedBuffer*>(info);
+    munmap(b->at, b->size);
+    delete b;
+}
+
+}  // namespace
+
+QImage newTransparentImage(int width, int height)
+{
+    constexpr size_t kMapped = 2u << 20;  // below this, the usual allocation
+    if (width <= 0 || height <= 0)
+        return {};
+    const size_t stride = size_t(width) * 4;
+    if (stride > size_t(std::numeric_limits<int>::max()) || size_t(height) > std::numeric_limits<size_t>::max() / stride)
+        return {};
+    const size_t bytes = stride * size_t(height);
+    if (bytes < kMapped) {
+        QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (!img.isNull())
+            img.fill(Qt::transparent);
+        return img;
+    }
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return {};
+#ifdef MADV_HUGEPAGE
+    madvise(at, bytes, MADV_HUGEPAGE);  // a hint; fine if refused
+#endif
+    auto* info = new MappedBuffer{at, bytes};
+    QImage img(static_cast<uchar*>(at), width, height, qsizetype(stride), QImage::Format_ARGB32_Premultiplied, unmapBuffer,
+               info);
+    if (img.isNull())
+        unmapBuffer(info);
+    return img;
+}
 void RenderCancel::cancel() const { d_->cookie.abort = 1; }
 bool RenderCancel::isCancelled() const { return d_->cookie.abort != 0; }
 
@@ -83,32 +132,20 @@ Deadline::~Deadline()
         Watchdog::instance().remove(cookie_);
 }
 
-QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
-                 bool rgb)
+namespace {
+
+// Runs the lists with ctm onto pix (drawn over what it holds).
+void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix, fz_cookie* cookie)
 {
-    if (w <= 0 || h <= 0)
-        throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
-    if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
-        throw PDFError(PDFError::Limit, QStringLiteral("The requested image of %1 x %2 pixels is too large.").arg(w).arg(h));
-    // MuPDF draws straight into the image's memory.
-    const bool alpha = !rgb;
-    QImage img(w, h, alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888);
-    if (img.isNull())
-        throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
-    img.fill(alpha && transparent ? Qt::transparent : Qt::white);
-    unsigned char* bits = img.bits();
-    const int stride = int(img.bytesPerLine());
-    Pixmap pix(run([&](fz_context* c) {
-        return fz_new_pixmap_with_data(c, fz_device_rgb(c), w, h, nullptr, alpha ? 1 : 0, stride, bits);
-    }));
+    const fz_rect area = fz_make_rect(0, 0, float(pix->w), float(pix->h));
     for (fz_display_list* list : lists) {
         if (!list)
             continue;
         run([&](fz_context* c) {
-            fz_device* dev = fz_new_draw_device(c, fz_identity, pix.get());
+            fz_device* dev = fz_new_draw_device(c, fz_identity, pix);
             fz_try(c)
             {
-                fz_run_display_list(c, list, dev, ctm, fz_make_rect(0, 0, float(w), float(h)), cookie);
+                fz_run_display_list(c, list, dev, ctm, area, cookie);
                 fz_close_device(c, dev);
             }
             fz_always(c) { fz_drop_device(c, dev); }
@@ -117,8 +154,88 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
         if (cookie && cookie->abort)
             throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
     }
-    pix.reset();
+}
+
+// Large images are drawn in two bands at once (display lists may be run by
+// several threads); the top band on the calling thread.
+constexpr qint64 kBandedPixels = 1'500'000;
+
+void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigned char* bits, int stride, int w, int h,
+              bool alpha, bool bgr, fz_cookie* cookie)
+{
+    auto pixmapOf = [&](unsigned char* at, int rows) {
+        return Pixmap(run([&](fz_context* c) {
+            return fz_new_pixmap_with_data(c, bgr ? fz_device_bgr(c) : fz_device_rgb(c), w, rows, nullptr, alpha ? 1 : 0,
+                                           stride, at);
+        }));
+    };
+    static const unsigned cores = std::thread::hardware_concurrency();
+    if (qint64(w) * h < kBandedPixels || cores < 3 || h < 2) {
+        Pixmap pix = pixmapOf(bits, h);
+        runListsOnce(lists, ctm, pix.get(), cookie);
+        return;
+    }
+    const int top = h / 2;
+    std::exception_ptr failed;
+    std::thread lower([&] {
+        try {
+            Pixmap pix = pixmapOf(bits + qsizetype(top) * stride, h - top);
+            runListsOnce(lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        Pixmap pix = pixmapOf(bits, top);
+        runListsOnce(lists, ctm, pix.get(), cookie);
+    } catch (...) {
+        lower.join();
+        throw;
+    }
+    lower.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+}  // namespace
+
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
+                 bool rgb)
+{
+    if (w <= 0 || h <= 0)
+        throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
+    if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
+        throw PDFError(PDFError::Limit, QStringLiteral("The requested image of %1 x %2 pixels is too large.").arg(w).arg(h));
+    // MuPDF draws straight into the image's memory: premultiplied BGRA is
+    // QImage's native ARGB32 layout on a little-endian machine, so painting
+    // the result needs no conversion.
+    const bool alpha = !rgb;
+    QImage img = alpha && transparent ? newTransparentImage(w, h)
+                                      : QImage(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
+    if (img.isNull())
+        throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
+    if (!(alpha && transparent))
+        img.fill(Qt::white);
+    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie);
     return img;
+}
+
+bool canRasteriseInto(const QImage& target)
+{
+    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && target.format() == QImage::Format_ARGB32_Premultiplied && !target.isNull();
+}
+
+void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target, const QRect& pixels,
+                   fz_cookie* cookie)
+{
+    const QRect r = pixels.intersected(target.rect());
+    if (r.isEmpty() || !canRasteriseInto(target))
+        return;
+    const int stride = int(target.bytesPerLine());
+    unsigned char* bits = target.bits() + qsizetype(r.y()) * stride + qsizetype(r.x()) * 4;
+    // ctm maps to pixels.topLeft(); the pixmap starts at r.topLeft().
+    runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits, stride,
+             r.width(), r.height(), true, true, cookie);
 }
 
 }  // namespace mu

@@ -1,6 +1,8 @@
-// Cancellation of renders and text extraction. Thread safe; copies share state.
+// Cancellation of renders and text extraction (thread safe; copies share
+// state), and the images pages are rendered onto.
 #pragma once
 
+#include <QImage>
 #include <memory>
 
 namespace plat {
@@ -19,5 +21,11 @@ public:
 private:
     std::shared_ptr<mu::CookieBox> d_;
 };
+
+// A new fully transparent premultiplied ARGB32 image. Page-sized images come
+// straight from the system, already zeroed, on large pages where the system
+// offers them: a fresh image costs no clearing and few page faults. Null when
+// out of memory.
+QImage newTransparentImage(int width, int height);
 
 }  // namespace plat

@@ -28,10 +28,17 @@ private:
 };
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
-// w x h RGBA image. Outside any document lock.
-// rgb: an opaque QImage::Format_RGB888 image instead of premultiplied RGBA.
+// w x h premultiplied ARGB32 image. Outside any document lock.
+// rgb: an opaque QImage::Format_RGB888 image instead.
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
                  bool rgb = false);
+
+// Whether rasteriseInto() can draw into the image's memory.
+bool canRasteriseInto(const QImage& target);
+// Draws the lists straight over the pixels of target (premultiplied ARGB32),
+// ctm mapping to pixels.topLeft(); nothing outside pixels is touched.
+void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target, const QRect& pixels,
+                   fz_cookie* cookie);
 
 }  // namespace mu
 

@@ -36,6 +36,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 
 namespace plat {
@@ -76,33 +78,19 @@ PDFView::PDFView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    sizeTimer_ = new QTimer(this);
-    sizeTimer_->setInterval(0);
-    connect(sizeTimer_, &QTimer::timeout, this, [this] {
-        // A slice of a large document's page sizes per event-loop turn, while
-        // no page is rendering (both need the document).
-        if (!jobs_.isEmpty()) {
-            sizeTimer_->setInterval(20);
-            return;
-        }
-        sizeTimer_->setInterval(0);
-        readSizes(6);
-        const bool done = sizesRead_ >= sizes_.size();
-        if (done)
-            sizeTimer_->stop();
-        if (sizesDiffer_) {
-            sizesDiffer_ = false;
-            relayout(true);
-        }
-    });
+    measurePool_ = new QThreadPool(this);
+    measurePool_->setMaxThreadCount(1);
 }
 
 PDFView::~PDFView()
 {
     for (auto& job : jobs_)
         job.cancel->cancel();
+    if (measureCancel_)
+        *measureCancel_ = true;
     pool_->clear();
     pool_->waitForDone();
+    measurePool_->waitForDone();
 }
 
 // ---- document ----------------------------------------------------------------
@@ -142,6 +130,9 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
             setCurrentPageInternal(document_->pageAtIndex(0));
         horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
+        // The first pages start rendering now rather than at the first paint.
+        for (const auto& page : visiblePages())
+            requestRender(page, scale_);
     }
     viewport()->update();
     emit documentChanged();
@@ -279,8 +270,7 @@ void PDFView::relayout(bool keepPosition)
             // Small documents are measured now; large ones start with their
             // first pages and are measured in the background.
             readSizes(n <= kEagerPages ? -1 : 0);
-            if (sizesRead_ < sizes_.size())
-                sizeTimer_->start();
+            startMeasuring();
         }
         const QSizeF standIn = n > 0 && sizes_[0].isValid() ? sizes_[0] : QSizeF(612, 792);
         std::vector<QSizeF> sizes(n);
@@ -467,8 +457,90 @@ void PDFView::invalidateSizes()
     boxBounds_.clear();
     sizesRead_ = 0;
     sizesDiffer_ = false;
-    if (sizeTimer_)
-        sizeTimer_->stop();
+    if (measureCancel_)
+        *measureCancel_ = true;
+    measureCancel_.reset();
+    ++measureGeneration_;
+}
+
+void PDFView::startMeasuring()
+{
+    if (!document_ || sizesRead_ >= sizes_.size())
+        return;
+    if (measureCancel_)
+        *measureCancel_ = true;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    measureCancel_ = cancel;
+    const quint64 generation = ++measureGeneration_;
+    const size_t first = sizesRead_, count = sizes_.size();
+    const PDFDisplayBox box = box_;
+    std::shared_ptr<PDFDocument> doc = document_;
+    QPointer<PDFView> self(this);
+    measurePool_->start([self, doc, box, first, count, generation, cancel, rendering = rendering_] {
+        QElapsedTimer clock;
+        clock.start();
+        size_t sliceStart = first;
+        Measured slice;
+        auto hand = [&] {
+            if (slice.sizes.empty())
+                return;
+            const size_t handed = slice.sizes.size();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, sliceStart, slice = std::move(slice)] {
+                    if (self)
+                        self->applyMeasured(generation, sliceStart, slice);
+                },
+                Qt::QueuedConnection);
+            sliceStart += handed;
+            slice = Measured();
+            clock.restart();
+        };
+        for (size_t i = first; i < count && !*cancel; ++i) {
+            QSizeF size(0, 0);
+            QTransform transform;
+            QRectF bounds;
+            try {
+                if (auto page = doc->pageAtIndex(qint64(i))) {
+                    size = page->displaySize(box);
+                    transform = page->displayTransform(box);
+                    bounds = page->boundsForBox(box);
+                }
+            } catch (const std::exception&) {
+                // A page that cannot be read shows empty.
+            }
+            slice.sizes.push_back(size);
+            slice.transforms.push_back(transform);
+            slice.bounds.push_back(bounds);
+            if (slice.sizes.size() >= 1024 || clock.elapsed() >= 50)
+                hand();
+            // A mutex is no queue: without a pause this loop would take the
+            // document again before a waiting render could.
+            if (rendering->load() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!*cancel)
+            hand();
+    });
+}
+
+void PDFView::applyMeasured(quint64 generation, size_t first, const Measured& measured)
+{
+    if (generation != measureGeneration_ || first != sizesRead_ || first + measured.sizes.size() > sizes_.size())
+        return;
+    const QSizeF standIn = !sizes_.empty() && sizes_[0].isValid() ? sizes_[0] : QSizeF();
+    for (size_t k = 0; k < measured.sizes.size(); ++k) {
+        sizes_[first + k] = measured.sizes[k];
+        displayTransforms_[first + k] = measured.transforms[k];
+        boxBounds_[first + k] = measured.bounds[k];
+        if (standIn.isValid() && measured.sizes[k] != standIn)
+            sizesDiffer_ = true;
+    }
+    sizesRead_ = first + measured.sizes.size();
+    if (sizesDiffer_) {
+        sizesDiffer_ = false;
+        relayout(true);
+    }
 }
 
 void PDFView::readSizes(int budgetMs)
@@ -1067,7 +1139,13 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
     jobs_.insert(page.get(), Job{cancel, scale, version});
     const PDFDisplayBox box = box_;
     const double dpr = viewport()->devicePixelRatioF();
-    pool_->start([this, page, scale, version, box, cancel, dpr] {
+    pool_->start([this, page, scale, version, box, cancel, dpr, rendering = rendering_] {
+        // The page measuring steps aside while this runs (both need the document).
+        rendering->fetch_add(1);
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { count.fetch_sub(1); }
+        } done{*rendering};
         QImage image;
         if (!cancel->isCancelled()) {
             try {
@@ -1075,9 +1153,8 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
                 const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
                 // Bound a single page image (about 64 megapixels).
                 if (w > 0 && h > 0 && double(w) * h <= 64.0 * 1024 * 1024) {
-                    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+                    image = newTransparentImage(w, h);
                     if (!image.isNull()) {
-                        image.fill(Qt::transparent);
                         QPainter p(&image);
                         ScreenPageCanvas canvas(p, page->displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
                         canvas.setCancel(cancel.get());

@@ -30,6 +30,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -308,6 +309,15 @@ private:
     // large documents (the first page's size stands in until then).
     void invalidateSizes();
     void readSizes(int budgetMs);
+    // Measures the pages not read yet on a thread of their own, handing the
+    // sizes over in slices (the main thread never waits for the document).
+    void startMeasuring();
+    struct Measured {
+        std::vector<QSizeF> sizes;
+        std::vector<QTransform> transforms;
+        std::vector<QRectF> bounds;
+    };
+    void applyMeasured(quint64 generation, size_t first, const Measured& measured);
     QRectF boxBoundsOf(const PDFPage& page) const;
     void releaseIfHidden(const std::shared_ptr<PDFPage>& page);
     void updateScrollBars();
@@ -353,7 +363,10 @@ private:
     QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown_;  // pages drawn by the last paint
     size_t sizesRead_ = 0;         // sizes_ is read up to here
     bool sizesDiffer_ = false;     // a size read in the background differs from the stand-in
-    QTimer* sizeTimer_ = nullptr;
+    QThreadPool* measurePool_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> measureCancel_;
+    quint64 measureGeneration_ = 0;  // results of an earlier measuring are dropped
+    std::shared_ptr<std::atomic<int>> rendering_ = std::make_shared<std::atomic<int>>(0);  // render jobs running
     std::vector<QSizeF> rowSizes_; // points
     std::vector<double> rowTops_;  // points, top of each row's band
     std::vector<size_t> rowFirstSlot_;

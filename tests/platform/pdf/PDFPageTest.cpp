@@ -7,6 +7,7 @@
 #include "platform/pdf/Render.h"
 #include "tests/support/Corpus.h"
 
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -175,6 +176,48 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
     const QImage screen = ScreenPageCanvas::renderPage(*d->pageAtIndex(0), PDFDisplayBox::Media, 1.0, false);
     EXPECT_EQ(screen.pixelColor(50, 792 - 50), QColor(Qt::red));
     EXPECT_EQ(screen.pixelColor(350, 325).blue(), 255);
+}
+
+// The screen canvas draws straight into a premultiplied ARGB32 image when the
+// painter asks for nothing special; the result must match what QPainter
+// composites in the other cases (other formats, a painter clip), including
+// the clip given with the page and what was on the image before.
+TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
+{
+    auto d = docOf({QStringLiteral("Clipped")});
+    auto page = d->pageAtIndex(0);
+    const double scale = 1.5;
+    // User space x 250..350, y 400..550: cuts the blue box (x 300..400) in two.
+    QPainterPath clip;
+    clip.addRect(QRectF(250, 400, 100, 150));
+    enum class Way { Direct, OtherFormat, PainterClip };
+    auto draw = [&](Way way) {
+        QImage img(918, 1188, way == Way::OtherFormat ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(0, 160, 0));
+        QPainter p(&img);
+        if (way == Way::PainterClip)
+            p.setClipRect(QRect(0, 0, 918, 1188));
+        ScreenPageCanvas canvas(p, page->displayTransform(PDFDisplayBox::Media) * QTransform::fromScale(scale, scale));
+        canvas.drawPdfPage(*page, PDFDisplayBox::Media, QTransform(), clip);
+        p.end();
+        return img.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage direct = draw(Way::Direct);
+    // Device x = user x * 1.5; device y = (792 - user y) * 1.5.
+    EXPECT_EQ(direct.pixelColor(490, 480), QColor(Qt::blue));         // inside the clip
+    EXPECT_EQ(direct.pixelColor(560, 480), QColor(0, 160, 0));        // clipped away
+    EXPECT_EQ(direct.pixelColor(110, 1000), QColor(0, 160, 0));       // beyond the page's ink
+    for (Way way : {Way::OtherFormat, Way::PainterClip}) {
+        const QImage other = draw(way);
+        int worst = 0;
+        for (int y = 0; y < direct.height(); y += 3)
+            for (int x = 0; x < direct.width(); x += 3) {
+                const QRgb a = direct.pixel(x, y), b = other.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2) << "way " << int(way);
+    }
 }
 
 TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
