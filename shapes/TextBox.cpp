@@ -149,7 +149,9 @@ namespace {
 VRL_TextBoxEditor* s_sharedEditor = nullptr;
 bool s_sharedEditorInUse = false;
 
-VRL_TextBoxEditor* newEditor()
+}  // namespace
+
+VRL_TextBoxEditor* VRL_TextBox::makeEditor()
 {
     auto* e = new VRL_TextBoxEditor();
     e->setGeometry(0, 0, 1000000, 1000000);
@@ -157,8 +159,6 @@ VRL_TextBoxEditor* newEditor()
     e->setAcceptRichText(true);
     return e;
 }
-
-}  // namespace
 
 VRL_TextBox::VRL_TextBox()
     : m_text(std::make_unique<QTextDocument>())
@@ -381,7 +381,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
 {
     if (!s_sharedEditor)
-        s_sharedEditor = newEditor();
+        s_sharedEditor = makeEditor();
     return s_sharedEditor;
 }
 
@@ -391,7 +391,7 @@ VRL_TextBoxEditor* VRL_TextBox::takeEditor(VRL_TextBoxEditor* shared, bool& shar
         sharedInUse = true;
         return shared;
     }
-    return newEditor();
+    return makeEditor();
 }
 
 void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse)

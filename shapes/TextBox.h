@@ -100,8 +100,10 @@ public:
     VRL_TextEditingCanvas* editingView() const { return m_editingView; }
     virtual void textDidChange();
     // The typing attributes to use instead of `proposed` (old ones to refuse).
-    QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
-                                                 int proposedAlignment);
+    // `proposedAlignment` is the platform alignment of a new paragraph style,
+    // -1 when the change carries none.
+    virtual QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
+                                                         int proposedAlignment);
     void processUndoOrRedoNotification(const plat::Notification& n);
     // The shared editor of text boxes (made on first use, main thread).
     static VRL_TextBoxEditor* sharedEditor();
@@ -134,6 +136,8 @@ protected:
     std::unique_ptr<QTextDocument> textSnapshot() const;
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
+    // A new editor as in-place editors are made (frameless, huge frame).
+    static VRL_TextBoxEditor* makeEditor();
     // Puts the editor over the box: the shared editor unless it is in use.
     VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
     void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
