@@ -534,11 +534,13 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
     if (v && v->textBoxBeingEdited() == this) {
         VRL_TextBoxEditor* editor = qobject_cast<VRL_TextBoxEditor*>(v->editedView());
         if (editor) {
+            // The owner goes first: hiding a focused editor makes it lose the
+            // focus, which would end this editing again.
+            editor->setOwner(nullptr);
             QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
             editor->hide();
             editor->setParent(nullptr);
             editor->setDocument(new QTextDocument(editor));
-            editor->setOwner(nullptr);
             releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
         }
         m_typingBridge.reset();

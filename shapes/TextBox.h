@@ -10,6 +10,7 @@
 // object is shared between threads (saving draws on a thread of its own).
 #pragma once
 
+#include "model/BorderedTextView.h"
 #include "shapes/Shape.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ public:
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document);
 std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::AttributedString& text);
 
-class VRL_TextBox : public VRL_Shape
+class VRL_TextBox : public VRL_Shape, public TQBorderedTextViewDelegate
 {
 public:
     VRL_TextBox();
@@ -96,7 +97,8 @@ public:
     virtual void startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas);
     void positionEditorFrame(const QSizeF& offset);
     virtual void endEditingInView(VRL_TextEditingCanvas* canvas);
-    void endEditing() { endEditingInView(m_editingView); }
+    // Also what the editor sends on Escape.
+    void endEditing() override { endEditingInView(m_editingView); }
     VRL_TextEditingCanvas* editingView() const { return m_editingView; }
     virtual void textDidChange();
     // The typing attributes to use instead of `proposed` (old ones to refuse).

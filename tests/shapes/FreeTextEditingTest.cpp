@@ -12,6 +12,7 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QFocusEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,7 +23,7 @@
 
 namespace {
 
-class Delegate : public VRL_DocumentDelegate
+class Delegate : public VRL_DocumentDelegate, public VRL_AnnotationRibbonHost
 {
 public:
     Delegate() { undo.setGroupsByEvent(false); }
@@ -31,7 +32,18 @@ public:
     {
         return VRL_annotationClassForPlatformClass(platformClass);
     }
+    int selectedAnnotationRibbonSegment() const override { return 3; }
+    void turnOffCurrentActionForSegment(int segment) override { turnedOff.push_back(segment); }
+    void endEditingTextBox(VRL_PageObject& box) override
+    {
+        ++endRequests;
+        if (endTextBox)
+            endTextBox(box);
+    }
     mutable plat::UndoManager undo;
+    std::vector<int> turnedOff;
+    int endRequests = 0;
+    std::function<void(VRL_PageObject&)> endTextBox;  // the canvas's hook, when it has one
 };
 
 // A canvas at the given zoom showing a 612 x 792 page with its origin at the
@@ -347,4 +359,59 @@ TEST_F(FreeTextEditing, EndingWhileTheCanvasEditsAnotherBoxStillCommits)
     EXPECT_EQ(undo().undoCount(), 1);
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit annotation"));
     EXPECT_FALSE(VRL_EditTextAnnotationTextBox::sharedFreeTextEditorInUse());
+}
+
+TEST_F(FreeTextEditing, TheEditorIsTheKitsBorderedTextView)
+{
+    // Escape ends the editing and turns the document's creation tool off.
+    auto a = addNote(QStringLiteral("abc"));
+    Canvas canvas;
+    auto box = edit(a, canvas);
+    auto* editor = qobject_cast<TQBorderedTextView*>(canvas.edited);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->owner(), box);
+    EXPECT_EQ(editor->textDelegate(), box.get());
+    typeAtEnd(canvas, QStringLiteral("d"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_EQ(delegate.turnedOff, std::vector<int>{3});
+    EXPECT_FALSE(editor->owner());
+    EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
+    EXPECT_EQ(undo().undoCount(), 1);
+
+    // Losing the focus asks the document's canvas to end the editing; the
+    // editing ends once, also when no canvas is there to do it.
+    struct Case {
+        bool canvasEnds;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.canvasEnds);
+        int canvasEnded = 0;
+        delegate.endRequests = 0;
+        delegate.endTextBox = nullptr;
+        if (c.canvasEnds)
+            delegate.endTextBox = [&](VRL_PageObject& o) {
+                ++canvasEnded;
+                static_cast<VRL_TextBox&>(o).endEditingInView(&canvas);
+            };
+        auto text = VRL_TextBox::create(page, QRectF(10, 10, 80, 20), QStringLiteral("box"));
+        text->startEditingWithEvent(nullptr, &canvas);
+        auto* textEditor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
+        ASSERT_TRUE(textEditor);
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(textEditor, &out);
+        EXPECT_FALSE(text->isEditing());
+        EXPECT_EQ(delegate.endRequests, 1);
+        EXPECT_EQ(canvasEnded, c.canvasEnds ? 1 : 0);
+        EXPECT_EQ(canvas.box, nullptr);
+        EXPECT_FALSE(textEditor->owner());
+    }
+    delegate.endTextBox = nullptr;
+
+    // The editor's own popup menu takes the focus without ending anything.
+    box = edit(a, canvas);
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(canvas.edited, &popup);
+    EXPECT_TRUE(box->isEditing());
+    box->endEditing();
 }
