@@ -11,13 +11,15 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
 
-VRL_TextBoxEditor* s_freeTextEditor = nullptr;
+// Held weakly, as the text boxes' editor is.
+QPointer<VRL_TextBoxEditor> s_freeTextEditor;
 bool s_freeTextEditorInUse = false;
 
 // What the free-text editor has beyond a text box's: a yellow background
@@ -42,8 +44,7 @@ plat::PDFAnnotationFreeText* asFreeText(const std::shared_ptr<plat::PDFAnnotatio
     return dynamic_cast<plat::PDFAnnotationFreeText*>(a.get());
 }
 
-// The room the annotation leaves around its text when it draws itself, so
-// that the text does not jump when the editor opens over it.
+// The room the annotation leaves around its text when it draws itself.
 double textInset(const plat::PDFAnnotation* a)
 {
     if (!a)
@@ -125,6 +126,7 @@ VRL_TextBoxEditor* VRL_EditTextAnnotationTextBox::sharedFreeTextEditor()
 {
     if (!s_freeTextEditor) {
         s_freeTextEditor = makeEditor();
+        s_freeTextEditorInUse = false;
         makeFreeTextEditor(s_freeTextEditor);
     }
     return s_freeTextEditor;
@@ -153,10 +155,8 @@ void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VR
     editor->setBackgroundColor(m_fillColor.isValid() ? m_fillColor : QColor(Qt::yellow));
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
 
-    // The editor works on the box's own text, wrapped at its fixed width, and
-    // places the text where the annotation draws it.
+    // The editor works on the box's own text, wrapped at its fixed width.
     editor->setDocument(m_text.get());
-    m_text->setDocumentMargin(textInset(annotationInEditing().get()));
     editor->setLineWrapMode(QTextEdit::WidgetWidth);
     // Sizes in view points: the frame alone decides (it follows the zoom).
     editor->setMinimumSize(0, 0);
@@ -174,7 +174,7 @@ void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VR
     canvas->setEditedView(editor);
     // The box keeps its size: only the editor is placed, exactly over the
     // annotation.
-    positionEditorFrame(QSizeF(0, 0));
+    positionEditorFrame(editorFrameOffset());
     canvas->setTextBoxBeingEdited(this);
     editor->setFocus(Qt::OtherFocusReason);
     if (event) {
@@ -186,6 +186,13 @@ void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VR
     }
     m_startingToEdit = false;
     propagateChangesWithRect(QRectF());
+}
+
+double VRL_EditTextAnnotationTextBox::editorTextInset() const
+{
+    // The text lies where the annotation draws it, so that it does not jump
+    // when the editor opens over it.
+    return textInset(annotationInEditing().get());
 }
 
 void VRL_EditTextAnnotationTextBox::textDidChange()
@@ -220,7 +227,7 @@ void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
     // The editor goes, whichever box the canvas now edits: a box left with
     // its editor would keep typing steps on a text nobody edits.
     releaseOwnEditor();
-    m_text->setDocumentMargin(0);
+    scaleEditorText(0);
     // The editor's typing steps leave the history.
     if (m_typingBridge) {
         if (plat::UndoManager* um = m_typingBridge->undoManager())

@@ -75,6 +75,12 @@ public:
     // Never drawn as a page object (only its editor is seen).
     void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override {}
 
+    // The editor lies exactly over the annotation.
+    QSizeF editorFrameOffset() const override { return QSizeF(0, 0); }
+
+protected:
+    double editorTextInset() const override;
+
 private:
     void releaseOwnEditor();
 

@@ -18,6 +18,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -146,7 +149,9 @@ std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::Attr
 
 namespace {
 
-VRL_TextBoxEditor* s_sharedEditor = nullptr;
+// Held weakly: an editor still placed in a document view goes with the view
+// (a window closed while a box was edited); the next use makes a new one.
+QPointer<VRL_TextBoxEditor> s_sharedEditor;
 bool s_sharedEditorInUse = false;
 
 }  // namespace
@@ -168,6 +173,7 @@ VRL_TextBox::VRL_TextBox()
 
 VRL_TextBox::~VRL_TextBox()
 {
+    scaleEditorText(0);
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     if (m_editor && m_editor->owner().get() == this)
         m_editor->setOwner(nullptr);
@@ -380,8 +386,10 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 
 VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
 {
-    if (!s_sharedEditor)
+    if (!s_sharedEditor) {
         s_sharedEditor = makeEditor();
+        s_sharedEditorInUse = false;
+    }
     return s_sharedEditor;
 }
 
@@ -417,14 +425,18 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     m_editor = editor;
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
     editor->setDrawsEditingBackground(false);
+    // Sizes in view points at the canvas's zoom.
+    const double s = canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0;
+    auto viewPoints = [s](double v) { return int(std::min(v * s, double(QWIDGETSIZE_MAX))); };
     if (m_fixedSize) {
         editor->setLineWrapMode(QTextEdit::WidgetWidth);
     } else {
         editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        editor->setLineWrapColumnOrWidth(int(std::min(M.width(), 1000000.0)));
+        editor->setLineWrapColumnOrWidth(viewPoints(std::min(M.width(), 1000000.0)));
     }
-    editor->setMinimumSize(int(m.width()), int(m.height()));
-    editor->setMaximumSize(int(std::min(M.width(), 16777215.0)), int(std::min(M.height(), 16777215.0)));
+    editor->setMinimumSize(viewPoints(m.width()), viewPoints(m.height()));
+    // Room for the 4 points the editor is wider than the box.
+    editor->setMaximumSize(viewPoints(M.width() + 4 / s), viewPoints(M.height()));
 
     editor->setDocument(m_text.get());
     editor->selectAll();
@@ -449,6 +461,55 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     }
     m_startingToEdit = false;
     propagateChangesWithRect(QRectF());
+}
+
+double VRL_TextBox::layoutDpi()
+{
+    // A text document without a paint device of its own lays out at the
+    // primary screen's logical resolution (96 when the application asks for
+    // it, 100 before there is a screen).
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        return 96;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            return std::round(screen->logicalDotsPerInchY());
+    return 100;
+}
+
+void VRL_TextBox::scaleEditorText(double scale)
+{
+    QAbstractTextDocumentLayout* layout = m_text ? m_text->documentLayout() : nullptr;
+    if (scale <= 0) {
+        if (!m_editorLayoutDevice)
+            return;
+        if (layout && layout->paintDevice() == m_editorLayoutDevice.get())
+            layout->setPaintDevice(nullptr);
+        m_editorLayoutDevice.reset();
+        m_editingStartScaleFactor = 0;
+        if (m_text) {
+            m_text->setDocumentMargin(0);
+            m_text->markContentsDirty(0, m_text->characterCount());
+        }
+        return;
+    }
+    if (!layout)
+        return;
+    // The layout scales the margin with its resolution, as it does the text.
+    const double margin = editorTextInset();
+    if (scale == m_editingStartScaleFactor && layout->paintDevice() == m_editorLayoutDevice.get() &&
+        m_text->documentMargin() == margin)
+        return;
+    // The layout's resolution carries the zoom: a point of text takes
+    // `scale` times the room it takes on the page.
+    auto device = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(std::lround(layoutDpi() * scale / 0.0254));
+    device->setDotsPerMeterX(dotsPerMeter);
+    device->setDotsPerMeterY(dotsPerMeter);
+    layout->setPaintDevice(device.get());
+    m_editorLayoutDevice = std::move(device);
+    m_editingStartScaleFactor = scale;
+    m_text->setDocumentMargin(margin);
+    m_text->markContentsDirty(0, m_text->characterCount());
 }
 
 void VRL_TextBox::positionEditorFrame(const QSizeF& o)
@@ -498,6 +559,7 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
         view.translate(-e, -e);
     else if (r == 270)
         view.translate(e, e);
+    scaleEditorText(v->scaleFactor() > 0 ? v->scaleFactor() : 1.0);
     if (editor) {
         QWidget* parent = v->documentView();
         if (parent && editor->parentWidget() != parent)
@@ -531,25 +593,28 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
             removeFromPageUndoably();
         }
     }
+    // The box's own editor goes, whichever box the canvas now edits (or when
+    // the canvas is gone): an editor left behind would stay on the screen
+    // over the text and keep the shared editor taken.
+    if (VRL_TextBoxEditor* editor = m_editor) {
+        m_editor = nullptr;
+        // The owner goes first: hiding a focused editor makes it lose the
+        // focus, which would end this editing again.
+        editor->setOwner(nullptr);
+        QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+        editor->hide();
+        editor->setParent(nullptr);
+        editor->setDocument(new QTextDocument(editor));
+        releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
+    }
+    m_typingBridge.reset();
+    scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {
-        VRL_TextBoxEditor* editor = qobject_cast<VRL_TextBoxEditor*>(v->editedView());
-        if (editor) {
-            // The owner goes first: hiding a focused editor makes it lose the
-            // focus, which would end this editing again.
-            editor->setOwner(nullptr);
-            QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-            editor->hide();
-            editor->setParent(nullptr);
-            editor->setDocument(new QTextDocument(editor));
-            releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
-        }
-        m_typingBridge.reset();
         v->setEditedView(nullptr);
         v->setTextBoxBeingEdited(nullptr);
-        m_isEditing = false;
-        propagateChangesWithRect(QRectF());
     }
-    m_editor = nullptr;
+    m_isEditing = false;
+    propagateChangesWithRect(QRectF());
     m_editingView = nullptr;
 }
 

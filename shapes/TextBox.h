@@ -22,6 +22,7 @@
 #include <mutex>
 
 class QTextDocument;
+class QPaintDevice;
 class QWidget;
 class QMouseEvent;
 class VRL_TextBoxEditor;
@@ -95,7 +96,22 @@ public:
 
     // ---- in-place editing
     virtual void startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas);
+    // Places the editor for the canvas's current zoom: the frame, and the
+    // scale of the text in the editor, so that it lies over the drawn text.
+    // The canvas calls it again when its zoom changes.
     void positionEditorFrame(const QSizeF& offset);
+    // The resolution text boxes lay out their text with when they are
+    // measured and drawn (page points per inch of the layout): the default
+    // layout resolution of the platform's text system.
+    static double layoutDpi();
+    // positionEditorFrame() with the box's own offset: (-2, 0) for a text box,
+    // (0, 0) for the editor of a free-text annotation. For the canvas when its
+    // zoom or layout changes while the box is edited.
+    void repositionEditor() { positionEditorFrame(editorFrameOffset()); }
+    virtual QSizeF editorFrameOffset() const { return QSizeF(-2, 0); }
+    // The canvas scale the editor's text was last laid out for (0 when the
+    // box is not being edited).
+    double editingStartScaleFactor() const { return m_editingStartScaleFactor; }
     virtual void endEditingInView(VRL_TextEditingCanvas* canvas);
     // Also what the editor sends on Escape.
     void endEditing() override { endEditingInView(m_editingView); }
@@ -143,6 +159,11 @@ protected:
     // Puts the editor over the box: the shared editor unless it is in use.
     VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
     void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // The room around the text in the editor, in page points.
+    virtual double editorTextInset() const { return 0; }
+    // Lays the text out in the editor at the scale (page points to view
+    // points); 0 returns it to the page's own layout.
+    void scaleEditorText(double scale);
 
     std::unique_ptr<QTextDocument> m_text;
     mutable std::mutex m_textLock;
@@ -156,5 +177,7 @@ protected:
     QSizeF m_originalEditorSize;
     std::unique_ptr<plat::TextUndoBridge> m_typingBridge;
     QPointer<VRL_TextBoxEditor> m_editor;
+    // The paint device whose resolution scales the editor's layout.
+    std::unique_ptr<QPaintDevice> m_editorLayoutDevice;
     bool m_observing = false;
 };

@@ -5,6 +5,7 @@
 #include "shapes/TextBoxEditor.h"
 
 #include "app/AppDelegate.h"
+#include "foundation/TextMeasurement.h"
 #include "model/AnnotationClasses.h"
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
@@ -14,6 +15,7 @@
 
 #include <QFocusEvent>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -414,4 +416,96 @@ TEST_F(FreeTextEditing, TheEditorIsTheKitsBorderedTextView)
     QCoreApplication::sendEvent(canvas.edited, &popup);
     EXPECT_TRUE(box->isEditing());
     box->endEditing();
+}
+
+namespace {
+
+// Line height and width of a text as the page lays it out, and as the
+// editor lays out the same text now.
+QSizeF pageLayoutSize(const QTextDocument& text)
+{
+    return TQ_sizeForWidth(text, 1000000, 1000000);
+}
+QSizeF editorLayoutSize(const QTextDocument& text)
+{
+    return text.documentLayout()->blockBoundingRect(text.begin()).size();
+}
+
+}  // namespace
+
+TEST_F(FreeTextEditing, EditorsFollowTheCanvasZoom)
+{
+    for (double scale : {1.0, 2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        // A text box near the right edge: its editor at the zoom is wider
+        // than the room the page leaves in page points.
+        Canvas canvas(scale);
+        auto box = VRL_TextBox::create(page, QRectF(400, 500, 200, 40), QStringLiteral("Hello"),
+                                       QFont(QStringLiteral("DejaVu Sans"), 12));
+        const QSizeF onPage = pageLayoutSize(*box->text());
+        box->startEditingWithEvent(nullptr, &canvas);
+        ASSERT_TRUE(canvas.edited);
+        EXPECT_EQ(canvas.edited->geometry(),
+                  QRectF(400 * scale, (792 - 540) * scale, 200 * scale + 4, 40 * scale).toRect());
+        QTextDocument* text = box->text();
+        text->setTextWidth(-1);  // the natural width of the line
+        const QSizeF inEditor = editorLayoutSize(*text);
+        EXPECT_NEAR(inEditor.height(), onPage.height() * scale, 1.0 + 0.03 * onPage.height() * scale);
+        EXPECT_NEAR(text->idealWidth(), onPage.width() * scale, 1.0 + 0.03 * onPage.width() * scale);
+        box->endEditing();
+        // Back to the page's own layout.
+        EXPECT_EQ(text->documentLayout()->paintDevice(), nullptr);
+        EXPECT_NEAR(editorLayoutSize(*text).height(), onPage.height(), 0.5);
+        EXPECT_EQ(box->editingStartScaleFactor(), 0);
+    }
+
+    // The canvas zooms while a free-text annotation is edited: the editor
+    // follows, and its text stays where the annotation draws it.
+    auto a = addNote(QStringLiteral("abc"), QRectF(100, 500, 120, 30));
+    a->setBorder(plat::PDFBorder(plat::PDFBorder::Solid, 1.5));
+    const double inset = 2 + a->border()->lineWidth();
+    Canvas canvas(1);
+    auto box = edit(a, canvas);
+    const double lineAt1 = editorLayoutSize(*box->text()).height();
+    canvas.scale = 2;
+    canvas.view.resize(1224, 1584);
+    box->repositionEditor();  // as the canvas does on a zoom change
+    EXPECT_EQ(canvas.edited->geometry(), QRect(200, 524, 240, 60));
+    EXPECT_NEAR(editorLayoutSize(*box->text()).height(), 2 * lineAt1, 1.0 + 0.03 * 2 * lineAt1);
+    const QRectF first = box->text()->documentLayout()->blockBoundingRect(box->text()->begin());
+    EXPECT_DOUBLE_EQ(first.top(), inset * 2);
+    EXPECT_DOUBLE_EQ(first.left(), inset * 2);
+    box->endEditing();
+    EXPECT_EQ(undo().undoCount(), 0);
+}
+
+TEST_F(FreeTextEditing, AnEditorGoneWithItsWindowIsMadeAgain)
+{
+    // The window closes while an annotation and a text box are edited: their
+    // editors go with the canvas's view, and the next editing gets new ones.
+    auto a = addNote(QStringLiteral("abc"));
+    auto text = VRL_TextBox::create(page, QRectF(10, 10, 80, 20), QStringLiteral("box"));
+    std::shared_ptr<VRL_EditTextAnnotationTextBox> box;
+    {
+        Canvas closing, other;
+        box = edit(a, closing);
+        typeAtEnd(closing, QStringLiteral("d"));
+        text->startEditingWithEvent(nullptr, &other);
+    }
+    box->endEditingInView(nullptr);  // the canvas is gone
+    EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
+    EXPECT_EQ(undo().undoCount(), 1);
+    text->endEditingInView(nullptr);
+    EXPECT_FALSE(text->isEditing());
+
+    Canvas canvas;
+    box = edit(a, canvas);
+    ASSERT_TRUE(canvas.edited);
+    EXPECT_EQ(canvas.edited, VRL_EditTextAnnotationTextBox::sharedFreeTextEditor());
+    typeAtEnd(canvas, QStringLiteral("e"));
+    box->endEditing();
+    EXPECT_EQ(a->contents(), QStringLiteral("abcde"));
+    text->startEditingWithEvent(nullptr, &canvas);
+    EXPECT_EQ(canvas.edited, VRL_TextBox::sharedEditor());
+    text->endEditing();
 }
