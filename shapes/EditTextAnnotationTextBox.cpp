@@ -201,22 +201,6 @@ void VRL_EditTextAnnotationTextBox::textDidChange()
         a->setContents(plainText());
 }
 
-void VRL_EditTextAnnotationTextBox::releaseOwnEditor()
-{
-    VRL_TextBoxEditor* editor = m_editor;
-    m_editor = nullptr;
-    if (!editor)
-        return;
-    // The owner goes first: hiding a focused editor makes it lose the focus,
-    // which would end this editing again.
-    editor->setOwner(nullptr);
-    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-    editor->hide();
-    editor->setParent(nullptr);
-    editor->setDocument(new QTextDocument(editor));
-    releaseEditor(editor, s_freeTextEditor, s_freeTextEditorInUse);
-}
-
 void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
 {
     if (!m_isEditing)
@@ -226,7 +210,7 @@ void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
 
     // The editor goes, whichever box the canvas now edits: a box left with
     // its editor would keep typing steps on a text nobody edits.
-    releaseOwnEditor();
+    takeEditorAway(s_freeTextEditor, s_freeTextEditorInUse);
     scaleEditorText(0);
     // The editor's typing steps leave the history.
     if (m_typingBridge) {

@@ -82,8 +82,6 @@ protected:
     double editorTextInset() const override;
 
 private:
-    void releaseOwnEditor();
-
     std::weak_ptr<plat::PDFAnnotation> m_annotationInEditing;
     QString m_originalEditingContents;
 };

@@ -410,6 +410,22 @@ void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* sh
         editor->deleteLater();
 }
 
+void VRL_TextBox::takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse)
+{
+    VRL_TextBoxEditor* editor = m_editor;
+    m_editor = nullptr;
+    if (!editor)
+        return;
+    // The owner goes first: hiding a focused editor makes it lose the focus,
+    // which would end this editing again.
+    editor->setOwner(nullptr);
+    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+    editor->hide();
+    editor->setParent(nullptr);
+    editor->setDocument(new QTextDocument(editor));
+    releaseEditor(editor, shared, sharedInUse);
+}
+
 void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas)
 {
     if (!canvas)
@@ -596,17 +612,7 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
     // The box's own editor goes, whichever box the canvas now edits (or when
     // the canvas is gone): an editor left behind would stay on the screen
     // over the text and keep the shared editor taken.
-    if (VRL_TextBoxEditor* editor = m_editor) {
-        m_editor = nullptr;
-        // The owner goes first: hiding a focused editor makes it lose the
-        // focus, which would end this editing again.
-        editor->setOwner(nullptr);
-        QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-        editor->hide();
-        editor->setParent(nullptr);
-        editor->setDocument(new QTextDocument(editor));
-        releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
-    }
+    takeEditorAway(s_sharedEditor, s_sharedEditorInUse);
     m_typingBridge.reset();
     scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {

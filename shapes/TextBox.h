@@ -159,6 +159,9 @@ protected:
     // Puts the editor over the box: the shared editor unless it is in use.
     VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
     void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // Takes the box's own editor off the view and lets it go (the shared one
+    // is free again, a temporary one is deleted).
+    void takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
     // Lays the text out in the editor at the scale (page points to view
