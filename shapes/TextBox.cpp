@@ -18,9 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -251,6 +249,7 @@ std::unique_ptr<QTextDocument> VRL_TextBox::textSnapshot() const
 {
     std::lock_guard<std::mutex> lock(m_textLock);
     std::unique_ptr<QTextDocument> doc(m_text->clone());
+    doc->documentLayout()->setPaintDevice(pageLayoutDevice());
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -307,7 +306,7 @@ QSizeF VRL_TextBox::requiredSize(const QSizeF& limit) const
     if (m_text->isEmpty())
         return m;
     const QSizeF used = TQ_sizeForWidth(*m_text, float(std::min(M.width(), limit.width())),
-                                        float(std::min(M.height(), limit.height())));
+                                        float(std::min(M.height(), limit.height())), pageLayoutDevice());
     return QSizeF(std::max(m.width(), used.width() - 2 * lineFragmentPadding()), std::max(m.height(), used.height()));
 }
 
@@ -419,6 +418,7 @@ void VRL_TextBox::takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse)
     // The owner goes first: hiding a focused editor makes it lose the focus,
     // which would end this editing again.
     editor->setOwner(nullptr);
+    editor->setTextInset(0);
     QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
     editor->hide();
     editor->setParent(nullptr);
@@ -481,15 +481,20 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
 
 double VRL_TextBox::layoutDpi()
 {
-    // A text document without a paint device of its own lays out at the
-    // primary screen's logical resolution (96 when the application asks for
-    // it, 100 before there is a screen).
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
-        return 96;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            return std::round(screen->logicalDotsPerInchY());
-    return 100;
+    return 72;
+}
+
+QPaintDevice* VRL_TextBox::pageLayoutDevice()
+{
+    // Only its resolution is read, from any thread.
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = int(std::lround(layoutDpi() / 0.0254));
+        image->setDotsPerMeterX(dotsPerMeter);
+        image->setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
 }
 
 void VRL_TextBox::scaleEditorText(double scale)
@@ -502,18 +507,16 @@ void VRL_TextBox::scaleEditorText(double scale)
             layout->setPaintDevice(nullptr);
         m_editorLayoutDevice.reset();
         m_editingStartScaleFactor = 0;
-        if (m_text) {
-            m_text->setDocumentMargin(0);
+        if (m_text)
             m_text->markContentsDirty(0, m_text->characterCount());
-        }
         return;
     }
     if (!layout)
         return;
-    // The layout scales the margin with its resolution, as it does the text.
-    const double margin = editorTextInset();
-    if (scale == m_editingStartScaleFactor && layout->paintDevice() == m_editorLayoutDevice.get() &&
-        m_text->documentMargin() == margin)
+    // The room around the text, in view points.
+    if (m_editor)
+        m_editor->setTextInset(int(std::lround(editorTextInset() * scale)));
+    if (scale == m_editingStartScaleFactor && layout->paintDevice() == m_editorLayoutDevice.get())
         return;
     // The layout's resolution carries the zoom: a point of text takes
     // `scale` times the room it takes on the page.
@@ -524,7 +527,6 @@ void VRL_TextBox::scaleEditorText(double scale)
     layout->setPaintDevice(device.get());
     m_editorLayoutDevice = std::move(device);
     m_editingStartScaleFactor = scale;
-    m_text->setDocumentMargin(margin);
     m_text->markContentsDirty(0, m_text->characterCount());
 }
 

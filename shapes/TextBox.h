@@ -100,10 +100,12 @@ public:
     // scale of the text in the editor, so that it lies over the drawn text.
     // The canvas calls it again when its zoom changes.
     void positionEditorFrame(const QSizeF& offset);
-    // The resolution text boxes lay out their text with when they are
-    // measured and drawn (page points per inch of the layout): the default
-    // layout resolution of the platform's text system.
+    // Text boxes lay their text out in page points, as the page draws text
+    // (72 per inch, whatever the screen): a font of 12 points is 12 page
+    // points high when measured, drawn on screen and written to a file.
     static double layoutDpi();
+    // The paint device of that resolution the layouts use.
+    static QPaintDevice* pageLayoutDevice();
     // positionEditorFrame() with the box's own offset: (-2, 0) for a text box,
     // (0, 0) for the editor of a free-text annotation. For the canvas when its
     // zoom or layout changes while the box is edited.

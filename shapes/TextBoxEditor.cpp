@@ -41,6 +41,8 @@ void VRL_TextBoxEditor::setDrawsEditingBackground(bool on)
 {
     TQBorderedTextView::setDrawsEditingBackground(on);
     viewport()->setAutoFillBackground(on);
+    // The room around the text takes the background too.
+    setAutoFillBackground(on);
     update();
 }
 
@@ -48,7 +50,14 @@ void VRL_TextBoxEditor::setBackgroundColor(const QColor& color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color);
     setPalette(p);
+}
+
+void VRL_TextBoxEditor::setTextInset(int inset)
+{
+    if (viewportMargins() != QMargins(inset, inset, inset, inset))
+        setViewportMargins(inset, inset, inset, inset);
 }
 
 void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)

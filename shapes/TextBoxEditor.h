@@ -27,6 +27,9 @@ public:
     void setOwner(std::shared_ptr<VRL_TextBox> owner);
     void setDrawsEditingBackground(bool on);
     void setBackgroundColor(const QColor& color);
+    // Room between the view's edge and the text, in view points, in the
+    // background colour.
+    void setTextInset(int inset);
 
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.

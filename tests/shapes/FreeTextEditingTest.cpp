@@ -11,10 +11,15 @@
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -424,7 +429,7 @@ namespace {
 // editor lays out the same text now.
 QSizeF pageLayoutSize(const QTextDocument& text)
 {
-    return TQ_sizeForWidth(text, 1000000, 1000000);
+    return TQ_sizeForWidth(text, 1000000, 1000000, VRL_TextBox::pageLayoutDevice());
 }
 QSizeF editorLayoutSize(const QTextDocument& text)
 {
@@ -453,10 +458,10 @@ TEST_F(FreeTextEditing, EditorsFollowTheCanvasZoom)
         EXPECT_NEAR(inEditor.height(), onPage.height() * scale, 1.0 + 0.03 * onPage.height() * scale);
         EXPECT_NEAR(text->idealWidth(), onPage.width() * scale, 1.0 + 0.03 * onPage.width() * scale);
         box->endEditing();
-        // Back to the page's own layout.
+        // The editor's scale leaves the text with the editor.
         EXPECT_EQ(text->documentLayout()->paintDevice(), nullptr);
-        EXPECT_NEAR(editorLayoutSize(*text).height(), onPage.height(), 0.5);
         EXPECT_EQ(box->editingStartScaleFactor(), 0);
+        EXPECT_EQ(pageLayoutSize(*text), onPage);
     }
 
     // The canvas zooms while a free-text annotation is edited: the editor
@@ -473,8 +478,8 @@ TEST_F(FreeTextEditing, EditorsFollowTheCanvasZoom)
     EXPECT_EQ(canvas.edited->geometry(), QRect(200, 524, 240, 60));
     EXPECT_NEAR(editorLayoutSize(*box->text()).height(), 2 * lineAt1, 1.0 + 0.03 * 2 * lineAt1);
     const QRectF first = box->text()->documentLayout()->blockBoundingRect(box->text()->begin());
-    EXPECT_DOUBLE_EQ(first.top(), inset * 2);
-    EXPECT_DOUBLE_EQ(first.left(), inset * 2);
+    EXPECT_EQ(first.topLeft() + QPointF(qobject_cast<QAbstractScrollArea*>(canvas.edited)->viewport()->geometry().topLeft()),
+              QPointF(inset * 2, inset * 2));
     box->endEditing();
     EXPECT_EQ(undo().undoCount(), 0);
 }
@@ -508,4 +513,72 @@ TEST_F(FreeTextEditing, AnEditorGoneWithItsWindowIsMadeAgain)
     text->startEditingWithEvent(nullptr, &canvas);
     EXPECT_EQ(canvas.edited, VRL_TextBox::sharedEditor());
     text->endEditing();
+}
+
+namespace {
+
+// Rows of the image holding dark pixels.
+int inkHeight(const QImage& image)
+{
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom - top + 1;
+}
+
+class ImageCanvas : public plat::PageCanvas
+{
+public:
+    explicit ImageCanvas(QImage& image)
+        : p(&image)
+    {
+        p.setWorldTransform(QTransform(1, 0, 0, -1, 0, image.height()));
+    }
+    QPainter& painter() override { return p; }
+    void drawPdfPage(const plat::PDFPage&, plat::PDFDisplayBox, const QTransform&, const QPainterPath&) override {}
+    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
+    void drawAnnotation(const plat::PDFAnnotation&) override {}
+    bool renderTargetIsExternal() const override { return false; }
+    QPainter p;
+};
+
+}  // namespace
+
+TEST(TextBoxText, HasItsPointSizeOnThePage)
+{
+    // A page point is a pixel of the image, whatever resolution the image
+    // claims: text in a box is as high as the same font drawn in points, as
+    // annotations and page content draw it.
+    const QFont font(QStringLiteral("DejaVu Sans"), 36);
+    QImage reference(400, 100, QImage::Format_ARGB32);
+    const int pointsPerMeter = int(std::lround(72 / 0.0254));
+    reference.setDotsPerMeterX(pointsPerMeter);
+    reference.setDotsPerMeterY(pointsPerMeter);
+    reference.fill(Qt::white);
+    {
+        QPainter p(&reference);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, 0, 400, 100), QStringLiteral("MMM"));
+    }
+    for (int dpi : {72, 96, 144}) {
+        SCOPED_TRACE(dpi);
+        QImage page(400, 100, QImage::Format_ARGB32);
+        const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+        page.setDotsPerMeterX(dotsPerMeter);
+        page.setDotsPerMeterY(dotsPerMeter);
+        page.fill(Qt::white);
+        auto box = VRL_TextBox::create(nullptr, QRectF(0, 0, 400, 100), QStringLiteral("MMM"), font);
+        {
+            ImageCanvas canvas(page);
+            box->drawWithBox(canvas, plat::PDFDisplayBox::Media);
+        }
+        EXPECT_NEAR(inkHeight(page), inkHeight(reference), 1);
+        // Measured the same way: one line of the font's height in points.
+        EXPECT_NEAR(box->requiredSize(QSizeF(1000, 1000)).height(), QFontMetricsF(font, &reference).height(), 1.5);
+    }
 }
