@@ -10,11 +10,13 @@
 #include <cfloat>
 #include <memory>
 
-QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height)
+QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height, QPaintDevice* layoutDevice)
 {
     if (text.isEmpty())
         return QSizeF(0, 0);
     std::unique_ptr<QTextDocument> doc(text.clone());
+    if (layoutDevice)
+        doc->documentLayout()->setPaintDevice(layoutDevice);
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -74,8 +74,9 @@ void TQBorderedTextView::focusInEvent(QFocusEvent* event)
 
 void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
 {
-    // The owner ends its editing first, whatever the text view then does.
-    if (owner_)
+    // The owner ends its editing first, whatever the text view then does. A
+    // popup menu of the view's own does not end it.
+    if (owner_ && event->reason() != Qt::PopupFocusReason)
         if (VRL_DocumentDelegate* d = documentOf(owner_))
             d->endEditingTextBox(*owner_);
     QTextEdit::focusOutEvent(event);
@@ -99,9 +100,11 @@ void TQBorderedTextView::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    // The document is found before editing ends: ending lets the owner go.
+    auto* host = dynamic_cast<VRL_AnnotationRibbonHost*>(documentOf(owner_));
     if (delegate_)
         delegate_->endEditing();
-    if (auto* host = dynamic_cast<VRL_AnnotationRibbonHost*>(documentOf(owner_)))
+    if (host)
         host->turnOffCurrentActionForSegment(host->selectedAnnotationRibbonSegment());
     event->accept();
 }

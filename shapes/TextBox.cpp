@@ -18,6 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -146,10 +147,14 @@ std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::Attr
 
 namespace {
 
-VRL_TextBoxEditor* s_sharedEditor = nullptr;
+// Held weakly: an editor still placed in a document view goes with the view
+// (a window closed while a box was edited); the next use makes a new one.
+QPointer<VRL_TextBoxEditor> s_sharedEditor;
 bool s_sharedEditorInUse = false;
 
-VRL_TextBoxEditor* newEditor()
+}  // namespace
+
+VRL_TextBoxEditor* VRL_TextBox::makeEditor()
 {
     auto* e = new VRL_TextBoxEditor();
     e->setGeometry(0, 0, 1000000, 1000000);
@@ -157,8 +162,6 @@ VRL_TextBoxEditor* newEditor()
     e->setAcceptRichText(true);
     return e;
 }
-
-}  // namespace
 
 VRL_TextBox::VRL_TextBox()
     : m_text(std::make_unique<QTextDocument>())
@@ -168,6 +171,7 @@ VRL_TextBox::VRL_TextBox()
 
 VRL_TextBox::~VRL_TextBox()
 {
+    scaleEditorText(0);
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     if (m_editor && m_editor->owner().get() == this)
         m_editor->setOwner(nullptr);
@@ -245,6 +249,7 @@ std::unique_ptr<QTextDocument> VRL_TextBox::textSnapshot() const
 {
     std::lock_guard<std::mutex> lock(m_textLock);
     std::unique_ptr<QTextDocument> doc(m_text->clone());
+    doc->documentLayout()->setPaintDevice(pageLayoutDevice());
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -301,7 +306,7 @@ QSizeF VRL_TextBox::requiredSize(const QSizeF& limit) const
     if (m_text->isEmpty())
         return m;
     const QSizeF used = TQ_sizeForWidth(*m_text, float(std::min(M.width(), limit.width())),
-                                        float(std::min(M.height(), limit.height())));
+                                        float(std::min(M.height(), limit.height())), pageLayoutDevice());
     return QSizeF(std::max(m.width(), used.width() - 2 * lineFragmentPadding()), std::max(m.height(), used.height()));
 }
 
@@ -380,8 +385,10 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 
 VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
 {
-    if (!s_sharedEditor)
-        s_sharedEditor = newEditor();
+    if (!s_sharedEditor) {
+        s_sharedEditor = makeEditor();
+        s_sharedEditorInUse = false;
+    }
     return s_sharedEditor;
 }
 
@@ -391,7 +398,7 @@ VRL_TextBoxEditor* VRL_TextBox::takeEditor(VRL_TextBoxEditor* shared, bool& shar
         sharedInUse = true;
         return shared;
     }
-    return newEditor();
+    return makeEditor();
 }
 
 void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse)
@@ -400,6 +407,23 @@ void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* sh
         sharedInUse = false;
     else
         editor->deleteLater();
+}
+
+void VRL_TextBox::takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse)
+{
+    VRL_TextBoxEditor* editor = m_editor;
+    m_editor = nullptr;
+    if (!editor)
+        return;
+    // The owner goes first: hiding a focused editor makes it lose the focus,
+    // which would end this editing again.
+    editor->setOwner(nullptr);
+    editor->setTextInset(0);
+    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
+    editor->hide();
+    editor->setParent(nullptr);
+    editor->setDocument(new QTextDocument(editor));
+    releaseEditor(editor, shared, sharedInUse);
 }
 
 void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas)
@@ -417,14 +441,18 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     m_editor = editor;
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
     editor->setDrawsEditingBackground(false);
+    // Sizes in view points at the canvas's zoom.
+    const double s = canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0;
+    auto viewPoints = [s](double v) { return int(std::min(v * s, double(QWIDGETSIZE_MAX))); };
     if (m_fixedSize) {
         editor->setLineWrapMode(QTextEdit::WidgetWidth);
     } else {
         editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        editor->setLineWrapColumnOrWidth(int(std::min(M.width(), 1000000.0)));
+        editor->setLineWrapColumnOrWidth(viewPoints(std::min(M.width(), 1000000.0)));
     }
-    editor->setMinimumSize(int(m.width()), int(m.height()));
-    editor->setMaximumSize(int(std::min(M.width(), 16777215.0)), int(std::min(M.height(), 16777215.0)));
+    editor->setMinimumSize(viewPoints(m.width()), viewPoints(m.height()));
+    // Room for the 4 points the editor is wider than the box.
+    editor->setMaximumSize(viewPoints(M.width() + 4 / s), viewPoints(M.height()));
 
     editor->setDocument(m_text.get());
     editor->selectAll();
@@ -449,6 +477,57 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     }
     m_startingToEdit = false;
     propagateChangesWithRect(QRectF());
+}
+
+double VRL_TextBox::layoutDpi()
+{
+    return 72;
+}
+
+QPaintDevice* VRL_TextBox::pageLayoutDevice()
+{
+    // Only its resolution is read, from any thread.
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = int(std::lround(layoutDpi() / 0.0254));
+        image->setDotsPerMeterX(dotsPerMeter);
+        image->setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+void VRL_TextBox::scaleEditorText(double scale)
+{
+    QAbstractTextDocumentLayout* layout = m_text ? m_text->documentLayout() : nullptr;
+    if (scale <= 0) {
+        if (!m_editorLayoutDevice)
+            return;
+        if (layout && layout->paintDevice() == m_editorLayoutDevice.get())
+            layout->setPaintDevice(nullptr);
+        m_editorLayoutDevice.reset();
+        m_editingStartScaleFactor = 0;
+        if (m_text)
+            m_text->markContentsDirty(0, m_text->characterCount());
+        return;
+    }
+    if (!layout)
+        return;
+    // The room around the text, in view points.
+    if (m_editor)
+        m_editor->setTextInset(int(std::lround(editorTextInset() * scale)));
+    if (scale == m_editingStartScaleFactor && layout->paintDevice() == m_editorLayoutDevice.get())
+        return;
+    // The layout's resolution carries the zoom: a point of text takes
+    // `scale` times the room it takes on the page.
+    auto device = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(std::lround(layoutDpi() * scale / 0.0254));
+    device->setDotsPerMeterX(dotsPerMeter);
+    device->setDotsPerMeterY(dotsPerMeter);
+    layout->setPaintDevice(device.get());
+    m_editorLayoutDevice = std::move(device);
+    m_editingStartScaleFactor = scale;
+    m_text->markContentsDirty(0, m_text->characterCount());
 }
 
 void VRL_TextBox::positionEditorFrame(const QSizeF& o)
@@ -498,6 +577,7 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
         view.translate(-e, -e);
     else if (r == 270)
         view.translate(e, e);
+    scaleEditorText(v->scaleFactor() > 0 ? v->scaleFactor() : 1.0);
     if (editor) {
         QWidget* parent = v->documentView();
         if (parent && editor->parentWidget() != parent)
@@ -531,23 +611,18 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
             removeFromPageUndoably();
         }
     }
+    // The box's own editor goes, whichever box the canvas now edits (or when
+    // the canvas is gone): an editor left behind would stay on the screen
+    // over the text and keep the shared editor taken.
+    takeEditorAway(s_sharedEditor, s_sharedEditorInUse);
+    m_typingBridge.reset();
+    scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {
-        VRL_TextBoxEditor* editor = qobject_cast<VRL_TextBoxEditor*>(v->editedView());
-        if (editor) {
-            QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-            editor->hide();
-            editor->setParent(nullptr);
-            editor->setDocument(new QTextDocument(editor));
-            editor->setOwner(nullptr);
-            releaseEditor(editor, s_sharedEditor, s_sharedEditorInUse);
-        }
-        m_typingBridge.reset();
         v->setEditedView(nullptr);
         v->setTextBoxBeingEdited(nullptr);
-        m_isEditing = false;
-        propagateChangesWithRect(QRectF());
     }
-    m_editor = nullptr;
+    m_isEditing = false;
+    propagateChangesWithRect(QRectF());
     m_editingView = nullptr;
 }
 

@@ -10,6 +10,7 @@
 // object is shared between threads (saving draws on a thread of its own).
 #pragma once
 
+#include "model/BorderedTextView.h"
 #include "shapes/Shape.h"
 
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <mutex>
 
 class QTextDocument;
+class QPaintDevice;
 class QWidget;
 class QMouseEvent;
 class VRL_TextBoxEditor;
@@ -59,7 +61,7 @@ public:
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document);
 std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::AttributedString& text);
 
-class VRL_TextBox : public VRL_Shape
+class VRL_TextBox : public VRL_Shape, public TQBorderedTextViewDelegate
 {
 public:
     VRL_TextBox();
@@ -94,14 +96,34 @@ public:
 
     // ---- in-place editing
     virtual void startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas);
+    // Places the editor for the canvas's current zoom: the frame, and the
+    // scale of the text in the editor, so that it lies over the drawn text.
+    // The canvas calls it again when its zoom changes.
     void positionEditorFrame(const QSizeF& offset);
+    // Text boxes lay their text out in page points, as the page draws text
+    // (72 per inch, whatever the screen): a font of 12 points is 12 page
+    // points high when measured, drawn on screen and written to a file.
+    static double layoutDpi();
+    // The paint device of that resolution the layouts use.
+    static QPaintDevice* pageLayoutDevice();
+    // positionEditorFrame() with the box's own offset: (-2, 0) for a text box,
+    // (0, 0) for the editor of a free-text annotation. For the canvas when its
+    // zoom or layout changes while the box is edited.
+    void repositionEditor() { positionEditorFrame(editorFrameOffset()); }
+    virtual QSizeF editorFrameOffset() const { return QSizeF(-2, 0); }
+    // The canvas scale the editor's text was last laid out for (0 when the
+    // box is not being edited).
+    double editingStartScaleFactor() const { return m_editingStartScaleFactor; }
     virtual void endEditingInView(VRL_TextEditingCanvas* canvas);
-    void endEditing() { endEditingInView(m_editingView); }
+    // Also what the editor sends on Escape.
+    void endEditing() override { endEditingInView(m_editingView); }
     VRL_TextEditingCanvas* editingView() const { return m_editingView; }
     virtual void textDidChange();
     // The typing attributes to use instead of `proposed` (old ones to refuse).
-    QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
-                                                 int proposedAlignment);
+    // `proposedAlignment` is the platform alignment of a new paragraph style,
+    // -1 when the change carries none.
+    virtual QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
+                                                         int proposedAlignment);
     void processUndoOrRedoNotification(const plat::Notification& n);
     // The shared editor of text boxes (made on first use, main thread).
     static VRL_TextBoxEditor* sharedEditor();
@@ -134,9 +156,19 @@ protected:
     std::unique_ptr<QTextDocument> textSnapshot() const;
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
+    // A new editor as in-place editors are made (frameless, huge frame).
+    static VRL_TextBoxEditor* makeEditor();
     // Puts the editor over the box: the shared editor unless it is in use.
     VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
     void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // Takes the box's own editor off the view and lets it go (the shared one
+    // is free again, a temporary one is deleted).
+    void takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // The room around the text in the editor, in page points.
+    virtual double editorTextInset() const { return 0; }
+    // Lays the text out in the editor at the scale (page points to view
+    // points); 0 returns it to the page's own layout.
+    void scaleEditorText(double scale);
 
     std::unique_ptr<QTextDocument> m_text;
     mutable std::mutex m_textLock;
@@ -150,5 +182,7 @@ protected:
     QSizeF m_originalEditorSize;
     std::unique_ptr<plat::TextUndoBridge> m_typingBridge;
     QPointer<VRL_TextBoxEditor> m_editor;
+    // The paint device whose resolution scales the editor's layout.
+    std::unique_ptr<QPaintDevice> m_editorLayoutDevice;
     bool m_observing = false;
 };

@@ -17,9 +17,10 @@ std::function<void()>& escapeHandler()
 }  // namespace
 
 VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
-    : QTextEdit(parent)
+    : TQBorderedTextView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The text starts at the view's edge, where the page draws it.
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(0);
 }
@@ -29,10 +30,19 @@ void VRL_TextBoxEditor::setEscapeHandler(std::function<void()> handler)
     escapeHandler() = std::move(handler);
 }
 
+void VRL_TextBoxEditor::setOwner(std::shared_ptr<VRL_TextBox> owner)
+{
+    TQBorderedTextView::setOwner(owner);
+    setTextDelegate(owner.get());
+    m_owner = std::move(owner);
+}
+
 void VRL_TextBoxEditor::setDrawsEditingBackground(bool on)
 {
-    m_drawsEditingBackground = on;
+    TQBorderedTextView::setDrawsEditingBackground(on);
     viewport()->setAutoFillBackground(on);
+    // The room around the text takes the background too.
+    setAutoFillBackground(on);
     update();
 }
 
@@ -40,35 +50,38 @@ void VRL_TextBoxEditor::setBackgroundColor(const QColor& color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color);
     setPalette(p);
+}
+
+void VRL_TextBoxEditor::setTextInset(int inset)
+{
+    if (viewportMargins() != QMargins(inset, inset, inset, inset))
+        setViewportMargins(inset, inset, inset, inset);
 }
 
 void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
 {
-    QTextEdit::focusOutEvent(event);
-    // Losing the keyboard ends the editing (a popup menu of the editor's own
-    // does not).
+    // The kit's view asks the owning document's canvas to end the editing.
+    const std::shared_ptr<VRL_TextBox> owner = m_owner;
+    TQBorderedTextView::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
-    if (std::shared_ptr<VRL_TextBox> owner = m_owner)
+    if (owner && owner->isEditing())
         owner->endEditingInView(owner->editingView());
 }
 
 void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (std::shared_ptr<VRL_TextBox> owner = m_owner)
-            owner->endEditing();
-        if (escapeHandler())
-            escapeHandler()();
-        return;
-    }
-    QTextEdit::keyPressEvent(event);
+    const bool escape = event->key() == Qt::Key_Escape;
+    TQBorderedTextView::keyPressEvent(event);
+    if (escape && escapeHandler())
+        escapeHandler()();
 }
 
 void VRL_TextBoxEditor::paintEvent(QPaintEvent* event)
 {
-    QTextEdit::paintEvent(event);
+    TQBorderedTextView::paintEvent(event);
     // The focus ring around the editor.
     if (hasFocus()) {
         QPainter p(viewport());
