@@ -244,19 +244,30 @@ QTextCharFormat VRL_EditTextAnnotationTextBox::shouldChangeTypingAttributes(cons
 {
     // The editor takes plain text: justified and natural alignment are
     // refused whether or not the annotation is still there.
+    if (alignment > plat::PDFTextAlignmentCenter)
+        return old;
     const std::shared_ptr<plat::PDFAnnotation> a = annotationInEditing();
     plat::PDFAnnotationFreeText* freeText = asFreeText(a);
-    if (freeText) {
-        if (proposed.hasProperty(QTextFormat::ForegroundBrush))
-            freeText->setFontColor(proposed.foreground().color());
-        if (proposed.hasProperty(QTextFormat::FontFamilies) || proposed.hasProperty(QTextFormat::FontPointSize))
-            freeText->setFont(proposed.font());
+    if (!freeText)
+        return proposed;
+    bool changed = false;
+    if (proposed.hasProperty(QTextFormat::ForegroundBrush)) {
+        freeText->setFontColor(proposed.foreground().color());
+        changed = true;
+    }
+    if (proposed.hasProperty(QTextFormat::FontFamilies) || proposed.hasProperty(QTextFormat::FontPointSize) ||
+        proposed.hasProperty(QTextFormat::FontWeight) || proposed.hasProperty(QTextFormat::FontItalic)) {
+        // What the change leaves out (a size, a style) stays as it was.
+        freeText->setFont(proposed.font().resolve(freeText->font()));
+        changed = true;
     }
     if (alignment >= 0) {
-        if (alignment > plat::PDFTextAlignmentCenter)
-            return old;
-        if (freeText)
-            freeText->setAlignment(alignment);
+        freeText->setAlignment(alignment);
+        changed = true;
     }
+    // Plain sets, not undoable; but the document has changed and the
+    // annotation shows the new style once the editor has gone.
+    if (changed)
+        VRL_finishAnnotationEdit(*a, false);
     return proposed;
 }

@@ -291,9 +291,16 @@ TEST_F(FreeTextEditing, TypingAttributesGoToTheAnnotation)
         EXPECT_EQ(a->alignment(), c.result);
     }
 
+    pdf->setDirty(false);
     QTextCharFormat font;
     font.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 18), QTextCharFormat::FontPropertiesAll);
     EXPECT_EQ(box->shouldChangeTypingAttributes(old, font, -1), font);
+    EXPECT_EQ(a->font().pointSizeF(), 18);
+    EXPECT_TRUE(pdf->dirty());  // a change to save, though not to undo
+    QTextCharFormat family;  // a family alone keeps the size
+    family.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    box->shouldChangeTypingAttributes(old, family, -1);
+    EXPECT_EQ(a->font().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(a->font().pointSizeF(), 18);
     QTextCharFormat color;
     color.setForeground(QColor(200, 0, 0));
