@@ -14,6 +14,8 @@
 // Use from the canvas (main thread):
 //   box = VRL_EditTextAnnotationTextBox::createForAnnotation(mouseDownPage, annotation);
 //   box->startEditingWithEvent(event, canvas);   // keep box until editing ends
+//   box->repositionEditor();                     // after a zoom or layout change
+//   box->shouldChangeTypingAttributes(...);      // from the font panel / ribbon while editing
 //   ...                                           // the editor ends it on focus loss / Escape,
 //   box->endEditingInView(canvas);               // or the canvas does
 #pragma once
