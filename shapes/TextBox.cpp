@@ -266,10 +266,14 @@ void VRL_TextBox::replaceText(std::unique_ptr<QTextDocument> text)
         old = std::move(m_text);
         m_text = std::move(text);
     }
-    if (old)
+    if (old) {
+        // The typing steps of the text replaced go with it.
+        if (m_typingBridge && m_typingBridge->document() == old.get())
+            m_typingBridge.reset();
         for (const QPointer<plat::UndoManager>& um : m_undoManagers)
             if (um)
                 um->removeAllActionsWithTarget(old.get());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -457,7 +461,12 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     editor->setDocument(m_text.get());
     editor->selectAll();
     trackUndoManager(undoManager());
-    m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
+    // One bridge for the life of the text: the typing steps stay undoable
+    // after the editing ends (they undo the text's own history).
+    if (!m_typingBridge || m_typingBridge->document() != m_text.get())
+        m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
+    else
+        m_typingBridge->setUndoManager(undoManager());
     m_typingBridge->interceptShortcuts(editor);
     QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
     QObject::connect(editor, &VRL_TextBoxEditor::textChanged, editor, [this] {
@@ -614,8 +623,9 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
     // The box's own editor goes, whichever box the canvas now edits (or when
     // the canvas is gone): an editor left behind would stay on the screen
     // over the text and keep the shared editor taken.
+    if (m_editor && m_typingBridge)
+        m_editor->removeEventFilter(m_typingBridge.get());  // the editor may serve another box next
     takeEditorAway(s_sharedEditor, s_sharedEditorInUse);
-    m_typingBridge.reset();
     scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {
         v->setEditedView(nullptr);

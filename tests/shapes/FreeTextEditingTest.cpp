@@ -2,6 +2,7 @@
 // change at the end, the editor over the annotation, typing attributes and
 // the editors shared between boxes.
 #include "shapes/EditTextAnnotationTextBox.h"
+#include "shapes/TextBox.h"
 #include "shapes/TextBoxEditor.h"
 
 #include "app/AppDelegate.h"
@@ -588,4 +589,39 @@ TEST(TextBoxText, HasItsPointSizeOnThePage)
         // Measured the same way: one line of the font's height in points.
         EXPECT_NEAR(box->requiredSize(QSizeF(1000, 1000)).height(), QFontMetricsF(font, &reference).height(), 1.5);
     }
+}
+
+// A text box's typing steps stay in the history after its editing ends and
+// still undo its text; the shared editor then answers the undo key for the
+// box it edits now only.
+TEST_F(FreeTextEditing, TextBoxTypingStaysUndoableAfterTheEditing)
+{
+    auto first = VRL_TextBox::create(page, QRectF(100, 500, 200, 40), QStringLiteral("Hi"),
+                                     QFont(QStringLiteral("DejaVu Sans"), 12));
+    page->addShape(first);
+    Canvas canvas;
+    first->startEditingWithEvent(nullptr, &canvas);
+    QTextCursor c(first->text());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral(" there"));
+    first->endEditingInView(&canvas);
+    ASSERT_TRUE(delegate.undo.canUndo());
+    delegate.undo.undo();
+    EXPECT_EQ(first->plainText(), QStringLiteral("Hi"));
+    delegate.undo.redo();
+    EXPECT_EQ(first->plainText(), QStringLiteral("Hi there"));
+
+    auto second = VRL_TextBox::create(page, QRectF(100, 300, 200, 40), QStringLiteral("a"),
+                                      QFont(QStringLiteral("DejaVu Sans"), 12));
+    page->addShape(second);
+    second->startEditingWithEvent(nullptr, &canvas);
+    auto* editor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
+    ASSERT_TRUE(editor);
+    QTextCursor d(second->text());
+    d.movePosition(QTextCursor::End);
+    d.insertText(QStringLiteral("b"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second->plainText(), QStringLiteral("a"));
+    EXPECT_EQ(first->plainText(), QStringLiteral("Hi there"));  // one step, not two
+    second->endEditingInView(&canvas);
 }
