@@ -126,6 +126,16 @@ void PDFAnnotationWidget::setFieldFlag(int bit, bool on)
     });
 }
 
+QString PDFAnnotationWidget::defaultValue() const
+{
+    return withDictionary([&](pdf_obj* d) -> QString {
+        pdf_obj* v = dgetInheritable(d, PDF_NAME(DV));
+        if (isArray(v))
+            v = arrayGet(v, 0);
+        return valueText(v);
+    });
+}
+
 void PDFAnnotationWidget::annotationWasAdded()
 {
     if (page()) {
@@ -286,6 +296,18 @@ void PDFAnnotationButtonWidget::setState(int state)
     updateAppearance();
 }
 
+bool PDFAnnotationButtonWidget::resetToDefault()
+{
+    if (controlType() == PDFWidgetPushButtonControl)
+        return false;
+    const QString value = defaultValue();
+    const int wanted = !value.isEmpty() && value == onStateValue() ? 1 : 0;
+    if (state() == wanted)
+        return false;
+    setState(wanted);
+    return true;
+}
+
 QString PDFAnnotationButtonWidget::onStateValue() const
 {
     return withDictionary([](pdf_obj* d) { return onStateOf(d); }, QStringLiteral("Yes"));
@@ -374,6 +396,15 @@ QString PDFAnnotationTextWidget::stringValue() const
     return withDictionary([&](pdf_obj* d) -> QString { return valueText(dgetInheritable(d, PDF_NAME(V))); });
 }
 
+bool PDFAnnotationTextWidget::resetToDefault()
+{
+    const QString value = defaultValue();
+    if (stringValue() == value)
+        return false;
+    setStringValue(value);
+    return true;
+}
+
 void PDFAnnotationTextWidget::setStringValue(const QString& value)
 {
     if (!withDictionary([&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(V), value); }))
@@ -444,6 +475,15 @@ PDFAnnotationChoiceWidget::PDFAnnotationChoiceWidget(const QRectF& bounds, bool 
     initField("Ch");
     setFieldFlag(kFlagCombo, !listChoice);
     setBorder(PDFBorder());
+}
+
+bool PDFAnnotationChoiceWidget::resetToDefault()
+{
+    const QString value = defaultValue();
+    if (stringValue() == value)
+        return false;
+    setStringValue(value);
+    return true;
 }
 
 QString PDFAnnotationChoiceWidget::stringValue() const

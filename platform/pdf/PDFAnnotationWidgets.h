@@ -26,6 +26,11 @@ public:
     // Field flags (/Ff, inherited).
     int fieldFlags() const;
     void setFieldFlag(int bit, bool on);
+    // The value a form reset gives the field (/DV, inherited; the first of a
+    // list); empty when the field has none.
+    QString defaultValue() const;
+    // Gives the field its default value back; whether anything changed.
+    virtual bool resetToDefault() { return false; }
 
     void annotationWasAdded() override;
 
@@ -52,6 +57,8 @@ public:
     // 1 on, 0 off.
     int state() const;
     void setState(int state);
+    // On when the default value names this button's on state.
+    bool resetToDefault() override;
     // Name of the on state ("Yes" unless the file says otherwise).
     QString onStateValue() const;
     void setOnStateValue(const QString& value);
@@ -76,6 +83,7 @@ public:
     explicit PDFAnnotationTextWidget(const QRectF& bounds);
     QString stringValue() const;
     void setStringValue(const QString& value);
+    bool resetToDefault() override;
     int alignment() const;
     void setAlignment(int alignment);
     // Rotation of the field's content in whole degrees (/MK /R).
@@ -97,6 +105,7 @@ public:
     explicit PDFAnnotationChoiceWidget(const QRectF& bounds, bool listChoice = false);
     QString stringValue() const;
     void setStringValue(const QString& value);
+    bool resetToDefault() override;
     // Displayed texts of the options.
     QStringList choices() const;
     void setChoices(const QStringList& choices);

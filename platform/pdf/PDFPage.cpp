@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace plat {
@@ -100,7 +101,8 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
 
 std::size_t textPageBytes(const TextPage& t)
 {
-    std::size_t n = sizeof(TextPage) + t.chars_.capacity() * sizeof(TextPage::Char) + std::size_t(t.text_.capacity()) * 2;
+    std::size_t n = sizeof(TextPage) + t.chars_.capacity() * sizeof(TextPage::Char) + std::size_t(t.text_.capacity()) * 2 +
+                    t.images_.capacity() * sizeof(QRectF);
     for (const TextPage::Font& f : t.fonts_)
         n += sizeof f + std::size_t(f.name.size()) * 2;
     return n;
@@ -571,7 +573,7 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
         pdf_page* pp = page.get();
         st.reset(run([&](fz_context* cc) {
             fz_stext_options opts{};
-            opts.flags = 0;
+            opts.flags = FZ_STEXT_PRESERVE_IMAGES;  // for where images lie
             fz_stext_page* text = fz_new_stext_page(cc, pdf_bound_page(cc, pp));
             fz_device* dev = nullptr;
             fz_var(dev);
@@ -616,6 +618,11 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
     int line = 0;
     bool first = true;
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type == FZ_STEXT_BLOCK_IMAGE) {
+            const QRectF r(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1));
+            tp->images_.push_back(muToUser.mapRect(r.normalized()));
+            continue;
+        }
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
@@ -682,6 +689,13 @@ QString PDFPage::string() const { return textPage()->string(); }
 qint64 PDFPage::numberOfCharacters() const { return textPage()->string().size(); }
 QRectF PDFPage::characterBoundsAtIndex(qint64 index) const { return textPage()->boundsOf(index); }
 qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const { return textPage()->indexAtPoint(point); }
+
+bool PDFPage::isImageAtPoint(const QPointF& point) const
+{
+    const auto text = textPage();
+    return std::any_of(text->imageRects().begin(), text->imageRects().end(),
+                       [&](const QRectF& r) { return r.contains(point); });
+}
 
 // ---- selections -------------------------------------------------------------------------
 

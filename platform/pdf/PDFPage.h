@@ -97,6 +97,8 @@ public:
     QRectF characterBoundsAtIndex(qint64 index) const;
     // Character under the point, or -1 (PDFNotFound for the platform API).
     qint64 characterIndexAtPoint(const QPointF& point) const;
+    // Whether the page content draws an image under the point.
+    bool isImageAtPoint(const QPointF& point) const;
     std::shared_ptr<const TextPage> textPage() const;
 
     // Selections (empty when nothing is selected).

@@ -51,6 +51,8 @@ public:
     const std::vector<Char>& chars() const { return chars_; }
     const std::vector<Font>& fonts() const { return fonts_; }
     int lineCount() const { return lines_; }
+    // Where the content draws images (user space), in drawing order.
+    const std::vector<QRectF>& imageRects() const { return images_; }
 
     QRectF boundsOf(qint64 index) const;
     QRectF boundsOfRange(qint64 location, qint64 length) const;
@@ -66,6 +68,7 @@ public:
     QString text_;
     std::vector<Char> chars_;
     std::vector<Font> fonts_;
+    std::vector<QRectF> images_;
     int lines_ = 0;
 };
 

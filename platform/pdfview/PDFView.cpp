@@ -1516,8 +1516,11 @@ int PDFView::areaOfInterestAtPoint(const QPointF& viewPoint) const
     if (!page)
         return PDFNoArea;
     int area = PDFPageArea;
-    if (page->characterIndexAtPoint(convertPointToPage(viewPoint, *page)) >= 0)
+    const QPointF onPage = convertPointToPage(viewPoint, *page);
+    if (page->characterIndexAtPoint(onPage) >= 0)
         area |= PDFTextArea;
+    if (page->isImageAtPoint(onPage))
+        area |= PDFImageArea;
     if (auto a = annotationAtPoint(viewPoint)) {
         area |= PDFAnnotationArea;
         const QString type = a->type();
@@ -1605,22 +1608,9 @@ void PDFView::performAction(const PDFAction& action)
                     continue;
                 if (!fields.isEmpty() && listed(widget->fieldName()) != reset->fieldsIncludedAreCleared())
                     continue;
-                if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(widget)) {
-                    if (!text->stringValue().isEmpty()) {
-                        text->setStringValue(QString());
-                        touched = true;
-                    }
-                } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(widget)) {
-                    if (!choice->stringValue().isEmpty()) {
-                        choice->setStringValue(QString());
-                        touched = true;
-                    }
-                } else if (auto* button = dynamic_cast<PDFAnnotationButtonWidget*>(widget)) {
-                    if (button->controlType() != PDFWidgetPushButtonControl && button->state() != 0) {
-                        button->setState(0);
-                        touched = true;
-                    }
-                }
+                // The field's stored default, else empty or off.
+                if (widget->resetToDefault())
+                    touched = true;
             }
             if (touched)
                 annotationsChangedOnPage(page);

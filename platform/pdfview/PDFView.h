@@ -63,7 +63,7 @@ enum PDFAreaOfInterest : int {
     PDFTextFieldArea = 32,    // on a text form field
     PDFIconArea = 64,         // on a note icon
     PDFPopupArea = 128,       // on an open pop-up
-    PDFImageArea = 256,       // (set by subclasses that know where images are)
+    PDFImageArea = 256,       // on an image of the page content
 };
 
 enum class PDFDisplayMode { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };

@@ -8,6 +8,9 @@
 #include "tests/support/Corpus.h"
 
 #include <QPainterPath>
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QPageSize>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -218,6 +221,31 @@ TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
             }
         EXPECT_LE(worst, 2) << "way " << int(way);
     }
+}
+
+// The page knows where its content draws images.
+TEST(PDFPage, ImagesAreFoundUnderAPoint)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    p.drawImage(QRectF(100, 100, 200, 150), img);  // user space x 100..300, y 542..692
+    p.drawText(QPointF(72, 400), QStringLiteral("words"));
+    p.end();
+    auto d = PDFDocument::fromData(bytes);
+    ASSERT_TRUE(d);
+    auto page = d->pageAtIndex(0);
+    EXPECT_TRUE(page->isImageAtPoint(QPointF(200, 600)));
+    EXPECT_FALSE(page->isImageAtPoint(QPointF(350, 600)));
+    EXPECT_FALSE(page->isImageAtPoint(QPointF(200, 500)));
+    EXPECT_TRUE(page->string().contains(QStringLiteral("words")));  // text unchanged by it
 }
 
 TEST(PDFPage, AnnotationsAreListedAddedAndWritten)

@@ -18,6 +18,8 @@
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTest>
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace plat;
@@ -294,6 +296,77 @@ TEST_F(LinksFixture, NamedActionsAndFormReset)
     reset.setFields({});
     view->performAction(reset);
     EXPECT_EQ(b->stringValue(), QString());
+}
+
+namespace {
+
+// A one-page form whose fields store defaults other than their values: text
+// "name" (Ada, default Bob), check box "agree" (off, default on), choice
+// "city" (Rome, default Paris), radio "size" (M on, default L).
+QByteArray formWithDefaults()
+{
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R 8 0 R 9 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /DV (Bob) /Rect [72 700 272 720] /P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /DV /Yes /Rect [72 660 92 680] /P 3 0 R "
+        "/AP << /N << /Yes 10 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (city) /V (Rome) /DV (Paris) /Opt [(Paris) (Rome)] "
+        "/Rect [72 620 272 640] /P 3 0 R >>",
+        "<< /FT /Btn /Ff 49152 /T (size) /V /M /DV /L /Kids [8 0 R 9 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /M /Rect [72 580 92 600] /P 3 0 R "
+        "/AP << /N << /M 10 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /Off /Rect [100 580 120 600] /P 3 0 R "
+        "/AP << /N << /L 10 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+// Resetting a form gives each field its stored default (text, check box,
+// choice and radio group alike).
+TEST_F(LinksFixture, ResetFormRestoresStoredDefaults)
+{
+    auto form = PDFDocument::fromData(formWithDefaults());
+    ASSERT_TRUE(form);
+    view->setDocument(form);
+    std::map<QString, std::vector<std::shared_ptr<PDFAnnotationWidget>>> fields;
+    for (const auto& a : form->pageAtIndex(0)->annotations())
+        if (auto w = std::dynamic_pointer_cast<PDFAnnotationWidget>(a))
+            fields[w->fieldName()].push_back(w);
+    ASSERT_EQ(fields.size(), 4u);
+    auto text = std::dynamic_pointer_cast<PDFAnnotationTextWidget>(fields["name"][0]);
+    auto box = std::dynamic_pointer_cast<PDFAnnotationButtonWidget>(fields["agree"][0]);
+    auto city = std::dynamic_pointer_cast<PDFAnnotationChoiceWidget>(fields["city"][0]);
+    ASSERT_TRUE(text && box && city);
+    ASSERT_EQ(fields["size"].size(), 2u);
+    auto medium = std::dynamic_pointer_cast<PDFAnnotationButtonWidget>(fields["size"][0]);
+    auto large = std::dynamic_pointer_cast<PDFAnnotationButtonWidget>(fields["size"][1]);
+    ASSERT_TRUE(medium && large);
+    ASSERT_EQ(text->stringValue(), QStringLiteral("Ada"));
+    ASSERT_EQ(medium->state(), 1);
+
+    view->performAction(PDFActionResetForm());
+    EXPECT_EQ(text->stringValue(), QStringLiteral("Bob"));
+    EXPECT_EQ(box->state(), 1);
+    EXPECT_EQ(city->stringValue(), QStringLiteral("Paris"));
+    EXPECT_EQ(medium->state(), 0);
+    EXPECT_EQ(large->state(), 1);
 }
 
 // The hooks get the mouse position and answer the right bits; the cursor follows.
