@@ -5,7 +5,10 @@
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/undo/UndoManager.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -16,6 +19,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
+#include <unordered_set>
 
 namespace plat {
 
@@ -32,7 +36,58 @@ QStringList droppedPdfFiles(const QMimeData* data)
     return files;
 }
 
+using PageList = std::vector<std::shared_ptr<PDFPage>>;
+
+// Puts the document's pages in the order given. Pages of `order` not in the
+// document are inserted, unless another document holds them now; pages of the
+// document missing from `order` are removed when listed in `removable` and
+// otherwise stay, after the ordered ones. Page objects keep their identity.
+void arrangePages(PDFDocument& document, const PageList& order, const PageList& removable)
+{
+    PageList current = document.pages();
+    std::unordered_set<const PDFPage*> wanted;
+    for (const auto& page : order)
+        wanted.insert(page.get());
+    std::unordered_set<const PDFPage*> leaving;
+    for (const auto& page : removable)
+        if (!wanted.count(page.get()))
+            leaving.insert(page.get());
+    for (qint64 i = qint64(current.size()) - 1; i >= 0; --i)
+        if (leaving.count(current[size_t(i)].get())) {
+            document.removePageAtIndex(i);
+            current.erase(current.begin() + i);
+        }
+    size_t at = 0;
+    for (const auto& page : order) {
+        if (at < current.size() && current[at] == page) {
+            ++at;
+            continue;
+        }
+        auto it = std::find(current.begin() + qint64(at), current.end(), page);
+        if (it != current.end()) {
+            document.removePageAtIndex(qint64(it - current.begin()));
+            current.erase(it);
+        } else if (page->document()) {
+            continue;  // taken into another document since: it stays there
+        }
+        document.insertPage(page, qint64(at));
+        current.insert(current.begin() + qint64(at), page);
+        ++at;
+    }
+}
+
 }  // namespace
+
+// One drop, as undo and redo see it: the part of the page order that changed,
+// before and after, and the pages the drop moved or brought in.
+struct PDFThumbnailView::PageOrderStep {
+    std::weak_ptr<PDFDocument> document;
+    qint64 start = 0;     // the pages before it did not change
+    PageList before;      // the changed part before the drop
+    PageList after;       // and after it
+    PageList arrived;     // pages that were not in the document before
+    PageList placed;      // pages moved or brought in (selected after undo and redo)
+};
 
 PDFPagesMimeData::PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document,
                                    const std::vector<std::shared_ptr<PDFPage>>& pages)
@@ -253,6 +308,9 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
     index = std::clamp(index, 0, n);
     std::vector<std::shared_ptr<PDFPage>> placed;
     auto* pagesData = qobject_cast<const PDFPagesMimeData*>(data);
+    const PageList before = document_->pages();
+    QString actionName;
+    bool failed = false;
     try {
         if (pagesData && pagesData->document() == document_) {
             // Move within the document: take the pages out, put them back at the index.
@@ -284,12 +342,14 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
             for (size_t k = 0; k < moving.size(); ++k)
                 document_->insertPage(moving[k], target + qint64(k));
             placed = moving;
+            actionName = plat::tr(kDefaultStringsTable, moving.size() == 1 ? "Move page" : "Move pages");
         } else {
             // Copies of pages from elsewhere.
             std::vector<std::shared_ptr<PDFPage>> sources;
             std::vector<std::shared_ptr<PDFDocument>> keepAlive;
             if (pagesData) {
                 sources = pagesData->pages();
+                actionName = plat::tr(kDefaultStringsTable, "Dragged rows drop");
             } else {
                 for (const QString& file : droppedPdfFiles(data)) {
                     auto doc = PDFDocument::fromFile(file);
@@ -299,6 +359,7 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
                     for (const auto& page : doc->pages())
                         sources.push_back(page);
                 }
+                actionName = plat::tr(kDefaultStringsTable, keepAlive.size() == 1 ? "Import document" : "Import documents");
             }
             qint64 at = index;
             for (const auto& source : sources) {
@@ -311,15 +372,86 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
             if (placed.empty())
                 return false;
         }
-    } catch (const std::exception&) {
-        // Whatever was placed before the failure stays; the list shows the document as it is.
-        if (placed.empty()) {
-            finishEdit({});
-            return false;
+    } catch (const std::exception& e) {
+        // Whatever was placed before the failure stays (and can be undone); the
+        // list shows the document as it is.
+        Log::warning(QStringLiteral("Thumbnail drop stopped: %1").arg(QString::fromUtf8(e.what())));
+        failed = true;
+    }
+    const PageList after = document_->pages();
+    if (undoManager_ && after != before) {
+        auto step = std::make_shared<PageOrderStep>();
+        step->document = document_;
+        size_t start = 0;
+        while (start < before.size() && start < after.size() && before[start] == after[start])
+            ++start;
+        size_t endBefore = before.size(), endAfter = after.size();
+        while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
+            --endBefore;
+            --endAfter;
         }
+        step->start = qint64(start);
+        step->before.assign(before.begin() + qint64(start), before.begin() + qint64(endBefore));
+        step->after.assign(after.begin() + qint64(start), after.begin() + qint64(endAfter));
+        std::unordered_set<const PDFPage*> was;
+        for (const auto& page : step->before)
+            was.insert(page.get());
+        for (const auto& page : step->after)
+            if (!was.count(page.get()))
+                step->arrived.push_back(page);
+        step->placed = placed;
+        UndoManager* manager = undoManager_;
+        manager->beginUndoGrouping();
+        registerPageOrderStep(manager, this, std::move(step), true);
+        manager->setActionName(actionName);
+        manager->endUndoGrouping();
+    }
+    if (failed && placed.empty()) {
+        finishEdit({});
+        return false;
     }
     finishEdit(placed);
     return true;
+}
+
+UndoManager* PDFThumbnailView::undoManager() const { return undoManager_; }
+
+void PDFThumbnailView::setUndoManager(UndoManager* manager) { undoManager_ = manager; }
+
+// Registers the call that takes the document to the step's order before the
+// drop (undoing) or after it; that call registers the opposite one in turn.
+void PDFThumbnailView::registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
+                                             std::shared_ptr<const PageOrderStep> step, bool undoing)
+{
+    auto* target = step->document.lock().get();
+    manager->registerUndo(target, [manager, view, step, undoing] {
+        auto document = step->document.lock();
+        if (!document)
+            return;
+        const PageList& wanted = undoing ? step->before : step->after;
+        // The order wanted: the pages the step does not touch stay as they are,
+        // the wanted part goes in at the start of the changed part, and pages
+        // that came with the drop and are not wanted leave.
+        std::unordered_set<const PDFPage*> drop;
+        for (const auto& page : wanted)
+            drop.insert(page.get());
+        for (const auto& page : step->arrived)
+            drop.insert(page.get());
+        PageList order;
+        for (const auto& page : document->pages())
+            if (!drop.count(page.get()))
+                order.push_back(page);
+        const qint64 at = std::min<qint64>(step->start, qint64(order.size()));
+        order.insert(order.begin() + at, wanted.begin(), wanted.end());
+        try {
+            arrangePages(*document, order, step->arrived);
+        } catch (const std::exception& e) {
+            Log::warning(QStringLiteral("Could not restore the page order: %1").arg(QString::fromUtf8(e.what())));
+        }
+        registerPageOrderStep(manager, view, step, !undoing);
+        if (view && view->document_ == document)
+            view->finishEdit(step->placed);
+    });
 }
 
 void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed)
@@ -327,9 +459,9 @@ void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& p
     if (view_)
         view_->layoutDocumentView();
     reload();
-    // The pages put in place are the selection.
+    // The pages put in place are the selection (with none of them left, the
+    // view's current page stays selected).
     syncing_ = true;
-    clearSelection();
     bool first = true;
     for (size_t i = 0; i < pages_.size(); ++i)
         if (std::find(placed.begin(), placed.end(), pages_[i]) != placed.end()) {

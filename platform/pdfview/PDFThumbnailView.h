@@ -7,6 +7,11 @@
 // files dropped from the desktop, are copied in at the drop position. Each edit
 // emits documentEdited() and posts PDFThumbnailViewDocumentEditedNotification
 // (sender: the thumbnail view); the page view is laid out again.
+//
+// With an undo manager set, each edit is one undo step that puts the pages back
+// in their former order (pages that came in leave again); redo does the edit
+// again with the same page objects. Undo and redo announce the edit as a drop
+// does. Without an undo manager the edits cannot be undone.
 #pragma once
 
 #include <QColor>
@@ -25,6 +30,7 @@ class PDFDocument;
 class PDFPage;
 class PDFView;
 class RenderCancel;
+class UndoManager;
 
 namespace PDFThumbnailViewNotification {
 inline const QString DocumentEdited = QStringLiteral("PDFThumbnailViewDocumentEditedNotification");
@@ -70,6 +76,10 @@ public:
     // The rendered thumbnail of a page (null until rendered).
     QImage thumbnailForPage(const PDFPage* page) const;
 
+    // The undo manager drops register their steps on (none by default; not owned).
+    UndoManager* undoManager() const;
+    void setUndoManager(UndoManager* manager);
+
     // Rebuilds the list from the view's document.
     void reload();
 
@@ -104,9 +114,13 @@ private:
     void requestVisible();
     void render(int row);
     void finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed);
+    struct PageOrderStep;
+    static void registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
+                                      std::shared_ptr<const PageOrderStep> step, bool undoing);
     Qt::DropAction dropActionFor(const QMimeData* data) const;
 
     QPointer<PDFView> view_;
+    QPointer<UndoManager> undoManager_;
     std::shared_ptr<PDFDocument> document_;
     std::vector<std::shared_ptr<PDFPage>> pages_;
     QSize thumbSize_{96, 128};

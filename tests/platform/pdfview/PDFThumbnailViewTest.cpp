@@ -4,6 +4,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/undo/UndoManager.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -221,4 +222,142 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
     EXPECT_EQ(doc->pageCount(), 8);
     EXPECT_EQ(posted, 3);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+namespace {
+// A page view with its thumbnail view, the thumbnails recording on an undo manager.
+struct UndoFixture {
+    std::shared_ptr<PDFDocument> doc = widthsDoc({100, 110, 120, 130, 140});
+    std::shared_ptr<PDFDocument> other = widthsDoc({300, 310});
+    PDFView view, otherView;
+    PDFThumbnailView thumbs, otherThumbs;
+    UndoManager undo;
+    int posted = 0;
+    NotificationCenter::Token token;
+
+    UndoFixture()
+    {
+        for (auto* t : {&thumbs, &otherThumbs}) {
+            t->resize(120, 900);
+            t->setThumbnailSize(QSize(40, 40));
+            t->setAllowsMultipleSelection(true);
+        }
+        view.resize(400, 400);
+        thumbs.setPDFView(&view);
+        otherThumbs.setPDFView(&otherView);
+        view.setDocument(doc);
+        otherView.setDocument(other);
+        thumbs.setUndoManager(&undo);
+        thumbs.show();
+        token = NotificationCenter::defaultCenter().addObserver(
+            &posted, PDFThumbnailViewNotification::DocumentEdited, &thumbs, [this](const Notification&) { ++posted; });
+    }
+    ~UndoFixture() { NotificationCenter::defaultCenter().removeObserver(token); }
+};
+}  // namespace
+
+// Each drop is one undo step that restores the former page order with the
+// very page objects; redo does the drop again with the same objects, and both
+// announce the edit and lay the page view out again.
+TEST(PDFThumbnailView, DropsUndoAndRedo)
+{
+    enum Source { Own, Other, File };
+    struct Case {
+        const char* what;
+        Source source;
+        std::vector<int> pages;  // dragged rows (Own, Other) or page widths of the file
+        int row;
+        bool lowerHalf;
+        QList<int> result;
+        QString action;
+    };
+    const Case cases[] = {
+        {"block moved down", Own, {1, 3}, 4, true, {100, 120, 140, 110, 130}, QStringLiteral("Move pages")},
+        {"page moved to the front", Own, {3}, 0, false, {130, 100, 110, 120, 140}, QStringLiteral("Move page")},
+        {"pages copied from another document", Other, {1, 0}, 1, false, {100, 310, 300, 110, 120, 130, 140},
+         QStringLiteral("Dragged rows drop")},
+        {"file dropped at the end", File, {500, 510}, 5, false, {100, 110, 120, 130, 140, 500, 510},
+         QStringLiteral("Import document")},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoFixture f;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.thumbs));
+        const auto original = f.doc->pages();
+        std::unique_ptr<QMimeData> data;
+        if (c.source == File) {
+            const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(c.pages.front()));
+            ASSERT_TRUE(widthsDoc(QList<int>(c.pages.begin(), c.pages.end()))->writeToFile(file));
+            data = std::make_unique<QMimeData>();
+            data->setUrls({QUrl::fromLocalFile(file)});
+        } else {
+            auto& d = c.source == Own ? f.doc : f.other;
+            std::vector<std::shared_ptr<PDFPage>> dragged;
+            for (int r : c.pages)
+                dragged.push_back(d->pageAtIndex(r));
+            data.reset((c.source == Own ? f.thumbs : f.otherThumbs).mimeDataForPages(dragged));
+        }
+        ASSERT_TRUE(dropOn(f.thumbs, data.get(), c.row, c.lowerHalf));
+        ASSERT_EQ(widthsOf(*f.doc), c.result);
+        const auto dropped = f.doc->pages();
+        EXPECT_EQ(f.undo.undoCount(), 1);
+        EXPECT_EQ(f.undo.undoActionName(), c.action);
+        EXPECT_EQ(f.posted, 1);
+
+        f.undo.undo();
+        EXPECT_EQ(f.doc->pages(), original);  // same objects, same places; copies gone
+        EXPECT_EQ(f.thumbs.count(), 5);
+        EXPECT_EQ(f.posted, 2);
+        EXPECT_EQ(f.undo.redoActionName(), c.action);
+        EXPECT_FALSE(f.view.pageRectInView(*f.doc->pageAtIndex(4)).isNull());
+
+        f.undo.redo();
+        EXPECT_EQ(f.doc->pages(), dropped);  // the copies come back as the same objects
+        EXPECT_EQ(f.thumbs.count(), c.result.size());
+        EXPECT_EQ(f.posted, 3);
+        EXPECT_FALSE(f.view.pageRectInView(*f.doc->pages().back()).isNull());
+        EXPECT_EQ(f.undo.undoCount(), 1);
+        EXPECT_EQ(f.undo.redoCount(), 0);
+        EXPECT_EQ(widthsOf(*f.other), (QList<int>{300, 310}));
+    }
+}
+
+// A drop that changes nothing leaves no step; drops in a row are steps of their
+// own, undone last first, and redone over the same page objects.
+TEST(PDFThumbnailView, EachDropIsOneStep)
+{
+    UndoFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.thumbs));
+    const auto original = f.doc->pages();
+    std::unique_ptr<QMimeData> inPlace(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(1), f.doc->pageAtIndex(2)}));
+    EXPECT_FALSE(dropOn(f.thumbs, inPlace.get(), 3, false));
+    EXPECT_FALSE(f.undo.canUndo());
+
+    // Both drops in one event: still two steps.
+    std::unique_ptr<QMimeData> moving(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(0)}));
+    ASSERT_TRUE(dropOn(f.thumbs, moving.get(), 5, false));
+    const auto moved = f.doc->pages();
+    std::unique_ptr<QMimeData> foreign(f.otherThumbs.mimeDataForPages(f.other->pages()));
+    ASSERT_TRUE(dropOn(f.thumbs, foreign.get(), 2, false));
+    const auto copied = f.doc->pages();
+    EXPECT_EQ(widthsOf(*f.doc), (QList<int>{110, 120, 300, 310, 130, 140, 100}));
+    EXPECT_EQ(f.undo.undoCount(), 2);
+
+    f.undo.undo();
+    EXPECT_EQ(f.doc->pages(), moved);
+    f.undo.undo();
+    EXPECT_EQ(f.doc->pages(), original);
+    EXPECT_FALSE(f.undo.canUndo());
+    f.undo.redo();
+    f.undo.redo();
+    EXPECT_EQ(f.doc->pages(), copied);
+    EXPECT_EQ(f.posted, 6);
+
+    // Without an undo manager drops still edit, and register nothing.
+    f.thumbs.setUndoManager(nullptr);
+    std::unique_ptr<QMimeData> last(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(6)}));
+    ASSERT_TRUE(dropOn(f.thumbs, last.get(), 0, false));
+    EXPECT_EQ(widthsOf(*f.doc).front(), 100);
+    EXPECT_EQ(f.undo.undoCount(), 2);
 }
