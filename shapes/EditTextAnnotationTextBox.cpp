@@ -162,30 +162,9 @@ void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VR
     editor->setMinimumSize(0, 0);
     editor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 
-    editor->selectAll();
-    trackUndoManager(undoManager());
-    m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
-    m_typingBridge->interceptShortcuts(editor);
-    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-    QObject::connect(editor, &VRL_TextBoxEditor::textChanged, editor, [this] {
-        if (m_isEditing)
-            textDidChange();
-    });
-    canvas->setEditedView(editor);
     // The box keeps its size: only the editor is placed, exactly over the
     // annotation.
-    positionEditorFrame(editorFrameOffset());
-    canvas->setTextBoxBeingEdited(this);
-    editor->setFocus(Qt::OtherFocusReason);
-    if (event) {
-        QWidget* vp = editor->viewport();
-        const QPointF local = vp->mapFromGlobal(event->globalPosition());
-        QMouseEvent press(QEvent::MouseButtonPress, local, event->globalPosition(), event->button(), event->buttons(),
-                          event->modifiers());
-        QCoreApplication::sendEvent(vp, &press);
-    }
-    m_startingToEdit = false;
-    propagateChangesWithRect(QRectF());
+    beginEditingIn(editor, canvas, editorFrameOffset(), event);
 }
 
 double VRL_EditTextAnnotationTextBox::editorTextInset() const

@@ -459,6 +459,12 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     editor->setMaximumSize(viewPoints(M.width() + 4 / s), viewPoints(M.height()));
 
     editor->setDocument(m_text.get());
+    beginEditingIn(editor, canvas, QSizeF(-2, 0), event);
+}
+
+void VRL_TextBox::beginEditingIn(VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset,
+                                 QMouseEvent* event)
+{
     editor->selectAll();
     trackUndoManager(undoManager());
     // One bridge for the life of the text: the typing steps stay undoable
@@ -474,7 +480,7 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
             textDidChange();
     });
     canvas->setEditedView(editor);
-    positionEditorFrame(QSizeF(-2, 0));
+    positionEditorFrame(offset);
     canvas->setTextBoxBeingEdited(this);
     editor->setFocus(Qt::OtherFocusReason);
     if (event) {

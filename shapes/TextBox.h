@@ -164,6 +164,10 @@ protected:
     // Takes the box's own editor off the view and lets it go (the shared one
     // is free again, a temporary one is deleted).
     void takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // Puts the editor to work on the box's text for the canvas: typing steps
+    // on the document's undo manager, the editor placed at the offset and
+    // focused, the starting mouse-down handed on.
+    void beginEditingIn(VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
     // Lays the text out in the editor at the scale (page points to view

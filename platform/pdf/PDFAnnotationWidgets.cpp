@@ -28,6 +28,15 @@ QString valueText(pdf_obj* o)
         return nameOf(o);
     return textOf(o);
 }
+
+// A field value (/V, /DV, inherited); the first of a list.
+QString fieldValueText(pdf_obj* widget, pdf_obj* key)
+{
+    pdf_obj* v = dgetInheritable(widget, key);
+    if (isArray(v))
+        v = arrayGet(v, 0);
+    return valueText(v);
+}
 }  // namespace
 
 // ---- common ------------------------------------------------------------------------------
@@ -128,12 +137,7 @@ void PDFAnnotationWidget::setFieldFlag(int bit, bool on)
 
 QString PDFAnnotationWidget::defaultValue() const
 {
-    return withDictionary([&](pdf_obj* d) -> QString {
-        pdf_obj* v = dgetInheritable(d, PDF_NAME(DV));
-        if (isArray(v))
-            v = arrayGet(v, 0);
-        return valueText(v);
-    });
+    return withDictionary([&](pdf_obj* d) { return fieldValueText(d, PDF_NAME(DV)); });
 }
 
 void PDFAnnotationWidget::annotationWasAdded()
@@ -488,12 +492,7 @@ bool PDFAnnotationChoiceWidget::resetToDefault()
 
 QString PDFAnnotationChoiceWidget::stringValue() const
 {
-    return withDictionary([&](pdf_obj* d) -> QString {
-        pdf_obj* v = dgetInheritable(d, PDF_NAME(V));
-        if (isArray(v))
-            v = arrayGet(v, 0);
-        return valueText(v);
-    });
+    return withDictionary([&](pdf_obj* d) { return fieldValueText(d, PDF_NAME(V)); });
 }
 
 void PDFAnnotationChoiceWidget::setStringValue(const QString& value)

@@ -226,20 +226,12 @@ TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
 // The page knows where its content draws images.
 TEST(PDFPage, ImagesAreFoundUnderAPoint)
 {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    p.drawImage(QRectF(100, 100, 200, 150), img);  // user space x 100..300, y 542..692
-    p.drawText(QPointF(72, 400), QStringLiteral("words"));
-    p.end();
-    auto d = PDFDocument::fromData(bytes);
+    auto d = PDFDocument::fromData(pdftest::drawPdf([](QPainter& p, QPdfWriter&) {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        p.drawImage(QRectF(100, 100, 200, 150), img);  // user space x 100..300, y 542..692
+        p.drawText(QPointF(72, 400), QStringLiteral("words"));
+    }));
     ASSERT_TRUE(d);
     auto page = d->pageAtIndex(0);
     EXPECT_TRUE(page->isImageAtPoint(QPointF(200, 600)));

@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
+#include <functional>
 
 namespace pdftest {
 
-// One page per text, each text drawn at (72, 100) from the top in 12 pt.
-inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSizeF(612, 792))
+// A PDF drawn by draw() in points from the top left (newPage() on the writer
+// for more pages).
+inline QByteArray drawPdf(const std::function<void(QPainter&, QPdfWriter&)>& draw, QSizeF pointSize = QSizeF(612, 792))
 {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -22,17 +24,27 @@ inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSize
     w.setPageSize(QPageSize(pointSize, QPageSize::Point));
     w.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter p(&w);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(12);
-    p.setFont(f);
-    for (int i = 0; i < pageTexts.size(); ++i) {
-        if (i > 0)
-            w.newPage();
-        p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
-        p.drawText(QPointF(72, 100), pageTexts[i]);
-    }
+    draw(p, w);
     p.end();
     return bytes;
+}
+
+// One page per text, each text drawn at (72, 100) from the top in 12 pt.
+inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSizeF(612, 792))
+{
+    return drawPdf(
+        [&](QPainter& p, QPdfWriter& w) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPointSizeF(12);
+            p.setFont(f);
+            for (int i = 0; i < pageTexts.size(); ++i) {
+                if (i > 0)
+                    w.newPage();
+                p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
+                p.drawText(QPointF(72, 100), pageTexts[i]);
+            }
+        },
+        pointSize);
 }
 
 }  // namespace pdftest
