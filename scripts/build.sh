@@ -13,6 +13,11 @@ for a in "$@"; do
     *) targets+=("$a") ;;
   esac
 done
+# CI keeps line tables only: failures still show files and lines, and a clean
+# build is lighter.
+if [[ -n "${CI:-}" ]]; then
+  opts+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+fi
 jobs=${VARNEL_JOBS:-$(nproc)}
 if [[ ! -f "$dir/build.ninja" ]]; then
   cmake -S "$here" -B "$dir" -G Ninja "${opts[@]}"
