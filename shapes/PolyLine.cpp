@@ -288,15 +288,7 @@ void VRL_PolyLine::undoableResetPointsWithBezierPath(const QPainterPath& path)
 
 void VRL_PolyLine::undoableSetRotation(double a)
 {
-    if (a < 0)
-        a = 360 - std::abs(a);
-    else if (a > 360)
-        a = a - 360;
-    const double old = rotation();
-    if (a != old) {
-        registerUndo([this, old] { undoableSetRotation(old); });
-        setRotation(a);
-    }
+    changeRotationUndoably(a);
     redrawDisplayBox();
 }
 

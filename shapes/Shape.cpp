@@ -493,7 +493,7 @@ void VRL_Shape::undoableSetLineWidth(double width)
     });
 }
 
-void VRL_Shape::undoableSetRotation(double a)
+double VRL_Shape::changeRotationUndoably(double a)
 {
     if (a < 0)
         a = 360 - std::abs(a);
@@ -504,7 +504,13 @@ void VRL_Shape::undoableSetRotation(double a)
         registerUndo([this, old] { undoableSetRotation(old); });
         setRotation(a);
     }
-    propagateChangesWithRect(unionIgnoringEmpty(boundsForRotation(old), boundsForRotation(a)));
+    return old;
+}
+
+void VRL_Shape::undoableSetRotation(double a)
+{
+    const double old = changeRotationUndoably(a);
+    propagateChangesWithRect(unionIgnoringEmpty(boundsForRotation(old), boundsForRotation(rotation())));
 }
 
 void VRL_Shape::undoableSetHorizontalCornerRadius(double r)

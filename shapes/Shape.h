@@ -233,6 +233,9 @@ public:
     virtual void initWithCoder(plat::KeyedUnarchiver& coder);
 
 protected:
+    // Sets the rotation, wrapped into 0...360, as an undoable change (none
+    // when unchanged); returns the former rotation. The caller redraws.
+    double changeRotationUndoably(double degrees);
     // A bare object of the same kind, for copying.
     virtual std::shared_ptr<VRL_Shape> newInstance() const;
     // Copies the base attributes onto a copy made with initWithPage().
