@@ -44,7 +44,7 @@ void VRL_TransformedPageCanvas::finish()
     }
 }
 
-void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
                                             const QPainterPath& clip)
 {
     finish();
@@ -53,7 +53,7 @@ void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, PDFDispla
         const QPainterPath mapped = m_transform.map(clip);
         c = c.isEmpty() ? mapped : c.intersected(mapped);
     }
-    m_base.drawPdfPage(page, box, transform * m_transform, c);
+    m_base.drawPdfPage(page, area, transform * m_transform, c);
 }
 
 void VRL_TransformedPageCanvas::drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform)
@@ -223,7 +223,8 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
     // A resized page draws its first-loaded media box (and box E) scaled
     // into the current one: kept in local copies, the page is not touched.
     VRL_PageBoxes boxes = current;
-    if (drawsScaledContent(in, current)) {
+    const bool scaledContent = drawsScaledContent(in, current);
+    if (scaledContent) {
         boxes[0] = in.originalMediaBox;
         boxes[size_t(std::clamp(int(e), 0, 4))] = in.originalMediaBox;
     }
@@ -287,7 +288,10 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
             locked(drawAnnotations);
         } else {
             locked([&] {
-                pageSpace.drawPdfPage(page, e, QTransform(), QPainterPath());
+                // Scaled content shows all of its first-loaded box, not
+                // just what lies inside the page's new one.
+                pageSpace.drawPdfPage(page, scaledContent ? plat::PDFContentArea(boxE) : plat::PDFContentArea(e),
+                                      QTransform(), QPainterPath());
                 drawAnnotations();
             });
         }

@@ -53,7 +53,7 @@ public:
     VRL_TransformedPageCanvas& operator=(const VRL_TransformedPageCanvas&) = delete;
 
     QPainter& painter() override;
-    void drawPdfPage(const plat::PDFPage& page, plat::PDFDisplayBox box, const QTransform& transform,
+    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
                      const QPainterPath& clip) override;
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;

@@ -167,7 +167,7 @@ QPainter& TransformedCanvas::painter()
     return p;
 }
 
-void TransformedCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFDisplayBox box, const QTransform& transform,
+void TransformedCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
                                     const QPainterPath& clip)
 {
     if (m_placedValid) {
@@ -176,7 +176,7 @@ void TransformedCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFDisplayB
             p.setWorldTransform(m_before);
         m_placedValid = false;
     }
-    m_inner.drawPdfPage(page, box, transform * m_transform, clip.isEmpty() ? clip : m_transform.map(clip));
+    m_inner.drawPdfPage(page, area, transform * m_transform, clip.isEmpty() ? clip : m_transform.map(clip));
 }
 
 void TransformedCanvas::drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform)

@@ -84,7 +84,7 @@ public:
     TransformedCanvas(plat::PageCanvas& inner, const QTransform& transform);
     ~TransformedCanvas() override;
     QPainter& painter() override;
-    void drawPdfPage(const plat::PDFPage& page, plat::PDFDisplayBox box, const QTransform& transform,
+    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
                      const QPainterPath& clip) override;
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;

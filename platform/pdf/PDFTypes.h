@@ -1,6 +1,7 @@
 // Shared small types of the PDF layer.
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,16 @@ namespace plat {
 
 // Page boxes in the platform's numbering.
 enum class PDFDisplayBox { Media = 0, Crop = 1, Bleed = 2, Trim = 3, Art = 4 };
+
+// The part of a page's content to draw: one of its boxes or, when rect is
+// valid, a rectangle of its user space (a box the page had before it was
+// resized, say).
+struct PDFContentArea {
+    PDFContentArea(PDFDisplayBox b = PDFDisplayBox::Media) : box(b) {}
+    explicit PDFContentArea(const QRectF& r) : rect(r) {}
+    PDFDisplayBox box = PDFDisplayBox::Media;
+    QRectF rect;
+};
 
 // "Not found" index, as the platform answers it.
 constexpr qint64 PDFNotFound = std::numeric_limits<qint64>::max();

@@ -111,7 +111,8 @@ ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDe
 
 QPainter& ScreenPageCanvas::painter() { return painter_; }
 
-void ScreenPageCanvas::drawRaster(const PDFPage& page, bool content, const PDFAnnotation* only, const QTransform& pageToUser,
+void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, bool content, const PDFAnnotation* only,
+                                  const QTransform& pageToUser,
                                   const QPainterPath& clip)
 {
     const QTransform toDevice = pageToUser * userToDevice_;
@@ -127,7 +128,7 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, bool content, const PDFAn
         list = content ? lists->content : lists->annotations;
         userToMu = lists->userToMuPDF;
     }
-    QRectF area = toDevice.mapRect(page.boundsForBox(PDFDisplayBox::Media));
+    QRectF area = toDevice.mapRect(source);
     QPaintDevice* dev = painter_.device();
     if (dev)
         area = area.intersected(QRectF(0, 0, dev->width(), dev->height()));
@@ -162,20 +163,27 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, bool content, const PDFAn
     painter_.restore();
 }
 
-void ScreenPageCanvas::drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform, const QPainterPath& clip)
+QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
 {
+    return area.rect.isValid() ? area.rect : page.boundsForBox(area.box);
+}
+
+void ScreenPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
+                                   const QPainterPath& clip)
+{
+    const QRectF source = boundsOfArea(page, area);
     QPainterPath boxClip;
-    boxClip.addRect(page.boundsForBox(box));
+    boxClip.addRect(source);
     QPainterPath c = transform.map(boxClip);
     if (!clip.isEmpty())
         c = c.intersected(clip);
-    drawRaster(page, true, nullptr, transform, c);
+    drawRaster(page, source, true, nullptr, transform, c);
 }
 
 void ScreenPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
 {
     if (auto page = annotation.page())
-        drawRaster(*page, false, &annotation, transform, QPainterPath());
+        drawRaster(*page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform, QPainterPath());
 }
 
 void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation) { drawAnnotationFlat(annotation, QTransform()); }

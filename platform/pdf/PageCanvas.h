@@ -19,15 +19,18 @@ class PDFPage;
 class PDFAnnotation;
 class RenderCancel;
 
+// The rectangle of page's user space that area names.
+QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area);
+
 class PageCanvas {
 public:
     virtual ~PageCanvas() = default;
     // Painter whose world transform maps the page's user space to the target.
     virtual QPainter& painter() = 0;
-    // Draws page's content (the box's area, mapped by transform from that
-    // page's user space into this canvas's user space, clipped by clip in this
+    // Draws page's content (the area, mapped by transform from that page's
+    // user space into this canvas's user space, clipped by clip in this
     // canvas's user space when not empty).
-    virtual void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+    virtual void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
                              const QPainterPath& clip) = 0;
     // Draws an annotation's appearance as part of the page (flattened).
     virtual void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) = 0;
@@ -45,7 +48,7 @@ public:
     // userToDevice maps the drawn page's user space to the painter's device.
     ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice);
     QPainter& painter() override;
-    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+    void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
                      const QPainterPath& clip) override;
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
@@ -57,8 +60,9 @@ public:
     static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
 
 private:
-    void drawRaster(const PDFPage& page, bool content, const PDFAnnotation* onlyAnnotation, const QTransform& pageToUser,
-                    const QPainterPath& clip);
+    // Draws the content (or annotations) lying in source (page user space).
+    void drawRaster(const PDFPage& page, const QRectF& source, bool content, const PDFAnnotation* onlyAnnotation,
+                    const QTransform& pageToUser, const QPainterPath& clip);
     // The image to rasterise into directly, or null when QPainter must composite.
     QImage* directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const;
     QPainter& painter_;

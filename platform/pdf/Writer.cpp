@@ -55,7 +55,7 @@ struct Layer {
     int overlayPage = -1;  // Painted: page of the overlay document
     std::shared_ptr<const PDFPage> page;
     std::shared_ptr<const PDFAnnotation> annotation;
-    PDFDisplayBox box = PDFDisplayBox::Crop;
+    PDFContentArea area = PDFDisplayBox::Crop;
     QTransform transform;
     QRectF mediaBox;  // of the written page (Painted)
 };
@@ -115,16 +115,16 @@ public:
         }
         return *painter_;
     }
-    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform, const QPainterPath&) override
+    void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
     {
         painting_ = false;
-        if (&page == current_ && transform.isIdentity()) {
+        if (&page == current_ && transform.isIdentity() && !area.rect.isValid()) {
             layers_.push_back(Layer{Layer::OwnContent});
             return;
         }
         Layer l{Layer::ForeignPage};
         l.page = page.shared_from_this();
-        l.box = box;
+        l.area = area;
         l.transform = transform;
         layers_.push_back(l);
     }
@@ -305,7 +305,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
             const Core src = l.page->core();
             Lock lock(src->mutex);
             pdf_obj* srcPage = l.page->pageObject();
-            const fz_rect bbox = toFz(l.page->boundsForBox(l.box));
+            const fz_rect bbox = toFz(boundsOfArea(*l.page, l.area));
             const fz_matrix m = toFz(l.transform);
             GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
             pdf_graft_map* gm = map.get();

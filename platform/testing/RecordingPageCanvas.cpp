@@ -191,13 +191,14 @@ RecordingPageCanvas::~RecordingPageCanvas()
 
 QPainter& RecordingPageCanvas::painter() { return *painter_; }
 
-void RecordingPageCanvas::drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+void RecordingPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
                                       const QPainterPath& clip)
 {
     RecordedOperation op;
     op.kind = RecordedOperation::PdfPage;
     op.object = &page;
-    op.box = box;
+    op.box = area.box;
+    op.area = area.rect;
     op.pageTransform = transform;
     op.pageClip = clip;
     device_->engine.ops.push_back(op);

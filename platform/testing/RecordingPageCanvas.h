@@ -47,6 +47,7 @@ struct RecordedOperation
     // Pages and annotations handed to the canvas.
     const void* object = nullptr;
     PDFDisplayBox box = PDFDisplayBox::Media;
+    QRectF area;  // the rectangle drawn instead of the box, when valid
     QTransform pageTransform;
     QPainterPath pageClip;
 
@@ -64,7 +65,7 @@ public:
     ~RecordingPageCanvas() override;
 
     QPainter& painter() override;
-    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+    void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
                      const QPainterPath& clip) override;
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;

@@ -38,10 +38,10 @@ public:
         }
         return p;
     }
-    void drawPdfPage(const PDFPage& page, PDFDisplayBox box, const QTransform& transform,
+    void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
                      const QPainterPath& clip) override
     {
-        inner_.drawPdfPage(page, box, transform * transform_, transform_.map(clip));
+        inner_.drawPdfPage(page, area, transform * transform_, transform_.map(clip));
         placed_ = QTransform(0, 0, 0, 0, 0, 0);
     }
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override

@@ -220,7 +220,7 @@ class RecordingCanvas : public plat::PageCanvas {
 public:
     RecordingCanvas() : painter_(&device) {}
     QPainter& painter() override { return painter_; }
-    void drawPdfPage(const plat::PDFPage&, plat::PDFDisplayBox, const QTransform&, const QPainterPath&) override {}
+    void drawPdfPage(const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override {}
     void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
     void drawAnnotation(const plat::PDFAnnotation& a) override { annotationsDrawnByLayer.push_back(&a); }
     bool renderTargetIsExternal() const override { return external; }

@@ -529,3 +529,31 @@ TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
 }
 
 }  // namespace
+
+
+// A page made smaller with its content scaled to fit shows all of its
+// first-loaded page, not only what lay inside the new box before scaling:
+// on screen and in the record of what was drawn.
+TEST_F(PageDrawing, AShrunkPageShowsAllOfItsScaledContent)
+{
+    page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Media);
+    page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Crop);
+    VRL_PageDrawingInput in;
+    in.rawIndexInDocument = 0;
+    in.scalesToCurrentMediaBox = true;
+    in.originalMediaBox = QRectF(0, 0, 612, 792);
+    in.scale = QSizeF(0.5, 0.5);
+
+    plat::RecordingPageCanvas canvas;
+    VRL_PageDrawing::drawPage(*page, canvas, PDFDisplayBox::Media, in);
+    const auto content = canvas.operations(RecordedOperation::PdfPage)[0];
+    EXPECT_EQ(content.area, QRectF(0, 0, 612, 792));
+    EXPECT_EQ(content.pageTransform, QTransform::fromScale(0.5, 0.5));
+
+    // The blue block lies at user (72..272, 620..720): outside the new box
+    // before scaling, at (36..136, 310..360) after.
+    const QImage img = renderWithPipeline(*page, in);
+    ASSERT_EQ(img.size(), QSize(306, 396));
+    EXPECT_EQ(QColor(img.pixel(86, 396 - 335)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(img.pixel(200, 396 - 335)), QColor(Qt::white));
+}

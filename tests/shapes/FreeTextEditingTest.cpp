@@ -547,7 +547,7 @@ public:
         p.setWorldTransform(QTransform(1, 0, 0, -1, 0, image.height()));
     }
     QPainter& painter() override { return p; }
-    void drawPdfPage(const plat::PDFPage&, plat::PDFDisplayBox, const QTransform&, const QPainterPath&) override {}
+    void drawPdfPage(const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override {}
     void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
     void drawAnnotation(const plat::PDFAnnotation&) override {}
     bool renderTargetIsExternal() const override { return false; }

@@ -35,9 +35,9 @@ public:
     }
     ~RecordingCanvas() override { p.end(); }
     QPainter& painter() override { return p; }
-    void drawPdfPage(const plat::PDFPage& page, plat::PDFDisplayBox box, const QTransform& t, const QPainterPath&) override
+    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& t, const QPainterPath&) override
     {
-        pages.push_back({&page, box, t});
+        pages.push_back({&page, area.box, t});
     }
     void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
     void drawAnnotation(const plat::PDFAnnotation&) override {}

@@ -181,6 +181,44 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
     EXPECT_EQ(screen.pixelColor(350, 325).blue(), 255);
 }
 
+namespace {
+
+// A page made half as large whose first-loaded Letter content is drawn scaled
+// into it.
+struct ShrunkPage : PDFPage {
+    void draw(PageCanvas& canvas, PDFDisplayBox) override
+    {
+        canvas.drawPdfPage(*this, PDFContentArea(QRectF(0, 0, 612, 792)), QTransform::fromScale(0.5, 0.5), QPainterPath());
+    }
+};
+
+}  // namespace
+
+// Content drawn from an area other than the page's boxes is not cut to them:
+// on screen and in written files alike.
+TEST(PDFPage, ContentAreasReachBeyondThePagesBoxes)
+{
+    Engine::setPageFactory([] { return std::make_shared<ShrunkPage>(); });
+    auto d = docOf({QStringLiteral("x")});
+    auto page = d->pageAtIndex(0);  // pages are made when first asked for
+    Engine::setPageFactory({});
+    ASSERT_TRUE(dynamic_cast<ShrunkPage*>(page.get()));
+    page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Media);
+    page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Crop);
+    // The blue box of the fixture lies at user (300..400, 442..492): outside
+    // the new box before scaling, at (150..200, 221..246) after.
+    const QImage screen = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false);
+    EXPECT_EQ(screen.pixelColor(175, 396 - 233), QColor(Qt::blue));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shrunk.pdf"));
+    ASSERT_TRUE(d->writeToFile(path));
+    auto written = PDFDocument::fromFile(path);
+    ASSERT_TRUE(written);
+    const QImage img = written->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
+    ASSERT_EQ(img.size(), QSize(306, 396));
+    EXPECT_EQ(img.pixelColor(175, 396 - 233), QColor(Qt::blue));
+}
+
 // The screen canvas draws straight into a premultiplied ARGB32 image when the
 // painter asks for nothing special; the result must match what QPainter
 // composites in the other cases (other formats, a painter clip), including
