@@ -266,10 +266,9 @@ void PDFView::relayout(bool keepPosition)
             displayTransforms_.assign(size_t(n), QTransform());
             boxBounds_.assign(size_t(n), QRectF());
             sizesRead_ = 0;
-            sizesDiffer_ = false;
             // Small documents are measured now; large ones start with their
             // first pages and are measured in the background.
-            readSizes(n <= kEagerPages ? -1 : 0);
+            readSizes(n <= kEagerPages ? size_t(n) : std::min<size_t>(size_t(n), 64));
             startMeasuring();
         }
         const QSizeF standIn = n > 0 && sizes_[0].isValid() ? sizes_[0] : QSizeF(612, 792);
@@ -456,7 +455,6 @@ void PDFView::invalidateSizes()
     displayTransforms_.clear();
     boxBounds_.clear();
     sizesRead_ = 0;
-    sizesDiffer_ = false;
     if (measureCancel_)
         *measureCancel_ = true;
     measureCancel_.reset();
@@ -497,21 +495,7 @@ void PDFView::startMeasuring()
             clock.restart();
         };
         for (size_t i = first; i < count && !*cancel; ++i) {
-            QSizeF size(0, 0);
-            QTransform transform;
-            QRectF bounds;
-            try {
-                if (auto page = doc->pageAtIndex(qint64(i))) {
-                    size = page->displaySize(box);
-                    transform = page->displayTransform(box);
-                    bounds = page->boundsForBox(box);
-                }
-            } catch (const std::exception&) {
-                // A page that cannot be read shows empty.
-            }
-            slice.sizes.push_back(size);
-            slice.transforms.push_back(transform);
-            slice.bounds.push_back(bounds);
+            measurePage(*doc, i, box, slice);
             if (slice.sizes.size() >= 1024 || clock.elapsed() >= 50)
                 hand();
             // A mutex is no queue: without a pause this loop would take the
@@ -524,48 +508,57 @@ void PDFView::startMeasuring()
     });
 }
 
-void PDFView::applyMeasured(quint64 generation, size_t first, const Measured& measured)
+void PDFView::measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Measured& into)
 {
-    if (generation != measureGeneration_ || first != sizesRead_ || first + measured.sizes.size() > sizes_.size())
-        return;
+    QSizeF size(0, 0);
+    QTransform transform;
+    QRectF bounds;
+    try {
+        if (auto page = document.pageAtIndex(qint64(index))) {
+            size = page->displaySize(box);
+            transform = page->displayTransform(box);
+            bounds = page->boundsForBox(box);
+        }
+    } catch (const std::exception&) {
+        // A page that cannot be read shows empty.
+    }
+    into.sizes.push_back(size);
+    into.transforms.push_back(transform);
+    into.bounds.push_back(bounds);
+}
+
+bool PDFView::storeMeasured(const Measured& measured)
+{
+    const size_t first = sizesRead_;
     const QSizeF standIn = !sizes_.empty() && sizes_[0].isValid() ? sizes_[0] : QSizeF();
+    bool differ = false;
     for (size_t k = 0; k < measured.sizes.size(); ++k) {
         sizes_[first + k] = measured.sizes[k];
         displayTransforms_[first + k] = measured.transforms[k];
         boxBounds_[first + k] = measured.bounds[k];
-        if (standIn.isValid() && measured.sizes[k] != standIn)
-            sizesDiffer_ = true;
+        differ = differ || (standIn.isValid() && measured.sizes[k] != standIn);
     }
     sizesRead_ = first + measured.sizes.size();
-    if (sizesDiffer_) {
-        sizesDiffer_ = false;
-        relayout(true);
-    }
+    return differ;
 }
 
-void PDFView::readSizes(int budgetMs)
+void PDFView::applyMeasured(quint64 generation, size_t first, const Measured& measured)
+{
+    if (generation != measureGeneration_ || first != sizesRead_ || first + measured.sizes.size() > sizes_.size())
+        return;
+    // A page unlike the first one (which stood in for it) moves the others.
+    if (storeMeasured(measured))
+        relayout(true);
+}
+
+void PDFView::readSizes(size_t upTo)
 {
     if (!document_)
         return;
-    QElapsedTimer clock;
-    clock.start();
-    const QSizeF standIn = !sizes_.empty() && sizes_[0].isValid() ? sizes_[0] : QSizeF();
-    // Without a budget everything; with 0 the first few pages.
-    const size_t minimum = budgetMs == 0 ? std::min<size_t>(sizes_.size(), 64) : 0;
-    while (sizesRead_ < sizes_.size()) {
-        if (budgetMs >= 0 && sizesRead_ >= minimum && (budgetMs == 0 || clock.elapsed() >= budgetMs))
-            break;
-        auto page = document_->pageAtIndex(qint64(sizesRead_));
-        const QSizeF size = page ? page->displaySize(box_) : QSizeF(0, 0);
-        sizes_[sizesRead_] = size;
-        if (page) {
-            displayTransforms_[sizesRead_] = page->displayTransform(box_);
-            boxBounds_[sizesRead_] = page->boundsForBox(box_);
-        }
-        if (standIn.isValid() && size != standIn)
-            sizesDiffer_ = true;
-        ++sizesRead_;
-    }
+    Measured measured;
+    for (size_t i = sizesRead_; i < std::min(upTo, sizes_.size()); ++i)
+        measurePage(*document_, i, box_, measured);
+    storeMeasured(measured);
 }
 
 int PDFView::rowOfPage(const PDFPage* page) const

@@ -308,7 +308,8 @@ private:
     // Page sizes: read again on the next layout; read in the background for
     // large documents (the first page's size stands in until then).
     void invalidateSizes();
-    void readSizes(int budgetMs);
+    // Reads the sizes of the pages not read yet, up to page upTo.
+    void readSizes(size_t upTo);
     // Measures the pages not read yet on a thread of their own, handing the
     // sizes over in slices (the main thread never waits for the document).
     void startMeasuring();
@@ -317,6 +318,10 @@ private:
         std::vector<QTransform> transforms;
         std::vector<QRectF> bounds;
     };
+    static void measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Measured& into);
+    // Stores sizes measured from sizesRead_ on; whether one differs from the
+    // first page's, which stood in for them.
+    bool storeMeasured(const Measured& measured);
     void applyMeasured(quint64 generation, size_t first, const Measured& measured);
     QRectF boxBoundsOf(const PDFPage& page) const;
     void releaseIfHidden(const std::shared_ptr<PDFPage>& page);
@@ -362,7 +367,6 @@ private:
     std::vector<QRectF> boxBounds_;
     QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown_;  // pages drawn by the last paint
     size_t sizesRead_ = 0;         // sizes_ is read up to here
-    bool sizesDiffer_ = false;     // a size read in the background differs from the stand-in
     QThreadPool* measurePool_ = nullptr;
     std::shared_ptr<std::atomic<bool>> measureCancel_;
     quint64 measureGeneration_ = 0;  // results of an earlier measuring are dropped
