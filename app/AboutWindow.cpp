@@ -148,7 +148,8 @@ QWidget* makeCard(const QTextDocument& text, bool drawBackground)
     layout->addWidget(label);
     if (drawBackground) {
         card->setObjectName(QStringLiteral("card"));
-        card->setStyleSheet(QStringLiteral("#card { background: white; border: 1px solid gray; border-radius: 6px; }"));
+        card->setStyleSheet(
+            QStringLiteral("#card { background: white; border: 1px solid gray; border-radius: 6px; }"));
         auto* shadow = new QGraphicsDropShadowEffect(card);
         shadow->setColor(Qt::black);
         shadow->setBlurRadius(3);
@@ -191,7 +192,7 @@ VRL_AboutWindowController::VRL_AboutWindowController(QWidget* parent)
 void VRL_AboutWindowController::localize()
 {
     setWindowTitle(plat::tr(plat::kDefaultStringsTable, "About"));
-    const char* titles[] = {"About", "Changes", "Credits", "EULA"};
+    const char* titles[] = { "About", "Changes", "Credits", "EULA" };
     for (int i = 0; i < 4; ++i)
         m_tabs->setTabText(i, plat::tr(plat::kDefaultStringsTable, titles[i]));
 }
@@ -211,7 +212,7 @@ int VRL_AboutWindowController::rowCount() const
 void VRL_AboutWindowController::reload()
 {
     const QString version = versionText(QCoreApplication::applicationVersion(),
-                                        QCoreApplication::applicationVersion().remove(QLatin1Char('.')));
+        QCoreApplication::applicationVersion().remove(QLatin1Char('.')));
     m_rows = rows(m_tab, version);
     m_table->clear();
     for (std::size_t r = 0; r < m_rows.size(); ++r) {

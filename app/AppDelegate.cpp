@@ -26,8 +26,8 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/Workspace.h"
 
-#include "platform/store/UserDefaults.h"
 #include "platform/base/FileBookmark.h"
+#include "platform/store/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,15 +52,35 @@ QString localized(const char* key)
 
 // Settings through the user defaults.
 namespace settings {
-bool has(const QString& key) { return plat::UserDefaults::standard().object(key).isValid(); }
-bool boolFor(const QString& key) { return plat::UserDefaults::standard().boolFor(key); }
-qint64 integerFor(const QString& key) { return plat::UserDefaults::standard().integerFor(key); }
-float floatFor(const QString& key) { return plat::UserDefaults::standard().floatFor(key); }
-QString stringFor(const QString& key) { return plat::UserDefaults::standard().stringFor(key); }
-void setBool(const QString& key, bool v) { plat::UserDefaults::standard().setBool(key, v); }
-void setString(const QString& key, const QString& v) { plat::UserDefaults::standard().setString(key, v); }
+bool has(const QString& key)
+{
+    return plat::UserDefaults::standard().object(key).isValid();
+}
+bool boolFor(const QString& key)
+{
+    return plat::UserDefaults::standard().boolFor(key);
+}
+qint64 integerFor(const QString& key)
+{
+    return plat::UserDefaults::standard().integerFor(key);
+}
+float floatFor(const QString& key)
+{
+    return plat::UserDefaults::standard().floatFor(key);
+}
+QString stringFor(const QString& key)
+{
+    return plat::UserDefaults::standard().stringFor(key);
+}
+void setBool(const QString& key, bool v)
+{
+    plat::UserDefaults::standard().setBool(key, v);
+}
+void setString(const QString& key, const QString& v)
+{
+    plat::UserDefaults::standard().setString(key, v);
+}
 } // namespace settings
-
 
 } // namespace
 
@@ -72,8 +92,8 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
     plat::SoftwareUpdater::shared().setAutomaticChecksSetting(
-        {[] { return settings::boolFor(VRL_AutomaticUpdateChecksKey); },
-         [](bool on) { settings::setBool(VRL_AutomaticUpdateChecksKey, on); }});
+        { [] { return settings::boolFor(VRL_AutomaticUpdateChecksKey); },
+            [](bool on) { settings::setBool(VRL_AutomaticUpdateChecksKey, on); } });
 }
 
 VRL_AppDelegate::~VRL_AppDelegate()
@@ -101,10 +121,10 @@ void VRL_AppDelegate::applicationWillFinishLaunching()
     auto& analytics = plat::AnalyticsClient::shared();
     analytics.setLogHandler([](const QString&) {});
     analytics.configure(settings::stringFor(QStringLiteral("VRL_AnalyticsAccountName")),
-                        settings::stringFor(QStringLiteral("VRL_AnalyticsDeveloperSecret")));
+        settings::stringFor(QStringLiteral("VRL_AnalyticsDeveloperSecret")));
     analytics.fireEvent(QStringLiteral("FirstRun"), true,
-                        {[] { return settings::boolFor(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded")); },
-                         [](bool v) { settings::setBool(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded"), v); }});
+        { [] { return settings::boolFor(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded")); },
+            [](bool v) { settings::setBool(QStringLiteral("VRL_AnalyticsFirstRunEventRecorded"), v); } });
     TQIntegerValueToNotFoundTransformer::registerNamedTransformer();
     if (m_registerTransformers)
         m_registerTransformers();
@@ -186,7 +206,8 @@ QString VRL_AppDelegate::applicationTempDirectory()
 
 QString VRL_AppDelegate::noteIconNameForType(int type)
 {
-    static const char* const names[] = {"Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert"};
+    static const char* const names[]
+        = { "Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert" };
     return type >= 0 && type < 7 ? QString::fromLatin1(names[type]) : QString();
 }
 
@@ -256,7 +277,7 @@ void VRL_AppDelegate::buildApplicationWindow()
     label->setAlignment(Qt::AlignCenter);
     m_window->setCentralWidget(label);
     m_window->resize(720, 420);
-    m_bookmarksMenu = plat::MenuBuilder::findMenu(m_menuBar, {QStringLiteral("Bookmarks")});
+    m_bookmarksMenu = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("Bookmarks") });
     if (m_bookmarksMenu)
         connect(m_bookmarksMenu, &QMenu::aboutToShow, this, &VRL_AppDelegate::setupUserBookmarksMenu);
 }
@@ -274,23 +295,25 @@ void VRL_AppDelegate::setupUserBookmarksMenu()
     if (!m_userBookmarks)
         return;
     const QIcon folderIcon(tintedImageWithColor(
-        QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon)).pixmap(16, 16),
+        QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+            .pixmap(16, 16),
         QColor(Qt::gray)));
-    std::function<void(QMenu*, const VRL_BookmarkList&)> add = [&](QMenu* into, const VRL_BookmarkList& items) {
-        for (const VRL_BookmarkPtr& item : items) {
-            if (item->isFolder()) {
-                QMenu* sub = into->addMenu(item->name().value_or(QString()));
-                sub->setIcon(folderIcon);
-                add(sub, item->children());
-            } else if (item->isSeparator()) {
-                into->addSeparator();
-            } else {
-                QAction* a = into->addAction(item->name().value_or(QString()));
-                a->setData(QVariant::fromValue(item));
-                connect(a, &QAction::triggered, this, [this, item] { openUserBookmark(item); });
-            }
-        }
-    };
+    std::function<void(QMenu*, const VRL_BookmarkList&)> add
+        = [&](QMenu* into, const VRL_BookmarkList& items) {
+              for (const VRL_BookmarkPtr& item : items) {
+                  if (item->isFolder()) {
+                      QMenu* sub = into->addMenu(item->name().value_or(QString()));
+                      sub->setIcon(folderIcon);
+                      add(sub, item->children());
+                  } else if (item->isSeparator()) {
+                      into->addSeparator();
+                  } else {
+                      QAction* a = into->addAction(item->name().value_or(QString()));
+                      a->setData(QVariant::fromValue(item));
+                      connect(a, &QAction::triggered, this, [this, item] { openUserBookmark(item); });
+                  }
+              }
+          };
     add(menu, *m_userBookmarks);
 }
 
@@ -328,7 +351,7 @@ VRL_BookmarksWindowController* VRL_AppDelegate::bookmarksWindowController() cons
 VRL_BookmarkList& VRL_AppDelegate::ensureUserBookmarks()
 {
     if (!m_userBookmarks)
-        m_userBookmarks = VRL_BookmarkList{};
+        m_userBookmarks = VRL_BookmarkList {};
     return *m_userBookmarks;
 }
 

@@ -34,7 +34,7 @@
 namespace plat {
 class ActionDispatcher;
 class Document;
-}
+} // namespace plat
 class VRL_BookmarksWindowController;
 class VRL_PreferencesController;
 
@@ -85,7 +85,10 @@ public:
     // Registers the value transformers of the higher layers (the watermark
     // transformers); run in the first launch step with the shell's own
     // transformer, before any window that binds through them is loaded.
-    void setTransformerRegistration(std::function<void()> registration) { m_registerTransformers = std::move(registration); }
+    void setTransformerRegistration(std::function<void()> registration)
+    {
+        m_registerTransformers = std::move(registration);
+    }
 
     // ---- services
     static QString applicationSupportDirectory();

@@ -38,7 +38,8 @@ QRectF ImageAndTextCell::titleRectForBounds(const QRectF& bounds) const
     return QRectF(rest.x() + 2, rest.y() + 2, rest.width(), qMax<qreal>(0, rest.height() - 4));
 }
 
-void ImageAndTextCell::frames(const QRectF& frame, qreal textHeight, QRectF* imageFrame, QRectF* textFrame) const
+void ImageAndTextCell::frames(
+    const QRectF& frame, qreal textHeight, QRectF* imageFrame, QRectF* textFrame) const
 {
     const qreal w = imageWidth(m_image);
     QRectF text = frame;
@@ -55,7 +56,8 @@ void ImageAndTextCell::frames(const QRectF& frame, qreal textHeight, QRectF* ima
         *textFrame = text;
 }
 
-void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ImageAndTextCell::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -72,13 +74,13 @@ void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     frames(opt.rect, opt.fontMetrics.height(), &imageFrame, &textFrame);
     if (!m_image.isNull())
         painter->drawPixmap(QPointF(imageFrame.x(), imageFrame.y() + 1), m_image);
-    const QPalette::ColorRole role =
-        (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const QPalette::ColorRole role
+        = (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(role));
     painter->drawText(textFrame.adjusted(3, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop),
-                      opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, int(textFrame.width()) - 3));
+        opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, int(textFrame.width()) - 3));
     painter->restore();
 }
 
@@ -89,8 +91,8 @@ QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QMode
     return size;
 }
 
-void ImageAndTextCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex&) const
+void ImageAndTextCell::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     // Editing runs in the title's rectangle, to the right of the image.
     editor->setGeometry(titleRectForBounds(QRectF(option.rect)).toRect());
@@ -161,13 +163,13 @@ QMetaMethod delegateMethod(QObject* delegate, const char* name)
 bool LT_performKeyPressFromKeyDown(QAbstractItemView* table, QObject* delegate, QKeyEvent* event)
 {
     const QModelIndex current = table->selectionModel() && table->selectionModel()->hasSelection()
-                                    ? table->currentIndex()
-                                    : QModelIndex();
+        ? table->currentIndex()
+        : QModelIndex();
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
-        const QMetaMethod m =
-            delegateMethod(delegate, event->key() == Qt::Key_Left ? "goLeftFromTableView" : "goRightFromTableView");
+        const QMetaMethod m = delegateMethod(
+            delegate, event->key() == Qt::Key_Left ? "goLeftFromTableView" : "goRightFromTableView");
         if (!m.isValid())
             return false;
         m.invoke(delegate, Qt::DirectConnection, Q_ARG(QObject*, table));
@@ -223,7 +225,8 @@ bool LT_performKeyPressFromKeyDown(QAbstractItemView* table, QObject* delegate, 
 
 void LTKeyPressTableView::keyPressEvent(QKeyEvent* event)
 {
-    if (state() != QAbstractItemView::EditingState && LT_performKeyPressFromKeyDown(this, m_delegate, event)) {
+    if (state() != QAbstractItemView::EditingState
+        && LT_performKeyPressFromKeyDown(this, m_delegate, event)) {
         event->accept();
         return;
     }
@@ -232,7 +235,8 @@ void LTKeyPressTableView::keyPressEvent(QKeyEvent* event)
 
 void LTKeyPressOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    if (state() != QAbstractItemView::EditingState && LT_performKeyPressFromKeyDown(this, m_delegate, event)) {
+    if (state() != QAbstractItemView::EditingState
+        && LT_performKeyPressFromKeyDown(this, m_delegate, event)) {
         event->accept();
         return;
     }

@@ -20,7 +20,7 @@ class QKeyEvent;
 // default: the colour replaces the image's colours where it is opaque and
 // leaves transparent parts transparent).
 QPixmap tintedImageWithColor(const QPixmap& image, const QColor& color,
-                             QPainter::CompositionMode operation = QPainter::CompositionMode_SourceAtop);
+    QPainter::CompositionMode operation = QPainter::CompositionMode_SourceAtop);
 
 // Text with the cell's image at its left. W is the image's width (0 without).
 class ImageAndTextCell : public QStyledItemDelegate
@@ -39,10 +39,11 @@ public:
     // text of height textHeight.
     void frames(const QRectF& frame, qreal textHeight, QRectF* imageFrame, QRectF* textFrame) const;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QPixmap m_image;
@@ -57,8 +58,12 @@ public:
     // The two rules for a frame: the blue one above, the light one below.
     static QRectF upperRule(const QRectF& frame);
     static QRectF lowerRule(const QRectF& frame);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+    void paint(
+        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return nullptr;
+    }
 };
 
 // A path bar of fixed height with no size wish of its own; components are

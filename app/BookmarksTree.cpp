@@ -41,13 +41,14 @@ void registerArchiving()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        plat::KeyedArchiver::registerEncoder(
-            QMetaType::fromType<VRL_BookmarkPtr>(), {kClassName, QStringLiteral("NSObject")},
+        plat::KeyedArchiver::registerEncoder(QMetaType::fromType<VRL_BookmarkPtr>(),
+            { kClassName, QStringLiteral("NSObject") },
             [](const QVariant& value, plat::KeyedArchiver& coder) {
                 const VRL_BookmarkPtr item = value.value<VRL_BookmarkPtr>();
                 if (!item)
                     return;
-                coder.encodeObject(item->name() ? QVariant(*item->name()) : QVariant(), QStringLiteral("name"));
+                coder.encodeObject(
+                    item->name() ? QVariant(*item->name()) : QVariant(), QStringLiteral("name"));
                 const QByteArray data = urlData(item->url());
                 coder.encodeObject(data.isEmpty() ? QVariant() : QVariant(data), QStringLiteral("URLData"));
                 coder.encodeInt64(static_cast<qint64>(item->pageIndex()), QStringLiteral("pageIndex"));
@@ -111,7 +112,7 @@ VRL_BookmarkPtr VRL_BookmarksTreeItem::folder(const QString& name)
 {
     auto item = std::make_shared<VRL_BookmarksTreeItem>();
     item->m_name = name;
-    item->m_children = VRL_BookmarkList{};
+    item->m_children = VRL_BookmarkList {};
     return item;
 }
 
@@ -201,8 +202,8 @@ void detach(const VRL_BookmarkPtr& item, VRL_BookmarkList& topLevel)
 
 } // namespace
 
-bool moveBookmarkToFolder(const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& folder, int childIndex,
-                          VRL_BookmarkList& topLevel)
+bool moveBookmarkToFolder(
+    const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& folder, int childIndex, VRL_BookmarkList& topLevel)
 {
     if (!folder)
         return moveBookmarkToTopLevel(item, childIndex, topLevel);
@@ -235,7 +236,8 @@ bool moveBookmarkToTopLevel(const VRL_BookmarkPtr& item, int index, VRL_Bookmark
     return true;
 }
 
-bool moveItems(const VRL_BookmarkList& items, const VRL_BookmarkPtr& folder, int childIndex, VRL_BookmarkList& topLevel)
+bool moveItems(
+    const VRL_BookmarkList& items, const VRL_BookmarkPtr& folder, int childIndex, VRL_BookmarkList& topLevel)
 {
     if (!canDrop(items, folder))
         return false;
@@ -292,7 +294,8 @@ std::optional<VRL_BookmarkList> VRL_UserBookmarksFile::unarchive(const QByteArra
     const QVariant root = coder.decodeRootObject();
     if (!coder.isValid() || root.typeId() != QMetaType::QVariantList) {
         if (error)
-            *error = coder.isValid() ? QStringLiteral("The bookmarks file holds no list.") : coder.errorString();
+            *error
+                = coder.isValid() ? QStringLiteral("The bookmarks file holds no list.") : coder.errorString();
         return std::nullopt;
     }
     VRL_BookmarkList list;

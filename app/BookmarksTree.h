@@ -65,12 +65,12 @@ Q_DECLARE_METATYPE(VRL_BookmarkPtr)
 // A move that would put a folder into itself or one of its descendants is
 // refused (false) and changes nothing.
 namespace VRL_BookmarkMoves {
-bool moveBookmarkToFolder(const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& folder, int childIndex,
-                          VRL_BookmarkList& topLevel);
+bool moveBookmarkToFolder(
+    const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& folder, int childIndex, VRL_BookmarkList& topLevel);
 bool moveBookmarkToTopLevel(const VRL_BookmarkPtr& item, int index, VRL_BookmarkList& topLevel);
 // Several items: first to last for index -1, else last to first.
-bool moveItems(const VRL_BookmarkList& items, const VRL_BookmarkPtr& folder, int childIndex,
-               VRL_BookmarkList& topLevel);
+bool moveItems(
+    const VRL_BookmarkList& items, const VRL_BookmarkPtr& folder, int childIndex, VRL_BookmarkList& topLevel);
 // Whether a drop of `items` onto `target` (none: the top level) is allowed.
 bool canDrop(const VRL_BookmarkList& items, const VRL_BookmarkPtr& target);
 } // namespace VRL_BookmarkMoves

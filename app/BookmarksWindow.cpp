@@ -37,8 +37,8 @@ enum Column { NameColumn = 0, PageColumn = 1 };
 class CellChooser : public QStyledItemDelegate
 {
 public:
-    CellChooser(const VRL_BookmarksOutlineModel* model, QStyledItemDelegate* separator, QStyledItemDelegate* folder,
-                QStyledItemDelegate* bookmark, QObject* parent)
+    CellChooser(const VRL_BookmarksOutlineModel* model, QStyledItemDelegate* separator,
+        QStyledItemDelegate* folder, QStyledItemDelegate* bookmark, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
         , m_separator(separator)
@@ -91,7 +91,8 @@ private:
 // ---------------------------------------------------------------------------
 // The outline's model
 
-VRL_BookmarksOutlineModel::VRL_BookmarksOutlineModel(std::function<VRL_BookmarkList*()> topLevel, QObject* parent)
+VRL_BookmarksOutlineModel::VRL_BookmarksOutlineModel(
+    std::function<VRL_BookmarkList*()> topLevel, QObject* parent)
     : QAbstractItemModel(parent)
     , m_topLevel(std::move(topLevel))
 {
@@ -221,7 +222,8 @@ bool VRL_BookmarksOutlineModel::setData(const QModelIndex& index, const QVariant
         rename(item, value.toString());
     else
         item->setName(value.toString());
-    emit dataChanged(this->index(index.row(), 0, index.parent()), this->index(index.row(), 1, index.parent()));
+    emit dataChanged(
+        this->index(index.row(), 0, index.parent()), this->index(index.row(), 1, index.parent()));
     return true;
 }
 
@@ -258,8 +260,8 @@ QList<int> VRL_BookmarksOutlineModel::rowsFrom(const QMimeData* data) const
     return rows;
 }
 
-bool VRL_BookmarksOutlineModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
-                                                const QModelIndex& parent) const
+bool VRL_BookmarksOutlineModel::canDropMimeData(
+    const QMimeData* data, Qt::DropAction, int, int, const QModelIndex& parent) const
 {
     const QList<int> rows = rowsFrom(data);
     if (rows.isEmpty())
@@ -268,8 +270,8 @@ bool VRL_BookmarksOutlineModel::canDropMimeData(const QMimeData* data, Qt::DropA
     return controller && controller->validateDrop(rows, sharedItemFor(parent.siblingAtColumn(0)));
 }
 
-bool VRL_BookmarksOutlineModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                                             const QModelIndex& parent)
+bool VRL_BookmarksOutlineModel::dropMimeData(
+    const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent)
 {
     Q_UNUSED(action);
     Q_UNUSED(column);
@@ -351,11 +353,14 @@ QWidget* VRL_BookmarksWindowController::makeWindow()
     m_separatorCell = new SeparatorCell(this);
     m_folderCell = new ImageAndTextCell(this);
     m_bookmarkCell = new QStyledItemDelegate(this);
-    const QIcon folderIcon = QIcon::fromTheme(QStringLiteral("folder"), window->style()->standardIcon(QStyle::SP_DirIcon));
-    const QPixmap folder = tintedImageWithColor(folderIcon.pixmap(16, 16), QColor::fromRgbF(0.25f, 0.25f, 0.25f, 1.0f));
+    const QIcon folderIcon
+        = QIcon::fromTheme(QStringLiteral("folder"), window->style()->standardIcon(QStyle::SP_DirIcon));
+    const QPixmap folder
+        = tintedImageWithColor(folderIcon.pixmap(16, 16), QColor::fromRgbF(0.25f, 0.25f, 0.25f, 1.0f));
     m_folderCell->setImage(folder);
     addFolderButton->setIcon(QIcon(folder));
-    outlineView->setItemDelegate(new CellChooser(m_model, m_separatorCell, m_folderCell, m_bookmarkCell, this));
+    outlineView->setItemDelegate(
+        new CellChooser(m_model, m_separatorCell, m_folderCell, m_bookmarkCell, this));
 
     pathbar->addItemWithTitle(localized(""));
 
@@ -381,7 +386,7 @@ QWidget* VRL_BookmarksWindowController::makeWindow()
         m_expanded.removeIf([&](const std::weak_ptr<VRL_BookmarksTreeItem>& w) { return w.lock() == item; });
     });
     connect(outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &VRL_BookmarksWindowController::selectionDidChange);
+        &VRL_BookmarksWindowController::selectionDidChange);
     reloadOutline();
     window->resize(480, 420);
     return window;
@@ -415,7 +420,8 @@ int VRL_BookmarksWindowController::rowForItem(const VRL_BookmarksTreeItem* item)
     if (!outlineView || !item)
         return -1;
     int row = 0;
-    for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = outlineView->indexBelow(index), ++row)
+    for (QModelIndex index = m_model->index(0, 0); index.isValid();
+         index = outlineView->indexBelow(index), ++row)
         if (m_model->itemFor(index) == item)
             return row;
     return -1;
@@ -560,7 +566,8 @@ void VRL_BookmarksWindowController::doubleClickAction(QObject*)
 
 // ---- moves
 
-bool VRL_BookmarksWindowController::validateDrop(const QList<int>& rows, const VRL_BookmarkPtr& proposedParent) const
+bool VRL_BookmarksWindowController::validateDrop(
+    const QList<int>& rows, const VRL_BookmarkPtr& proposedParent) const
 {
     if (proposedParent && rows.contains(rowForItem(proposedParent.get())))
         return false;
@@ -577,7 +584,8 @@ bool VRL_BookmarksWindowController::validateDrop(const QList<int>& rows, const V
     return true;
 }
 
-bool VRL_BookmarksWindowController::acceptDrop(const QList<int>& rows, const VRL_BookmarkPtr& target, int childIndex)
+bool VRL_BookmarksWindowController::acceptDrop(
+    const QList<int>& rows, const VRL_BookmarkPtr& target, int childIndex)
 {
     if (!validateDrop(rows, target)) {
         plat::Beep::play();
@@ -593,8 +601,8 @@ bool VRL_BookmarksWindowController::acceptDrop(const QList<int>& rows, const VRL
     return true;
 }
 
-void VRL_BookmarksWindowController::moveItems(const VRL_BookmarkList& items, const VRL_BookmarkPtr& target,
-                                              int childIndex)
+void VRL_BookmarksWindowController::moveItems(
+    const VRL_BookmarkList& items, const VRL_BookmarkPtr& target, int childIndex)
 {
     if (childIndex < 0) {
         for (const VRL_BookmarkPtr& item : items)
@@ -605,15 +613,15 @@ void VRL_BookmarksWindowController::moveItems(const VRL_BookmarkList& items, con
     }
 }
 
-bool VRL_BookmarksWindowController::moveBookmark(const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& target,
-                                                 int childIndex)
+bool VRL_BookmarksWindowController::moveBookmark(
+    const VRL_BookmarkPtr& item, const VRL_BookmarkPtr& target, int childIndex)
 {
     if (!target)
         return moveBookmarkToTopLevel(item, childIndex);
     if (!m_delegate)
         return false;
-    const bool moved =
-        VRL_BookmarkMoves::moveBookmarkToFolder(item, target, childIndex, m_delegate->ensureUserBookmarks());
+    const bool moved = VRL_BookmarkMoves::moveBookmarkToFolder(
+        item, target, childIndex, m_delegate->ensureUserBookmarks());
     reloadOutline();
     saveChanges();
     return moved;
@@ -623,7 +631,8 @@ bool VRL_BookmarksWindowController::moveBookmarkToTopLevel(const VRL_BookmarkPtr
 {
     if (!m_delegate)
         return false;
-    const bool moved = VRL_BookmarkMoves::moveBookmarkToTopLevel(item, index, m_delegate->ensureUserBookmarks());
+    const bool moved
+        = VRL_BookmarkMoves::moveBookmarkToTopLevel(item, index, m_delegate->ensureUserBookmarks());
     reloadOutline();
     saveChanges();
     return moved;
@@ -633,7 +642,7 @@ bool VRL_BookmarksWindowController::saveChanges()
 {
     const VRL_BookmarkList* topLevel = userBookmarks();
     QString error;
-    if (VRL_UserBookmarksFile::save(topLevel ? *topLevel : VRL_BookmarkList{}, m_path, &error))
+    if (VRL_UserBookmarksFile::save(topLevel ? *topLevel : VRL_BookmarkList {}, m_path, &error))
         return true;
     // The tree in memory stays as it is; the user learns that the file did not.
     auto* alert = new plat::Alert(this);

@@ -29,12 +29,17 @@ class VRL_BookmarksOutlineModel : public QAbstractItemModel
 public:
     static inline const QString kMovedRowsType = QStringLiteral("MOVED_BOOKMARKS_ROWS_TYPE");
 
-    explicit VRL_BookmarksOutlineModel(std::function<VRL_BookmarkList*()> topLevel, QObject* parent = nullptr);
+    explicit VRL_BookmarksOutlineModel(
+        std::function<VRL_BookmarkList*()> topLevel, QObject* parent = nullptr);
 
     VRL_BookmarksTreeItem* itemFor(const QModelIndex& index) const;
     VRL_BookmarkPtr sharedItemFor(const QModelIndex& index) const;
     QModelIndex indexFor(const VRL_BookmarksTreeItem* item, int column = 0) const;
-    void reload() { beginResetModel(); endResetModel(); }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -46,12 +51,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    QStringList mimeTypes() const override { return {kMovedRowsType}; }
+    QStringList mimeTypes() const override { return { kMovedRowsType }; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                         const QModelIndex& parent) const override;
+        const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                      const QModelIndex& parent) override;
+        const QModelIndex& parent) override;
 
     // Set by the controller: the outline rows of items, the items of rows,
     // renaming and dropping.

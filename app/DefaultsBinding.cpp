@@ -19,16 +19,16 @@ plat::UserDefaults& defaults()
 // Runs show() now and again whenever the setting changes, while the control
 // lives. Changes arrive in the thread that made them; the control is updated
 // on its own thread.
-template <typename Show>
-void follow(QObject* control, const QString& key, Show show)
+template <typename Show> void follow(QObject* control, const QString& key, Show show)
 {
     show();
-    QObject::connect(&defaults(), &plat::UserDefaults::valueChanged, control,
-                     [key, show](const QString& changed) {
-                         if (changed == key)
-                             show();
-                     },
-                     Qt::AutoConnection);
+    QObject::connect(
+        &defaults(), &plat::UserDefaults::valueChanged, control,
+        [key, show](const QString& changed) {
+            if (changed == key)
+                show();
+        },
+        Qt::AutoConnection);
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void bindCheckBox(QAbstractButton* box, const QString& key, bool inverted)
         box->setChecked(defaults().boolFor(key) != inverted);
     });
     QObject::connect(box, &QAbstractButton::toggled, box,
-                     [key, inverted](bool checked) { defaults().setBool(key, checked != inverted); });
+        [key, inverted](bool checked) { defaults().setBool(key, checked != inverted); });
 }
 
 void bindPopupIndex(QComboBox* popup, const QString& key)

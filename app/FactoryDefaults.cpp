@@ -18,10 +18,17 @@ QVariantMap VRL_UserDefaults::factoryDefaults(bool inches)
 {
     QVariantMap d;
     auto boolean = [&](const char* key, bool v) { d.insert(QString::fromLatin1(key), v); };
-    auto integer = [&](const char* key, qint64 v) { d.insert(QString::fromLatin1(key), QVariant::fromValue<qint64>(v)); };
-    auto int32 = [&](const char* key, qint32 v) { d.insert(QString::fromLatin1(key), QVariant::fromValue<qint32>(v)); };
-    auto real = [&](const char* key, float v) { d.insert(QString::fromLatin1(key), QVariant::fromValue<float>(v)); };
-    auto string = [&](const char* key, const char* v) { d.insert(QString::fromLatin1(key), QString::fromLatin1(v)); };
+    auto integer = [&](const char* key, qint64 v) {
+        d.insert(QString::fromLatin1(key), QVariant::fromValue<qint64>(v));
+    };
+    auto int32 = [&](const char* key, qint32 v) {
+        d.insert(QString::fromLatin1(key), QVariant::fromValue<qint32>(v));
+    };
+    auto real = [&](const char* key, float v) {
+        d.insert(QString::fromLatin1(key), QVariant::fromValue<float>(v));
+    };
+    auto string
+        = [&](const char* key, const char* v) { d.insert(QString::fromLatin1(key), QString::fromLatin1(v)); };
     auto colour = [&](const char* key, const QColor& v) { d.insert(QString::fromLatin1(key), v); };
 
     const QColor black = rgb(0, 0, 0);
@@ -52,9 +59,9 @@ QVariantMap VRL_UserDefaults::factoryDefaults(bool inches)
     colour("BleedMarkColor", black);
     colour("RegistrationMarkColor", black);
     boolean("DrawsColorBar", false);
-    const QColor colorBar[12] = {rgb(1, 1, 0), rgb(1, 0, 0),     rgb(0, 1, 0),   rgb(0, 0, 1),
-                                 rgb(0, 1, 1), rgb(1, 0, 1),     rgb(0, 0, 0),   rgb(0.5, 0, 0.5),
-                                 rgb(1, 0.5, 0), rgb(0.6, 0.4, 0.2), rgb(0.5, 0.5, 0.5), rgb(0.6, 1, 0.8)};
+    const QColor colorBar[12]
+        = { rgb(1, 1, 0), rgb(1, 0, 0), rgb(0, 1, 0), rgb(0, 0, 1), rgb(0, 1, 1), rgb(1, 0, 1), rgb(0, 0, 0),
+              rgb(0.5, 0, 0.5), rgb(1, 0.5, 0), rgb(0.6, 0.4, 0.2), rgb(0.5, 0.5, 0.5), rgb(0.6, 1, 0.8) };
     for (int i = 0; i < 12; ++i)
         d.insert(QStringLiteral("ColorBarColor%1").arg(i + 1), colorBar[i]);
     boolean("DrawsGrayBar", false);
@@ -132,10 +139,11 @@ QVariantMap VRL_UserDefaults::factoryDefaults(bool inches)
 
     // OCR and scanning
     integer("VRL_OCRSelectionScope", 2);
-    d.insert(QStringLiteral("VRL_OCRDisplayBoxesToRecognize"), QVariantList{QVariant::fromValue<qint64>(0)});
+    d.insert(
+        QStringLiteral("VRL_OCRDisplayBoxesToRecognize"), QVariantList { QVariant::fromValue<qint64>(0) });
     boolean("VRL_OCRAllowCorrections", true);
     integer("VRL_OCRTarget", 0);
-    d.insert(QStringLiteral("VRL_OCRActiveLanguages"), QVariantList{QStringLiteral("eng")});
+    d.insert(QStringLiteral("VRL_OCRActiveLanguages"), QVariantList { QStringLiteral("eng") });
     boolean("VRL_OCRAutoDeskewBeforeOCR", false);
     integer("VRL_OCRPrepBackgroundThreshold", 128);
     integer("VRL_OCRPrepContrast", 0);
@@ -146,7 +154,6 @@ QVariantMap VRL_UserDefaults::factoryDefaults(bool inches)
 
     return d;
 }
-
 
 plat::PlistDict VRL_UserDefaults::registrationDictionary(bool measuresInInches)
 {
@@ -162,16 +169,16 @@ plat::PlistDict VRL_UserDefaults::registrationDictionary(bool measuresInInches)
     return dict;
 }
 
-
 #include <atomic>
 
 namespace {
-std::atomic_bool s_registered{false};
+std::atomic_bool s_registered { false };
 }
 
 bool VRL_UserDefaults::measuresInInches()
 {
-    return plat::UserDefaults::standard().stringFor(QStringLiteral("AppleMeasurementUnits")) == QLatin1String("Inches");
+    return plat::UserDefaults::standard().stringFor(QStringLiteral("AppleMeasurementUnits"))
+        == QLatin1String("Inches");
 }
 
 void VRL_UserDefaults::setupUserDefaults()

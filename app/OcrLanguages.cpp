@@ -45,8 +45,10 @@ QVariantList VRL_OCRLanguages::localizedAndSorted(const QVariantList& entries)
         result << entry;
     }
     std::stable_sort(result.begin(), result.end(), [](const QVariant& a, const QVariant& b) {
-        return a.toMap().value(QStringLiteral("name")).toString().compare(
-                   b.toMap().value(QStringLiteral("name")).toString())
+        return a.toMap()
+                   .value(QStringLiteral("name"))
+                   .toString()
+                   .compare(b.toMap().value(QStringLiteral("name")).toString())
             < 0;
     });
     return result;
@@ -61,7 +63,8 @@ const QVariantList& VRL_OCRLanguages::ocrLanguages()
             if (read.ok())
                 entries = read.value.toVariant().toList();
             else
-                plat::Log::warning(QStringLiteral("Cannot read the OCR language catalogue: %1").arg(read.error));
+                plat::Log::warning(
+                    QStringLiteral("Cannot read the OCR language catalogue: %1").arg(read.error));
         }
         m_languages = localizedAndSorted(entries);
     }
@@ -71,8 +74,7 @@ const QVariantList& VRL_OCRLanguages::ocrLanguages()
 void VRL_OCRLanguages::post(const QString& code, bool success)
 {
     plat::NotificationCenter::defaultCenter().post(VRL_OCRLanguageDownloadProgressNotification, m_sender,
-                                                   {{QStringLiteral("success"), success},
-                                                    {QStringLiteral("code"), code}});
+        { { QStringLiteral("success"), success }, { QStringLiteral("code"), code } });
 }
 
 void VRL_OCRLanguages::downloadLanguageWithCode(const QString& code)
@@ -96,7 +98,8 @@ void VRL_OCRLanguages::downloadLanguageWithCode(const QString& code)
     downloader->get(url, limits, [this, downloader, url, code, tessdata](const plat::DownloadResult& result) {
         downloader->deleteLater();
         if (!result.ok) {
-            plat::Log::warning(QStringLiteral("Download of OCR language \"%1\" failed: %2").arg(code, result.error));
+            plat::Log::warning(
+                QStringLiteral("Download of OCR language \"%1\" failed: %2").arg(code, result.error));
             post(code, false);
             return;
         }
@@ -116,7 +119,8 @@ void VRL_OCRLanguages::downloadLanguageWithCode(const QString& code)
             archiveName = code + QStringLiteral(".download.part");
         const QString archivePath = QDir(tessdata).filePath(archiveName);
         QSaveFile file(archivePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(result.data) != result.data.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(result.data) != result.data.size()
+            || !file.commit()) {
             plat::Log::warning(QStringLiteral("Cannot store the OCR language data \"%1\".").arg(archivePath));
             post(code, false);
             return;
@@ -127,7 +131,8 @@ void VRL_OCRLanguages::downloadLanguageWithCode(const QString& code)
                 QString error;
                 const bool unpacked = unzipFileAtPath(archivePath, target, &error);
                 if (!unpacked)
-                    plat::Log::warning(QStringLiteral("Cannot unpack OCR language \"%1\": %2").arg(code, error));
+                    plat::Log::warning(
+                        QStringLiteral("Cannot unpack OCR language \"%1\": %2").arg(code, error));
                 const bool present = unpacked && QFileInfo(target).isFile();
                 plat::Dispatch::mainAsync([self, code, present] {
                     if (self)
@@ -138,7 +143,8 @@ void VRL_OCRLanguages::downloadLanguageWithCode(const QString& code)
     });
 }
 
-bool VRL_OCRLanguages::unzipFileAtPath(const QString& archivePath, const QString& destinationPath, QString* error)
+bool VRL_OCRLanguages::unzipFileAtPath(
+    const QString& archivePath, const QString& destinationPath, QString* error)
 {
     const QString folder = QFileInfo(destinationPath).absolutePath();
     plat::UnpackResult result = plat::Unzipper::extract(archivePath, folder);
@@ -147,8 +153,7 @@ bool VRL_OCRLanguages::unzipFileAtPath(const QString& archivePath, const QString
         // The engine's data files are published as they are, not archived.
         QFile raw(archivePath);
         const bool isDataFile = destinationPath.endsWith(QLatin1String(".traineddata"))
-            && archivePath.endsWith(QLatin1String(".download.part"))
-            && raw.size() > 0;
+            && archivePath.endsWith(QLatin1String(".download.part")) && raw.size() > 0;
         if (isDataFile) {
             QFile::remove(destinationPath);
             ok = QFile::rename(archivePath, destinationPath);

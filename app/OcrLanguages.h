@@ -19,7 +19,8 @@
 
 #include <optional>
 
-inline constexpr QLatin1String VRL_OCRLanguageDownloadProgressNotification("VRL_OCRLanguageDownloadProgressNotification");
+inline constexpr QLatin1String VRL_OCRLanguageDownloadProgressNotification(
+    "VRL_OCRLanguageDownloadProgressNotification");
 
 class VRL_OCRLanguages : public QObject
 {
@@ -40,7 +41,8 @@ public:
     // removes Finder leftovers and the archive. When the archive is not an
     // archive but the data file itself (as the engine's data files are
     // published), it becomes `destinationPath`. Waits until done.
-    static bool unzipFileAtPath(const QString& archivePath, const QString& destinationPath, QString* error = nullptr);
+    static bool unzipFileAtPath(
+        const QString& archivePath, const QString& destinationPath, QString* error = nullptr);
 
     // The catalogue entries localised and sorted (the loading rule, exposed for tests).
     static QVariantList localizedAndSorted(const QVariantList& entries);

@@ -108,8 +108,8 @@ Outcome install(const QString& folder, const QString& executable, const QString&
     file.write(entryText(executable, name).toUtf8());
     if (!file.commit())
         return Outcome::Failed;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return Outcome::Installed;
 }
 

@@ -9,11 +9,11 @@
 namespace VRL_PDFService {
 
 enum class Outcome {
-    Installed,          // "Successfully installed PDF Varnel as a PDF service."
-    AlreadyInstalled,   // "PDF Varnel is already installed as a PDF service"
+    Installed, // "Successfully installed PDF Varnel as a PDF service."
+    AlreadyInstalled, // "PDF Varnel is already installed as a PDF service"
     CannotCreateFolder, // "Could not create the "PDF Services" Services directory"
-    Failed,             // "Could not install PDF Varnel as a PDF service."
-    NoFolder,           // no applications folder: nothing is shown
+    Failed, // "Could not install PDF Varnel as a PDF service."
+    NoFolder, // no applications folder: nothing is shown
 };
 
 // The file name of the entry inside the applications folder.

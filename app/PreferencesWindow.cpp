@@ -27,8 +27,8 @@ QString localized(const char* key)
     return plat::tr(plat::kDefaultStringsTable, key);
 }
 
-const char* const kUnitTitles[] = {"Points", "Centimeters", "Millimeters", "Inches", "Pica"};
-const char* const kThemeTitles[] = {"Dark", "Light"};
+const char* const kUnitTitles[] = { "Points", "Centimeters", "Millimeters", "Inches", "Pica" };
+const char* const kThemeTitles[] = { "Dark", "Light" };
 
 } // namespace
 
@@ -78,9 +78,9 @@ QWidget* VRL_PreferencesController::makeWindow()
     form->addRow(systemWidePrintingStaticLabel, installPDFServiceButton);
     auto* layout = new QVBoxLayout(window);
     layout->addLayout(form);
-    for (QCheckBox* box : {showLeftSideListsCheckBox, neverShowRightSideListsCheckBox,
-                           autoHideToolbarInFullscreenModeCheckBox, accumulateDocumentsIntoSingleFileCheckBox,
-                           checkForUpdatesCheckBox})
+    for (QCheckBox* box :
+        { showLeftSideListsCheckBox, neverShowRightSideListsCheckBox, autoHideToolbarInFullscreenModeCheckBox,
+            accumulateDocumentsIntoSingleFileCheckBox, checkForUpdatesCheckBox })
         layout->addWidget(box);
     layout->addStretch();
 
@@ -95,15 +95,17 @@ QWidget* VRL_PreferencesController::makeWindow()
     bindPopupIndex(listsColorThemePopup, QStringLiteral("ListBackgroundColorTheme"));
     bindNumber(finishingMarksLineWidthTextField, QStringLiteral("FinishingMarksLineWidth"));
     bindCheckBox(showLeftSideListsCheckBox, QStringLiteral("ShowLeftSideListsWhenOpeningDocument"));
-    bindCheckBox(neverShowRightSideListsCheckBox, QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument"));
+    bindCheckBox(
+        neverShowRightSideListsCheckBox, QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument"));
     bindCheckBox(autoHideToolbarInFullscreenModeCheckBox, QStringLiteral("AutoHideToolbarInFullscreenMode"));
-    bindCheckBox(accumulateDocumentsIntoSingleFileCheckBox, QStringLiteral("AccumulateDocumentsIntoSingleFile"));
+    bindCheckBox(
+        accumulateDocumentsIntoSingleFileCheckBox, QStringLiteral("AccumulateDocumentsIntoSingleFile"));
     bindCheckBox(checkForUpdatesCheckBox, VRL_AutomaticUpdateChecksKey);
 
     QObject::connect(measurementUnitsPopupMenu, &QComboBox::activated, this,
-                     [this] { preferredUnitsChangedAction(measurementUnitsPopupMenu); });
+        [this] { preferredUnitsChangedAction(measurementUnitsPopupMenu); });
     QObject::connect(installPDFServiceButton, &QPushButton::clicked, this,
-                     [this] { installPDFServiceAction(installPDFServiceButton); });
+        [this] { installPDFServiceAction(installPDFServiceButton); });
     window->adjustSize();
     return window;
 }
@@ -130,7 +132,8 @@ void VRL_PreferencesController::localize()
     checkForUpdatesCheckBox->setText(localized("Check for Updates"));
     listsColorThemeStaticLabel->setText(localized("Lists Color Theme:"));
     showLeftSideListsCheckBox->setText(localized("Show Left Side Lists when Opening a New Document"));
-    neverShowRightSideListsCheckBox->setText(localized("Never Show Right Side Lists when Opening a New Document"));
+    neverShowRightSideListsCheckBox->setText(
+        localized("Never Show Right Side Lists when Opening a New Document"));
     autoHideToolbarInFullscreenModeCheckBox->setText(localized("Auto Hide Toolbar in Fullscreen Mode"));
     accumulateDocumentsIntoSingleFileCheckBox->setText(localized("Open All Documents Into Single File"));
     for (int i = 0; i < 5; ++i)
@@ -156,14 +159,15 @@ void VRL_PreferencesController::preferredUnitsChangedAction(QObject*)
 void VRL_PreferencesController::installPDFServiceAction(QObject*)
 {
     const QString folder = m_serviceFolder ? m_serviceFolder() : QString();
-    const VRL_PDFService::Outcome outcome =
-        folder.isEmpty() ? VRL_PDFService::Outcome::NoFolder
-                         : VRL_PDFService::install(folder, m_executable, localized("Open PDF in PDF Varnel"));
+    const VRL_PDFService::Outcome outcome = folder.isEmpty()
+        ? VRL_PDFService::Outcome::NoFolder
+        : VRL_PDFService::install(folder, m_executable, localized("Open PDF in PDF Varnel"));
     if (outcome == VRL_PDFService::Outcome::NoFolder)
         return;
     auto* alert = new plat::Alert(this);
     alert->setTitle(QStringLiteral("PDF Varnel"));
-    alert->setMessageText(plat::tr(QString::fromLatin1(plat::kDefaultStringsTable), VRL_PDFService::message(outcome)));
+    alert->setMessageText(
+        plat::tr(QString::fromLatin1(plat::kDefaultStringsTable), VRL_PDFService::message(outcome)));
     alert->addButton(localized("OK"));
     alert->beginSheet(window()->isVisible() ? window() : nullptr, [](int) {});
 }

@@ -4,8 +4,8 @@
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
-#include "platform/stubs/Services.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/stubs/Services.h"
 #include "platform/text/Rtf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
@@ -134,7 +134,7 @@ void TQStartUpDialogController::loadWindow()
     welcomeLayout->addWidget(title);
     welcomeLayout->addWidget(mainWelcomeTextLabel);
     welcomeLayout->addWidget(secondaryWelcomeTextLabel);
-    for (QPushButton* b : {openDocumentButton, openOnlineHelpButton, showVideoTutorialsButton})
+    for (QPushButton* b : { openDocumentButton, openOnlineHelpButton, showVideoTutorialsButton })
         welcomeLayout->addWidget(b);
     welcomeLayout->addStretch();
     tabView->addWidget(welcome);
@@ -156,16 +156,18 @@ void TQStartUpDialogController::loadWindow()
 
     // The check boxes stand for their settings; the dialog's code neither
     // reads nor writes them.
-    VRL_DefaultsBinding::bindCheckBox(showWelcomeWindowCheckBox, QStringLiteral("ShowWelcomeScreenUponStartup"));
-    VRL_DefaultsBinding::bindCheckBox(doNotAskAutoUpdateSettingCheckBox, QStringLiteral("VRL_ShowAskAutoUpdateDialog"),
-                                      true);
+    VRL_DefaultsBinding::bindCheckBox(
+        showWelcomeWindowCheckBox, QStringLiteral("ShowWelcomeScreenUponStartup"));
+    VRL_DefaultsBinding::bindCheckBox(
+        doNotAskAutoUpdateSettingCheckBox, QStringLiteral("VRL_ShowAskAutoUpdateDialog"), true);
 
     connect(bottomRightButton, &QPushButton::clicked, this, &TQStartUpDialogController::rightClicked);
     connect(bottomLeftButton, &QPushButton::clicked, this, &TQStartUpDialogController::leftClicked);
     connect(openDocumentButton, &QPushButton::clicked, this, [this] { openDocument(openDocumentButton); });
-    connect(openOnlineHelpButton, &QPushButton::clicked, this, [this] { openOnlineHelp(openOnlineHelpButton); });
+    connect(
+        openOnlineHelpButton, &QPushButton::clicked, this, [this] { openOnlineHelp(openOnlineHelpButton); });
     connect(showVideoTutorialsButton, &QPushButton::clicked, this,
-            [this] { showVideoTutorials(showVideoTutorialsButton); });
+        [this] { showVideoTutorials(showVideoTutorialsButton); });
 
     // Opening: texts, the hidden welcome box, the agreement, the first page.
     localize();
@@ -197,14 +199,16 @@ void TQStartUpDialogController::localize()
     showWelcomeWindowCheckBox->setText(localized("Show this window when PDF Varnel opens"));
     doNotAskAutoUpdateSettingCheckBox->setText(localized("Do not ask this question again"));
     welcomeToLabel->setText(localized("Welcome to"));
-    mainWelcomeTextLabel->setText(localized(
-        "With PDF Varnel you can easily edit your PDF documents.\nYou can add text, images, shapes and signatures to "
-        "pages and much more:\nResize, split or merge pages, and create a magazine or book ready for printing, add "
-        "watermarks, page labels, create forms and split or merge documents.\nExplore PDF Varnel to discover even "
-        "more features..."));
-    secondaryWelcomeTextLabel->setText(
-        localized("To learn how to use PDF Varnel you can access the \"PDF Varnel Help\" available under the Help "
-                  "Menu. You can also watch tutorial videos which are available on our website."));
+    mainWelcomeTextLabel->setText(localized("With PDF Varnel you can easily edit your PDF documents.\nYou "
+                                            "can add text, images, shapes and signatures to "
+                                            "pages and much more:\nResize, split or merge pages, and create "
+                                            "a magazine or book ready for printing, add "
+                                            "watermarks, page labels, create forms and split or merge "
+                                            "documents.\nExplore PDF Varnel to discover even "
+                                            "more features..."));
+    secondaryWelcomeTextLabel->setText(localized(
+        "To learn how to use PDF Varnel you can access the \"PDF Varnel Help\" available under the Help "
+        "Menu. You can also watch tutorial videos which are available on our website."));
     openDocumentButton->setText(localized("Open a Document"));
     openOnlineHelpButton->setText(localized("Open Online Help"));
     showVideoTutorialsButton->setText(localized("Show Video Tutorials"));
@@ -217,7 +221,8 @@ void TQStartUpDialogController::show()
     if (!m_window)
         loadWindow();
     // No parent window: the dialog is application-modal.
-    plat::Sheet::begin(m_window, nullptr, [this](int code) { panelDidEnd(code); }, plat::Sheet::Ownership::Keep);
+    plat::Sheet::begin(
+        m_window, nullptr, [this](int code) { panelDidEnd(code); }, plat::Sheet::Ownership::Keep);
 }
 
 VRL_FirstRun::Page TQStartUpDialogController::currentPage() const
@@ -234,8 +239,8 @@ void TQStartUpDialogController::selectionAnimationWithTargetSize(const QSize& si
         return;
     // Around the same centre as the current frame.
     const QRect from = m_window->geometry();
-    const QRect to(from.x() + (from.width() - size.width()) / 2, from.y() + (from.height() - size.height()) / 2,
-                   size.width(), size.height());
+    const QRect to(from.x() + (from.width() - size.width()) / 2,
+        from.y() + (from.height() - size.height()) / 2, size.width(), size.height());
     if (milliseconds <= 0 || !m_window->isVisible()) {
         if (size.width() > 2)
             m_window->resize(size);

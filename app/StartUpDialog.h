@@ -31,10 +31,10 @@ public:
     // What the dialog asks of the rest of the program (replaced by tests).
     struct Actions
     {
-        std::function<void()> openDocument;  // the document controller's Open panel
+        std::function<void()> openDocument; // the document controller's Open panel
         std::function<void()> openOnlineHelp;
         std::function<void()> showVideoTutorials;
-        std::function<void()> quit;          // the normal quit path
+        std::function<void()> quit; // the normal quit path
     };
     static void setActions(Actions actions);
     // The length of the window animations and of the pause before the end

@@ -12,8 +12,8 @@
 #include "shapes/ShapeArchiving.h"
 
 #include "platform/base/Paths.h"
-#include "platform/l10n/Strings.h"
 #include "platform/l10n/LanguageLoader.h"
+#include "platform/l10n/Strings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 
@@ -26,16 +26,11 @@ namespace {
 // own packages (folders named *.pdfd), which it reads but does not write.
 void registerDocumentClass(plat::DocumentController* controller)
 {
-    controller->registerDocumentType({QStringLiteral("com.adobe.pdf"),
-                                      plat::tr(plat::kDefaultStringsTable, "PDF Document"),
-                                      {QStringLiteral("pdf")},
-                                      false,
-                                      true});
-    controller->registerDocumentType({QStringLiteral("com.ostrelle.vrldoc"),
-                                      plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
-                                      {QStringLiteral("pdfd")},
-                                      true,
-                                      false});
+    controller->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+        plat::tr(plat::kDefaultStringsTable, "PDF Document"), { QStringLiteral("pdf") }, false, true });
+    controller->registerDocumentType(
+        { QStringLiteral("com.ostrelle.vrldoc"), plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
+            { QStringLiteral("pdfd") }, true, false });
     controller->setDocumentFactory([](const QString&) -> plat::Document* { return new PDFVarnelDocument; });
 }
 
@@ -52,8 +47,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     const QStringList arguments = QApplication::arguments();
-    plat::LanguageLoader::install(QStringLiteral("pdf-varnel"), plat::LanguageLoader::localeFromArguments(arguments),
-                                  {plat::Paths::resourceDir() + QStringLiteral("/translations")});
+    plat::LanguageLoader::install(QStringLiteral("pdf-varnel"),
+        plat::LanguageLoader::localeFromArguments(arguments),
+        { plat::Paths::resourceDir() + QStringLiteral("/translations") });
 
     // Page records decode the drawing objects they hold.
     VRL_registerShapeClasses();
@@ -63,7 +59,8 @@ int main(int argc, char** argv)
 
     plat::Application application;
     VRL_AppDelegate delegate;
-    delegate.setTransformerRegistration([] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
+    delegate.setTransformerRegistration(
+        [] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);
 
     // The launch sees the files only: "--lang NAME" takes the next argument.

@@ -31,7 +31,7 @@ namespace {
 
 long maxRssKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -71,7 +71,8 @@ int openAndShow(const QString& file, double dpi)
 }
 
 // Calls then() on the event-loop turn after the first paint of what it filters.
-struct FirstPaint : QObject {
+struct FirstPaint : QObject
+{
     std::function<void()> then;
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -129,15 +130,15 @@ int scrollThrough(const QString& file)
         bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
     });
     QCoreApplication::exec();
-    const bool reachedLast = view.currentPage() == doc->pageAtIndex(doc->pageCount() - 1) ||
-                             view.pageRectInView(*doc->pageAtIndex(doc->pageCount() - 1)).intersects(view.viewport()->rect());
+    const bool reachedLast = view.currentPage() == doc->pageAtIndex(doc->pageCount() - 1)
+        || view.pageRectInView(*doc->pageAtIndex(doc->pageCount() - 1)).intersects(view.viewport()->rect());
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         // Where the longest gaps were (iteration numbers).
         std::vector<size_t> order(gaps.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::partial_sort(order.begin(), order.begin() + std::min<size_t>(8, order.size()), order.end(),
-                          [&](size_t a, size_t b) { return gaps[a] > gaps[b]; });
+            [&](size_t a, size_t b) { return gaps[a] > gaps[b]; });
         for (size_t k = 0; k < std::min<size_t>(8, order.size()); ++k)
             std::fprintf(stderr, "gap %.1f ms at iteration %zu\n", gaps[order[k]], order[k]);
     }
@@ -147,18 +148,20 @@ int scrollThrough(const QString& file)
     const double p99 = sorted.empty() ? 0 : sorted[size_t(double(sorted.size() - 1) * 0.99)];
     const auto over = std::count_if(sorted.begin(), sorted.end(), [](double g) { return g > 16.0; });
     std::printf("window shown and first painted after %.1f ms (before scrolling, not counted)\n", firstShown);
-    std::printf("scroll %d pages: %zu iterations, longest gap %.1f ms, 99th percentile %.2f ms, %ld gaps over 16 ms, "
-                "max RSS %ld MB, cache %lld MB, %.1f s, last page reached: %s\n",
-                doc->pageCount(), gaps.size(), longest, p99, long(over), maxRssKb() / 1024,
-                (long long)(view.cacheCost() / (1024 * 1024)), total.elapsed() / 1000.0, reachedLast ? "yes" : "no");
+    std::printf(
+        "scroll %d pages: %zu iterations, longest gap %.1f ms, 99th percentile %.2f ms, %ld gaps over 16 ms, "
+        "max RSS %ld MB, cache %lld MB, %.1f s, last page reached: %s\n",
+        doc->pageCount(), gaps.size(), longest, p99, long(over), maxRssKb() / 1024,
+        (long long)(view.cacheCost() / (1024 * 1024)), total.elapsed() / 1000.0, reachedLast ? "yes" : "no");
     return reachedLast ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+        qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("open"))

@@ -42,7 +42,12 @@ struct Model
 class SetCommand : public QUndoCommand
 {
 public:
-    SetCommand(double* target, double v) : m_target(target), m_old(*target), m_new(v) {}
+    SetCommand(double* target, double v)
+        : m_target(target)
+        , m_old(*target)
+        , m_new(v)
+    {
+    }
     void undo() override { *m_target = m_old; }
     void redo() override { *m_target = m_new; }
 
@@ -51,8 +56,7 @@ private:
     double m_old, m_new;
 };
 
-template <class F>
-double seconds(F&& f)
+template <class F> double seconds(F&& f)
 {
     const auto t0 = std::chrono::steady_clock::now();
     f();
@@ -68,15 +72,15 @@ void BM_NotificationPost10Observers(benchmark::State& state)
     int observers[kObservers];
     for (int& o : observers)
         nc.addObserver(&o, QStringLiteral("PDFAnnotationChanged"), nullptr,
-                       [&sink](const plat::Notification& n) { sink += n.userInfo.size(); });
+            [&sink](const plat::Notification& n) { sink += n.userInfo.size(); });
     const QString name = QStringLiteral("PDFAnnotationChanged");
-    const QVariantMap info{{QStringLiteral("object"), 1}};
+    const QVariantMap info { { QStringLiteral("object"), 1 } };
     int sender;
     for (auto _ : state)
         nc.post(name, &sender, info);
     benchmark::DoNotOptimize(sink);
-    state.counters["per_delivery"] =
-        benchmark::Counter(double(state.iterations()) * kObservers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_delivery"] = benchmark::Counter(
+        double(state.iterations()) * kObservers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NotificationPost10Observers)->Iterations(kPosts);
 
@@ -84,24 +88,24 @@ void BM_UndoRegistrationOwnGroup(benchmark::State& state)
 {
     plat::UndoManager um;
     um.setGroupsByEvent(false); // every registration is a step of its own
-    Model m{&um};
+    Model m { &um };
     double v = 0;
     for (auto _ : state)
         m.setValue(++v);
-    state.counters["per_registration"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_registration"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UndoRegistrationOwnGroup)->Iterations(kSetterCalls);
 
 void BM_UndoRegistrationOneEvent(benchmark::State& state)
 {
     plat::UndoManager um; // grouping by event: one group for the whole run
-    Model m{&um};
+    Model m { &um };
     double v = 0;
     for (auto _ : state)
         m.setValue(++v);
-    state.counters["per_registration"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_registration"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UndoRegistrationOneEvent)->Iterations(kSetterCalls);
 
@@ -115,9 +119,9 @@ void summary()
     int observers[kObservers];
     for (int& o : observers)
         nc.addObserver(&o, QStringLiteral("PDFAnnotationChanged"), nullptr,
-                       [&sink](const plat::Notification& n) { sink += n.userInfo.size(); });
+            [&sink](const plat::Notification& n) { sink += n.userInfo.size(); });
     const QString name = QStringLiteral("PDFAnnotationChanged");
-    const QVariantMap info{{QStringLiteral("object"), 1}};
+    const QVariantMap info { { QStringLiteral("object"), 1 } };
     int sender;
     const double ours = seconds([&] {
         for (int i = 0; i < kPosts; ++i)
@@ -126,8 +130,9 @@ void summary()
     Emitter emitter;
     QObject receivers[kObservers];
     for (QObject& r : receivers)
-        QObject::connect(&emitter, &Emitter::changed, &r, [&sink](const QVariantMap& m) { sink += m.size(); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &emitter, &Emitter::changed, &r, [&sink](const QVariantMap& m) { sink += m.size(); },
+            Qt::DirectConnection);
     const double qt = seconds([&] {
         for (int i = 0; i < kPosts; ++i)
             emit emitter.changed(info);
@@ -142,7 +147,7 @@ void summary()
     // Undo: register, undo all, redo all.
     plat::UndoManager um;
     um.setGroupsByEvent(false);
-    Model m{&um};
+    Model m { &um };
     const double reg = seconds([&] {
         for (int i = 1; i <= kSetterCalls; ++i)
             m.setValue(i);
@@ -170,7 +175,8 @@ void summary()
     });
     std::printf("\nUndo: %d setter calls, each its own step\n", kSetterCalls);
     std::printf("  UndoManager registration %7.1f ns per call\n", reg / kSetterCalls * 1e9);
-    std::printf("  UndoManager undo         %7.1f ns per step (each registers its redo)\n", undo / kSetterCalls * 1e9);
+    std::printf("  UndoManager undo         %7.1f ns per step (each registers its redo)\n",
+        undo / kSetterCalls * 1e9);
     std::printf("  UndoManager redo         %7.1f ns per step\n", redo / kSetterCalls * 1e9);
     std::printf("  QUndoStack push          %7.1f ns per call\n", qpush / kSetterCalls * 1e9);
     std::printf("  QUndoStack undo          %7.1f ns per step\n", qundo / kSetterCalls * 1e9);

@@ -8,14 +8,15 @@
 #include <QMainWindow>
 
 DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, QObject* parent)
-    : plat::WindowController(parent), varnelDocument_(document)
+    : plat::WindowController(parent)
+    , m_varnelDocument(document)
 {
 }
 
 plat::PDFView* DocumentWindowController::pdfView()
 {
     window();
-    return pdfView_;
+    return m_pdfView;
 }
 
 QWidget* DocumentWindowController::makeWindow()
@@ -26,8 +27,8 @@ QWidget* DocumentWindowController::makeWindow()
     auto* view = new plat::PDFView(window);
     view->setObjectName(QStringLiteral("pdfView"));
     window->setCentralWidget(view);
-    pdfView_ = view;
-    if (varnelDocument_)
-        view->setDocument(varnelDocument_->sourcePDFDocument());
+    m_pdfView = view;
+    if (m_varnelDocument)
+        view->setDocument(m_varnelDocument->sourcePDFDocument());
     return window;
 }

@@ -26,6 +26,6 @@ protected:
     QWidget* makeWindow() override;
 
 private:
-    QPointer<PDFVarnelDocument> varnelDocument_;
-    QPointer<plat::PDFView> pdfView_;
+    QPointer<PDFVarnelDocument> m_varnelDocument;
+    QPointer<plat::PDFView> m_pdfView;
 };

@@ -79,10 +79,18 @@ namespace {
 
 // The twelve registration-mark positions in bit order.
 const char* const kRegistrationMarkKeys[] = {
-    "TopLeftRegistrationMark",    "TopCenterRegistrationMark",    "TopRightRegistrationMark",
-    "RightTopRegistrationMark",   "RightCenterRegistrationMark",  "RightBottomRegistrationMark",
-    "BottomRightRegistrationMark", "BottomCenterRegistrationMark", "BottomLeftRegistrationMark",
-    "LeftBottomRegistrationMark", "LeftCenterRegistrationMark",   "LeftTopRegistrationMark",
+    "TopLeftRegistrationMark",
+    "TopCenterRegistrationMark",
+    "TopRightRegistrationMark",
+    "RightTopRegistrationMark",
+    "RightCenterRegistrationMark",
+    "RightBottomRegistrationMark",
+    "BottomRightRegistrationMark",
+    "BottomCenterRegistrationMark",
+    "BottomLeftRegistrationMark",
+    "LeftBottomRegistrationMark",
+    "LeftCenterRegistrationMark",
+    "LeftTopRegistrationMark",
 };
 
 // The mark and bar geometry settings by name, with their defaults keys.
@@ -93,35 +101,36 @@ struct Geometry
     double PDFVarnelDocument::Settings::*field;
 };
 
-}  // namespace
+} // namespace
 
 // Defined outside the anonymous namespace: it names the private Settings.
 static const Geometry* geometryTable(size_t* count)
 {
     using S = PDFVarnelDocument::Settings;
     static const Geometry table[] = {
-        {"tintBarSquareSize", "TintBarSquareSize", &S::tintBarSquareSize},
-        {"tintBarMarkGap", "TintBarMarkGap", &S::tintBarMarkGap},
-        {"tintBarPageGap", "TintBarPageGap", &S::tintBarPageGap},
-        {"bleedMarkHorizontalLength", "BleedMarkHorizontalLength", &S::bleedMarkHorizontalLength},
-        {"bleedMarkVerticalLength", "BleedMarkVerticalLength", &S::bleedMarkVerticalLength},
-        {"bleedMarkHorizontalGap", "BleedMarkHorizontalGap", &S::bleedMarkHorizontalGap},
-        {"bleedMarkVerticalGap", "BleedMarkVerticalGap", &S::bleedMarkVerticalGap},
-        {"bleedMarkHorizontalInset", "BleedMarkHorizontalInset", &S::bleedMarkHorizontalInset},
-        {"bleedMarkVerticalInset", "BleedMarkVerticalInset", &S::bleedMarkVerticalInset},
-        {"trimMarkHorizontalLength", "TrimMarkHorizontalLength", &S::trimMarkHorizontalLength},
-        {"trimMarkVerticalLength", "TrimMarkVerticalLength", &S::trimMarkVerticalLength},
-        {"trimMarkHorizontalGap", "TrimMarkHorizontalGap", &S::trimMarkHorizontalGap},
-        {"trimMarkVerticalGap", "TrimMarkVerticalGap", &S::trimMarkVerticalGap},
-        {"trimMarkHorizontalInset", "TrimMarkHorizontalInset", &S::trimMarkHorizontalInset},
-        {"trimMarkVerticalInset", "TrimMarkVerticalInset", &S::trimMarkVerticalInset},
-        {"registrationMarkInnerCircleDiameter", "RegistrationMarkInnerCircleDiameter",
-         &S::registrationMarkInnerCircleDiameter},
-        {"registrationMarkOuterCircleDiameter", "RegistrationMarkOuterCircleDiameter",
-         &S::registrationMarkOuterCircleDiameter},
-        {"registrationMarkCrosshairLength", "RegistrationMarkCrosshairLength", &S::registrationMarkCrosshairLength},
-        {"registrationMarkPageGap", "registrationMarkPageGap", &S::registrationMarkPageGap},
-        {"registrationMarkTrimMarkGap", "registrationMarkCropMarkGap", &S::registrationMarkTrimMarkGap},
+        { "tintBarSquareSize", "TintBarSquareSize", &S::tintBarSquareSize },
+        { "tintBarMarkGap", "TintBarMarkGap", &S::tintBarMarkGap },
+        { "tintBarPageGap", "TintBarPageGap", &S::tintBarPageGap },
+        { "bleedMarkHorizontalLength", "BleedMarkHorizontalLength", &S::bleedMarkHorizontalLength },
+        { "bleedMarkVerticalLength", "BleedMarkVerticalLength", &S::bleedMarkVerticalLength },
+        { "bleedMarkHorizontalGap", "BleedMarkHorizontalGap", &S::bleedMarkHorizontalGap },
+        { "bleedMarkVerticalGap", "BleedMarkVerticalGap", &S::bleedMarkVerticalGap },
+        { "bleedMarkHorizontalInset", "BleedMarkHorizontalInset", &S::bleedMarkHorizontalInset },
+        { "bleedMarkVerticalInset", "BleedMarkVerticalInset", &S::bleedMarkVerticalInset },
+        { "trimMarkHorizontalLength", "TrimMarkHorizontalLength", &S::trimMarkHorizontalLength },
+        { "trimMarkVerticalLength", "TrimMarkVerticalLength", &S::trimMarkVerticalLength },
+        { "trimMarkHorizontalGap", "TrimMarkHorizontalGap", &S::trimMarkHorizontalGap },
+        { "trimMarkVerticalGap", "TrimMarkVerticalGap", &S::trimMarkVerticalGap },
+        { "trimMarkHorizontalInset", "TrimMarkHorizontalInset", &S::trimMarkHorizontalInset },
+        { "trimMarkVerticalInset", "TrimMarkVerticalInset", &S::trimMarkVerticalInset },
+        { "registrationMarkInnerCircleDiameter", "RegistrationMarkInnerCircleDiameter",
+            &S::registrationMarkInnerCircleDiameter },
+        { "registrationMarkOuterCircleDiameter", "RegistrationMarkOuterCircleDiameter",
+            &S::registrationMarkOuterCircleDiameter },
+        { "registrationMarkCrosshairLength", "RegistrationMarkCrosshairLength",
+            &S::registrationMarkCrosshairLength },
+        { "registrationMarkPageGap", "registrationMarkPageGap", &S::registrationMarkPageGap },
+        { "registrationMarkTrimMarkGap", "registrationMarkCropMarkGap", &S::registrationMarkTrimMarkGap },
     };
     *count = sizeof(table) / sizeof(table[0]);
     return table;
@@ -134,20 +143,24 @@ void PDFVarnelDocument::initialize()
     VRL_installClassSubstitution();
 }
 
-PDFVarnelDocument::PDFVarnelDocument(QObject* parent) : PDFVarnelDocument(plat::UserDefaults::standard(), parent) {}
+PDFVarnelDocument::PDFVarnelDocument(QObject* parent)
+    : PDFVarnelDocument(plat::UserDefaults::standard(), parent)
+{
+}
 
 PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* parent)
-    : plat::Document(parent), s_(std::make_unique<Settings>())
+    : plat::Document(parent)
+    , m_s(std::make_unique<Settings>())
 {
     initialize();
-    sessionID_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    m_sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     loadSettings(defaults);
 }
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
-    if (pdf_ && pdf_->delegate() == this)
-        pdf_->setDelegate(nullptr);
+    if (m_pdf && m_pdf->delegate() == this)
+        m_pdf->setDelegate(nullptr);
     if (undoManager())
         undoManager()->removeAllActionsWithTarget(this);
 }
@@ -157,15 +170,16 @@ void PDFVarnelDocument::loadSettings(plat::UserDefaults& d)
     const auto colour = [&](const char* key) { return d.colorFor(QString::fromLatin1(key), QColor()); };
     const auto real = [&](const char* key) { return double(d.floatFor(QString::fromLatin1(key))); };
     const auto flag = [&](const char* key) { return d.boolFor(QString::fromLatin1(key)); };
-    QMutexLocker lock(&mutex_);
-    Settings& s = *s_;
+    QMutexLocker lock(&m_mutex);
+    Settings& s = *m_s;
     // Grid.
     s.showGrid = flag("ShowGrid");
     s.gridOnTop = flag("GridOnTop");
     s.snapToGrid = flag("SnapToGrid");
     s.gridOffset = d.pointFor(QStringLiteral("GridOffset"));
     s.gridSize = d.sizeFor(QStringLiteral("GridSize"));
-    s.gridStepsHorizontal = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsHorizontal"))));
+    s.gridStepsHorizontal
+        = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsHorizontal"))));
     s.gridStepsVertical = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsVertical"))));
     s.gridStepColor = colour("GridStepColor");
     s.gridSizeColor = colour("GridSizeColor");
@@ -191,7 +205,8 @@ void PDFVarnelDocument::loadSettings(plat::UserDefaults& d)
     s.drawsCenterTrimMarks = flag("DrawsCenterTrimMarks");
     s.drawsRegistrationMarks = flag("DrawsRegistrationMarks");
     // Read as a number cut to a whole one: 0.5 is NO.
-    s.fillsRegistrationMarksInnerCircle = qint64(d.floatFor(QStringLiteral("RegistrationMarkFillInnerCircle"))) != 0;
+    s.fillsRegistrationMarksInnerCircle
+        = qint64(d.floatFor(QStringLiteral("RegistrationMarkFillInnerCircle"))) != 0;
     s.drawnRegistrationMarks = 0;
     for (int bit = 0; bit < 12; ++bit)
         if (flag(kRegistrationMarkKeys[bit]))
@@ -199,8 +214,10 @@ void PDFVarnelDocument::loadSettings(plat::UserDefaults& d)
     // Page labels.
     s.pageLabelFontName = d.stringFor(QStringLiteral("PageLabelFontName"));
     s.pageLabelFontSize = real("PageLabelFontSize");
-    s.pageLabelEvenPagesJustification = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelEvenPagesJustification"))));
-    s.pageLabelOddPagesJustification = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelOddPagesJustification"))));
+    s.pageLabelEvenPagesJustification
+        = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelEvenPagesJustification"))));
+    s.pageLabelOddPagesJustification
+        = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelOddPagesJustification"))));
     s.watermarks.clear();
 }
 
@@ -208,21 +225,22 @@ void PDFVarnelDocument::loadSettings(plat::UserDefaults& d)
 
 std::shared_ptr<VRL_PDFDocument> PDFVarnelDocument::sourcePDFDocument() const
 {
-    QMutexLocker lock(&mutex_);
-    return pdf_;
+    QMutexLocker lock(&m_mutex);
+    return m_pdf;
 }
 
 void PDFVarnelDocument::setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> document)
 {
-    QMutexLocker lock(&mutex_);
-    if (pdf_ && pdf_ != document && pdf_->delegate() == this)
-        pdf_->setDelegate(nullptr);
-    pdf_ = std::move(document);
-    if (pdf_)
-        pdf_->setDelegate(this);
+    QMutexLocker lock(&m_mutex);
+    if (m_pdf && m_pdf != document && m_pdf->delegate() == this)
+        m_pdf->setDelegate(nullptr);
+    m_pdf = std::move(document);
+    if (m_pdf)
+        m_pdf->setDelegate(this);
 }
 
-void PDFVarnelDocument::restorePageDataWithUnarchiver(plat::KeyedUnarchiver& unarchiver, VRL_PDFDocument& document)
+void PDFVarnelDocument::restorePageDataWithUnarchiver(
+    plat::KeyedUnarchiver& unarchiver, VRL_PDFDocument& document)
 {
     VRL_ExtraPDFPagePersistence::restorePageData(unarchiver, document);
 }
@@ -231,8 +249,8 @@ QString PDFVarnelDocument::classForAnnotationClass(const QString& platformClass)
 {
     if (platformClass == QLatin1String("PDFAnnotationButtonWidget")) {
         const QString name = Utilities::isMinimumSystemVersion(10, 7, 4)
-                                 ? QStringLiteral("VRL_PDFAnnotationButtonWidget")
-                                 : QStringLiteral("VRL_PDFAnnotationButtonWidget_WorkAround");
+            ? QStringLiteral("VRL_PDFAnnotationButtonWidget")
+            : QStringLiteral("VRL_PDFAnnotationButtonWidget_WorkAround");
         return plat::Engine::hasAnnotationClass(name) ? name : platformClass;
     }
     const QString name = QStringLiteral("VRL_") + platformClass;
@@ -241,21 +259,21 @@ QString PDFVarnelDocument::classForAnnotationClass(const QString& platformClass)
 
 // ---- settings ---------------------------------------------------------------------------
 
-#define VRL_SETTING(Type, getter, setter, field, signal) \
-    Type PDFVarnelDocument::getter() const               \
-    {                                                    \
-        QMutexLocker lock(&mutex_);                      \
-        return s_->field;                                \
-    }                                                    \
-    void PDFVarnelDocument::setter(Type value)           \
-    {                                                    \
-        {                                                \
-            QMutexLocker lock(&mutex_);                  \
-            if (s_->field == value)                      \
-                return;                                  \
-            s_->field = value;                           \
-        }                                                \
-        emit signal();                                   \
+#define VRL_SETTING(Type, getter, setter, field, signal)                                                     \
+    Type PDFVarnelDocument::getter() const                                                                   \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        return m_s->field;                                                                                   \
+    }                                                                                                        \
+    void PDFVarnelDocument::setter(Type value)                                                               \
+    {                                                                                                        \
+        {                                                                                                    \
+            QMutexLocker lock(&m_mutex);                                                                     \
+            if (m_s->field == value)                                                                         \
+                return;                                                                                      \
+            m_s->field = value;                                                                              \
+        }                                                                                                    \
+        emit signal();                                                                                       \
     }
 
 VRL_SETTING(bool, showGrid, setShowGrid, showGrid, gridChanged)
@@ -271,35 +289,35 @@ VRL_SETTING(bool, drawsGraysBar, setDrawsGraysBar, drawsGraysBar, marksChanged)
 VRL_SETTING(bool, drawsCenterBleedMarks, setDrawsCenterBleedMarks, drawsCenterBleedMarks, marksChanged)
 VRL_SETTING(bool, drawsCenterTrimMarks, setDrawsCenterTrimMarks, drawsCenterTrimMarks, marksChanged)
 VRL_SETTING(bool, fillsRegistrationMarksInnerCircle, setFillsRegistrationMarksInnerCircle,
-            fillsRegistrationMarksInnerCircle, marksChanged)
+    fillsRegistrationMarksInnerCircle, marksChanged)
 VRL_SETTING(quint64, drawnRegistrationMarks, setDrawnRegistrationMarks, drawnRegistrationMarks, marksChanged)
 VRL_SETTING(double, pageLabelHorizontalMargin, setPageLabelHorizontalMargin, pageLabelHorizontalMargin,
-            pageLabelSettingsChanged)
+    pageLabelSettingsChanged)
 VRL_SETTING(double, pageLabelVerticalMargin, setPageLabelVerticalMargin, pageLabelVerticalMargin,
-            pageLabelSettingsChanged)
+    pageLabelSettingsChanged)
 VRL_SETTING(double, pageLabelFontSize, setPageLabelFontSize, pageLabelFontSize, pageLabelSettingsChanged)
 VRL_SETTING(double, pageLabelOpacity, setPageLabelOpacity, pageLabelOpacity, pageLabelSettingsChanged)
 VRL_SETTING(quint64, pageLabelOddPagesJustification, setPageLabelOddPagesJustification,
-            pageLabelOddPagesJustification, pageLabelSettingsChanged)
+    pageLabelOddPagesJustification, pageLabelSettingsChanged)
 VRL_SETTING(quint64, pageLabelEvenPagesJustification, setPageLabelEvenPagesJustification,
-            pageLabelEvenPagesJustification, pageLabelSettingsChanged)
+    pageLabelEvenPagesJustification, pageLabelSettingsChanged)
 #undef VRL_SETTING
 
-#define VRL_SETTING_REF(Type, getter, setter, field, signal) \
-    Type PDFVarnelDocument::getter() const                   \
-    {                                                        \
-        QMutexLocker lock(&mutex_);                          \
-        return s_->field;                                    \
-    }                                                        \
-    void PDFVarnelDocument::setter(const Type& value)        \
-    {                                                        \
-        {                                                    \
-            QMutexLocker lock(&mutex_);                      \
-            if (s_->field == value)                          \
-                return;                                      \
-            s_->field = value;                               \
-        }                                                    \
-        emit signal();                                       \
+#define VRL_SETTING_REF(Type, getter, setter, field, signal)                                                 \
+    Type PDFVarnelDocument::getter() const                                                                   \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        return m_s->field;                                                                                   \
+    }                                                                                                        \
+    void PDFVarnelDocument::setter(const Type& value)                                                        \
+    {                                                                                                        \
+        {                                                                                                    \
+            QMutexLocker lock(&m_mutex);                                                                     \
+            if (m_s->field == value)                                                                         \
+                return;                                                                                      \
+            m_s->field = value;                                                                              \
+        }                                                                                                    \
+        emit signal();                                                                                       \
     }
 
 VRL_SETTING_REF(QSizeF, gridSize, setGridSize, gridSize, gridChanged)
@@ -316,47 +334,47 @@ VRL_SETTING_REF(QList<QColor>, grayBarColors, setGrayBarColors, grayBarColors, m
 
 qint64 PDFVarnelDocument::pageLabelMode() const
 {
-    QMutexLocker lock(&mutex_);
-    return s_->pageLabelMode;
+    QMutexLocker lock(&m_mutex);
+    return m_s->pageLabelMode;
 }
 
 void PDFVarnelDocument::setPageLabelMode(int mode)
 {
     {
-        QMutexLocker lock(&mutex_);
-        if (s_->pageLabelMode == mode)
+        QMutexLocker lock(&m_mutex);
+        if (m_s->pageLabelMode == mode)
             return;
-        s_->pageLabelMode = mode;
+        m_s->pageLabelMode = mode;
     }
     emit pageLabelSettingsChanged();
 }
 
 void PDFVarnelDocument::setDrawPagesMirrored(bool on)
 {
-    if (drawPagesMirrored_.exchange(on) != on)
+    if (m_drawPagesMirrored.exchange(on) != on)
         emit renderingChanged();
 }
 
 QList<std::shared_ptr<VRL_Watermark>> PDFVarnelDocument::watermarks() const
 {
-    QMutexLocker lock(&mutex_);
-    return s_->watermarks;
+    QMutexLocker lock(&m_mutex);
+    return m_s->watermarks;
 }
 
 void PDFVarnelDocument::setWatermarks(const QList<std::shared_ptr<VRL_Watermark>>& watermarks)
 {
     {
-        QMutexLocker lock(&mutex_);
-        s_->watermarks = watermarks;
+        QMutexLocker lock(&m_mutex);
+        m_s->watermarks = watermarks;
     }
     emit watermarksChanged();
 }
 
-#define VRL_GEOMETRY_GETTER(name)                \
-    double PDFVarnelDocument::name() const       \
-    {                                            \
-        QMutexLocker lock(&mutex_);              \
-        return s_->name;                         \
+#define VRL_GEOMETRY_GETTER(name)                                                                            \
+    double PDFVarnelDocument::name() const                                                                   \
+    {                                                                                                        \
+        QMutexLocker lock(&m_mutex);                                                                         \
+        return m_s->name;                                                                                    \
     }
 VRL_GEOMETRY_GETTER(bleedMarkHorizontalGap)
 VRL_GEOMETRY_GETTER(bleedMarkVerticalGap)
@@ -387,8 +405,8 @@ bool PDFVarnelDocument::setMarkGeometry(const QString& name, double value)
     for (size_t i = 0; i < n; ++i) {
         if (name == QLatin1String(table[i].name)) {
             {
-                QMutexLocker lock(&mutex_);
-                s_.get()->*(table[i].field) = value;
+                QMutexLocker lock(&m_mutex);
+                m_s.get()->*(table[i].field) = value;
             }
             emit marksChanged();
             return true;
@@ -424,19 +442,18 @@ void PDFVarnelDocument::setGridOffsetVertical(double v)
 
 // ---- undoable settings -------------------------------------------------------------------
 
-template <class T, class Setter>
-void PDFVarnelDocument::registerSetting(T old, Setter setter)
+template <class T, class Setter> void PDFVarnelDocument::registerSetting(T old, Setter setter)
 {
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, old, setter] { (this->*setter)(old); });
 }
 
-#define VRL_UNDOABLE(Type, name, getter, setter)           \
-    void PDFVarnelDocument::name(Type value)                \
-    {                                                       \
-        registerSetting(getter(), &PDFVarnelDocument::name); \
-        setter(value);                                      \
-        setCanvasNeedsDisplay();                            \
+#define VRL_UNDOABLE(Type, name, getter, setter)                                                             \
+    void PDFVarnelDocument::name(Type value)                                                                 \
+    {                                                                                                        \
+        registerSetting(getter(), &PDFVarnelDocument::name);                                                 \
+        setter(value);                                                                                       \
+        setCanvasNeedsDisplay();                                                                             \
     }
 VRL_UNDOABLE(bool, undoableSetDrawsBleedMarks, drawsBleedMarks, setDrawsBleedMarks)
 VRL_UNDOABLE(bool, undoableSetDrawsTrimMarks, drawsTrimMarks, setDrawsTrimMarks)
@@ -445,10 +462,11 @@ VRL_UNDOABLE(bool, undoableSetDrawsColorsBar, drawsColorsBar, setDrawsColorsBar)
 VRL_UNDOABLE(bool, undoableSetDrawsGraysBar, drawsGraysBar, setDrawsGraysBar)
 VRL_UNDOABLE(double, undoableSetPageLabelFontSize, pageLabelFontSize, setPageLabelFontSize)
 VRL_UNDOABLE(quint64, undoableSetPageLabelEvenPagesJustification, pageLabelEvenPagesJustification,
-             setPageLabelEvenPagesJustification)
+    setPageLabelEvenPagesJustification)
 VRL_UNDOABLE(quint64, undoableSetPageLabelOddPagesJustification, pageLabelOddPagesJustification,
-             setPageLabelOddPagesJustification)
-VRL_UNDOABLE(double, undoableSetPageLabelHorizontalMargin, pageLabelHorizontalMargin, setPageLabelHorizontalMargin)
+    setPageLabelOddPagesJustification)
+VRL_UNDOABLE(
+    double, undoableSetPageLabelHorizontalMargin, pageLabelHorizontalMargin, setPageLabelHorizontalMargin)
 VRL_UNDOABLE(double, undoableSetPageLabelVerticalMargin, pageLabelVerticalMargin, setPageLabelVerticalMargin)
 VRL_UNDOABLE(double, undoableSetPageLabelOpacity, pageLabelOpacity, setPageLabelOpacity)
 #undef VRL_UNDOABLE
@@ -473,22 +491,22 @@ void PDFVarnelDocument::undoableSetPageLabelFontName(const QString& name)
 
 void PDFVarnelDocument::setCanvasHooks(CanvasHooks hooks)
 {
-    QMutexLocker lock(&mutex_);
-    canvas_ = std::move(hooks);
+    QMutexLocker lock(&m_mutex);
+    m_canvas = std::move(hooks);
 }
 
 bool PDFVarnelDocument::hasPreviewCanvas() const
 {
-    QMutexLocker lock(&mutex_);
-    return bool(canvas_.displayBox);
+    QMutexLocker lock(&m_mutex);
+    return bool(m_canvas.displayBox);
 }
 
 plat::PDFDisplayBox PDFVarnelDocument::canvasDisplayBox() const
 {
     std::function<plat::PDFDisplayBox()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.displayBox;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.displayBox;
     }
     return f ? f() : plat::PDFDisplayBox::Media;
 }
@@ -497,8 +515,8 @@ double PDFVarnelDocument::canvasScaleFactor() const
 {
     std::function<double()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.scaleFactor;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.scaleFactor;
     }
     return f ? f() : 1.0;
 }
@@ -507,8 +525,8 @@ void PDFVarnelDocument::layoutDocumentView()
 {
     std::function<void()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.layoutDocumentView;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.layoutDocumentView;
     }
     if (f)
         f();
@@ -518,8 +536,8 @@ void PDFVarnelDocument::setCanvasNeedsDisplay()
 {
     std::function<void()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.setNeedsDisplay;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.setNeedsDisplay;
     }
     if (f)
         f();
@@ -538,8 +556,8 @@ VRL_PageObject* PDFVarnelDocument::textBoxBeingEdited() const
 {
     std::function<VRL_PageObject*()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.textBoxBeingEdited;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.textBoxBeingEdited;
     }
     return f ? f() : nullptr;
 }
@@ -548,8 +566,8 @@ void PDFVarnelDocument::endEditingTextBox(VRL_PageObject& box)
 {
     std::function<void(VRL_PageObject&)> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.endEditingTextBox;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.endEditingTextBox;
     }
     if (f)
         f(box);
@@ -559,8 +577,8 @@ bool PDFVarnelDocument::canvasShowsImposedDocument() const
 {
     std::function<bool()> f;
     {
-        QMutexLocker lock(&mutex_);
-        f = canvas_.showsImposedDocument;
+        QMutexLocker lock(&m_mutex);
+        f = m_canvas.showsImposedDocument;
     }
     return f && f();
 }

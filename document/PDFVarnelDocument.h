@@ -26,7 +26,7 @@
 namespace plat {
 class KeyedUnarchiver;
 class UserDefaults;
-}  // namespace plat
+} // namespace plat
 
 class VRL_PDFDocument;
 class VRL_Watermark;
@@ -39,32 +39,43 @@ class PDFVarnelDocument : public plat::Document, public VRL_DocumentDelegate
     Q_PROPERTY(bool snapToGrid READ snapToGrid WRITE setSnapToGrid NOTIFY gridChanged)
     Q_PROPERTY(QSizeF gridSize READ gridSize WRITE setGridSize NOTIFY gridChanged)
     Q_PROPERTY(QPointF gridOffset READ gridOffset WRITE setGridOffset NOTIFY gridChanged)
-    Q_PROPERTY(double gridSizeHorizontal READ gridSizeHorizontal WRITE setGridSizeHorizontal NOTIFY gridChanged)
+    Q_PROPERTY(
+        double gridSizeHorizontal READ gridSizeHorizontal WRITE setGridSizeHorizontal NOTIFY gridChanged)
     Q_PROPERTY(double gridSizeVertical READ gridSizeVertical WRITE setGridSizeVertical NOTIFY gridChanged)
-    Q_PROPERTY(double gridOffsetHorizontal READ gridOffsetHorizontal WRITE setGridOffsetHorizontal NOTIFY gridChanged)
-    Q_PROPERTY(double gridOffsetVertical READ gridOffsetVertical WRITE setGridOffsetVertical NOTIFY gridChanged)
-    Q_PROPERTY(qulonglong gridStepsHorizontal READ gridStepsHorizontal WRITE setGridStepsHorizontal NOTIFY gridChanged)
-    Q_PROPERTY(qulonglong gridStepsVertical READ gridStepsVertical WRITE setGridStepsVertical NOTIFY gridChanged)
+    Q_PROPERTY(double gridOffsetHorizontal READ gridOffsetHorizontal WRITE setGridOffsetHorizontal NOTIFY
+            gridChanged)
+    Q_PROPERTY(
+        double gridOffsetVertical READ gridOffsetVertical WRITE setGridOffsetVertical NOTIFY gridChanged)
+    Q_PROPERTY(qulonglong gridStepsHorizontal READ gridStepsHorizontal WRITE setGridStepsHorizontal NOTIFY
+            gridChanged)
+    Q_PROPERTY(
+        qulonglong gridStepsVertical READ gridStepsVertical WRITE setGridStepsVertical NOTIFY gridChanged)
     Q_PROPERTY(QColor gridStepColor READ gridStepColor WRITE setGridStepColor NOTIFY gridChanged)
     Q_PROPERTY(QColor gridSizeColor READ gridSizeColor WRITE setGridSizeColor NOTIFY gridChanged)
-    Q_PROPERTY(int pageLabelMode READ pageLabelModeValue WRITE setPageLabelMode NOTIFY pageLabelSettingsChanged)
-    Q_PROPERTY(QString pageLabelFontName READ pageLabelFontName WRITE setPageLabelFontName NOTIFY pageLabelSettingsChanged)
-    Q_PROPERTY(double pageLabelFontSize READ pageLabelFontSize WRITE setPageLabelFontSize NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(
+        int pageLabelMode READ pageLabelModeValue WRITE setPageLabelMode NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(QString pageLabelFontName READ pageLabelFontName WRITE setPageLabelFontName NOTIFY
+            pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelFontSize READ pageLabelFontSize WRITE setPageLabelFontSize NOTIFY
+            pageLabelSettingsChanged)
     Q_PROPERTY(qulonglong pageLabelOddPagesJustification READ pageLabelOddPagesJustification WRITE
-                   setPageLabelOddPagesJustification NOTIFY pageLabelSettingsChanged)
+            setPageLabelOddPagesJustification NOTIFY pageLabelSettingsChanged)
     Q_PROPERTY(qulonglong pageLabelEvenPagesJustification READ pageLabelEvenPagesJustification WRITE
-                   setPageLabelEvenPagesJustification NOTIFY pageLabelSettingsChanged)
-    Q_PROPERTY(double pageLabelHorizontalMargin READ pageLabelHorizontalMargin WRITE setPageLabelHorizontalMargin NOTIFY
-                   pageLabelSettingsChanged)
-    Q_PROPERTY(double pageLabelVerticalMargin READ pageLabelVerticalMargin WRITE setPageLabelVerticalMargin NOTIFY
-                   pageLabelSettingsChanged)
-    Q_PROPERTY(double pageLabelOpacity READ pageLabelOpacity WRITE setPageLabelOpacity NOTIFY pageLabelSettingsChanged)
+            setPageLabelEvenPagesJustification NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelHorizontalMargin READ pageLabelHorizontalMargin WRITE
+            setPageLabelHorizontalMargin NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelVerticalMargin READ pageLabelVerticalMargin WRITE setPageLabelVerticalMargin
+            NOTIFY pageLabelSettingsChanged)
+    Q_PROPERTY(double pageLabelOpacity READ pageLabelOpacity WRITE setPageLabelOpacity NOTIFY
+            pageLabelSettingsChanged)
     Q_PROPERTY(bool drawsBleedMarks READ drawsBleedMarks WRITE setDrawsBleedMarks NOTIFY marksChanged)
     Q_PROPERTY(bool drawsTrimMarks READ drawsTrimMarks WRITE setDrawsTrimMarks NOTIFY marksChanged)
-    Q_PROPERTY(bool drawsRegistrationMarks READ drawsRegistrationMarks WRITE setDrawsRegistrationMarks NOTIFY marksChanged)
+    Q_PROPERTY(bool drawsRegistrationMarks READ drawsRegistrationMarks WRITE setDrawsRegistrationMarks NOTIFY
+            marksChanged)
     Q_PROPERTY(bool drawsColorsBar READ drawsColorsBar WRITE setDrawsColorsBar NOTIFY marksChanged)
     Q_PROPERTY(bool drawsGraysBar READ drawsGraysBar WRITE setDrawsGraysBar NOTIFY marksChanged)
-    Q_PROPERTY(bool drawPagesMirrored READ drawPagesMirrored WRITE setDrawPagesMirrored NOTIFY renderingChanged)
+    Q_PROPERTY(
+        bool drawPagesMirrored READ drawPagesMirrored WRITE setDrawPagesMirrored NOTIFY renderingChanged)
     Q_PROPERTY(QString sessionID READ sessionID CONSTANT)
 
 public:
@@ -99,13 +110,13 @@ public:
     // ---- VRL_DocumentDelegate / PDFDocumentDelegate
     QString classForAnnotationClass(const QString& platformClass) override;
     plat::UndoManager* undoManager() const override { return plat::Document::undoManager(); }
-    QString sessionID() const override { return sessionID_; }
+    QString sessionID() const override { return m_sessionID; }
 
-    bool renderTargetIsExternal() const override { return renderTargetIsExternal_; }
-    void setRenderTargetIsExternal(bool on) { renderTargetIsExternal_ = on; }
-    bool renderAnnotationsOnly() const override { return renderAnnotationsOnly_; }
-    void setRenderAnnotationsOnly(bool on) { renderAnnotationsOnly_ = on; }
-    bool drawPagesMirrored() const override { return drawPagesMirrored_; }
+    bool renderTargetIsExternal() const override { return m_renderTargetIsExternal; }
+    void setRenderTargetIsExternal(bool on) { m_renderTargetIsExternal = on; }
+    bool renderAnnotationsOnly() const override { return m_renderAnnotationsOnly; }
+    void setRenderAnnotationsOnly(bool on) { m_renderAnnotationsOnly = on; }
+    bool drawPagesMirrored() const override { return m_drawPagesMirrored; }
     void setDrawPagesMirrored(bool on);
 
     QList<std::shared_ptr<VRL_Watermark>> watermarks() const override;
@@ -269,15 +280,14 @@ signals:
 
 private:
     void loadSettings(plat::UserDefaults& defaults);
-    template <class T, class Setter>
-    void registerSetting(T old, Setter setter);
+    template <class T, class Setter> void registerSetting(T old, Setter setter);
 
-    mutable QMutex mutex_;
-    std::unique_ptr<Settings> s_;
-    QString sessionID_;
-    std::atomic<bool> renderTargetIsExternal_{false};
-    std::atomic<bool> renderAnnotationsOnly_{false};
-    std::atomic<bool> drawPagesMirrored_{false};
-    std::shared_ptr<VRL_PDFDocument> pdf_;
-    CanvasHooks canvas_;
+    mutable QMutex m_mutex;
+    std::unique_ptr<Settings> m_s;
+    QString m_sessionID;
+    std::atomic<bool> m_renderTargetIsExternal { false };
+    std::atomic<bool> m_renderAnnotationsOnly { false };
+    std::atomic<bool> m_drawPagesMirrored { false };
+    std::shared_ptr<VRL_PDFDocument> m_pdf;
+    CanvasHooks m_canvas;
 };

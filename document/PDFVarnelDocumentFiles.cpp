@@ -31,20 +31,21 @@ class ExternalRenderScope
 {
 public:
     explicit ExternalRenderScope(PDFVarnelDocument& document)
-        : document_(document), previous_(document.renderTargetIsExternal())
+        : m_document(document)
+        , m_previous(document.renderTargetIsExternal())
     {
-        document_.setRenderTargetIsExternal(true);
+        m_document.setRenderTargetIsExternal(true);
     }
-    ~ExternalRenderScope() { document_.setRenderTargetIsExternal(previous_); }
+    ~ExternalRenderScope() { m_document.setRenderTargetIsExternal(m_previous); }
     ExternalRenderScope(const ExternalRenderScope&) = delete;
     ExternalRenderScope& operator=(const ExternalRenderScope&) = delete;
 
 private:
-    PDFVarnelDocument& document_;
-    bool previous_;
+    PDFVarnelDocument& m_document;
+    bool m_previous;
 };
 
-}  // namespace
+} // namespace
 
 bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::Error* error)
 {
@@ -71,7 +72,7 @@ bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::
     }
     if (!pdf) {
         fill(error, "Failed to open document.",
-             reason.isEmpty() ? text("The file is not a readable PDF document.") : reason);
+            reason.isEmpty() ? text("The file is not a readable PDF document.") : reason);
         return false;
     }
     // A locked document opens as it is; the page view asks for its password.
@@ -101,7 +102,8 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
         return false;
     }
     if (pdf->isLocked()) {
-        fill(error, "Failed to save document.", text("The document is locked; unlock it with its password first."));
+        fill(error, "Failed to save document.",
+            text("The document is locked; unlock it with its password first."));
         return false;
     }
     QString reason;
@@ -109,7 +111,7 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     {
         ExternalRenderScope external(*this);
         try {
-            ok = pdf->writeToFile(url.toLocalFile(), plat::PDFWriteOptions{}, &reason);
+            ok = pdf->writeToFile(url.toLocalFile(), plat::PDFWriteOptions {}, &reason);
         } catch (const std::exception& e) {
             ok = false;
             reason = QString::fromUtf8(e.what());

@@ -252,16 +252,16 @@ void TQAnchoredButtonBar::splitViewDidResizeSubviews(plat::SplitView* s, int div
         m_splitViewDelegate->splitViewDidResizeSubviews(s, divider);
 }
 
-QRectF TQAnchoredButtonBar::effectiveRectForDrawnRect(plat::SplitView* s, const QRectF& proposedEffective,
-    const QRectF& drawn, int divider)
+QRectF TQAnchoredButtonBar::effectiveRectForDrawnRect(
+    plat::SplitView* s, const QRectF& proposedEffective, const QRectF& drawn, int divider)
 {
     if (TQSplitViewDelegate* d = chained())
         return d->effectiveRectForDrawnRect(s, proposedEffective, drawn, divider);
     return proposedEffective;
 }
 
-bool TQAnchoredButtonBar::shouldCollapseSubviewForDoubleClickOnDividerAtIndex(plat::SplitView* s, QWidget* pane,
-    int divider)
+bool TQAnchoredButtonBar::shouldCollapseSubviewForDoubleClickOnDividerAtIndex(
+    plat::SplitView* s, QWidget* pane, int divider)
 {
     if (TQSplitViewDelegate* d = chained())
         return d->shouldCollapseSubviewForDoubleClickOnDividerAtIndex(s, pane, divider);

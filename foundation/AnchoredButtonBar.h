@@ -70,9 +70,10 @@ public:
     bool tracksAnimation() const override;
     void setSplitViewIsAnimating(bool animating) override;
     void splitViewDidResizeSubviews(plat::SplitView* s, int divider) override;
-    QRectF effectiveRectForDrawnRect(plat::SplitView* s, const QRectF& proposedEffective, const QRectF& drawn,
-        int divider) override;
-    bool shouldCollapseSubviewForDoubleClickOnDividerAtIndex(plat::SplitView* s, QWidget* pane, int divider) override;
+    QRectF effectiveRectForDrawnRect(
+        plat::SplitView* s, const QRectF& proposedEffective, const QRectF& drawn, int divider) override;
+    bool shouldCollapseSubviewForDoubleClickOnDividerAtIndex(
+        plat::SplitView* s, QWidget* pane, int divider) override;
     bool shouldHideDividerAtIndex(plat::SplitView* s, int divider) override;
     bool resizeSubviewsWithOldSize(plat::SplitView* s, const QSize& oldSize) override;
 

@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QMenu>
 
-VRL_AssistantPDFView::VRL_AssistantPDFView(QWidget* parent) : plat::PDFView(parent) {}
+VRL_AssistantPDFView::VRL_AssistantPDFView(QWidget* parent)
+    : plat::PDFView(parent)
+{
+}
 
 QMenu* VRL_AssistantPDFView::menuForEvent(const QPointF& viewPoint)
 {

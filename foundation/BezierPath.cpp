@@ -27,7 +27,8 @@ QPainterPath TQ_polygonInRect(const QRectF& rect, unsigned sides)
 
 namespace {
 
-struct Point {
+struct Point
+{
     double x, y;
 };
 
@@ -68,11 +69,13 @@ bool rectsIntersect(const QRectF& a, const QRectF& b)
 {
     if (a.width() <= 0 || a.height() <= 0 || b.width() <= 0 || b.height() <= 0)
         return false;
-    return !(a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() || b.bottom() <= a.top());
+    return !(
+        a.right() <= b.left() || b.right() <= a.left() || a.bottom() <= b.top() || b.bottom() <= a.top());
 }
 
 // Cubic held as a0 + a1 t + a2 t^2 + a3 t^3.
-struct Cubic {
+struct Cubic
+{
     Point a0, a1, a2, a3;
 };
 
@@ -105,7 +108,8 @@ bool curveHits(const Cubic& c, const QRectF& r, float tolerance, int depth)
     // tolerance long before it.
     if (w <= tolerance || h <= tolerance || depth > 60)
         return true;
-    const Cubic first { c.a0, { c.a1.x / 2, c.a1.y / 2 }, { c.a2.x / 4, c.a2.y / 4 }, { c.a3.x / 8, c.a3.y / 8 } };
+    const Cubic first { c.a0, { c.a1.x / 2, c.a1.y / 2 }, { c.a2.x / 4, c.a2.y / 4 },
+        { c.a3.x / 8, c.a3.y / 8 } };
     const Cubic second {
         { c.a0.x + c.a1.x / 2 + c.a2.x / 4 + c.a3.x / 8, c.a0.y + c.a1.y / 2 + c.a2.y / 4 + c.a3.y / 8 },
         { c.a1.x / 2 + c.a2.x / 2 + 3 * c.a3.x / 8, c.a1.y / 2 + c.a2.y / 2 + 3 * c.a3.y / 8 },
@@ -175,7 +179,8 @@ void boxBlurAlpha(std::vector<float>& a, int w, int h, int radius, bool horizont
     const int lines = horizontal ? h : w;
     const float scale = 1.0f / float(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
-        auto at = [&](int k) -> float& { return horizontal ? a[size_t(line) * w + k] : a[size_t(k) * w + line]; };
+        auto at
+            = [&](int k) -> float& { return horizontal ? a[size_t(line) * w + k] : a[size_t(k) * w + line]; };
         auto outAt = [&](int k) -> float& {
             return horizontal ? out[size_t(line) * w + k] : out[size_t(k) * w + line];
         };
@@ -197,8 +202,8 @@ void fillWithInnerShadow(QPainter* painter, const QPainterPath& path, const TQSh
     if (!painter || path.isEmpty())
         return;
     const double ox = shadow.offset.x(), oy = shadow.offset.y(), b = std::max(0.0, shadow.blurRadius);
-    const QRectF frame = path.boundingRect().adjusted(-(std::fabs(ox) + b), -(std::fabs(oy) + b),
-        std::fabs(ox) + b, std::fabs(oy) + b);
+    const QRectF frame = path.boundingRect().adjusted(
+        -(std::fabs(ox) + b), -(std::fabs(oy) + b), std::fabs(ox) + b, std::fabs(oy) + b);
 
     // Work in device pixels so that the blur does not depend on the zoom.
     const QTransform device = painter->deviceTransform();
@@ -219,7 +224,8 @@ void fillWithInnerShadow(QPainter* painter, const QPainterPath& path, const TQSh
         p.translate(-area.x() + ox, -area.y() + oy);
         QPainterPath outside;
         outside.setFillRule(Qt::OddEvenFill);
-        outside.addRect(area.adjusted(-std::fabs(ox) - 1, -std::fabs(oy) - 1, std::fabs(ox) + 1, std::fabs(oy) + 1));
+        outside.addRect(
+            area.adjusted(-std::fabs(ox) - 1, -std::fabs(oy) - 1, std::fabs(ox) + 1, std::fabs(oy) + 1));
         outside.addPath(path);
         p.fillPath(outside, Qt::black);
     }

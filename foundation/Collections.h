@@ -11,12 +11,19 @@
 
 // The copy of one element: an element that can copy itself (`copy()` on the
 // element or on what it points to) is asked to; a plain value is copied.
-template <typename T>
-T TQ_copyElement(const T& element)
+template <typename T> T TQ_copyElement(const T& element)
 {
-    if constexpr (requires { { element->copy() } -> std::convertible_to<T>; }) {
+    if constexpr (requires {
+                      {
+                          element->copy()
+                          } -> std::convertible_to<T>;
+                  }) {
         return element ? T(element->copy()) : element;
-    } else if constexpr (requires { { element.copy() } -> std::convertible_to<T>; }) {
+    } else if constexpr (requires {
+                             {
+                                 element.copy()
+                                 } -> std::convertible_to<T>;
+                         }) {
         return element.copy();
     } else {
         return element;
@@ -24,8 +31,7 @@ T TQ_copyElement(const T& element)
 }
 
 // A new list holding a copy of each element, in order.
-template <typename T>
-QList<T> TQ_deepCopy(const QList<T>& list)
+template <typename T> QList<T> TQ_deepCopy(const QList<T>& list)
 {
     QList<T> copy;
     copy.reserve(list.size());
@@ -36,8 +42,7 @@ QList<T> TQ_deepCopy(const QList<T>& list)
 
 // Element k of `objects` is inserted at index + k: the block keeps its order
 // and starts at `index` (clamped to the list).
-template <typename T>
-void TQ_insertObjectsFromArray(QList<T>& list, const QList<T>& objects, qsizetype index)
+template <typename T> void TQ_insertObjectsFromArray(QList<T>& list, const QList<T>& objects, qsizetype index)
 {
     index = std::clamp<qsizetype>(index, 0, list.size());
     for (qsizetype k = 0; k < objects.size(); ++k)
@@ -49,7 +54,7 @@ void TQ_insertObjectsFromArray(QList<T>& list, const QList<T>& objects, qsizetyp
 bool TQ_containsOnlyDuplicatedNumbers(const QVariantList& list);
 
 template <typename N>
-    requires std::is_arithmetic_v<N>
+requires std::is_arithmetic_v<N>
 bool TQ_containsOnlyDuplicatedNumbers(const QList<N>& list)
 {
     QVariantList variants;
@@ -60,8 +65,7 @@ bool TQ_containsOnlyDuplicatedNumbers(const QList<N>& list)
 }
 
 // True when one of the map's keys equals `key` as a string.
-template <typename Map>
-bool TQ_hasKey(const Map& map, const QString& key)
+template <typename Map> bool TQ_hasKey(const Map& map, const QString& key)
 {
     for (auto it = map.keyBegin(); it != map.keyEnd(); ++it)
         if (QString(*it) == key)

@@ -17,7 +17,8 @@ void expandFolder(const QString& root, const QString& relative, QStringList& out
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        const QString rel = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
+        const QString rel
+            = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
         if (isRtfd(entry)) {
             out.append(root + QLatin1Char('/') + rel);
             continue;

@@ -13,6 +13,6 @@ QRectF integralRectGrownByMargin(double margin, const QRectF& rect)
 
 QRectF rectFromPoints(const QPointF& a, const QPointF& b)
 {
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::fabs(a.x() - b.x()),
-        std::fabs(a.y() - b.y()));
+    return QRectF(
+        std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::fabs(a.x() - b.x()), std::fabs(a.y() - b.y()));
 }

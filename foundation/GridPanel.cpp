@@ -28,7 +28,10 @@ public:
     {
     }
 
-    QString stringForValue(const QVariant& value) const override { return formatter()->stringForObjectValue(value); }
+    QString stringForValue(const QVariant& value) const override
+    {
+        return formatter()->stringForObjectValue(value);
+    }
 
     bool valueForString(const QString& text, QVariant* value, QString* error) const override
     {
@@ -64,7 +67,8 @@ private:
     {
         if (auto shared = TQApplicationMetricsFormatter())
             return shared;
-        static const auto fallback = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QStringLiteral("--"));
+        static const auto fallback
+            = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QStringLiteral("--"));
         return fallback;
     }
 
@@ -78,8 +82,8 @@ TQGridPanelController::TQGridPanelController(QObject* parent)
 {
     build();
     localize();
-    plat::NotificationCenter::defaultCenter().addObserver(this, TQDefaultUnitsChanged, nullptr,
-        [this](const plat::Notification&) { defaultUnitsChanged(); });
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { defaultUnitsChanged(); });
 }
 
 TQGridPanelController::~TQGridPanelController()

@@ -18,7 +18,8 @@ void removeSuperfluousRepresentations(const QSizeF& imageSize, QList<QImage>& re
         return;
     auto sameSize = [&](const QImage& rep) {
         const QSizeF s = TQRepresentationSize(rep);
-        return std::fabs(s.width() - imageSize.width()) < 0.01 && std::fabs(s.height() - imageSize.height()) < 0.01;
+        return std::fabs(s.width() - imageSize.width()) < 0.01
+            && std::fabs(s.height() - imageSize.height()) < 0.01;
     };
     QList<QImage> kept;
     for (const QImage& rep : representations)

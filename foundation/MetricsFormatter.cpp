@@ -111,8 +111,8 @@ TQMetricsFormatter::TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t
 {
 }
 
-TQMetricsFormatter::TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision,
-    const QString& placeHolder)
+TQMetricsFormatter::TQMetricsFormatter(
+    TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder)
     : TQMetricsFormatter(defaultUnitType, maxPrecision, 0, placeHolder, -double(FLT_MAX), double(FLT_MAX))
 {
 }
@@ -156,7 +156,8 @@ QString TQMetricsFormatter::stringForObjectValue(const QVariant& object) const
     } else {
         const double x = v * (1.0 / TQPointsPerUnit(m_defaultUnitType));
         const int decimals = TQPrecisionDecimals(m_maxPrecision, m_precisionFixed, x);
-        text = QString::number(x, 'f', decimals) + QLatin1Char(' ') + TQShortUnitTypeString(m_defaultUnitType);
+        text
+            = QString::number(x, 'f', decimals) + QLatin1Char(' ') + TQShortUnitTypeString(m_defaultUnitType);
     }
     const QString separator = decimalSeparatorOf(locale());
     if (separator != QLatin1String("."))
@@ -208,9 +209,9 @@ bool TQMetricsFormatter::getObjectValue(QVariant* object, const QString& string,
     if (m_minValue > value || m_maxValue < value) {
         if (error) {
             const bool below = m_minValue > value;
-            const QString format = TQLocalizedString(below
-                    ? QStringLiteral("Value must be equal to or greater than %2.3f")
-                    : QStringLiteral("Value must be equal to or smaller than %2.3f"));
+            const QString format
+                = TQLocalizedString(below ? QStringLiteral("Value must be equal to or greater than %2.3f")
+                                          : QStringLiteral("Value must be equal to or smaller than %2.3f"));
             const QByteArray f = format.toUtf8();
             *error = QString::asprintf(f.constData(), below ? m_minValue : m_maxValue);
         }
@@ -219,8 +220,8 @@ bool TQMetricsFormatter::getObjectValue(QVariant* object, const QString& string,
     return true;
 }
 
-bool TQMetricsFormatter::isPartialStringValid(const QString& partialString,
-    std::optional<QString>* newEditingString, QString* error) const
+bool TQMetricsFormatter::isPartialStringValid(
+    const QString& partialString, std::optional<QString>* newEditingString, QString* error) const
 {
     auto refuse = [&](std::optional<QString> replacement, const QString& message) {
         if (newEditingString)
@@ -279,7 +280,8 @@ bool TQMetricsFormatter::isPartialStringValid(const QString& partialString,
     return refuse(withoutLast, QStringLiteral("Invalid Unit Type"));
 }
 
-bool TQMetricsFormatter::isPartialStringValid(const QString& partial, QString* replacement, QString* error) const
+bool TQMetricsFormatter::isPartialStringValid(
+    const QString& partial, QString* replacement, QString* error) const
 {
     std::optional<QString> newText;
     const bool valid = isPartialStringValid(partial, &newText, error);

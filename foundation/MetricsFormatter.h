@@ -53,8 +53,8 @@ public:
     // Checks the text after a keystroke. When the result is false,
     // `newEditingString` may give the text to show instead (no value: keep the
     // previous text) and `error` a message (empty: none).
-    bool isPartialStringValid(const QString& partialString, std::optional<QString>* newEditingString,
-        QString* error) const;
+    bool isPartialStringValid(
+        const QString& partialString, std::optional<QString>* newEditingString, QString* error) const;
 
     // The formatter interface of the kit's text fields: the same rules. A
     // replacement that empties the field is an empty (not null) string.

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-TQIntegerValueToNotFoundTransformer::TQIntegerValueToNotFoundTransformer(std::int64_t notFoundValue,
-    std::int64_t otherValueDelta)
+TQIntegerValueToNotFoundTransformer::TQIntegerValueToNotFoundTransformer(
+    std::int64_t notFoundValue, std::int64_t otherValueDelta)
     : m_notFoundValue(notFoundValue)
     , m_otherValueDelta(otherValueDelta)
 {
@@ -30,8 +30,9 @@ std::optional<std::int64_t> TQIntegerValueToNotFoundTransformer::integerValue(co
     case QMetaType::UChar:
     case QMetaType::ULongLong: {
         const qulonglong u = value.toULongLong();
-        return u > qulonglong(std::numeric_limits<std::int64_t>::max()) ? std::numeric_limits<std::int64_t>::max()
-                                                                       : std::int64_t(u);
+        return u > qulonglong(std::numeric_limits<std::int64_t>::max())
+            ? std::numeric_limits<std::int64_t>::max()
+            : std::int64_t(u);
     }
     case QMetaType::Float:
     case QMetaType::Double: {
@@ -89,6 +90,6 @@ QVariant TQIntegerValueToNotFoundTransformer::reverseTransformedValue(const QVar
 
 void TQIntegerValueToNotFoundTransformer::registerNamedTransformer()
 {
-    plat::ValueTransformers::registerNamed(QString::fromLatin1(registeredName),
-                                           std::make_shared<TQIntegerValueToNotFoundTransformer>(-1, 1));
+    plat::ValueTransformers::registerNamed(
+        QString::fromLatin1(registeredName), std::make_shared<TQIntegerValueToNotFoundTransformer>(-1, 1));
 }

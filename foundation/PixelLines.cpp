@@ -5,11 +5,12 @@
 #include <QWidget>
 #include <cmath>
 
-void TQDrawPixelLine(QPainter& painter, const QColor& color, double position, double inset, const QRectF& rect,
-    bool horizontal, bool flipped)
+void TQDrawPixelLine(QPainter& painter, const QColor& color, double position, double inset,
+    const QRectF& rect, bool horizontal, bool flipped)
 {
     const QTransform t = painter.deviceTransform();
-    const double scale = std::max(1e-6, horizontal ? std::hypot(t.m12(), t.m22()) : std::hypot(t.m11(), t.m21()));
+    const double scale
+        = std::max(1e-6, horizontal ? std::hypot(t.m12(), t.m22()) : std::hypot(t.m11(), t.m21()));
     const double pixel = 1.0 / scale;
     auto snap = [&](double v) { return std::floor(v * scale + 1e-9) / scale; };
     QRectF line;

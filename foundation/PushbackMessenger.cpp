@@ -103,7 +103,8 @@ void QPPushbackManualClock::advanceTo(double time)
     for (;;) {
         auto next = m_timers.end();
         for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-            if (it->second.due <= time + 1e-9 && (next == m_timers.end() || it->second.due < next->second.due))
+            if (it->second.due <= time + 1e-9
+                && (next == m_timers.end() || it->second.due < next->second.due))
                 next = it;
         if (next == m_timers.end())
             break;
@@ -145,14 +146,16 @@ QPPushbackMessenger::Result QPPushbackMessenger::performSelector(const char* sel
 {
     const QByteArray name(selector);
     const int own = findMethod(metaObject(), name);
-    if (own >= 0 && metaObject()->method(own).enclosingMetaObject() == &QPPushbackMessenger::staticMetaObject) {
+    if (own >= 0
+        && metaObject()->method(own).enclosingMetaObject() == &QPPushbackMessenger::staticMetaObject) {
         invokeWithObject(this, own, object);
         return Result::PerformedNow;
     }
     if (!m_target || findMethod(m_target->metaObject(), name) < 0) {
         TQLog(QStringLiteral("QPPushbackMessenger: unrecognized selector %1 sent to %2")
                   .arg(QString::fromLatin1(name),
-                      m_target ? QString::fromLatin1(m_target->metaObject()->className()) : QStringLiteral("nil")));
+                      m_target ? QString::fromLatin1(m_target->metaObject()->className())
+                               : QStringLiteral("nil")));
         return Result::Unrecognized;
     }
     const QString key = QString::fromLatin1(name);

@@ -70,7 +70,9 @@ TQRegularExpression::TQRegularExpression(const QString& pattern, std::uint32_t o
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(source, icuFlags(options), parseError, status));
     if (U_FAILURE(status) || !compiled) {
-        m_error = QStringLiteral("%1 at offset %2").arg(QString::fromLatin1(u_errorName(status))).arg(parseError.offset);
+        m_error = QStringLiteral("%1 at offset %2")
+                      .arg(QString::fromLatin1(u_errorName(status)))
+                      .arg(parseError.offset);
         return;
     }
     auto c = std::make_shared<Compiled>();
@@ -158,8 +160,8 @@ int TQRegularExpression::forEachMatch(const QString& text, TQRange range, std::u
     return count;
 }
 
-std::optional<TQRegularExpression::Match> TQRegularExpression::firstMatch(const QString& text, TQRange range,
-    std::uint32_t matchingOptions) const
+std::optional<TQRegularExpression::Match> TQRegularExpression::firstMatch(
+    const QString& text, TQRange range, std::uint32_t matchingOptions) const
 {
     std::optional<Match> first;
     forEachMatch(text, range, matchingOptions, [&](const Match& m) {
@@ -174,7 +176,8 @@ std::optional<TQRegularExpression::Match> TQRegularExpression::firstMatch(const 
     return firstMatch(text, TQMakeRange(0, text.size()));
 }
 
-std::optional<QString> TQRegularExpression::replaceAll(const QString& text, const QString& replacementTemplate) const
+std::optional<QString> TQRegularExpression::replaceAll(
+    const QString& text, const QString& replacementTemplate) const
 {
     if (!m_pattern)
         return std::nullopt;
@@ -184,8 +187,8 @@ std::optional<QString> TQRegularExpression::replaceAll(const QString& text, cons
     if (U_FAILURE(status) || !matcher)
         return std::nullopt;
     matcher->setTimeLimit(g_timeLimit, status);
-    const icu::UnicodeString replacement(reinterpret_cast<const UChar*>(replacementTemplate.utf16()),
-        int32_t(replacementTemplate.size()));
+    const icu::UnicodeString replacement(
+        reinterpret_cast<const UChar*>(replacementTemplate.utf16()), int32_t(replacementTemplate.size()));
     // The matcher's own replaceAll drops a time-out silently: walk the matches.
     icu::UnicodeString result;
     while (matcher->find(status)) {
@@ -227,16 +230,17 @@ unsigned captureCount(const QString& pattern)
     return unsigned(TQRegularExpression(pattern).captureCount());
 }
 
-std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(const QString& string,
-    const QString& pattern, std::uint32_t options, const QString& replacementTemplate)
+std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options, const QString& replacementTemplate)
 {
     return TQRegularExpression(pattern, options).replaceAll(string, replacementTemplate);
 }
 
-std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(const QString& string,
-    const QString& pattern, const QString& replacementTemplate)
+std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, const QString& replacementTemplate)
 {
-    return stringByReplacingOccurrencesOfRegularExpressionWithPattern(string, pattern, 0, replacementTemplate);
+    return stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+        string, pattern, 0, replacementTemplate);
 }
 
 TQRange rangeOfRegularExpression(const QString& string, const TQRegularExpression& expression,
@@ -261,13 +265,14 @@ TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString
     return rangeOfRegularExpressionWithPattern(string, pattern, 0);
 }
 
-TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString& pattern, std::uint32_t options)
+TQRange rangeOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options)
 {
     return rangeOfRegularExpressionWithPattern(string, pattern, options, TQMakeRange(0, string.size()));
 }
 
-TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString& pattern, std::uint32_t options,
-    TQRange range)
+TQRange rangeOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options, TQRange range)
 {
     return rangeOfRegularExpression(string, TQRegularExpression(pattern, options), 0, range);
 }
@@ -288,7 +293,8 @@ QString mailToURLString(const QString& string)
 {
     if (string.size() < 6)
         return QString();
-    return firstMatchText(string, QStringLiteral(R"(^(mailto:)?([a-z0-9_\.-]+)@([\da-z\.-]+)\.([a-z\.]{2,})$)"));
+    return firstMatchText(
+        string, QStringLiteral(R"(^(mailto:)?([a-z0-9_\.-]+)@([\da-z\.-]+)\.([a-z\.]{2,})$)"));
 }
 
 bool isEmailURL(const QString& string)

@@ -73,7 +73,8 @@ public:
     };
 
     // First match inside `range` of `text`, if any.
-    std::optional<Match> firstMatch(const QString& text, TQRange range, std::uint32_t matchingOptions = 0) const;
+    std::optional<Match> firstMatch(
+        const QString& text, TQRange range, std::uint32_t matchingOptions = 0) const;
     std::optional<Match> firstMatch(const QString& text) const;
 
     // Calls `visit` for each match inside `range`, in order, until it returns
@@ -111,10 +112,10 @@ unsigned captureCount(const QString& pattern);
 
 // Every match of `pattern` in `string` replaced by `replacementTemplate`; none
 // when the pattern does not compile.
-std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(const QString& string,
-    const QString& pattern, std::uint32_t options, const QString& replacementTemplate);
-std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(const QString& string,
-    const QString& pattern, const QString& replacementTemplate);
+std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options, const QString& replacementTemplate);
+std::optional<QString> stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, const QString& replacementTemplate);
 
 // Range of the first match (location TQNotFound and length 0 when none, or
 // when the pattern does not compile or the range lies outside the string).
@@ -123,9 +124,10 @@ TQRange rangeOfRegularExpression(const QString& string, const TQRegularExpressio
 TQRange rangeOfRegularExpression(const QString& string, const TQRegularExpression& expression, TQRange range);
 TQRange rangeOfRegularExpression(const QString& string, const TQRegularExpression& expression);
 TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString& pattern);
-TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString& pattern, std::uint32_t options);
-TQRange rangeOfRegularExpressionWithPattern(const QString& string, const QString& pattern, std::uint32_t options,
-    TQRange range);
+TQRange rangeOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options);
+TQRange rangeOfRegularExpressionWithPattern(
+    const QString& string, const QString& pattern, std::uint32_t options, TQRange range);
 
 // Web addresses. Each returns a null QString when nothing is found.
 // The receiver when it is an e-mail address (optionally "mailto:..."); case-sensitive.

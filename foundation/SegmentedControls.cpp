@@ -40,13 +40,15 @@ void TQRegisterImage(const QString& name, const QImage& image)
     registeredImages().insert(name, image);
 }
 
-void VRL_SegmentedCellBase::drawWithFrame(QPainter& painter, const QRectF&, const VRL_SegmentedControl& control)
+void VRL_SegmentedCellBase::drawWithFrame(
+    QPainter& painter, const QRectF&, const VRL_SegmentedControl& control)
 {
     for (int i = 0; i < control.segmentCount(); ++i)
         drawSegment(painter, i, QRectF(control.segmentRect(i)), control);
 }
 
-void VRL_SegmentedCellBase::drawImage(QPainter& painter, const QImage& image, const QPointF& origin, double alpha)
+void VRL_SegmentedCellBase::drawImage(
+    QPainter& painter, const QImage& image, const QPointF& origin, double alpha)
 {
     if (image.isNull())
         return;
@@ -56,7 +58,8 @@ void VRL_SegmentedCellBase::drawImage(QPainter& painter, const QImage& image, co
     const QPointF device = t.map(origin);
     bool invertible = false;
     const QTransform back = t.inverted(&invertible);
-    const QPointF snapped = invertible ? back.map(QPointF(std::floor(device.x()), std::floor(device.y()))) : origin;
+    const QPointF snapped
+        = invertible ? back.map(QPointF(std::floor(device.x()), std::floor(device.y()))) : origin;
     painter.save();
     painter.setOpacity(painter.opacity() * alpha);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -64,7 +67,8 @@ void VRL_SegmentedCellBase::drawImage(QPainter& painter, const QImage& image, co
     painter.restore();
 }
 
-void VRL_SegmentedCell::drawWithFrame(QPainter& painter, const QRectF& frame, const VRL_SegmentedControl& control)
+void VRL_SegmentedCell::drawWithFrame(
+    QPainter& painter, const QRectF& frame, const VRL_SegmentedControl& control)
 {
     Q_UNUSED(frame);
     for (int i = 0; i < control.segmentCount(); ++i) {
@@ -73,7 +77,8 @@ void VRL_SegmentedCell::drawWithFrame(QPainter& painter, const QRectF& frame, co
     }
 }
 
-void VRL_SegmentedCell::drawSegment(QPainter& painter, int segment, const QRectF& f, const VRL_SegmentedControl& control)
+void VRL_SegmentedCell::drawSegment(
+    QPainter& painter, int segment, const QRectF& f, const VRL_SegmentedControl& control)
 {
     auto grey = [](float w, float a) { return QColor::fromRgbF(w, w, w, a); };
     if (control.isSelected(segment)) {
@@ -105,8 +110,8 @@ QRectF VRL_DivisionLessSegmentedCell::triangleRect(const QRectF& f)
     return QRectF(f.right() - 7, f.center().y() + 0.5, 7, 5);
 }
 
-void VRL_DivisionLessSegmentedCell::drawSegment(QPainter& painter, int segment, const QRectF& f,
-    const VRL_SegmentedControl& control)
+void VRL_DivisionLessSegmentedCell::drawSegment(
+    QPainter& painter, int segment, const QRectF& f, const VRL_SegmentedControl& control)
 {
     const QImage image = control.segmentImage(segment);
     if (!image.isNull()) {
@@ -168,8 +173,8 @@ QString VRL_ToolbarSegmentedCell::imageNameForSegment(const QString& name, bool 
     return name;
 }
 
-void VRL_ToolbarSegmentedCell::drawSegment(QPainter& painter, int segment, const QRectF& f,
-    const VRL_SegmentedControl& control)
+void VRL_ToolbarSegmentedCell::drawSegment(
+    QPainter& painter, int segment, const QRectF& f, const VRL_SegmentedControl& control)
 {
     const bool selected = control.isSelected(segment);
     if (selected) {

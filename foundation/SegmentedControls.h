@@ -25,8 +25,9 @@ public:
     virtual ~VRL_SegmentedCellBase() = default;
     // Draws the interior (the segments) in `frame`.
     virtual void drawWithFrame(QPainter& painter, const QRectF& frame, const VRL_SegmentedControl& control);
-    virtual void drawSegment(QPainter& painter, int segment, const QRectF& frame,
-        const VRL_SegmentedControl& control) = 0;
+    virtual void drawSegment(
+        QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control)
+        = 0;
 
 protected:
     // The segment's image at its own size, its top-left corner at `origin`
@@ -40,7 +41,8 @@ class VRL_SegmentedCell : public VRL_SegmentedCellBase
 public:
     // Always in the frame x, y = 1, the frame's width, height 21.
     void drawWithFrame(QPainter& painter, const QRectF& frame, const VRL_SegmentedControl& control) override;
-    void drawSegment(QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
+    void drawSegment(
+        QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
 };
 
 // Segments without bezel or dividers; a segment with a menu shows a small
@@ -48,7 +50,8 @@ public:
 class VRL_DivisionLessSegmentedCell : public VRL_SegmentedCellBase
 {
 public:
-    void drawSegment(QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
+    void drawSegment(
+        QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
     // Where the triangle of a segment with a menu is drawn.
     static QRectF triangleRect(const QRectF& frame);
 };
@@ -58,7 +61,8 @@ public:
 class VRL_ToolbarSegmentedCell : public VRL_SegmentedCellBase
 {
 public:
-    void drawSegment(QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
+    void drawSegment(
+        QPainter& painter, int segment, const QRectF& frame, const VRL_SegmentedControl& control) override;
     // The well under a selected segment: only the outer corners of the first
     // and the last segment are rounded.
     static QPainterPath wellShape(int segment, int segmentCount, const QRectF& frame);

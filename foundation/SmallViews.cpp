@@ -82,8 +82,8 @@ QString VRL_DarkBackgroundCell::expansionText(const QString& text)
     return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(dark.name(), text.toHtmlEscaped());
 }
 
-bool VRL_DarkBackgroundCell::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-    const QStyleOptionViewItem& option, const QModelIndex& index)
+bool VRL_DarkBackgroundCell::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const QString text = index.data(Qt::DisplayRole).toString();

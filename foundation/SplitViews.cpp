@@ -8,7 +8,8 @@ double catPositionOfDividerAtIndex(const plat::SplitView* splitView, int index)
     return splitView ? splitView->positionOfDivider(index) : 0.0;
 }
 
-void catAnimateDividerIndexes(plat::SplitView* splitView, const QList<int>& indexes, const QList<double>& positions)
+void catAnimateDividerIndexes(
+    plat::SplitView* splitView, const QList<int>& indexes, const QList<double>& positions)
 {
     if (!splitView)
         return;
@@ -47,7 +48,8 @@ VRL_ThinBlackDividerSplitView::VRL_ThinBlackDividerSplitView(Qt::Orientation ori
     : plat::SplitView(orientation, parent)
 {
     setDividerThickness(1);
-    setDividerPainter([](QPainter& painter, const QRect& rect, int) { painter.fillRect(rect, dividerColor()); });
+    setDividerPainter(
+        [](QPainter& painter, const QRect& rect, int) { painter.fillRect(rect, dividerColor()); });
 }
 
 QColor VRL_ThinBlackDividerSplitView::dividerColor()

@@ -16,8 +16,8 @@ class TQSplitViewDelegate : public plat::SplitViewDelegate
 public:
     // Extra area from which a divider can be dragged (empty: none).
     virtual QRectF additionalEffectiveRectOfDividerAtIndex(plat::SplitView*, int /*divider*/) { return {}; }
-    virtual QRectF effectiveRectForDrawnRect(plat::SplitView*, const QRectF& proposedEffective,
-        const QRectF& /*drawn*/, int /*divider*/)
+    virtual QRectF effectiveRectForDrawnRect(
+        plat::SplitView*, const QRectF& proposedEffective, const QRectF& /*drawn*/, int /*divider*/)
     {
         return proposedEffective;
     }
@@ -37,7 +37,8 @@ double catPositionOfDividerAtIndex(const plat::SplitView* splitView, int index);
 // animating" flag is told when the move begins and ends. Throws
 // std::invalid_argument (internal inconsistency) when the lists differ in
 // length or name as many dividers as there are panes.
-void catAnimateDividerIndexes(plat::SplitView* splitView, const QList<int>& indexes, const QList<double>& positions);
+void catAnimateDividerIndexes(
+    plat::SplitView* splitView, const QList<int>& indexes, const QList<double>& positions);
 void catAnimateDividerAtIndex(plat::SplitView* splitView, int index, double position);
 
 // A split view with a one-pixel divider filled with white 0.2.
@@ -45,7 +46,8 @@ class VRL_ThinBlackDividerSplitView : public plat::SplitView
 {
     Q_OBJECT
 public:
-    explicit VRL_ThinBlackDividerSplitView(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    explicit VRL_ThinBlackDividerSplitView(
+        Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
     static QColor dividerColor();
 };
 
@@ -55,7 +57,8 @@ class VRL_ToggleDividerSplitView : public plat::SplitView
 {
     Q_OBJECT
 public:
-    explicit VRL_ToggleDividerSplitView(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    explicit VRL_ToggleDividerSplitView(
+        Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
     bool hideDivider() const { return m_hideDivider; }
     void setHideDivider(bool hide);
     int shownDividerThickness() const { return m_thickness; }

@@ -10,7 +10,8 @@
 
 QString TQ_romanNumeralForInteger(std::int64_t value)
 {
-    static const struct {
+    static const struct
+    {
         std::int64_t value;
         const char* letters;
     } table[] = { { 1000, "m" }, { 900, "cm" }, { 500, "d" }, { 400, "cd" }, { 100, "c" }, { 90, "xc" },
@@ -134,7 +135,8 @@ QString TQ_romaNumeralForAlphabeticNumeral(const QString& alphabetic)
 
 namespace {
 
-struct CachedCollator {
+struct CachedCollator
+{
     QString localeName;
     std::unique_ptr<icu::Collator> collator;
 };
@@ -147,7 +149,8 @@ icu::Collator* collatorForCurrentLocale()
         return cache.collator.get();
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray id = name.toLatin1();
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(id.constData()), status));
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(id.constData()), status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));

@@ -38,8 +38,8 @@ public:
         if (role != Qt::EditRole || !index.isValid() || index.column() == controller->m_column
             || !controller->m_delegate)
             return false;
-        const bool taken = controller->m_delegate->tableViewSetObjectValue(controller->m_table, value,
-            index.column(), index.row());
+        const bool taken = controller->m_delegate->tableViewSetObjectValue(
+            controller->m_table, value, index.column(), index.row());
         if (taken)
             emit dataChanged(index, index);
         return taken;
@@ -54,7 +54,8 @@ public:
             f |= Qt::ItemIsSelectable;
         // The hosting column shows views, not values: never edited.
         if (index.column() != controller->m_column && d
-            && d->tableViewShouldEditTableColumn(controller->m_table, index.column(), index.row()).value_or(true))
+            && d->tableViewShouldEditTableColumn(controller->m_table, index.column(), index.row())
+                   .value_or(true))
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -106,7 +107,8 @@ void SubviewTableViewCell::resizeEvent(QResizeEvent* event)
         m_view->setGeometry(rect());
 }
 
-TQSubviewTableViewController::TQSubviewTableViewController(QTableView* tableView, int hostingColumn, int columnCount)
+TQSubviewTableViewController::TQSubviewTableViewController(
+    QTableView* tableView, int hostingColumn, int columnCount)
     : QObject(tableView)
     , m_column(hostingColumn)
     , m_columnCount(std::max(columnCount, hostingColumn + 1))
@@ -115,8 +117,8 @@ TQSubviewTableViewController::TQSubviewTableViewController(QTableView* tableView
     setSubviewTableView(tableView);
 }
 
-TQSubviewTableViewController* TQSubviewTableViewController::controllerWithViewColumn(QTableView* tableView,
-    int hostingColumn, int columnCount)
+TQSubviewTableViewController* TQSubviewTableViewController::controllerWithViewColumn(
+    QTableView* tableView, int hostingColumn, int columnCount)
 {
     return new TQSubviewTableViewController(tableView, hostingColumn, columnCount);
 }
@@ -144,7 +146,8 @@ bool TQSubviewTableViewController::setDelegate(SubviewTableViewControllerDataSou
 {
     if (!delegate) {
         TQLog(QStringLiteral("Invalid parameter not satisfying: %1")
-                  .arg(QStringLiteral("the delegate conforms to SubviewTableViewControllerDataSourceProtocol")));
+                  .arg(QStringLiteral(
+                      "the delegate conforms to SubviewTableViewControllerDataSourceProtocol")));
         return false;
     }
     m_delegate = delegate;
@@ -182,6 +185,7 @@ void TQSubviewTableViewController::hostViews()
         cell->addSubview(view);
         m_table->setIndexWidget(m_model->index(row, m_column), cell);
         if (view)
-            m_table->verticalHeader()->resizeSection(row, std::max(view->height(), view->sizeHint().height()));
+            m_table->verticalHeader()->resizeSection(
+                row, std::max(view->height(), view->sizeHint().height()));
     }
 }

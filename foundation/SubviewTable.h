@@ -23,7 +23,10 @@ public:
         return std::nullopt;
     }
     // True when the value was taken.
-    virtual bool tableViewSetObjectValue(QTableView*, const QVariant&, int /*column*/, int /*row*/) { return false; }
+    virtual bool tableViewSetObjectValue(QTableView*, const QVariant&, int /*column*/, int /*row*/)
+    {
+        return false;
+    }
     virtual std::optional<bool> tableViewShouldSelectRow(QTableView*, int /*row*/) { return std::nullopt; }
     virtual std::optional<bool> tableViewShouldEditTableColumn(QTableView*, int /*column*/, int /*row*/)
     {
@@ -58,8 +61,8 @@ class TQSubviewTableViewController : public QObject
 public:
     // The controller becomes the table's model; `hostingColumn` shows the views.
     TQSubviewTableViewController(QTableView* tableView, int hostingColumn, int columnCount = 1);
-    static TQSubviewTableViewController* controllerWithViewColumn(QTableView* tableView, int hostingColumn,
-        int columnCount = 1);
+    static TQSubviewTableViewController* controllerWithViewColumn(
+        QTableView* tableView, int hostingColumn, int columnCount = 1);
     ~TQSubviewTableViewController() override;
 
     QTableView* subviewTableView() const { return m_table; }

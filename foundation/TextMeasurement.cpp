@@ -45,7 +45,8 @@ QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height, QPa
 QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const QTextCharFormat& attributes)
 {
     QTextDocument doc;
-    if (attributes.hasProperty(QTextFormat::FontFamilies) || attributes.hasProperty(QTextFormat::FontPointSize))
+    if (attributes.hasProperty(QTextFormat::FontFamilies)
+        || attributes.hasProperty(QTextFormat::FontPointSize))
         doc.setDefaultFont(attributes.font());
     QTextCursor cursor(&doc);
     cursor.insertText(string, attributes);
@@ -55,7 +56,8 @@ QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const Q
 QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const QFont* font)
 {
     if (!font) {
-        TQLog(QStringLiteral("[QString TQ_sizeForWidth:height:font:]: Error: cannot compute size with nil font"));
+        TQLog(QStringLiteral(
+            "[QString TQ_sizeForWidth:height:font:]: Error: cannot compute size with nil font"));
         return QSizeF(0, 0);
     }
     QTextCharFormat format;

@@ -15,7 +15,8 @@ class QTextDocument;
 // empty text measures (0, 0). The text is laid out for the paint device when
 // one is given (its resolution turns point sizes into lengths), else for the
 // screen as text documents are by default.
-QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height, QPaintDevice* layoutDevice = nullptr);
+QSizeF TQ_sizeForWidth(
+    const QTextDocument& text, float width, float height, QPaintDevice* layoutDevice = nullptr);
 // The plain string with the given character attributes.
 QSizeF TQ_sizeForWidth(const QString& string, float width, float height, const QTextCharFormat& attributes);
 // The plain string in the font; with no font the result is (0, 0) and a log line.

@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QThread>
 #include <cmath>
 
 namespace {
@@ -38,8 +38,8 @@ void Utilities::setSystemVersionIdentifiersForTesting(const QStringList& identif
     versionOverride = identifiers;
 }
 
-bool Utilities::isMinimumVersion(const QStringList& identifiers, std::int32_t major, std::int32_t minor,
-    std::int32_t bugFix)
+bool Utilities::isMinimumVersion(
+    const QStringList& identifiers, std::int32_t major, std::int32_t minor, std::int32_t bugFix)
 {
     const std::int64_t sysMajor = identifiers.size() > 0 ? identifiers.at(0).toLongLong() : 0;
     const std::int64_t sysMinor = identifiers.size() > 1 ? identifiers.at(1).toLongLong() : 0;
@@ -70,8 +70,8 @@ bool Utilities::isSquareSize(const QSizeF& size)
     return std::fabs(size.width() - size.height()) < 0.0001;
 }
 
-QSizeF Utilities::congruentSizeForOriginalSize(const QSizeF& original, const QSizeF& target,
-    std::int32_t preferredOrientation)
+QSizeF Utilities::congruentSizeForOriginalSize(
+    const QSizeF& original, const QSizeF& target, std::int32_t preferredOrientation)
 {
     const QSizeF turned(target.height(), target.width());
     if (isSquareSize(target))

@@ -30,15 +30,15 @@ public:
 
     static bool isMinimumSystemVersion(std::int32_t major, std::int32_t minor, std::int32_t bugFix);
     // The same comparison against the given version components.
-    static bool isMinimumVersion(const QStringList& identifiers, std::int32_t major, std::int32_t minor,
-        std::int32_t bugFix);
+    static bool isMinimumVersion(
+        const QStringList& identifiers, std::int32_t major, std::int32_t minor, std::int32_t bugFix);
 
     static bool isSquareSize(const QSizeF& size);
 
     enum Orientation : std::int32_t { Landscape = 0, Portrait = 1, AsGiven = 2 };
     // The target size, turned when needed to match the reference size's orientation.
-    static QSizeF congruentSizeForOriginalSize(const QSizeF& original, const QSizeF& target,
-        std::int32_t preferredOrientation);
+    static QSizeF congruentSizeForOriginalSize(
+        const QSizeF& original, const QSizeF& target, std::int32_t preferredOrientation);
 
     // Writes the image as one file of the given uniform type ("public.tiff",
     // "public.png", "public.jpeg", ...). Logs and returns false on failure.

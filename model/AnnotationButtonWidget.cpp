@@ -13,8 +13,11 @@ const QColor kGray = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 const QColor kDarkGray = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
 
 // The default line of the platform's paths: 1 point, butt caps, mitred joins.
-QPen framePen() { return QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin); }
-}  // namespace
+QPen framePen()
+{
+    return QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+} // namespace
 
 void VRL_drawButtonWidget(const plat::PDFAnnotationButtonWidget& button, QPainter& painter)
 {

@@ -13,7 +13,8 @@ namespace plat {
 class PageCanvas;
 }
 
-class VRL_PDFAnnotationButtonWidget : public VRL_AnnotationOf<plat::PDFAnnotationButtonWidget> {
+class VRL_PDFAnnotationButtonWidget : public VRL_AnnotationOf<plat::PDFAnnotationButtonWidget>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }

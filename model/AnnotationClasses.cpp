@@ -37,7 +37,7 @@ QColor withAlpha(QColor c, double alpha)
         c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return c;
 }
-}  // namespace
+} // namespace
 
 double VRL_AnnotationFamily::opacity() const
 {
@@ -77,12 +77,21 @@ void VRL_AnnotationFamily::undoableSetOpacity(double opacity)
             app->lastUsedStyles().opacity = opacity;
 }
 
-void VRL_PDFAnnotationSquare::undoableSetInteriorColorValue(const QColor& c) { undoableSetInteriorColor(*this, c); }
-void VRL_PDFAnnotationCircle::undoableSetInteriorColorValue(const QColor& c) { undoableSetInteriorColor(*this, c); }
+void VRL_PDFAnnotationSquare::undoableSetInteriorColorValue(const QColor& c)
+{
+    undoableSetInteriorColor(*this, c);
+}
+void VRL_PDFAnnotationCircle::undoableSetInteriorColorValue(const QColor& c)
+{
+    undoableSetInteriorColor(*this, c);
+}
 
 // ---- undo and redraw ---------------------------------------------------------------------------------
 
-plat::UndoManager* VRL_AnnotationFamily::undoManager() const { return VRL_undoManagerForAnnotation(annotation()); }
+plat::UndoManager* VRL_AnnotationFamily::undoManager() const
+{
+    return VRL_undoManagerForAnnotation(annotation());
+}
 
 double VRL_AnnotationFamily::redisplayMargin(double scale) const
 {
@@ -106,10 +115,10 @@ void VRL_AnnotationFamily::propagateChangesWithRect(const QRectF& rect)
 
 void VRL_AnnotationFamily::undoableSetLockedState(bool locked)
 {
-    if (locked == locked_)
+    if (locked == m_locked)
         return;
     PDFAnnotation& a = annotation();
-    const bool old = locked_;
+    const bool old = m_locked;
     VRL_registerAnnotationUndo(a, [old](PDFAnnotation& x) {
         if (auto* f = VRL_annotationFamily(x))
             f->undoableSetLockedState(old);
@@ -120,10 +129,10 @@ void VRL_AnnotationFamily::undoableSetLockedState(bool locked)
 
 void VRL_AnnotationFamily::undoableSetConstrainsProportions(bool keep)
 {
-    if (keep == constrainsProportions_)
+    if (keep == m_constrainsProportions)
         return;
     PDFAnnotation& a = annotation();
-    const bool old = constrainsProportions_;
+    const bool old = m_constrainsProportions;
     VRL_registerAnnotationUndo(a, [old](PDFAnnotation& x) {
         if (auto* f = VRL_annotationFamily(x))
             f->undoableSetConstrainsProportions(old);
@@ -136,27 +145,25 @@ void VRL_AnnotationFamily::undoableSetConstrainsProportions(bool keep)
 
 const plat::PropertyTable& VRL_AnnotationFamily::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_AnnotationFamily>()
-                                                 .property("locked", &VRL_AnnotationFamily::isLocked,
-                                                           &VRL_AnnotationFamily::setLocked)
-                                                 .property("constrainsProportions",
-                                                           &VRL_AnnotationFamily::constrainsProportions,
-                                                           &VRL_AnnotationFamily::setConstrainsProportions)
-                                                 .property("opacity", &VRL_AnnotationFamily::opacity,
-                                                           &VRL_AnnotationFamily::setOpacity)
-                                                 .build();
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_AnnotationFamily>()
+              .property("locked", &VRL_AnnotationFamily::isLocked, &VRL_AnnotationFamily::setLocked)
+              .property("constrainsProportions", &VRL_AnnotationFamily::constrainsProportions,
+                  &VRL_AnnotationFamily::setConstrainsProportions)
+              .property("opacity", &VRL_AnnotationFamily::opacity, &VRL_AnnotationFamily::setOpacity)
+              .build();
     return table;
 }
 
-// ---- registration --------------------------------------------------------------------------------------------
+// ---- registration
+// --------------------------------------------------------------------------------------------
 
 namespace {
-template <class T>
-void add(const char* name)
+template <class T> void add(const char* name)
 {
     plat::Engine::registerAnnotationClass(QString::fromLatin1(name), [] { return std::make_shared<T>(); });
 }
-}  // namespace
+} // namespace
 
 void VRL_registerAnnotationClasses()
 {

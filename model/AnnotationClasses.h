@@ -31,7 +31,8 @@ namespace plat {
 class UndoManager;
 }
 
-class VRL_AnnotationFamily : public plat::KVObject {
+class VRL_AnnotationFamily : public plat::KVObject
+{
 public:
     enum class BorderRule { A, B, Plain };
 
@@ -41,12 +42,12 @@ public:
     virtual const plat::PDFAnnotation& annotation() const = 0;
 
     // ---- plain properties (no undo, no announcement)
-    bool isLocked() const { return locked_; }
-    void setLocked(bool locked) { locked_ = locked; }
+    bool isLocked() const { return m_locked; }
+    void setLocked(bool locked) { m_locked = locked; }
     // False for lines: callers ask before they read the flag.
     virtual bool answersConstrainsProportions() const { return true; }
-    bool constrainsProportions() const { return constrainsProportions_; }
-    void setConstrainsProportions(bool keep) { constrainsProportions_ = keep; }
+    bool constrainsProportions() const { return m_constrainsProportions; }
+    void setConstrainsProportions(bool keep) { m_constrainsProportions = keep; }
 
     // The alpha of the colour; 0 without a colour.
     double opacity() const;
@@ -78,17 +79,17 @@ protected:
     // Kinds whose opacity covers their interior colour answer true.
     virtual bool hasInteriorColor() const { return false; }
     virtual QColor interiorColorValue() const { return {}; }
-    virtual void setInteriorColorValue(const QColor&) {}
-    virtual void undoableSetInteriorColorValue(const QColor&) {}
+    virtual void setInteriorColorValue(const QColor&) { }
+    virtual void undoableSetInteriorColorValue(const QColor&) { }
 
 private:
-    bool constrainsProportions_ = false;
-    bool locked_ = false;
+    bool m_constrainsProportions = false;
+    bool m_locked = false;
 };
 
 // The family member for a layer class.
-template <class Base>
-class VRL_AnnotationOf : public Base, public VRL_AnnotationFamily {
+template <class Base> class VRL_AnnotationOf : public Base, public VRL_AnnotationFamily
+{
 public:
     using Base::Base;
     plat::PDFAnnotation& annotation() override { return *this; }
@@ -99,31 +100,22 @@ public:
 VRL_AnnotationFamily* VRL_annotationFamily(plat::PDFAnnotation& annotation);
 const VRL_AnnotationFamily* VRL_annotationFamily(const plat::PDFAnnotation& annotation);
 
-class VRL_PDFAnnotation : public VRL_AnnotationOf<plat::PDFAnnotation> {
+class VRL_PDFAnnotation : public VRL_AnnotationOf<plat::PDFAnnotation>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::A; }
 };
 
-class VRL_PDFAnnotationText : public VRL_AnnotationOf<plat::PDFAnnotationText> {
+class VRL_PDFAnnotationText : public VRL_AnnotationOf<plat::PDFAnnotationText>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }
 };
 
-class VRL_PDFAnnotationSquare : public VRL_AnnotationOf<plat::PDFAnnotationSquare> {
-public:
-    using VRL_AnnotationOf::VRL_AnnotationOf;
-    BorderRule borderRule() const override { return BorderRule::A; }
-
-protected:
-    bool hasInteriorColor() const override { return true; }
-    QColor interiorColorValue() const override { return interiorColor(); }
-    void setInteriorColorValue(const QColor& c) override { setInteriorColor(c); }
-    void undoableSetInteriorColorValue(const QColor& c) override;
-};
-
-class VRL_PDFAnnotationCircle : public VRL_AnnotationOf<plat::PDFAnnotationCircle> {
+class VRL_PDFAnnotationSquare : public VRL_AnnotationOf<plat::PDFAnnotationSquare>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::A; }
@@ -135,41 +127,61 @@ protected:
     void undoableSetInteriorColorValue(const QColor& c) override;
 };
 
-class VRL_PDFAnnotationFreeText : public VRL_AnnotationOf<plat::PDFAnnotationFreeText> {
+class VRL_PDFAnnotationCircle : public VRL_AnnotationOf<plat::PDFAnnotationCircle>
+{
+public:
+    using VRL_AnnotationOf::VRL_AnnotationOf;
+    BorderRule borderRule() const override { return BorderRule::A; }
+
+protected:
+    bool hasInteriorColor() const override { return true; }
+    QColor interiorColorValue() const override { return interiorColor(); }
+    void setInteriorColorValue(const QColor& c) override { setInteriorColor(c); }
+    void undoableSetInteriorColorValue(const QColor& c) override;
+};
+
+class VRL_PDFAnnotationFreeText : public VRL_AnnotationOf<plat::PDFAnnotationFreeText>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }
 };
 
-class VRL_PDFAnnotationLink : public VRL_AnnotationOf<plat::PDFAnnotationLink> {
+class VRL_PDFAnnotationLink : public VRL_AnnotationOf<plat::PDFAnnotationLink>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }
 };
 
-class VRL_PDFAnnotationMarkup : public VRL_AnnotationOf<plat::PDFAnnotationMarkup> {
+class VRL_PDFAnnotationMarkup : public VRL_AnnotationOf<plat::PDFAnnotationMarkup>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }
 };
 
-class VRL_PDFAnnotationTextWidget : public VRL_AnnotationOf<plat::PDFAnnotationTextWidget> {
+class VRL_PDFAnnotationTextWidget : public VRL_AnnotationOf<plat::PDFAnnotationTextWidget>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
     BorderRule borderRule() const override { return BorderRule::B; }
 };
 
-class VRL_PDFAnnotationChoiceWidget : public VRL_AnnotationOf<plat::PDFAnnotationChoiceWidget> {
+class VRL_PDFAnnotationChoiceWidget : public VRL_AnnotationOf<plat::PDFAnnotationChoiceWidget>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
 };
 
-class VRL_PDFAnnotationInk : public VRL_AnnotationOf<plat::PDFAnnotationInk> {
+class VRL_PDFAnnotationInk : public VRL_AnnotationOf<plat::PDFAnnotationInk>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
 };
 
-class VRL_PDFAnnotationPopup : public VRL_AnnotationOf<plat::PDFAnnotationPopup> {
+class VRL_PDFAnnotationPopup : public VRL_AnnotationOf<plat::PDFAnnotationPopup>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
 };

@@ -7,8 +7,8 @@
 #include "platform/base/SystemInfo.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAnnotationKinds.h"
-#include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
 
@@ -62,7 +62,10 @@ void VRL_registerAnnotationUndo(PDFAnnotation& annotation, std::function<void(PD
 
 namespace {
 
-bool setting(QLatin1String key) { return plat::UserDefaults::standard().boolFor(QString(key)); }
+bool setting(QLatin1String key)
+{
+    return plat::UserDefaults::standard().boolFor(QString(key));
+}
 
 std::function<void(PDFAnnotation&)>& contentsRefresher()
 {
@@ -70,7 +73,7 @@ std::function<void(PDFAnnotation&)>& contentsRefresher()
     return f;
 }
 
-}  // namespace
+} // namespace
 
 void annotationDidChange(PDFAnnotation& annotation)
 {
@@ -80,7 +83,8 @@ void annotationDidChange(PDFAnnotation& annotation)
         if (setting(VRL_TimeStampAnnotationChangesKey))
             undoableSetModificationDateWithoutUserNameUpdate(annotation, QDateTime::currentDateTime());
     }
-    plat::NotificationCenter::defaultCenter().post(QString(VRL_PDFAnnotationChangedNotification), &annotation);
+    plat::NotificationCenter::defaultCenter().post(
+        QString(VRL_PDFAnnotationChangedNotification), &annotation);
 }
 
 double VRL_defaultRedisplayMargin(const PDFAnnotation& annotation, double scale)
@@ -96,8 +100,8 @@ void VRL_postRedisplay(PDFAnnotation& annotation, const QRectF& grownRect)
     auto& nc = plat::NotificationCenter::defaultCenter();
     const QVariant object = VRL_variantForAnnotation(annotation);
     nc.post(QString(VRL_ObjectNeedsRedisplaying), &annotation,
-            {{QString(VRL_ObjectKey), object}, {QString(VRL_RectKey), grownRect}});
-    nc.post(QString(VRL_ObjectAttributesChanged), &annotation, {{QString(VRL_ObjectKey), object}});
+        { { QString(VRL_ObjectKey), object }, { QString(VRL_RectKey), grownRect } });
+    nc.post(QString(VRL_ObjectAttributesChanged), &annotation, { { QString(VRL_ObjectKey), object } });
 }
 
 void propagateChangesWithRect(PDFAnnotation& annotation, const QRectF& rect)
@@ -124,7 +128,8 @@ void VRL_finishAnnotationEdit(PDFAnnotation& annotation, bool announce)
 void undoableSetBounds(PDFAnnotation& a, const QRectF& bounds)
 {
     const QRectF old = a.bounds();
-    if (!VRL_registerInverseIfChanged(a, old, bounds, [](PDFAnnotation& x, const QRectF& v) { undoableSetBounds(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, old, bounds, [](PDFAnnotation& x, const QRectF& v) { undoableSetBounds(x, v); }))
         return;
     a.setBounds(bounds);
     annotationDidChange(a);
@@ -136,7 +141,7 @@ void undoableSetBounds(PDFAnnotation& a, const QRectF& bounds)
 void undoableSetBorder(PDFAnnotation& a, const std::optional<plat::PDFBorder>& border)
 {
     if (!VRL_registerInverseIfChanged(a, a.border(), border,
-                                      [](PDFAnnotation& x, const std::optional<plat::PDFBorder>& v) { undoableSetBorder(x, v); }))
+            [](PDFAnnotation& x, const std::optional<plat::PDFBorder>& v) { undoableSetBorder(x, v); }))
         return;
     a.setBorder(border);
     VRL_finishAnnotationEdit(a);
@@ -152,10 +157,17 @@ void rememberColor(PDFAnnotation& a, const QColor& color)
     VRL_LastUsedStyles& styles = app->lastUsedStyles();
     if (auto* markup = dynamic_cast<plat::PDFAnnotationMarkup*>(&a)) {
         switch (markup->markupType()) {
-        case plat::PDFMarkupTypeHighlight: styles.highlightStrokeColor = color; break;
-        case plat::PDFMarkupTypeStrikeOut: styles.strikethroughStrokeColor = color; break;
-        case plat::PDFMarkupTypeUnderline: styles.underlineStrokeColor = color; break;
-        default: break;
+        case plat::PDFMarkupTypeHighlight:
+            styles.highlightStrokeColor = color;
+            break;
+        case plat::PDFMarkupTypeStrikeOut:
+            styles.strikethroughStrokeColor = color;
+            break;
+        case plat::PDFMarkupTypeUnderline:
+            styles.underlineStrokeColor = color;
+            break;
+        default:
+            break;
         }
     } else if (dynamic_cast<plat::PDFAnnotationText*>(&a) || dynamic_cast<plat::PDFAnnotationFreeText*>(&a)) {
         styles.fillColor = color;
@@ -163,11 +175,12 @@ void rememberColor(PDFAnnotation& a, const QColor& color)
         styles.strokeColor = color;
     }
 }
-}  // namespace
+} // namespace
 
 void undoableSetColor(PDFAnnotation& a, const QColor& color)
 {
-    if (!VRL_registerInverseIfChanged(a, a.color(), color, [](PDFAnnotation& x, const QColor& v) { undoableSetColor(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, a.color(), color, [](PDFAnnotation& x, const QColor& v) { undoableSetColor(x, v); }))
         return;
     a.setColor(color);
     rememberColor(a, color);
@@ -177,7 +190,7 @@ void undoableSetColor(PDFAnnotation& a, const QColor& color)
 void undoableSetModificationDate(PDFAnnotation& a, const QDateTime& date)
 {
     if (!VRL_registerInverseIfChanged(a, a.modificationDate(), date,
-                                      [](PDFAnnotation& x, const QDateTime& v) { undoableSetModificationDate(x, v); }))
+            [](PDFAnnotation& x, const QDateTime& v) { undoableSetModificationDate(x, v); }))
         return;
     a.setModificationDate(date);
     if (!annotationIsUndoing(a) && setting(VRL_UserNameStampAnnotationChangesKey))
@@ -194,14 +207,16 @@ void undoableSetModificationDateWithoutUserNameUpdate(PDFAnnotation& a, const QD
     if (old == date)
         return;
     if (!annotationIsUndoing(a))
-        VRL_registerAnnotationUndo(a, [old](PDFAnnotation& x) { undoableSetModificationDateWithoutUserNameUpdate(x, old); });
+        VRL_registerAnnotationUndo(
+            a, [old](PDFAnnotation& x) { undoableSetModificationDateWithoutUserNameUpdate(x, old); });
     a.setModificationDate(date);
     VRL_finishAnnotationEdit(a, false);
 }
 
 void undoableSetUserName(PDFAnnotation& a, const QString& name)
 {
-    if (!VRL_registerInverseIfChanged(a, a.userName(), name, [](PDFAnnotation& x, const QString& v) { undoableSetUserName(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, a.userName(), name, [](PDFAnnotation& x, const QString& v) { undoableSetUserName(x, v); }))
         return;
     a.setUserName(name);
     if (!annotationIsUndoing(a) && setting(VRL_TimeStampAnnotationChangesKey))
@@ -215,14 +230,16 @@ void undoableSetUserNameWithoutModificationDateUpdate(PDFAnnotation& a, const QS
     if (old == name)
         return;
     if (!annotationIsUndoing(a))
-        VRL_registerAnnotationUndo(a, [old](PDFAnnotation& x) { undoableSetUserNameWithoutModificationDateUpdate(x, old); });
+        VRL_registerAnnotationUndo(
+            a, [old](PDFAnnotation& x) { undoableSetUserNameWithoutModificationDateUpdate(x, old); });
     a.setUserName(name);
     VRL_finishAnnotationEdit(a, false);
 }
 
 void undoableSetShouldDisplay(PDFAnnotation& a, bool display)
 {
-    if (!VRL_registerInverseIfChanged(a, a.shouldDisplay(), display, [](PDFAnnotation& x, bool v) { undoableSetShouldDisplay(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, a.shouldDisplay(), display, [](PDFAnnotation& x, bool v) { undoableSetShouldDisplay(x, v); }))
         return;
     a.setShouldDisplay(display);
     VRL_finishAnnotationEdit(a);
@@ -230,7 +247,8 @@ void undoableSetShouldDisplay(PDFAnnotation& a, bool display)
 
 void undoableSetShouldPrint(PDFAnnotation& a, bool print)
 {
-    if (!VRL_registerInverseIfChanged(a, a.shouldPrint(), print, [](PDFAnnotation& x, bool v) { undoableSetShouldPrint(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, a.shouldPrint(), print, [](PDFAnnotation& x, bool v) { undoableSetShouldPrint(x, v); }))
         return;
     a.setShouldPrint(print);
     VRL_finishAnnotationEdit(a);
@@ -238,7 +256,8 @@ void undoableSetShouldPrint(PDFAnnotation& a, bool print)
 
 void undoableSetContents(PDFAnnotation& a, const QString& contents)
 {
-    if (!VRL_registerInverseIfChanged(a, a.contents(), contents, [](PDFAnnotation& x, const QString& v) { undoableSetContents(x, v); }))
+    if (!VRL_registerInverseIfChanged(
+            a, a.contents(), contents, [](PDFAnnotation& x, const QString& v) { undoableSetContents(x, v); }))
         return;
     a.setContents(contents);
     VRL_finishAnnotationEdit(a);
@@ -264,7 +283,7 @@ void undoableSetMouseUpAction(PDFAnnotation& a, const std::shared_ptr<plat::PDFA
 void undoableSetPopup(PDFAnnotation& a, const std::shared_ptr<PDFAnnotation>& popup)
 {
     if (!VRL_registerInverseIfChanged(a, a.popup(), popup,
-                                      [](PDFAnnotation& x, const std::shared_ptr<PDFAnnotation>& v) { undoableSetPopup(x, v); }))
+            [](PDFAnnotation& x, const std::shared_ptr<PDFAnnotation>& v) { undoableSetPopup(x, v); }))
         return;
     a.setPopup(popup);
     VRL_finishAnnotationEdit(a);
@@ -278,12 +297,13 @@ QRectF mediaBoxOf(const PDFAnnotation& a)
     const auto page = a.page();
     return page ? page->boundsForBox(plat::PDFDisplayBox::Media) : QRectF();
 }
-}  // namespace
+} // namespace
 
 void undoableCenterOnPage(PDFAnnotation& a)
 {
     const QRectF m = mediaBoxOf(a), b = a.bounds();
-    undoableSetBounds(a, QRectF(QPointF((m.width() - b.width()) / 2, (m.height() - b.height()) / 2), b.size()));
+    undoableSetBounds(
+        a, QRectF(QPointF((m.width() - b.width()) / 2, (m.height() - b.height()) / 2), b.size()));
 }
 
 void undoableCenterOnPageHorizontally(PDFAnnotation& a)
@@ -292,9 +312,18 @@ void undoableCenterOnPageHorizontally(PDFAnnotation& a)
     undoableSetBounds(a, QRectF(QPointF((m.width() - b.width()) / 2, b.y()), b.size()));
 }
 
-double annotationWidth(const PDFAnnotation& a) { return a.bounds().width(); }
-double annotationHeight(const PDFAnnotation& a) { return a.bounds().height(); }
-QPointF annotationBottomLeft(const PDFAnnotation& a) { return a.bounds().topLeft(); }
+double annotationWidth(const PDFAnnotation& a)
+{
+    return a.bounds().width();
+}
+double annotationHeight(const PDFAnnotation& a)
+{
+    return a.bounds().height();
+}
+QPointF annotationBottomLeft(const PDFAnnotation& a)
+{
+    return a.bounds().topLeft();
+}
 QPointF annotationTopRight(const PDFAnnotation& a)
 {
     const QRectF b = a.bounds();
@@ -331,7 +360,8 @@ qint64 annotationIndexOnPage(const PDFAnnotation& a)
     return plat::PDFNotFound;
 }
 
-// ---- index labels ------------------------------------------------------------------------------------------
+// ---- index labels
+// ------------------------------------------------------------------------------------------
 
 QSizeF VRL_IndexLabel::size() const
 {
@@ -354,11 +384,14 @@ VRL_IndexLabel indexLabelString(const PDFAnnotation& a)
 QRectF indexLabelBoundsForSize(const PDFAnnotation& a, const QSizeF& size)
 {
     const QRectF b = a.bounds();
-    return QRectF(b.x() + b.width() / 2 - size.width() / 2, b.y() + b.height() / 2 - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(b.x() + b.width() / 2 - size.width() / 2, b.y() + b.height() / 2 - size.height() / 2,
+        size.width(), size.height());
 }
 
-QRectF indexLabelBounds(const PDFAnnotation& a) { return indexLabelBoundsForSize(a, indexLabelString(a).size()); }
+QRectF indexLabelBounds(const PDFAnnotation& a)
+{
+    return indexLabelBoundsForSize(a, indexLabelString(a).size());
+}
 
 QRectF VRL_indexLabelBox(const VRL_IndexLabel& label, const QPointF& at, const QTransform* toDevice)
 {
@@ -368,13 +401,14 @@ QRectF VRL_indexLabelBox(const VRL_IndexLabel& label, const QPointF& at, const Q
     if (toDevice && toDevice->isInvertible()) {
         const QRectF device = toDevice->mapRect(box);
         const QRectF aligned(QPointF(std::floor(device.left()), std::floor(device.top())),
-                             QPointF(std::ceil(device.right()), std::ceil(device.bottom())));
+            QPointF(std::ceil(device.right()), std::ceil(device.bottom())));
         box = toDevice->inverted().mapRect(aligned);
     }
     return box;
 }
 
-void drawIndexLabelString(QPainter& painter, const VRL_IndexLabel& label, const QPointF& at, const QColor& color)
+void drawIndexLabelString(
+    QPainter& painter, const VRL_IndexLabel& label, const QPointF& at, const QColor& color)
 {
     const QTransform device = painter.deviceTransform();
     const QRectF box = VRL_indexLabelBox(label, at, &device);
@@ -389,7 +423,8 @@ void drawIndexLabelString(QPainter& painter, const VRL_IndexLabel& label, const 
     // Text is laid out y down: flip about its lower-left corner.
     painter.translate(box.center().x() - z.width() / 2 + 1, box.y() + 0.5);
     painter.scale(1, -1);
-    painter.drawText(QRectF(0, -z.height(), z.width(), z.height()), Qt::AlignLeft | Qt::AlignBottom, label.text);
+    painter.drawText(
+        QRectF(0, -z.height(), z.width(), z.height()), Qt::AlignLeft | Qt::AlignBottom, label.text);
     painter.restore();
 }
 
@@ -400,7 +435,8 @@ void drawIndexLabelString(QPainter& painter, const VRL_IndexLabel& label, const 
     drawIndexLabelString(painter, label, at, yellow);
 }
 
-void drawIndexLabelString(const PDFAnnotation& a, QPainter& painter, const VRL_IndexLabel& label, const QColor& color)
+void drawIndexLabelString(
+    const PDFAnnotation& a, QPainter& painter, const VRL_IndexLabel& label, const QColor& color)
 {
     drawIndexLabelString(painter, label, a.bounds().center(), color);
 }
@@ -410,4 +446,7 @@ void drawIndexLabel(const PDFAnnotation& a, QPainter& painter, const QPointF& at
     drawIndexLabelString(painter, indexLabelString(a), at);
 }
 
-void drawIndexLabel(const PDFAnnotation& a, QPainter& painter) { drawIndexLabel(a, painter, a.bounds().center()); }
+void drawIndexLabel(const PDFAnnotation& a, QPainter& painter)
+{
+    drawIndexLabel(a, painter, a.bounds().center());
+}

@@ -92,8 +92,8 @@ double VRL_defaultRedisplayMargin(const plat::PDFAnnotation& annotation, double 
 
 // Registers a call on the annotation's undo manager (nothing without one).
 // The call holds the annotation (shared when it is shared).
-void VRL_registerAnnotationUndo(plat::PDFAnnotation& annotation,
-                                std::function<void(plat::PDFAnnotation&)> call);
+void VRL_registerAnnotationUndo(
+    plat::PDFAnnotation& annotation, std::function<void(plat::PDFAnnotation&)> call);
 
 // The common steps after a value was set: annotationDidChange (unless
 // announce is false), dirty mark, redraw of the annotation.
@@ -116,7 +116,8 @@ void undoableSetShouldDisplay(plat::PDFAnnotation& annotation, bool display);
 void undoableSetShouldPrint(plat::PDFAnnotation& annotation, bool print);
 // Also asks the annotations panel to refresh its contents field.
 void undoableSetContents(plat::PDFAnnotation& annotation, const QString& contents);
-void undoableSetMouseUpAction(plat::PDFAnnotation& annotation, const std::shared_ptr<plat::PDFAction>& action);
+void undoableSetMouseUpAction(
+    plat::PDFAnnotation& annotation, const std::shared_ptr<plat::PDFAction>& action);
 void undoableSetPopup(plat::PDFAnnotation& annotation, const std::shared_ptr<plat::PDFAnnotation>& popup);
 
 // The annotations panel's refresh of its contents field, installed by the
@@ -145,7 +146,8 @@ qint64 annotationIndexOnPage(const plat::PDFAnnotation& annotation);
 // ---- index labels ------------------------------------------------------------------------
 
 // A label's text with its font and colour.
-struct VRL_IndexLabel {
+struct VRL_IndexLabel
+{
     QString text;
     QFont font;
     QColor color;
@@ -163,12 +165,13 @@ QRectF indexLabelBounds(const plat::PDFAnnotation& annotation);
 QRectF VRL_indexLabelBox(const VRL_IndexLabel& label, const QPointF& at, const QTransform* toDevice);
 // Draws the label into a painter in page space (y up) at the point, on a
 // box filled with the colour with a shadow below right.
-void drawIndexLabelString(QPainter& painter, const VRL_IndexLabel& label, const QPointF& at, const QColor& color);
+void drawIndexLabelString(
+    QPainter& painter, const VRL_IndexLabel& label, const QPointF& at, const QColor& color);
 // The same in yellow at 0.85 alpha.
 void drawIndexLabelString(QPainter& painter, const VRL_IndexLabel& label, const QPointF& at);
 // At the centre of the annotation's bounds.
-void drawIndexLabelString(const plat::PDFAnnotation& annotation, QPainter& painter, const VRL_IndexLabel& label,
-                          const QColor& color);
+void drawIndexLabelString(const plat::PDFAnnotation& annotation, QPainter& painter,
+    const VRL_IndexLabel& label, const QColor& color);
 // The annotation's own label, in yellow at 0.85 alpha, at a point or the centre.
 void drawIndexLabel(const plat::PDFAnnotation& annotation, QPainter& painter, const QPointF& at);
 void drawIndexLabel(const plat::PDFAnnotation& annotation, QPainter& painter);

@@ -11,13 +11,13 @@
 using namespace plat;
 
 // One setter of the pattern: getter and setter of the layer's kind.
-#define VRL_KIND_SETTER(Fn, Kind, Type, Getter, Setter)                                           \
-    void Fn(Kind& a, Type v)                                                                       \
-    {                                                                                              \
-        if (!VRL_registerInverseIfChanged(a, a.Getter(), v, [](Kind& x, Type o) { Fn(x, o); })) \
-            return;                                                                                \
-        a.Setter(v);                                                                               \
-        VRL_finishAnnotationEdit(a);                                                               \
+#define VRL_KIND_SETTER(Fn, Kind, Type, Getter, Setter)                                                      \
+    void Fn(Kind& a, Type v)                                                                                 \
+    {                                                                                                        \
+        if (!VRL_registerInverseIfChanged(a, a.Getter(), v, [](Kind& x, Type o) { Fn(x, o); }))              \
+            return;                                                                                          \
+        a.Setter(v);                                                                                         \
+        VRL_finishAnnotationEdit(a);                                                                         \
     }
 
 namespace {
@@ -26,7 +26,7 @@ VRL_LastUsedStyles* styles()
     VRL_AppDelegate* app = VRL_AppDelegate::shared();
     return app ? &app->lastUsedStyles() : nullptr;
 }
-}  // namespace
+} // namespace
 
 // ---- free text ------------------------------------------------------------------------------------------
 
@@ -36,7 +36,7 @@ VRL_KIND_SETTER(undoableSetAlignment, PDFAnnotationFreeText, int, alignment, set
 void undoableSetFontColor(PDFAnnotationFreeText& a, const QColor& color)
 {
     if (!VRL_registerInverseIfChanged(a, a.fontColor(), color,
-                                      [](PDFAnnotationFreeText& x, const QColor& o) { undoableSetFontColor(x, o); }))
+            [](PDFAnnotationFreeText& x, const QColor& o) { undoableSetFontColor(x, o); }))
         return;
     a.setFontColor(color);
     annotationDidChange(a);
@@ -46,10 +46,12 @@ void undoableSetFontColor(PDFAnnotationFreeText& a, const QColor& color)
     propagateChangesWithRect(a);
 }
 
-// ---- text fields -------------------------------------------------------------------------------------------
+// ---- text fields
+// -------------------------------------------------------------------------------------------
 
 VRL_KIND_SETTER(undoableSetStringValue, PDFAnnotationTextWidget, const QString&, stringValue, setStringValue)
-VRL_KIND_SETTER(undoableSetBackgroundColor, PDFAnnotationTextWidget, const QColor&, backgroundColor, setBackgroundColor)
+VRL_KIND_SETTER(
+    undoableSetBackgroundColor, PDFAnnotationTextWidget, const QColor&, backgroundColor, setBackgroundColor)
 VRL_KIND_SETTER(undoableSetTextWidgetFont, PDFAnnotationTextWidget, const QFont&, font, setFont)
 VRL_KIND_SETTER(undoableSetAlignment, PDFAnnotationTextWidget, int, alignment, setAlignment)
 VRL_KIND_SETTER(undoableSetMaximumLength, PDFAnnotationTextWidget, int, maximumLength, setMaximumLength)
@@ -61,7 +63,8 @@ void undoableSetRotation(PDFAnnotationTextWidget& a, double degrees)
     const int whole = int(std::trunc(degrees));
     if (old == whole)
         return;
-    VRL_registerAnnotationUndo(a, [old](PDFAnnotation& x) { undoableSetRotation(static_cast<PDFAnnotationTextWidget&>(x), old); });
+    VRL_registerAnnotationUndo(
+        a, [old](PDFAnnotation& x) { undoableSetRotation(static_cast<PDFAnnotationTextWidget&>(x), old); });
     a.setRotation(whole);
     VRL_finishAnnotationEdit(a);
 }
@@ -69,7 +72,7 @@ void undoableSetRotation(PDFAnnotationTextWidget& a, double degrees)
 void undoableSetFontColor(PDFAnnotationTextWidget& a, const QColor& color)
 {
     if (!VRL_registerInverseIfChanged(a, a.fontColor(), color,
-                                      [](PDFAnnotationTextWidget& x, const QColor& o) { undoableSetFontColor(x, o); }))
+            [](PDFAnnotationTextWidget& x, const QColor& o) { undoableSetFontColor(x, o); }))
         return;
     a.setFontColor(color);
     if (auto* s = styles())
@@ -77,13 +80,14 @@ void undoableSetFontColor(PDFAnnotationTextWidget& a, const QColor& color)
     VRL_finishAnnotationEdit(a);
 }
 
-// ---- notes, pop-ups, mark-ups, links ----------------------------------------------------------------------------
+// ---- notes, pop-ups, mark-ups, links
+// ----------------------------------------------------------------------------
 
 VRL_KIND_SETTER(undoableSetIconType, PDFAnnotationText, int, iconType, setIconType)
 VRL_KIND_SETTER(undoableSetIsOpen, PDFAnnotationPopup, bool, isOpen, setIsOpen)
 VRL_KIND_SETTER(undoableSetMarkupType, PDFAnnotationMarkup, int, markupType, setMarkupType)
-VRL_KIND_SETTER(undoableSetQuadrilateralPoints, PDFAnnotationMarkup, const std::vector<QPointF>&, quadrilateralPoints,
-                setQuadrilateralPoints)
+VRL_KIND_SETTER(undoableSetQuadrilateralPoints, PDFAnnotationMarkup, const std::vector<QPointF>&,
+    quadrilateralPoints, setQuadrilateralPoints)
 VRL_KIND_SETTER(undoableSetDestination, PDFAnnotationLink, const PDFDestination&, destination, setDestination)
 VRL_KIND_SETTER(undoableSetURL, PDFAnnotationLink, const QUrl&, url, setURL)
 
@@ -113,12 +117,13 @@ std::vector<QRectF> boundsArrayFromQuadrilateralPoints(const PDFAnnotationMarkup
     return rects;
 }
 
-// ---- squares and circles --------------------------------------------------------------------------------------------
+// ---- squares and circles
+// --------------------------------------------------------------------------------------------
 
 void undoableSetInteriorColor(PDFAnnotationShape& a, const QColor& color)
 {
     if (!VRL_registerInverseIfChanged(a, a.interiorColor(), color,
-                                      [](PDFAnnotationShape& x, const QColor& o) { undoableSetInteriorColor(x, o); }))
+            [](PDFAnnotationShape& x, const QColor& o) { undoableSetInteriorColor(x, o); }))
         return;
     a.setInteriorColor(color);
     if (!annotationIsUndoing(a))
@@ -127,30 +132,42 @@ void undoableSetInteriorColor(PDFAnnotationShape& a, const QColor& color)
     VRL_finishAnnotationEdit(a);
 }
 
-// ---- buttons --------------------------------------------------------------------------------------------------------------
+// ---- buttons
+// --------------------------------------------------------------------------------------------------------------
 
 VRL_KIND_SETTER(undoableSetButtonWidgetType, PDFAnnotationButtonWidget, int, controlType, setControlType)
 VRL_KIND_SETTER(undoableSetButtonWidgetState, PDFAnnotationButtonWidget, int, state, setState)
-VRL_KIND_SETTER(undoableSetButtonWidgetBackgroundColor, PDFAnnotationButtonWidget, const QColor&, backgroundColor,
-                setBackgroundColor)
+VRL_KIND_SETTER(undoableSetButtonWidgetBackgroundColor, PDFAnnotationButtonWidget, const QColor&,
+    backgroundColor, setBackgroundColor)
 VRL_KIND_SETTER(undoableSetButtonWidgetFont, PDFAnnotationButtonWidget, const QFont&, font, setFont)
-VRL_KIND_SETTER(undoableSetButtonWidgetFontColor, PDFAnnotationButtonWidget, const QColor&, fontColor, setFontColor)
-VRL_KIND_SETTER(undoableSetButtonWidgetCaption, PDFAnnotationButtonWidget, const QString&, caption, setCaption)
-VRL_KIND_SETTER(undoableSetButtonWidgetFieldName, PDFAnnotationButtonWidget, const QString&, fieldName, setFieldName)
+VRL_KIND_SETTER(
+    undoableSetButtonWidgetFontColor, PDFAnnotationButtonWidget, const QColor&, fontColor, setFontColor)
+VRL_KIND_SETTER(
+    undoableSetButtonWidgetCaption, PDFAnnotationButtonWidget, const QString&, caption, setCaption)
+VRL_KIND_SETTER(
+    undoableSetButtonWidgetFieldName, PDFAnnotationButtonWidget, const QString&, fieldName, setFieldName)
 VRL_KIND_SETTER(undoableSetButtonWidgetOnStateValue, PDFAnnotationButtonWidget, const QString&, onStateValue,
-                setOnStateValue)
+    setOnStateValue)
 
-// ---- choice fields -------------------------------------------------------------------------------------------------------
+// ---- choice fields
+// -------------------------------------------------------------------------------------------------------
 
-VRL_KIND_SETTER(undoableSetChoiceWidgetStringValue, PDFAnnotationChoiceWidget, const QString&, stringValue, setStringValue)
-VRL_KIND_SETTER(undoableSetChoiceWidgetBackgroundColor, PDFAnnotationChoiceWidget, const QColor&, color, setColor)
+VRL_KIND_SETTER(undoableSetChoiceWidgetStringValue, PDFAnnotationChoiceWidget, const QString&, stringValue,
+    setStringValue)
+VRL_KIND_SETTER(
+    undoableSetChoiceWidgetBackgroundColor, PDFAnnotationChoiceWidget, const QColor&, color, setColor)
 VRL_KIND_SETTER(undoableSetChoiceWidgetFont, PDFAnnotationChoiceWidget, const QFont&, font, setFont)
-VRL_KIND_SETTER(undoableSetChoiceWidgetFontColor, PDFAnnotationChoiceWidget, const QColor&, fontColor, setFontColor)
-VRL_KIND_SETTER(undoableSetChoiceWidgetFieldName, PDFAnnotationChoiceWidget, const QString&, fieldName, setFieldName)
-VRL_KIND_SETTER(undoableSetChoiceWidgetIsListChoice, PDFAnnotationChoiceWidget, bool, isListChoice, setIsListChoice)
-VRL_KIND_SETTER(undoableSetChoiceWidgetChoices, PDFAnnotationChoiceWidget, const QStringList&, choices, setChoices)
+VRL_KIND_SETTER(
+    undoableSetChoiceWidgetFontColor, PDFAnnotationChoiceWidget, const QColor&, fontColor, setFontColor)
+VRL_KIND_SETTER(
+    undoableSetChoiceWidgetFieldName, PDFAnnotationChoiceWidget, const QString&, fieldName, setFieldName)
+VRL_KIND_SETTER(
+    undoableSetChoiceWidgetIsListChoice, PDFAnnotationChoiceWidget, bool, isListChoice, setIsListChoice)
+VRL_KIND_SETTER(
+    undoableSetChoiceWidgetChoices, PDFAnnotationChoiceWidget, const QStringList&, choices, setChoices)
 
-// ---- borders ----------------------------------------------------------------------------------------------------------------
+// ---- borders
+// ----------------------------------------------------------------------------------------------------------------
 
 namespace {
 // Sets the owner's whole border, registering the former one.
@@ -165,14 +182,13 @@ void restoreBorder(PDFAnnotation& owner, const std::optional<PDFBorder>& border)
     propagateBorderChangesWithOwner(owner);
 }
 
-template <class F>
-void editBorder(PDFAnnotation& owner, F change)
+template <class F> void editBorder(PDFAnnotation& owner, F change)
 {
     PDFBorder border = owner.border().value_or(PDFBorder());
     change(border);
     restoreBorder(owner, border);
 }
-}  // namespace
+} // namespace
 
 void undoableSetBorderDashPattern(PDFAnnotation& owner, const QList<double>& pattern)
 {

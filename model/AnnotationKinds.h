@@ -45,7 +45,8 @@ void undoableSetMarkupType(plat::PDFAnnotationMarkup& a, int type);
 void undoableSetQuadrilateralPoints(plat::PDFAnnotationMarkup& a, const std::vector<QPointF>& points);
 // Four points per rectangle (page space), relative to the origin:
 // top-left, top-right, bottom-left, bottom-right.
-std::vector<QPointF> quadrilateralPointsFromBoundsArray(const std::vector<QRectF>& rects, const QPointF& origin);
+std::vector<QPointF> quadrilateralPointsFromBoundsArray(
+    const std::vector<QRectF>& rects, const QPointF& origin);
 // One rectangle (page space) per complete group of four points; a trailing
 // group of fewer points is ignored.
 std::vector<QRectF> boundsArrayFromQuadrilateralPoints(const plat::PDFAnnotationMarkup& a);
@@ -54,11 +55,13 @@ std::vector<QRectF> boundsArrayFromQuadrilateralPoints(const plat::PDFAnnotation
 void undoableSetDestination(plat::PDFAnnotationLink& a, const plat::PDFDestination& destination);
 void undoableSetURL(plat::PDFAnnotationLink& a, const QUrl& url);
 
-// ---- squares and circles ------------------------------------------------------------------------------------
-// Remembers the colour as the last fill colour (not while undoing).
+// ---- squares and circles
+// ------------------------------------------------------------------------------------ Remembers the colour
+// as the last fill colour (not while undoing).
 void undoableSetInteriorColor(plat::PDFAnnotationShape& a, const QColor& color);
 
-// ---- buttons --------------------------------------------------------------------------------------------------
+// ---- buttons
+// --------------------------------------------------------------------------------------------------
 void undoableSetButtonWidgetType(plat::PDFAnnotationButtonWidget& a, int controlType);
 void undoableSetButtonWidgetState(plat::PDFAnnotationButtonWidget& a, int state);
 void undoableSetButtonWidgetBackgroundColor(plat::PDFAnnotationButtonWidget& a, const QColor& color);
@@ -68,7 +71,8 @@ void undoableSetButtonWidgetCaption(plat::PDFAnnotationButtonWidget& a, const QS
 void undoableSetButtonWidgetFieldName(plat::PDFAnnotationButtonWidget& a, const QString& name);
 void undoableSetButtonWidgetOnStateValue(plat::PDFAnnotationButtonWidget& a, const QString& value);
 
-// ---- choice fields ----------------------------------------------------------------------------------------------
+// ---- choice fields
+// ----------------------------------------------------------------------------------------------
 void undoableSetChoiceWidgetStringValue(plat::PDFAnnotationChoiceWidget& a, const QString& value);
 // The annotation's general colour (not its background colour).
 void undoableSetChoiceWidgetBackgroundColor(plat::PDFAnnotationChoiceWidget& a, const QColor& color);
@@ -78,7 +82,8 @@ void undoableSetChoiceWidgetFieldName(plat::PDFAnnotationChoiceWidget& a, const 
 void undoableSetChoiceWidgetIsListChoice(plat::PDFAnnotationChoiceWidget& a, bool list);
 void undoableSetChoiceWidgetChoices(plat::PDFAnnotationChoiceWidget& a, const QStringList& choices);
 
-// ---- borders ------------------------------------------------------------------------------------------------------
+// ---- borders
+// ------------------------------------------------------------------------------------------------------
 // Edits of the owner's border (an owner without one gets the default border
 // first). They register the owner's former border, mark the document as
 // changed and redraw the owner's bounds; they stamp nothing and post no

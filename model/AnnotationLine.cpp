@@ -14,7 +14,7 @@ using plat::PDFAnnotation;
 using plat::PDFAnnotationLine;
 
 namespace {
-const char* const kPlatformNames[] = {"None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow"};
+const char* const kPlatformNames[] = { "None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow" };
 }
 
 bool VRL_PDFAnnotationLine::nameIsPDFKitLineExtremity(const QString& name)
@@ -27,10 +27,22 @@ bool VRL_PDFAnnotationLine::nameIsPDFKitLineExtremity(const QString& name)
 
 // ---- width, bounds, angle ------------------------------------------------------------------------
 
-double VRL_PDFAnnotationLine::lineWidth() const { return ::lineWidth(*this); }
-void VRL_PDFAnnotationLine::setLineWidth(double width) { ::setLineWidth(*this, width); }
-void VRL_PDFAnnotationLine::setBoundsFromEndPoints() { ::setBoundsFromEndPoints(*this); }
-QRectF VRL_PDFAnnotationLine::pageBoundsFromEndPoints() const { return ::pageBoundsFromEndPoints(*this); }
+double VRL_PDFAnnotationLine::lineWidth() const
+{
+    return ::lineWidth(*this);
+}
+void VRL_PDFAnnotationLine::setLineWidth(double width)
+{
+    ::setLineWidth(*this, width);
+}
+void VRL_PDFAnnotationLine::setBoundsFromEndPoints()
+{
+    ::setBoundsFromEndPoints(*this);
+}
+QRectF VRL_PDFAnnotationLine::pageBoundsFromEndPoints() const
+{
+    return ::pageBoundsFromEndPoints(*this);
+}
 
 double VRL_PDFAnnotationLine::angle() const
 {
@@ -45,7 +57,8 @@ double VRL_PDFAnnotationLine::angle() const
 QPointF VRL_PDFAnnotationLine::pointOnCircleWithOrigin(const QPointF& origin, float radius, float angle)
 {
     const double rad = double(angle) * M_PI / 180.0;
-    return QPointF(float(origin.x() + double(radius) * std::cos(rad)), float(origin.y() + double(radius) * std::sin(rad)));
+    return QPointF(float(origin.x() + double(radius) * std::cos(rad)),
+        float(origin.y() + double(radius) * std::sin(rad)));
 }
 
 QPainterPath VRL_PDFAnnotationLine::rotatePath(const QPainterPath& path, const QPointF& point, int degrees)
@@ -62,7 +75,10 @@ QPainterPath VRL_PDFAnnotationLine::rotatePath(const QPainterPath& path, const Q
 // ---- line-end shapes -----------------------------------------------------------------------------------
 
 namespace {
-double sizeUnit(double w) { return w == 0 ? 1.0 : std::sqrt(w); }
+double sizeUnit(double w)
+{
+    return w == 0 ? 1.0 : std::sqrt(w);
+}
 
 QPainterPath polyline(std::initializer_list<QPointF> points, bool closed)
 {
@@ -79,7 +95,7 @@ QPainterPath polyline(std::initializer_list<QPointF> points, bool closed)
         p.closeSubpath();
     return p;
 }
-}  // namespace
+} // namespace
 
 QPainterPath VRL_PDFAnnotationLine::shapeWithStyle(int style, bool start) const
 {
@@ -96,25 +112,26 @@ QPainterPath VRL_PDFAnnotationLine::shapeWithStyle(int style, bool start) const
         p.addEllipse(QRectF(x - 4 * s, y - 4 * s, 8 * s, 8 * s));
         break;
     case plat::PDFLineStyleDiamond:
-        p = start ? polyline({{x - 4 * s, y}, {x, y - 4 * s}, {x + 4 * s, y}, {x, y + 4 * s}}, true)
-                  : polyline({{x - 4 * s, y}, {x, y + 4 * s}, {x + 4 * s, y}, {x, y - 4 * s}}, true);
+        p = start
+            ? polyline({ { x - 4 * s, y }, { x, y - 4 * s }, { x + 4 * s, y }, { x, y + 4 * s } }, true)
+            : polyline({ { x - 4 * s, y }, { x, y + 4 * s }, { x + 4 * s, y }, { x, y - 4 * s } }, true);
         break;
     case plat::PDFLineStyleOpenArrow:
         if (start) {
             const double t = x + w + s;
-            p = polyline({{t + 8 * s, y + 4 * s}, {t, y}, {t + 8 * s, y - 4 * s}}, false);
+            p = polyline({ { t + 8 * s, y + 4 * s }, { t, y }, { t + 8 * s, y - 4 * s } }, false);
         } else {
             const double t = x - (w + std::sqrt(w));
-            p = polyline({{t - 8 * s, y + 4 * s}, {t, y}, {t - 8 * s, y - 4 * s}}, false);
+            p = polyline({ { t - 8 * s, y + 4 * s }, { t, y }, { t - 8 * s, y - 4 * s } }, false);
         }
         break;
     case plat::PDFLineStyleClosedArrow:
         if (start) {
             const double t = x + w + s;
-            p = polyline({{t, y}, {t + 8 * s, y + 4 * s}, {t + 8 * s, y - 4 * s}}, true);
+            p = polyline({ { t, y }, { t + 8 * s, y + 4 * s }, { t + 8 * s, y - 4 * s } }, true);
         } else {
             const double t = x - (w + std::sqrt(w));
-            p = polyline({{t, y}, {t - 8 * s, y + 4 * s}, {t - 8 * s, y - 4 * s}}, true);
+            p = polyline({ { t, y }, { t - 8 * s, y + 4 * s }, { t - 8 * s, y - 4 * s } }, true);
         }
         break;
     default:
@@ -133,12 +150,12 @@ QPainterPath VRL_PDFAnnotationLine::shapeWithName(const QString& name, bool star
     QPainterPath p;
     int turn = int(angle());
     if (name == QLatin1String("Butt")) {
-        p = polyline({{x, y + 8 * s}, {x, y - 8 * s}}, false);
+        p = polyline({ { x, y + 8 * s }, { x, y - 8 * s } }, false);
     } else if (name == QLatin1String("ROpenArrow") || name == QLatin1String("RClosedArrow")) {
-        p = polyline({{x + dir * 16 * s, y + 8 * s}, {x, y}, {x + dir * 16 * s, y - 8 * s}},
-                     name == QLatin1String("RClosedArrow"));
+        p = polyline({ { x + dir * 16 * s, y + 8 * s }, { x, y }, { x + dir * 16 * s, y - 8 * s } },
+            name == QLatin1String("RClosedArrow"));
     } else if (name == QLatin1String("Slash")) {
-        p = polyline({{x, y + 12 * s}, {x, y - 12 * s}}, false);
+        p = polyline({ { x, y + 12 * s }, { x, y - 12 * s } }, false);
         turn = int(angle() - 30.0);
     } else {
         return QPainterPath();
@@ -146,8 +163,14 @@ QPainterPath VRL_PDFAnnotationLine::shapeWithName(const QString& name, bool star
     return rotatePath(p, at, turn);
 }
 
-QPainterPath VRL_PDFAnnotationLine::pathForStartShapeWithStyle(int style) const { return shapeWithStyle(style, true); }
-QPainterPath VRL_PDFAnnotationLine::pathForEndShapeWithStyle(int style) const { return shapeWithStyle(style, false); }
+QPainterPath VRL_PDFAnnotationLine::pathForStartShapeWithStyle(int style) const
+{
+    return shapeWithStyle(style, true);
+}
+QPainterPath VRL_PDFAnnotationLine::pathForEndShapeWithStyle(int style) const
+{
+    return shapeWithStyle(style, false);
+}
 QPainterPath VRL_PDFAnnotationLine::pathForStartShapeWithName(const QString& name) const
 {
     return shapeWithName(name, true);
@@ -159,7 +182,7 @@ QPainterPath VRL_PDFAnnotationLine::pathForEndShapeWithName(const QString& name)
 
 QPainterPath VRL_PDFAnnotationLine::pathForStartShape() const
 {
-    const auto name = startName_;
+    const auto name = m_startName;
     const int style = startLineStyle();
     if (style == plat::PDFLineStyleNone && name && *name == QLatin1String("None"))
         return QPainterPath();
@@ -170,7 +193,7 @@ QPainterPath VRL_PDFAnnotationLine::pathForStartShape() const
 
 QPainterPath VRL_PDFAnnotationLine::pathForEndShape() const
 {
-    const auto name = endName_;
+    const auto name = m_endName;
     const int style = endLineStyle();
     if (style == plat::PDFLineStyleNone && name && *name == QLatin1String("None"))
         return QPainterPath();
@@ -179,7 +202,8 @@ QPainterPath VRL_PDFAnnotationLine::pathForEndShape() const
     return pathForEndShapeWithName(*name);
 }
 
-// ---- joins and drawing ---------------------------------------------------------------------------------------
+// ---- joins and drawing
+// ---------------------------------------------------------------------------------------
 
 QPointF VRL_PDFAnnotationLine::joinPoint(bool start) const
 {
@@ -214,8 +238,14 @@ QPointF VRL_PDFAnnotationLine::joinPoint(bool start) const
     }
 }
 
-QPointF VRL_PDFAnnotationLine::pointForStartShapeJoin() const { return joinPoint(true); }
-QPointF VRL_PDFAnnotationLine::pointForEndShapeJoin() const { return joinPoint(false); }
+QPointF VRL_PDFAnnotationLine::pointForStartShapeJoin() const
+{
+    return joinPoint(true);
+}
+QPointF VRL_PDFAnnotationLine::pointForEndShapeJoin() const
+{
+    return joinPoint(false);
+}
 
 QPainterPath VRL_PDFAnnotationLine::drawingPath() const
 {
@@ -248,8 +278,8 @@ void VRL_PDFAnnotationLine::drawLine(QPainter& painter) const
 
 void VRL_PDFAnnotationLine::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
-    const bool bothPlatformNames = startName_ && endName_ && nameIsPDFKitLineExtremity(*startName_) &&
-                                   nameIsPDFKitLineExtremity(*endName_);
+    const bool bothPlatformNames = m_startName && m_endName && nameIsPDFKitLineExtremity(*m_startName)
+        && nameIsPDFKitLineExtremity(*m_endName);
     if (canvas.renderTargetIsExternal() || (hasAppearanceStream() && !bothPlatformNames)) {
         PDFAnnotationLine::draw(canvas, box);
         return;
@@ -257,21 +287,25 @@ void VRL_PDFAnnotationLine::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox b
     drawLine(canvas.painter());
 }
 
-// ---- recorded names -------------------------------------------------------------------------------------------
+// ---- recorded names
+// -------------------------------------------------------------------------------------------
 
 void VRL_PDFAnnotationLine::recordLineEndNames(const QString& start, const QString& end)
 {
-    startName_ = start;
-    endName_ = end;
+    m_startName = start;
+    m_endName = end;
 }
 
 void VRL_PDFAnnotationLine::forgetLineEndNames()
 {
-    startName_.reset();
-    endName_.reset();
+    m_startName.reset();
+    m_endName.reset();
 }
 
-void VRL_PDFAnnotationLine::undoableSetInteriorColorValue(const QColor& c) { undoableSetInteriorColor(*this, c); }
+void VRL_PDFAnnotationLine::undoableSetInteriorColorValue(const QColor& c)
+{
+    undoableSetInteriorColor(*this, c);
+}
 
 void parseLineAnnotationLineEndTypes(plat::PDFPage& page)
 {
@@ -324,7 +358,7 @@ void removeLineEndTypesForAnnotation(plat::PDFPage&, PDFAnnotation& annotation)
         beyond = beyond || (!n.isEmpty() && !VRL_PDFAnnotationLine::nameIsPDFKitLineExtremity(n));
     if (beyond)
         line->setLineEndNames(PDFAnnotationLine::nameForLineStyle(line->startLineStyle()),
-                              PDFAnnotationLine::nameForLineStyle(line->endLineStyle()));
+            PDFAnnotationLine::nameForLineStyle(line->endLineStyle()));
 }
 
 void logLineExtremityNames(const plat::PDFPage& page)
@@ -332,6 +366,7 @@ void logLineExtremityNames(const plat::PDFPage& page)
     for (const auto& a : page.annotations())
         if (auto* line = dynamic_cast<const VRL_PDFAnnotationLine*>(a.get()))
             if (const auto start = line->recordedStartName())
-                plat::Log::info(QStringLiteral("%1 - %2 - %3")
-                              .arg(*start, line->recordedEndName().value_or(QString()), line->color().name()));
+                plat::Log::info(
+                    QStringLiteral("%1 - %2 - %3")
+                        .arg(*start, line->recordedEndName().value_or(QString()), line->color().name()));
 }

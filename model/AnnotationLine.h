@@ -31,9 +31,10 @@ class QPainter;
 namespace plat {
 class PDFPage;
 class PageCanvas;
-}  // namespace plat
+} // namespace plat
 
-class VRL_PDFAnnotationLine : public VRL_AnnotationOf<plat::PDFAnnotationLine> {
+class VRL_PDFAnnotationLine : public VRL_AnnotationOf<plat::PDFAnnotationLine>
+{
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
 
@@ -72,8 +73,8 @@ public:
     void drawLine(QPainter& painter) const;
 
     // Line-end names recorded from the file (none when nothing was recorded).
-    std::optional<QString> recordedStartName() const { return startName_; }
-    std::optional<QString> recordedEndName() const { return endName_; }
+    std::optional<QString> recordedStartName() const { return m_startName; }
+    std::optional<QString> recordedEndName() const { return m_endName; }
     void recordLineEndNames(const QString& start, const QString& end);
     void forgetLineEndNames();
 
@@ -91,8 +92,8 @@ private:
     QPainterPath shapeWithStyle(int style, bool start) const;
     QPainterPath shapeWithName(const QString& name, bool start) const;
     QPointF joinPoint(bool start) const;
-    std::optional<QString> startName_;
-    std::optional<QString> endName_;
+    std::optional<QString> m_startName;
+    std::optional<QString> m_endName;
 };
 
 // ---- the page's side: recorded line-end names -----------------------------------------
@@ -101,9 +102,12 @@ private:
 // (called once when the page is set up).
 void parseLineAnnotationLineEndTypes(plat::PDFPage& page);
 // The first line annotation of the page whose bounds equal the rectangle.
-std::shared_ptr<plat::PDFAnnotationLine> lineAnnotationWithBounds(const plat::PDFPage& page, const QRectF& bounds);
-std::optional<QString> lineStartTypeForAnnotation(const plat::PDFPage& page, const plat::PDFAnnotation& annotation);
-std::optional<QString> lineEndTypeForAnnotation(const plat::PDFPage& page, const plat::PDFAnnotation& annotation);
+std::shared_ptr<plat::PDFAnnotationLine> lineAnnotationWithBounds(
+    const plat::PDFPage& page, const QRectF& bounds);
+std::optional<QString> lineStartTypeForAnnotation(
+    const plat::PDFPage& page, const plat::PDFAnnotation& annotation);
+std::optional<QString> lineEndTypeForAnnotation(
+    const plat::PDFPage& page, const plat::PDFAnnotation& annotation);
 // Drops both recorded names; a file name beyond the platform's six becomes
 // "None" in the file too, so that the file shows what the canvas shows.
 void removeLineEndTypesForAnnotation(plat::PDFPage& page, plat::PDFAnnotation& annotation);

@@ -21,7 +21,10 @@ void placeLine(PDFAnnotationLine& line, const QPointF& start, const QPointF& end
     line.setPointsAndBounds(start, end, bounds);
 }
 
-QRectF grown(const QRectF& r, double d) { return r.adjusted(-d, -d, d, d); }
+QRectF grown(const QRectF& r, double d)
+{
+    return r.adjusted(-d, -d, d, d);
+}
 
 void removeNames(PDFAnnotationLine& line)
 {
@@ -31,7 +34,7 @@ void removeNames(PDFAnnotationLine& line)
         vrl->forgetLineEndNames();
 }
 
-}  // namespace
+} // namespace
 
 // ---- width and bounds -----------------------------------------------------------------------------
 
@@ -79,15 +82,21 @@ void moveEnd(PDFAnnotationLine& line, const QPointF& p, bool start)
     VRL_markDocumentDirtyForAnnotation(line);
     propagateChangesWithRect(line, grown(old.united(n), 7));
 }
-}  // namespace
+} // namespace
 
-void setStartPointInPageSpace(PDFAnnotationLine& line, const QPointF& point) { moveEnd(line, point, true); }
-void setEndPointInPageSpace(PDFAnnotationLine& line, const QPointF& point) { moveEnd(line, point, false); }
+void setStartPointInPageSpace(PDFAnnotationLine& line, const QPointF& point)
+{
+    moveEnd(line, point, true);
+}
+void setEndPointInPageSpace(PDFAnnotationLine& line, const QPointF& point)
+{
+    moveEnd(line, point, false);
+}
 
 void undoableSetStartPointInPageSpace(PDFAnnotationLine& line, const QPointF& point)
 {
     if (!VRL_registerInverseIfChanged(line, line.startPointInPageSpace(), point,
-                                      [](PDFAnnotationLine& l, const QPointF& v) { undoableSetStartPointInPageSpace(l, v); }))
+            [](PDFAnnotationLine& l, const QPointF& v) { undoableSetStartPointInPageSpace(l, v); }))
         return;
     setStartPointInPageSpace(line, point);
 }
@@ -95,7 +104,7 @@ void undoableSetStartPointInPageSpace(PDFAnnotationLine& line, const QPointF& po
 void undoableSetEndPointInPageSpace(PDFAnnotationLine& line, const QPointF& point)
 {
     if (!VRL_registerInverseIfChanged(line, line.endPointInPageSpace(), point,
-                                      [](PDFAnnotationLine& l, const QPointF& v) { undoableSetEndPointInPageSpace(l, v); }))
+            [](PDFAnnotationLine& l, const QPointF& v) { undoableSetEndPointInPageSpace(l, v); }))
         return;
     setEndPointInPageSpace(line, point);
 }
@@ -106,7 +115,7 @@ void undoableSetStartLineStyle(PDFAnnotationLine& line, int style)
 {
     removeNames(line);
     if (!VRL_registerInverseIfChanged(line, line.startLineStyle(), style,
-                                      [](PDFAnnotationLine& l, int v) { undoableSetStartLineStyle(l, v); }))
+            [](PDFAnnotationLine& l, int v) { undoableSetStartLineStyle(l, v); }))
         return;
     line.setStartLineStyle(style);
     VRL_finishAnnotationEdit(line);
@@ -116,7 +125,7 @@ void undoableSetEndLineStyle(PDFAnnotationLine& line, int style)
 {
     removeNames(line);
     if (!VRL_registerInverseIfChanged(line, line.endLineStyle(), style,
-                                      [](PDFAnnotationLine& l, int v) { undoableSetEndLineStyle(l, v); }))
+            [](PDFAnnotationLine& l, int v) { undoableSetEndLineStyle(l, v); }))
         return;
     line.setEndLineStyle(style);
     VRL_finishAnnotationEdit(line);
@@ -125,7 +134,7 @@ void undoableSetEndLineStyle(PDFAnnotationLine& line, int style)
 void undoableSetInteriorColor(PDFAnnotationLine& line, const QColor& color)
 {
     if (!VRL_registerInverseIfChanged(line, line.interiorColor(), color,
-                                      [](PDFAnnotationLine& l, const QColor& v) { undoableSetInteriorColor(l, v); }))
+            [](PDFAnnotationLine& l, const QColor& v) { undoableSetInteriorColor(l, v); }))
         return;
     line.setInteriorColor(color);
     if (!annotationIsUndoing(line))
@@ -136,14 +145,15 @@ void undoableSetInteriorColor(PDFAnnotationLine& line, const QColor& color)
 
 void undoableSetLineWidth(PDFAnnotationLine& line, double width)
 {
-    if (!VRL_registerInverseIfChanged(line, lineWidth(line), width,
-                                      [](PDFAnnotationLine& l, double v) { undoableSetLineWidth(l, v); }))
+    if (!VRL_registerInverseIfChanged(
+            line, lineWidth(line), width, [](PDFAnnotationLine& l, double v) { undoableSetLineWidth(l, v); }))
         return;
     setLineWidth(line, width);
     VRL_finishAnnotationEdit(line);
 }
 
-// ---- handles and hit test ----------------------------------------------------------------------------------
+// ---- handles and hit test
+// ----------------------------------------------------------------------------------
 
 bool VRL_pointInRect(const QPointF& p, const QRectF& r)
 {
@@ -156,7 +166,7 @@ std::array<QRectF, 2> selectionThumbsForScaleFactor(const PDFAnnotationLine& lin
     const double s = VRL_usableScale(scale);
     const double half = 3.5 / s, side = 7.0 / s;
     const QPointF a = line.startPointInPageSpace(), b = line.endPointInPageSpace();
-    return {QRectF(a.x() - half, a.y() - half, side, side), QRectF(b.x() - half, b.y() - half, side, side)};
+    return { QRectF(a.x() - half, a.y() - half, side, side), QRectF(b.x() - half, b.y() - half, side, side) };
 }
 
 int hitTestPoint(const PDFAnnotationLine& line, const QPointF& point, double scale)
@@ -167,7 +177,8 @@ int hitTestPoint(const PDFAnnotationLine& line, const QPointF& point, double sca
         return VRL_LineHitStartHandle;
     if (VRL_pointInRect(point, thumbs[1]))
         return VRL_LineHitEndHandle;
-    if (hitTestPointOnStraightLine(line, point, line.startPointInPageSpace(), line.endPointInPageSpace(), padding, scale))
+    if (hitTestPointOnStraightLine(
+            line, point, line.startPointInPageSpace(), line.endPointInPageSpace(), padding, scale))
         return VRL_LineHitOnLine;
     return VRL_LineHitMiss;
 }
@@ -187,13 +198,14 @@ bool VRL_pointNearSegment(const QPointF& q, const QPointF& a, const QPointF& b, 
 }
 
 bool hitTestPointOnStraightLine(const PDFAnnotationLine& line, const QPointF& point, const QPointF& a,
-                                const QPointF& b, double padding, double scale)
+    const QPointF& b, double padding, double scale)
 {
     const double tolerance = std::max(lineWidth(line) / 2, 1.0 / VRL_usableScale(scale)) + padding;
     return VRL_pointNearSegment(point, a, b, tolerance);
 }
 
-// ---- measures ---------------------------------------------------------------------------------------------------
+// ---- measures
+// ---------------------------------------------------------------------------------------------------
 
 double lineLength(const PDFAnnotationLine& line)
 {
@@ -201,10 +213,17 @@ double lineLength(const PDFAnnotationLine& line)
     return std::sqrt(d.x() * d.x() + d.y() * d.y());
 }
 
-double lineDeltaX(const PDFAnnotationLine& line) { return std::abs(line.endPoint().x() - line.startPoint().x()); }
-double lineDeltaY(const PDFAnnotationLine& line) { return std::abs(line.endPoint().y() - line.startPoint().y()); }
+double lineDeltaX(const PDFAnnotationLine& line)
+{
+    return std::abs(line.endPoint().x() - line.startPoint().x());
+}
+double lineDeltaY(const PDFAnnotationLine& line)
+{
+    return std::abs(line.endPoint().y() - line.startPoint().y());
+}
 
-// ---- sides and intersections -------------------------------------------------------------------------------------
+// ---- sides and intersections
+// -------------------------------------------------------------------------------------
 
 int pointOnSameSideOfLine(const QPointF& p, const QPointF& A, const QPointF& B, const QPointF& q)
 {
@@ -214,9 +233,8 @@ int pointOnSameSideOfLine(const QPointF& p, const QPointF& A, const QPointF& B, 
         if (c2 != 0)
             return ((c1 > 0) == (c2 > 0)) ? 1 : -1;
     }
-    const auto between = [](double v, double lo, double hi) {
-        return v >= std::min(lo, hi) && v <= std::max(lo, hi);
-    };
+    const auto between
+        = [](double v, double lo, double hi) { return v >= std::min(lo, hi) && v <= std::max(lo, hi); };
     // An upright line with both points on it.
     if (B.x() == A.x() && p.x() == A.x() && q.x() == B.x())
         return (between(p.y(), A.y(), B.y()) || between(q.y(), A.y(), B.y())) ? 0 : 1;
@@ -236,7 +254,7 @@ double cross(const QPointF& o, const QPointF& a, const QPointF& b)
 {
     return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
 }
-}  // namespace
+} // namespace
 
 bool VRL_segmentsIntersect(const QPointF& s, const QPointF& e, const QPointF& a, const QPointF& b)
 {
@@ -270,8 +288,8 @@ bool intersectsRect(const PDFAnnotationLine& line, const QRectF& rect)
         return true;
     const QRectF r = rect.normalized();
     const double minX = r.left(), maxX = r.right(), minY = r.top(), maxY = r.bottom();
-    return VRL_segmentsIntersect(s, e, QPointF(minX, maxY), QPointF(maxX, maxY)) ||
-           VRL_segmentsIntersect(s, e, QPointF(minX, minY), QPointF(maxX, minY)) ||
-           VRL_segmentsIntersect(s, e, QPointF(minX, minY), QPointF(minX, maxY)) ||
-           VRL_segmentsIntersect(s, e, QPointF(maxX, minY), QPointF(maxX, maxY));
+    return VRL_segmentsIntersect(s, e, QPointF(minX, maxY), QPointF(maxX, maxY))
+        || VRL_segmentsIntersect(s, e, QPointF(minX, minY), QPointF(maxX, minY))
+        || VRL_segmentsIntersect(s, e, QPointF(minX, minY), QPointF(minX, maxY))
+        || VRL_segmentsIntersect(s, e, QPointF(maxX, minY), QPointF(maxX, maxY));
 }

@@ -63,7 +63,7 @@ int hitTestPoint(const plat::PDFAnnotationLine& line, const QPointF& point, doub
 // Whether the point lies within max(w/2, 1/scale) + padding of the segment
 // from a to b (w: the line's width); a segment of length 0 is never hit.
 bool hitTestPointOnStraightLine(const plat::PDFAnnotationLine& line, const QPointF& point, const QPointF& a,
-                                const QPointF& b, double padding, double scale);
+    const QPointF& b, double padding, double scale);
 bool VRL_pointNearSegment(const QPointF& point, const QPointF& a, const QPointF& b, double tolerance);
 
 // Length and extents of the line.

@@ -12,7 +12,10 @@ plat::UndoManager* VRL_undoManagerForAnnotation(const plat::PDFAnnotation& annot
     return VRL_undoManager(&annotation);
 }
 
-plat::UndoManager* VRL_undoManagerForDocument(const plat::PDFDocument* document) { return VRL_undoManager(document); }
+plat::UndoManager* VRL_undoManagerForDocument(const plat::PDFDocument* document)
+{
+    return VRL_undoManager(document);
+}
 
 double VRL_canvasScaleFactorForPage(const plat::PDFPage* page)
 {
@@ -43,4 +46,7 @@ void VRL_refreshLayoutsForAnnotation(const plat::PDFAnnotation& annotation)
         d->refreshLayouts();
 }
 
-double VRL_usableScale(double scale) { return (std::isfinite(scale) && scale > 0) ? scale : 1.0; }
+double VRL_usableScale(double scale)
+{
+    return (std::isfinite(scale) && scale > 0) ? scale : 1.0;
+}

@@ -11,7 +11,7 @@ class PDFAnnotation;
 class PDFDocument;
 class PDFPage;
 class UndoManager;
-}  // namespace plat
+} // namespace plat
 
 // The undo manager of the document that owns the annotation, or null.
 plat::UndoManager* VRL_undoManagerForAnnotation(const plat::PDFAnnotation& annotation);

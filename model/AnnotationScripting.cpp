@@ -29,33 +29,31 @@ std::function<void(const QString&)>& errorHandler()
     return h;
 }
 
-struct CodeEntry {
+struct CodeEntry
+{
     int value;
     quint32 code;
 };
 
-constexpr CodeEntry kBorderStyles[] = {{0, VRL_fourCharCode("BdSl")}, {1, VRL_fourCharCode("BdDs")},
-                                       {2, VRL_fourCharCode("BdBv")}, {3, VRL_fourCharCode("BdIs")},
-                                       {4, VRL_fourCharCode("BdUl")}};
-constexpr CodeEntry kAlignments[] = {{0, VRL_fourCharCode("HAll")}, {1, VRL_fourCharCode("HAlr")},
-                                     {2, VRL_fourCharCode("HAlc")}};
-constexpr CodeEntry kLineStyles[] = {{0, VRL_fourCharCode("none")}, {1, VRL_fourCharCode("Sqr ")},
-                                     {2, VRL_fourCharCode("Crcl")}, {3, VRL_fourCharCode("Dmnd")},
-                                     {4, VRL_fourCharCode("OArr")}, {5, VRL_fourCharCode("CArr")}};
-constexpr CodeEntry kIcons[] = {{0, VRL_fourCharCode("CmIc")}, {1, VRL_fourCharCode("KyIc")},
-                                {2, VRL_fourCharCode("NtIc")}, {3, VRL_fourCharCode("HlIc")},
-                                {4, VRL_fourCharCode("NPIc")}, {5, VRL_fourCharCode("PgIc")},
-                                {6, VRL_fourCharCode("InIc")}};
-constexpr CodeEntry kControlTypes[] = {{0, VRL_fourCharCode("PsBt")}, {1, VRL_fourCharCode("RdBt")},
-                                       {2, VRL_fourCharCode("ChBx")}};
-constexpr CodeEntry kNamedActions[] = {
-    {0, VRL_fourCharCode("none")}, {1, VRL_fourCharCode("nxtP")},  {2, VRL_fourCharCode("prvP")},
-    {3, VRL_fourCharCode("fstP")}, {4, VRL_fourCharCode("lstP")},  {5, VRL_fourCharCode("goBk")},
-    {6, VRL_fourCharCode("goFw")}, {7, VRL_fourCharCode("goTP")},  {8, VRL_fourCharCode("FndA")},
-    {9, VRL_fourCharCode("PrtA")}, {10, VRL_fourCharCode("ZmIn")}, {11, VRL_fourCharCode("ZmOt")}};
+constexpr CodeEntry kBorderStyles[] = { { 0, VRL_fourCharCode("BdSl") }, { 1, VRL_fourCharCode("BdDs") },
+    { 2, VRL_fourCharCode("BdBv") }, { 3, VRL_fourCharCode("BdIs") }, { 4, VRL_fourCharCode("BdUl") } };
+constexpr CodeEntry kAlignments[]
+    = { { 0, VRL_fourCharCode("HAll") }, { 1, VRL_fourCharCode("HAlr") }, { 2, VRL_fourCharCode("HAlc") } };
+constexpr CodeEntry kLineStyles[]
+    = { { 0, VRL_fourCharCode("none") }, { 1, VRL_fourCharCode("Sqr ") }, { 2, VRL_fourCharCode("Crcl") },
+          { 3, VRL_fourCharCode("Dmnd") }, { 4, VRL_fourCharCode("OArr") }, { 5, VRL_fourCharCode("CArr") } };
+constexpr CodeEntry kIcons[] = { { 0, VRL_fourCharCode("CmIc") }, { 1, VRL_fourCharCode("KyIc") },
+    { 2, VRL_fourCharCode("NtIc") }, { 3, VRL_fourCharCode("HlIc") }, { 4, VRL_fourCharCode("NPIc") },
+    { 5, VRL_fourCharCode("PgIc") }, { 6, VRL_fourCharCode("InIc") } };
+constexpr CodeEntry kControlTypes[]
+    = { { 0, VRL_fourCharCode("PsBt") }, { 1, VRL_fourCharCode("RdBt") }, { 2, VRL_fourCharCode("ChBx") } };
+constexpr CodeEntry kNamedActions[] = { { 0, VRL_fourCharCode("none") }, { 1, VRL_fourCharCode("nxtP") },
+    { 2, VRL_fourCharCode("prvP") }, { 3, VRL_fourCharCode("fstP") }, { 4, VRL_fourCharCode("lstP") },
+    { 5, VRL_fourCharCode("goBk") }, { 6, VRL_fourCharCode("goFw") }, { 7, VRL_fourCharCode("goTP") },
+    { 8, VRL_fourCharCode("FndA") }, { 9, VRL_fourCharCode("PrtA") }, { 10, VRL_fourCharCode("ZmIn") },
+    { 11, VRL_fourCharCode("ZmOt") } };
 
-template <size_t N>
-std::optional<quint32> codeFor(const CodeEntry (&table)[N], int value)
+template <size_t N> std::optional<quint32> codeFor(const CodeEntry (&table)[N], int value)
 {
     for (const auto& e : table)
         if (e.value == value)
@@ -63,8 +61,7 @@ std::optional<quint32> codeFor(const CodeEntry (&table)[N], int value)
     return std::nullopt;
 }
 
-template <size_t N>
-std::optional<int> valueFor(const CodeEntry (&table)[N], quint32 code)
+template <size_t N> std::optional<int> valueFor(const CodeEntry (&table)[N], quint32 code)
 {
     for (const auto& e : table)
         if (e.code == code)
@@ -73,13 +70,22 @@ std::optional<int> valueFor(const CodeEntry (&table)[N], quint32 code)
 }
 
 // Scripts edit without undo; the document still has to ask to be saved.
-void scriptChanged(PDFAnnotation& a) { VRL_markDocumentDirtyForAnnotation(a); }
+void scriptChanged(PDFAnnotation& a)
+{
+    VRL_markDocumentDirtyForAnnotation(a);
+}
 
-PDFBorder borderOrDefault(const PDFAnnotation& a) { return a.border().value_or(PDFBorder()); }
+PDFBorder borderOrDefault(const PDFAnnotation& a)
+{
+    return a.border().value_or(PDFBorder());
+}
 
-}  // namespace
+} // namespace
 
-void VRL_setScriptErrorHandler(std::function<void(const QString&)> handler) { errorHandler() = std::move(handler); }
+void VRL_setScriptErrorHandler(std::function<void(const QString&)> handler)
+{
+    errorHandler() = std::move(handler);
+}
 
 void VRL_reportScriptError(const char* englishText)
 {
@@ -92,14 +98,38 @@ void VRL_reportScriptError(const char* englishText)
 
 // ---- conversions ---------------------------------------------------------------------------------------
 
-std::optional<quint32> numberForBorderStyle(int style) { return codeFor(kBorderStyles, style); }
-int borderStyleForNumber(quint32 code) { return valueFor(kBorderStyles, code).value_or(0); }
-std::optional<quint32> numberForHorizontalAlignment(int alignment) { return codeFor(kAlignments, alignment); }
-int horizontalAlignmentForNumber(quint32 code) { return valueFor(kAlignments, code).value_or(0); }
-std::optional<quint32> numberForLineStyle(int style) { return codeFor(kLineStyles, style); }
-int lineStyleForNumber(quint32 code) { return valueFor(kLineStyles, code).value_or(0); }
-std::optional<quint32> numberForIconType(int iconType) { return codeFor(kIcons, iconType); }
-int iconTypeForNumber(quint32 code) { return valueFor(kIcons, code).value_or(0); }
+std::optional<quint32> numberForBorderStyle(int style)
+{
+    return codeFor(kBorderStyles, style);
+}
+int borderStyleForNumber(quint32 code)
+{
+    return valueFor(kBorderStyles, code).value_or(0);
+}
+std::optional<quint32> numberForHorizontalAlignment(int alignment)
+{
+    return codeFor(kAlignments, alignment);
+}
+int horizontalAlignmentForNumber(quint32 code)
+{
+    return valueFor(kAlignments, code).value_or(0);
+}
+std::optional<quint32> numberForLineStyle(int style)
+{
+    return codeFor(kLineStyles, style);
+}
+int lineStyleForNumber(quint32 code)
+{
+    return valueFor(kLineStyles, code).value_or(0);
+}
+std::optional<quint32> numberForIconType(int iconType)
+{
+    return codeFor(kIcons, iconType);
+}
+int iconTypeForNumber(quint32 code)
+{
+    return valueFor(kIcons, code).value_or(0);
+}
 quint32 numberForControlType(int controlType)
 {
     return codeFor(kControlTypes, controlType).value_or(VRL_fourCharCode("Unkn"));
@@ -110,8 +140,14 @@ int controlTypeForNumber(quint32 code)
         return PDFWidgetUnknownControl;
     return valueFor(kControlTypes, code).value_or(0);
 }
-std::optional<quint32> numberForNamedAction(int name) { return codeFor(kNamedActions, name); }
-std::optional<int> namedActionForNumber(quint32 code) { return valueFor(kNamedActions, code); }
+std::optional<quint32> numberForNamedAction(int name)
+{
+    return codeFor(kNamedActions, name);
+}
+std::optional<int> namedActionForNumber(quint32 code)
+{
+    return valueFor(kNamedActions, code);
+}
 
 std::optional<quint32> numberForActionType(const QString& type)
 {
@@ -142,7 +178,10 @@ std::optional<qint64> scriptingAnnotationIndex(const PDFAnnotation& a)
     return std::nullopt;
 }
 
-QRectF scriptingBounds(const PDFAnnotation& a) { return a.bounds(); }
+QRectF scriptingBounds(const PDFAnnotation& a)
+{
+    return a.bounds();
+}
 
 void setScriptingBounds(PDFAnnotation& a, const QRectF& bounds)
 {
@@ -194,27 +233,39 @@ void setDashPattern(PDFAnnotation& a, const QList<double>& pattern)
     scriptChanged(a);
 }
 
-std::optional<quint32> scriptingStartLineShape(const PDFAnnotationLine& a) { return numberForLineStyle(a.startLineStyle()); }
+std::optional<quint32> scriptingStartLineShape(const PDFAnnotationLine& a)
+{
+    return numberForLineStyle(a.startLineStyle());
+}
 void setScriptingStartLineShape(PDFAnnotationLine& a, quint32 code)
 {
     a.setStartLineStyle(lineStyleForNumber(code));
     scriptChanged(a);
 }
-std::optional<quint32> scriptingEndLineShape(const PDFAnnotationLine& a) { return numberForLineStyle(a.endLineStyle()); }
+std::optional<quint32> scriptingEndLineShape(const PDFAnnotationLine& a)
+{
+    return numberForLineStyle(a.endLineStyle());
+}
 void setScriptingEndLineShape(PDFAnnotationLine& a, quint32 code)
 {
     a.setEndLineStyle(lineStyleForNumber(code));
     scriptChanged(a);
 }
 
-std::optional<quint32> scriptingIconType(const PDFAnnotationText& a) { return numberForIconType(a.iconType()); }
+std::optional<quint32> scriptingIconType(const PDFAnnotationText& a)
+{
+    return numberForIconType(a.iconType());
+}
 void setScriptingIconType(PDFAnnotationText& a, quint32 code)
 {
     a.setIconType(iconTypeForNumber(code));
     scriptChanged(a);
 }
 
-quint32 scriptingControlType(const PDFAnnotationButtonWidget& a) { return numberForControlType(a.controlType()); }
+quint32 scriptingControlType(const PDFAnnotationButtonWidget& a)
+{
+    return numberForControlType(a.controlType());
+}
 void setScriptingControlType(PDFAnnotationButtonWidget& a, quint32 code)
 {
     a.setControlType(controlTypeForNumber(code));
@@ -242,7 +293,8 @@ void setFontSize(PDFAnnotationTextWidget& a, double size)
     scriptChanged(a);
 }
 
-// ---- actions -------------------------------------------------------------------------------------------------
+// ---- actions
+// -------------------------------------------------------------------------------------------------
 
 QVariant scriptingDestination(const PDFAnnotation& a)
 {
@@ -250,8 +302,8 @@ QVariant scriptingDestination(const PDFAnnotation& a)
     if (!goTo)
         return QVariant();
     const PDFDestination d = goTo->destination();
-    return QVariantMap{{QStringLiteral("page"), QVariant::fromValue(d.page())},
-                       {QStringLiteral("targetPoint"), d.point()}};
+    return QVariantMap { { QStringLiteral("page"), QVariant::fromValue(d.page()) },
+        { QStringLiteral("targetPoint"), d.point() } };
 }
 
 QVariant scriptingRemoteDestination(const PDFAnnotation& a)
@@ -259,8 +311,8 @@ QVariant scriptingRemoteDestination(const PDFAnnotation& a)
     auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(a.mouseUpAction());
     if (!remote)
         return QVariant();
-    return QVariantMap{{QStringLiteral("pageIndex"), remote->pageIndex() + 1},
-                       {QStringLiteral("targetPoint"), remote->point()}};
+    return QVariantMap { { QStringLiteral("pageIndex"), remote->pageIndex() + 1 },
+        { QStringLiteral("targetPoint"), remote->point() } };
 }
 
 namespace {
@@ -278,7 +330,7 @@ void replaceAction(PDFAnnotation& a, const std::shared_ptr<PDFAction>& action)
     a.setMouseUpAction(action);
     scriptChanged(a);
 }
-}  // namespace
+} // namespace
 
 QVariant scriptingURL(const PDFAnnotation& a)
 {
@@ -299,7 +351,8 @@ void setActionType(PDFAnnotation& a, quint32 code)
     if (code == VRL_fourCharCode("GoTo"))
         action = std::make_shared<PDFActionGoTo>(PDFDestination(a.page(), unspecified));
     else if (code == VRL_fourCharCode("RGTo"))
-        action = std::make_shared<PDFActionRemoteGoTo>(PDFNotFound, unspecified, QUrl::fromLocalFile(QString()));
+        action
+            = std::make_shared<PDFActionRemoteGoTo>(PDFNotFound, unspecified, QUrl::fromLocalFile(QString()));
     else if (code == VRL_fourCharCode("URLT"))
         action = std::make_shared<PDFActionURL>(QUrl(QString()));
     else if (code == VRL_fourCharCode("Namd"))
@@ -313,7 +366,8 @@ std::shared_ptr<PDFPage> actionPage(const PDFAnnotation& a)
 {
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(a.mouseUpAction()))
         return goTo->destination().page();
-    VRL_reportScriptError("Attempt to request the action page of an object that has no action page property.");
+    VRL_reportScriptError(
+        "Attempt to request the action page of an object that has no action page property.");
     return nullptr;
 }
 
@@ -321,7 +375,8 @@ void setActionPage(PDFAnnotation& a, const std::shared_ptr<PDFPage>& page)
 {
     auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(a.mouseUpAction());
     if (!goTo) {
-        VRL_reportScriptError("Attempt to set the action page of an object that has no action page property.");
+        VRL_reportScriptError(
+            "Attempt to set the action page of an object that has no action page property.");
         return;
     }
     goTo->setDestination(PDFDestination(page, goTo->destination().point()));
@@ -335,7 +390,8 @@ std::optional<QPointF> actionPoint(const PDFAnnotation& a)
         return goTo->destination().point();
     if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action))
         return remote->point();
-    VRL_reportScriptError("Attempt to request the action point of an object that has no action point property.");
+    VRL_reportScriptError(
+        "Attempt to request the action point of an object that has no action point property.");
     return std::nullopt;
 }
 
@@ -349,7 +405,8 @@ void setActionPoint(PDFAnnotation& a, const QPointF& point)
         remote->setPoint(point);
         replaceAction(a, remote);
     } else {
-        VRL_reportScriptError("Attempt to set the action point of an object that has no action point property.");
+        VRL_reportScriptError(
+            "Attempt to set the action point of an object that has no action point property.");
     }
 }
 
@@ -412,7 +469,8 @@ qint64 actionPageIndex(const PDFAnnotation& a)
     const auto action = a.mouseUpAction();
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
         const auto page = goTo->destination().page();
-        const qint64 raw = (page && page->document()) ? page->document()->indexForPage(page.get()) : PDFNotFound;
+        const qint64 raw
+            = (page && page->document()) ? page->document()->indexForPage(page.get()) : PDFNotFound;
         return raw == PDFNotFound ? PDFNotFound : raw + 1;
     }
     if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action))

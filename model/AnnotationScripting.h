@@ -24,8 +24,8 @@
 // The code of four characters.
 constexpr quint32 VRL_fourCharCode(const char (&c)[5])
 {
-    return (quint32(quint8(c[0])) << 24) | (quint32(quint8(c[1])) << 16) | (quint32(quint8(c[2])) << 8) |
-           quint32(quint8(c[3]));
+    return (quint32(quint8(c[0])) << 24) | (quint32(quint8(c[1])) << 16) | (quint32(quint8(c[2])) << 8)
+        | quint32(quint8(c[3]));
 }
 QString VRL_fourCharCodeString(quint32 code);
 

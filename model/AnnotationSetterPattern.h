@@ -12,7 +12,7 @@ bool VRL_registerInverseIfChanged(A& annotation, const V& oldValue, const V& new
 {
     if (oldValue == newValue)
         return false;
-    VRL_registerAnnotationUndo(annotation,
-                               [self, oldValue](plat::PDFAnnotation& a) { self(static_cast<A&>(a), oldValue); });
+    VRL_registerAnnotationUndo(
+        annotation, [self, oldValue](plat::PDFAnnotation& a) { self(static_cast<A&>(a), oldValue); });
     return true;
 }

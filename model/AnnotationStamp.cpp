@@ -25,13 +25,13 @@ QSizeF VRL_AnnotationStamp::sizeOfImage(const QImage& image)
 
 void VRL_AnnotationStamp::setStampImage(const QImage& image)
 {
-    image_ = image.copy();
+    m_image = image.copy();
     updateAppearance();
 }
 
 void VRL_AnnotationStamp::setFont(const std::optional<QFont>& font)
 {
-    font_ = font;
+    m_font = font;
     updateAppearance();
 }
 
@@ -44,9 +44,9 @@ void VRL_AnnotationStamp::setBounds(const QRectF& bounds)
 void VRL_AnnotationStamp::copyStateFrom(const PDFAnnotation& other)
 {
     if (auto* stamp = dynamic_cast<const VRL_AnnotationStamp*>(&other)) {
-        image_ = stamp->image_;
-        font_ = stamp->font_;
-        originalSize_ = stamp->originalSize_;
+        m_image = stamp->m_image;
+        m_font = stamp->m_font;
+        m_originalSize = stamp->m_originalSize;
     }
 }
 
@@ -56,9 +56,9 @@ void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) co
 {
     const QRectF r(QPointF(0, 0), size);
     painter.save();
-    if (!image_.isNull()) {
+    if (!m_image.isNull()) {
         painter.setOpacity(0.76);
-        painter.drawImage(r, image_, QRectF(0, 0, image_.width(), image_.height()));
+        painter.drawImage(r, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
         painter.setOpacity(1.0);
     } else {
         // The frame and one diagonal from the lower-left to the upper-right corner.
@@ -66,13 +66,14 @@ void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) co
         path.addRect(r);
         path.moveTo(r.bottomLeft());
         path.lineTo(r.topRight());
-        painter.strokePath(path, QPen(QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3), 1.0, Qt::SolidLine, Qt::FlatCap,
-                                      Qt::MiterJoin));
+        painter.strokePath(path,
+            QPen(QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3), 1.0, Qt::SolidLine, Qt::FlatCap,
+                Qt::MiterJoin));
     }
     const QString text = name();
     if (!text.isEmpty()) {
-        QFont f = font_.value_or(QFont(QStringLiteral("Helvetica")));
-        if (!font_)
+        QFont f = m_font.value_or(QFont(QStringLiteral("Helvetica")));
+        if (!m_font)
             f.setPointSizeF(12);
         const QFontMetricsF fm(f);
         const double tw = fm.horizontalAdvance(text), th = fm.height();
@@ -83,7 +84,10 @@ void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) co
     painter.restore();
 }
 
-void VRL_AnnotationStamp::drawOwnAppearance(QPainter& painter, const QSizeF& size) { drawContents(painter, size); }
+void VRL_AnnotationStamp::drawOwnAppearance(QPainter& painter, const QSizeF& size)
+{
+    drawContents(painter, size);
+}
 
 void VRL_AnnotationStamp::drawStamp(QPainter& painter) const
 {
@@ -157,35 +161,34 @@ void VRL_AnnotationStamp::undoableSetName(const QString& n)
     const QString old = name();
     if (old == n)
         return;
-    VRL_registerAnnotationUndo(*this, [old](PDFAnnotation& a) { static_cast<VRL_AnnotationStamp&>(a).undoableSetName(old); });
+    VRL_registerAnnotationUndo(
+        *this, [old](PDFAnnotation& a) { static_cast<VRL_AnnotationStamp&>(a).undoableSetName(old); });
     setName(n);
     finishStampEdit();
 }
 
 void VRL_AnnotationStamp::undoableSetStampTextFont(const std::optional<QFont>& f)
 {
-    const auto old = font_;
+    const auto old = m_font;
     if (old == f)
         return;
-    VRL_registerAnnotationUndo(*this, [old](PDFAnnotation& a) {
-        static_cast<VRL_AnnotationStamp&>(a).undoableSetStampTextFont(old);
-    });
+    VRL_registerAnnotationUndo(*this,
+        [old](PDFAnnotation& a) { static_cast<VRL_AnnotationStamp&>(a).undoableSetStampTextFont(old); });
     setFont(f);
     finishStampEdit();
 }
 
 void VRL_AnnotationStamp::undoableSetStampImage(const QImage& image)
 {
-    const QImage old = image_;
+    const QImage old = m_image;
     if (old.isNull() && image.isNull())
         return;
-    VRL_registerAnnotationUndo(*this, [old](PDFAnnotation& a) {
-        static_cast<VRL_AnnotationStamp&>(a).undoableSetStampImage(old);
-    });
-    image_ = image.copy();
+    VRL_registerAnnotationUndo(
+        *this, [old](PDFAnnotation& a) { static_cast<VRL_AnnotationStamp&>(a).undoableSetStampImage(old); });
+    m_image = image.copy();
     if (!image.isNull()) {
         const QSizeF size = sizeOfImage(image);
-        originalSize_ = size;
+        m_originalSize = size;
         setBounds(QRectF(bounds().topLeft(), size));
     } else {
         updateAppearance();

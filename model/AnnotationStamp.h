@@ -21,7 +21,8 @@ namespace plat {
 class PageCanvas;
 }
 
-class VRL_AnnotationStamp : public VRL_AnnotationOf<plat::PDFAnnotationStamp> {
+class VRL_AnnotationStamp : public VRL_AnnotationOf<plat::PDFAnnotationStamp>
+{
 public:
     VRL_AnnotationStamp() = default;
     explicit VRL_AnnotationStamp(const QRectF& bounds, const QString& name = QStringLiteral("Draft"));
@@ -29,13 +30,13 @@ public:
     BorderRule borderRule() const override { return BorderRule::B; }
 
     // ---- plain accessors (no undo, no announcement)
-    QImage stampImage() const { return image_; }
+    QImage stampImage() const { return m_image; }
     void setStampImage(const QImage& image);
     // Font of the name; none means Helvetica 12 pt.
-    std::optional<QFont> font() const { return font_; }
+    std::optional<QFont> font() const { return m_font; }
     void setFont(const std::optional<QFont>& font);
-    QSizeF originalSize() const { return originalSize_; }
-    void setOriginalSize(const QSizeF& size) { originalSize_ = size; }
+    QSizeF originalSize() const { return m_originalSize; }
+    void setOriginalSize(const QSizeF& size) { m_originalSize = size; }
 
     // The size of an image in points (its pixels at 72 per inch).
     static QSizeF sizeOfImage(const QImage& image);
@@ -71,7 +72,7 @@ private:
     // The drawing in a rectangle of the size, y down, origin top-left.
     void drawContents(QPainter& painter, const QSizeF& size) const;
     void finishStampEdit();
-    QImage image_;
-    std::optional<QFont> font_;
-    QSizeF originalSize_;
+    QImage m_image;
+    std::optional<QFont> m_font;
+    QSizeF m_originalSize;
 };

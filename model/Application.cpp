@@ -5,7 +5,8 @@
 
 #include <exception>
 
-VRL_Application::VRL_Application(int& argc, char** argv) : QApplication(argc, argv)
+VRL_Application::VRL_Application(int& argc, char** argv)
+    : QApplication(argc, argv)
 {
     load();
 }

@@ -20,16 +20,18 @@ VRL_DocumentDelegate* documentOf(const std::shared_ptr<VRL_PageObject>& owner)
     const auto page = owner->page();
     return page ? VRL_documentDelegate(static_cast<const plat::PDFPage*>(page.get())) : nullptr;
 }
-}  // namespace
+} // namespace
 
-TQBorderedTextView::TQBorderedTextView(QWidget* parent) : QTextEdit(parent)
+TQBorderedTextView::TQBorderedTextView(QWidget* parent)
+    : QTextEdit(parent)
 {
     setFrameStyle(QFrame::NoFrame);
     setViewportMargins(kRingWidth, kRingWidth, kRingWidth, kRingWidth);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-TQBorderedTextView::TQBorderedTextView(const QRectF& frame, QWidget* parent) : TQBorderedTextView(parent)
+TQBorderedTextView::TQBorderedTextView(const QRectF& frame, QWidget* parent)
+    : TQBorderedTextView(parent)
 {
     setGeometry(frame.toAlignedRect());
 }
@@ -38,7 +40,7 @@ TQBorderedTextView::~TQBorderedTextView() = default;
 
 void TQBorderedTextView::markRingNeedsDisplay()
 {
-    ++ringRedraws_;
+    ++m_ringRedraws;
     update();
 }
 
@@ -76,9 +78,9 @@ void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
 {
     // The owner ends its editing first, whatever the text view then does. A
     // popup menu of the view's own does not end it.
-    if (owner_ && event->reason() != Qt::PopupFocusReason)
-        if (VRL_DocumentDelegate* d = documentOf(owner_))
-            d->endEditingTextBox(*owner_);
+    if (m_owner && event->reason() != Qt::PopupFocusReason)
+        if (VRL_DocumentDelegate* d = documentOf(m_owner))
+            d->endEditingTextBox(*m_owner);
     QTextEdit::focusOutEvent(event);
     markRingNeedsDisplay();
 }
@@ -101,9 +103,9 @@ void TQBorderedTextView::keyPressEvent(QKeyEvent* event)
         return;
     }
     // The document is found before editing ends: ending lets the owner go.
-    auto* host = dynamic_cast<VRL_AnnotationRibbonHost*>(documentOf(owner_));
-    if (delegate_)
-        delegate_->endEditing();
+    auto* host = dynamic_cast<VRL_AnnotationRibbonHost*>(documentOf(m_owner));
+    if (m_delegate)
+        m_delegate->endEditing();
     if (host)
         host->turnOffCurrentActionForSegment(host->selectedAnnotationRibbonSegment());
     event->accept();

@@ -12,7 +12,8 @@
 class VRL_PageObject;
 
 // What the view asks of the object that set itself as its delegate.
-class TQBorderedTextViewDelegate {
+class TQBorderedTextViewDelegate
+{
 public:
     virtual ~TQBorderedTextViewDelegate() = default;
     virtual void endEditing() = 0;
@@ -21,7 +22,8 @@ public:
 // The annotation ribbon of the document that owns a page, as the view needs
 // it; the open document object (the page's PDF document's delegate)
 // implements it.
-class VRL_AnnotationRibbonHost {
+class VRL_AnnotationRibbonHost
+{
 public:
     virtual ~VRL_AnnotationRibbonHost() = default;
     // The selected segment of the annotation ribbon, -1 for none.
@@ -30,7 +32,8 @@ public:
     virtual void turnOffCurrentActionForSegment(int segment) = 0;
 };
 
-class TQBorderedTextView : public QTextEdit {
+class TQBorderedTextView : public QTextEdit
+{
     Q_OBJECT
 public:
     explicit TQBorderedTextView(QWidget* parent = nullptr);
@@ -39,18 +42,18 @@ public:
 
     // The text box whose text the view edits (held strongly); set by the box
     // each time it starts editing.
-    std::shared_ptr<VRL_PageObject> owner() const { return owner_; }
-    void setOwner(std::shared_ptr<VRL_PageObject> owner) { owner_ = std::move(owner); }
+    std::shared_ptr<VRL_PageObject> owner() const { return m_owner; }
+    void setOwner(std::shared_ptr<VRL_PageObject> owner) { m_owner = std::move(owner); }
     // Set by the free-text editor; the view's drawing does not read it.
-    bool drawsEditingBackground() const { return drawsEditingBackground_; }
-    void setDrawsEditingBackground(bool draws) { drawsEditingBackground_ = draws; }
+    bool drawsEditingBackground() const { return m_drawsEditingBackground; }
+    void setDrawsEditingBackground(bool draws) { m_drawsEditingBackground = draws; }
     // The object told when Escape ends editing (none: Escape ends nothing).
-    TQBorderedTextViewDelegate* textDelegate() const { return delegate_; }
-    void setTextDelegate(TQBorderedTextViewDelegate* delegate) { delegate_ = delegate; }
+    TQBorderedTextViewDelegate* textDelegate() const { return m_delegate; }
+    void setTextDelegate(TQBorderedTextViewDelegate* delegate) { m_delegate = delegate; }
 
     bool acceptsFirstResponder() const { return true; }
     // Number of times the ring area was marked for redrawing (tests).
-    int ringRedrawCount() const { return ringRedraws_; }
+    int ringRedrawCount() const { return m_ringRedraws; }
 
 protected:
     bool event(QEvent* event) override;
@@ -62,8 +65,8 @@ protected:
 private:
     void markRingNeedsDisplay();
     void paintRing();
-    std::shared_ptr<VRL_PageObject> owner_;
-    TQBorderedTextViewDelegate* delegate_ = nullptr;
-    bool drawsEditingBackground_ = false;
-    int ringRedraws_ = 0;
+    std::shared_ptr<VRL_PageObject> m_owner;
+    TQBorderedTextViewDelegate* m_delegate = nullptr;
+    bool m_drawsEditingBackground = false;
+    int m_ringRedraws = 0;
 };

@@ -10,8 +10,8 @@
 
 namespace {
 std::mutex g_mutex;
-std::atomic<bool> g_installed{false};
-}  // namespace
+std::atomic<bool> g_installed { false };
+} // namespace
 
 void VRL_installClassSubstitution()
 {

@@ -26,7 +26,7 @@ namespace plat {
 class PDFPage;
 class PDFAnnotation;
 class UndoManager;
-}  // namespace plat
+} // namespace plat
 
 class VRL_PDFDocument;
 class VRL_PDFPage;
@@ -67,14 +67,14 @@ public:
     // The canvas's zoom, view points per page point (1 without a canvas).
     virtual double canvasScaleFactor() const { return 1.0; }
     // Lays the canvas's document view out again (after a page box changed).
-    virtual void layoutDocumentView() {}
+    virtual void layoutDocumentView() { }
     // Marks the whole canvas for redrawing.
-    virtual void setCanvasNeedsDisplay() {}
+    virtual void setCanvasNeedsDisplay() { }
     // Asks, on the main queue, for a new layout of the canvas.
-    virtual void refreshLayouts() {}
+    virtual void refreshLayouts() { }
     // The text box being edited in the canvas, or none; ends its editing.
     virtual VRL_PageObject* textBoxBeingEdited() const { return nullptr; }
-    virtual void endEditingTextBox(VRL_PageObject&) {}
+    virtual void endEditingTextBox(VRL_PageObject&) { }
 
     // ---- imposition (while the canvas shows the imposed document)
     // Whether the canvas shows the imposed document.
@@ -147,7 +147,7 @@ public:
     // ---- finding in annotations
     // Called on the find's background thread for each match of a find in
     // note texts.
-    virtual void didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>&) {}
+    virtual void didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>&) { }
 };
 
 // The program's delegate of a PDF document, of a page's document or of an

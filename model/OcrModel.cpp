@@ -16,7 +16,10 @@ namespace {
 
 const char* const kTable = plat::kDefaultStringsTable;
 
-QString actionName(const char* key) { return plat::tr(kTable, key); }
+QString actionName(const char* key)
+{
+    return plat::tr(kTable, key);
+}
 
 template <class T>
 qsizetype indexOf(const std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item)
@@ -32,7 +35,7 @@ bool hasFamily(const QString& name)
     return QFontDatabase::families().contains(name, Qt::CaseInsensitive);
 }
 
-}  // namespace
+} // namespace
 
 // ---- attributed text helpers -----------------------------------------------------
 
@@ -43,7 +46,7 @@ plat::AttributedString make(const QString& string, const QVariantMap& attributes
     plat::AttributedString s;
     s.string = string;
     if (!string.isEmpty())
-        s.runs.append({0, string.size(), attributes});
+        s.runs.append({ 0, string.size(), attributes });
     return s;
 }
 
@@ -67,13 +70,14 @@ QVariantMap attributesAt(const plat::AttributedString& text, qsizetype position)
     return {};
 }
 
-plat::AttributedString withAttribute(const plat::AttributedString& text, const QString& name, const QVariant& value)
+plat::AttributedString withAttribute(
+    const plat::AttributedString& text, const QString& name, const QVariant& value)
 {
     plat::AttributedString s = text;
     if (s.string.isEmpty())
         return s;
     if (s.runs.isEmpty())
-        s.runs.append({0, s.string.size(), {}});
+        s.runs.append({ 0, s.string.size(), {} });
     for (auto& run : s.runs)
         run.attributes.insert(name, value);
     return s;
@@ -112,22 +116,24 @@ double width(const plat::AttributedString& text)
     return w;
 }
 
-}  // namespace VRL_OCRText
+} // namespace VRL_OCRText
 
 // ---- element -----------------------------------------------------------------------
 
 const plat::PropertyTable& VRL_OCRPageElement::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_OCRPageElement>()
-                                                 .property("bounds", &VRL_OCRPageElement::bounds,
-                                                           &VRL_OCRPageElement::setBounds)
-                                                 .property("selected", &VRL_OCRPageElement::isSelected,
-                                                           &VRL_OCRPageElement::setSelected)
-                                                 .build();
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_OCRPageElement>()
+              .property("bounds", &VRL_OCRPageElement::bounds, &VRL_OCRPageElement::setBounds)
+              .property("selected", &VRL_OCRPageElement::isSelected, &VRL_OCRPageElement::setSelected)
+              .build();
     return table;
 }
 
-void VRL_OCRPageElement::setBounds(const QRectF& bounds) { changeValue(QStringLiteral("bounds"), m_bounds, bounds); }
+void VRL_OCRPageElement::setBounds(const QRectF& bounds)
+{
+    changeValue(QStringLiteral("bounds"), m_bounds, bounds);
+}
 
 void VRL_OCRPageElement::setSelected(bool selected)
 {
@@ -135,7 +141,10 @@ void VRL_OCRPageElement::setSelected(bool selected)
         changeValue(QStringLiteral("selected"), m_selected, selected);
 }
 
-void VRL_OCRPageElement::setRecognizedText(const plat::AttributedString& text) { m_recognizedText = text; }
+void VRL_OCRPageElement::setRecognizedText(const plat::AttributedString& text)
+{
+    m_recognizedText = text;
+}
 
 bool VRL_OCRPageElement::isUndoingOrRedoing(const plat::UndoManager* um)
 {
@@ -172,17 +181,17 @@ void VRL_OCRPageElement::undoableSetBounds(const QRectF& bounds, plat::UndoManag
 
 const plat::PropertyTable& VRL_OCRSymbol::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_OCRSymbol>()
-                                                 .property("superScript", &VRL_OCRSymbol::isSuperScript,
-                                                           &VRL_OCRSymbol::setSuperScript)
-                                                 .property("subScript", &VRL_OCRSymbol::isSubScript,
-                                                           &VRL_OCRSymbol::setSubScript)
-                                                 .property("dropCap", &VRL_OCRSymbol::isDropCap, &VRL_OCRSymbol::setDropCap)
-                                                 .build(&VRL_OCRPageElement::kvTable());
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_OCRSymbol>()
+              .property("superScript", &VRL_OCRSymbol::isSuperScript, &VRL_OCRSymbol::setSuperScript)
+              .property("subScript", &VRL_OCRSymbol::isSubScript, &VRL_OCRSymbol::setSubScript)
+              .property("dropCap", &VRL_OCRSymbol::isDropCap, &VRL_OCRSymbol::setDropCap)
+              .build(&VRL_OCRPageElement::kvTable());
     return table;
 }
 
-std::shared_ptr<VRL_OCRSymbol> VRL_OCRSymbol::symbolWithText(const plat::AttributedString& text, const VRL_OCRSymbol& symbol)
+std::shared_ptr<VRL_OCRSymbol> VRL_OCRSymbol::symbolWithText(
+    const plat::AttributedString& text, const VRL_OCRSymbol& symbol)
 {
     auto s = create();
     s->m_symbolText = text;
@@ -201,7 +210,8 @@ QFont VRL_OCRSymbol::font() const
     QFont f;
     if (hasFamily(name)) {
         f = QFont(name);
-    } else if (QString spaced = QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')); hasFamily(spaced)) {
+    } else if (QString spaced = QString(name).replace(QLatin1Char('_'), QLatin1Char(' '));
+               hasFamily(spaced)) {
         f = QFont(spaced);
     } else {
         const bool serif = word && word->isSerif();
@@ -224,7 +234,10 @@ QFont VRL_OCRSymbol::font() const
     return f;
 }
 
-QVariantMap VRL_OCRSymbol::attributes() const { return {{VRL_OCRFontAttribute, font()}}; }
+QVariantMap VRL_OCRSymbol::attributes() const
+{
+    return { { VRL_OCRFontAttribute, font() } };
+}
 
 void VRL_OCRSymbol::setBounds(const QRectF& bounds, plat::UndoManager* um)
 {
@@ -265,9 +278,7 @@ void VRL_OCRSymbol::setParentWord(const std::shared_ptr<VRL_OCRWord>& word, plat
 
 QString VRL_OCRSymbol::description() const
 {
-    return QStringLiteral("<VRL_OCRSymbol: %1>, %2")
-        .arg(quintptr(this), 0, 16)
-        .arg(m_symbolText.string);
+    return QStringLiteral("<VRL_OCRSymbol: %1>, %2").arg(quintptr(this), 0, 16).arg(m_symbolText.string);
 }
 
 std::shared_ptr<VRL_OCRPage> VRL_OCRSymbol::ownerPage() const
@@ -280,19 +291,17 @@ std::shared_ptr<VRL_OCRPage> VRL_OCRSymbol::ownerPage() const
 
 const plat::PropertyTable& VRL_OCRWord::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_OCRWord>()
-                                                 .property("fontName", &VRL_OCRWord::fontName, &VRL_OCRWord::setFontName)
-                                                 .property("fontSize", &VRL_OCRWord::fontSize, &VRL_OCRWord::setFontSize)
-                                                 .property("serif", &VRL_OCRWord::isSerif, &VRL_OCRWord::setSerif)
-                                                 .property("bold", &VRL_OCRWord::isBold, &VRL_OCRWord::setBold)
-                                                 .property("italic", &VRL_OCRWord::isItalic, &VRL_OCRWord::setItalic)
-                                                 .property("underlined", &VRL_OCRWord::isUnderlined,
-                                                           &VRL_OCRWord::setUnderlined)
-                                                 .property("monospace", &VRL_OCRWord::isMonospace,
-                                                           &VRL_OCRWord::setMonospace)
-                                                 .property("smallCaps", &VRL_OCRWord::isSmallCaps,
-                                                           &VRL_OCRWord::setSmallCaps)
-                                                 .build(&VRL_OCRPageElement::kvTable());
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_OCRWord>()
+              .property("fontName", &VRL_OCRWord::fontName, &VRL_OCRWord::setFontName)
+              .property("fontSize", &VRL_OCRWord::fontSize, &VRL_OCRWord::setFontSize)
+              .property("serif", &VRL_OCRWord::isSerif, &VRL_OCRWord::setSerif)
+              .property("bold", &VRL_OCRWord::isBold, &VRL_OCRWord::setBold)
+              .property("italic", &VRL_OCRWord::isItalic, &VRL_OCRWord::setItalic)
+              .property("underlined", &VRL_OCRWord::isUnderlined, &VRL_OCRWord::setUnderlined)
+              .property("monospace", &VRL_OCRWord::isMonospace, &VRL_OCRWord::setMonospace)
+              .property("smallCaps", &VRL_OCRWord::isSmallCaps, &VRL_OCRWord::setSmallCaps)
+              .build(&VRL_OCRPageElement::kvTable());
     return table;
 }
 
@@ -361,7 +370,8 @@ void VRL_OCRWord::removeSymbol(const std::shared_ptr<VRL_OCRSymbol>& symbol)
         m_symbols.erase(m_symbols.begin() + i);
 }
 
-void VRL_OCRWord::addSymbols(const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
+void VRL_OCRWord::addSymbols(
+    const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
 {
     auto self = std::static_pointer_cast<VRL_OCRWord>(shared_from_this());
     if (um)
@@ -376,7 +386,8 @@ void VRL_OCRWord::addSymbols(const std::vector<std::shared_ptr<VRL_OCRSymbol>>& 
         um->setActionName(actionName("symbol addition"));
 }
 
-void VRL_OCRWord::removeSymbols(const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
+void VRL_OCRWord::removeSymbols(
+    const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
 {
     auto self = std::static_pointer_cast<VRL_OCRWord>(shared_from_this());
     if (um)
@@ -445,12 +456,11 @@ std::shared_ptr<VRL_OCRPage> VRL_OCRWord::ownerPage() const
 
 const plat::PropertyTable& VRL_OCRLine::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_OCRLine>()
-                                                 .property("baselineAtHead", &VRL_OCRLine::baselineAtHead,
-                                                           &VRL_OCRLine::setBaselineAtHead)
-                                                 .property("baselineAtTail", &VRL_OCRLine::baselineAtTail,
-                                                           &VRL_OCRLine::setBaselineAtTail)
-                                                 .build(&VRL_OCRPageElement::kvTable());
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_OCRLine>()
+              .property("baselineAtHead", &VRL_OCRLine::baselineAtHead, &VRL_OCRLine::setBaselineAtHead)
+              .property("baselineAtTail", &VRL_OCRLine::baselineAtTail, &VRL_OCRLine::setBaselineAtTail)
+              .build(&VRL_OCRPageElement::kvTable());
     return table;
 }
 
@@ -536,10 +546,10 @@ void VRL_OCRLine::layoutText()
 
 const plat::PropertyTable& VRL_OCRPage::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_OCRPage>()
-                                                 .property("recognizedBox", &VRL_OCRPage::recognizedBox,
-                                                           &VRL_OCRPage::setRecognizedBox)
-                                                 .build();
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_OCRPage>()
+              .property("recognizedBox", &VRL_OCRPage::recognizedBox, &VRL_OCRPage::setRecognizedBox)
+              .build();
     return table;
 }
 
@@ -580,7 +590,7 @@ void postPageRedisplay(VRL_OCRPage* page, const QRectF& rect)
     info.insert(QStringLiteral("rect"), rect);
     plat::NotificationCenter::defaultCenter().post(QStringLiteral("VRL_ObjectNeedsRedisplaying"), page, info);
 }
-}  // namespace
+} // namespace
 
 void VRL_OCRPage::insertLine(const std::shared_ptr<VRL_OCRLine>& line, qsizetype index, plat::UndoManager* um)
 {

@@ -30,7 +30,7 @@
 namespace plat {
 class PDFPage;
 class UndoManager;
-}
+} // namespace plat
 
 class VRL_OCRPage;
 class VRL_OCRLine;
@@ -38,9 +38,9 @@ class VRL_OCRWord;
 class VRL_OCRSymbol;
 
 // Attribute names of the texts of the tree.
-inline const QString VRL_OCRFontAttribute = QStringLiteral("NSFont");             // QFont (or plat::FontDescriptor)
-inline const QString VRL_OCRColorAttribute = QStringLiteral("NSColor");           // QColor
-inline const QString VRL_OCRKernAttribute = QStringLiteral("NSKern");             // double, points after each character
+inline const QString VRL_OCRFontAttribute = QStringLiteral("NSFont"); // QFont (or plat::FontDescriptor)
+inline const QString VRL_OCRColorAttribute = QStringLiteral("NSColor"); // QColor
+inline const QString VRL_OCRKernAttribute = QStringLiteral("NSKern"); // double, points after each character
 
 // Small helpers on attributed strings used by the tree and its drawing.
 namespace VRL_OCRText {
@@ -50,13 +50,14 @@ plat::AttributedString concat(const plat::AttributedString& a, const plat::Attri
 // The attributes at a character position (empty when out of range).
 QVariantMap attributesAt(const plat::AttributedString& text, qsizetype position);
 // The text with one attribute set over its whole length.
-plat::AttributedString withAttribute(const plat::AttributedString& text, const QString& name, const QVariant& value);
+plat::AttributedString withAttribute(
+    const plat::AttributedString& text, const QString& name, const QVariant& value);
 // The font of the attributes (a QFont or a FontDescriptor); Helvetica 12 when none.
 QFont font(const QVariantMap& attributes);
 // Drawn width of the text: each run in its font, its kerning added after
 // every character.
 double width(const plat::AttributedString& text);
-}  // namespace VRL_OCRText
+} // namespace VRL_OCRText
 
 class VRL_OCRPageElement : public plat::KVObject, public std::enable_shared_from_this<VRL_OCRPageElement>
 {
@@ -83,8 +84,8 @@ public:
 
     // Text layout and corrections belong to the OCR subsystem; the base class
     // does nothing.
-    virtual void layoutText() {}
-    virtual void textChanged(const plat::AttributedString&) {}
+    virtual void layoutText() { }
+    virtual void textChanged(const plat::AttributedString&) { }
 
     // Undoable move (the canvas drags elements with it). The action name is
     // set every time, also while undoing or redoing.
@@ -112,7 +113,8 @@ public:
     VRL_OCRSymbol() = default;
     static std::shared_ptr<VRL_OCRSymbol> create() { return std::make_shared<VRL_OCRSymbol>(); }
     // A new symbol with a copy of the text and the flags and bounds of symbol.
-    static std::shared_ptr<VRL_OCRSymbol> symbolWithText(const plat::AttributedString& text, const VRL_OCRSymbol& symbol);
+    static std::shared_ptr<VRL_OCRSymbol> symbolWithText(
+        const plat::AttributedString& text, const VRL_OCRSymbol& symbol);
 
     const plat::PropertyTable& kvTable() const override;
 
@@ -193,8 +195,10 @@ public:
     // The same, undoably: undo puts the word and every symbol back exactly.
     void setBounds(const QRectF& bounds, plat::UndoManager* undoManager);
     void removeSymbol(const std::shared_ptr<VRL_OCRSymbol>& symbol);
-    void addSymbols(const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* undoManager);
-    void removeSymbols(const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* undoManager);
+    void addSymbols(
+        const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* undoManager);
+    void removeSymbols(
+        const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* undoManager);
     void setRecognizedText(const plat::AttributedString& text, plat::UndoManager* undoManager);
     using VRL_OCRPageElement::setRecognizedText;
     // Sets fontSize and gives every symbol its font at that size; the OCR
@@ -243,7 +247,8 @@ public:
 
     // Moves the words by the change of origin.
     void setBounds(const QRectF& bounds) override;
-    void insertWord(const std::shared_ptr<VRL_OCRWord>& word, qsizetype index, plat::UndoManager* undoManager);
+    void insertWord(
+        const std::shared_ptr<VRL_OCRWord>& word, qsizetype index, plat::UndoManager* undoManager);
     // Removing the only word removes the whole line from its page instead.
     void removeWord(const std::shared_ptr<VRL_OCRWord>& word, plat::UndoManager* undoManager);
     void removeWord(const std::shared_ptr<VRL_OCRWord>& word);
@@ -283,7 +288,8 @@ public:
     // Every line's text followed by "\n".
     plat::AttributedString text() const;
 
-    void insertLine(const std::shared_ptr<VRL_OCRLine>& line, qsizetype index, plat::UndoManager* undoManager);
+    void insertLine(
+        const std::shared_ptr<VRL_OCRLine>& line, qsizetype index, plat::UndoManager* undoManager);
     void removeLine(const std::shared_ptr<VRL_OCRLine>& line, plat::UndoManager* undoManager);
     void removeLine(const std::shared_ptr<VRL_OCRLine>& line);
 

@@ -15,8 +15,7 @@ namespace VRL_RecognizedText {
 namespace {
 
 // Visits the elements of one level in tree order; stops when fn returns false.
-template <class Fn>
-void forEachElement(const VRL_OCRPage* page, int scope, Fn&& fn)
+template <class Fn> void forEachElement(const VRL_OCRPage* page, int scope, Fn&& fn)
 {
     if (!page)
         return;
@@ -41,7 +40,8 @@ void forEachElement(const VRL_OCRPage* page, int scope, Fn&& fn)
 
 bool holds(const QRectF& r, const QPointF& p)
 {
-    return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() >= r.top() && p.y() < r.top() + r.height();
+    return p.x() >= r.left() && p.x() < r.left() + r.width() && p.y() >= r.top()
+        && p.y() < r.top() + r.height();
 }
 
 QFont fontWithKern(const QVariantMap& attributes)
@@ -68,7 +68,8 @@ void drawAttributedString(QPainter& p, const plat::AttributedString& text, const
         const QString part = text.string.mid(from, length);
         const QFont f = fontWithKern(attributes);
         const QVariant c = attributes.value(VRL_OCRColorAttribute);
-        const QColor colour = c.metaType() == QMetaType::fromType<QColor>() ? c.value<QColor>() : QColor(Qt::black);
+        const QColor colour
+            = c.metaType() == QMetaType::fromType<QColor>() ? c.value<QColor>() : QColor(Qt::black);
         VRL_drawTextLine(p, part, f, colour, QPointF(x, baseline));
         x += VRL_OCRText::width(VRL_OCRText::make(part, attributes));
     };
@@ -81,9 +82,10 @@ void drawAttributedString(QPainter& p, const plat::AttributedString& text, const
     drawPart(covered, text.string.size() - covered, {});
 }
 
-}  // namespace
+} // namespace
 
-std::shared_ptr<VRL_OCRPageElement> recognizedElementAtPoint(const VRL_OCRPage* page, const QPointF& point, int scope)
+std::shared_ptr<VRL_OCRPageElement> recognizedElementAtPoint(
+    const VRL_OCRPage* page, const QPointF& point, int scope)
 {
     std::shared_ptr<VRL_OCRPageElement> found;
     forEachElement(page, scope, [&](const std::shared_ptr<VRL_OCRPageElement>& e) {
@@ -166,14 +168,14 @@ void fitMutableAttributedString(plat::AttributedString& text, double target)
 }
 
 void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& delta, const QColor& color,
-                          bool finalizingOCR, bool hideOriginalPage)
+    bool finalizingOCR, bool hideOriginalPage)
 {
     p.save();
     if (finalizingOCR) {
         for (const auto& line : page.lines()) {
             for (const auto& word : line->words()) {
-                plat::AttributedString text =
-                    VRL_OCRText::withAttribute(word->recognizedText(), VRL_OCRColorAttribute, color);
+                plat::AttributedString text
+                    = VRL_OCRText::withAttribute(word->recognizedText(), VRL_OCRColorAttribute, color);
                 fitMutableAttributedString(text, word->bounds().width());
                 const double y = hideOriginalPage ? line->baselineAtHead().y() : line->bounds().y();
                 drawAttributedString(p, text, QPointF(word->bounds().x() + delta.x(), y + delta.y()));
@@ -201,14 +203,15 @@ void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& d
                 layout.endLayout();
                 const auto runs = layout.glyphRuns();
                 if (!runs.isEmpty() && !runs.first().glyphIndexes().isEmpty())
-                    lowest = runs.first().rawFont().boundingRect(runs.first().glyphIndexes().first()).bottom();
+                    lowest
+                        = runs.first().rawFont().boundingRect(runs.first().glyphIndexes().first()).bottom();
                 const QRectF b = symbol->bounds();
-                VRL_drawTextLine(p, text.string, font, color,
-                                 QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
+                VRL_drawTextLine(
+                    p, text.string, font, color, QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
             }
         }
     }
     p.restore();
 }
 
-}  // namespace VRL_RecognizedText
+} // namespace VRL_RecognizedText

@@ -24,7 +24,8 @@ namespace VRL_RecognizedText {
 
 // The first element of the level whose rectangle holds the point (left and
 // bottom edges inside, right and top edges outside), or null.
-std::shared_ptr<VRL_OCRPageElement> recognizedElementAtPoint(const VRL_OCRPage* page, const QPointF& point, int scope);
+std::shared_ptr<VRL_OCRPageElement> recognizedElementAtPoint(
+    const VRL_OCRPage* page, const QPointF& point, int scope);
 // Every element of the level whose rectangle meets the rectangle.
 VRL_OCRElementList recognizedElementsWithinRect(const VRL_OCRPage* page, const QRectF& rect, int scope);
 VRL_OCRElementList selectedOCRElementsForScope(const VRL_OCRPage* page, int scope);
@@ -41,7 +42,7 @@ void fitMutableAttributedString(plat::AttributedString& text, double width);
 // the drawn box's origin. Word by word when finalizing (each word's text
 // fitted to its width, on the line's baseline when hideOriginalPage), else
 // symbol by symbol with each glyph's lowest point on the symbol's bottom edge.
-void renderRecognizedText(QPainter& painter, const VRL_OCRPage& page, const QPointF& boxDelta, const QColor& color,
-                          bool finalizingOCR, bool hideOriginalPage);
+void renderRecognizedText(QPainter& painter, const VRL_OCRPage& page, const QPointF& boxDelta,
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage);
 
-}  // namespace VRL_RecognizedText
+} // namespace VRL_RecognizedText

@@ -38,7 +38,7 @@ void registerUndo(PDFOutline& outline, std::function<void(PDFOutline&)> call)
     else
         um->registerUndo(&outline, [o = &outline, call] { call(*o); });
 }
-}  // namespace
+} // namespace
 
 std::vector<VRL_OutlinePtr> outlineChildren(const PDFOutline& outline)
 {
@@ -63,16 +63,23 @@ void removeChildren(PDFOutline&, const std::vector<VRL_OutlinePtr>& children)
             child->removeFromParent();
 }
 
-plat::UndoManager* outlineUndoManager(const PDFOutline& outline) { return VRL_undoManagerForDocument(documentOf(outline)); }
+plat::UndoManager* outlineUndoManager(const PDFOutline& outline)
+{
+    return VRL_undoManagerForDocument(documentOf(outline));
+}
 
 namespace {
 // What an outline leads to: its action, or else its destination.
-struct OutlineTarget {
+struct OutlineTarget
+{
     std::shared_ptr<plat::PDFAction> action;
     plat::PDFDestination destination;
 };
 
-OutlineTarget targetOf(const PDFOutline& outline) { return {outline.action(), outline.destination()}; }
+OutlineTarget targetOf(const PDFOutline& outline)
+{
+    return { outline.action(), outline.destination() };
+}
 
 void restoreTarget(PDFOutline& outline, const OutlineTarget& target)
 {
@@ -84,18 +91,18 @@ void restoreTarget(PDFOutline& outline, const OutlineTarget& target)
         outline.setDestination(target.destination);
     markDirty(outline);
 }
-}  // namespace
+} // namespace
 
 void undoableSetAction(PDFOutline& outline, const std::shared_ptr<plat::PDFAction>& action)
 {
-    restoreTarget(outline, {action ? action : nullptr, plat::PDFDestination()});
+    restoreTarget(outline, { action ? action : nullptr, plat::PDFDestination() });
 }
 
 void undoableSetDestination(PDFOutline& outline, const plat::PDFDestination& destination)
 {
     if (!outline.action() && outline.destination() == destination)
         return;
-    restoreTarget(outline, {nullptr, destination});
+    restoreTarget(outline, { nullptr, destination });
 }
 
 VRL_OutlinePtr lastDescendant(const PDFOutline& outline)
@@ -155,8 +162,8 @@ qint64 indexOfDestinationPage(const PDFOutline& outline)
     return doc->indexForPage(page.get());
 }
 
-void collectOutlinesDestinedToPage(const PDFOutline& outline, const plat::PDFPage* page,
-                                   std::vector<VRL_OutlinePtr>& into)
+void collectOutlinesDestinedToPage(
+    const PDFOutline& outline, const plat::PDFPage* page, std::vector<VRL_OutlinePtr>& into)
 {
     if (page && outline.destination().page().get() == page)
         if (auto self = std::const_pointer_cast<PDFOutline>(outline.weak_from_this().lock()))

@@ -42,8 +42,8 @@ qint64 outlineLevel(const plat::PDFOutline& outline);
 qint64 indexOfDestinationPage(const plat::PDFOutline& outline);
 // Appends, in reading order, this outline (when it leads to the page) and
 // every descendant that does.
-void collectOutlinesDestinedToPage(const plat::PDFOutline& outline, const plat::PDFPage* page,
-                                   std::vector<VRL_OutlinePtr>& into);
+void collectOutlinesDestinedToPage(
+    const plat::PDFOutline& outline, const plat::PDFPage* page, std::vector<VRL_OutlinePtr>& into);
 // The outline's index among its parent's children (the index of its
 // specifier under the key "outlines" of its parent, or of the document for
 // top-level items); none for the root.

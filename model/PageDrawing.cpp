@@ -14,13 +14,18 @@ using plat::PDFDisplayBox;
 
 // ---- transformed canvas ---------------------------------------------------------------
 
-VRL_TransformedPageCanvas::VRL_TransformedPageCanvas(plat::PageCanvas& base, const QTransform& transform,
-                                                     const QPainterPath& clip)
-    : m_base(base), m_transform(transform), m_clip(clip)
+VRL_TransformedPageCanvas::VRL_TransformedPageCanvas(
+    plat::PageCanvas& base, const QTransform& transform, const QPainterPath& clip)
+    : m_base(base)
+    , m_transform(transform)
+    , m_clip(clip)
 {
 }
 
-VRL_TransformedPageCanvas::~VRL_TransformedPageCanvas() { finish(); }
+VRL_TransformedPageCanvas::~VRL_TransformedPageCanvas()
+{
+    finish();
+}
 
 QPainter& VRL_TransformedPageCanvas::painter()
 {
@@ -44,8 +49,8 @@ void VRL_TransformedPageCanvas::finish()
     }
 }
 
-void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
-                                            const QPainterPath& clip)
+void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area,
+    const QTransform& transform, const QPainterPath& clip)
 {
     finish();
     QPainterPath c = m_clip;
@@ -56,7 +61,8 @@ void VRL_TransformedPageCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDF
     m_base.drawPdfPage(page, area, transform * m_transform, c);
 }
 
-void VRL_TransformedPageCanvas::drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform)
+void VRL_TransformedPageCanvas::drawAnnotationFlat(
+    const plat::PDFAnnotation& annotation, const QTransform& transform)
 {
     finish();
     m_base.drawAnnotationFlat(annotation, transform * m_transform);
@@ -87,7 +93,10 @@ namespace VRL_PageDrawing {
 
 namespace {
 
-int normalizedRotation(int rotation) { return ((rotation % 360) + 360) % 360; }
+int normalizedRotation(int rotation)
+{
+    return ((rotation % 360) + 360) % 360;
+}
 
 bool sameSize(const QSizeF& a, const QSizeF& b)
 {
@@ -112,19 +121,20 @@ QSizeF displayedSize(const QRectF& box, int rotation)
     return (r == 90 || r == 270) ? box.size().transposed() : box.size();
 }
 
-}  // namespace
+} // namespace
 
 bool drawsScaledContent(const VRL_PageDrawingInput& in, const VRL_PageBoxes& boxes)
 {
     const QSizeF original = in.originalMediaBox.size();
-    return in.scalesToCurrentMediaBox && original.width() > 0 && original.height() > 0 &&
-           !sameSize(boxes[0].size(), original);
+    return in.scalesToCurrentMediaBox && original.width() > 0 && original.height() > 0
+        && !sameSize(boxes[0].size(), original);
 }
 
-QPointF proportionateScalingOffsetForBox(const VRL_PageDrawingInput& in, const VRL_PageBoxes& boxes, int rotation,
-                                         PDFDisplayBox box)
+QPointF proportionateScalingOffsetForBox(
+    const VRL_PageDrawingInput& in, const VRL_PageBoxes& boxes, int rotation, PDFDisplayBox box)
 {
-    if (!drawsScaledContent(in, boxes) || in.proportionateScalingAlignment > 3 || in.proportionateScalingAlignment < 0)
+    if (!drawsScaledContent(in, boxes) || in.proportionateScalingAlignment > 3
+        || in.proportionateScalingAlignment < 0)
         return QPointF(0, 0);
     const QRectF& m = boxes[0];
     const QRectF& b = boxRect(boxes, box);
@@ -138,36 +148,50 @@ QPointF proportionateScalingOffsetForBox(const VRL_PageDrawingInput& in, const V
     switch (in.proportionateScalingAlignment) {
     case 0:
         switch (r) {
-        case 0: return media ? QPointF(0, 0) : QPointF(-bx, -by);
-        case 90: return media ? QPointF(0, mw - W) : QPointF(mh - H - by, bx + bw - W);
-        case 180: return media ? QPointF(mw - W, mh - H) : QPointF(bx + bw - W, by + bh - H);
-        case 270: return media ? QPointF(mh - H, 0) : QPointF(by + bh - H, -bx);
-        default: return QPointF(0, 0);
+        case 0:
+            return media ? QPointF(0, 0) : QPointF(-bx, -by);
+        case 90:
+            return media ? QPointF(0, mw - W) : QPointF(mh - H - by, bx + bw - W);
+        case 180:
+            return media ? QPointF(mw - W, mh - H) : QPointF(bx + bw - W, by + bh - H);
+        case 270:
+            return media ? QPointF(mh - H, 0) : QPointF(by + bh - H, -bx);
+        default:
+            return QPointF(0, 0);
         }
     case 1:
         switch (r) {
-        case 0: return media ? QPointF((mw - W) / 2, (mh - H) / 2) : QPointF((mw - W) / 2 - bx, (mh - H) / 2 - by);
+        case 0:
+            return media ? QPointF((mw - W) / 2, (mh - H) / 2)
+                         : QPointF((mw - W) / 2 - bx, (mh - H) / 2 - by);
         case 90:
-            return media ? QPointF((mh - H) / 2, (mw - W) / 2) : QPointF((mh - H) / 2 - by, (mw - W) / 2 - mw + bx + bw);
+            return media ? QPointF((mh - H) / 2, (mw - W) / 2)
+                         : QPointF((mh - H) / 2 - by, (mw - W) / 2 - mw + bx + bw);
         case 180:
             return media ? QPointF((mw - W) / 2, (mh - H) / 2)
                          : QPointF((mw - W) / 2 - mw + bx + bw, (mh - H) / 2 - mh + by + bh);
         default:
-            return media ? QPointF((mh - H) / 2, (mw - W) / 2) : QPointF((mh - H) / 2 - mh + by + bh, (mw - W) / 2 - bx);
+            return media ? QPointF((mh - H) / 2, (mw - W) / 2)
+                         : QPointF((mh - H) / 2 - mh + by + bh, (mw - W) / 2 - bx);
         }
     case 2:
         switch (r) {
-        case 0: return media ? QPointF(mw - W, mh - H) : QPointF(mw - W - bx, mh - H - by);
-        case 90: return media ? QPointF(mh - H, 0) : QPointF(mh - H - by, bx + bw - mw);
-        case 180: return media ? QPointF(0, 0) : QPointF(bx + bw - mw, by + bh - mh);
-        default: return media ? QPointF(0, mw - W) : QPointF(by + bh - mh, mw - W - bx);
+        case 0:
+            return media ? QPointF(mw - W, mh - H) : QPointF(mw - W - bx, mh - H - by);
+        case 90:
+            return media ? QPointF(mh - H, 0) : QPointF(mh - H - by, bx + bw - mw);
+        case 180:
+            return media ? QPointF(0, 0) : QPointF(bx + bw - mw, by + bh - mh);
+        default:
+            return media ? QPointF(0, mw - W) : QPointF(by + bh - mh, mw - W - bx);
         }
-    default: return QPointF(-mx, -my);
+    default:
+        return QPointF(-mx, -my);
     }
 }
 
-QTransform drawingTransformForBox(const VRL_PageDrawingInput& in, const VRL_PageBoxes& boxes, int rotation,
-                                  PDFDisplayBox box)
+QTransform drawingTransformForBox(
+    const VRL_PageDrawingInput& in, const VRL_PageBoxes& boxes, int rotation, PDFDisplayBox box)
 {
     QTransform t;
     if (in.hasDelegate && in.drawPagesMirrored) {
@@ -194,14 +218,19 @@ QTransform displaySpaceTransform(const QRectF& b, int rotation)
 {
     const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
     switch (normalizedRotation(rotation)) {
-    case 90: return QTransform(0, -1, 1, 0, -y, x + w);
-    case 180: return QTransform(-1, 0, 0, -1, x + w, y + h);
-    case 270: return QTransform(0, 1, -1, 0, y + h, -x);
-    default: return QTransform(1, 0, 0, 1, -x, -y);
+    case 90:
+        return QTransform(0, -1, 1, 0, -y, x + w);
+    case 180:
+        return QTransform(-1, 0, 0, -1, x + w, y + h);
+    case 270:
+        return QTransform(0, 1, -1, 0, y + h, -x);
+    default:
+        return QTransform(1, 0, 0, 1, -x, -y);
     }
 }
 
-void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, const VRL_PageDrawingInput& in)
+void drawPage(
+    plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, const VRL_PageDrawingInput& in)
 {
     auto locked = [&in](auto&& fn) {
         if (in.drawLock) {
@@ -250,7 +279,7 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
             if (w)
                 watermarks.push_back(w);
         std::stable_sort(watermarks.begin(), watermarks.end(),
-                         [](const auto& a, const auto& b) { return a->layer() > b->layer(); });
+            [](const auto& a, const auto& b) { return a->layer() > b->layer(); });
     }
     auto drawWatermarks = [&](int order) {
         if (watermarks.empty())
@@ -269,8 +298,8 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
         if (color.alpha() > 0 || external) {
             const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.ocrPageInfo->recognizedBox()));
             const QPointF delta = recognized.topLeft() - boxE.topLeft();
-            VRL_RecognizedText::renderRecognizedText(display.painter(), *in.ocrPageInfo, delta, color,
-                                                     in.finalizingOCR, in.hideOriginalPage);
+            VRL_RecognizedText::renderRecognizedText(
+                display.painter(), *in.ocrPageInfo, delta, color, in.finalizingOCR, in.hideOriginalPage);
             display.finish();
         }
     }
@@ -290,8 +319,9 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
             locked([&] {
                 // Scaled content shows all of its first-loaded box, not
                 // just what lies inside the page's new one.
-                pageSpace.drawPdfPage(page, scaledContent ? plat::PDFContentArea(boxE) : plat::PDFContentArea(e),
-                                      QTransform(), QPainterPath());
+                pageSpace.drawPdfPage(page,
+                    scaledContent ? plat::PDFContentArea(boxE) : plat::PDFContentArea(e), QTransform(),
+                    QPainterPath());
                 drawAnnotations();
             });
         }
@@ -315,7 +345,7 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
 
     if (in.hasDelegate && in.pageLabel.mode != 0 && !in.label.isEmpty())
         VRL_PageLabel::drawPageLabel(pageSpace.painter(), in.label, in.pageLabel, in.pageListIndex, boxes[0],
-                                     boxRect(boxes, in.canvasDisplayBox));
+            boxRect(boxes, in.canvasDisplayBox));
 
     if (in.hasDelegate) {
         const VRL_PrinterMarkSettings& m = in.marks;
@@ -327,13 +357,13 @@ void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, 
         if (m.drawsRegistrationMarks)
             VRL_PageMarks::drawRegistrationMarks(pageSpace.painter(), trim, m);
         if (m.drawsColorsBar)
-            VRL_PageMarks::drawColorBarInRect(pageSpace.painter(), VRL_PageMarks::colorBarRect(trim, m),
-                                              m.colorBarColors);
+            VRL_PageMarks::drawColorBarInRect(
+                pageSpace.painter(), VRL_PageMarks::colorBarRect(trim, m), m.colorBarColors);
         if (m.drawsGraysBar)
-            VRL_PageMarks::drawGrayBarInRect(pageSpace.painter(), VRL_PageMarks::grayBarRect(trim, m),
-                                             m.grayBarColors);
+            VRL_PageMarks::drawGrayBarInRect(
+                pageSpace.painter(), VRL_PageMarks::grayBarRect(trim, m), m.grayBarColors);
     }
     pageSpace.finish();
 }
 
-}  // namespace VRL_PageDrawing
+} // namespace VRL_PageDrawing

@@ -13,8 +13,8 @@
 
 #include "model/PageLabelDrawing.h"
 #include "model/PageMarks.h"
-#include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/PDFTypes.h"
+#include "platform/pdf/PageCanvas.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -47,14 +47,15 @@ class VRL_Watermark;
 class VRL_TransformedPageCanvas : public plat::PageCanvas
 {
 public:
-    VRL_TransformedPageCanvas(plat::PageCanvas& base, const QTransform& transform, const QPainterPath& clip = {});
+    VRL_TransformedPageCanvas(
+        plat::PageCanvas& base, const QTransform& transform, const QPainterPath& clip = {});
     ~VRL_TransformedPageCanvas() override;
     VRL_TransformedPageCanvas(const VRL_TransformedPageCanvas&) = delete;
     VRL_TransformedPageCanvas& operator=(const VRL_TransformedPageCanvas&) = delete;
 
     QPainter& painter() override;
     void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
-                     const QPainterPath& clip) override;
+        const QPainterPath& clip) override;
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_base.renderTargetIsExternal(); }
@@ -81,7 +82,7 @@ struct VRL_PageDrawingInput
     plat::PDFDisplayBox effectiveDisplayBox = plat::PDFDisplayBox::Media;
     bool scalesToCurrentMediaBox = false;
     QRectF originalMediaBox;
-    QSizeF scale{1, 1};
+    QSizeF scale { 1, 1 };
     int proportionateScalingAlignment = 0; // 0 bottom/left, 1 centre, 2 top/right, 3 manual
     qint64 rawIndexInDocument = plat::PDFNotFound; // not found: a filler page
     bool hideOriginalPage = false;
@@ -120,12 +121,12 @@ struct VRL_PageDrawingInput
 namespace VRL_PageDrawing {
 
 // The offset that places scaled content in the media box by the alignment.
-QPointF proportionateScalingOffsetForBox(const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes, int rotation,
-                                         plat::PDFDisplayBox box);
+QPointF proportionateScalingOffsetForBox(
+    const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes, int rotation, plat::PDFDisplayBox box);
 // Mirroring and content scaling for the box, in the box's displayed space
 // (origin at its corner, y upwards, rotation applied).
-QTransform drawingTransformForBox(const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes, int rotation,
-                                  plat::PDFDisplayBox box);
+QTransform drawingTransformForBox(
+    const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes, int rotation, plat::PDFDisplayBox box);
 // Maps page space to the displayed space of the box rectangle (origin at the
 // displayed box's lower-left corner, y upwards) for the rotation.
 QTransform displaySpaceTransform(const QRectF& box, int rotation);
@@ -138,6 +139,7 @@ VRL_PageDrawingInput inputForPage(VRL_PDFPage& page, const plat::PageCanvas& can
 
 // The whole drawing of the page onto the canvas (whose user space is the
 // page's). box is the box the caller asked for.
-void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, plat::PDFDisplayBox box, const VRL_PageDrawingInput& input);
+void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, plat::PDFDisplayBox box,
+    const VRL_PageDrawingInput& input);
 
-}  // namespace VRL_PageDrawing
+} // namespace VRL_PageDrawing

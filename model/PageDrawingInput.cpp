@@ -18,7 +18,8 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(VRL_PDFPage& page, const plat
     VRL_DocumentDelegate* d = page.documentDelegate();
     in.effectiveDisplayBox = page.effectiveDisplayBox();
     // A file or a printer gets the media box unless the page forces a box.
-    if (canvas.renderTargetIsExternal() && page.forcedDisplayBox() < 0 && !(d && d->canvasShowsImposedDocument()))
+    if (canvas.renderTargetIsExternal() && page.forcedDisplayBox() < 0
+        && !(d && d->canvasShowsImposedDocument()))
         in.effectiveDisplayBox = plat::PDFDisplayBox::Media;
     in.scalesToCurrentMediaBox = page.scalesToCurrentMediaBox();
     in.originalMediaBox = page.originalMediaBox();
@@ -39,7 +40,8 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(VRL_PDFPage& page, const plat
                     object->drawWithBox(c, box);
         };
     if (auto detached = page.detachedContents())
-        in.drawDetachedContents = [detached](plat::PageCanvas& c, plat::PDFDisplayBox box) { detached->drawWithBox(c, box); };
+        in.drawDetachedContents
+            = [detached](plat::PageCanvas& c, plat::PDFDisplayBox box) { detached->drawWithBox(c, box); };
     in.label = page.label();
     if (const plat::PDFDocument* document = page.document())
         in.pageCount = document->pageCount();
@@ -74,7 +76,8 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(VRL_PDFPage& page, const plat
     m.drawsRegistrationMarks = d->drawsRegistrationMarks();
     m.drawsColorsBar = d->drawsColorsBar();
     m.drawsGraysBar = d->drawsGraysBar();
-    if (!(m.drawsBleedMarks || m.drawsTrimMarks || m.drawsRegistrationMarks || m.drawsColorsBar || m.drawsGraysBar))
+    if (!(m.drawsBleedMarks || m.drawsTrimMarks || m.drawsRegistrationMarks || m.drawsColorsBar
+            || m.drawsGraysBar))
         return in;
     m.finishingMarksLineWidth = d->finishingMarksLineWidth();
     m.bleedMarkHorizontalGap = d->bleedMarkHorizontalGap();

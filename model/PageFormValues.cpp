@@ -4,8 +4,8 @@ namespace VRL_FormValues {
 
 QString quoteField(const QString& field)
 {
-    const bool needsQuotes = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-                             field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+    const bool needsQuotes = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
+        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
     if (!needsQuotes)
         return field;
     QString quoted = field;
@@ -51,8 +51,8 @@ QList<QStringList> parseRecords(const QString& text)
                         i += 2;
                         continue;
                     }
-                    if (next.isNull() || next == QLatin1Char(',') || next == QLatin1Char('\n') ||
-                        next == QLatin1Char('\r')) {
+                    if (next.isNull() || next == QLatin1Char(',') || next == QLatin1Char('\n')
+                        || next == QLatin1Char('\r')) {
                         ++i;
                         break;
                     }
@@ -83,4 +83,4 @@ QList<QStringList> parseRecords(const QString& text)
     return records;
 }
 
-}  // namespace VRL_FormValues
+} // namespace VRL_FormValues

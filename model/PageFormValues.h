@@ -20,4 +20,4 @@ QString quoteField(const QString& field);
 // The records of the text, each a list of fields (blank lines are skipped).
 QList<QStringList> parseRecords(const QString& text);
 
-}  // namespace VRL_FormValues
+} // namespace VRL_FormValues

@@ -31,7 +31,7 @@ QSizeF textSize(const QString& label, const VRL_PageLabelSettings& s)
 }
 
 QRectF boundsForPageLabel(const QString& label, const VRL_PageLabelSettings& s, qint64 listIndex,
-                          const QRectF& mediaBox, const QRectF& displayBox)
+    const QRectF& mediaBox, const QRectF& displayBox)
 {
     const QSizeF size = textSize(label, s);
     if (size.isNull() || size.isEmpty())
@@ -42,21 +42,35 @@ QRectF boundsForPageLabel(const QString& label, const VRL_PageLabelSettings& s, 
     const QRectF i = mediaBox.intersected(d);
     double x = 0, y = 0;
     switch (justification) {
-    case 0: x = i.x() + s.horizontalMargin; break;
-    case 1: x = i.x() + d.width() - size.width() - s.horizontalMargin; break;
-    case 2: x = i.x() + (d.width() - size.width()) / 2; break;
-    default: x = 0; break;
+    case 0:
+        x = i.x() + s.horizontalMargin;
+        break;
+    case 1:
+        x = i.x() + d.width() - size.width() - s.horizontalMargin;
+        break;
+    case 2:
+        x = i.x() + (d.width() - size.width()) / 2;
+        break;
+    default:
+        x = 0;
+        break;
     }
     switch (s.mode) {
-    case 2: y = i.y() + s.verticalMargin; break;
-    case 1: y = d.y() + d.height() - s.verticalMargin - size.height(); break;
-    default: y = 0; break;
+    case 2:
+        y = i.y() + s.verticalMargin;
+        break;
+    case 1:
+        y = d.y() + d.height() - s.verticalMargin - size.height();
+        break;
+    default:
+        y = 0;
+        break;
     }
     return QRectF(x, y, size.width(), size.height());
 }
 
 void drawPageLabel(QPainter& p, const QString& label, const VRL_PageLabelSettings& s, qint64 listIndex,
-                   const QRectF& mediaBox, const QRectF& displayBox)
+    const QRectF& mediaBox, const QRectF& displayBox)
 {
     if (s.mode == 0 || label.isEmpty())
         return;
@@ -74,4 +88,4 @@ void drawPageLabel(QPainter& p, const QString& label, const VRL_PageLabelSetting
     p.restore();
 }
 
-}  // namespace VRL_PageLabel
+} // namespace VRL_PageLabel

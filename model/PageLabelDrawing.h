@@ -14,14 +14,14 @@ class QPainter;
 
 struct VRL_PageLabelSettings
 {
-    int mode = 0;                          // 0 none, 1 at top, 2 at bottom
-    unsigned oddPagesJustification = 2;    // 0 left, 1 right, 2 centre
+    int mode = 0; // 0 none, 1 at top, 2 at bottom
+    unsigned oddPagesJustification = 2; // 0 left, 1 right, 2 centre
     unsigned evenPagesJustification = 2;
     double horizontalMargin = 0;
     double verticalMargin = 0;
     QString fontName = QStringLiteral("Helvetica");
-    double fontSize = 12;                  // 0 means 12
-    double opacity = 0;                    // of the white backdrop
+    double fontSize = 12; // 0 means 12
+    double opacity = 0; // of the white backdrop
 };
 
 namespace VRL_PageLabel {
@@ -36,9 +36,9 @@ QSizeF textSize(const QString& label, const VRL_PageLabelSettings& settings);
 // mediaBox and displayBox are the page's media box and the rectangle of the
 // box the canvas shows. The zero rectangle for an empty label.
 QRectF boundsForPageLabel(const QString& label, const VRL_PageLabelSettings& settings, qint64 listIndex,
-                          const QRectF& mediaBox, const QRectF& displayBox);
+    const QRectF& mediaBox, const QRectF& displayBox);
 // Backdrop and text, when the mode is not 0 and the label is not empty.
-void drawPageLabel(QPainter& painter, const QString& label, const VRL_PageLabelSettings& settings, qint64 listIndex,
-                   const QRectF& mediaBox, const QRectF& displayBox);
+void drawPageLabel(QPainter& painter, const QString& label, const VRL_PageLabelSettings& settings,
+    qint64 listIndex, const QRectF& mediaBox, const QRectF& displayBox);
 
-}  // namespace VRL_PageLabel
+} // namespace VRL_PageLabel

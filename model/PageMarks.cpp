@@ -25,10 +25,10 @@ void segment(QPainter& p, double x1, double y1, double x2, double y2)
     p.strokePath(path, p.pen());
 }
 
-}  // namespace
+} // namespace
 
-void drawFinishingMarksForBounds(QPainter& p, const QRectF& r, double g, double hl, double vl, const QColor& color,
-                                 bool centerMarks, double lineWidth)
+void drawFinishingMarksForBounds(QPainter& p, const QRectF& r, double g, double hl, double vl,
+    const QColor& color, bool centerMarks, double lineWidth)
 {
     p.save();
     p.setPen(markPen(color, lineWidth));
@@ -55,15 +55,13 @@ void drawFinishingMarksForBounds(QPainter& p, const QRectF& r, double g, double 
 void drawBleedMarks(QPainter& p, const QRectF& bleedBox, const VRL_PrinterMarkSettings& s)
 {
     drawFinishingMarksForBounds(p, bleedBox, s.bleedMarkHorizontalGap, s.bleedMarkHorizontalLength,
-                                s.bleedMarkVerticalLength, s.bleedMarkColor, s.drawsCenterBleedMarks,
-                                s.finishingMarksLineWidth);
+        s.bleedMarkVerticalLength, s.bleedMarkColor, s.drawsCenterBleedMarks, s.finishingMarksLineWidth);
 }
 
 void drawTrimMarks(QPainter& p, const QRectF& trimBox, const VRL_PrinterMarkSettings& s)
 {
     drawFinishingMarksForBounds(p, trimBox, s.trimMarkHorizontalGap, s.trimMarkHorizontalLength,
-                                s.trimMarkVerticalLength, s.trimMarkColor, s.drawsCenterTrimMarks,
-                                s.finishingMarksLineWidth);
+        s.trimMarkVerticalLength, s.trimMarkColor, s.drawsCenterTrimMarks, s.finishingMarksLineWidth);
 }
 
 void drawRegistrationMarkCenteredOnPoint(QPainter& p, const QPointF& c, const VRL_PrinterMarkSettings& s)
@@ -113,18 +111,18 @@ QList<QPointF> registrationMarkPositions(const QRectF& t, const VRL_PrinterMarkS
     const double vi = std::max(0.0, s.trimMarkVerticalInset);
     const double d = s.registrationMarkCrosshairLength / 2 + s.registrationMarkTrimMarkGap;
     return {
-        {x + d + hi, y + h + d + vi},     // top, left
-        {x + w / 2, y + h + d + vi},      // top, centre
-        {x + w - d - hi, y + h + d + vi}, // top, right
-        {x + w + d + hi, y + h - d - vi}, // right, top
-        {x + w + d + hi, y + h / 2},      // right, centre
-        {x + w + d + hi, y + d + vi},     // right, bottom
-        {x + w - d - hi, y - d - vi},     // bottom, right
-        {x + w / 2, y - d - vi},          // bottom, centre
-        {x + d + hi, y - d - vi},         // bottom, left
-        {x - d - hi, y + d + vi},         // left, bottom
-        {x - d - hi, y + h / 2},          // left, centre
-        {x - d - hi, y + h - d - vi},     // left, top
+        { x + d + hi, y + h + d + vi }, // top, left
+        { x + w / 2, y + h + d + vi }, // top, centre
+        { x + w - d - hi, y + h + d + vi }, // top, right
+        { x + w + d + hi, y + h - d - vi }, // right, top
+        { x + w + d + hi, y + h / 2 }, // right, centre
+        { x + w + d + hi, y + d + vi }, // right, bottom
+        { x + w - d - hi, y - d - vi }, // bottom, right
+        { x + w / 2, y - d - vi }, // bottom, centre
+        { x + d + hi, y - d - vi }, // bottom, left
+        { x - d - hi, y + d + vi }, // left, bottom
+        { x - d - hi, y + h / 2 }, // left, centre
+        { x - d - hi, y + h - d - vi }, // left, top
     };
 }
 
@@ -174,4 +172,4 @@ QRectF grayBarRect(const QRectF& t, const VRL_PrinterMarkSettings& s)
     return QRectF(t.left() - sq - s.tintBarPageGap, t.y() + t.height() - gap - 11 * sq, sq, 11 * sq);
 }
 
-}  // namespace VRL_PageMarks
+} // namespace VRL_PageMarks

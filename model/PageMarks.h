@@ -57,10 +57,11 @@ namespace VRL_PageMarks {
 // Eight corner marks continuing the rectangle's edges outwards, each starting
 // gap away from the corner; four centre marks when centerMarks is on.
 void drawFinishingMarksForBounds(QPainter& painter, const QRectF& bounds, double gap, double horizontalLength,
-                                 double verticalLength, const QColor& color, bool centerMarks, double lineWidth);
+    double verticalLength, const QColor& color, bool centerMarks, double lineWidth);
 void drawBleedMarks(QPainter& painter, const QRectF& bleedBox, const VRL_PrinterMarkSettings& settings);
 void drawTrimMarks(QPainter& painter, const QRectF& trimBox, const VRL_PrinterMarkSettings& settings);
-void drawRegistrationMarkCenteredOnPoint(QPainter& painter, const QPointF& point, const VRL_PrinterMarkSettings& settings);
+void drawRegistrationMarkCenteredOnPoint(
+    QPainter& painter, const QPointF& point, const VRL_PrinterMarkSettings& settings);
 // The twelve mark centres around the trim box, in drawing (and bit) order.
 QList<QPointF> registrationMarkPositions(const QRectF& trimBox, const VRL_PrinterMarkSettings& settings);
 // The marks whose bit is set in drawnRegistrationMarks.
@@ -73,4 +74,4 @@ void drawGrayBarInRect(QPainter& painter, const QRectF& rect, const QList<QColor
 QRectF colorBarRect(const QRectF& trimBox, const VRL_PrinterMarkSettings& settings);
 QRectF grayBarRect(const QRectF& trimBox, const VRL_PrinterMarkSettings& settings);
 
-}  // namespace VRL_PageMarks
+} // namespace VRL_PageMarks

@@ -33,24 +33,25 @@ VRL_PageObject::PageSnapshotMaker& snapshotMaker()
     return maker;
 }
 
-}  // namespace
+} // namespace
 
 VRL_PageObject::~VRL_PageObject() = default;
 
 std::shared_ptr<VRL_PDFPage> VRL_PageObject::page() const
 {
-    return page_.lock();
+    return m_page.lock();
 }
 
 void VRL_PageObject::setPage(VRL_PDFPage* page)
 {
-    page_ = page ? page->sharedPage() : std::shared_ptr<VRL_PDFPage>();
+    m_page = page ? page->sharedPage() : std::shared_ptr<VRL_PDFPage>();
 }
 
-void VRL_PageObject::registerArchivedClass(const QString& className, Decoder decoder, const QStringList& extraClasses)
+void VRL_PageObject::registerArchivedClass(
+    const QString& className, Decoder decoder, const QStringList& extraClasses)
 {
     QMutexLocker lock(&registryMutex());
-    archivedClasses().insert(className, ArchivedClass{std::move(decoder), extraClasses});
+    archivedClasses().insert(className, ArchivedClass { std::move(decoder), extraClasses });
 }
 
 bool VRL_PageObject::isArchivedClassRegistered(const QString& className)
@@ -79,7 +80,7 @@ void VRL_PageObject::addArchivedClasses(plat::KeyedClassRegistry& registry)
     for (const QString& name : standard.classNames()) {
         if (registry.contains(name))
             continue;
-        if (const plat::KeyedDecoder* d = standard.decoderFor({name}))
+        if (const plat::KeyedDecoder* d = standard.decoderFor({ name }))
             registry.registerClass(name, *d);
     }
 }
@@ -102,8 +103,8 @@ void VRL_PageObject::setPageSnapshotMaker(PageSnapshotMaker maker)
     snapshotMaker() = std::move(maker);
 }
 
-std::shared_ptr<VRL_PageObject> VRL_PageObject::makePageSnapshot(VRL_PDFPage& page, const QRectF& bounds,
-                                                                 VRL_PDFPage& represented)
+std::shared_ptr<VRL_PageObject> VRL_PageObject::makePageSnapshot(
+    VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented)
 {
     PageSnapshotMaker maker;
     {

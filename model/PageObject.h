@@ -22,7 +22,7 @@ class PageCanvas;
 class KeyedArchiver;
 class KeyedUnarchiver;
 class KeyedClassRegistry;
-}  // namespace plat
+} // namespace plat
 
 class VRL_PDFPage;
 
@@ -57,15 +57,15 @@ public:
     // (e.g. {"VRL_Rectangle", "VRL_Shape", "NSObject"}).
     virtual QStringList archivedClassChain() const { return {}; }
     // Writes the object's keys into the coder (whose current object is this one).
-    virtual void encodeWithCoder(plat::KeyedArchiver&) const {}
+    virtual void encodeWithCoder(plat::KeyedArchiver&) const { }
 
     using Decoder = std::function<std::shared_ptr<VRL_PageObject>(plat::KeyedUnarchiver&)>;
     // Registers a drawing-object class by its archived name (thread-safe).
     // Classes the objects' records contain besides themselves (colours, paths,
     // attributed strings, ...) are named in extraClasses so that the page
     // record's allow-list admits them.
-    static void registerArchivedClass(const QString& className, Decoder decoder,
-                                      const QStringList& extraClasses = {});
+    static void registerArchivedClass(
+        const QString& className, Decoder decoder, const QStringList& extraClasses = {});
     static bool isArchivedClassRegistered(const QString& className);
     // Adds every registered drawing-object class (and their extra classes from
     // the standard registry) to an unarchiver's allow-list.
@@ -81,8 +81,8 @@ public:
     using PageSnapshotMaker = std::function<std::shared_ptr<VRL_PageObject>(
         VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented)>;
     static void setPageSnapshotMaker(PageSnapshotMaker maker);
-    static std::shared_ptr<VRL_PageObject> makePageSnapshot(VRL_PDFPage& page, const QRectF& bounds,
-                                                            VRL_PDFPage& represented);
+    static std::shared_ptr<VRL_PageObject> makePageSnapshot(
+        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented);
 
 private:
     std::weak_ptr<VRL_PDFPage> page_;

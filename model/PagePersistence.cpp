@@ -15,7 +15,8 @@ QString VRL_ExtraPDFPagePersistence::keyForPageIndex(quint64 index)
     return QStringLiteral("extraPersistentPDFPageData:%1").arg(index);
 }
 
-std::shared_ptr<VRL_ExtraPDFPagePersistence> VRL_ExtraPDFPagePersistence::initWithCoder(plat::KeyedUnarchiver& coder)
+std::shared_ptr<VRL_ExtraPDFPagePersistence> VRL_ExtraPDFPagePersistence::initWithCoder(
+    plat::KeyedUnarchiver& coder)
 {
     auto record = std::make_shared<VRL_ExtraPDFPagePersistence>();
     record->setSourceName(coder.decodeString(QStringLiteral("sourceName")));
@@ -38,17 +39,16 @@ std::shared_ptr<VRL_ExtraPDFPagePersistence> VRL_ExtraPDFPagePersistence::initWi
 
 void VRL_ExtraPDFPagePersistence::addArchivedClasses(plat::KeyedClassRegistry& registry)
 {
-    registry.registerClass(archivedClassName(), [](plat::KeyedUnarchiver& coder) -> QVariant {
-        return QVariant::fromValue(initWithCoder(coder));
-    });
+    registry.registerClass(archivedClassName(),
+        [](plat::KeyedUnarchiver& coder) -> QVariant { return QVariant::fromValue(initWithCoder(coder)); });
     VRL_PageObject::addArchivedClasses(registry);
 }
 
 plat::KeyedClassRegistry VRL_ExtraPDFPagePersistence::allowedClasses()
 {
-    plat::KeyedClassRegistry registry = plat::KeyedClassRegistry::standard().restrictedTo(
-        {QStringLiteral("NSString"), QStringLiteral("NSMutableString"), QStringLiteral("NSArray"),
-         QStringLiteral("NSMutableArray")});
+    plat::KeyedClassRegistry registry
+        = plat::KeyedClassRegistry::standard().restrictedTo({ QStringLiteral("NSString"),
+            QStringLiteral("NSMutableString"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray") });
     addArchivedClasses(registry);
     return registry;
 }
@@ -86,43 +86,43 @@ int VRL_ExtraPDFPagePersistence::restorePageData(plat::KeyedUnarchiver& unarchiv
 
 QString VRL_ExtraPDFPagePersistence::sourceName() const
 {
-    std::lock_guard lock(mutex_);
-    return sourceName_;
+    std::lock_guard lock(m_mutex);
+    return m_sourceName;
 }
 
 void VRL_ExtraPDFPagePersistence::setSourceName(const QString& name)
 {
-    std::lock_guard lock(mutex_);
-    sourceName_ = name;
+    std::lock_guard lock(m_mutex);
+    m_sourceName = name;
 }
 
 QString VRL_ExtraPDFPagePersistence::privateLabel() const
 {
-    std::lock_guard lock(mutex_);
-    return privateLabel_;
+    std::lock_guard lock(m_mutex);
+    return m_privateLabel;
 }
 
 void VRL_ExtraPDFPagePersistence::setPrivateLabel(const QString& label)
 {
-    std::lock_guard lock(mutex_);
-    privateLabel_ = label;
+    std::lock_guard lock(m_mutex);
+    m_privateLabel = label;
 }
 
 VRL_PDFPage::PageObjectList VRL_ExtraPDFPagePersistence::pageObjects() const
 {
-    std::lock_guard lock(mutex_);
-    return pageObjects_;
+    std::lock_guard lock(m_mutex);
+    return m_pageObjects;
 }
 
 bool VRL_ExtraPDFPagePersistence::hasPageObjects() const
 {
-    std::lock_guard lock(mutex_);
-    return hasPageObjects_;
+    std::lock_guard lock(m_mutex);
+    return m_hasPageObjects;
 }
 
 void VRL_ExtraPDFPagePersistence::setPageObjects(const VRL_PDFPage::PageObjectList& objects, bool has)
 {
-    std::lock_guard lock(mutex_);
-    pageObjects_ = has ? objects : VRL_PDFPage::PageObjectList();
-    hasPageObjects_ = has;
+    std::lock_guard lock(m_mutex);
+    m_pageObjects = has ? objects : VRL_PDFPage::PageObjectList();
+    m_hasPageObjects = has;
 }

@@ -19,7 +19,7 @@
 namespace plat {
 class KeyedClassRegistry;
 class KeyedUnarchiver;
-}  // namespace plat
+} // namespace plat
 
 class VRL_PDFDocument;
 
@@ -60,11 +60,11 @@ public:
     void setPageObjects(const VRL_PDFPage::PageObjectList& objects, bool has = true);
 
 private:
-    mutable std::mutex mutex_;
-    QString sourceName_;
-    QString privateLabel_;
-    VRL_PDFPage::PageObjectList pageObjects_;
-    bool hasPageObjects_ = false;
+    mutable std::mutex m_mutex;
+    QString m_sourceName;
+    QString m_privateLabel;
+    VRL_PDFPage::PageObjectList m_pageObjects;
+    bool m_hasPageObjects = false;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<VRL_ExtraPDFPagePersistence>)

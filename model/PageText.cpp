@@ -18,12 +18,18 @@ QPaintDevice* VRL_pointsPaintDevice()
     return device;
 }
 
-QFontMetricsF VRL_pointMetrics(const QFont& font) { return QFontMetricsF(font, VRL_pointsPaintDevice()); }
+QFontMetricsF VRL_pointMetrics(const QFont& font)
+{
+    return QFontMetricsF(font, VRL_pointsPaintDevice());
+}
 
-void VRL_layOutInPoints(QTextDocument& document) { document.documentLayout()->setPaintDevice(VRL_pointsPaintDevice()); }
+void VRL_layOutInPoints(QTextDocument& document)
+{
+    document.documentLayout()->setPaintDevice(VRL_pointsPaintDevice());
+}
 
-void VRL_drawTextLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
-                      const QPointF& origin)
+void VRL_drawTextLine(
+    QPainter& painter, const QString& text, const QFont& font, const QColor& color, const QPointF& origin)
 {
     if (text.isEmpty())
         return;

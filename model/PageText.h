@@ -21,5 +21,5 @@ QFontMetricsF VRL_pointMetrics(const QFont& font);
 void VRL_layOutInPoints(QTextDocument& document);
 // Draws one line of text in a y-up page space with its baseline starting at
 // origin, in the colour.
-void VRL_drawTextLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
-                      const QPointF& origin);
+void VRL_drawTextLine(
+    QPainter& painter, const QString& text, const QFont& font, const QColor& color, const QPointF& origin);

@@ -22,7 +22,10 @@ struct VRL_PDFDocument::FindState
     int running = 0;
 };
 
-VRL_PDFDocument::VRL_PDFDocument() : findState_(std::make_shared<FindState>()) {}
+VRL_PDFDocument::VRL_PDFDocument()
+    : m_findState(std::make_shared<FindState>())
+{
+}
 
 VRL_PDFDocument::~VRL_PDFDocument()
 {
@@ -76,11 +79,11 @@ bool VRL_PDFDocument::PageIterator::operator==(const PageIterator& other) const
 {
     // The end iterator (index -1) equals any iterator past the last page.
     const auto atEnd = [](const PageIterator& it) {
-        return it.index_ < 0 || !it.document_ || it.index_ >= it.document_->pageCount();
+        return it.m_index < 0 || !it.m_document || it.m_index >= it.m_document->pageCount();
     };
     if (atEnd(*this) || atEnd(other))
         return atEnd(*this) && atEnd(other);
-    return index_ == other.index_ && document_ == other.document_;
+    return m_index == other.m_index && m_document == other.m_document;
 }
 
 quint64 VRL_PDFDocument::numberOfRotatedPages() const
@@ -121,7 +124,8 @@ plat::PDFSelection selectionUnder(const plat::PDFPage& page, const QRectF& r)
 }
 
 template <class Append, class Separator>
-void forEachHighlight(const VRL_PDFDocument& doc, const std::set<qint64>& indexes, Append append, Separator separate)
+void forEachHighlight(
+    const VRL_PDFDocument& doc, const std::set<qint64>& indexes, Append append, Separator separate)
 {
     for (qint64 index : indexes) {
         const std::shared_ptr<plat::PDFPage> page = doc.pageAtIndex(index);
@@ -147,10 +151,11 @@ plat::PDFTextRun plainRun(const QString& text)
 
 bool isNoteText(const plat::PDFAnnotation& a)
 {
-    return dynamic_cast<const plat::PDFAnnotationText*>(&a) || dynamic_cast<const plat::PDFAnnotationFreeText*>(&a);
+    return dynamic_cast<const plat::PDFAnnotationText*>(&a)
+        || dynamic_cast<const plat::PDFAnnotationFreeText*>(&a);
 }
 
-}  // namespace
+} // namespace
 
 QString VRL_PDFDocument::stringForHighlightedTextOnPagesWithIndexes(const std::set<qint64>& indexes) const
 {
@@ -222,15 +227,15 @@ std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForAnnotationText
     const QString text = stringForAnnotationTextOnPagesWithIndexes(indexes);
     if (text.isEmpty())
         return {};
-    return {plainRun(text)};
+    return { plainRun(text) };
 }
 
 void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 options)
 {
-    isFindingInAnnotations_ = true;
-    std::shared_ptr<VRL_PDFDocument> self =
-        std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
-    std::shared_ptr<FindState> state = findState_;
+    m_isFindingInAnnotations = true;
+    std::shared_ptr<VRL_PDFDocument> self
+        = std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
+    std::shared_ptr<FindState> state = m_findState;
     {
         std::lock_guard lock(state->mutex);
         ++state->running;
@@ -247,16 +252,16 @@ void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)
 {
     auto& center = plat::NotificationCenter::defaultCenter();
     const void* sender = static_cast<const plat::PDFDocument*>(this);
-    stopFindingInAnnotations_ = false;
+    m_stopFindingInAnnotations = false;
     center.post(VRL_FindInAnnotationsNotification::DidBegin, sender);
     const Qt::CaseSensitivity cs = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const qint64 count = pageCount();
     for (qint64 i = 0; i < count; ++i) {
-        if (stopFindingInAnnotations_)
+        if (m_stopFindingInAnnotations)
             break;
         if (const std::shared_ptr<plat::PDFPage> page = pageAtIndex(i)) {
             for (const auto& annotation : page->annotations()) {
-                if (stopFindingInAnnotations_)
+                if (m_stopFindingInAnnotations)
                     break;
                 if (isNoteText(*annotation) && annotation->contents().contains(text, cs)) {
                     if (VRL_DocumentDelegate* d = varnelDelegate())
@@ -265,24 +270,24 @@ void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)
             }
         }
         center.post(VRL_FindInAnnotationsNotification::DidEndPage, sender,
-                    {{VRL_FindInAnnotationsNotification::PageIndexKey, i}});
+            { { VRL_FindInAnnotationsNotification::PageIndexKey, i } });
     }
-    isFindingInAnnotations_ = false;
+    m_isFindingInAnnotations = false;
     center.post(VRL_FindInAnnotationsNotification::DidEnd, sender);
 }
 
 void VRL_PDFDocument::waitForFindInAnnotations()
 {
-    std::unique_lock lock(findState_->mutex);
-    findState_->ended.wait(lock, [&] { return findState_->running == 0; });
+    std::unique_lock lock(m_findState->mutex);
+    m_findState->ended.wait(lock, [&] { return m_findState->running == 0; });
 }
 
 const plat::PropertyTable& VRL_PDFDocument::kvTable() const
 {
-    static const plat::PropertyTable table = plat::PropertyTable::Builder<VRL_PDFDocument>()
-                                                 .property("dirty", &VRL_PDFDocument::dirty, &VRL_PDFDocument::setDirty)
-                                                 .property("displayBox", &VRL_PDFDocument::displayBox,
-                                                           &VRL_PDFDocument::setDisplayBox)
-                                                 .build(&plat::KVObject::emptyTable());
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_PDFDocument>()
+              .property("dirty", &VRL_PDFDocument::dirty, &VRL_PDFDocument::setDirty)
+              .property("displayBox", &VRL_PDFDocument::displayBox, &VRL_PDFDocument::setDisplayBox)
+              .build(&plat::KVObject::emptyTable());
     return table;
 }

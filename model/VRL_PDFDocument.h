@@ -29,7 +29,7 @@ inline const QString DidEndPage = QStringLiteral("VRL_PDFDocumentDidEndPageFindI
 inline const QString DidEnd = QStringLiteral("VRL_PDFDocumentDidEndFindInAnnotationsNotification");
 // User-info key of DidEndPage: the page's index.
 inline const QString PageIndexKey = QStringLiteral("PDFDocumentPageIndex");
-}  // namespace VRL_FindInAnnotationsNotification
+} // namespace VRL_FindInAnnotationsNotification
 
 class VRL_PDFDocument : public plat::PDFDocument, public plat::KVObject
 {
@@ -61,15 +61,23 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = value_type;
-        PageIterator(const VRL_PDFDocument* document, qint64 index) : document_(document), index_(index) {}
-        value_type operator*() const { return document_->varnelPageAtIndex(index_); }
-        PageIterator& operator++() { ++index_; return *this; }
+        PageIterator(const VRL_PDFDocument* document, qint64 index)
+            : m_document(document)
+            , m_index(index)
+        {
+        }
+        value_type operator*() const { return m_document->varnelPageAtIndex(m_index); }
+        PageIterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
         bool operator==(const PageIterator& other) const;
         bool operator!=(const PageIterator& other) const { return !(*this == other); }
 
     private:
-        const VRL_PDFDocument* document_;
-        qint64 index_;
+        const VRL_PDFDocument* m_document;
+        qint64 m_index;
     };
     PageIterator begin() const { return PageIterator(this, 0); }
     PageIterator end() const { return PageIterator(this, -1); }
@@ -91,34 +99,34 @@ public:
     // ---- find in note texts
     // Starts the find on a background thread and returns at once.
     void beginFindAnnotationString(const QString& text, quint32 options);
-    void cancelFindAnnotationString() { stopFindingInAnnotations_ = true; }
+    void cancelFindAnnotationString() { m_stopFindingInAnnotations = true; }
     // The find itself (the background part; callable directly).
     void findAnnotationString(const QString& text, quint32 options);
     // Waits for a running find's background work to end (tests, closing).
     void waitForFindInAnnotations();
 
     // ---- flags
-    bool dirty() const { return dirty_; }
-    void setDirty(bool dirty) { dirty_ = dirty; }
-    bool doNotDrawQuillmarkObjects() const { return doNotDrawQuillmarkObjects_; }
-    void setDoNotDrawQuillmarkObjects(bool on) { doNotDrawQuillmarkObjects_ = on; }
-    bool isFindingInAnnotations() const { return isFindingInAnnotations_; }
-    void setIsFindingInAnnotations(bool on) { isFindingInAnnotations_ = on; }
-    bool stopFindingInAnnotations() const { return stopFindingInAnnotations_; }
-    void setStopFindingInAnnotations(bool on) { stopFindingInAnnotations_ = on; }
+    bool dirty() const { return m_dirty; }
+    void setDirty(bool dirty) { m_dirty = dirty; }
+    bool doNotDrawQuillmarkObjects() const { return m_doNotDrawQuillmarkObjects; }
+    void setDoNotDrawQuillmarkObjects(bool on) { m_doNotDrawQuillmarkObjects = on; }
+    bool isFindingInAnnotations() const { return m_isFindingInAnnotations; }
+    void setIsFindingInAnnotations(bool on) { m_isFindingInAnnotations = on; }
+    bool stopFindingInAnnotations() const { return m_stopFindingInAnnotations; }
+    void setStopFindingInAnnotations(bool on) { m_stopFindingInAnnotations = on; }
     // Box the pages are drawn with while this is the imposed document on
     // display and a page forces none.
-    qint64 displayBox() const { return displayBox_; }
-    void setDisplayBox(qint64 box) { displayBox_ = box; }
+    qint64 displayBox() const { return m_displayBox; }
+    void setDisplayBox(qint64 box) { m_displayBox = box; }
 
     const plat::PropertyTable& kvTable() const override;
 
 private:
-    std::atomic<bool> dirty_{false};
-    std::atomic<bool> doNotDrawQuillmarkObjects_{false};
-    std::atomic<bool> isFindingInAnnotations_{false};
-    std::atomic<bool> stopFindingInAnnotations_{false};
-    std::atomic<qint64> displayBox_{0};
+    std::atomic<bool> m_dirty { false };
+    std::atomic<bool> m_doNotDrawQuillmarkObjects { false };
+    std::atomic<bool> m_isFindingInAnnotations { false };
+    std::atomic<bool> m_stopFindingInAnnotations { false };
+    std::atomic<qint64> m_displayBox { 0 };
     struct FindState;
-    std::shared_ptr<FindState> findState_;
+    std::shared_ptr<FindState> m_findState;
 };

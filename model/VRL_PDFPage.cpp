@@ -29,7 +29,7 @@ int boxIndex(plat::PDFDisplayBox box)
     return (i < 0 || i > 4) ? 0 : i;
 }
 
-}  // namespace
+} // namespace
 
 VRL_PDFPage::VRL_PDFPage() = default;
 VRL_PDFPage::~VRL_PDFPage() = default;
@@ -72,11 +72,11 @@ void VRL_PDFPage::finishSetup()
         boxes[i] = boundsForBox(static_cast<plat::PDFDisplayBox>(i));
     willChangeValueForKey(QStringLiteral("privateLabel"));
     {
-        std::lock_guard lock(mutex_);
-        privateLabel_ = platform;
+        std::lock_guard lock(m_mutex);
+        m_privateLabel = platform;
         for (int i = 0; i < 5; ++i)
-            originalBoxes_[i] = boxes[i];
-        hasPageObjects_ = true;
+            m_originalBoxes[i] = boxes[i];
+        m_hasPageObjects = true;
     }
     didChangeValueForKey(QStringLiteral("privateLabel"));
     std::vector<FinishSetupHook> hooks;
@@ -167,16 +167,16 @@ void VRL_PDFPage::setSourceName(const QString& name)
 
 QString VRL_PDFPage::privSourceName() const
 {
-    std::lock_guard lock(mutex_);
-    return privSourceName_;
+    std::lock_guard lock(m_mutex);
+    return m_privSourceName;
 }
 
 void VRL_PDFPage::setPrivSourceName(const QString& name)
 {
     willChangeValueForKey(QStringLiteral("sourceName"));
     {
-        std::lock_guard lock(mutex_);
-        privSourceName_ = name;
+        std::lock_guard lock(m_mutex);
+        m_privSourceName = name;
     }
     didChangeValueForKey(QStringLiteral("sourceName"));
 }
@@ -240,16 +240,16 @@ void VRL_PDFPage::setLabel(const QString& label)
 
 QString VRL_PDFPage::privateLabel() const
 {
-    std::lock_guard lock(mutex_);
-    return privateLabel_;
+    std::lock_guard lock(m_mutex);
+    return m_privateLabel;
 }
 
 void VRL_PDFPage::setPrivateLabel(const QString& label)
 {
     willChangeValueForKey(QStringLiteral("privateLabel"));
     {
-        std::lock_guard lock(mutex_);
-        privateLabel_ = label;
+        std::lock_guard lock(m_mutex);
+        m_privateLabel = label;
     }
     didChangeValueForKey(QStringLiteral("privateLabel"));
 }
@@ -278,20 +278,21 @@ plat::PDFDisplayBox VRL_PDFPage::effectiveDisplayBox() const
 
 qint64 VRL_PDFPage::forcedDisplayBox() const
 {
-    std::lock_guard lock(mutex_);
-    return forcedDisplayBox_;
+    std::lock_guard lock(m_mutex);
+    return m_forcedDisplayBox;
 }
 
 void VRL_PDFPage::setForcedDisplayBox(qint64 box)
 {
-    std::lock_guard lock(mutex_);
-    forcedDisplayBox_ = box;
+    std::lock_guard lock(m_mutex);
+    m_forcedDisplayBox = box;
 }
 
 void VRL_PDFPage::setScriptingForcedDisplayBox(quint32 code)
 {
-    const auto fourCC = [](const char (&s)[5]) {
-        return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+    const auto fourCC = [](const char(&s)[5]) {
+        return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8
+            | quint32(uchar(s[3]));
     };
     qint64 box = -1;
     if (code == fourCC("Embx"))
@@ -307,16 +308,16 @@ void VRL_PDFPage::setScriptingForcedDisplayBox(quint32 code)
     setForcedDisplayBox(box);
 }
 
-#define VRL_ORIGINAL_BOX(Name, i)                      \
-    QRectF VRL_PDFPage::original##Name##Box() const    \
-    {                                                  \
-        std::lock_guard lock(mutex_);                  \
-        return originalBoxes_[i];                      \
-    }                                                  \
-    void VRL_PDFPage::setOriginal##Name##Box(const QRectF& r) \
-    {                                                  \
-        std::lock_guard lock(mutex_);                  \
-        originalBoxes_[i] = r;                         \
+#define VRL_ORIGINAL_BOX(Name, i)                                                                            \
+    QRectF VRL_PDFPage::original##Name##Box() const                                                          \
+    {                                                                                                        \
+        std::lock_guard lock(m_mutex);                                                                       \
+        return m_originalBoxes[i];                                                                           \
+    }                                                                                                        \
+    void VRL_PDFPage::setOriginal##Name##Box(const QRectF& r)                                                \
+    {                                                                                                        \
+        std::lock_guard lock(m_mutex);                                                                       \
+        m_originalBoxes[i] = r;                                                                              \
     }
 VRL_ORIGINAL_BOX(Media, 0)
 VRL_ORIGINAL_BOX(Crop, 1)
@@ -327,8 +328,8 @@ VRL_ORIGINAL_BOX(Art, 4)
 
 QRectF VRL_PDFPage::originalBoundsForBox(plat::PDFDisplayBox box) const
 {
-    std::lock_guard lock(mutex_);
-    return originalBoxes_[boxIndex(box)];
+    std::lock_guard lock(m_mutex);
+    return m_originalBoxes[boxIndex(box)];
 }
 
 void VRL_PDFPage::undoableSetBounds(const QRectF& bounds, plat::PDFDisplayBox box)
@@ -343,7 +344,8 @@ void VRL_PDFPage::undoableSetBounds(const QRectF& bounds, plat::PDFDisplayBox bo
 
 QRectF VRL_PDFPage::effectiveBoundsForBox(int box) const
 {
-    const plat::PDFDisplayBox b = (box < 0 || box > 4) ? plat::PDFDisplayBox::Media : static_cast<plat::PDFDisplayBox>(box);
+    const plat::PDFDisplayBox b
+        = (box < 0 || box > 4) ? plat::PDFDisplayBox::Media : static_cast<plat::PDFDisplayBox>(box);
     const QRectF r = boundsForBox(b);
     const QRectF m = boundsForBox(plat::PDFDisplayBox::Media);
     const int rotation = this->rotation();
@@ -400,38 +402,38 @@ QSizeF VRL_PDFPage::scale() const
 
 bool VRL_PDFPage::scalesToCurrentMediaBox() const
 {
-    std::lock_guard lock(mutex_);
-    return scalesToCurrentMediaBox_;
+    std::lock_guard lock(m_mutex);
+    return m_scalesToCurrentMediaBox;
 }
 
 void VRL_PDFPage::setScalesToCurrentMediaBox(bool on)
 {
-    std::lock_guard lock(mutex_);
-    scalesToCurrentMediaBox_ = on;
+    std::lock_guard lock(m_mutex);
+    m_scalesToCurrentMediaBox = on;
 }
 
 bool VRL_PDFPage::scalesProportionately() const
 {
-    std::lock_guard lock(mutex_);
-    return scalesProportionately_;
+    std::lock_guard lock(m_mutex);
+    return m_scalesProportionately;
 }
 
 void VRL_PDFPage::setScalesProportionately(bool on)
 {
-    std::lock_guard lock(mutex_);
-    scalesProportionately_ = on;
+    std::lock_guard lock(m_mutex);
+    m_scalesProportionately = on;
 }
 
 qint64 VRL_PDFPage::proportionateScalingAlignment() const
 {
-    std::lock_guard lock(mutex_);
-    return proportionateScalingAlignment_;
+    std::lock_guard lock(m_mutex);
+    return m_proportionateScalingAlignment;
 }
 
 void VRL_PDFPage::setProportionateScalingAlignment(qint64 alignment)
 {
-    std::lock_guard lock(mutex_);
-    proportionateScalingAlignment_ = alignment;
+    std::lock_guard lock(m_mutex);
+    m_proportionateScalingAlignment = alignment;
 }
 
 void VRL_PDFPage::undoableSetScalesToCurrentMediaBox(bool on)
@@ -465,21 +467,21 @@ void VRL_PDFPage::undoableSetProportionateScalingAlignment(qint8 alignment)
 
 VRL_PDFPage::PageObjectList VRL_PDFPage::pageObjects() const
 {
-    std::lock_guard lock(mutex_);
-    return pageObjects_;
+    std::lock_guard lock(m_mutex);
+    return m_pageObjects;
 }
 
 bool VRL_PDFPage::hasPageObjectList() const
 {
-    std::lock_guard lock(mutex_);
-    return hasPageObjects_;
+    std::lock_guard lock(m_mutex);
+    return m_hasPageObjects;
 }
 
 void VRL_PDFPage::setPageObjects(const PageObjectList& objects, bool has)
 {
-    std::lock_guard lock(mutex_);
-    pageObjects_ = has ? objects : PageObjectList();
-    hasPageObjects_ = has;
+    std::lock_guard lock(m_mutex);
+    m_pageObjects = has ? objects : PageObjectList();
+    m_hasPageObjects = has;
 }
 
 void VRL_PDFPage::addShape(const std::shared_ptr<VRL_PageObject>& object)
@@ -487,9 +489,9 @@ void VRL_PDFPage::addShape(const std::shared_ptr<VRL_PageObject>& object)
     if (!object)
         return;
     {
-        std::lock_guard lock(mutex_);
-        hasPageObjects_ = true;
-        pageObjects_.append(object);
+        std::lock_guard lock(m_mutex);
+        m_hasPageObjects = true;
+        m_pageObjects.append(object);
     }
     object->setPage(this);
 }
@@ -499,9 +501,9 @@ void VRL_PDFPage::insertShape(const std::shared_ptr<VRL_PageObject>& object, qin
     if (!object)
         return;
     {
-        std::lock_guard lock(mutex_);
-        hasPageObjects_ = true;
-        pageObjects_.insert(std::clamp<qint64>(index, 0, pageObjects_.size()), object);
+        std::lock_guard lock(m_mutex);
+        m_hasPageObjects = true;
+        m_pageObjects.insert(std::clamp<qint64>(index, 0, m_pageObjects.size()), object);
     }
     object->setPage(this);
 }
@@ -522,25 +524,25 @@ void VRL_PDFPage::removeShape(VRL_PageObject* object)
         if (d && d->textBoxBeingEdited() == object)
             d->endEditingTextBox(*object);
     }
-    std::lock_guard lock(mutex_);
-    pageObjects_.removeIf([object](const std::shared_ptr<VRL_PageObject>& o) { return o.get() == object; });
+    std::lock_guard lock(m_mutex);
+    m_pageObjects.removeIf([object](const std::shared_ptr<VRL_PageObject>& o) { return o.get() == object; });
 }
 
 void VRL_PDFPage::moveShapeFromIndex(qint64 from, qint64 to)
 {
-    std::lock_guard lock(mutex_);
-    const qint64 n = pageObjects_.size();
+    std::lock_guard lock(m_mutex);
+    const qint64 n = m_pageObjects.size();
     if (from == to || from < 0 || from >= n || to < 0 || to >= n)
         return;
-    std::shared_ptr<VRL_PageObject> o = pageObjects_.takeAt(from);
-    pageObjects_.insert(to, std::move(o));
+    std::shared_ptr<VRL_PageObject> o = m_pageObjects.takeAt(from);
+    m_pageObjects.insert(to, std::move(o));
 }
 
 qint64 VRL_PDFPage::indexOfShape(const VRL_PageObject* object) const
 {
-    std::lock_guard lock(mutex_);
-    for (qint64 i = 0; i < pageObjects_.size(); ++i)
-        if (pageObjects_.at(i).get() == object)
+    std::lock_guard lock(m_mutex);
+    for (qint64 i = 0; i < m_pageObjects.size(); ++i)
+        if (m_pageObjects.at(i).get() == object)
             return i;
     return plat::PDFNotFound;
 }
@@ -556,42 +558,42 @@ void VRL_PDFPage::claimObjects()
 
 std::shared_ptr<VRL_OCRPage> VRL_PDFPage::ocrPageInfo() const
 {
-    std::lock_guard lock(mutex_);
-    return ocrPageInfo_;
+    std::lock_guard lock(m_mutex);
+    return m_ocrPageInfo;
 }
 
 void VRL_PDFPage::setOcrPageInfo(std::shared_ptr<VRL_OCRPage> info)
 {
-    std::lock_guard lock(mutex_);
-    ocrPageInfo_ = std::move(info);
+    std::lock_guard lock(m_mutex);
+    m_ocrPageInfo = std::move(info);
 }
 
-#define VRL_FLAG(Getter, Setter, field)     \
-    bool VRL_PDFPage::Getter() const        \
-    {                                       \
-        std::lock_guard lock(mutex_);       \
-        return field;                       \
-    }                                       \
-    void VRL_PDFPage::Setter(bool on)       \
-    {                                       \
-        std::lock_guard lock(mutex_);       \
-        field = on;                         \
+#define VRL_FLAG(Getter, Setter, field)                                                                      \
+    bool VRL_PDFPage::Getter() const                                                                         \
+    {                                                                                                        \
+        std::lock_guard lock(m_mutex);                                                                       \
+        return field;                                                                                        \
+    }                                                                                                        \
+    void VRL_PDFPage::Setter(bool on)                                                                        \
+    {                                                                                                        \
+        std::lock_guard lock(m_mutex);                                                                       \
+        field = on;                                                                                          \
     }
-VRL_FLAG(renderOCRText, setRenderOCRText, renderOCRText_)
-VRL_FLAG(hideOriginalPage, setHideOriginalPage, hideOriginalPage_)
-VRL_FLAG(finalizingOCR, setFinalizingOCR, finalizingOCR_)
+VRL_FLAG(renderOCRText, setRenderOCRText, m_renderOCRText)
+VRL_FLAG(hideOriginalPage, setHideOriginalPage, m_hideOriginalPage)
+VRL_FLAG(finalizingOCR, setFinalizingOCR, m_finalizingOCR)
 #undef VRL_FLAG
 
 std::shared_ptr<VRL_PageObject> VRL_PDFPage::detachedContents() const
 {
-    std::lock_guard lock(mutex_);
-    return detachedContents_;
+    std::lock_guard lock(m_mutex);
+    return m_detachedContents;
 }
 
 void VRL_PDFPage::setDetachedContents(std::shared_ptr<VRL_PageObject> contents)
 {
-    std::lock_guard lock(mutex_);
-    detachedContents_ = std::move(contents);
+    std::lock_guard lock(m_mutex);
+    m_detachedContents = std::move(contents);
 }
 
 // ---- drawing -------------------------------------------------------------------------
@@ -608,7 +610,7 @@ void VRL_PDFPage::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 
 void VRL_PDFPage::drawPlatformContent(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
-    std::lock_guard lock(drawLock_);
+    std::lock_guard lock(m_drawLock);
     plat::PDFPage::draw(canvas, box);
 }
 
@@ -616,21 +618,21 @@ void VRL_PDFPage::drawPlatformContent(plat::PageCanvas& canvas, plat::PDFDisplay
 
 const plat::PropertyTable& VRL_PDFPage::kvTable() const
 {
-    static const plat::PropertyTable table =
-        plat::PropertyTable::Builder<VRL_PDFPage>()
-            .property("sourceName", &VRL_PDFPage::sourceName, &VRL_PDFPage::setSourceName, false)
-            .property("privateLabel", &VRL_PDFPage::privateLabel, &VRL_PDFPage::setPrivateLabel, false)
-            .property("label", &VRL_PDFPage::label, &VRL_PDFPage::setLabel)
-            .dependsOn("label", {"privateLabel", "sourceName"})
-            .property("forcedDisplayBox", &VRL_PDFPage::forcedDisplayBox, &VRL_PDFPage::setForcedDisplayBox)
-            .property("scalesToCurrentMediaBox", &VRL_PDFPage::scalesToCurrentMediaBox,
-                      &VRL_PDFPage::setScalesToCurrentMediaBox)
-            .property("scalesProportionately", &VRL_PDFPage::scalesProportionately,
-                      &VRL_PDFPage::setScalesProportionately)
-            .property("proportionateScalingAlignment", &VRL_PDFPage::proportionateScalingAlignment,
-                      &VRL_PDFPage::setProportionateScalingAlignment)
-            .readOnly("rawIndexInDocument", &VRL_PDFPage::rawIndexInDocument)
-            .readOnly("userIndexInDocument", &VRL_PDFPage::userIndexInDocument)
-            .build(&plat::KVObject::emptyTable());
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<VRL_PDFPage>()
+              .property("sourceName", &VRL_PDFPage::sourceName, &VRL_PDFPage::setSourceName, false)
+              .property("privateLabel", &VRL_PDFPage::privateLabel, &VRL_PDFPage::setPrivateLabel, false)
+              .property("label", &VRL_PDFPage::label, &VRL_PDFPage::setLabel)
+              .dependsOn("label", { "privateLabel", "sourceName" })
+              .property("forcedDisplayBox", &VRL_PDFPage::forcedDisplayBox, &VRL_PDFPage::setForcedDisplayBox)
+              .property("scalesToCurrentMediaBox", &VRL_PDFPage::scalesToCurrentMediaBox,
+                  &VRL_PDFPage::setScalesToCurrentMediaBox)
+              .property("scalesProportionately", &VRL_PDFPage::scalesProportionately,
+                  &VRL_PDFPage::setScalesProportionately)
+              .property("proportionateScalingAlignment", &VRL_PDFPage::proportionateScalingAlignment,
+                  &VRL_PDFPage::setProportionateScalingAlignment)
+              .readOnly("rawIndexInDocument", &VRL_PDFPage::rawIndexInDocument)
+              .readOnly("userIndexInDocument", &VRL_PDFPage::userIndexInDocument)
+              .build(&plat::KVObject::emptyTable());
     return table;
 }

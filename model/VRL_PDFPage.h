@@ -35,7 +35,7 @@ namespace plat {
 class PDFAnnotation;
 class PageCanvas;
 class UndoManager;
-}  // namespace plat
+} // namespace plat
 
 class VRL_DocumentDelegate;
 class VRL_OCRPage;
@@ -190,8 +190,8 @@ public:
     // (pixels per point), on the colour when one is given, else transparent.
     // A null image when the box or the image has no size or the bitmap is too
     // large.
-    QImage imageRepresentationForBox(plat::PDFDisplayBox box, double factor,
-                                     const QColor& background = QColor()) const;
+    QImage imageRepresentationForBox(
+        plat::PDFDisplayBox box, double factor, const QColor& background = QColor()) const;
     // Bitmap file types of bitmapRepresentationForBox.
     enum BitmapType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
     QByteArray bitmapRepresentationForBox(plat::PDFDisplayBox box, double factor, int bitmapType) const;
@@ -206,7 +206,8 @@ public:
     double autoDeskewAngleForBox(plat::PDFDisplayBox box) const;
 
     // Annotation order (later ones draw over earlier ones).
-    void swapAnnotation(const std::shared_ptr<plat::PDFAnnotation>& a, const std::shared_ptr<plat::PDFAnnotation>& b);
+    void swapAnnotation(
+        const std::shared_ptr<plat::PDFAnnotation>& a, const std::shared_ptr<plat::PDFAnnotation>& b);
     void reverseAnnotationLayering();
     void moveAnnotationFromIndex(qint64 from, qint64 to);
     // One comma-separated line per form field of the page: name,value.
@@ -216,8 +217,8 @@ public:
     // Finds needle in the page's text within range (location PDFNotFound for
     // the whole text). With permissive, retries ignoring blanks and white
     // space runs; ranges always refer to the page's own text.
-    VRL_TextRange rangeOfString(const QString& needle, VRL_TextRange range, bool caseSensitive,
-                                bool permissive) const;
+    VRL_TextRange rangeOfString(
+        const QString& needle, VRL_TextRange range, bool caseSensitive, bool permissive) const;
     // Top-left corner of the text of the range, moved out by slop; x is
     // PDFUnspecified when the range was not found.
     QPointF basePointForRange(VRL_TextRange range, double slop) const;
@@ -231,7 +232,7 @@ public:
     // drawing lock.
     void drawPlatformContent(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
     // Held while the layer draws the page's content or annotations.
-    std::recursive_mutex& drawLock() const { return drawLock_; }
+    std::recursive_mutex& drawLock() const { return m_drawLock; }
 
     const plat::PropertyTable& kvTable() const override;
 
@@ -241,21 +242,21 @@ private:
     // Registers call(page) on um with this page kept alive; nothing without um.
     void registerUndo(plat::UndoManager* um, std::function<void(VRL_PDFPage&)> call);
 
-    mutable std::mutex mutex_;
-    mutable std::recursive_mutex drawLock_;
+    mutable std::mutex m_mutex;
+    mutable std::recursive_mutex m_drawLock;
 
-    bool scalesToCurrentMediaBox_ = false;
-    bool scalesProportionately_ = false;
-    bool renderOCRText_ = false;
-    bool hideOriginalPage_ = false;
-    bool finalizingOCR_ = false;
-    QString privSourceName_;
-    QString privateLabel_;
-    qint64 forcedDisplayBox_ = 0;
-    qint64 proportionateScalingAlignment_ = 0;
-    PageObjectList pageObjects_;
-    bool hasPageObjects_ = false;
-    std::shared_ptr<VRL_PageObject> detachedContents_;
-    std::shared_ptr<VRL_OCRPage> ocrPageInfo_;
-    QRectF originalBoxes_[5];
+    bool m_scalesToCurrentMediaBox = false;
+    bool m_scalesProportionately = false;
+    bool m_renderOCRText = false;
+    bool m_hideOriginalPage = false;
+    bool m_finalizingOCR = false;
+    QString m_privSourceName;
+    QString m_privateLabel;
+    qint64 m_forcedDisplayBox = 0;
+    qint64 m_proportionateScalingAlignment = 0;
+    PageObjectList m_pageObjects;
+    bool m_hasPageObjects = false;
+    std::shared_ptr<VRL_PageObject> m_detachedContents;
+    std::shared_ptr<VRL_OCRPage> m_ocrPageInfo;
+    QRectF m_originalBoxes[5];
 };

@@ -54,7 +54,7 @@ bool bitmapSize(double w, double h, double factor, QSize* out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- copy ---------------------------------------------------------------------
 
@@ -67,11 +67,11 @@ std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
     page->setSourceName(sourceName());
     page->setForcedDisplayBox(forcedDisplayBox());
     {
-        std::lock_guard lock(mutex_);
-        std::lock_guard other(page->mutex_);
+        std::lock_guard lock(m_mutex);
+        std::lock_guard other(page->m_mutex);
         for (int i = 0; i < 5; ++i)
-            page->originalBoxes_[i] = originalBoxes_[i];
-        page->scalesToCurrentMediaBox_ = scalesToCurrentMediaBox_;
+            page->m_originalBoxes[i] = m_originalBoxes[i];
+        page->m_scalesToCurrentMediaBox = m_scalesToCurrentMediaBox;
     }
     page->setPrivateLabel(privateLabel());
 
@@ -99,7 +99,8 @@ std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
 
 // ---- images -----------------------------------------------------------------------
 
-QImage VRL_PDFPage::imageRepresentationForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const
+QImage VRL_PDFPage::imageRepresentationForBox(
+    plat::PDFDisplayBox box, double factor, const QColor& background) const
 {
     const QRectF b = boundsForBox(box);
     if (b.width() <= 0.001 || b.height() <= 0.001) {
@@ -111,13 +112,15 @@ QImage VRL_PDFPage::imageRepresentationForBox(plat::PDFDisplayBox box, double fa
     const QSizeF shown = displaySize(box);
     QSize pixels;
     if (!bitmapSize(shown.width(), shown.height(), factor, &pixels)) {
-        plat::Log::warning(QStringLiteral("Image with zero size for representation of a page with dimensions (%1).")
-                               .arg(plat::GeometryStrings::stringFromRect(b)));
+        plat::Log::warning(
+            QStringLiteral("Image with zero size for representation of a page with dimensions (%1).")
+                .arg(plat::GeometryStrings::stringFromRect(b)));
         return QImage();
     }
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        plat::Log::warning(QStringLiteral("Could not create image representation from page %1").arg(userIndexInDocument()));
+        plat::Log::warning(
+            QStringLiteral("Could not create image representation from page %1").arg(userIndexInDocument()));
         return QImage();
     }
     image.fill(Qt::transparent);
@@ -135,20 +138,34 @@ QImage VRL_PDFPage::imageRepresentationForBox(plat::PDFDisplayBox box, double fa
     return image;
 }
 
-QByteArray VRL_PDFPage::bitmapRepresentationForBox(plat::PDFDisplayBox box, double factor, int bitmapType) const
+QByteArray VRL_PDFPage::bitmapRepresentationForBox(
+    plat::PDFDisplayBox box, double factor, int bitmapType) const
 {
     const QImage image = imageRepresentationForBox(box, factor);
     if (image.isNull())
         return QByteArray();
     const char* format = nullptr;
     switch (bitmapType) {
-    case TIFF: format = "tiff"; break;
-    case BMP: format = "bmp"; break;
-    case GIF: format = "gif"; break;
-    case JPEG: format = "jpeg"; break;
-    case PNG: format = "png"; break;
-    case JPEG2000: format = "jp2"; break;
-    default: return QByteArray();
+    case TIFF:
+        format = "tiff";
+        break;
+    case BMP:
+        format = "bmp";
+        break;
+    case GIF:
+        format = "gif";
+        break;
+    case JPEG:
+        format = "jpeg";
+        break;
+    case PNG:
+        format = "png";
+        break;
+    case JPEG2000:
+        format = "jp2";
+        break;
+    default:
+        return QByteArray();
     }
     QByteArray data;
     QBuffer buffer(&data);
@@ -182,10 +199,11 @@ QImage VRL_PDFPage::contentImageForBox(plat::PDFDisplayBox box, double factor, b
     options.annotations = false;
     options.transparent = !white;
     try {
-        std::lock_guard lock(drawLock_);
+        std::lock_guard lock(m_drawLock);
         return render(options);
     } catch (const plat::PDFError& e) {
-        plat::Log::warning(QStringLiteral("Could not render page %1: %2").arg(userIndexInDocument()).arg(e.message()));
+        plat::Log::warning(
+            QStringLiteral("Could not render page %1: %2").arg(userIndexInDocument()).arg(e.message()));
         return QImage();
     }
 }
@@ -196,7 +214,8 @@ void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
 {
     if (detachedContents())
         return;
-    std::shared_ptr<VRL_PageObject> contents = VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this);
+    std::shared_ptr<VRL_PageObject> contents
+        = VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this);
     if (!contents)
         return;
     contents->setStrokeStyle(0);
@@ -230,8 +249,8 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
 
 // ---- annotation order --------------------------------------------------------------------
 
-void VRL_PDFPage::swapAnnotation(const std::shared_ptr<plat::PDFAnnotation>& a,
-                                 const std::shared_ptr<plat::PDFAnnotation>& b)
+void VRL_PDFPage::swapAnnotation(
+    const std::shared_ptr<plat::PDFAnnotation>& a, const std::shared_ptr<plat::PDFAnnotation>& b)
 {
     if (!a || !b || a == b)
         return;
@@ -357,7 +376,8 @@ Collapsed collapse(const QString& source, const QRegularExpression& runs)
 }
 
 // Finds needle in text between [from, to), ignoring case.
-qsizetype findWithin(const QString& text, const QString& needle, qsizetype from, qsizetype to, qsizetype* length)
+qsizetype findWithin(
+    const QString& text, const QString& needle, qsizetype from, qsizetype to, qsizetype* length)
 {
     if (needle.isEmpty() || from < 0 || to > text.size() || from >= to)
         return -1;
@@ -368,22 +388,23 @@ qsizetype findWithin(const QString& text, const QString& needle, qsizetype from,
     return from + at;
 }
 
-}  // namespace
+} // namespace
 
-VRL_TextRange VRL_PDFPage::rangeOfString(const QString& needle, VRL_TextRange range, bool caseSensitive,
-                                         bool permissive) const
+VRL_TextRange VRL_PDFPage::rangeOfString(
+    const QString& needle, VRL_TextRange range, bool caseSensitive, bool permissive) const
 {
     const QString text = string();
     qsizetype from = 0, to = text.size();
     if (range.found()) {
         from = qsizetype(std::clamp<qint64>(range.location, 0, text.size()));
-        to = qsizetype(std::clamp<qint64>(range.location + std::max<qint64>(range.length, 0), from, text.size()));
+        to = qsizetype(
+            std::clamp<qint64>(range.location + std::max<qint64>(range.length, 0), from, text.size()));
     }
     VRL_TextRange result;
     if (!needle.isEmpty()) {
         const qsizetype at = text.indexOf(needle, 0, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
         if (at >= 0)
-            result = VRL_TextRange{at, needle.size()};
+            result = VRL_TextRange { at, needle.size() };
     }
     if (result.found() || !permissive)
         return result;
@@ -394,19 +415,19 @@ VRL_TextRange VRL_PDFPage::rangeOfString(const QString& needle, VRL_TextRange ra
     qsizetype length = 0;
     qsizetype at = findWithin(text, squeezed, from, to, &length);
     if (at >= 0)
-        return VRL_TextRange{at, length};
+        return VRL_TextRange { at, length };
 
     // 2 and 3: the needle in the text with white space runs, then runs of
     // blanks, collapsed; the range found is mapped back to the page text.
     static const QRegularExpression whiteRuns(QStringLiteral("\\s+"));
     static const QRegularExpression blankRuns(QStringLiteral(" {2,}"));
-    for (const QRegularExpression* runs : {&whiteRuns, &blankRuns}) {
+    for (const QRegularExpression* runs : { &whiteRuns, &blankRuns }) {
         const Collapsed c = collapse(text, *runs);
         // The search range in the collapsed text.
         const auto lower = std::lower_bound(c.origin.begin(), c.origin.end(), from);
         const auto upper = std::lower_bound(c.origin.begin(), c.origin.end(), to);
-        at = findWithin(c.text, needle, qsizetype(lower - c.origin.begin()), qsizetype(upper - c.origin.begin()),
-                        &length);
+        at = findWithin(c.text, needle, qsizetype(lower - c.origin.begin()),
+            qsizetype(upper - c.origin.begin()), &length);
         if (at >= 0) {
             const qsizetype start = c.origin[size_t(at)];
             const qsizetype lastChar = at + length - 1;
@@ -414,10 +435,10 @@ VRL_TextRange VRL_PDFPage::rangeOfString(const QString& needle, VRL_TextRange ra
             // A collapsed run at the end of the match covers the whole run.
             if (lastChar + 1 < qsizetype(c.origin.size()) && c.text.at(lastChar) == QLatin1Char(' '))
                 end = c.origin[size_t(lastChar + 1)];
-            return VRL_TextRange{start, end - start};
+            return VRL_TextRange { start, end - start };
         }
     }
-    return VRL_TextRange{};
+    return VRL_TextRange {};
 }
 
 QPointF VRL_PDFPage::basePointForRange(VRL_TextRange range, double slop) const

@@ -72,8 +72,8 @@ QTextCharFormat formatFromAttributes(const QVariantMap& attributes)
 
 quint32 fourCC(const char* s)
 {
-    return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8) |
-           quint32(quint8(s[3]));
+    return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8)
+        | quint32(quint8(s[3]));
 }
 
 struct Code
@@ -82,14 +82,15 @@ struct Code
     const char* code;
 };
 
-const Code kAlignmentCodes[] = {{0, "none"}, {1, "topL"}, {2, "ctrL"}, {3, "botL"}, {4, "Top "},
-                                {5, "ACtr"}, {6, "Botm"}, {7, "topR"}, {8, "ctrR"}, {9, "botR"}};
-const Code kDistributionCodes[] = {{0, "allP"}, {1, "evPg"}, {2, "odPg"}, {3, "fsPg"}, {4, "lsPg"}, {5, "frmL"}};
-const Code kExclusionCodes[] = {{0, "no  "}, {1, "fsPg"}, {2, "lsPg"}, {3, "FsLs"}};
-const Code kSizeModeCodes[] = {{0, "Orig"}, {1, "Fit "}, {2, "FitP"}, {3, "Widt"}, {4, "Heig"}, {5, "ManT"}, {6, "manu"}};
+const Code kAlignmentCodes[] = { { 0, "none" }, { 1, "topL" }, { 2, "ctrL" }, { 3, "botL" }, { 4, "Top " },
+    { 5, "ACtr" }, { 6, "Botm" }, { 7, "topR" }, { 8, "ctrR" }, { 9, "botR" } };
+const Code kDistributionCodes[]
+    = { { 0, "allP" }, { 1, "evPg" }, { 2, "odPg" }, { 3, "fsPg" }, { 4, "lsPg" }, { 5, "frmL" } };
+const Code kExclusionCodes[] = { { 0, "no  " }, { 1, "fsPg" }, { 2, "lsPg" }, { 3, "FsLs" } };
+const Code kSizeModeCodes[] = { { 0, "Orig" }, { 1, "Fit " }, { 2, "FitP" }, { 3, "Widt" }, { 4, "Heig" },
+    { 5, "ManT" }, { 6, "manu" } };
 
-template <size_t N>
-quint32 codeFor(const Code (&table)[N], qint64 value, quint32 fallback)
+template <size_t N> quint32 codeFor(const Code (&table)[N], qint64 value, quint32 fallback)
 {
     for (const auto& c : table)
         if (c.value == value)
@@ -97,8 +98,7 @@ quint32 codeFor(const Code (&table)[N], qint64 value, quint32 fallback)
     return fallback;
 }
 
-template <size_t N>
-std::optional<qint64> valueFor(const Code (&table)[N], quint32 code)
+template <size_t N> std::optional<qint64> valueFor(const Code (&table)[N], quint32 code)
 {
     for (const auto& c : table)
         if (fourCC(c.code) == code)
@@ -116,7 +116,7 @@ QTransform turnAbout(const QPointF& centre, double degrees)
     return t;
 }
 
-}  // namespace
+} // namespace
 
 bool VRL_watermarkRangeCoversPage(const QString& token, qint64 pageNumber)
 {
@@ -139,8 +139,11 @@ bool VRL_watermarkRangeCoversPage(const QString& token, qint64 pageNumber)
 
 // ---- construction ----------------------------------------------------------------------
 
-VRL_Watermark::VRL_Watermark(const QString& name, const Source& source, const std::shared_ptr<plat::PDFDocument>& owner)
-    : m_source(source), m_owner(owner), m_name(name)
+VRL_Watermark::VRL_Watermark(
+    const QString& name, const Source& source, const std::shared_ptr<plat::PDFDocument>& owner)
+    : m_source(source)
+    , m_owner(owner)
+    , m_name(name)
 {
     if (source.isNull()) {
         m_useNameAsSource = true;
@@ -182,39 +185,38 @@ std::shared_ptr<VRL_Watermark> VRL_Watermark::copy() const
 const plat::PropertyTable& VRL_Watermark::kvTable() const
 {
     using W = VRL_Watermark;
-    static const plat::PropertyTable table =
-        plat::PropertyTable::Builder<W>()
-            .property("name", &W::name, &W::setName)
-            .property("useNameAsSource", &W::useNameAsSource, &W::setUseNameAsSource)
-            .property("fontAttributes", &W::fontAttributes, &W::setFontAttributes, false)
-            .property("pageRanges", &W::pageRanges, &W::setPageRanges)
-            .property("pageDistribution", &W::pageDistribution, &W::setPageDistribution)
-            .property("pageExclusion", &W::pageExclusion, &W::setPageExclusion)
-            .property("alignment", &W::alignment, &W::setAlignment)
-            .property("drawOrder", &W::drawOrder, &W::setDrawOrder)
-            .property("layer", &W::layer, &W::setLayer)
-            .property("rotation", &W::rotation, &W::setRotation)
-            .property("isTilingRotation", &W::isTilingRotation, &W::setTilingRotation)
-            .property("opacity", &W::opacity, &W::setOpacity)
-            .property("leftGutter", &W::leftGutter, &W::setLeftGutter)
-            .property("topGutter", &W::topGutter, &W::setTopGutter)
-            .property("rightGutter", &W::rightGutter, &W::setRightGutter)
-            .property("bottomGutter", &W::bottomGutter, &W::setBottomGutter)
-            .property("sizingMode", &W::sizingMode, &W::setSizingMode)
-            .property("width", &W::width, &W::setWidth)
-            .property("height", &W::height, &W::setHeight)
-            .property("originalSize", &W::originalSize, &W::setOriginalSize)
-            .property("offset", &W::offset, &W::setOffset)
-            .property("previewPageNumber", &W::previewPageNumber, &W::setPreviewPageNumber)
-            .build();
+    static const plat::PropertyTable table
+        = plat::PropertyTable::Builder<W>()
+              .property("name", &W::name, &W::setName)
+              .property("useNameAsSource", &W::useNameAsSource, &W::setUseNameAsSource)
+              .property("fontAttributes", &W::fontAttributes, &W::setFontAttributes, false)
+              .property("pageRanges", &W::pageRanges, &W::setPageRanges)
+              .property("pageDistribution", &W::pageDistribution, &W::setPageDistribution)
+              .property("pageExclusion", &W::pageExclusion, &W::setPageExclusion)
+              .property("alignment", &W::alignment, &W::setAlignment)
+              .property("drawOrder", &W::drawOrder, &W::setDrawOrder)
+              .property("layer", &W::layer, &W::setLayer)
+              .property("rotation", &W::rotation, &W::setRotation)
+              .property("isTilingRotation", &W::isTilingRotation, &W::setTilingRotation)
+              .property("opacity", &W::opacity, &W::setOpacity)
+              .property("leftGutter", &W::leftGutter, &W::setLeftGutter)
+              .property("topGutter", &W::topGutter, &W::setTopGutter)
+              .property("rightGutter", &W::rightGutter, &W::setRightGutter)
+              .property("bottomGutter", &W::bottomGutter, &W::setBottomGutter)
+              .property("sizingMode", &W::sizingMode, &W::setSizingMode)
+              .property("width", &W::width, &W::setWidth)
+              .property("height", &W::height, &W::setHeight)
+              .property("originalSize", &W::originalSize, &W::setOriginalSize)
+              .property("offset", &W::offset, &W::setOffset)
+              .property("previewPageNumber", &W::previewPageNumber, &W::setPreviewPageNumber)
+              .build();
     return table;
 }
 
 void VRL_Watermark::setNilValueForKey(const QString& key)
 {
-    static const QStringList zeroed = {QStringLiteral("leftGutter"), QStringLiteral("topGutter"),
-                                       QStringLiteral("rightGutter"), QStringLiteral("bottomGutter"),
-                                       QStringLiteral("rotation")};
+    static const QStringList zeroed = { QStringLiteral("leftGutter"), QStringLiteral("topGutter"),
+        QStringLiteral("rightGutter"), QStringLiteral("bottomGutter"), QStringLiteral("rotation") };
     if (zeroed.contains(key)) {
         setValueForKey(0.0, key);
         return;
@@ -240,7 +242,10 @@ void VRL_Watermark::setSource(const Source& source)
     didChangeValueForKey(QStringLiteral("source"));
 }
 
-void VRL_Watermark::setUseNameAsSource(bool on) { changeValue(QStringLiteral("useNameAsSource"), m_useNameAsSource, on); }
+void VRL_Watermark::setUseNameAsSource(bool on)
+{
+    changeValue(QStringLiteral("useNameAsSource"), m_useNameAsSource, on);
+}
 
 QVariantMap VRL_Watermark::fontAttributes() const
 {
@@ -309,40 +314,43 @@ QString VRL_Watermark::objectInPageRangesAtIndex(int index) const
 
 void VRL_Watermark::insertObjectInPageRangesAtIndex(const QString& range, int index)
 {
-    willChange(plat::KVChange::Kind::Insertion, {index}, QStringLiteral("pageRanges"));
+    willChange(plat::KVChange::Kind::Insertion, { index }, QStringLiteral("pageRanges"));
     {
         std::lock_guard lock(m_mutex);
         m_pageRanges.insert(std::clamp(index, 0, int(m_pageRanges.size())), range);
     }
-    didChange(plat::KVChange::Kind::Insertion, {index}, QStringLiteral("pageRanges"));
+    didChange(plat::KVChange::Kind::Insertion, { index }, QStringLiteral("pageRanges"));
 }
 
 void VRL_Watermark::removeObjectFromPageRangesAtIndex(int index)
 {
     if (index < 0 || index >= countOfPageRanges())
         return;
-    willChange(plat::KVChange::Kind::Removal, {index}, QStringLiteral("pageRanges"));
+    willChange(plat::KVChange::Kind::Removal, { index }, QStringLiteral("pageRanges"));
     {
         std::lock_guard lock(m_mutex);
         m_pageRanges.removeAt(index);
     }
-    didChange(plat::KVChange::Kind::Removal, {index}, QStringLiteral("pageRanges"));
+    didChange(plat::KVChange::Kind::Removal, { index }, QStringLiteral("pageRanges"));
 }
 
 void VRL_Watermark::replaceObjectInPageRangesAtIndex(int index, const QString& range)
 {
     if (index < 0 || index >= countOfPageRanges())
         return;
-    willChange(plat::KVChange::Kind::Replacement, {index}, QStringLiteral("pageRanges"));
+    willChange(plat::KVChange::Kind::Replacement, { index }, QStringLiteral("pageRanges"));
     {
         std::lock_guard lock(m_mutex);
         m_pageRanges[index] = range;
     }
-    didChange(plat::KVChange::Kind::Replacement, {index}, QStringLiteral("pageRanges"));
+    didChange(plat::KVChange::Kind::Replacement, { index }, QStringLiteral("pageRanges"));
 }
 
-#define VRL_WATERMARK_SETTER(Setter, field, key)                                                                    \
-    void VRL_Watermark::Setter(decltype(field) v) { changeValue(QStringLiteral(key), field, v); }
+#define VRL_WATERMARK_SETTER(Setter, field, key)                                                             \
+    void VRL_Watermark::Setter(decltype(field) v)                                                            \
+    {                                                                                                        \
+        changeValue(QStringLiteral(key), field, v);                                                          \
+    }
 
 VRL_WATERMARK_SETTER(setPageDistribution, m_pageDistribution, "pageDistribution")
 VRL_WATERMARK_SETTER(setPageExclusion, m_pageExclusion, "pageExclusion")
@@ -362,8 +370,14 @@ VRL_WATERMARK_SETTER(setHeight, m_height, "height")
 VRL_WATERMARK_SETTER(setPreviewPageNumber, m_previewPageNumber, "previewPageNumber")
 #undef VRL_WATERMARK_SETTER
 
-void VRL_Watermark::setOriginalSize(const QSizeF& v) { changeValue(QStringLiteral("originalSize"), m_originalSize, v); }
-void VRL_Watermark::setOffset(const QPointF& v) { changeValue(QStringLiteral("offset"), m_offset, v); }
+void VRL_Watermark::setOriginalSize(const QSizeF& v)
+{
+    changeValue(QStringLiteral("originalSize"), m_originalSize, v);
+}
+void VRL_Watermark::setOffset(const QPointF& v)
+{
+    changeValue(QStringLiteral("offset"), m_offset, v);
+}
 
 // ---- text and size --------------------------------------------------------------------------
 
@@ -382,22 +396,24 @@ std::unique_ptr<QTextDocument> VRL_Watermark::textFor(const Source& source) cons
     return nullptr;
 }
 
-std::unique_ptr<QTextDocument> VRL_Watermark::sourceText() const { return textFor(source()); }
+std::unique_ptr<QTextDocument> VRL_Watermark::sourceText() const
+{
+    return textFor(source());
+}
 
-std::unique_ptr<QTextDocument> VRL_Watermark::attributedStringByParsingVariables(const QTextDocument& text,
-                                                                                  quint64 pageNumber,
-                                                                                  std::optional<qint64> totalPages) const
+std::unique_ptr<QTextDocument> VRL_Watermark::attributedStringByParsingVariables(
+    const QTextDocument& text, quint64 pageNumber, std::optional<qint64> totalPages) const
 {
     std::unique_ptr<QTextDocument> doc(text.clone());
     const auto pdf = owner();
     const QVariantMap attributes = pdf ? pdf->documentAttributes() : QVariantMap();
     const qint64 pages = totalPages ? *totalPages : (pdf ? pdf->pageCount() : 0);
     const std::pair<QString, QString> variables[] = {
-        {QStringLiteral("$title"), attributes.value(plat::PDFDocumentAttribute::Title).toString()},
-        {QStringLiteral("$author"), attributes.value(plat::PDFDocumentAttribute::Author).toString()},
-        {QStringLiteral("$subject"), attributes.value(plat::PDFDocumentAttribute::Subject).toString()},
-        {QStringLiteral("$pageNumber"), QString::number(pageNumber)},
-        {QStringLiteral("$totalPages"), QString::number(pages)},
+        { QStringLiteral("$title"), attributes.value(plat::PDFDocumentAttribute::Title).toString() },
+        { QStringLiteral("$author"), attributes.value(plat::PDFDocumentAttribute::Author).toString() },
+        { QStringLiteral("$subject"), attributes.value(plat::PDFDocumentAttribute::Subject).toString() },
+        { QStringLiteral("$pageNumber"), QString::number(pageNumber) },
+        { QStringLiteral("$totalPages"), QString::number(pages) },
     };
     // Find every first occurrence in the text as given, then replace from the
     // end, so that no replaced value is searched again.
@@ -412,7 +428,7 @@ std::unique_ptr<QTextDocument> VRL_Watermark::attributedStringByParsingVariables
     for (const auto& [name, value] : variables) {
         const int at = int(plain.indexOf(name));
         if (at >= 0)
-            hits.push_back({at, int(name.size()), value});
+            hits.push_back({ at, int(name.size()), value });
     }
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.position > b.position; });
     for (const auto& hit : hits) {
@@ -462,18 +478,32 @@ bool VRL_Watermark::selectsPage(qint64 index, qint64 pageCount) const
     const qint64 last = pageCount - 1;
     bool selected = false;
     switch (m_pageDistribution) {
-    case VRLWatermarkAllPages: selected = true; break;
-    case VRLWatermarkEvenPages: selected = index % 2 == 1; break;
-    case VRLWatermarkOddPages: selected = index % 2 == 0; break;
-    case VRLWatermarkFirstPage: selected = index == 0; break;
-    case VRLWatermarkLastPage: selected = index == last; break;
-    default: selected = false; break;
+    case VRLWatermarkAllPages:
+        selected = true;
+        break;
+    case VRLWatermarkEvenPages:
+        selected = index % 2 == 1;
+        break;
+    case VRLWatermarkOddPages:
+        selected = index % 2 == 0;
+        break;
+    case VRLWatermarkFirstPage:
+        selected = index == 0;
+        break;
+    case VRLWatermarkLastPage:
+        selected = index == last;
+        break;
+    default:
+        selected = false;
+        break;
     }
     if (!selected)
         return false;
-    if ((m_pageExclusion == VRLWatermarkExcludeFirst || m_pageExclusion == VRLWatermarkExcludeFirstAndLast) && index == 0)
+    if ((m_pageExclusion == VRLWatermarkExcludeFirst || m_pageExclusion == VRLWatermarkExcludeFirstAndLast)
+        && index == 0)
         return false;
-    if ((m_pageExclusion == VRLWatermarkExcludeLast || m_pageExclusion == VRLWatermarkExcludeFirstAndLast) && index == last)
+    if ((m_pageExclusion == VRLWatermarkExcludeLast || m_pageExclusion == VRLWatermarkExcludeFirstAndLast)
+        && index == last)
         return false;
     return true;
 }
@@ -494,8 +524,9 @@ void VRL_Watermark::drawImage(QPainter& painter, const QRectF& rect, const QImag
     painter.restore();
 }
 
-void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q, const std::optional<QTransform>& transform,
-                                   quint64 pageNumber, qint64 totalPages, const Source& source) const
+void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
+    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages,
+    const Source& source) const
 {
     const auto raw = textFor(source);
     if (!raw)
@@ -511,7 +542,8 @@ void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q, const std
                 const QTextCharFormat format = fragment.charFormat();
                 QColor c(Qt::black);
                 c.setAlphaF(float(alpha));
-                if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+                if (format.hasProperty(QTextFormat::ForegroundBrush)
+                    && format.foreground().style() != Qt::NoBrush) {
                     c = format.foreground().color();
                     c.setAlphaF(float(c.alphaF() * alpha));
                 }
@@ -524,8 +556,8 @@ void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q, const std
             }
         }
     }
-    const QRectF layout(q.left() + m_leftGutter, q.top() + m_bottomGutter, q.width() - m_leftGutter - m_rightGutter,
-                        q.height() - m_bottomGutter - m_topGutter);
+    const QRectF layout(q.left() + m_leftGutter, q.top() + m_bottomGutter,
+        q.width() - m_leftGutter - m_rightGutter, q.height() - m_bottomGutter - m_topGutter);
     const double lineWidth = layout.width() - 2 * kLineFragmentPadding;
     if (lineWidth <= 0 || layout.height() <= 0)
         return;
@@ -549,7 +581,7 @@ void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q, const std
 }
 
 void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
-                              qint64 totalPages, const Source& source) const
+    qint64 totalPages, const Source& source) const
 {
     if (!(tile.width() > 0) || !(tile.height() > 0))
         return;
@@ -568,7 +600,8 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
         for (qint64 c = 0; c <= qint64(nx); ++c) {
             if (++drawn > maximumTileCount)
                 return;
-            const QRectF t(tile.left() + c * tile.width(), tile.top() + r * tile.height(), tile.width(), tile.height());
+            const QRectF t(
+                tile.left() + c * tile.width(), tile.top() + r * tile.height(), tile.width(), tile.height());
             std::optional<QTransform> turn;
             if (m_rotation != 0 && m_tilingRotation)
                 turn = turnAbout(t.center(), m_rotation);
@@ -585,8 +618,8 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
     }
 }
 
-void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIndex, int drawOrder,
-                               qint64 totalPages) const
+void VRL_Watermark::drawInRect(
+    QPainter& painter, const QRectF& r, qint64 pageIndex, int drawOrder, qint64 totalPages) const
 {
     if (m_drawOrder != drawOrder)
         return;
@@ -604,19 +637,28 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
         size = naturalSize(pageNumber);
     const double w = size.width(), h = size.height();
 
-    const QRectF margins(r.left() + m_leftGutter, r.top() + m_bottomGutter, r.width() - m_leftGutter - m_rightGutter,
-                         r.height() - m_bottomGutter - m_topGutter);
+    const QRectF margins(r.left() + m_leftGutter, r.top() + m_bottomGutter,
+        r.width() - m_leftGutter - m_rightGutter, r.height() - m_bottomGutter - m_topGutter);
     if (!(margins.width() > 0) || !(margins.height() > 0))
         return;
     const double sx = w > 0 ? r.width() / w : 0;
     const double sy = h > 0 ? r.height() / h : 0;
     QSizeF s(w, h);
     switch (m_sizingMode) {
-    case VRLWatermarkSizeFit: s = r.size(); break;
-    case VRLWatermarkSizeFitProportionally: s = QSizeF(w * std::min(sx, sy), h * std::min(sx, sy)); break;
-    case VRLWatermarkSizeFitWidth: s = QSizeF(w * sx, h * sx); break;
-    case VRLWatermarkSizeFitHeight: s = QSizeF(w * sy, h * sy); break;
-    default: break;
+    case VRLWatermarkSizeFit:
+        s = r.size();
+        break;
+    case VRLWatermarkSizeFitProportionally:
+        s = QSizeF(w * std::min(sx, sy), h * std::min(sx, sy));
+        break;
+    case VRLWatermarkSizeFitWidth:
+        s = QSizeF(w * sx, h * sx);
+        break;
+    case VRLWatermarkSizeFitHeight:
+        s = QSizeF(w * sy, h * sy);
+        break;
+    default:
+        break;
     }
 
     double x = r.left(), y = r.top();
@@ -624,32 +666,88 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
     if (!tiling) {
         const double sw = s.width(), sh = s.height();
         switch (m_alignment) {
-        case 1: x = rx; y = ry + rh - sh; break;
-        case 2: x = rx; y = ry + (rh - sh) / 2; break;
-        case 3: x = rx; y = ry; break;
-        case 4: x = rx + (rw - sw) / 2; y = ry + rh - sh; break;
-        case 5: x = rx + (rw - sw) / 2; y = ry + (rh - sh) / 2; break;
-        case 6: x = rx + (rw - sw) / 2; y = ry; break;
-        case 7: x = rx + rw - sw; y = ry + rh - sh; break;
-        case 8: x = rx + rw - sw; y = ry + (rh - sh) / 2; break;
-        case 9: x = rx + rw - sw; y = ry; break;
-        default: break;
+        case 1:
+            x = rx;
+            y = ry + rh - sh;
+            break;
+        case 2:
+            x = rx;
+            y = ry + (rh - sh) / 2;
+            break;
+        case 3:
+            x = rx;
+            y = ry;
+            break;
+        case 4:
+            x = rx + (rw - sw) / 2;
+            y = ry + rh - sh;
+            break;
+        case 5:
+            x = rx + (rw - sw) / 2;
+            y = ry + (rh - sh) / 2;
+            break;
+        case 6:
+            x = rx + (rw - sw) / 2;
+            y = ry;
+            break;
+        case 7:
+            x = rx + rw - sw;
+            y = ry + rh - sh;
+            break;
+        case 8:
+            x = rx + rw - sw;
+            y = ry + (rh - sh) / 2;
+            break;
+        case 9:
+            x = rx + rw - sw;
+            y = ry;
+            break;
+        default:
+            break;
         }
     } else {
         float ix = 0, iy = 0;
         const double lx = w > 0 ? double(std::modf(float(rw / w), &ix)) * w : 0;
         const double ly = h > 0 ? double(std::modf(float(rh / h), &iy)) * h : 0;
         switch (m_alignment) {
-        case 1: x = rx; y = ry + ly - h; break;
-        case 2: x = rx; y = ry + (ly - h) / 2; break;
-        case 3: x = rx; y = ry; break;
-        case 4: x = rx + (lx - w) / 2; y = ry + ly - h; break;
-        case 5: x = rx + (lx - w) / 2; y = ry + (ly - h) / 2; break;
-        case 6: x = rx + (lx - w) / 2; y = ry; break;
-        case 7: x = rx + lx - w; y = ry + ly - h; break;
-        case 8: x = rx + lx - w; y = ry + (ly - h) / 2; break;
-        case 9: x = rx + lx - w; y = ry; break;
-        default: break;
+        case 1:
+            x = rx;
+            y = ry + ly - h;
+            break;
+        case 2:
+            x = rx;
+            y = ry + (ly - h) / 2;
+            break;
+        case 3:
+            x = rx;
+            y = ry;
+            break;
+        case 4:
+            x = rx + (lx - w) / 2;
+            y = ry + ly - h;
+            break;
+        case 5:
+            x = rx + (lx - w) / 2;
+            y = ry + (ly - h) / 2;
+            break;
+        case 6:
+            x = rx + (lx - w) / 2;
+            y = ry;
+            break;
+        case 7:
+            x = rx + lx - w;
+            y = ry + ly - h;
+            break;
+        case 8:
+            x = rx + lx - w;
+            y = ry + (ly - h) / 2;
+            break;
+        case 9:
+            x = rx + lx - w;
+            y = ry;
+            break;
+        default:
+            break;
         }
     }
     x += m_offset.x();
@@ -672,17 +770,23 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
     } else {
         switch (m_sizingMode) {
         case VRLWatermarkSizeOriginal:
-        case VRLWatermarkSizeManual: drawTextSource(painter, placed, turn, pageNumber, totalPages, src); break;
+        case VRLWatermarkSizeManual:
+            drawTextSource(painter, placed, turn, pageNumber, totalPages, src);
+            break;
         case VRLWatermarkSizeFit:
         case VRLWatermarkSizeFitProportionally:
         case VRLWatermarkSizeFitWidth:
-        case VRLWatermarkSizeFitHeight: drawTextSource(painter, r, turn, pageNumber, totalPages, src); break;
+        case VRLWatermarkSizeFitHeight:
+            drawTextSource(painter, r, turn, pageNumber, totalPages, src);
+            break;
         case VRLWatermarkSizeTile:
             if (turn)
                 painter.setTransform(*turn, true);
             drawTiled(painter, QRectF(placed.topLeft(), QSizeF(w, h)), r, pageNumber, totalPages, src);
             break;
-        default: drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src); break;
+        default:
+            drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src);
+            break;
         }
     }
     painter.restore();
@@ -695,17 +799,16 @@ bool VRL_Watermark::isEqual(const VRL_Watermark& o) const
     if (this == &o)
         return true;
     const Source a = source(), b = o.source();
-    const bool sameSource = (a.isNull() && b.isNull()) ||
-                            (!a.image.isNull() && a.image == b.image) ||
-                            (a.text && b.text && (a.text == b.text || a.text->toHtml() == b.text->toHtml()));
-    return sameSource && name() == o.name() && fontAttributes() == o.fontAttributes() &&
-           pageRanges() == o.pageRanges() && m_useNameAsSource == o.m_useNameAsSource &&
-           m_pageDistribution == o.m_pageDistribution && m_pageExclusion == o.m_pageExclusion &&
-           m_alignment == o.m_alignment && m_drawOrder == o.m_drawOrder && m_layer == o.m_layer &&
-           m_rotation == o.m_rotation && m_tilingRotation == o.m_tilingRotation && m_opacity == o.m_opacity &&
-           m_leftGutter == o.m_leftGutter && m_topGutter == o.m_topGutter && m_rightGutter == o.m_rightGutter &&
-           m_bottomGutter == o.m_bottomGutter && m_sizingMode == o.m_sizingMode && m_width == o.m_width &&
-           m_height == o.m_height && m_offset == o.m_offset && m_originalSize == o.m_originalSize;
+    const bool sameSource = (a.isNull() && b.isNull()) || (!a.image.isNull() && a.image == b.image)
+        || (a.text && b.text && (a.text == b.text || a.text->toHtml() == b.text->toHtml()));
+    return sameSource && name() == o.name() && fontAttributes() == o.fontAttributes()
+        && pageRanges() == o.pageRanges() && m_useNameAsSource == o.m_useNameAsSource
+        && m_pageDistribution == o.m_pageDistribution && m_pageExclusion == o.m_pageExclusion
+        && m_alignment == o.m_alignment && m_drawOrder == o.m_drawOrder && m_layer == o.m_layer
+        && m_rotation == o.m_rotation && m_tilingRotation == o.m_tilingRotation && m_opacity == o.m_opacity
+        && m_leftGutter == o.m_leftGutter && m_topGutter == o.m_topGutter && m_rightGutter == o.m_rightGutter
+        && m_bottomGutter == o.m_bottomGutter && m_sizingMode == o.m_sizingMode && m_width == o.m_width
+        && m_height == o.m_height && m_offset == o.m_offset && m_originalSize == o.m_originalSize;
 }
 
 QString VRL_Watermark::hashString() const
@@ -720,56 +823,56 @@ QString VRL_Watermark::hashString() const
     const QVariantMap attributes = fontAttributes();
     for (auto it = attributes.begin(); it != attributes.end(); ++it)
         fonts << it.key() + QLatin1Char('=') + it.value().toString();
-    return QStringList{sourceKey,
-                       name(),
-                       fonts.join(QLatin1Char(',')),
-                       pageRanges().join(QLatin1Char(',')),
-                       QString::number(m_useNameAsSource),
-                       QString::number(m_pageDistribution),
-                       QString::number(m_pageExclusion),
-                       QString::number(m_alignment),
-                       QString::number(m_drawOrder),
-                       QString::number(m_layer),
-                       QString::number(m_rotation),
-                       QString::number(m_tilingRotation),
-                       QString::number(m_opacity),
-                       QString::number(m_leftGutter),
-                       QString::number(m_topGutter),
-                       QString::number(m_rightGutter),
-                       QString::number(m_bottomGutter),
-                       QString::number(m_sizingMode),
-                       QString::number(m_width),
-                       QString::number(m_height),
-                       QString::number(m_offset.x()),
-                       QString::number(m_offset.y()),
-                       QString::number(m_originalSize.width()),
-                       QString::number(m_originalSize.height())}
+    return QStringList { sourceKey, name(), fonts.join(QLatin1Char(',')), pageRanges().join(QLatin1Char(',')),
+        QString::number(m_useNameAsSource), QString::number(m_pageDistribution),
+        QString::number(m_pageExclusion), QString::number(m_alignment), QString::number(m_drawOrder),
+        QString::number(m_layer), QString::number(m_rotation), QString::number(m_tilingRotation),
+        QString::number(m_opacity), QString::number(m_leftGutter), QString::number(m_topGutter),
+        QString::number(m_rightGutter), QString::number(m_bottomGutter), QString::number(m_sizingMode),
+        QString::number(m_width), QString::number(m_height), QString::number(m_offset.x()),
+        QString::number(m_offset.y()), QString::number(m_originalSize.width()),
+        QString::number(m_originalSize.height()) }
         .join(QLatin1Char('|'));
 }
 
-size_t VRL_Watermark::hash() const { return qHash(hashString()); }
+size_t VRL_Watermark::hash() const
+{
+    return qHash(hashString());
+}
 
 // ---- scripting codes ------------------------------------------------------------------------------
 
-quint32 VRL_Watermark::scriptingWatermarkAlignment() const { return codeFor(kAlignmentCodes, m_alignment, fourCC("none")); }
+quint32 VRL_Watermark::scriptingWatermarkAlignment() const
+{
+    return codeFor(kAlignmentCodes, m_alignment, fourCC("none"));
+}
 void VRL_Watermark::setScriptingWatermarkAlignment(quint32 code)
 {
     if (auto v = valueFor(kAlignmentCodes, code))
         setAlignment(*v);
 }
-quint32 VRL_Watermark::scriptingPageDistribution() const { return codeFor(kDistributionCodes, m_pageDistribution, 0); }
+quint32 VRL_Watermark::scriptingPageDistribution() const
+{
+    return codeFor(kDistributionCodes, m_pageDistribution, 0);
+}
 void VRL_Watermark::setScriptingPageDistribution(quint32 code)
 {
     if (auto v = valueFor(kDistributionCodes, code))
         setPageDistribution(qint32(*v));
 }
-quint32 VRL_Watermark::scriptingPageExclusion() const { return codeFor(kExclusionCodes, m_pageExclusion, 0); }
+quint32 VRL_Watermark::scriptingPageExclusion() const
+{
+    return codeFor(kExclusionCodes, m_pageExclusion, 0);
+}
 void VRL_Watermark::setScriptingPageExclusion(quint32 code)
 {
     if (auto v = valueFor(kExclusionCodes, code))
         setPageExclusion(qint32(*v));
 }
-quint32 VRL_Watermark::scriptingWatermarkSizeMode() const { return codeFor(kSizeModeCodes, m_sizingMode, 0); }
+quint32 VRL_Watermark::scriptingWatermarkSizeMode() const
+{
+    return codeFor(kSizeModeCodes, m_sizingMode, 0);
+}
 void VRL_Watermark::setScriptingWatermarkSizeMode(quint32 code)
 {
     if (auto v = valueFor(kSizeModeCodes, code))

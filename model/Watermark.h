@@ -76,7 +76,7 @@ class VRL_Watermark : public plat::KVObject
 {
 public:
     // Keys of fontAttributes.
-    static inline const QString FontAttribute = QStringLiteral("NSFont");   // QFont
+    static inline const QString FontAttribute = QStringLiteral("NSFont"); // QFont
     static inline const QString ColorAttribute = QStringLiteral("NSColor"); // QColor
 
     // The source: none (the name is drawn), an image or a styled text.
@@ -91,8 +91,8 @@ public:
     // text variables use (held weakly; the open document points its
     // watermarks at its current PDF document).
     VRL_Watermark(const QString& name, const Source& source, const std::shared_ptr<plat::PDFDocument>& owner);
-    static std::shared_ptr<VRL_Watermark> create(const QString& name, const Source& source,
-                                                 const std::shared_ptr<plat::PDFDocument>& owner)
+    static std::shared_ptr<VRL_Watermark> create(
+        const QString& name, const Source& source, const std::shared_ptr<plat::PDFDocument>& owner)
     {
         return std::make_shared<VRL_Watermark>(name, source, owner);
     }
@@ -172,8 +172,8 @@ public:
     // "$pageNumber" and "$totalPages" replaced, each taking the styling the
     // variable had. A value the document lacks is written as nothing, and a
     // replaced value is never expanded again.
-    std::unique_ptr<QTextDocument> attributedStringByParsingVariables(const QTextDocument& text, quint64 pageNumber,
-                                                                       std::optional<qint64> totalPages = {}) const;
+    std::unique_ptr<QTextDocument> attributedStringByParsingVariables(
+        const QTextDocument& text, quint64 pageNumber, std::optional<qint64> totalPages = {}) const;
     // The text drawn (name with fontAttributes, or the text source), not expanded.
     std::unique_ptr<QTextDocument> sourceText() const;
 
@@ -181,7 +181,8 @@ public:
     bool selectsPage(qint64 pageIndex, qint64 pageCount) const;
     // Draws the watermark into rect (the drawn box, y upwards) when its draw
     // order is drawOrder and the page is selected.
-    void drawInRect(QPainter& painter, const QRectF& rect, qint64 pageIndex, int drawOrder, qint64 totalPages) const;
+    void drawInRect(
+        QPainter& painter, const QRectF& rect, qint64 pageIndex, int drawOrder, qint64 totalPages) const;
     // Upper bound of tiles one drawing lays out.
     static constexpr qint64 maximumTileCount = 10000;
 
@@ -201,10 +202,10 @@ public:
     void setScriptingWatermarkSizeMode(quint32 code);
 
 private:
-    void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber, qint64 totalPages,
-                   const Source& source) const;
+    void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
+        qint64 totalPages, const Source& source) const;
     void drawTextSource(QPainter& painter, const QRectF& rect, const std::optional<QTransform>& transform,
-                        quint64 pageNumber, qint64 totalPages, const Source& source) const;
+        quint64 pageNumber, qint64 totalPages, const Source& source) const;
     void drawImage(QPainter& painter, const QRectF& rect, const QImage& image) const;
     std::unique_ptr<QTextDocument> textFor(const Source& source) const;
 

@@ -28,8 +28,8 @@ QVariant TQIsNotTilingWatermarkTransformer::transformedValue(const QVariant& val
 
 void TQIsNotTilingWatermarkTransformer::registerNamedTransformers()
 {
-    plat::ValueTransformers::registerNamed(QString::fromLatin1(registeredName),
-                                           std::make_shared<TQIsNotTilingWatermarkTransformer>());
+    plat::ValueTransformers::registerNamed(
+        QString::fromLatin1(registeredName), std::make_shared<TQIsNotTilingWatermarkTransformer>());
     plat::ValueTransformers::registerNamed(QString::fromLatin1(invertedRegisteredName),
-                                           std::make_shared<TQIsNotTilingWatermarkTransformer>(inverted()));
+        std::make_shared<TQIsNotTilingWatermarkTransformer>(inverted()));
 }

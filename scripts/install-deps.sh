@@ -21,6 +21,8 @@ packages=(
   libleptonica-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
+  # formatting check, compiler cache
+  clang-format-14 ccache
 )
 
 missing=()

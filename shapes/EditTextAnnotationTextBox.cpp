@@ -33,9 +33,12 @@ void makeFreeTextEditor(VRL_TextBoxEditor* e)
 Qt::Alignment qtAlignmentFor(int platformAlignment)
 {
     switch (platformAlignment) {
-    case plat::PDFTextAlignmentRight: return Qt::AlignRight | Qt::AlignAbsolute;
-    case plat::PDFTextAlignmentCenter: return Qt::AlignHCenter;
-    default: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case plat::PDFTextAlignmentRight:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case plat::PDFTextAlignmentCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
     }
 }
 
@@ -53,27 +56,27 @@ double textInset(const plat::PDFAnnotation* a)
     return 2 + (border ? border->lineWidth() : 0);
 }
 
-}  // namespace
+} // namespace
 
 VRL_EditTextAnnotationTextBox::~VRL_EditTextAnnotationTextBox() = default;
 
-std::shared_ptr<VRL_EditTextAnnotationTextBox>
-VRL_EditTextAnnotationTextBox::create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text,
-                                      const std::shared_ptr<plat::PDFAnnotation>& annotation)
+std::shared_ptr<VRL_EditTextAnnotationTextBox> VRL_EditTextAnnotationTextBox::create(const PagePtr& page,
+    const QRectF& bounds, const QTextDocument& text, const std::shared_ptr<plat::PDFAnnotation>& annotation)
 {
     auto box = std::make_shared<VRL_EditTextAnnotationTextBox>();
     box->initWithPage(page, bounds, text, annotation);
     return box;
 }
 
-void VRL_EditTextAnnotationTextBox::initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text,
-                                                 const std::shared_ptr<plat::PDFAnnotation>& annotation)
+void VRL_EditTextAnnotationTextBox::initWithPage(const PagePtr& page, const QRectF& bounds,
+    const QTextDocument& text, const std::shared_ptr<plat::PDFAnnotation>& annotation)
 {
     VRL_TextBox::initWithPage(page, bounds, text);
     m_annotationInEditing = annotation;
 }
 
-std::unique_ptr<QTextDocument> VRL_EditTextAnnotationTextBox::textForAnnotation(const plat::PDFAnnotationFreeText& a)
+std::unique_ptr<QTextDocument> VRL_EditTextAnnotationTextBox::textForAnnotation(
+    const plat::PDFAnnotationFreeText& a)
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
@@ -102,9 +105,8 @@ std::unique_ptr<QTextDocument> VRL_EditTextAnnotationTextBox::textForAnnotation(
     return doc;
 }
 
-std::shared_ptr<VRL_EditTextAnnotationTextBox>
-VRL_EditTextAnnotationTextBox::createForAnnotation(const PagePtr& page,
-                                                   const std::shared_ptr<plat::PDFAnnotationFreeText>& annotation)
+std::shared_ptr<VRL_EditTextAnnotationTextBox> VRL_EditTextAnnotationTextBox::createForAnnotation(
+    const PagePtr& page, const std::shared_ptr<plat::PDFAnnotationFreeText>& annotation)
 {
     if (!annotation)
         return nullptr;
@@ -118,8 +120,8 @@ VRL_EditTextAnnotationTextBox::createForAnnotation(const PagePtr& page,
 
 QStringList VRL_EditTextAnnotationTextBox::classChain() const
 {
-    return {QStringLiteral("VRL_EditTextAnnotationTextBox"), QStringLiteral("VRL_TextBox"), QStringLiteral("VRL_Shape"),
-            QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_EditTextAnnotationTextBox"), QStringLiteral("VRL_TextBox"),
+        QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 VRL_TextBoxEditor* VRL_EditTextAnnotationTextBox::sharedFreeTextEditor()
@@ -184,7 +186,7 @@ void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
 {
     if (!m_isEditing)
         return;
-    auto self = std::static_pointer_cast<VRL_TextBox>(shared_from_this());  // kept alive to the end
+    auto self = std::static_pointer_cast<VRL_TextBox>(shared_from_this()); // kept alive to the end
     m_isEditing = false;
 
     // The editor goes, whichever box the canvas now edits: a box left with
@@ -217,9 +219,8 @@ void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
     propagateChangesWithRect(QRectF());
 }
 
-QTextCharFormat VRL_EditTextAnnotationTextBox::shouldChangeTypingAttributes(const QTextCharFormat& old,
-                                                                            const QTextCharFormat& proposed,
-                                                                            int alignment)
+QTextCharFormat VRL_EditTextAnnotationTextBox::shouldChangeTypingAttributes(
+    const QTextCharFormat& old, const QTextCharFormat& proposed, int alignment)
 {
     // The editor takes plain text: justified and natural alignment are
     // refused whether or not the annotation is still there.
@@ -234,8 +235,8 @@ QTextCharFormat VRL_EditTextAnnotationTextBox::shouldChangeTypingAttributes(cons
         freeText->setFontColor(proposed.foreground().color());
         changed = true;
     }
-    if (proposed.hasProperty(QTextFormat::FontFamilies) || proposed.hasProperty(QTextFormat::FontPointSize) ||
-        proposed.hasProperty(QTextFormat::FontWeight) || proposed.hasProperty(QTextFormat::FontItalic)) {
+    if (proposed.hasProperty(QTextFormat::FontFamilies) || proposed.hasProperty(QTextFormat::FontPointSize)
+        || proposed.hasProperty(QTextFormat::FontWeight) || proposed.hasProperty(QTextFormat::FontItalic)) {
         // What the change leaves out (a size, a style) stays as it was.
         freeText->setFont(proposed.font().resolve(freeText->font()));
         changed = true;

@@ -27,7 +27,7 @@
 namespace plat {
 class PDFAnnotation;
 class PDFAnnotationFreeText;
-}  // namespace plat
+} // namespace plat
 
 class VRL_EditTextAnnotationTextBox : public VRL_TextBox
 {
@@ -37,10 +37,9 @@ public:
 
     // A box on the page with the bounds and text, bound to the annotation.
     static std::shared_ptr<VRL_EditTextAnnotationTextBox> create(const PagePtr& page, const QRectF& bounds,
-                                                                 const QTextDocument& text,
-                                                                 const std::shared_ptr<plat::PDFAnnotation>& annotation);
+        const QTextDocument& text, const std::shared_ptr<plat::PDFAnnotation>& annotation);
     void initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text,
-                      const std::shared_ptr<plat::PDFAnnotation>& annotation);
+        const std::shared_ptr<plat::PDFAnnotation>& annotation);
     using VRL_TextBox::initWithPage;
 
     // The box for editing the free-text annotation: its bounds, and its
@@ -50,8 +49,8 @@ public:
     // stands for the annotation's own page. The box's fill colour (the
     // editor's background) is the annotation's colour when it has a visible
     // one, else none (the editor's own yellow).
-    static std::shared_ptr<VRL_EditTextAnnotationTextBox>
-    createForAnnotation(const PagePtr& page, const std::shared_ptr<plat::PDFAnnotationFreeText>& annotation);
+    static std::shared_ptr<VRL_EditTextAnnotationTextBox> createForAnnotation(
+        const PagePtr& page, const std::shared_ptr<plat::PDFAnnotationFreeText>& annotation);
     // The text the canvas passes for the annotation (see createForAnnotation).
     static std::unique_ptr<QTextDocument> textForAnnotation(const plat::PDFAnnotationFreeText& annotation);
 
@@ -66,8 +65,8 @@ public:
     void startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas) override;
     void endEditingInView(VRL_TextEditingCanvas* canvas) override;
     void textDidChange() override;
-    QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
-                                                 int proposedAlignment) override;
+    QTextCharFormat shouldChangeTypingAttributes(
+        const QTextCharFormat& old, const QTextCharFormat& proposed, int proposedAlignment) override;
 
     // The editor of free-text annotations (made on first use, main thread):
     // yellow, plain text only.
@@ -75,7 +74,7 @@ public:
     static bool sharedFreeTextEditorInUse();
 
     // Never drawn as a page object (only its editor is seen).
-    void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override {}
+    void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override { }
 
     // The editor lies exactly over the annotation.
     QSizeF editorFrameOffset() const override { return QSizeF(0, 0); }

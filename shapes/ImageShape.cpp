@@ -47,7 +47,7 @@ QByteArray encodeImage(const QImage& image, const char* format, int quality, int
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<VRL_ImageRep> VRL_ImageRep::fromData(const QByteArray& data)
 {
@@ -111,7 +111,8 @@ VRL_Image VRL_Image::fromData(const QByteArray& data)
 
 // ---------------------------------------------------------------------------
 
-std::shared_ptr<VRL_ImageShape> VRL_ImageShape::create(const PagePtr& page, const QRectF& bounds, const VRL_Image& image)
+std::shared_ptr<VRL_ImageShape> VRL_ImageShape::create(
+    const PagePtr& page, const QRectF& bounds, const VRL_Image& image)
 {
     auto s = std::make_shared<VRL_ImageShape>();
     s->initWithPage(page, bounds, image);
@@ -127,7 +128,7 @@ void VRL_ImageShape::initWithPage(const PagePtr& page, const QRectF& bounds, con
 
 QStringList VRL_ImageShape::classChain() const
 {
-    return {QStringLiteral("VRL_ImageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_ImageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_ImageShape::newInstance() const
@@ -165,7 +166,8 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
     const QTransform turn = rotateTransform(QTransform());
     for (int i = 0; i < m_image.representations.size(); ++i) {
         const VRL_ImageRep& rep = m_image.representations[i];
-        if (rep.kind == VRL_ImageRep::Bitmap && !rep.bitmap.isNull() && size.width() > 0 && size.height() > 0) {
+        if (rep.kind == VRL_ImageRep::Bitmap && !rep.bitmap.isNull() && size.width() > 0
+            && size.height() > 0) {
             QPainter& p = canvas.painter();
             p.save();
             p.setWorldTransform(turn, true);
@@ -186,14 +188,15 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
             const QRectF box = page->boundsForBox(plat::PDFDisplayBox::Crop);
             if (box.width() <= 0 || box.height() <= 0)
                 break;
-            const QTransform place = QTransform::fromTranslate(-box.x(), -box.y()) *
-                                     QTransform::fromScale(size.width() / box.width(), size.height() / box.height()) *
-                                     QTransform::fromTranslate(b.x(), b.y()) * turn;
+            const QTransform place = QTransform::fromTranslate(-box.x(), -box.y())
+                * QTransform::fromScale(size.width() / box.width(), size.height() / box.height())
+                * QTransform::fromTranslate(b.x(), b.y()) * turn;
             if (m_opacity >= 1.0) {
                 canvas.drawPdfPage(*page, plat::PDFDisplayBox::Crop, place, QPainterPath());
             } else {
                 // A faded vector picture is drawn as a bitmap at twice the size.
-                const QImage img = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Crop, 2.0, true);
+                const QImage img
+                    = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Crop, 2.0, true);
                 QPainter& p = canvas.painter();
                 p.save();
                 p.setWorldTransform(turn, true);
@@ -215,10 +218,14 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
 QByteArray VRL_ImageShape::bitmapData(const VRL_ImageRep& rep, qint64 type)
 {
     switch (type) {
-    case 1: return encodeImage(rep.bitmap, "tiff", -1, 1);  // LZW
-    case 2: return encodeImage(rep.bitmap, "png", -1, -1);
-    case 3: return encodeImage(rep.bitmap, "jpeg", 100, -1);
-    case 4: return encodeImage(rep.bitmap, "jpeg", 0, -1);
+    case 1:
+        return encodeImage(rep.bitmap, "tiff", -1, 1); // LZW
+    case 2:
+        return encodeImage(rep.bitmap, "png", -1, -1);
+    case 3:
+        return encodeImage(rep.bitmap, "jpeg", 100, -1);
+    case 4:
+        return encodeImage(rep.bitmap, "jpeg", 0, -1);
     default:
         if (isTiff(rep.data))
             return rep.data;
@@ -236,7 +243,8 @@ std::shared_ptr<VRL_Shape> VRL_ImageShape::copyShape() const
 void VRL_ImageShape::encodeWithCoder(plat::KeyedArchiver& coder) const
 {
     VRL_Shape::encodeWithCoder(coder);
-    const qint64 type = plat::UserDefaults::standard().integerFor(QStringLiteral("DefaultImageCompressionType"));
+    const qint64 type
+        = plat::UserDefaults::standard().integerFor(QStringLiteral("DefaultImageCompressionType"));
     qint64 n = 0;
     for (const VRL_ImageRep& rep : m_image.representations) {
         const QByteArray data = rep.kind == VRL_ImageRep::Bitmap ? bitmapData(rep, type) : rep.data;
@@ -268,6 +276,7 @@ void VRL_ImageShape::initWithCoder(plat::KeyedUnarchiver& coder)
                 if (auto rep = VRL_ImageRep::fromData(r.data))
                     image.representations << *rep;
     }
-    image.size = plat::GeometryStrings::sizeFromString(coder.decodeObject(QStringLiteral("imageSize")).toString());
+    image.size
+        = plat::GeometryStrings::sizeFromString(coder.decodeObject(QStringLiteral("imageSize")).toString());
     setImage(image);
 }

@@ -27,8 +27,8 @@ struct VRL_ImageRep
 {
     enum Kind { Bitmap, PDF, EPS, PICT };
     Kind kind = Bitmap;
-    QByteArray data;  // the data it was made from (empty for a bitmap made in memory)
-    QImage bitmap;    // bitmaps only
+    QByteArray data; // the data it was made from (empty for a bitmap made in memory)
+    QImage bitmap; // bitmaps only
 
     // The representation the data holds (by its content); a bitmap that does
     // not decode gives none.
@@ -42,14 +42,15 @@ struct VRL_Image
     QSizeF size;
     QList<VRL_ImageRep> representations;
     bool isEmpty() const { return representations.isEmpty(); }
-    static VRL_Image fromImage(const QImage& image);  // size: pixels at 72 dpi (or the image's resolution)
-    static VRL_Image fromData(const QByteArray& data);  // one representation, or empty
+    static VRL_Image fromImage(const QImage& image); // size: pixels at 72 dpi (or the image's resolution)
+    static VRL_Image fromData(const QByteArray& data); // one representation, or empty
 };
 
 class VRL_ImageShape : public VRL_Shape
 {
 public:
-    static std::shared_ptr<VRL_ImageShape> create(const PagePtr& page, const QRectF& bounds, const VRL_Image& image);
+    static std::shared_ptr<VRL_ImageShape> create(
+        const PagePtr& page, const QRectF& bounds, const VRL_Image& image);
     void initWithPage(const PagePtr& page, const QRectF& bounds, const VRL_Image& image);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;
@@ -77,5 +78,5 @@ private:
 
     VRL_Image m_image;
     std::mutex m_pdfLock;
-    QList<std::shared_ptr<plat::PDFDocument>> m_pdfs;  // parsed PDF representations, by index
+    QList<std::shared_ptr<plat::PDFDocument>> m_pdfs; // parsed PDF representations, by index
 };

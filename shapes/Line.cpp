@@ -21,9 +21,12 @@ bool pointInRect(const QPointF& p, const QRectF& r)
     return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
 }
 
-double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
+double dot(const QPointF& a, const QPointF& b)
+{
+    return a.x() * b.x() + a.y() * b.y();
+}
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<VRL_Line> VRL_Line::create(const PagePtr& page, const QRectF& startAndEnd)
 {
@@ -47,7 +50,7 @@ void VRL_Line::initWithPage(const PagePtr& page, const QRectF& bounds)
 
 QStringList VRL_Line::classChain() const
 {
-    return {QStringLiteral("VRL_Line"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_Line"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_Line::newInstance() const
@@ -70,8 +73,14 @@ void VRL_Line::setEndPoint(const QPointF& p)
     setBounds(QRectF(s.x(), s.y(), p.x(), p.y()));
 }
 
-double VRL_Line::width() const { return std::abs(endPoint().x() - startPoint().x()); }
-double VRL_Line::height() const { return std::abs(endPoint().y() - startPoint().y()); }
+double VRL_Line::width() const
+{
+    return std::abs(endPoint().x() - startPoint().x());
+}
+double VRL_Line::height() const
+{
+    return std::abs(endPoint().y() - startPoint().y());
+}
 
 QPointF VRL_Line::bottomLeft() const
 {
@@ -85,8 +94,14 @@ QPointF VRL_Line::topRight() const
     return QPointF(std::max(s.x(), e.x()), std::max(s.y(), e.y()));
 }
 
-double VRL_Line::horizontalCenter() const { return bottomLeft().x() + width() / 2; }
-double VRL_Line::verticalCenter() const { return bottomLeft().y() + height() / 2; }
+double VRL_Line::horizontalCenter() const
+{
+    return bottomLeft().x() + width() / 2;
+}
+double VRL_Line::verticalCenter() const
+{
+    return bottomLeft().y() + height() / 2;
+}
 
 double VRL_Line::length() const
 {
@@ -99,7 +114,7 @@ double VRL_Line::angle() const
     const QPointF s = startPoint(), e = endPoint();
     const double len = length();
     if (len == 0)
-        return 360;  // no direction: treated as pointing right
+        return 360; // no direction: treated as pointing right
     const QPointF r(10, 0);
     const double c = std::clamp(dot(e - s, r) / (len * 10), -1.0, 1.0);
     const double theta = std::acos(c) * 180.0 / M_PI;
@@ -128,8 +143,8 @@ QTransform VRL_Line::decorationTransform(bool atEnd) const
     const QPointF tip = atEnd ? endPoint() : startPoint();
     // Local (u, v) -> page: along the line from the tip (mirrored at the end),
     // then turned with the line.
-    const QTransform place = (atEnd ? QTransform::fromScale(-1, 1) : QTransform()) *
-                             QTransform::fromTranslate(tip.x(), tip.y());
+    const QTransform place
+        = (atEnd ? QTransform::fromScale(-1, 1) : QTransform()) * QTransform::fromTranslate(tip.x(), tip.y());
     const double a = angle();
     return a == 0 ? place : place * rotationAbout(tip, a);
 }
@@ -157,7 +172,9 @@ QPainterPath VRL_Line::decorationPath(quint64 type, double s, bool atEnd) const
         p.lineTo(u0 + 8 * s, -4 * s);
     };
     switch (type) {
-    case 1: arrow(0); break;
+    case 1:
+        arrow(0);
+        break;
     case 2:
         arrow(0);
         arrow(8 * s + w / 2);
@@ -167,7 +184,9 @@ QPainterPath VRL_Line::decorationPath(quint64 type, double s, bool atEnd) const
         p.lineTo(0, -4 * s - lw / 2);
         arrow(w);
         break;
-    case 4: curved(0); break;
+    case 4:
+        curved(0);
+        break;
     case 5:
         p.moveTo(0, 4 * s + lw / 2);
         p.lineTo(0, -4 * s - lw / 2);
@@ -177,7 +196,9 @@ QPainterPath VRL_Line::decorationPath(quint64 type, double s, bool atEnd) const
         p.moveTo(0, 4 * s);
         p.lineTo(0, -4 * s);
         break;
-    case 7: chevron(0); break;
+    case 7:
+        chevron(0);
+        break;
     case 8:
         chevron(0);
         chevron(8 * s);
@@ -187,34 +208,71 @@ QPainterPath VRL_Line::decorationPath(quint64 type, double s, bool atEnd) const
         p.lineTo(0, -4 * s - w / 2);
         chevron(w);
         break;
-    case 10: p.addEllipse(QRectF(0, -4 * s, 8 * s, 8 * s)); break;
-    case 11: p.addRect(QRectF(0, -4 * s, 8 * s, 8 * s)); break;
-    default: return QPainterPath();
+    case 10:
+        p.addEllipse(QRectF(0, -4 * s, 8 * s, 8 * s));
+        break;
+    case 11:
+        p.addRect(QRectF(0, -4 * s, 8 * s, 8 * s));
+        break;
+    default:
+        return QPainterPath();
     }
     return decorationTransform(atEnd).map(p);
 }
 
-QPainterPath VRL_Line::pathForStartShape() const { return decorationPath(m_startShapeType, m_startShapeScale, false); }
-QPainterPath VRL_Line::pathForEndShape() const { return decorationPath(m_endShapeType, m_endShapeScale, true); }
+QPainterPath VRL_Line::pathForStartShape() const
+{
+    return decorationPath(m_startShapeType, m_startShapeScale, false);
+}
+QPainterPath VRL_Line::pathForEndShape() const
+{
+    return decorationPath(m_endShapeType, m_endShapeScale, true);
+}
 
 QPointF VRL_Line::joinPoint(quint64 type, double s, bool atEnd) const
 {
     double d = 8 * s;
     switch (type) {
-    case 0: return atEnd ? endPoint() : startPoint();
-    case 1: case 10: case 11: d = 8 * s; break;
-    case 2: d = 16 * s; break;
-    case 3: d = m_lineWidth + 8 * s; break;
-    case 4: d = 5.75 * s; break;
-    case 5: d = m_lineWidth + 5.75 * s; break;
-    case 6: case 7: case 8: case 9: d = 0; break;
-    default: d = 8 * s; break;
+    case 0:
+        return atEnd ? endPoint() : startPoint();
+    case 1:
+    case 10:
+    case 11:
+        d = 8 * s;
+        break;
+    case 2:
+        d = 16 * s;
+        break;
+    case 3:
+        d = m_lineWidth + 8 * s;
+        break;
+    case 4:
+        d = 5.75 * s;
+        break;
+    case 5:
+        d = m_lineWidth + 5.75 * s;
+        break;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        d = 0;
+        break;
+    default:
+        d = 8 * s;
+        break;
     }
     return decorationTransform(atEnd).map(QPointF(d, 0));
 }
 
-QPointF VRL_Line::pointForStartShapeJoin() const { return joinPoint(m_startShapeType, m_startShapeScale, false); }
-QPointF VRL_Line::pointForEndShapeJoin() const { return joinPoint(m_endShapeType, m_endShapeScale, true); }
+QPointF VRL_Line::pointForStartShapeJoin() const
+{
+    return joinPoint(m_startShapeType, m_startShapeScale, false);
+}
+QPointF VRL_Line::pointForEndShapeJoin() const
+{
+    return joinPoint(m_endShapeType, m_endShapeScale, true);
+}
 
 // ---------------------------------------------------------------------------
 // Hit testing
@@ -222,7 +280,7 @@ QPointF VRL_Line::pointForEndShapeJoin() const { return joinPoint(m_endShapeType
 QList<QRectF> VRL_Line::selectionThumbsForScaleFactor(double s) const
 {
     QList<QRectF> out;
-    for (const QPointF& p : {startPoint(), endPoint()})
+    for (const QPointF& p : { startPoint(), endPoint() })
         out << QRectF(p.x() - 3.5 / s, p.y() - 3.5 / s, 7 / s, 7 / s);
     return out;
 }
@@ -241,7 +299,8 @@ VRLLineHitCode VRL_Line::hitTestPoint(const QPointF& p, double s) const
     return VRLLineHitNone;
 }
 
-bool VRL_Line::hitTestPoint(const QPointF& p, const QPointF& a, const QPointF& b, double padding, double s) const
+bool VRL_Line::hitTestPoint(
+    const QPointF& p, const QPointF& a, const QPointF& b, double padding, double s) const
 {
     const double t = std::max(m_lineWidth / 2, 1 / (s > 0 ? s : 1)) + padding;
     const QPointF ab = b - a;
@@ -263,7 +322,8 @@ int VRL_Line::pointOnSameSideOfLine(const QPointF& a, const QRectF& seg, const Q
     const double cb = dx * (b.y() - y2) - (b.x() - x2) * dy;
     if (ca != 0 && cb != 0)
         return ((ca < 0) != (cb < 0)) ? -1 : 1;
-    auto between = [](double v, double lo, double hi) { return v >= std::min(lo, hi) && v <= std::max(lo, hi); };
+    auto between
+        = [](double v, double lo, double hi) { return v >= std::min(lo, hi) && v <= std::max(lo, hi); };
     if (dx == 0 && a.x() == x1 && b.x() == x2)
         return (between(a.y(), y1, y2) || between(b.y(), y1, y2)) ? 0 : 1;
     if (dy == 0 && a.y() == y1 && b.y() == y2)
@@ -274,8 +334,8 @@ int VRL_Line::pointOnSameSideOfLine(const QPointF& a, const QRectF& seg, const Q
 bool VRL_Line::intersectsStraightLine(const QPointF& a, const QPointF& b) const
 {
     const QPointF s = startPoint(), e = endPoint();
-    return pointOnSameSideOfLine(a, QRectF(s.x(), s.y(), e.x(), e.y()), b) <= 0 &&
-           pointOnSameSideOfLine(s, QRectF(a.x(), a.y(), b.x(), b.y()), e) <= 0;
+    return pointOnSameSideOfLine(a, QRectF(s.x(), s.y(), e.x(), e.y()), b) <= 0
+        && pointOnSameSideOfLine(s, QRectF(a.x(), a.y(), b.x(), b.y()), e) <= 0;
 }
 
 bool VRL_Line::intersectsRect(const QRectF& rect) const
@@ -284,8 +344,9 @@ bool VRL_Line::intersectsRect(const QRectF& rect) const
     if (pointInRect(startPoint(), r) || pointInRect(endPoint(), r))
         return true;
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
-    return intersectsStraightLine({x, y + h}, {x + w, y + h}) || intersectsStraightLine({x, y}, {x + w, y}) ||
-           intersectsStraightLine({x, y}, {x, y + h}) || intersectsStraightLine({x + w, y}, {x + w, y + h});
+    return intersectsStraightLine({ x, y + h }, { x + w, y + h })
+        || intersectsStraightLine({ x, y }, { x + w, y }) || intersectsStraightLine({ x, y }, { x, y + h })
+        || intersectsStraightLine({ x + w, y }, { x + w, y + h });
 }
 
 // ---------------------------------------------------------------------------
@@ -303,8 +364,12 @@ void VRL_Line::fillAndStrokeDecoration(QPainter& painter, const QPainterPath& pa
     if (m_strokeStyle != 0 && m_strokeColor.isValid()) {
         QPen pen(withOpacity(m_strokeColor, m_opacity));
         pen.setWidthF(m_lineWidth);
-        pen.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap : m_lineCapStyle == 2 ? Qt::SquareCap : Qt::FlatCap);
-        pen.setJoinStyle(m_lineJoinStyle == 1 ? Qt::RoundJoin : m_lineJoinStyle == 2 ? Qt::BevelJoin : Qt::MiterJoin);
+        pen.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap
+                : m_lineCapStyle == 2       ? Qt::SquareCap
+                                            : Qt::FlatCap);
+        pen.setJoinStyle(m_lineJoinStyle == 1 ? Qt::RoundJoin
+                : m_lineJoinStyle == 2        ? Qt::BevelJoin
+                                              : Qt::MiterJoin);
         pen.setMiterLimit(10);
         painter.strokePath(path, pen);
     }
@@ -329,7 +394,9 @@ void VRL_Line::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
         }
         QPen solid(withOpacity(m_fillColor, m_opacity));
         solid.setWidthF(m_lineWidth);
-        solid.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap : m_lineCapStyle == 2 ? Qt::SquareCap : Qt::FlatCap);
+        solid.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap
+                : m_lineCapStyle == 2         ? Qt::SquareCap
+                                              : Qt::FlatCap);
         painter.strokePath(body, solid);
         if (blend)
             painter.restore();
@@ -381,13 +448,13 @@ void VRL_Line::undoableSetRotation(double r)
     propagateChangesWithRect(p ? mediaBoxBounds(p.get()) : QRectF());
 }
 
-#define VRL_LINE_UNDOABLE(Method, Type, field, zeroRect)                        \
-    void VRL_Line::Method(Type value)                                           \
-    {                                                                           \
-        registerUndo([this, old = field] { Method(old); });                     \
-        field = value;                                                          \
-        const PagePtr p = page();                                               \
-        propagateChangesWithRect((zeroRect || !p) ? QRectF() : mediaBoxBounds(p.get())); \
+#define VRL_LINE_UNDOABLE(Method, Type, field, zeroRect)                                                     \
+    void VRL_Line::Method(Type value)                                                                        \
+    {                                                                                                        \
+        registerUndo([this, old = field] { Method(old); });                                                  \
+        field = value;                                                                                       \
+        const PagePtr p = page();                                                                            \
+        propagateChangesWithRect((zeroRect || !p) ? QRectF() : mediaBoxBounds(p.get()));                     \
     }
 
 VRL_LINE_UNDOABLE(undoableSetStartShapeType, quint64, m_startShapeType, false)
@@ -421,9 +488,9 @@ void VRL_Line::encodeWithCoder(plat::KeyedArchiver& coder) const
     coder.encodeInt64(qint64(m_endShapeType), QStringLiteral("endShapeType"));
     coder.encodeFloat(float(m_endShapeScale), QStringLiteral("endShapeScale"));
     coder.encodeObject(m_startShapeFillColor.isValid() ? QVariant(m_startShapeFillColor) : QVariant(),
-                       QStringLiteral("startShapeFillColor"));
+        QStringLiteral("startShapeFillColor"));
     coder.encodeObject(m_endShapeFillColor.isValid() ? QVariant(m_endShapeFillColor) : QVariant(),
-                       QStringLiteral("endShapeFillColor"));
+        QStringLiteral("endShapeFillColor"));
 }
 
 void VRL_Line::initWithCoder(plat::KeyedUnarchiver& coder)

@@ -67,7 +67,8 @@ public:
     // ---- hit testing and handles
     QList<QRectF> selectionThumbsForScaleFactor(double scale) const override;
     VRLLineHitCode hitTestPoint(const QPointF& point, double scaleFactor) const;
-    bool hitTestPoint(const QPointF& p, const QPointF& a, const QPointF& b, double padding, double scaleFactor) const;
+    bool hitTestPoint(
+        const QPointF& p, const QPointF& a, const QPointF& b, double padding, double scaleFactor) const;
     bool intersectsRect(const QRectF& rect) const;
     bool intersectsStraightLine(const QPointF& a, const QPointF& b) const;
     // 1 same side, -1 opposite sides, 0 touching; the segment runs from the

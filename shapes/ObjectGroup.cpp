@@ -19,7 +19,7 @@ bool isExactlyLine(const VRL_Shape& s)
     return typeid(s) == typeid(VRL_Line);
 }
 
-}  // namespace
+} // namespace
 
 VRL_ObjectGroup::~VRL_ObjectGroup()
 {
@@ -47,7 +47,7 @@ void VRL_ObjectGroup::initWithPage(const PagePtr& page, const QRectF& bounds)
 
 QStringList VRL_ObjectGroup::classChain() const
 {
-    return {QStringLiteral("VRL_ObjectGroup"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_ObjectGroup"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_ObjectGroup::newInstance() const

@@ -21,10 +21,10 @@ std::shared_ptr<plat::PDFDocument> documentWithPage(const QByteArray& data)
     return (doc && doc->pageCount() > 0) ? doc : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-std::shared_ptr<VRL_PDFPageShape> VRL_PDFPageShape::create(const PagePtr& page, const QRectF& bounds,
-                                                           const plat::PDFPage& representedPage)
+std::shared_ptr<VRL_PDFPageShape> VRL_PDFPageShape::create(
+    const PagePtr& page, const QRectF& bounds, const plat::PDFPage& representedPage)
 {
     auto s = std::make_shared<VRL_PDFPageShape>();
     s->initWithPage(page, bounds, representedPage);
@@ -42,7 +42,7 @@ void VRL_PDFPageShape::initWithPage(const PagePtr& page, const QRectF& bounds, c
 
 QStringList VRL_PDFPageShape::classChain() const
 {
-    return {QStringLiteral("VRL_PDFPageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_PDFPageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_PDFPageShape::newInstance() const
@@ -62,7 +62,8 @@ void VRL_PDFPageShape::representedPage(const plat::PDFPage& page)
 
 plat::PDFDisplayBox VRL_PDFPageShape::box() const
 {
-    return (m_displayBox >= 0 && m_displayBox <= 4) ? plat::PDFDisplayBox(m_displayBox) : plat::PDFDisplayBox::Media;
+    return (m_displayBox >= 0 && m_displayBox <= 4) ? plat::PDFDisplayBox(m_displayBox)
+                                                    : plat::PDFDisplayBox::Media;
 }
 
 void VRL_PDFPageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
@@ -72,9 +73,9 @@ void VRL_PDFPageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox
         const QRectF b = bounds();
         // A box without area cannot be scaled into the bounds: nothing is drawn.
         if (box.width() > 0 && box.height() > 0) {
-            const QTransform place = QTransform::fromTranslate(-box.x(), -box.y()) *
-                                     QTransform::fromScale(b.width() / box.width(), b.height() / box.height()) *
-                                     QTransform::fromTranslate(b.x(), b.y()) * rotateTransform(QTransform());
+            const QTransform place = QTransform::fromTranslate(-box.x(), -box.y())
+                * QTransform::fromScale(b.width() / box.width(), b.height() / box.height())
+                * QTransform::fromTranslate(b.x(), b.y()) * rotateTransform(QTransform());
             canvas.drawPdfPage(*page, this->box(), place, QPainterPath());
         }
     }
@@ -97,7 +98,8 @@ void VRL_PDFPageShape::encodeWithCoder(plat::KeyedArchiver& coder) const
 {
     VRL_Shape::encodeWithCoder(coder);
     const auto page = representedPage();
-    coder.encodeObject(page ? QVariant(page->dataRepresentation()) : QVariant(), QStringLiteral("representedPage"));
+    coder.encodeObject(
+        page ? QVariant(page->dataRepresentation()) : QVariant(), QStringLiteral("representedPage"));
     coder.encodeInt64(m_displayBox, QStringLiteral("displayBox"));
 }
 

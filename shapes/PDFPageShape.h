@@ -13,8 +13,8 @@ class PDFDocument;
 class VRL_PDFPageShape : public VRL_Shape
 {
 public:
-    static std::shared_ptr<VRL_PDFPageShape> create(const PagePtr& page, const QRectF& bounds,
-                                                    const plat::PDFPage& representedPage);
+    static std::shared_ptr<VRL_PDFPageShape> create(
+        const PagePtr& page, const QRectF& bounds, const plat::PDFPage& representedPage);
     void initWithPage(const PagePtr& page, const QRectF& bounds, const plat::PDFPage& representedPage);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;
@@ -24,7 +24,10 @@ public:
     // Replaces the represented page with a copy of the page.
     void representedPage(const plat::PDFPage& page);
     std::shared_ptr<plat::PDFDocument> enclosingPDFDocument() const { return m_document; }
-    void setEnclosingPDFDocument(std::shared_ptr<plat::PDFDocument> document) { m_document = std::move(document); }
+    void setEnclosingPDFDocument(std::shared_ptr<plat::PDFDocument> document)
+    {
+        m_document = std::move(document);
+    }
     qint64 displayBox() const { return m_displayBox; }
     void setDisplayBox(qint64 box) { m_displayBox = box; }
     // setRotation() with the value as it comes (no undo, no normalising).

@@ -31,7 +31,7 @@ std::shared_ptr<VRL_PolyLine> VRL_PolyLine::create(const PagePtr& page, const QP
 
 QStringList VRL_PolyLine::classChain() const
 {
-    return {QStringLiteral("VRL_PolyLine"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_PolyLine"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_PolyLine::newInstance() const
@@ -208,7 +208,8 @@ void VRL_PolyLine::setBounds(const QRectF& n)
     } else {
         // Vertices on one horizontal or vertical line have no extent to
         // scale in that direction: they keep it.
-        const QPointF k(o.width() != 0 ? n.width() / o.width() : 1.0, o.height() != 0 ? n.height() / o.height() : 1.0);
+        const QPointF k(
+            o.width() != 0 ? n.width() / o.width() : 1.0, o.height() != 0 ? n.height() / o.height() : 1.0);
         adjustPointsToTranslation(QPointF(n.x() - o.x() * k.x(), n.y() - o.y() * k.y()), k);
         m_resize = false;
     }

@@ -50,7 +50,7 @@ void VRL_Shape::initWithPage(const PagePtr& page, const QRectF& bounds)
 
 QStringList VRL_Shape::classChain() const
 {
-    return {QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_Shape::newInstance() const
@@ -76,8 +76,9 @@ plat::UndoManager* VRL_Shape::registerUndo(std::function<void()> call)
 
 void VRL_Shape::trackUndoManager(plat::UndoManager* um)
 {
-    if (um && std::none_of(m_undoManagers.begin(), m_undoManagers.end(),
-                           [um](const QPointer<plat::UndoManager>& p) { return p == um; }))
+    if (um
+        && std::none_of(m_undoManagers.begin(), m_undoManagers.end(),
+            [um](const QPointer<plat::UndoManager>& p) { return p == um; }))
         m_undoManagers.emplace_back(um);
 }
 
@@ -85,10 +86,10 @@ namespace {
 
 // The undo steps of taking an object off its page and putting it back.
 void reinsertShape(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
-                   const std::shared_ptr<VRL_PageObject>& object, qint64 index);
+    const std::shared_ptr<VRL_PageObject>& object, qint64 index);
 
 void takeShapeAway(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
-                   const std::shared_ptr<VRL_PageObject>& object, qint64 index)
+    const std::shared_ptr<VRL_PageObject>& object, qint64 index)
 {
     const std::shared_ptr<VRL_PDFPage> p = page.lock();
     if (!p)
@@ -98,7 +99,7 @@ void takeShapeAway(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page
 }
 
 void reinsertShape(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page,
-                   const std::shared_ptr<VRL_PageObject>& object, qint64 index)
+    const std::shared_ptr<VRL_PageObject>& object, qint64 index)
 {
     const std::shared_ptr<VRL_PDFPage> p = page.lock();
     if (!p)
@@ -107,7 +108,7 @@ void reinsertShape(plat::UndoManager* um, const std::weak_ptr<VRL_PDFPage>& page
     p->insertShape(object, index);
 }
 
-}  // namespace
+} // namespace
 
 void VRL_Shape::removeFromPageUndoably()
 {
@@ -184,8 +185,8 @@ QPainterPath VRL_Shape::roundedRectPath() const
     if (m_horizontalCornerRadius <= 0 && m_verticalCornerRadius <= 0)
         return rectPath(b);
     QPainterPath p;
-    p.addRoundedRect(b.normalized(), std::max(0.0, m_horizontalCornerRadius), std::max(0.0, m_verticalCornerRadius),
-                     Qt::AbsoluteSize);
+    p.addRoundedRect(b.normalized(), std::max(0.0, m_horizontalCornerRadius),
+        std::max(0.0, m_verticalCornerRadius), Qt::AbsoluteSize);
     return p;
 }
 
@@ -270,7 +271,7 @@ void VRL_Shape::adjustCalloutStartToPoint(const QPointF& p)
     if (minX < p.x() && p.x() < maxX && minY < p.y() && p.y() < maxY)
         return;
     m_calloutStart = QPointF(std::clamp(p.x(), std::min(minX, maxX), std::max(minX, maxX)),
-                             std::clamp(p.y(), std::min(minY, maxY), std::max(minY, maxY)));
+        std::clamp(p.y(), std::min(minY, maxY), std::max(minY, maxY)));
 }
 
 // ---------------------------------------------------------------------------
@@ -282,8 +283,14 @@ QList<QRectF> VRL_Shape::selectionThumbsForScaleFactor(double s) const
     const QTransform t = rotationAbout(rectCenter(b), -rotation());
     const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
     const QPointF points[] = {
-        {x, y}, {x + w, y}, {x + w, y + h}, {x, y + h},
-        {x + w / 2, y + h}, {x + w, y + h / 2}, {x + w / 2, y}, {x, y + h / 2},
+        { x, y },
+        { x + w, y },
+        { x + w, y + h },
+        { x, y + h },
+        { x + w / 2, y + h },
+        { x + w, y + h / 2 },
+        { x + w / 2, y },
+        { x, y + h / 2 },
     };
     const double half = 3.5 / s, side = 7 / s;
     QList<QRectF> out;
@@ -304,7 +311,8 @@ QList<QRectF> VRL_Shape::selectionThumbsForScaleFactor(double s) const
 
 QList<QList<qint64>> VRL_Shape::dashPatterns()
 {
-    static const QList<QList<qint64>> presets = {{5, 2}, {5, 4}, {3, 6}, {2, 2}, {1, 2}, {5, 2, 2, 2}};
+    static const QList<QList<qint64>> presets
+        = { { 5, 2 }, { 5, 4 }, { 3, 6 }, { 2, 2 }, { 1, 2 }, { 5, 2, 2, 2 } };
     return presets;
 }
 
@@ -322,7 +330,9 @@ QPen VRL_Shape::strokePen(const QColor& color) const
     QPen pen(color.isValid() ? color : QColor(Qt::black));
     pen.setWidthF(std::max(0.0, m_lineWidth));
     pen.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap : m_lineCapStyle == 2 ? Qt::SquareCap : Qt::FlatCap);
-    pen.setJoinStyle(m_lineJoinStyle == 1 ? Qt::RoundJoin : m_lineJoinStyle == 2 ? Qt::BevelJoin : Qt::MiterJoin);
+    pen.setJoinStyle(m_lineJoinStyle == 1 ? Qt::RoundJoin
+            : m_lineJoinStyle == 2        ? Qt::BevelJoin
+                                          : Qt::MiterJoin);
     pen.setMiterLimit(10);
     QList<double> lengths = dashLengths();
     bool any = false;
@@ -557,16 +567,16 @@ void VRL_Shape::undoableSetDashPattern(const QList<qint64>& pattern)
     });
 }
 
-#define VRL_SIMPLE_UNDOABLE(Method, Type, field, lastField)                 \
-    void VRL_Shape::Method(Type value)                                      \
-    {                                                                       \
-        registerUndo([this, old = field] { Method(old); });                 \
-        field = value;                                                      \
-        propagateChangesWithRect(QRectF());                                 \
-        recordLastUsed([&] {                                                \
-            if (auto* st = lastUsedStyles())                                \
-                st->lastField = value;                                      \
-        });                                                                 \
+#define VRL_SIMPLE_UNDOABLE(Method, Type, field, lastField)                                                  \
+    void VRL_Shape::Method(Type value)                                                                       \
+    {                                                                                                        \
+        registerUndo([this, old = field] { Method(old); });                                                  \
+        field = value;                                                                                       \
+        propagateChangesWithRect(QRectF());                                                                  \
+        recordLastUsed([&] {                                                                                 \
+            if (auto* st = lastUsedStyles())                                                                 \
+                st->lastField = value;                                                                       \
+        });                                                                                                  \
     }
 
 VRL_SIMPLE_UNDOABLE(undoableSetDrawsFill, bool, m_drawsFill, drawsFill)
@@ -574,8 +584,8 @@ VRL_SIMPLE_UNDOABLE(undoableSetOpacity, double, m_opacity, opacity)
 VRL_SIMPLE_UNDOABLE(undoableSetLineJoinStyle, quint64, m_lineJoinStyle, lineJoinStyle)
 VRL_SIMPLE_UNDOABLE(undoableSetLineCapStyle, quint64, m_lineCapStyle, lineCapStyle)
 VRL_SIMPLE_UNDOABLE(undoableSetUsesEvenOddRule, bool, m_usesEvenOddRule, usesEvenOddRule)
-VRL_SIMPLE_UNDOABLE(undoableLinkStrokePatternToLineWidth, bool, m_linkStrokePatternToLineWidth,
-                    linkStrokePatternToLineWidth)
+VRL_SIMPLE_UNDOABLE(
+    undoableLinkStrokePatternToLineWidth, bool, m_linkStrokePatternToLineWidth, linkStrokePatternToLineWidth)
 VRL_SIMPLE_UNDOABLE(undoableSetStrokePatternPhase, double, m_strokePatternPhase, strokePatternPhase)
 VRL_SIMPLE_UNDOABLE(undoableSetFillBlendMode, qint32, m_fillBlendMode, fillBlendMode)
 #undef VRL_SIMPLE_UNDOABLE
@@ -657,7 +667,7 @@ void VRL_Shape::undoableCenterOnPage()
     const QRectF media = mediaBoxBounds(p.get());
     const QRectF b = bounds();
     undoableSetBounds(QRectF(media.x() + (media.width() - b.width()) / 2,
-                             media.y() + (media.height() - b.height()) / 2, b.width(), b.height()));
+        media.y() + (media.height() - b.height()) / 2, b.width(), b.height()));
 }
 
 // ---------------------------------------------------------------------------
@@ -711,8 +721,10 @@ void VRL_Shape::encodeWithCoder(plat::KeyedArchiver& coder) const
     coder.encodeInt64(qint64(m_lineJoinStyle), QStringLiteral("lineJoinStyle"));
     coder.encodeInt64(qint64(m_lineCapStyle), QStringLiteral("lineCapStyle"));
     coder.encodeFloat(float(m_opacity), QStringLiteral("opacity"));
-    coder.encodeObject(m_strokeColor.isValid() ? QVariant(m_strokeColor) : QVariant(), QStringLiteral("strokeColor"));
-    coder.encodeObject(m_fillColor.isValid() ? QVariant(m_fillColor) : QVariant(), QStringLiteral("fillColor"));
+    coder.encodeObject(
+        m_strokeColor.isValid() ? QVariant(m_strokeColor) : QVariant(), QStringLiteral("strokeColor"));
+    coder.encodeObject(
+        m_fillColor.isValid() ? QVariant(m_fillColor) : QVariant(), QStringLiteral("fillColor"));
     coder.encodeInt32(m_fillBlendMode, QStringLiteral("fillBlendMode"));
     coder.encodeFloat(float(m_horizontalCornerRadius), QStringLiteral("horizontalCornerRadius"));
     coder.encodeFloat(float(m_verticalCornerRadius), QStringLiteral("verticalCornerRadius"));
@@ -739,7 +751,7 @@ QColor decodeColor(plat::KeyedUnarchiver& coder, const QString& key)
     return v.metaType() == QMetaType::fromType<QColor>() ? v.value<QColor>() : QColor();
 }
 
-}  // namespace
+} // namespace
 
 void VRL_Shape::initWithCoder(plat::KeyedUnarchiver& coder)
 {
@@ -754,7 +766,9 @@ void VRL_Shape::initWithCoder(plat::KeyedUnarchiver& coder)
     m_lineCapStyle = quint64(coder.decodeInt64(QStringLiteral("lineCapStyle")));
     // A record without an opacity is one written before objects had one:
     // opaque, not invisible.
-    m_opacity = coder.containsValueForKey(QStringLiteral("opacity")) ? coder.decodeFloat(QStringLiteral("opacity")) : 1.0;
+    m_opacity = coder.containsValueForKey(QStringLiteral("opacity"))
+        ? coder.decodeFloat(QStringLiteral("opacity"))
+        : 1.0;
     m_strokeColor = decodeColor(coder, QStringLiteral("strokeColor"));
     m_fillColor = decodeColor(coder, QStringLiteral("fillColor"));
     m_fillBlendMode = coder.decodeInt32(QStringLiteral("fillBlendMode"));
@@ -780,7 +794,7 @@ std::shared_ptr<VRL_Rectangle> VRL_Rectangle::create(const PagePtr& page, const 
 
 QStringList VRL_Rectangle::classChain() const
 {
-    return {QStringLiteral("VRL_Rectangle"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_Rectangle"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_Rectangle::newInstance() const

@@ -44,7 +44,7 @@ class PageCanvas;
 class KeyedArchiver;
 class KeyedUnarchiver;
 class UndoManager;
-}  // namespace plat
+} // namespace plat
 
 class VRL_ObjectGroup;
 class VRL_PDFPage;
@@ -301,8 +301,7 @@ protected:
 };
 
 // Makes a bare object of the kind T and sets it up on the page.
-template <class T>
-std::shared_ptr<T> VRL_makeShape(const VRL_Shape::PagePtr& page, const QRectF& bounds)
+template <class T> std::shared_ptr<T> VRL_makeShape(const VRL_Shape::PagePtr& page, const QRectF& bounds)
 {
     auto s = std::make_shared<T>();
     s->initWithPage(page, bounds);

@@ -4,12 +4,12 @@
 #include "platform/store/KeyedUnarchiver.h"
 #include "shapes/ImageShape.h"
 #include "shapes/Line.h"
-#include "shapes/PDFPageShape.h"
-#include "shapes/TextBox.h"
 #include "shapes/ObjectGroup.h"
+#include "shapes/PDFPageShape.h"
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeKinds.h"
+#include "shapes/TextBox.h"
 
 #include <QHash>
 #include <QMutex>
@@ -21,8 +21,7 @@ namespace {
 
 // One value type per kind, so that the archiver writes each with its own
 // class chain.
-template <class T>
-struct ArchivedShape
+template <class T> struct ArchivedShape
 {
     std::shared_ptr<const VRL_Shape> shape;
 };
@@ -44,43 +43,41 @@ QMutex& wrappersMutex()
 // The classes the records of drawing objects hold besides the objects.
 QStringList archivedValueClasses()
 {
-    return {QStringLiteral("NSColor"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray"),
-            QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
-            QStringLiteral("NSData"), QStringLiteral("NSMutableData"), QStringLiteral("NSBezierPath"),
-            QStringLiteral("NSAttributedString"), QStringLiteral("NSMutableAttributedString"),
-            QStringLiteral("NSTextStorage"), QStringLiteral("NSFont"), QStringLiteral("NSParagraphStyle"),
-            QStringLiteral("NSMutableParagraphStyle"), QStringLiteral("NSTextTab"), QStringLiteral("NSDictionary"),
-            QStringLiteral("NSMutableDictionary"), QStringLiteral("NSImage"), QStringLiteral("NSBitmapImageRep"),
-            QStringLiteral("NSPDFImageRep"), QStringLiteral("NSEPSImageRep"), QStringLiteral("NSValue"),
-            QStringLiteral("NSURL"), QStringLiteral("NSNull")};
+    return { QStringLiteral("NSColor"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray"),
+        QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
+        QStringLiteral("NSData"), QStringLiteral("NSMutableData"), QStringLiteral("NSBezierPath"),
+        QStringLiteral("NSAttributedString"), QStringLiteral("NSMutableAttributedString"),
+        QStringLiteral("NSTextStorage"), QStringLiteral("NSFont"), QStringLiteral("NSParagraphStyle"),
+        QStringLiteral("NSMutableParagraphStyle"), QStringLiteral("NSTextTab"),
+        QStringLiteral("NSDictionary"), QStringLiteral("NSMutableDictionary"), QStringLiteral("NSImage"),
+        QStringLiteral("NSBitmapImageRep"), QStringLiteral("NSPDFImageRep"), QStringLiteral("NSEPSImageRep"),
+        QStringLiteral("NSValue"), QStringLiteral("NSURL"), QStringLiteral("NSNull") };
 }
 
-template <class T>
-void registerKind()
+template <class T> void registerKind()
 {
     const QStringList chain = T().classChain();
     plat::KeyedArchiver::registerEncoder(QMetaType::fromType<ArchivedShape<T>>(), chain,
-                                         [](const QVariant& value, plat::KeyedArchiver& coder) {
-                                             const auto ref = value.value<ArchivedShape<T>>();
-                                             if (ref.shape)
-                                                 ref.shape->encodeWithCoder(coder);
-                                         });
+        [](const QVariant& value, plat::KeyedArchiver& coder) {
+            const auto ref = value.value<ArchivedShape<T>>();
+            if (ref.shape)
+                ref.shape->encodeWithCoder(coder);
+        });
     auto decode = [](plat::KeyedUnarchiver& coder) -> std::shared_ptr<VRL_PageObject> {
         auto s = std::make_shared<T>();
         s->initWithCoder(coder);
         return s;
     };
     VRL_PageObject::registerArchivedClass(chain.first(), decode, archivedValueClasses());
-    plat::KeyedClassRegistry::registerStandardClass(chain.first(), [decode](plat::KeyedUnarchiver& coder) {
-        return VRL_PageObject::toVariant(decode(coder));
-    });
+    plat::KeyedClassRegistry::registerStandardClass(chain.first(),
+        [decode](plat::KeyedUnarchiver& coder) { return VRL_PageObject::toVariant(decode(coder)); });
     QMutexLocker lock(&wrappersMutex());
     wrappers().insert(chain.first(), [](const std::shared_ptr<const VRL_Shape>& s) {
-        return QVariant::fromValue(ArchivedShape<T>{s});
+        return QVariant::fromValue(ArchivedShape<T> { s });
     });
 }
 
-}  // namespace
+} // namespace
 
 void VRL_registerShapeClasses()
 {
@@ -100,7 +97,8 @@ void VRL_registerShapeClasses()
         // Pages turn their content into an embedded page object when it is
         // detached for free rotation.
         VRL_PageObject::setPageSnapshotMaker(
-            [](VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented) -> std::shared_ptr<VRL_PageObject> {
+            [](VRL_PDFPage& page, const QRectF& bounds,
+                VRL_PDFPage& represented) -> std::shared_ptr<VRL_PageObject> {
                 return VRL_PDFPageShape::create(page.sharedPage(), bounds, represented);
             });
     });

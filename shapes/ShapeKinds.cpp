@@ -22,7 +22,7 @@ std::shared_ptr<VRL_Oval> VRL_Oval::create(const PagePtr& page, const QRectF& bo
 
 QStringList VRL_Oval::classChain() const
 {
-    return {QStringLiteral("VRL_Oval"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_Oval"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_Oval::newInstance() const
@@ -61,7 +61,7 @@ void VRL_Polygon::initWithPage(const PagePtr& page, const QRectF& bounds, quint6
 
 QStringList VRL_Polygon::classChain() const
 {
-    return {QStringLiteral("VRL_Polygon"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_Polygon"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_Polygon::newInstance() const
@@ -73,8 +73,8 @@ QPainterPath VRL_Polygon::path() const
 {
     const QRectF b = bounds();
     const QPainterPath unit = TQ_bezierPathForRegularPolygonWithNumberOfSides(unsigned(m_numberOfSides));
-    const QTransform t = QTransform::fromScale(b.width() / 2, b.height() / 2) *
-                         QTransform::fromTranslate(b.x() + b.width() / 2, b.y() + b.height() / 2);
+    const QTransform t = QTransform::fromScale(b.width() / 2, b.height() / 2)
+        * QTransform::fromTranslate(b.x() + b.width() / 2, b.y() + b.height() / 2);
     return t.map(unit);
 }
 
@@ -143,8 +143,8 @@ void VRL_Polygon::initWithCoder(plat::KeyedUnarchiver& coder)
 // ---------------------------------------------------------------------------
 // Freehand sketch
 
-std::shared_ptr<VRL_FreehandSketch> VRL_FreehandSketch::create(const PagePtr& page, const QRectF& bounds,
-                                                               const QPainterPath& stroke)
+std::shared_ptr<VRL_FreehandSketch> VRL_FreehandSketch::create(
+    const PagePtr& page, const QRectF& bounds, const QPainterPath& stroke)
 {
     auto s = std::make_shared<VRL_FreehandSketch>();
     s->initWithPage(page, bounds, stroke);
@@ -160,7 +160,7 @@ void VRL_FreehandSketch::initWithPage(const PagePtr& page, const QRectF& bounds,
 
 QStringList VRL_FreehandSketch::classChain() const
 {
-    return {QStringLiteral("VRL_FreehandSketch"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_FreehandSketch"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 std::shared_ptr<VRL_Shape> VRL_FreehandSketch::newInstance() const
@@ -199,8 +199,8 @@ QPainterPath VRL_FreehandSketch::fittedPath() const
     QPainterPath p = m_path;
     if (m_closesPath && p.elementCount() > 0)
         p.closeSubpath();
-    const QTransform t = QTransform::fromScale(sx, sy) * QTransform::fromTranslate(b.x(), b.y()) *
-                         rotationAbout(rectCenter(b), -rotation());
+    const QTransform t = QTransform::fromScale(sx, sy) * QTransform::fromTranslate(b.x(), b.y())
+        * rotationAbout(rectCenter(b), -rotation());
     return t.map(p);
 }
 
@@ -235,7 +235,8 @@ void VRL_FreehandSketch::initWithCoder(plat::KeyedUnarchiver& coder)
 {
     VRL_Shape::initWithCoder(coder);
     const QVariant v = coder.decodeObject(QStringLiteral("path"));
-    m_path = v.metaType() == QMetaType::fromType<plat::BezierPath>() ? v.value<plat::BezierPath>().path : QPainterPath();
+    m_path = v.metaType() == QMetaType::fromType<plat::BezierPath>() ? v.value<plat::BezierPath>().path
+                                                                     : QPainterPath();
     m_closesPath = coder.decodeBool(QStringLiteral("closesPath"));
     m_drawnPath = m_path;
     rotateTransform();

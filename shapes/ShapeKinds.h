@@ -56,8 +56,8 @@ private:
 class VRL_FreehandSketch : public VRL_Shape
 {
 public:
-    static std::shared_ptr<VRL_FreehandSketch> create(const PagePtr& page, const QRectF& bounds,
-                                                      const QPainterPath& stroke);
+    static std::shared_ptr<VRL_FreehandSketch> create(
+        const PagePtr& page, const QRectF& bounds, const QPainterPath& stroke);
     void initWithPage(const PagePtr& page, const QRectF& bounds, const QPainterPath& stroke);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;

@@ -14,8 +14,8 @@ namespace shapes {
 QTransform rotationAbout(const QPointF& c, double degrees)
 {
     // A later step acts first on points: move c to the origin, turn, move back.
-    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform().rotate(degrees) *
-           QTransform::fromTranslate(c.x(), c.y());
+    return QTransform::fromTranslate(-c.x(), -c.y()) * QTransform().rotate(degrees)
+        * QTransform::fromTranslate(c.x(), c.y());
 }
 
 QRectF unionIgnoringEmpty(const QRectF& a, const QRectF& b)
@@ -61,31 +61,55 @@ QColor withOpacity(const QColor& color, double opacity)
 QPainter::CompositionMode compositionModeForBlendMode(int mode)
 {
     switch (mode) {
-    case 1: return QPainter::CompositionMode_Multiply;
-    case 2: return QPainter::CompositionMode_Screen;
-    case 3: return QPainter::CompositionMode_Overlay;
-    case 4: return QPainter::CompositionMode_Darken;
-    case 5: return QPainter::CompositionMode_Lighten;
-    case 6: return QPainter::CompositionMode_ColorDodge;
-    case 7: return QPainter::CompositionMode_ColorBurn;
-    case 8: return QPainter::CompositionMode_SoftLight;
-    case 9: return QPainter::CompositionMode_HardLight;
-    case 10: return QPainter::CompositionMode_Difference;
-    case 11: return QPainter::CompositionMode_Exclusion;
+    case 1:
+        return QPainter::CompositionMode_Multiply;
+    case 2:
+        return QPainter::CompositionMode_Screen;
+    case 3:
+        return QPainter::CompositionMode_Overlay;
+    case 4:
+        return QPainter::CompositionMode_Darken;
+    case 5:
+        return QPainter::CompositionMode_Lighten;
+    case 6:
+        return QPainter::CompositionMode_ColorDodge;
+    case 7:
+        return QPainter::CompositionMode_ColorBurn;
+    case 8:
+        return QPainter::CompositionMode_SoftLight;
+    case 9:
+        return QPainter::CompositionMode_HardLight;
+    case 10:
+        return QPainter::CompositionMode_Difference;
+    case 11:
+        return QPainter::CompositionMode_Exclusion;
     // 12-15 (hue, saturation, colour, luminosity) have no painter mode.
-    case 16: return QPainter::CompositionMode_Clear;
-    case 17: return QPainter::CompositionMode_Source;
-    case 18: return QPainter::CompositionMode_SourceIn;
-    case 19: return QPainter::CompositionMode_SourceOut;
-    case 20: return QPainter::CompositionMode_SourceAtop;
-    case 21: return QPainter::CompositionMode_DestinationOver;
-    case 22: return QPainter::CompositionMode_DestinationIn;
-    case 23: return QPainter::CompositionMode_DestinationOut;
-    case 24: return QPainter::CompositionMode_DestinationAtop;
-    case 25: return QPainter::CompositionMode_Xor;
-    case 26: return QPainter::CompositionMode_Darken;
-    case 27: return QPainter::CompositionMode_Plus;
-    default: return QPainter::CompositionMode_SourceOver;
+    case 16:
+        return QPainter::CompositionMode_Clear;
+    case 17:
+        return QPainter::CompositionMode_Source;
+    case 18:
+        return QPainter::CompositionMode_SourceIn;
+    case 19:
+        return QPainter::CompositionMode_SourceOut;
+    case 20:
+        return QPainter::CompositionMode_SourceAtop;
+    case 21:
+        return QPainter::CompositionMode_DestinationOver;
+    case 22:
+        return QPainter::CompositionMode_DestinationIn;
+    case 23:
+        return QPainter::CompositionMode_DestinationOut;
+    case 24:
+        return QPainter::CompositionMode_DestinationAtop;
+    case 25:
+        return QPainter::CompositionMode_Xor;
+    case 26:
+        return QPainter::CompositionMode_Darken;
+    case 27:
+        return QPainter::CompositionMode_Plus;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 
@@ -129,8 +153,9 @@ void postChange(plat::KVObject* object, const QRectF& rect)
 {
     auto& nc = plat::NotificationCenter::defaultCenter();
     const QVariant obj = plat::KVObject::toVariant(object);
-    nc.post(kObjectNeedsRedisplaying, object, {{QStringLiteral("object"), obj}, {QStringLiteral("rect"), rect}});
-    nc.post(kObjectAttributesChanged, object, {{QStringLiteral("object"), obj}});
+    nc.post(kObjectNeedsRedisplaying, object,
+        { { QStringLiteral("object"), obj }, { QStringLiteral("rect"), rect } });
+    nc.post(kObjectAttributesChanged, object, { { QStringLiteral("object"), obj } });
 }
 
 VRL_LastUsedStyles* lastUsedStyles()
@@ -167,8 +192,8 @@ QPainter& TransformedCanvas::painter()
     return p;
 }
 
-void TransformedCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
-                                    const QPainterPath& clip)
+void TransformedCanvas::drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area,
+    const QTransform& transform, const QPainterPath& clip)
 {
     if (m_placedValid) {
         QPainter& p = m_inner.painter();
@@ -191,4 +216,4 @@ void TransformedCanvas::drawAnnotation(const plat::PDFAnnotation& annotation)
     m_inner.drawAnnotationFlat(annotation, m_transform);
 }
 
-}  // namespace shapes
+} // namespace shapes

@@ -17,7 +17,7 @@ namespace plat {
 class PDFPage;
 class UndoManager;
 class KVObject;
-}  // namespace plat
+} // namespace plat
 
 #include "platform/pdf/PageCanvas.h"
 
@@ -32,9 +32,18 @@ inline const QString kObjectAttributesChanged = QStringLiteral("VRL_ObjectAttrib
 // Turns points by `degrees` (counter-clockwise in y-up page space) about c.
 QTransform rotationAbout(const QPointF& c, double degrees);
 
-inline QPointF rectCenter(const QRectF& r) { return QPointF(r.x() + r.width() / 2, r.y() + r.height() / 2); }
-inline bool isZeroRect(const QRectF& r) { return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0; }
-inline bool isZeroPoint(const QPointF& p) { return p.x() == 0 && p.y() == 0; }
+inline QPointF rectCenter(const QRectF& r)
+{
+    return QPointF(r.x() + r.width() / 2, r.y() + r.height() / 2);
+}
+inline bool isZeroRect(const QRectF& r)
+{
+    return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
+}
+inline bool isZeroPoint(const QPointF& p)
+{
+    return p.x() == 0 && p.y() == 0;
+}
 inline bool sameRect(const QRectF& a, const QRectF& b)
 {
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
@@ -43,7 +52,10 @@ inline bool sameRect(const QRectF& a, const QRectF& b)
 // nothing.
 QRectF unionIgnoringEmpty(const QRectF& a, const QRectF& b);
 // The rectangle grown by d on every side.
-inline QRectF grown(const QRectF& r, double d) { return QRectF(r.x() - d, r.y() - d, r.width() + 2 * d, r.height() + 2 * d); }
+inline QRectF grown(const QRectF& r, double d)
+{
+    return QRectF(r.x() - d, r.y() - d, r.width() + 2 * d, r.height() + 2 * d);
+}
 // The bounding box of a path (an empty path gives the zero rectangle).
 QRectF pathBounds(const QPainterPath& path);
 // A rectangle path in the order bottom-left, bottom-right, top-right,
@@ -85,7 +97,7 @@ public:
     ~TransformedCanvas() override;
     QPainter& painter() override;
     void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& transform,
-                     const QPainterPath& clip) override;
+        const QPainterPath& clip) override;
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_inner.renderTargetIsExternal(); }
@@ -98,4 +110,4 @@ private:
     bool m_placedValid = false;
 };
 
-}  // namespace shapes
+} // namespace shapes

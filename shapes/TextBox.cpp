@@ -13,8 +13,8 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/TextUndoBridge.h"
 #include "platform/undo/UndoManager.h"
-#include "shapes/TextBoxEditor.h"
 #include "shapes/ShapeSupport.h"
+#include "shapes/TextBoxEditor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -67,11 +67,16 @@ int platformAlignment(Qt::Alignment a)
 Qt::Alignment qtAlignment(int platform)
 {
     switch (platform) {
-    case plat::ParagraphStyle::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Center: return Qt::AlignHCenter;
-    case plat::ParagraphStyle::Justified: return Qt::AlignJustify;
-    default: return Qt::AlignLeft;
+    case plat::ParagraphStyle::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Center:
+        return Qt::AlignHCenter;
+    case plat::ParagraphStyle::Justified:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
@@ -93,14 +98,14 @@ QVariantMap attributesOf(const QTextCharFormat& cf, const QTextBlockFormat& bf, 
         a.insert(QStringLiteral("NSStrikethrough"), qint64(1));
     plat::ParagraphStyle ps;
     ps.alignment = bf.hasProperty(QTextFormat::BlockAlignment) ? platformAlignment(bf.alignment())
-                                                                : plat::ParagraphStyle::Natural;
+                                                               : plat::ParagraphStyle::Natural;
     if (bf.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
         ps.lineSpacing = bf.lineHeight();
     a.insert(QStringLiteral("NSParagraphStyle"), QVariant::fromValue(ps));
     return a;
 }
 
-}  // namespace
+} // namespace
 
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document)
 {
@@ -109,7 +114,7 @@ plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& doc
     QVariantMap last;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin()) {
-            out.runs << plat::AttributedString::Run{out.string.size(), 1, last};
+            out.runs << plat::AttributedString::Run { out.string.size(), 1, last };
             out.string += QLatin1Char('\n');
         }
         const QTextBlockFormat bf = block.blockFormat();
@@ -119,7 +124,7 @@ plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& doc
             if (!frag.isValid())
                 continue;
             last = attributesOf(frag.charFormat(), bf, defaultFont);
-            out.runs << plat::AttributedString::Run{out.string.size(), frag.text().size(), last};
+            out.runs << plat::AttributedString::Run { out.string.size(), frag.text().size(), last };
             out.string += frag.text();
         }
     }
@@ -152,7 +157,7 @@ namespace {
 QPointer<VRL_TextBoxEditor> s_sharedEditor;
 bool s_sharedEditorInUse = false;
 
-}  // namespace
+} // namespace
 
 VRL_TextBoxEditor* VRL_TextBox::makeEditor()
 {
@@ -183,15 +188,16 @@ VRL_TextBox::~VRL_TextBox()
             um->removeAllActionsWithTarget(m_text.get());
 }
 
-std::shared_ptr<VRL_TextBox> VRL_TextBox::create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text)
+std::shared_ptr<VRL_TextBox> VRL_TextBox::create(
+    const PagePtr& page, const QRectF& bounds, const QTextDocument& text)
 {
     auto box = std::make_shared<VRL_TextBox>();
     box->initWithPage(page, bounds, text);
     return box;
 }
 
-std::shared_ptr<VRL_TextBox> VRL_TextBox::create(const PagePtr& page, const QRectF& bounds, const QString& plainText,
-                                                 const QFont& font)
+std::shared_ptr<VRL_TextBox> VRL_TextBox::create(
+    const PagePtr& page, const QRectF& bounds, const QString& plainText, const QFont& font)
 {
     QTextDocument doc;
     doc.setDefaultFont(font);
@@ -214,7 +220,7 @@ void VRL_TextBox::initWithPage(const PagePtr& page, const QRectF& bounds, const 
 
 QStringList VRL_TextBox::classChain() const
 {
-    return {QStringLiteral("VRL_TextBox"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")};
+    return { QStringLiteral("VRL_TextBox"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
 bool VRL_TextBox::isPlainTextBox() const
@@ -310,8 +316,9 @@ QSizeF VRL_TextBox::requiredSize(const QSizeF& limit) const
     if (m_text->isEmpty())
         return m;
     const QSizeF used = TQ_sizeForWidth(*m_text, float(std::min(M.width(), limit.width())),
-                                        float(std::min(M.height(), limit.height())), pageLayoutDevice());
-    return QSizeF(std::max(m.width(), used.width() - 2 * lineFragmentPadding()), std::max(m.height(), used.height()));
+        float(std::min(M.height(), limit.height())), pageLayoutDevice());
+    return QSizeF(
+        std::max(m.width(), used.width() - 2 * lineFragmentPadding()), std::max(m.height(), used.height()));
 }
 
 void VRL_TextBox::makeNaturalSize()
@@ -462,8 +469,8 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     beginEditingIn(editor, canvas, QSizeF(-2, 0), event);
 }
 
-void VRL_TextBox::beginEditingIn(VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset,
-                                 QMouseEvent* event)
+void VRL_TextBox::beginEditingIn(
+    VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event)
 {
     editor->selectAll();
     trackUndoManager(undoManager());
@@ -486,8 +493,8 @@ void VRL_TextBox::beginEditingIn(VRL_TextBoxEditor* editor, VRL_TextEditingCanva
     if (event) {
         QWidget* vp = editor->viewport();
         const QPointF local = vp->mapFromGlobal(event->globalPosition());
-        QMouseEvent press(QEvent::MouseButtonPress, local, event->globalPosition(), event->button(), event->buttons(),
-                          event->modifiers());
+        QMouseEvent press(QEvent::MouseButtonPress, local, event->globalPosition(), event->button(),
+            event->buttons(), event->modifiers());
         QCoreApplication::sendEvent(vp, &press);
     }
     m_startingToEdit = false;
@@ -559,12 +566,16 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
         n.setSize(requiredSize(maxSize()));
         const double dw = n.width() - b.width(), dh = n.height() - b.height();
         switch (r) {
-        case 0: n.moveTop(n.y() - dh); break;
+        case 0:
+            n.moveTop(n.y() - dh);
+            break;
         case 90:
             n.moveLeft(n.x() - (dw - dh) / 2);
             n.moveTop(n.y() - (dh - dw) / 2);
             break;
-        case 180: n.moveLeft(n.x() - dw); break;
+        case 180:
+            n.moveLeft(n.x() - dw);
+            break;
         case 270:
             if (dw != 0) {
                 n.moveLeft(n.x() - (dw + dh) / 2);
@@ -574,7 +585,8 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
                 n.moveTop(n.y() - dh / 2);
             }
             break;
-        default: break;
+        default:
+            break;
         }
         if (!sameRect(n, bounds())) {
             undoableSetBounds(n);
@@ -598,7 +610,7 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
         if (parent && editor->parentWidget() != parent)
             editor->setParent(parent);
         editor->setGeometry(QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(),
-                                   view.width() - 2 * o.width(), view.height() - 2 * o.height())
+            view.width() - 2 * o.width(), view.height() - 2 * o.height())
                                 .toRect());
         editor->show();
         editor->raise();
@@ -612,7 +624,7 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
 {
     if (!m_isEditing)
         return;
-    auto self = std::static_pointer_cast<VRL_TextBox>(shared_from_this());  // kept alive to the end
+    auto self = std::static_pointer_cast<VRL_TextBox>(shared_from_this()); // kept alive to the end
     if (m_text->isEmpty()) {
         m_isEditing = false;
         // An empty box leaves its page. Its typing steps and attribute
@@ -630,7 +642,7 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
     // the canvas is gone): an editor left behind would stay on the screen
     // over the text and keep the shared editor taken.
     if (m_editor && m_typingBridge)
-        m_editor->removeEventFilter(m_typingBridge.get());  // the editor may serve another box next
+        m_editor->removeEventFilter(m_typingBridge.get()); // the editor may serve another box next
     takeEditorAway(s_sharedEditor, s_sharedEditorInUse);
     scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {
@@ -651,13 +663,13 @@ void VRL_TextBox::textDidChange()
     }
 }
 
-QTextCharFormat VRL_TextBox::shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
-                                                          int alignment)
+QTextCharFormat VRL_TextBox::shouldChangeTypingAttributes(
+    const QTextCharFormat& old, const QTextCharFormat& proposed, int alignment)
 {
     VRL_TextEditingCanvas* v = m_editingView;
     const bool hasColor = proposed.hasProperty(QTextFormat::ForegroundBrush);
-    const bool hasFont = proposed.hasProperty(QTextFormat::FontFamilies) ||
-                         proposed.hasProperty(QTextFormat::FontPointSize);
+    const bool hasFont
+        = proposed.hasProperty(QTextFormat::FontFamilies) || proposed.hasProperty(QTextFormat::FontPointSize);
     if (v && v->activeObjectIsFreeTextAnnotation()) {
         if (hasColor)
             v->setActiveFreeTextFontColor(proposed.foreground().color());
@@ -665,7 +677,7 @@ QTextCharFormat VRL_TextBox::shouldChangeTypingAttributes(const QTextCharFormat&
             v->setActiveFreeTextFont(proposed.font());
         if (alignment >= 0) {
             if (alignment > 2)
-                return old;  // justified and natural are refused
+                return old; // justified and natural are refused
             v->setActiveFreeTextAlignment(alignment);
         }
         return proposed;
@@ -686,7 +698,9 @@ void VRL_TextBox::processUndoOrRedoNotification(const plat::Notification& n)
     const bool undid = n.name == QLatin1String(plat::names::UndoManagerDidUndoChange);
     const QString typing = QStringLiteral("Typing");
     const bool typingStep = undid ? um->redoActionName() == typing : um->undoActionName() == typing;
-    if (!typingStep && plat::tr(plat::kDefaultStringsTable, "Typing") != (undid ? um->redoActionName() : um->undoActionName()))
+    if (!typingStep
+        && plat::tr(plat::kDefaultStringsTable, "Typing")
+            != (undid ? um->redoActionName() : um->undoActionName()))
         return;
     const QRectF o = bounds();
     if (!m_fixedSize) {
@@ -794,11 +808,16 @@ QString VRL_TextBox::scriptingTextAlignment() const
     if (!f.hasProperty(QTextFormat::BlockAlignment))
         return QStringLiteral("Natl");
     switch (platformAlignment(f.alignment())) {
-    case plat::ParagraphStyle::Left: return QStringLiteral("Left");
-    case plat::ParagraphStyle::Right: return QStringLiteral("Rigt");
-    case plat::ParagraphStyle::Center: return QStringLiteral("Cent");
-    case plat::ParagraphStyle::Justified: return QStringLiteral("Just");
-    default: return QStringLiteral("Natl");
+    case plat::ParagraphStyle::Left:
+        return QStringLiteral("Left");
+    case plat::ParagraphStyle::Right:
+        return QStringLiteral("Rigt");
+    case plat::ParagraphStyle::Center:
+        return QStringLiteral("Cent");
+    case plat::ParagraphStyle::Justified:
+        return QStringLiteral("Just");
+    default:
+        return QStringLiteral("Natl");
     }
 }
 

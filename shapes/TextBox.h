@@ -31,7 +31,7 @@ namespace plat {
 class TextUndoBridge;
 struct AttributedString;
 struct Notification;
-}  // namespace plat
+} // namespace plat
 
 class VRL_TextBox;
 
@@ -52,9 +52,9 @@ public:
     // Typing attribute changes while a free-text annotation is the active
     // object go to it; false when the active object is none.
     virtual bool activeObjectIsFreeTextAnnotation() const { return false; }
-    virtual void setActiveFreeTextFont(const QFont&) {}
-    virtual void setActiveFreeTextFontColor(const QColor&) {}
-    virtual void setActiveFreeTextAlignment(int /*platform alignment*/) {}
+    virtual void setActiveFreeTextFont(const QFont&) { }
+    virtual void setActiveFreeTextFontColor(const QColor&) { }
+    virtual void setActiveFreeTextAlignment(int /*platform alignment*/) { }
 };
 
 // Attributed text <-> text documents (archives keep attributed strings).
@@ -67,9 +67,10 @@ public:
     VRL_TextBox();
     ~VRL_TextBox() override;
 
-    static std::shared_ptr<VRL_TextBox> create(const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
-    static std::shared_ptr<VRL_TextBox> create(const PagePtr& page, const QRectF& bounds, const QString& plainText,
-                                               const QFont& font = QFont(QStringLiteral("Helvetica"), 12));
+    static std::shared_ptr<VRL_TextBox> create(
+        const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
+    static std::shared_ptr<VRL_TextBox> create(const PagePtr& page, const QRectF& bounds,
+        const QString& plainText, const QFont& font = QFont(QStringLiteral("Helvetica"), 12));
     void initWithPage(const PagePtr& page, const QRectF& bounds, const QTextDocument& text);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;
@@ -122,8 +123,8 @@ public:
     // The typing attributes to use instead of `proposed` (old ones to refuse).
     // `proposedAlignment` is the platform alignment of a new paragraph style,
     // -1 when the change carries none.
-    virtual QTextCharFormat shouldChangeTypingAttributes(const QTextCharFormat& old, const QTextCharFormat& proposed,
-                                                         int proposedAlignment);
+    virtual QTextCharFormat shouldChangeTypingAttributes(
+        const QTextCharFormat& old, const QTextCharFormat& proposed, int proposedAlignment);
     void processUndoOrRedoNotification(const plat::Notification& n);
     // The shared editor of text boxes (made on first use, main thread).
     static VRL_TextBoxEditor* sharedEditor();
@@ -167,7 +168,8 @@ protected:
     // Puts the editor to work on the box's text for the canvas: typing steps
     // on the document's undo manager, the editor placed at the offset and
     // focused, the starting mouse-down handed on.
-    void beginEditingIn(VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event);
+    void beginEditingIn(
+        VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
     // Lays the text out in the editor at the scale (page points to view

@@ -14,7 +14,7 @@ std::function<void()>& escapeHandler()
     return handler;
 }
 
-}  // namespace
+} // namespace
 
 VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
     : TQBorderedTextView(parent)

@@ -15,7 +15,7 @@ Beep::Handler& handler()
     static Beep::Handler h;
     return h;
 }
-std::atomic<long long> g_count{0};
+std::atomic<long long> g_count { 0 };
 } // namespace
 
 void Beep::play()

@@ -15,7 +15,7 @@ public:
     explicit operator bool() const noexcept { return isCancelled(); }
 
 private:
-    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_cancelled { false };
 };
 
 } // namespace plat

@@ -4,7 +4,10 @@
 
 namespace plat {
 
-Debouncer::Debouncer(QObject* parent) : QObject(parent) {}
+Debouncer::Debouncer(QObject* parent)
+    : QObject(parent)
+{
+}
 
 Debouncer::~Debouncer()
 {
@@ -25,7 +28,7 @@ void Debouncer::push(const QString& key, double seconds, std::function<void()> f
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, key] { fire(key); });
-    m_pending.insert(key, Pending{timer, std::move(fn)});
+    m_pending.insert(key, Pending { timer, std::move(fn) });
     timer->start(ms);
 }
 

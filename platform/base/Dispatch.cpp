@@ -11,7 +11,7 @@
 namespace plat {
 
 namespace {
-std::atomic<int> g_mainWaiting{0};
+std::atomic<int> g_mainWaiting { 0 };
 
 QObject* mainContext()
 {
@@ -39,8 +39,9 @@ void Dispatch::mainSync(const std::function<void()>& fn)
         return;
     }
     Q_ASSERT_X(g_mainWaiting.load() == 0, "Dispatch::mainSync",
-               "the main thread is waiting for workers: this call would deadlock");
-    QMetaObject::invokeMethod(mainContext(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        "the main thread is waiting for workers: this call would deadlock");
+    QMetaObject::invokeMethod(
+        mainContext(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void Dispatch::after(double seconds, std::function<void()> fn)

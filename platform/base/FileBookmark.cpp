@@ -29,7 +29,9 @@ qint64 mtimeMs(const struct stat& st)
 
 std::optional<FileBookmark> FileBookmark::create(const QString& path, QString* error)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (path.isEmpty() || !statPath(absolute, &st)) {
         if (error)
@@ -123,25 +125,30 @@ std::optional<FileBookmark::Resolved> FileBookmark::resolve() const
 {
     if (m_path.isEmpty())
         return std::nullopt;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (statPath(m_path, &st))
-        return Resolved{m_path, false};
+        return Resolved { m_path, false };
     // Renamed in place: the same file in the old folder.
     const QFileInfo old(m_path);
     QDir folder = old.dir();
     if (!folder.exists())
         return std::nullopt;
-    const QStringList entries =
-        folder.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries = folder.entryList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     int seen = 0;
     for (const QString& name : entries) {
         if (++seen > kMaxFolderEntries)
             break;
         const QString candidate = folder.filePath(name);
-        struct stat cs{};
+        struct stat cs
+        {
+        };
         const QByteArray native = QFile::encodeName(candidate);
-        if (::lstat(native.constData(), &cs) == 0 && quint64(cs.st_dev) == m_device && quint64(cs.st_ino) == m_inode)
-            return Resolved{QDir::cleanPath(candidate), true};
+        if (::lstat(native.constData(), &cs) == 0 && quint64(cs.st_dev) == m_device
+            && quint64(cs.st_ino) == m_inode)
+            return Resolved { QDir::cleanPath(candidate), true };
     }
     return std::nullopt;
 }

@@ -19,41 +19,41 @@ struct TypeInfo
 
 const QList<TypeInfo>& table()
 {
-    static const QList<TypeInfo> types{
-        {"public.item", "", {}, ""},
-        {"public.content", "", {"public.item"}, ""},
-        {"public.data", "application/octet-stream", {"public.item"}, ""},
-        {"public.composite-content", "", {"public.content"}, ""},
-        {"public.directory", "inode/directory", {"public.item"}, ""},
-        {"public.folder", "inode/directory", {"public.directory"}, ""},
-        {"com.apple.package", "", {"public.directory"}, ""},
-        {"com.adobe.pdf", "application/pdf", {"public.data", "public.composite-content"}, "pdf"},
-        {"public.text", "", {"public.data", "public.content"}, ""},
-        {"public.plain-text", "text/plain", {"public.text"}, "txt text"},
-        {"public.utf8-plain-text", "", {"public.plain-text"}, ""},
-        {"public.rtf", "application/rtf", {"public.text"}, "rtf"},
-        {"public.html", "text/html", {"public.text"}, "html htm"},
-        {"public.xml", "application/xml", {"public.text"}, "xml"},
-        {"public.comma-separated-values-text", "text/csv", {"public.text"}, "csv"},
-        {"com.apple.rtfd", "", {"com.apple.package", "public.composite-content"}, "rtfd"},
-        {"com.microsoft.word.doc", "application/msword", {"public.data", "public.composite-content"}, "doc"},
-        {"org.openxmlformats.wordprocessingml.document",
-         "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-         {"public.data", "public.composite-content"},
-         "docx"},
-        {"public.image", "", {"public.data", "public.content"}, ""},
-        {"public.tiff", "image/tiff", {"public.image"}, "tiff tif"},
-        {"public.png", "image/png", {"public.image"}, "png"},
-        {"public.jpeg", "image/jpeg", {"public.image"}, "jpeg jpg jpe"},
-        {"com.compuserve.gif", "image/gif", {"public.image"}, "gif"},
-        {"com.microsoft.bmp", "image/bmp", {"public.image"}, "bmp"},
-        {"public.jpeg-2000", "image/jp2", {"public.image"}, "jp2"},
-        {"org.webmproject.webp", "image/webp", {"public.image"}, "webp"},
-        {"public.svg-image", "image/svg+xml", {"public.image"}, "svg"},
-        {"public.audio", "", {"public.audiovisual-content"}, ""},
-        {"public.audiovisual-content", "", {"public.data", "public.content"}, ""},
-        {"public.aiff-audio", "audio/x-aiff", {"public.audio"}, "aiff aif"},
-        {"com.microsoft.waveform-audio", "audio/x-wav", {"public.audio"}, "wav"},
+    static const QList<TypeInfo> types {
+        { "public.item", "", {}, "" },
+        { "public.content", "", { "public.item" }, "" },
+        { "public.data", "application/octet-stream", { "public.item" }, "" },
+        { "public.composite-content", "", { "public.content" }, "" },
+        { "public.directory", "inode/directory", { "public.item" }, "" },
+        { "public.folder", "inode/directory", { "public.directory" }, "" },
+        { "com.apple.package", "", { "public.directory" }, "" },
+        { "com.adobe.pdf", "application/pdf", { "public.data", "public.composite-content" }, "pdf" },
+        { "public.text", "", { "public.data", "public.content" }, "" },
+        { "public.plain-text", "text/plain", { "public.text" }, "txt text" },
+        { "public.utf8-plain-text", "", { "public.plain-text" }, "" },
+        { "public.rtf", "application/rtf", { "public.text" }, "rtf" },
+        { "public.html", "text/html", { "public.text" }, "html htm" },
+        { "public.xml", "application/xml", { "public.text" }, "xml" },
+        { "public.comma-separated-values-text", "text/csv", { "public.text" }, "csv" },
+        { "com.apple.rtfd", "", { "com.apple.package", "public.composite-content" }, "rtfd" },
+        { "com.microsoft.word.doc", "application/msword", { "public.data", "public.composite-content" },
+            "doc" },
+        { "org.openxmlformats.wordprocessingml.document",
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+            { "public.data", "public.composite-content" }, "docx" },
+        { "public.image", "", { "public.data", "public.content" }, "" },
+        { "public.tiff", "image/tiff", { "public.image" }, "tiff tif" },
+        { "public.png", "image/png", { "public.image" }, "png" },
+        { "public.jpeg", "image/jpeg", { "public.image" }, "jpeg jpg jpe" },
+        { "com.compuserve.gif", "image/gif", { "public.image" }, "gif" },
+        { "com.microsoft.bmp", "image/bmp", { "public.image" }, "bmp" },
+        { "public.jpeg-2000", "image/jp2", { "public.image" }, "jp2" },
+        { "org.webmproject.webp", "image/webp", { "public.image" }, "webp" },
+        { "public.svg-image", "image/svg+xml", { "public.image" }, "svg" },
+        { "public.audio", "", { "public.audiovisual-content" }, "" },
+        { "public.audiovisual-content", "", { "public.data", "public.content" }, "" },
+        { "public.aiff-audio", "audio/x-aiff", { "public.audio" }, "aiff aif" },
+        { "com.microsoft.waveform-audio", "audio/x-wav", { "public.audio" }, "wav" },
     };
     return types;
 }
@@ -67,10 +67,10 @@ const TypeInfo* info(const QString& uti)
 }
 
 QMutex g_imageMutex;
-QStringList g_imageTypes{QStringLiteral("image/png"),  QStringLiteral("image/jpeg"), QStringLiteral("image/tiff"),
-                         QStringLiteral("image/gif"),  QStringLiteral("image/bmp"),  QStringLiteral("image/webp"),
-                         QStringLiteral("image/jp2"),  QStringLiteral("image/x-portable-bitmap"),
-                         QStringLiteral("image/x-portable-graymap"), QStringLiteral("image/x-portable-pixmap")};
+QStringList g_imageTypes { QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+    QStringLiteral("image/tiff"), QStringLiteral("image/gif"), QStringLiteral("image/bmp"),
+    QStringLiteral("image/webp"), QStringLiteral("image/jp2"), QStringLiteral("image/x-portable-bitmap"),
+    QStringLiteral("image/x-portable-graymap"), QStringLiteral("image/x-portable-pixmap") };
 
 QMimeDatabase& mimeDb()
 {
@@ -102,8 +102,8 @@ bool mimeConformsTo(const QMimeType& mime, const QString& uti)
     if (uti == QLatin1String("public.data") || uti == QLatin1String("public.item"))
         return mime.name() != QLatin1String("inode/directory");
     const QString wanted = FileTypes::mimeTypeForUti(uti);
-    return !wanted.isEmpty() && wanted != QLatin1String("application/octet-stream") &&
-           wanted != QLatin1String("inode/directory") && mime.inherits(wanted);
+    return !wanted.isEmpty() && wanted != QLatin1String("application/octet-stream")
+        && wanted != QLatin1String("inode/directory") && mime.inherits(wanted);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ QString FileTypes::mimeTypeForUti(const QString& uti)
 QString FileTypes::utiForMimeType(const QString& mimeType)
 {
     QMimeType mime = mimeDb().mimeTypeForName(mimeType);
-    QStringList candidates{mime.isValid() ? mime.name() : mimeType};
+    QStringList candidates { mime.isValid() ? mime.name() : mimeType };
     if (mime.isValid())
         candidates += mime.aliases();
     for (const QString& c : std::as_const(candidates))
@@ -139,13 +139,15 @@ QString FileTypes::utiForMimeType(const QString& mimeType)
 
 QString FileTypes::utiForExtension(const QString& extension)
 {
-    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1).toLower() : extension.toLower();
+    const QString ext
+        = extension.startsWith(QLatin1Char('.')) ? extension.mid(1).toLower() : extension.toLower();
     if (ext.isEmpty())
         return QString();
     for (const TypeInfo& t : table())
         if (QString::fromLatin1(t.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(ext))
             return QString::fromLatin1(t.uti);
-    const QMimeType mime = mimeDb().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+    const QMimeType mime
+        = mimeDb().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
     return mime.isDefault() ? QString() : utiForMimeType(mime.name());
 }
 
@@ -168,7 +170,7 @@ bool FileTypes::conformsTo(const QString& utiIn, const QString& typeIn)
     const QString type = normalized(typeIn);
     if (uti.isEmpty() || type.isEmpty())
         return false;
-    QStringList todo{uti};
+    QStringList todo { uti };
     QStringList seen;
     while (!todo.isEmpty()) {
         const QString u = todo.takeFirst();
@@ -212,15 +214,16 @@ QStringList FileTypes::globPatternsFor(const QStringList& utis)
             for (const QString& m : readableImageTypes())
                 addMime(m);
         } else if (uti == QLatin1String("public.text")) {
-            for (const char* m : {"text/plain", "application/rtf", "text/html", "application/xml", "text/csv",
-                                  "text/markdown"})
+            for (const char* m : { "text/plain", "application/rtf", "text/html", "application/xml",
+                     "text/csv", "text/markdown" })
                 addMime(QString::fromLatin1(m));
         } else if (const TypeInfo* t = info(uti)) {
-            for (const QString& e : QString::fromLatin1(t->extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (const QString& e :
+                QString::fromLatin1(t->extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 if (!patterns.contains(QStringLiteral("*.") + e))
                     patterns << QStringLiteral("*.") + e;
-            if (*t->mime && QLatin1String(t->mime) != QLatin1String("application/octet-stream") &&
-                QLatin1String(t->mime) != QLatin1String("inode/directory"))
+            if (*t->mime && QLatin1String(t->mime) != QLatin1String("application/octet-stream")
+                && QLatin1String(t->mime) != QLatin1String("inode/directory"))
                 addMime(QString::fromLatin1(t->mime));
         }
     }
@@ -232,7 +235,7 @@ QStringList FileTypes::nameFiltersFor(const QStringList& utis)
     QStringList filters;
     for (const QString& raw : utis) {
         const QString uti = normalized(raw);
-        const QStringList patterns = globPatternsFor({uti});
+        const QStringList patterns = globPatternsFor({ uti });
         if (patterns.isEmpty())
             continue;
         QString description;

@@ -61,10 +61,22 @@ void Log::write(LogLevel level, const QString& message, const char* category)
     }
 }
 
-void Log::debug(const QString& m, const char* c) { write(LogLevel::Debug, m, c); }
-void Log::info(const QString& m, const char* c) { write(LogLevel::Info, m, c); }
-void Log::warning(const QString& m, const char* c) { write(LogLevel::Warning, m, c); }
-void Log::critical(const QString& m, const char* c) { write(LogLevel::Critical, m, c); }
+void Log::debug(const QString& m, const char* c)
+{
+    write(LogLevel::Debug, m, c);
+}
+void Log::info(const QString& m, const char* c)
+{
+    write(LogLevel::Info, m, c);
+}
+void Log::warning(const QString& m, const char* c)
+{
+    write(LogLevel::Warning, m, c);
+}
+void Log::critical(const QString& m, const char* c)
+{
+    write(LogLevel::Critical, m, c);
+}
 
 // ---- capture
 
@@ -84,10 +96,14 @@ LogCapture::Impl* g_capture = nullptr;
 LogLevel levelOf(QtMsgType t)
 {
     switch (t) {
-    case QtDebugMsg: return LogLevel::Debug;
-    case QtInfoMsg: return LogLevel::Info;
-    case QtWarningMsg: return LogLevel::Warning;
-    default: return LogLevel::Critical;
+    case QtDebugMsg:
+        return LogLevel::Debug;
+    case QtInfoMsg:
+        return LogLevel::Info;
+    case QtWarningMsg:
+        return LogLevel::Warning;
+    default:
+        return LogLevel::Critical;
     }
 }
 
@@ -99,7 +115,8 @@ void captureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
         if (auto* c = g_capture) {
             {
                 QMutexLocker inner(&c->mutex);
-                c->entries.append({levelOf(type), QString::fromUtf8(ctx.category ? ctx.category : "default"), msg});
+                c->entries.append(
+                    { levelOf(type), QString::fromUtf8(ctx.category ? ctx.category : "default"), msg });
             }
             if (c->passThrough) {
                 // Nested captures chain to the handler that was there before the first one.
@@ -115,7 +132,8 @@ void captureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
 }
 } // namespace
 
-LogCapture::LogCapture(bool passThrough) : d(new Impl)
+LogCapture::LogCapture(bool passThrough)
+    : d(new Impl)
 {
     d->passThrough = passThrough;
     QMutexLocker lock(&g_captureMutex);

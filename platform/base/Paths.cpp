@@ -41,7 +41,8 @@ bool makePrivateFolder(const QString& path)
     QFileInfo info(path);
     if (!info.isDir() || info.isSymLink())
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -53,7 +54,8 @@ QString Paths::applicationSupport()
 
 QString Paths::preferencesFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.plist");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+        + QStringLiteral("/preferences.plist");
 }
 
 QString Paths::privateTemp()
@@ -63,7 +65,8 @@ QString Paths::privateTemp()
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pdf-varnel-XXXXXX"));
         if (!dir->isValid()) {
-            Log::critical(QStringLiteral("Could not make the private temporary folder: %1").arg(dir->errorString()));
+            Log::critical(
+                QStringLiteral("Could not make the private temporary folder: %1").arg(dir->errorString()));
             dir.reset();
             return QString();
         }
@@ -116,8 +119,8 @@ QString Paths::resourceDir()
         return QDir(env).absolutePath();
     if (QCoreApplication::instance()) {
         const QString exe = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {exe + QStringLiteral("/resources"), exe + QStringLiteral("/../resources"),
-                                         exe + QStringLiteral("/../share/pdf-varnel")}) {
+        for (const QString& candidate : { exe + QStringLiteral("/resources"),
+                 exe + QStringLiteral("/../resources"), exe + QStringLiteral("/../share/pdf-varnel") }) {
             if (QFileInfo(candidate).isDir())
                 return QDir(candidate).absolutePath();
         }

@@ -19,7 +19,7 @@ bool passwordEntry(QString* login, QString* gecos)
     if (size <= 0)
         size = 16384;
     std::vector<char> buffer(static_cast<size_t>(size));
-    passwd pw{};
+    passwd pw {};
     passwd* result = nullptr;
     if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) != 0 || !result)
         return false;

@@ -17,7 +17,7 @@ struct Observer
     quint64 id;
     QString key;
     KVCallback callback;
-    std::atomic<bool> alive{true};
+    std::atomic<bool> alive { true };
 };
 using ObserverPtr = std::shared_ptr<Observer>;
 
@@ -78,7 +78,10 @@ struct Observation::Target
 
 // ---- Observation
 
-Observation::Observation(Observation&& other) noexcept : m_target(std::move(other.m_target)) {}
+Observation::Observation(Observation&& other) noexcept
+    : m_target(std::move(other.m_target))
+{
+}
 
 Observation& Observation::operator=(Observation&& other) noexcept
 {
@@ -112,7 +115,7 @@ bool Observation::isActive() const
 
 KVObject::KVObject() = default;
 
-KVObject::KVObject(const KVObject&) {}
+KVObject::KVObject(const KVObject&) { }
 
 KVObject& KVObject::operator=(const KVObject&)
 {
@@ -239,9 +242,9 @@ bool KVObject::insertObject(const QVariant& object, int index, const QString& ke
     const KVProperty* p = kvTable().find(key);
     if (!p || !p->insertAt || index < 0 || index > p->count(*this))
         return false;
-    willChange(KVChange::Kind::Insertion, {index}, key);
+    willChange(KVChange::Kind::Insertion, { index }, key);
     p->insertAt(*this, object, index);
-    didChange(KVChange::Kind::Insertion, {index}, key);
+    didChange(KVChange::Kind::Insertion, { index }, key);
     return true;
 }
 
@@ -250,9 +253,9 @@ bool KVObject::removeObjectAtIndex(int index, const QString& key)
     const KVProperty* p = kvTable().find(key);
     if (!p || !p->removeAt || index < 0 || index >= p->count(*this))
         return false;
-    willChange(KVChange::Kind::Removal, {index}, key);
+    willChange(KVChange::Kind::Removal, { index }, key);
     p->removeAt(*this, index);
-    didChange(KVChange::Kind::Removal, {index}, key);
+    didChange(KVChange::Kind::Removal, { index }, key);
     return true;
 }
 
@@ -314,7 +317,7 @@ void KVObject::willChange(KVChange::Kind kind, const QList<int>& indexes, const 
     auto s = state();
     if (!s)
         return; // never observed
-    QStringList keys{key};
+    QStringList keys { key };
     keys += kvTable().keysAffectedBy(key);
     for (const QString& k : keys) {
         bool capture = false;
@@ -352,7 +355,7 @@ void KVObject::didChange(KVChange::Kind kind, const QList<int>& indexes, const Q
     auto s = state();
     if (!s)
         return;
-    QStringList keys{key};
+    QStringList keys { key };
     keys += kvTable().keysAffectedBy(key);
     for (const QString& k : keys) {
         PendingChange p;

@@ -110,7 +110,8 @@ public:
     bool removeObjectAtIndex(int index, const QString& key);
 
     // ---- observing
-    [[nodiscard]] Observation addObserver(const QString& key, KVCallback callback, int options = KVObserveNone);
+    [[nodiscard]] Observation addObserver(
+        const QString& key, KVCallback callback, int options = KVObserveNone);
     bool hasObservers(const QString& key) const;
 
     void willChangeValueForKey(const QString& key);
@@ -119,8 +120,7 @@ public:
     void didChange(KVChange::Kind kind, const QList<int>& indexes, const QString& key);
 
     // Sets field to value between will/did change of key.
-    template <class T, class V>
-    void changeValue(const QString& key, T& field, V&& value)
+    template <class T, class V> void changeValue(const QString& key, T& field, V&& value)
     {
         willChangeValueForKey(key);
         field = std::forward<V>(value);
@@ -137,7 +137,7 @@ public:
 private:
     std::shared_ptr<State> state() const;
     mutable std::shared_ptr<State> m_state; // made on first observation
-    std::atomic<bool> m_observed{false};
+    std::atomic<bool> m_observed { false };
 };
 
 // Uniform key access over KVObjects, QObjects (Q_PROPERTY and dynamic
@@ -150,13 +150,16 @@ bool setValueForKeyPath(const QVariant& object, const QVariant& value, const QSt
 } // namespace KeyValue
 
 namespace kvdetail {
-template <class T>
-QVariant toVariant(const T& value)
+template <class T> QVariant toVariant(const T& value)
 {
-    if constexpr (std::is_pointer_v<T> && std::is_base_of_v<KVObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
-        return QVariant::fromValue(static_cast<KVObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(value)));
-    else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<QObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
-        return QVariant::fromValue(static_cast<QObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(value)));
+    if constexpr (std::is_pointer_v<
+                      T> && std::is_base_of_v<KVObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
+        return QVariant::fromValue(
+            static_cast<KVObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(value)));
+    else if constexpr (std::is_pointer_v<
+                           T> && std::is_base_of_v<QObject, std::remove_cv_t<std::remove_pointer_t<T>>>)
+        return QVariant::fromValue(
+            static_cast<QObject*>(const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(value)));
     else if constexpr (std::is_same_v<T, QVariant>)
         return value;
     else if constexpr (std::is_enum_v<T>)
@@ -165,8 +168,7 @@ QVariant toVariant(const T& value)
         return QVariant::fromValue(value);
 }
 
-template <class T>
-bool fromVariant(const QVariant& v, T* out)
+template <class T> bool fromVariant(const QVariant& v, T* out)
 {
     if constexpr (std::is_same_v<T, QVariant>) {
         *out = v;

@@ -3,7 +3,9 @@
 namespace plat {
 
 KeyPathObserver::KeyPathObserver(KVObject* root, const QString& keyPath, Callback callback)
-    : m_root(root), m_keys(keyPath.split(QLatin1Char('.'))), m_callback(std::move(callback))
+    : m_root(root)
+    , m_keys(keyPath.split(QLatin1Char('.')))
+    , m_callback(std::move(callback))
 {
     subscribe();
 }

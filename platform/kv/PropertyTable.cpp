@@ -28,7 +28,7 @@ QStringList PropertyTable::keys() const
 QStringList PropertyTable::keysAffectedBy(const QString& key) const
 {
     QStringList result;
-    QStringList todo{key};
+    QStringList todo { key };
     while (!todo.isEmpty()) {
         const QString k = todo.takeFirst();
         for (const PropertyTable* t = this; t; t = t->m_parent) {

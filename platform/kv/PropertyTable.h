@@ -36,14 +36,12 @@ namespace kvdetail {
 // Types whose "nil" is an ordinary value (a default-constructed one). Other
 // types (numbers, bools, enums, geometry) send a nil to setNilValueForKey.
 template <class T>
-constexpr bool acceptsNil = std::is_pointer_v<T> || std::is_same_v<T, QVariant> || std::is_same_v<T, QString> ||
-                            std::is_same_v<T, QByteArray> || std::is_same_v<T, QStringList> ||
-                            std::is_same_v<T, QVariantList> || std::is_same_v<T, QVariantMap>;
+constexpr bool acceptsNil
+    = std::is_pointer_v<
+          T> || std::is_same_v<T, QVariant> || std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QStringList> || std::is_same_v<T, QVariantList> || std::is_same_v<T, QVariantMap>;
 
-template <class T>
-QVariant toVariant(const T& value);
-template <class T>
-bool fromVariant(const QVariant& v, T* out);
+template <class T> QVariant toVariant(const T& value);
+template <class T> bool fromVariant(const QVariant& v, T* out);
 } // namespace kvdetail
 
 struct KVProperty
@@ -73,8 +71,7 @@ public:
     // Keys whose values change when key changes (direct and indirect).
     QStringList keysAffectedBy(const QString& key) const;
 
-    template <class T>
-    class Builder;
+    template <class T> class Builder;
 
 private:
     QHash<QString, KVProperty> m_props;
@@ -83,20 +80,19 @@ private:
     const PropertyTable* m_parent = nullptr;
 };
 
-template <class T>
-class PropertyTable::Builder
+template <class T> class PropertyTable::Builder
 {
 public:
     template <class R, class V>
-    Builder& property(const QString& key, R (T::*getter)() const, void (T::*setter)(V),
-                      bool automaticNotify = true)
+    Builder& property(
+        const QString& key, R (T::*getter)() const, void (T::*setter)(V), bool automaticNotify = true)
     {
         using Value = std::decay_t<V>;
         KVProperty p = makeReadOnly(key, getter);
         p.acceptsNil = kvdetail::acceptsNil<Value>;
         p.automaticNotify = automaticNotify;
         p.set = [setter](KVObject& o, const QVariant& v) {
-            Value value{};
+            Value value {};
             if (v.isValid() && !kvdetail::fromVariant(v, &value))
                 return false;
             (static_cast<T&>(o).*setter)(value);
@@ -106,8 +102,7 @@ public:
         return *this;
     }
 
-    template <class R>
-    Builder& readOnly(const QString& key, R (T::*getter)() const)
+    template <class R> Builder& readOnly(const QString& key, R (T::*getter)() const)
     {
         add(makeReadOnly(key, getter));
         return *this;
@@ -115,7 +110,7 @@ public:
 
     // Any getter/setter pair on QVariant.
     Builder& custom(const QString& key, std::function<QVariant(const T&)> get,
-                    std::function<bool(T&, const QVariant&)> set = {}, bool acceptsNil = true)
+        std::function<bool(T&, const QVariant&)> set = {}, bool acceptsNil = true)
     {
         KVProperty p;
         p.key = key;
@@ -130,7 +125,7 @@ public:
     // countOfX, objectInXAtIndex, insertObject:inXAtIndex:, removeObjectFromXAtIndex:.
     template <class E, class V>
     Builder& toMany(const QString& key, int (T::*count)() const, E (T::*objectAt)(int) const,
-                    void (T::*insertAt)(V, int) = nullptr, void (T::*removeAt)(int) = nullptr)
+        void (T::*insertAt)(V, int) = nullptr, void (T::*removeAt)(int) = nullptr)
     {
         using Value = std::decay_t<V>;
         KVProperty p;
@@ -150,7 +145,7 @@ public:
         };
         if (insertAt)
             p.insertAt = [insertAt](KVObject& o, const QVariant& v, int i) {
-                Value value{};
+                Value value {};
                 if (kvdetail::fromVariant(v, &value))
                     (static_cast<T&>(o).*insertAt)(value, i);
             };
@@ -176,13 +171,13 @@ public:
     }
 
 private:
-    template <class R>
-    static KVProperty makeReadOnly(const QString& key, R (T::*getter)() const)
+    template <class R> static KVProperty makeReadOnly(const QString& key, R (T::*getter)() const)
     {
         KVProperty p;
         p.key = key;
         p.type = QMetaType::fromType<std::decay_t<R>>();
-        p.get = [getter](const KVObject& o) { return kvdetail::toVariant((static_cast<const T&>(o).*getter)()); };
+        p.get = [getter](
+                    const KVObject& o) { return kvdetail::toVariant((static_cast<const T&>(o).*getter)()); };
         return p;
     }
     void add(KVProperty p)

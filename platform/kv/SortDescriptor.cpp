@@ -7,7 +7,9 @@
 namespace plat {
 
 SortDescriptor::SortDescriptor(const QString& keyPath, bool ascending, Comparator comparator)
-    : m_key(keyPath), m_ascending(ascending), m_comparator(std::move(comparator))
+    : m_key(keyPath)
+    , m_ascending(ascending)
+    , m_comparator(std::move(comparator))
 {
 }
 

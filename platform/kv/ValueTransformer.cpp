@@ -24,11 +24,13 @@ struct Registry
     Registry()
     {
         auto negate = [](const QVariant& v) { return QVariant(!v.toBool()); };
-        byName.insert(QStringLiteral("NSNegateBoolean"), std::make_shared<FunctionValueTransformer>(negate, negate));
+        byName.insert(
+            QStringLiteral("NSNegateBoolean"), std::make_shared<FunctionValueTransformer>(negate, negate));
         byName.insert(QStringLiteral("NSIsNil"),
-                      std::make_shared<FunctionValueTransformer>([](const QVariant& v) { return QVariant(isNil(v)); }));
-        byName.insert(QStringLiteral("NSIsNotNil"), std::make_shared<FunctionValueTransformer>(
-                                                        [](const QVariant& v) { return QVariant(!isNil(v)); }));
+            std::make_shared<FunctionValueTransformer>([](const QVariant& v) { return QVariant(isNil(v)); }));
+        byName.insert(QStringLiteral("NSIsNotNil"),
+            std::make_shared<FunctionValueTransformer>(
+                [](const QVariant& v) { return QVariant(!isNil(v)); }));
     }
 };
 
@@ -40,7 +42,8 @@ Registry& registry()
 
 } // namespace
 
-void ValueTransformers::registerNamed(const QString& name, std::shared_ptr<const ValueTransformer> transformer)
+void ValueTransformers::registerNamed(
+    const QString& name, std::shared_ptr<const ValueTransformer> transformer)
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
@@ -51,7 +54,7 @@ void ValueTransformers::registerNamed(const QString& name, std::shared_ptr<const
 }
 
 void ValueTransformers::registerNamed(const QString& name, FunctionValueTransformer::Function forward,
-                                      FunctionValueTransformer::Function reverse)
+    FunctionValueTransformer::Function reverse)
 {
     registerNamed(name, std::make_shared<FunctionValueTransformer>(std::move(forward), std::move(reverse)));
 }

@@ -33,12 +33,16 @@ class FunctionValueTransformer : public ValueTransformer
 public:
     using Function = std::function<QVariant(const QVariant&)>;
     explicit FunctionValueTransformer(Function forward, Function reverse = {})
-        : m_forward(std::move(forward)), m_reverse(std::move(reverse))
+        : m_forward(std::move(forward))
+        , m_reverse(std::move(reverse))
     {
     }
     QVariant transformedValue(const QVariant& v) const override { return m_forward ? m_forward(v) : v; }
     bool allowsReverseTransformation() const override { return bool(m_reverse); }
-    QVariant reverseTransformedValue(const QVariant& v) const override { return m_reverse ? m_reverse(v) : v; }
+    QVariant reverseTransformedValue(const QVariant& v) const override
+    {
+        return m_reverse ? m_reverse(v) : v;
+    }
 
 private:
     Function m_forward;
@@ -51,7 +55,7 @@ class ValueTransformers
 public:
     static void registerNamed(const QString& name, std::shared_ptr<const ValueTransformer> transformer);
     static void registerNamed(const QString& name, FunctionValueTransformer::Function forward,
-                              FunctionValueTransformer::Function reverse = {});
+        FunctionValueTransformer::Function reverse = {});
     // Null when no transformer has that name.
     static std::shared_ptr<const ValueTransformer> named(const QString& name);
     static QStringList names();

@@ -51,13 +51,15 @@ bool Downloader::isAllowedUrl(const QUrl& url, QString* why)
         return false;
     };
     if (!url.isValid() || url.host().isEmpty())
-        return refuse(QStringLiteral("The address \"%1\" is not a valid web address.").arg(url.toDisplayString()));
+        return refuse(
+            QStringLiteral("The address \"%1\" is not a valid web address.").arg(url.toDisplayString()));
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return true;
     if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
         return true;
-    return refuse(QStringLiteral("Downloads are accepted only over https, not from \"%1\".").arg(url.toDisplayString()));
+    return refuse(QStringLiteral("Downloads are accepted only over https, not from \"%1\".")
+                      .arg(url.toDisplayString()));
 }
 
 void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion done)
@@ -82,12 +84,13 @@ void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion d
     QString why;
     if (!isAllowedUrl(url, &why)) {
         // Report on a later turn of the event loop, like every other outcome.
-        QTimer::singleShot(0, this, [finish, why] { finish(DownloadResult{false, {}, why, 0}); });
+        QTimer::singleShot(0, this, [finish, why] { finish(DownloadResult { false, {}, why, 0 }); });
         return;
     }
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(limits.stallTimeoutMs);
     request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = m_manager->get(request);
@@ -103,7 +106,7 @@ void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion d
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this,
-            [abortWith] { abortWith(QStringLiteral("The download took too long and was stopped.")); });
+        [abortWith] { abortWith(QStringLiteral("The download took too long and was stopped.")); });
     deadline->start(limits.totalTimeoutMs);
 
     connect(reply, &QNetworkReply::redirected, this, [transfer, abortWith](const QUrl& target) {
@@ -142,7 +145,7 @@ void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion d
         QNetworkReply* r = transfer->reply;
         DownloadResult result;
         if (!r) {
-            finish(DownloadResult{false, {}, QStringLiteral("The download was cancelled."), 0});
+            finish(DownloadResult { false, {}, QStringLiteral("The download was cancelled."), 0 });
             return;
         }
         result.httpStatus = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -168,7 +171,8 @@ void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion d
             return;
         }
         if (!transfer->limits.expectedSha256Hex.isEmpty()) {
-            const QByteArray actual = QCryptographicHash::hash(transfer->body, QCryptographicHash::Sha256).toHex();
+            const QByteArray actual
+                = QCryptographicHash::hash(transfer->body, QCryptographicHash::Sha256).toHex();
             if (actual.compare(transfer->limits.expectedSha256Hex.trimmed().toLower()) != 0) {
                 result.error = QStringLiteral("The downloaded file does not match its checksum.");
                 finish(result);

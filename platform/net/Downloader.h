@@ -25,17 +25,17 @@ namespace plat {
 struct DownloadLimits
 {
     qint64 maxBytes = 512LL * 1024 * 1024;
-    int stallTimeoutMs = 60'000;    // no data for this long ends the transfer
+    int stallTimeoutMs = 60'000; // no data for this long ends the transfer
     int totalTimeoutMs = 30 * 60'000;
     int maxRedirects = 5;
-    QByteArray expectedSha256Hex;   // empty: not checked
+    QByteArray expectedSha256Hex; // empty: not checked
 };
 
 struct DownloadResult
 {
     bool ok = false;
     QByteArray data;
-    QString error;      // a readable reason when !ok
+    QString error; // a readable reason when !ok
     int httpStatus = 0; // 0 when no response arrived
 };
 

@@ -113,10 +113,12 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
             return fail(QStringLiteral("The archive holds too many entries."));
 
         const char* utf8 = archive_entry_pathname_utf8(entry);
-        const QString rawName = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const QString rawName
+            = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
         QString name;
         if (!isSafeEntryName(rawName, &name))
-            return fail(QStringLiteral("The archive holds an entry with an unsafe name: \"%1\".").arg(rawName));
+            return fail(
+                QStringLiteral("The archive holds an entry with an unsafe name: \"%1\".").arg(rawName));
         if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
             return fail(QStringLiteral("The archive holds a link: \"%1\".").arg(rawName));
         if (name == QLatin1String("__MACOSX") || name.startsWith(QLatin1String("__MACOSX/"))) {
@@ -132,7 +134,8 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
             continue;
         }
         if (type != AE_IFREG)
-            return fail(QStringLiteral("The archive holds an entry that is not a file: \"%1\".").arg(rawName));
+            return fail(
+                QStringLiteral("The archive holds an entry that is not a file: \"%1\".").arg(rawName));
 
         if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !staysInside(stageRoot, target))
             return fail(QStringLiteral("Cannot unpack \"%1\".").arg(name));

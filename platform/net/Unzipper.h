@@ -28,12 +28,13 @@ struct UnpackResult
 {
     bool ok = false;
     QStringList files; // absolute paths of the files placed in the destination
-    QString error;     // a readable reason when !ok
+    QString error; // a readable reason when !ok
 };
 
 namespace Unzipper {
 
-UnpackResult extract(const QString& archivePath, const QString& destinationFolder, const UnpackLimits& limits = {});
+UnpackResult extract(
+    const QString& archivePath, const QString& destinationFolder, const UnpackLimits& limits = {});
 
 // Whether an entry name is a safe relative path; `clean` receives it with
 // "/" separators and without "." components.

@@ -31,7 +31,8 @@ inline constexpr QLatin1String SplitViewDidResizeSubviews("NSSplitViewDidResizeS
 inline constexpr QLatin1String SplitViewDividerIndexKey("NSSplitViewDividerIndex");
 
 // Workspace and colour panel.
-inline constexpr QLatin1String WorkspaceDidTerminateApplication("NSWorkspaceDidTerminateApplicationNotification");
+inline constexpr QLatin1String WorkspaceDidTerminateApplication(
+    "NSWorkspaceDidTerminateApplicationNotification");
 inline constexpr QLatin1String ApplicationBundleIdentifierKey("NSApplicationBundleIdentifier");
 inline constexpr QLatin1String ColorPanelColorDidChange("NSColorPanelColorDidChangeNotification");
 

@@ -22,7 +22,7 @@ struct Observation
     const void* sender = nullptr;
     NotificationCenter::Callback fn;
     bool onMain = false;
-    std::atomic<bool> alive{true};
+    std::atomic<bool> alive { true };
 };
 
 using ObservationPtr = std::shared_ptr<Observation>;
@@ -71,7 +71,10 @@ struct NotificationCenter::Impl
     }
 };
 
-NotificationCenter::NotificationCenter() : d(std::make_unique<Impl>()) {}
+NotificationCenter::NotificationCenter()
+    : d(std::make_unique<Impl>())
+{
+}
 
 NotificationCenter::~NotificationCenter()
 {
@@ -88,8 +91,8 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-NotificationCenter::Token NotificationCenter::add(const void* observer, const QObject* qobject, const QString& name,
-                                                  const void* sender, Callback fn, bool onMain)
+NotificationCenter::Token NotificationCenter::add(const void* observer, const QObject* qobject,
+    const QString& name, const void* sender, Callback fn, bool onMain)
 {
     auto o = std::make_shared<Observation>();
     o->observer = observer;
@@ -109,39 +112,39 @@ NotificationCenter::Token NotificationCenter::add(const void* observer, const QO
     if (qobject && !d->watched.contains(qobject)) {
         Impl* impl = d.get();
         d->watched.insert(qobject, QObject::connect(qobject, &QObject::destroyed, [impl, qobject] {
-                              QMutexLocker lock(&impl->mutex);
-                              impl->watched.remove(qobject);
-                              auto it = impl->byObserver.find(qobject);
-                              if (it == impl->byObserver.end())
-                                  return;
-                              const List copy = *it;
-                              for (const auto& o : copy)
-                                  impl->remove(o);
-                          }));
+            QMutexLocker lock(&impl->mutex);
+            impl->watched.remove(qobject);
+            auto it = impl->byObserver.find(qobject);
+            if (it == impl->byObserver.end())
+                return;
+            const List copy = *it;
+            for (const auto& o : copy)
+                impl->remove(o);
+        }));
     }
     return o->token;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const void* observer, const QString& name,
-                                                          const void* sender, Callback fn)
+NotificationCenter::Token NotificationCenter::addObserver(
+    const void* observer, const QString& name, const void* sender, Callback fn)
 {
     return add(observer, nullptr, name, sender, std::move(fn), false);
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const QObject* observer, const QString& name,
-                                                          const void* sender, Callback fn)
+NotificationCenter::Token NotificationCenter::addObserver(
+    const QObject* observer, const QString& name, const void* sender, Callback fn)
 {
     return add(observer, observer, name, sender, std::move(fn), false);
 }
 
-NotificationCenter::Token NotificationCenter::observeOnMain(const void* observer, const QString& name,
-                                                            const void* sender, Callback fn)
+NotificationCenter::Token NotificationCenter::observeOnMain(
+    const void* observer, const QString& name, const void* sender, Callback fn)
 {
     return add(observer, nullptr, name, sender, std::move(fn), true);
 }
 
-NotificationCenter::Token NotificationCenter::observeOnMain(const QObject* observer, const QString& name,
-                                                            const void* sender, Callback fn)
+NotificationCenter::Token NotificationCenter::observeOnMain(
+    const QObject* observer, const QString& name, const void* sender, Callback fn)
 {
     return add(observer, observer, name, sender, std::move(fn), true);
 }
@@ -182,7 +185,7 @@ void NotificationCenter::removeObserver(const void* observer, const QString& nam
 
 void NotificationCenter::post(const QString& name, const void* sender, const QVariantMap& userInfo)
 {
-    post(Notification{name, sender, userInfo});
+    post(Notification { name, sender, userInfo });
 }
 
 void NotificationCenter::post(const Notification& n)

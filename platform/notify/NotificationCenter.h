@@ -75,8 +75,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-    Token add(const void* observer, const QObject* qobject, const QString& name, const void* sender, Callback fn,
-              bool onMain);
+    Token add(const void* observer, const QObject* qobject, const QString& name, const void* sender,
+        Callback fn, bool onMain);
 };
 
 } // namespace plat

@@ -8,8 +8,8 @@
 namespace plat {
 
 namespace {
-const char* const kNamedActions[] = {"",         "NextPage", "PrevPage", "FirstPage", "LastPage", "GoBack",
-                                     "GoForward", "GoToPage", "Find",     "Print",     "ZoomIn",   "ZoomOut"};
+const char* const kNamedActions[] = { "", "NextPage", "PrevPage", "FirstPage", "LastPage", "GoBack",
+    "GoForward", "GoToPage", "Find", "Print", "ZoomIn", "ZoomOut" };
 }
 
 QString PDFActionNamed::pdfNameFor(int name)
@@ -32,7 +32,10 @@ int PDFActionNamed::nameForPdfName(const QString& pdfName)
 
 namespace mu {
 
-pdf_obj* dget(pdf_obj* dict, pdf_obj* key) { return run([&](fz_context* c) { return pdf_dict_get(c, dict, key); }); }
+pdf_obj* dget(pdf_obj* dict, pdf_obj* key)
+{
+    return run([&](fz_context* c) { return pdf_dict_get(c, dict, key); });
+}
 pdf_obj* dgetInheritable(pdf_obj* dict, pdf_obj* key)
 {
     return run([&](fz_context* c) { return pdf_dict_get_inheritable(c, dict, key); });
@@ -42,15 +45,42 @@ QString nameOf(pdf_obj* o)
     const char* n = run([&](fz_context* c) { return pdf_to_name(c, o); });
     return QString::fromLatin1(n ? n : "");
 }
-double realOf(pdf_obj* o) { return run([&](fz_context* c) { return pdf_to_real(c, o); }); }
-int intOf(pdf_obj* o) { return run([&](fz_context* c) { return pdf_to_int(c, o); }); }
-bool isName(pdf_obj* o) { return run([&](fz_context* c) { return pdf_is_name(c, o); }); }
-bool isArray(pdf_obj* o) { return run([&](fz_context* c) { return pdf_is_array(c, o); }); }
-bool isDict(pdf_obj* o) { return run([&](fz_context* c) { return pdf_is_dict(c, o); }); }
-bool isNumber(pdf_obj* o) { return run([&](fz_context* c) { return pdf_is_number(c, o); }); }
-int arrayLength(pdf_obj* o) { return run([&](fz_context* c) { return pdf_array_len(c, o); }); }
-pdf_obj* arrayGet(pdf_obj* o, int i) { return run([&](fz_context* c) { return pdf_array_get(c, o, i); }); }
-int objNum(pdf_obj* o) { return run([&](fz_context* c) { return pdf_to_num(c, o); }); }
+double realOf(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_to_real(c, o); });
+}
+int intOf(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_to_int(c, o); });
+}
+bool isName(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_is_name(c, o); });
+}
+bool isArray(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_is_array(c, o); });
+}
+bool isDict(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_is_dict(c, o); });
+}
+bool isNumber(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_is_number(c, o); });
+}
+int arrayLength(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_array_len(c, o); });
+}
+pdf_obj* arrayGet(pdf_obj* o, int i)
+{
+    return run([&](fz_context* c) { return pdf_array_get(c, o, i); });
+}
+int objNum(pdf_obj* o)
+{
+    return run([&](fz_context* c) { return pdf_to_num(c, o); });
+}
 
 void dputName(pdf_obj* dict, pdf_obj* key, const QString& name)
 {
@@ -62,11 +92,26 @@ void dputText(pdf_obj* dict, pdf_obj* key, const QString& text)
     const QByteArray t = text.toUtf8();
     run([&](fz_context* c) { pdf_dict_put_text_string(c, dict, key, t.constData()); });
 }
-void dputReal(pdf_obj* dict, pdf_obj* key, double v) { run([&](fz_context* c) { pdf_dict_put_real(c, dict, key, v); }); }
-void dputInt(pdf_obj* dict, pdf_obj* key, qint64 v) { run([&](fz_context* c) { pdf_dict_put_int(c, dict, key, v); }); }
-void dputBool(pdf_obj* dict, pdf_obj* key, bool v) { run([&](fz_context* c) { pdf_dict_put_bool(c, dict, key, v); }); }
-void ddel(pdf_obj* dict, pdf_obj* key) { run([&](fz_context* c) { pdf_dict_del(c, dict, key); }); }
-void dputDrop(pdf_obj* dict, pdf_obj* key, pdf_obj* value) { run([&](fz_context* c) { pdf_dict_put_drop(c, dict, key, value); }); }
+void dputReal(pdf_obj* dict, pdf_obj* key, double v)
+{
+    run([&](fz_context* c) { pdf_dict_put_real(c, dict, key, v); });
+}
+void dputInt(pdf_obj* dict, pdf_obj* key, qint64 v)
+{
+    run([&](fz_context* c) { pdf_dict_put_int(c, dict, key, v); });
+}
+void dputBool(pdf_obj* dict, pdf_obj* key, bool v)
+{
+    run([&](fz_context* c) { pdf_dict_put_bool(c, dict, key, v); });
+}
+void ddel(pdf_obj* dict, pdf_obj* key)
+{
+    run([&](fz_context* c) { pdf_dict_del(c, dict, key); });
+}
+void dputDrop(pdf_obj* dict, pdf_obj* key, pdf_obj* value)
+{
+    run([&](fz_context* c) { pdf_dict_put_drop(c, dict, key, value); });
+}
 
 std::shared_ptr<PDFPage> PageResolver::find(pdf_obj* pageObj) const
 {
@@ -119,7 +164,7 @@ void readView(pdf_obj* arr, QPointF* point, double* zoom)
     *zoom = z;
 }
 
-}  // namespace
+} // namespace
 
 pdf_obj* resolveNamed(pdf_document* doc, pdf_obj* dest)
 {
@@ -164,7 +209,7 @@ QUrl urlFromFileSpec(pdf_obj* fs)
 {
     QString path;
     if (isDict(fs)) {
-        for (pdf_obj* key : {PDF_NAME(UF), PDF_NAME(F), PDF_NAME(Unix)}) {
+        for (pdf_obj* key : { PDF_NAME(UF), PDF_NAME(F), PDF_NAME(Unix) }) {
             path = textOf(dget(fs, key));
             if (!path.isEmpty())
                 break;
@@ -180,7 +225,7 @@ QUrl urlFromFileSpec(pdf_obj* fs)
     return QUrl::fromLocalFile(path);
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* a, const PageResolver& pages)
 {
@@ -205,9 +250,8 @@ std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* a, const PageR
         return r;
     }
     if (s == QLatin1String("URI")) {
-        const QString uri = QString::fromUtf8(run([&](fz_context* c) {
-            return pdf_to_str_buf(c, pdf_dict_get(c, a, PDF_NAME(URI)));
-        }));
+        const QString uri = QString::fromUtf8(
+            run([&](fz_context* c) { return pdf_to_str_buf(c, pdf_dict_get(c, a, PDF_NAME(URI))); }));
         return std::make_shared<PDFActionURL>(QUrl(uri.trimmed()));
     }
     if (s == QLatin1String("Launch"))
@@ -256,7 +300,7 @@ void pushCoordinate(fz_context* c, pdf_obj* arr, double v)
         pdf_array_push_real(c, arr, v);
 }
 
-}  // namespace
+} // namespace
 
 pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d)
 {
@@ -295,7 +339,7 @@ pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
     if (auto* g = dynamic_cast<const PDFActionGoTo*>(&a)) {
         pdf_obj* dest = newDestinationObject(doc, g->destination());
         if (!dest)
-            return nullptr;  // a go-to action with no page in this document leads nowhere
+            return nullptr; // a go-to action with no page in this document leads nowhere
         dputDrop(d, PDF_NAME(D), dest);
     } else if (auto* r = dynamic_cast<const PDFActionRemoteGoTo*>(&a)) {
         const QUrl url = r->url();
@@ -317,7 +361,9 @@ pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
         });
     } else if (auto* u = dynamic_cast<const PDFActionURL*>(&a)) {
         const QByteArray s = u->url().toEncoded();
-        run([&](fz_context* c) { pdf_dict_put_string(c, d, PDF_NAME(URI), s.constData(), size_t(s.size())); });
+        run([&](fz_context* c) {
+            pdf_dict_put_string(c, d, PDF_NAME(URI), s.constData(), size_t(s.size()));
+        });
     } else if (auto* n = dynamic_cast<const PDFActionNamed*>(&a)) {
         const QString name = PDFActionNamed::pdfNameFor(n->name());
         if (!name.isEmpty())
@@ -325,7 +371,9 @@ pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
     } else if (auto* rf = dynamic_cast<const PDFActionResetForm*>(&a)) {
         const QStringList fields = rf->fields();
         if (!fields.isEmpty()) {
-            pdf_obj* arr = run([&](fz_context* c) { return pdf_dict_put_array(c, d, PDF_NAME(Fields), int(fields.size())); });
+            pdf_obj* arr = run([&](fz_context* c) {
+                return pdf_dict_put_array(c, d, PDF_NAME(Fields), int(fields.size()));
+            });
             for (const QString& f : fields) {
                 const QByteArray t = f.toUtf8();
                 run([&](fz_context* c) { pdf_array_push_text_string(c, arr, t.constData()); });
@@ -367,5 +415,5 @@ void putColor(pdf_obj* dict, pdf_obj* key, const QColor& color)
     });
 }
 
-}  // namespace mu
-}  // namespace plat
+} // namespace mu
+} // namespace plat

@@ -13,13 +13,14 @@
 namespace plat {
 class PDFDocument;
 class PDFPage;
-}  // namespace plat
+} // namespace plat
 
 namespace plat::mu {
 
 // Finds our page object for a page dictionary: the pages of the document
 // (when there is one) and the extra pages given.
-struct PageResolver {
+struct PageResolver
+{
     const PDFDocument* document = nullptr;
     std::vector<std::shared_ptr<PDFPage>> extra;
     std::shared_ptr<PDFPage> find(pdf_obj* pageObj) const;
@@ -67,4 +68,4 @@ void ddel(pdf_obj* dict, pdf_obj* key);
 // Puts a new reference and drops it.
 void dputDrop(pdf_obj* dict, pdf_obj* key, pdf_obj* value);
 
-}  // namespace plat::mu
+} // namespace plat::mu

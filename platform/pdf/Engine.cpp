@@ -1,11 +1,11 @@
 #include "platform/pdf/Engine.h"
 
+#include "platform/base/Log.h"
 #include "platform/pdf/MuPDF.h"
-#include "platform/pdf/PDFAnnotationKinds.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationKinds.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
-#include "platform/base/Log.h"
 
 #include <QHash>
 #include <atomic>
@@ -15,25 +15,34 @@
 #include <mutex>
 #include <shared_mutex>
 
-
 namespace plat {
 
-PDFError::PDFError(int code, const QString& message) : std::runtime_error(message.toStdString()), code_(code) {}
+PDFError::PDFError(int code, const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_code(code)
+{
+}
 
 namespace {
 
 // ---- locks ---------------------------------------------------------------
 std::mutex g_locks[FZ_LOCK_MAX];
-void lockFn(void*, int lock) { g_locks[lock].lock(); }
-void unlockFn(void*, int lock) { g_locks[lock].unlock(); }
-fz_locks_context g_locksContext{nullptr, lockFn, unlockFn};
+void lockFn(void*, int lock)
+{
+    g_locks[lock].lock();
+}
+void unlockFn(void*, int lock)
+{
+    g_locks[lock].unlock();
+}
+fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
 
 // ---- bounded allocator ----------------------------------------------------
 // Every block carries its size in a 16-byte header so the total in use is
 // known and the limit can be enforced across all threads.
-std::atomic<std::size_t> g_inUse{0};
-std::atomic<std::size_t> g_limit{std::size_t(1024) << 20};
-std::atomic<qint64> g_maxPixels{qint64(400) * 1000 * 1000};
+std::atomic<std::size_t> g_inUse { 0 };
+std::atomic<std::size_t> g_limit { std::size_t(1024) << 20 };
+std::atomic<qint64> g_maxPixels { qint64(400) * 1000 * 1000 };
 constexpr std::size_t kHeader = 16;
 // Net bytes allocated by the calling thread (blocks freed by another thread
 // count there); differences measure what one operation keeps.
@@ -101,13 +110,14 @@ void* reallocFn(void* user, void* ptr, size_t size)
     return q + kHeader;
 }
 
-fz_alloc_context g_allocContext{nullptr, allocFn, reallocFn, freeFn};
+fz_alloc_context g_allocContext { nullptr, allocFn, reallocFn, freeFn };
 
 // ---- messages --------------------------------------------------------------
 // MuPDF warns once per damaged object; a hostile file can produce millions.
 // Repeats of the same text are counted, and each thread logs at most a few
 // hundred warnings per minute.
-struct WarningState {
+struct WarningState
+{
     QString last;
     int repeats = 0;
     int budget = 200;
@@ -154,7 +164,8 @@ void setCallbacks(fz_context* c)
     fz_set_error_callback(c, errorCb, nullptr);
 }
 
-struct ThreadContext {
+struct ThreadContext
+{
     fz_context* ctx = nullptr;
     ~ThreadContext()
     {
@@ -174,7 +185,7 @@ QHash<QString, Engine::AnnotationFactory>& annotationFactories()
     return map;
 }
 
-}  // namespace
+} // namespace
 
 void Engine::initialize()
 {
@@ -183,21 +194,45 @@ void Engine::initialize()
         if (!g_root)
             throw PDFError(PDFError::Memory, QStringLiteral("Cannot create the PDF engine context."));
         setCallbacks(g_root);
-        fz_try(g_root) { fz_register_document_handlers(g_root); }
-        fz_catch(g_root) {}
-        registerAnnotationKinds();  // the platform classes of every annotation kind
+        fz_try(g_root)
+        {
+            fz_register_document_handlers(g_root);
+        }
+        fz_catch(g_root) { }
+        registerAnnotationKinds(); // the platform classes of every annotation kind
     });
 }
 
-QString Engine::version() { return QString::fromLatin1(FZ_VERSION); }
+QString Engine::version()
+{
+    return QString::fromLatin1(FZ_VERSION);
+}
 
-void Engine::setMemoryLimit(std::size_t bytes) { g_limit = bytes; }
-std::size_t Engine::memoryLimit() { return g_limit; }
-std::size_t Engine::memoryInUse() { return g_inUse; }
-void Engine::setMaxPixmapPixels(qint64 pixels) { g_maxPixels = pixels; }
-qint64 Engine::maxPixmapPixels() { return g_maxPixels; }
+void Engine::setMemoryLimit(std::size_t bytes)
+{
+    g_limit = bytes;
+}
+std::size_t Engine::memoryLimit()
+{
+    return g_limit;
+}
+std::size_t Engine::memoryInUse()
+{
+    return g_inUse;
+}
+void Engine::setMaxPixmapPixels(qint64 pixels)
+{
+    g_maxPixels = pixels;
+}
+qint64 Engine::maxPixmapPixels()
+{
+    return g_maxPixels;
+}
 
-std::int64_t mu::threadAllocated() { return t_allocated; }
+std::int64_t mu::threadAllocated()
+{
+    return t_allocated;
+}
 
 void Engine::setDocumentFactory(DocumentFactory f)
 {
@@ -272,7 +307,8 @@ fz_context* ctx()
         Engine::initialize();
         fz_context* c = fz_clone_context(g_root);
         if (!c)
-            throw PDFError(PDFError::Memory, QStringLiteral("Cannot create a PDF engine context for this thread."));
+            throw PDFError(
+                PDFError::Memory, QStringLiteral("Cannot create a PDF engine context for this thread."));
         setCallbacks(c);
         t_context.ctx = c;
     }
@@ -311,7 +347,10 @@ void DocCore::prepareForEdit()
     const int n = run([&](fz_context* c) { return pdf_xref_len(c, d); });
     for (int i = 1; i < n && !d->repair_attempted; ++i) {
         run([&](fz_context* c) {
-            fz_try(c) { pdf_cache_object(c, d, i); }
+            fz_try(c)
+            {
+                pdf_cache_object(c, d, i);
+            }
             fz_catch(c)
             {
                 if (fz_caught(c) == FZ_ERROR_MEMORY)
@@ -333,9 +372,18 @@ Core openCore(fz_buffer* data)
         pdf_document* r = nullptr;
         fz_var(r);
         fz_stream* s = fz_open_buffer(c, data);
-        fz_try(c) { r = pdf_open_document_with_stream(c, s); }
-        fz_always(c) { fz_drop_stream(c, s); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_try(c)
+        {
+            r = pdf_open_document_with_stream(c, s);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, s);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
         return r;
     });
     return std::make_shared<DocCore>(d);
@@ -349,8 +397,14 @@ QString textOf(pdf_obj* o)
     return QString::fromUtf8(s ? s : "");
 }
 
-void logWarning(const QString& text) { Log::warning(text, "varnel.pdf"); }
-void logInfo(const QString& text) { Log::info(text, "varnel.pdf"); }
+void logWarning(const QString& text)
+{
+    Log::warning(text, "varnel.pdf");
+}
+void logInfo(const QString& text)
+{
+    Log::info(text, "varnel.pdf");
+}
 
-}  // namespace mu
-}  // namespace plat
+} // namespace mu
+} // namespace plat

@@ -23,19 +23,21 @@ class PDFPage;
 class PDFAnnotation;
 
 // A MuPDF failure (or a refused request of the layer) as a C++ exception.
-class PDFError : public std::runtime_error {
+class PDFError : public std::runtime_error
+{
 public:
     enum Code { Generic = 2, Memory = 1, Syntax = 3, Aborted = 6, Locked = 100, Range = 101, Limit = 102 };
     PDFError(int code, const QString& message);
-    int code() const { return code_; }
+    int code() const { return m_code; }
     QString message() const { return QString::fromUtf8(what()); }
-    bool isCancelled() const { return code_ == Aborted; }
+    bool isCancelled() const { return m_code == Aborted; }
 
 private:
-    int code_;
+    int m_code;
 };
 
-class Engine {
+class Engine
+{
 public:
     using DocumentFactory = std::function<std::shared_ptr<PDFDocument>()>;
     using PageFactory = std::function<std::shared_ptr<PDFPage>()>;
@@ -77,4 +79,4 @@ public:
     static std::shared_ptr<PDFAnnotation> newAnnotation(const QString& className);
 };
 
-}  // namespace plat
+} // namespace plat

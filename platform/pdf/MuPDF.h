@@ -34,37 +34,50 @@ fz_context* ctx();
 
 [[noreturn]] void throwCaught(fz_context* c);
 
-template <class F>
-auto run(F&& f) -> decltype(f(ctx()))
+template <class F> auto run(F&& f) -> decltype(f(ctx()))
 {
     fz_context* c = ctx();
     using R = decltype(f(c));
     if constexpr (std::is_void_v<R>) {
-        fz_try(c) { f(c); }
-        fz_catch(c) { throwCaught(c); }
+        fz_try(c)
+        {
+            f(c);
+        }
+        fz_catch(c)
+        {
+            throwCaught(c);
+        }
     } else {
         static_assert(std::is_trivially_copyable_v<R>, "run() returns plain values only");
-        R result{};
+        R result {};
         R* out = &result;
-        fz_try(c) { *out = f(c); }
-        fz_catch(c) { throwCaught(c); }
+        fz_try(c)
+        {
+            *out = f(c);
+        }
+        fz_catch(c)
+        {
+            throwCaught(c);
+        }
         return result;
     }
 }
 
-inline void dropPdfPage(fz_context* c, pdf_page* p) { fz_drop_page(c, &p->super); }
+inline void dropPdfPage(fz_context* c, pdf_page* p)
+{
+    fz_drop_page(c, &p->super);
+}
 
 // Owning handles.
-template <class T, void (*Drop)(fz_context*, T*)>
-struct Dropper {
+template <class T, void (*Drop)(fz_context*, T*)> struct Dropper
+{
     void operator()(T* p) const
     {
         if (p)
             Drop(ctx(), p);
     }
 };
-template <class T, void (*Drop)(fz_context*, T*)>
-using Owned = std::unique_ptr<T, Dropper<T, Drop>>;
+template <class T, void (*Drop)(fz_context*, T*)> using Owned = std::unique_ptr<T, Dropper<T, Drop>>;
 
 using Buffer = Owned<fz_buffer, fz_drop_buffer>;
 using Pixmap = Owned<fz_pixmap, fz_drop_pixmap>;
@@ -86,15 +99,22 @@ std::int64_t threadAllocated();
 using SharedList = std::shared_ptr<fz_display_list>;
 SharedList share(fz_display_list* list);
 
-inline pdf_obj* keep(pdf_obj* o) { return pdf_keep_obj(ctx(), o); }
-inline Obj keepObj(pdf_obj* o) { return Obj(pdf_keep_obj(ctx(), o)); }
+inline pdf_obj* keep(pdf_obj* o)
+{
+    return pdf_keep_obj(ctx(), o);
+}
+inline Obj keepObj(pdf_obj* o)
+{
+    return Obj(pdf_keep_obj(ctx(), o));
+}
 
 struct DocCore;
 
 // An object of some document (a page, a form field) as the place a copy came from.
-struct PageOrigin {
+struct PageOrigin
+{
     std::weak_ptr<DocCore> core;
-    int num = 0;  // object number of the page dictionary there
+    int num = 0; // object number of the page dictionary there
     bool operator==(const PageOrigin& o) const
     {
         return num == o.num && !core.owner_before(o.core) && !o.core.owner_before(core);
@@ -104,18 +124,23 @@ struct PageOrigin {
 // A go-to link whose target page has not come along (yet): the destination
 // was taken off the annotation, and is put back when a copy of the target
 // page arrives in the same document.
-struct PendingLink {
-    int annotation = 0;               // object number here
-    std::vector<PageOrigin> target;   // the target page and where it came from
-    QByteArray fit;                   // /XYZ, /Fit, ...
-    std::vector<double> args;         // NaN for null
-    bool viaAction = false;           // /A go-to rather than /Dest
+struct PendingLink
+{
+    int annotation = 0; // object number here
+    std::vector<PageOrigin> target; // the target page and where it came from
+    QByteArray fit; // /XYZ, /Fit, ...
+    std::vector<double> args; // NaN for null
+    bool viaAction = false; // /A go-to rather than /Dest
 };
 
 // One MuPDF document with its lock. Pages and annotations hold it shared, so
 // the MuPDF document lives as long as any object that points into it.
-struct DocCore {
-    explicit DocCore(pdf_document* d) : doc(d) {}
+struct DocCore
+{
+    explicit DocCore(pdf_document* d)
+        : doc(d)
+    {
+    }
     ~DocCore();
     DocCore(const DocCore&) = delete;
     DocCore& operator=(const DocCore&) = delete;
@@ -149,19 +174,20 @@ Core openCore(fz_buffer* data);
 
 // The MuPDF page for a page object (requires the document lock). A page in no
 // page tree (removed, held for undo) is appended for the moment of loading.
-class LoadedPage {
+class LoadedPage
+{
 public:
     LoadedPage(const Core& core, pdf_obj* obj, qint64 indexHint);
     ~LoadedPage();
     LoadedPage(const LoadedPage&) = delete;
     LoadedPage& operator=(const LoadedPage&) = delete;
-    pdf_page* get() const { return page_.get(); }
+    pdf_page* get() const { return m_page.get(); }
 
 private:
     void restore();
-    pdf_document* doc_ = nullptr;
-    Page page_;
-    int temp_ = -1;
+    pdf_document* m_doc = nullptr;
+    Page m_page;
+    int m_temp = -1;
 };
 
 // Copies a page dictionary of another document into dst (inherited values
@@ -173,7 +199,8 @@ private:
 // dst before, points there; any other keeps no destination until a copy of
 // its target page arrives in dst (then it points there). URL and other
 // actions are kept. Both documents' locks must be held.
-pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots);
+pdf_obj* copyPageInto(
+    const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots);
 
 // A copy of an annotation dictionary as a new object of target, without the
 // keys that point into the source's page structure (/P, /Popup, /Parent,
@@ -186,16 +213,23 @@ pdf_obj* copyAnnotationInto(pdf_document* target, pdf_obj* src);
 pdf_obj* formFields(fz_context* c, pdf_document* doc);
 
 // Conversions.
-inline QRectF toQt(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized(); }
+inline QRectF toQt(fz_rect r)
+{
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)).normalized();
+}
 inline fz_rect toFz(const QRectF& r)
 {
     const QRectF n = r.normalized();
     return fz_make_rect(float(n.left()), float(n.top()), float(n.right()), float(n.bottom()));
 }
-inline QTransform toQt(fz_matrix m) { return QTransform(m.a, m.b, m.c, m.d, m.e, m.f); }
+inline QTransform toQt(fz_matrix m)
+{
+    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
 inline fz_matrix toFz(const QTransform& t)
 {
-    return fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
+    return fz_make_matrix(
+        float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
 }
 
 // Text of a PDF string object (UTF-16/PDFDocEncoding handled by MuPDF).
@@ -209,4 +243,4 @@ void logInfo(const QString& text);
 constexpr int kMaxTreeDepth = 64;
 constexpr int kMaxPages = 1000000;
 
-}  // namespace plat::mu
+} // namespace plat::mu

@@ -14,7 +14,8 @@
 
 namespace plat {
 
-class PDFAction {
+class PDFAction
+{
 public:
     virtual ~PDFAction() = default;
     // "GoTo", "GoToR", "URI", "Named" or "ResetForm".
@@ -22,65 +23,90 @@ public:
     virtual std::shared_ptr<PDFAction> copy() const = 0;
 };
 
-class PDFActionGoTo : public PDFAction {
+class PDFActionGoTo : public PDFAction
+{
 public:
-    explicit PDFActionGoTo(const PDFDestination& destination = {}) : destination_(destination) {}
+    explicit PDFActionGoTo(const PDFDestination& destination = {})
+        : m_destination(destination)
+    {
+    }
     QString type() const override { return QStringLiteral("GoTo"); }
     std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionGoTo>(*this); }
-    PDFDestination destination() const { return destination_; }
-    void setDestination(const PDFDestination& d) { destination_ = d; }
+    PDFDestination destination() const { return m_destination; }
+    void setDestination(const PDFDestination& d) { m_destination = d; }
 
 private:
-    PDFDestination destination_;
+    PDFDestination m_destination;
 };
 
-class PDFActionRemoteGoTo : public PDFAction {
+class PDFActionRemoteGoTo : public PDFAction
+{
 public:
     PDFActionRemoteGoTo() = default;
     PDFActionRemoteGoTo(qint64 pageIndex, const QPointF& point, const QUrl& url)
-        : pageIndex_(pageIndex), point_(point), url_(url)
+        : m_pageIndex(pageIndex)
+        , m_point(point)
+        , m_url(url)
     {
     }
     QString type() const override { return QStringLiteral("GoToR"); }
     std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionRemoteGoTo>(*this); }
     // Page of the other file counted from 0, or PDFNotFound.
-    qint64 pageIndex() const { return pageIndex_; }
-    void setPageIndex(qint64 i) { pageIndex_ = i; }
-    QPointF point() const { return point_; }
-    void setPoint(const QPointF& p) { point_ = p; }
-    QUrl url() const { return url_; }
-    void setURL(const QUrl& u) { url_ = u; }
+    qint64 pageIndex() const { return m_pageIndex; }
+    void setPageIndex(qint64 i) { m_pageIndex = i; }
+    QPointF point() const { return m_point; }
+    void setPoint(const QPointF& p) { m_point = p; }
+    QUrl url() const { return m_url; }
+    void setURL(const QUrl& u) { m_url = u; }
 
 private:
-    qint64 pageIndex_ = PDFNotFound;
-    QPointF point_ = PDFDestination::unspecifiedPoint();
-    QUrl url_;
+    qint64 m_pageIndex = PDFNotFound;
+    QPointF m_point = PDFDestination::unspecifiedPoint();
+    QUrl m_url;
 };
 
-class PDFActionURL : public PDFAction {
+class PDFActionURL : public PDFAction
+{
 public:
-    explicit PDFActionURL(const QUrl& url = {}) : url_(url) {}
+    explicit PDFActionURL(const QUrl& url = {})
+        : m_url(url)
+    {
+    }
     QString type() const override { return QStringLiteral("URI"); }
     std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionURL>(*this); }
-    QUrl url() const { return url_; }
-    void setURL(const QUrl& u) { url_ = u; }
+    QUrl url() const { return m_url; }
+    void setURL(const QUrl& u) { m_url = u; }
 
 private:
-    QUrl url_;
+    QUrl m_url;
 };
 
-class PDFActionNamed : public PDFAction {
+class PDFActionNamed : public PDFAction
+{
 public:
     // The platform's named-action numbers.
     enum Name {
-        None = 0, NextPage = 1, PreviousPage = 2, FirstPage = 3, LastPage = 4, GoBack = 5, GoForward = 6,
-        GoToPage = 7, Find = 8, Print = 9, ZoomIn = 10, ZoomOut = 11
+        None = 0,
+        NextPage = 1,
+        PreviousPage = 2,
+        FirstPage = 3,
+        LastPage = 4,
+        GoBack = 5,
+        GoForward = 6,
+        GoToPage = 7,
+        Find = 8,
+        Print = 9,
+        ZoomIn = 10,
+        ZoomOut = 11
     };
-    explicit PDFActionNamed(int name = None) : name_(name) {}
+    explicit PDFActionNamed(int name = None)
+        : m_name(name)
+    {
+    }
     QString type() const override { return QStringLiteral("Named"); }
     std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionNamed>(*this); }
-    int name() const { return name_; }
-    void setName(int n) { name_ = n; }
+    int name() const { return m_name; }
+    void setName(int n) { m_name = n; }
 
     // PDF name of a number ("NextPage", ...), empty for None or unknown numbers.
     static QString pdfNameFor(int name);
@@ -88,24 +114,25 @@ public:
     static int nameForPdfName(const QString& pdfName);
 
 private:
-    int name_ = None;
+    int m_name = None;
 };
 
-class PDFActionResetForm : public PDFAction {
+class PDFActionResetForm : public PDFAction
+{
 public:
     PDFActionResetForm() = default;
     QString type() const override { return QStringLiteral("ResetForm"); }
     std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionResetForm>(*this); }
     // Fully qualified field names; empty = all fields.
-    QStringList fields() const { return fields_; }
-    void setFields(const QStringList& f) { fields_ = f; }
+    QStringList fields() const { return m_fields; }
+    void setFields(const QStringList& f) { m_fields = f; }
     // True: the listed fields are reset; false: all but the listed ones.
-    bool fieldsIncludedAreCleared() const { return included_; }
-    void setFieldsIncludedAreCleared(bool b) { included_ = b; }
+    bool fieldsIncludedAreCleared() const { return m_included; }
+    void setFieldsIncludedAreCleared(bool b) { m_included = b; }
 
 private:
-    QStringList fields_;
-    bool included_ = true;
+    QStringList m_fields;
+    bool m_included = true;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -24,35 +24,41 @@ PDFAnnotation::PDFAnnotation(const QRectF& bounds, const QString& subtype)
             pdf_dict_put(c, dict, PDF_NAME(Type), PDF_NAME(Annot));
             pdf_dict_put_name(c, dict, PDF_NAME(Subtype), st.constData());
             pdf_dict_put_rect(c, dict, PDF_NAME(Rect), r);
-            pdf_dict_put_int(c, dict, PDF_NAME(F), 4);  // print
+            pdf_dict_put_int(c, dict, PDF_NAME(F), 4); // print
             ind = pdf_add_object(c, holding->doc, dict);
         }
-        fz_always(c) { pdf_drop_obj(c, dict); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, dict);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
         return ind;
     });
-    core_ = holding;
-    dict_ = d;
+    m_core = holding;
+    m_dict = d;
 }
 
 PDFAnnotation::~PDFAnnotation()
 {
-    if (core_ && dict_) {
-        Lock lock(core_->mutex);
-        pdf_drop_obj(ctx(), dict_);
+    if (m_core && m_dict) {
+        Lock lock(m_core->mutex);
+        pdf_drop_obj(ctx(), m_dict);
     }
 }
 
 std::shared_ptr<DocCore> PDFAnnotation::core() const
 {
-    std::lock_guard l(stateMutex_);
-    return core_;
+    std::lock_guard l(m_stateMutex);
+    return m_core;
 }
 
 pdf_obj* PDFAnnotation::dictionary() const
 {
-    std::lock_guard l(stateMutex_);
-    return dict_;
+    std::lock_guard l(m_stateMutex);
+    return m_dict;
 }
 
 bool PDFAnnotation::runLocked(const std::function<void(pdf_obj*)>& f) const
@@ -67,8 +73,8 @@ bool PDFAnnotation::runLocked(const std::function<void(pdf_obj*)>& f) const
 
 std::shared_ptr<PDFPage> PDFAnnotation::page() const
 {
-    std::lock_guard l(stateMutex_);
-    return page_.lock();
+    std::lock_guard l(m_stateMutex);
+    return m_page.lock();
 }
 
 void PDFAnnotation::bind(std::shared_ptr<DocCore> core, pdf_obj* dict, std::shared_ptr<PDFPage> page)
@@ -76,12 +82,12 @@ void PDFAnnotation::bind(std::shared_ptr<DocCore> core, pdf_obj* dict, std::shar
     std::shared_ptr<DocCore> oldCore;
     pdf_obj* oldDict = nullptr;
     {
-        std::lock_guard l(stateMutex_);
-        oldCore = core_;
-        oldDict = dict_;
-        core_ = std::move(core);
-        dict_ = dict ? pdf_keep_obj(ctx(), dict) : nullptr;
-        page_ = page;
+        std::lock_guard l(m_stateMutex);
+        oldCore = m_core;
+        oldDict = m_dict;
+        m_core = std::move(core);
+        m_dict = dict ? pdf_keep_obj(ctx(), dict) : nullptr;
+        m_page = page;
     }
     if (oldCore && oldDict) {
         Lock lock(oldCore->mutex);
@@ -89,17 +95,20 @@ void PDFAnnotation::bind(std::shared_ptr<DocCore> core, pdf_obj* dict, std::shar
     }
 }
 
-void PDFAnnotation::unbind() { bind(nullptr, nullptr, nullptr); }
+void PDFAnnotation::unbind()
+{
+    bind(nullptr, nullptr, nullptr);
+}
 
 void PDFAnnotation::detachFromPage()
 {
-    std::lock_guard l(stateMutex_);
-    page_.reset();
+    std::lock_guard l(m_stateMutex);
+    m_page.reset();
 }
 
 void PDFAnnotation::changed()
 {
-    ++version_;
+    ++m_version;
     if (auto p = page())
         p->changed();
 }
@@ -107,12 +116,12 @@ void PDFAnnotation::changed()
 QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj* dict)
 {
     QString subtype, fieldType;
-    const char* st = run([&](fz_context* c) { return pdf_to_name(c, pdf_dict_get(c, dict, PDF_NAME(Subtype))); });
+    const char* st
+        = run([&](fz_context* c) { return pdf_to_name(c, pdf_dict_get(c, dict, PDF_NAME(Subtype))); });
     subtype = QString::fromLatin1(st ? st : "");
     if (subtype == QLatin1String("Widget")) {
-        const char* ft = run([&](fz_context* c) {
-            return pdf_to_name(c, pdf_dict_get_inheritable(c, dict, PDF_NAME(FT)));
-        });
+        const char* ft = run(
+            [&](fz_context* c) { return pdf_to_name(c, pdf_dict_get_inheritable(c, dict, PDF_NAME(FT))); });
         fieldType = QString::fromLatin1(ft ? ft : "");
         if (fieldType == QLatin1String("Btn"))
             return QStringLiteral("PDFAnnotationButtonWidget");
@@ -122,12 +131,12 @@ QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj
             return QStringLiteral("PDFAnnotationChoiceWidget");
         return QStringLiteral("PDFAnnotation");
     }
-    if (subtype == QLatin1String("Highlight") || subtype == QLatin1String("Underline") ||
-        subtype == QLatin1String("StrikeOut") || subtype == QLatin1String("Squiggly"))
+    if (subtype == QLatin1String("Highlight") || subtype == QLatin1String("Underline")
+        || subtype == QLatin1String("StrikeOut") || subtype == QLatin1String("Squiggly"))
         return QStringLiteral("PDFAnnotationMarkup");
-    static const QStringList kinds{QStringLiteral("Line"), QStringLiteral("Square"), QStringLiteral("Circle"),
-                                   QStringLiteral("FreeText"), QStringLiteral("Text"), QStringLiteral("Popup"),
-                                   QStringLiteral("Link"), QStringLiteral("Ink"), QStringLiteral("Stamp")};
+    static const QStringList kinds { QStringLiteral("Line"), QStringLiteral("Square"),
+        QStringLiteral("Circle"), QStringLiteral("FreeText"), QStringLiteral("Text"), QStringLiteral("Popup"),
+        QStringLiteral("Link"), QStringLiteral("Ink"), QStringLiteral("Stamp") };
     if (kinds.contains(subtype))
         return QStringLiteral("PDFAnnotation") + subtype;
     return QStringLiteral("PDFAnnotation");
@@ -204,7 +213,10 @@ bool PDFAnnotation::shouldPrint() const
         false);
 }
 
-void PDFAnnotation::draw(PageCanvas& canvas, PDFDisplayBox) { canvas.drawAnnotation(*this); }
+void PDFAnnotation::draw(PageCanvas& canvas, PDFDisplayBox)
+{
+    canvas.drawAnnotation(*this);
+}
 
 pdf_obj* PDFAnnotation::adoptInto(const std::shared_ptr<DocCore>& target)
 {
@@ -250,11 +262,14 @@ pdf_obj* copyAnnotationInto(pdf_document* target, pdf_obj* src)
             pdf_drop_obj(cc, shallow);
             pdf_drop_obj(cc, grafted);
         }
-        fz_catch(cc) { fz_rethrow(cc); }
+        fz_catch(cc)
+        {
+            fz_rethrow(cc);
+        }
         return ind;
     });
 }
 
-}  // namespace mu
+} // namespace mu
 
-}  // namespace plat
+} // namespace plat

@@ -48,7 +48,8 @@ class PDFPage;
 class PageCanvas;
 class PDFAction;
 
-class PDFAnnotation : public std::enable_shared_from_this<PDFAnnotation> {
+class PDFAnnotation : public std::enable_shared_from_this<PDFAnnotation>
+{
 public:
     // An object to be bound to a dictionary read from a file.
     PDFAnnotation();
@@ -119,14 +120,14 @@ public:
     virtual void draw(PageCanvas& canvas, PDFDisplayBox box);
 
     // Bumped by every change.
-    quint64 version() const { return version_; }
+    quint64 version() const { return m_version; }
     void changed();
 
     // ---- for the PDF layer and the kinds ----------------------------------------
     // Platform class name for a dictionary (requires the document lock).
     static QString platformClassFor(const std::shared_ptr<mu::DocCore>& core, pdf_obj* dict);
     std::shared_ptr<mu::DocCore> core() const;
-    pdf_obj* dictionary() const;  // borrowed
+    pdf_obj* dictionary() const; // borrowed
     // Runs f(dictionary) under the document lock. Answers what f answers, or
     // fallback (f not run) when the annotation has no dictionary; for an f
     // without a result, answers whether it ran.
@@ -156,29 +157,29 @@ protected:
     // Kinds whose appearance the layer draws with QPainter (fonts other than
     // the standard ones) answer true and draw in drawOwnAppearance().
     virtual bool drawsOwnAppearance() const { return false; }
-    virtual void drawOwnAppearance(QPainter&, const QSizeF&) {}
+    virtual void drawOwnAppearance(QPainter&, const QSizeF&) { }
     // Copies state a kind keeps outside the dictionary (copy()).
-    virtual void copyStateFrom(const PDFAnnotation&) {}
+    virtual void copyStateFrom(const PDFAnnotation&) { }
     // Called under the document lock right after MuPDF regenerated the
     // appearance (which may have rewritten /Rect).
-    virtual void appearanceWasRegenerated() {}
+    virtual void appearanceWasRegenerated() { }
     // Pending state of a detached annotation written when it is added.
-    std::shared_ptr<PDFAction> pendingAction_;
+    std::shared_ptr<PDFAction> m_pendingAction;
 
 private:
     bool runLocked(const std::function<void(pdf_obj*)>& f) const;
     void writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);
     void linkPopup();
-    bool regenerated_ = false;
-    bool programAppearance_ = false;
-    bool needsAppearance_ = false;
-    std::shared_ptr<PDFAnnotation> popup_;
-    std::weak_ptr<PDFAnnotation> popupParent_;
-    mutable std::mutex stateMutex_;
-    std::shared_ptr<mu::DocCore> core_;
-    pdf_obj* dict_ = nullptr;
-    std::weak_ptr<PDFPage> page_;
-    quint64 version_ = 1;
+    bool m_regenerated = false;
+    bool m_programAppearance = false;
+    bool m_needsAppearance = false;
+    std::shared_ptr<PDFAnnotation> m_popup;
+    std::weak_ptr<PDFAnnotation> m_popupParent;
+    mutable std::mutex m_stateMutex;
+    std::shared_ptr<mu::DocCore> m_core;
+    pdf_obj* m_dict = nullptr;
+    std::weak_ptr<PDFPage> m_page;
+    quint64 m_version = 1;
 };
 
-}  // namespace plat
+} // namespace plat

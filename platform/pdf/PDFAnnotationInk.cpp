@@ -10,9 +10,10 @@ using namespace mu;
 namespace {
 constexpr int kMaxStrokes = 10000;
 constexpr int kMaxPoints = 1000000;
-}  // namespace
+} // namespace
 
-PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Ink"))
+PDFAnnotationInk::PDFAnnotationInk(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("Ink"))
 {
     setColor(Qt::black);
     setBorder(PDFBorder());
@@ -80,7 +81,7 @@ void PDFAnnotationInk::setPaths(const std::vector<QPainterPath>& paths)
     const QPointF origin = bounds().topLeft();
     std::vector<QPolygonF> polys;
     for (const QPainterPath& path : paths)
-        for (const QPolygonF& sub : path.toSubpathPolygons())  // curves flattened
+        for (const QPolygonF& sub : path.toSubpathPolygons()) // curves flattened
             if (!sub.isEmpty())
                 polys.push_back(sub.translated(origin));
     writeStrokes(polys);
@@ -113,4 +114,4 @@ void PDFAnnotationInk::setBounds(const QRectF& b)
     updateAppearance();
 }
 
-}  // namespace plat
+} // namespace plat

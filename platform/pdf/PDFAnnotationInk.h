@@ -9,7 +9,8 @@
 
 namespace plat {
 
-class PDFAnnotationInk : public PDFAnnotation {
+class PDFAnnotationInk : public PDFAnnotation
+{
 public:
     PDFAnnotationInk() = default;
     explicit PDFAnnotationInk(const QRectF& bounds);
@@ -27,4 +28,4 @@ private:
     void writeStrokes(const std::vector<QPolygonF>& strokes);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -5,12 +5,11 @@
 namespace plat {
 
 namespace {
-template <class T>
-void add(const char* name)
+template <class T> void add(const char* name)
 {
     Engine::registerAnnotationClass(QString::fromLatin1(name), [] { return std::make_shared<T>(); });
 }
-}  // namespace
+} // namespace
 
 void registerAnnotationKinds()
 {
@@ -30,4 +29,4 @@ void registerAnnotationKinds()
     add<PDFAnnotationChoiceWidget>("PDFAnnotationChoiceWidget");
 }
 
-}  // namespace plat
+} // namespace plat

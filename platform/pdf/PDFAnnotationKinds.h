@@ -16,4 +16,4 @@ namespace plat {
 // "PDFAnnotation" (called once by the engine).
 void registerAnnotationKinds();
 
-}  // namespace plat
+} // namespace plat

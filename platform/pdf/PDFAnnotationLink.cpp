@@ -7,7 +7,8 @@ namespace plat {
 
 using namespace mu;
 
-PDFAnnotationLink::PDFAnnotationLink(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Link"))
+PDFAnnotationLink::PDFAnnotationLink(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("Link"))
 {
     // Links show no border unless one is set.
     setBorder(std::nullopt);
@@ -41,4 +42,4 @@ void PDFAnnotationLink::setURL(const QUrl& url)
         setMouseUpAction(nullptr);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -8,7 +8,8 @@
 
 namespace plat {
 
-class PDFAnnotationLink : public PDFAnnotation {
+class PDFAnnotationLink : public PDFAnnotation
+{
 public:
     PDFAnnotationLink() = default;
     explicit PDFAnnotationLink(const QRectF& bounds);
@@ -20,4 +21,4 @@ public:
     void setURL(const QUrl& url);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -8,19 +8,23 @@ namespace plat {
 using namespace mu;
 
 namespace {
-const char* const kSubtypes[] = {"Highlight", "StrikeOut", "Underline", "Squiggly"};
+const char* const kSubtypes[] = { "Highlight", "StrikeOut", "Underline", "Squiggly" };
 constexpr int kMaxQuadNumbers = 800000;
 
 QColor defaultColor(int type)
 {
     switch (type) {
-    case PDFMarkupTypeStrikeOut: return QColor(255, 0, 0);
-    case PDFMarkupTypeUnderline: return QColor(0, 160, 0);
-    case PDFMarkupTypeSquiggly: return QColor(255, 0, 255);
-    default: return QColor(255, 255, 0);
+    case PDFMarkupTypeStrikeOut:
+        return QColor(255, 0, 0);
+    case PDFMarkupTypeUnderline:
+        return QColor(0, 160, 0);
+    case PDFMarkupTypeSquiggly:
+        return QColor(255, 0, 255);
+    default:
+        return QColor(255, 255, 0);
     }
 }
-}  // namespace
+} // namespace
 
 PDFAnnotationMarkup::PDFAnnotationMarkup(const QRectF& bounds, int type)
     : PDFAnnotation(bounds, QString::fromLatin1(kSubtypes[std::clamp(type, 0, 3)]))
@@ -28,8 +32,8 @@ PDFAnnotationMarkup::PDFAnnotationMarkup(const QRectF& bounds, int type)
     setColor(defaultColor(type));
     // The bounds are the marked area until points are set.
     const QRectF b = bounds.normalized();
-    writePoints({QPointF(b.left(), b.bottom()), QPointF(b.right(), b.bottom()), QPointF(b.left(), b.top()),
-                 QPointF(b.right(), b.top())});
+    writePoints({ QPointF(b.left(), b.bottom()), QPointF(b.right(), b.bottom()), QPointF(b.left(), b.top()),
+        QPointF(b.right(), b.top()) });
 }
 
 int PDFAnnotationMarkup::markupType() const
@@ -123,4 +127,4 @@ void PDFAnnotationMarkup::setBounds(const QRectF& b)
     updateAppearance();
 }
 
-}  // namespace plat
+} // namespace plat

@@ -8,10 +8,15 @@
 
 namespace plat {
 
-enum PDFMarkupType { PDFMarkupTypeHighlight = 0, PDFMarkupTypeStrikeOut = 1, PDFMarkupTypeUnderline = 2,
-                     PDFMarkupTypeSquiggly = 3 };
+enum PDFMarkupType {
+    PDFMarkupTypeHighlight = 0,
+    PDFMarkupTypeStrikeOut = 1,
+    PDFMarkupTypeUnderline = 2,
+    PDFMarkupTypeSquiggly = 3
+};
 
-class PDFAnnotationMarkup : public PDFAnnotation {
+class PDFAnnotationMarkup : public PDFAnnotation
+{
 public:
     PDFAnnotationMarkup() = default;
     explicit PDFAnnotationMarkup(const QRectF& bounds, int markupType = PDFMarkupTypeHighlight);
@@ -30,4 +35,4 @@ private:
     void writePoints(const std::vector<QPointF>& pagePoints);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -11,7 +11,7 @@ namespace plat {
 using namespace mu;
 
 namespace {
-const char* const kIcons[] = {"Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert"};
+const char* const kIcons[] = { "Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert" };
 // Family of a font the layer draws itself (kept beside /DA).
 const char* const kFontFamilyKey = "VarnelFontFamily";
 
@@ -29,15 +29,16 @@ void writeOpen(PDFAnnotation& a, bool open)
     a.withDictionary([&](pdf_obj* d) { dputBool(d, PDF_NAME(Open), open); });
 }
 
-struct StandardFont {
+struct StandardFont
+{
     const char* pdfName;
     const char* family;
     const char* aliases[4];
 };
 const StandardFont kStandardFonts[] = {
-    {"Helv", "Helvetica", {"Arial", "Helvetica Neue", "Sans Serif", "sans-serif"}},
-    {"TiRo", "Times", {"Times New Roman", "Times-Roman", "Serif", "serif"}},
-    {"Cour", "Courier", {"Courier New", "Monospace", "monospace", nullptr}},
+    { "Helv", "Helvetica", { "Arial", "Helvetica Neue", "Sans Serif", "sans-serif" } },
+    { "TiRo", "Times", { "Times New Roman", "Times-Roman", "Serif", "serif" } },
+    { "Cour", "Courier", { "Courier New", "Monospace", "monospace", nullptr } },
 };
 
 const StandardFont* standardFor(const QString& family)
@@ -52,7 +53,8 @@ const StandardFont* standardFor(const QString& family)
     return nullptr;
 }
 
-struct DA {
+struct DA
+{
     QString font;
     double size = 12;
     QColor color = Qt::black;
@@ -76,7 +78,7 @@ DA parseDA(pdf_obj* dict)
     const char* font = nullptr;
     float size = 12;
     int n = 0;
-    float col[4] = {0, 0, 0, 0};
+    float col[4] = { 0, 0, 0, 0 };
     run([&](fz_context* c) { pdf_parse_default_appearance(c, s.constData(), &font, &size, &n, col); });
     da.font = QString::fromLatin1(font ? font : "Helv");
     da.size = size > 0 ? size : 12;
@@ -93,7 +95,7 @@ void writeDA(pdf_obj* dict, const DA& da)
 {
     const QByteArray font = (da.font.isEmpty() ? QStringLiteral("Helv") : da.font).toLatin1();
     const QColor rgb = da.color.isValid() ? da.color.toRgb() : QColor(Qt::black);
-    const float col[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
+    const float col[3] = { float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF()) };
     const float size = float(da.size > 0 ? da.size : 12);
     run([&](fz_context* c) {
         char buf[200];
@@ -102,11 +104,12 @@ void writeDA(pdf_obj* dict, const DA& da)
     });
 }
 
-}  // namespace
+} // namespace
 
 // ---- note ------------------------------------------------------------------------------
 
-PDFAnnotationText::PDFAnnotationText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Text"))
+PDFAnnotationText::PDFAnnotationText(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("Text"))
 {
     withDictionary([&](pdf_obj* d) {
         dputName(d, PDF_NAME(Name), QStringLiteral("Note"));
@@ -137,7 +140,10 @@ void PDFAnnotationText::setIconType(int icon)
     updateAppearance();
 }
 
-bool PDFAnnotationText::isOpen() const { return openOf(*this); }
+bool PDFAnnotationText::isOpen() const
+{
+    return openOf(*this);
+}
 void PDFAnnotationText::setIsOpen(bool open)
 {
     writeOpen(*this, open);
@@ -146,9 +152,15 @@ void PDFAnnotationText::setIsOpen(bool open)
 
 // ---- pop-up ------------------------------------------------------------------------------
 
-PDFAnnotationPopup::PDFAnnotationPopup(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Popup")) {}
+PDFAnnotationPopup::PDFAnnotationPopup(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("Popup"))
+{
+}
 
-bool PDFAnnotationPopup::isOpen() const { return openOf(*this); }
+bool PDFAnnotationPopup::isOpen() const
+{
+    return openOf(*this);
+}
 void PDFAnnotationPopup::setIsOpen(bool open)
 {
     writeOpen(*this, open);
@@ -199,7 +211,10 @@ void setFont(pdf_obj* dict, const QFont& font)
     });
 }
 
-QColor fontColor(pdf_obj* dict) { return parseDA(dict).color; }
+QColor fontColor(pdf_obj* dict)
+{
+    return parseDA(dict).color;
+}
 
 void setFontColor(pdf_obj* dict, const QColor& color)
 {
@@ -211,22 +226,29 @@ void setFontColor(pdf_obj* dict, const QColor& color)
 int alignment(pdf_obj* dict)
 {
     switch (intOf(dgetInheritable(dict, PDF_NAME(Q)))) {
-    case 1: return PDFTextAlignmentCenter;
-    case 2: return PDFTextAlignmentRight;
-    default: return PDFTextAlignmentLeft;
+    case 1:
+        return PDFTextAlignmentCenter;
+    case 2:
+        return PDFTextAlignmentRight;
+    default:
+        return PDFTextAlignmentLeft;
     }
 }
 
 void setAlignment(pdf_obj* dict, int alignment)
 {
-    dputInt(dict, PDF_NAME(Q), alignment == PDFTextAlignmentCenter ? 1 : alignment == PDFTextAlignmentRight ? 2 : 0);
+    dputInt(dict, PDF_NAME(Q),
+        alignment == PDFTextAlignmentCenter      ? 1
+            : alignment == PDFTextAlignmentRight ? 2
+                                                 : 0);
 }
 
-}  // namespace PDFTextStyle
+} // namespace PDFTextStyle
 
 // ---- free text ---------------------------------------------------------------------------------
 
-PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("FreeText"))
+PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("FreeText"))
 {
     withDictionary([&](pdf_obj* d) {
         writeDA(d, DA { QStringLiteral("Helv"), 12, Qt::black });
@@ -313,10 +335,12 @@ void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)
     QTextOption opt;
     opt.setWrapMode(QTextOption::WordWrap);
     const int a = alignment();
-    opt.setAlignment((a == PDFTextAlignmentCenter ? Qt::AlignHCenter : a == PDFTextAlignmentRight ? Qt::AlignRight : Qt::AlignLeft) |
-                     Qt::AlignTop);
+    opt.setAlignment((a == PDFTextAlignmentCenter         ? Qt::AlignHCenter
+                             : a == PDFTextAlignmentRight ? Qt::AlignRight
+                                                          : Qt::AlignLeft)
+        | Qt::AlignTop);
     const double inset = 2 + (b ? b->lineWidth() : 0);
     p.drawText(r.adjusted(inset, inset, -inset, -inset), contents(), opt);
 }
 
-}  // namespace plat
+} // namespace plat

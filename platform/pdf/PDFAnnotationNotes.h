@@ -8,10 +8,18 @@
 namespace plat {
 
 // Icons of notes in the platform's numbering.
-enum PDFTextAnnotationIconType { PDFIconComment = 0, PDFIconKey, PDFIconNote, PDFIconHelp, PDFIconNewParagraph,
-                                 PDFIconParagraph, PDFIconInsert };
+enum PDFTextAnnotationIconType {
+    PDFIconComment = 0,
+    PDFIconKey,
+    PDFIconNote,
+    PDFIconHelp,
+    PDFIconNewParagraph,
+    PDFIconParagraph,
+    PDFIconInsert
+};
 
-class PDFAnnotationText : public PDFAnnotation {
+class PDFAnnotationText : public PDFAnnotation
+{
 public:
     PDFAnnotationText() = default;
     explicit PDFAnnotationText(const QRectF& bounds);
@@ -22,7 +30,8 @@ public:
     void setIsOpen(bool open);
 };
 
-class PDFAnnotationPopup : public PDFAnnotation {
+class PDFAnnotationPopup : public PDFAnnotation
+{
 public:
     PDFAnnotationPopup() = default;
     explicit PDFAnnotationPopup(const QRectF& bounds);
@@ -46,9 +55,10 @@ bool isStandardFont(const QFont& font);
 // /Q (0 left, 1 centre, 2 right) <-> platform alignment.
 int alignment(pdf_obj* dict);
 void setAlignment(pdf_obj* dict, int alignment);
-}  // namespace PDFTextStyle
+} // namespace PDFTextStyle
 
-class PDFAnnotationFreeText : public PDFAnnotation {
+class PDFAnnotationFreeText : public PDFAnnotation
+{
 public:
     PDFAnnotationFreeText() = default;
     explicit PDFAnnotationFreeText(const QRectF& bounds);
@@ -66,4 +76,4 @@ protected:
     void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -19,11 +19,14 @@ using namespace mu;
 
 namespace {
 
-const char* const kBorderStyles[] = {"S", "D", "B", "I", "U"};
+const char* const kBorderStyles[] = { "S", "D", "B", "I", "U" };
 // Author of widgets, whose /T is the field name.
 const char* const kWidgetAuthorKey = "VarnelAuthor";
 
-bool isWidget(pdf_obj* d) { return nameOf(dget(d, PDF_NAME(Subtype))) == QLatin1String("Widget"); }
+bool isWidget(pdf_obj* d)
+{
+    return nameOf(dget(d, PDF_NAME(Subtype))) == QLatin1String("Widget");
+}
 
 PageResolver resolverFor(const std::shared_ptr<PDFPage>& page)
 {
@@ -35,7 +38,7 @@ PageResolver resolverFor(const std::shared_ptr<PDFPage>& page)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---- flags -------------------------------------------------------------------------
 
@@ -47,7 +50,7 @@ void setFlag(PDFAnnotation& a, int bit, bool on)
         dputInt(d, PDF_NAME(F), on ? (f | bit) : (f & ~bit));
     });
 }
-}  // namespace
+} // namespace
 
 void PDFAnnotation::setShouldDisplay(bool display)
 {
@@ -235,14 +238,14 @@ std::shared_ptr<PDFAnnotation> annotationForDict(const std::shared_ptr<PDFPage>&
             return a;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const
 {
     {
-        std::lock_guard l(stateMutex_);
-        if (popup_)
-            return popup_;
+        std::lock_guard l(m_stateMutex);
+        if (m_popup)
+            return m_popup;
     }
     auto pg = page();
     if (!pg)
@@ -254,8 +257,8 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::popup() const
 std::shared_ptr<PDFAnnotation> PDFAnnotation::popupParent() const
 {
     {
-        std::lock_guard l(stateMutex_);
-        if (auto p = popupParent_.lock())
+        std::lock_guard l(m_stateMutex);
+        if (auto p = m_popupParent.lock())
             return p;
     }
     auto pg = page();
@@ -275,17 +278,17 @@ void PDFAnnotation::setPopup(const std::shared_ptr<PDFAnnotation>& popup)
 {
     std::shared_ptr<PDFAnnotation> old;
     {
-        std::lock_guard l(stateMutex_);
-        old = popup_;
-        popup_ = popup;
+        std::lock_guard l(m_stateMutex);
+        old = m_popup;
+        m_popup = popup;
     }
     if (old && old != popup) {
-        std::lock_guard l(old->stateMutex_);
-        old->popupParent_.reset();
+        std::lock_guard l(old->m_stateMutex);
+        old->m_popupParent.reset();
     }
     if (popup) {
-        std::lock_guard l(popup->stateMutex_);
-        popup->popupParent_ = weak_from_this();
+        std::lock_guard l(popup->m_stateMutex);
+        popup->m_popupParent = weak_from_this();
     }
     if (!popup)
         withDictionary([](pdf_obj* d) { ddel(d, PDF_NAME(Popup)); });
@@ -312,9 +315,9 @@ void PDFAnnotation::linkPopup()
     };
     std::shared_ptr<PDFAnnotation> pop, parent;
     {
-        std::lock_guard l(stateMutex_);
-        pop = popup_;
-        parent = popupParent_.lock();
+        std::lock_guard l(m_stateMutex);
+        pop = m_popup;
+        parent = m_popupParent.lock();
     }
     if (pop)
         link(*this, *pop);
@@ -327,9 +330,9 @@ void PDFAnnotation::linkPopup()
 std::shared_ptr<PDFAction> PDFAnnotation::mouseUpAction() const
 {
     {
-        std::lock_guard l(stateMutex_);
-        if (pendingAction_)
-            return pendingAction_->copy();
+        std::lock_guard l(m_stateMutex);
+        if (m_pendingAction)
+            return m_pendingAction->copy();
     }
     const PageResolver pages = resolverFor(page());
     return withDictionary(
@@ -363,8 +366,8 @@ void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
     if (!bound)
         return;
     {
-        std::lock_guard l(stateMutex_);
-        pendingAction_ = pending;
+        std::lock_guard l(m_stateMutex);
+        m_pendingAction = pending;
     }
     changed();
 }
@@ -373,9 +376,9 @@ void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
 
 bool PDFAnnotation::hasAppearanceStream() const
 {
-    if (programAppearance_)
+    if (m_programAppearance)
         return true;
-    if (regenerated_)
+    if (m_regenerated)
         return false;
     return withDictionary([&](pdf_obj* d) -> bool { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
 }
@@ -384,16 +387,16 @@ void PDFAnnotation::removeAllAppearanceStreams()
 {
     if (!withDictionary([&](pdf_obj* d) { ddel(d, PDF_NAME(AP)); }))
         return;
-    programAppearance_ = false;
+    m_programAppearance = false;
     updateAppearance();
 }
 
 void PDFAnnotation::setAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)
 {
     writeAppearance(draw);
-    programAppearance_ = true;
-    regenerated_ = false;
-    needsAppearance_ = false;
+    m_programAppearance = true;
+    m_regenerated = false;
+    m_needsAppearance = false;
     changed();
 }
 
@@ -420,8 +423,14 @@ fz_buffer* pageContents(fz_context* c, pdf_obj* page)
                 fz_append_buffer(c, buf, part);
                 fz_append_byte(c, buf, '\n');
             }
-            fz_always(c) { fz_drop_buffer(c, part); }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_always(c)
+            {
+                fz_drop_buffer(c, part);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         }
     }
     fz_catch(c)
@@ -432,7 +441,7 @@ fz_buffer* pageContents(fz_context* c, pdf_obj* page)
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)
 {
@@ -455,7 +464,8 @@ void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QS
         p.end();
     }
     Buffer data(run([&](fz_context* cc) {
-        return fz_new_buffer_from_copied_data(cc, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+        return fz_new_buffer_from_copied_data(
+            cc, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
     }));
     Core drawn = openCore(data.get());
     std::scoped_lock locks(c->mutex, drawn->mutex);
@@ -483,7 +493,10 @@ void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QS
             pdf_drop_obj(cc, res);
             pdf_drop_obj(cc, xobj);
         }
-        fz_catch(cc) { fz_rethrow(cc); }
+        fz_catch(cc)
+        {
+            fz_rethrow(cc);
+        }
     });
 }
 
@@ -492,7 +505,7 @@ void PDFAnnotation::updateAppearance()
     const auto pg = page();
     const Core c = core();
     if (!pg || !c) {
-        needsAppearance_ = true;
+        m_needsAppearance = true;
         changed();
         return;
     }
@@ -523,9 +536,10 @@ void PDFAnnotation::updateAppearance()
                     pdf_annot_request_resynthesis(cc, found);
                     pdf_update_annot(cc, found);
                     const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
-                    const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1 && std::isfinite(after.x0) &&
-                                        std::isfinite(after.x1) && std::abs(after.x0) < 1e7f && std::abs(after.y0) < 1e7f &&
-                                        std::abs(after.x1) < 1e7f && std::abs(after.y1) < 1e7f;
+                    const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1
+                        && std::isfinite(after.x0) && std::isfinite(after.x1) && std::abs(after.x0) < 1e7f
+                        && std::abs(after.y0) < 1e7f && std::abs(after.x1) < 1e7f
+                        && std::abs(after.y1) < 1e7f;
                     if (!usable)
                         pdf_dict_put_rect(cc, d, PDF_NAME(Rect), before);
                 }
@@ -533,9 +547,9 @@ void PDFAnnotation::updateAppearance()
             appearanceWasRegenerated();
         }
     }
-    regenerated_ = true;
-    programAppearance_ = false;
-    needsAppearance_ = false;
+    m_regenerated = true;
+    m_programAppearance = false;
+    m_needsAppearance = false;
     changed();
 }
 
@@ -543,14 +557,14 @@ void PDFAnnotation::annotationWasAdded()
 {
     std::shared_ptr<PDFAction> pending;
     {
-        std::lock_guard l(stateMutex_);
-        pending = pendingAction_;
+        std::lock_guard l(m_stateMutex);
+        pending = m_pendingAction;
     }
     if (pending)
         setMouseUpAction(pending);
     linkPopup();
     const bool hasAP = withDictionary([](pdf_obj* d) { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
-    if (needsAppearance_ || (!hasAP && !programAppearance_))
+    if (m_needsAppearance || (!hasAP && !m_programAppearance))
         updateAppearance();
 }
 
@@ -561,7 +575,8 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::copy() const
         return nullptr;
     const auto pg = page();
     const QString platformClass = platformClassName();
-    const QString cls = (pg && pg->document()) ? pg->document()->annotationClassFor(platformClass) : platformClass;
+    const QString cls
+        = (pg && pg->document()) ? pg->document()->annotationClassFor(platformClass) : platformClass;
     std::shared_ptr<PDFAnnotation> a = Engine::newAnnotation(cls);
     if (!a)
         a = Engine::newAnnotation(platformClass);
@@ -573,11 +588,11 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::copy() const
     a->bind(holding, dict.get(), nullptr);
     // A go-to action keeps its destination page until the copy is placed.
     if (auto act = mouseUpAction(); act && act->type() == QLatin1String("GoTo"))
-        a->pendingAction_ = act;
-    a->programAppearance_ = programAppearance_;
-    a->regenerated_ = regenerated_;
+        a->m_pendingAction = act;
+    a->m_programAppearance = m_programAppearance;
+    a->m_regenerated = m_regenerated;
     a->copyStateFrom(*this);
     return a;
 }
 
-}  // namespace plat
+} // namespace plat

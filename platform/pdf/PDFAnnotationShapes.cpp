@@ -8,8 +8,8 @@ namespace plat {
 using namespace mu;
 
 namespace {
-const char* const kLineEndNames[] = {"None", "Square", "Circle", "Diamond", "OpenArrow",
-                                     "ClosedArrow", "Butt", "ROpenArrow", "RClosedArrow", "Slash"};
+const char* const kLineEndNames[] = { "None", "Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow",
+    "Butt", "ROpenArrow", "RClosedArrow", "Slash" };
 
 QColor interiorOf(const PDFAnnotation& a)
 {
@@ -32,14 +32,15 @@ void initDefaults(PDFAnnotation& a)
     a.setColor(Qt::black);
     a.setBorder(PDFBorder());
 }
-}  // namespace
+} // namespace
 
 // ---- line ---------------------------------------------------------------------------
 
-PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds) : PDFAnnotation(bounds, QStringLiteral("Line"))
+PDFAnnotationLine::PDFAnnotationLine(const QRectF& bounds)
+    : PDFAnnotation(bounds, QStringLiteral("Line"))
 {
     const QRectF b = bounds.normalized();
-    writeLine(b.topLeft(), b.bottomRight());  // lower-left to upper-right in user space
+    writeLine(b.topLeft(), b.bottomRight()); // lower-left to upper-right in user space
     initDefaults(*this);
 }
 
@@ -75,8 +76,14 @@ QPointF PDFAnnotationLine::endPointInPageSpace() const
     });
 }
 
-QPointF PDFAnnotationLine::startPoint() const { return startPointInPageSpace() - bounds().topLeft(); }
-QPointF PDFAnnotationLine::endPoint() const { return endPointInPageSpace() - bounds().topLeft(); }
+QPointF PDFAnnotationLine::startPoint() const
+{
+    return startPointInPageSpace() - bounds().topLeft();
+}
+QPointF PDFAnnotationLine::endPoint() const
+{
+    return endPointInPageSpace() - bounds().topLeft();
+}
 
 void PDFAnnotationLine::setPoints(const QPointF& a, const QPointF& b)
 {
@@ -85,14 +92,20 @@ void PDFAnnotationLine::setPoints(const QPointF& a, const QPointF& b)
         if (!c)
             return;
         Lock lock(c->mutex);
-        keepsBounds_ = false;
+        m_keepsBounds = false;
         writeLine(a, b);
     }
     updateAppearance();
 }
 
-void PDFAnnotationLine::setStartPoint(const QPointF& p) { setPoints(p + bounds().topLeft(), endPointInPageSpace()); }
-void PDFAnnotationLine::setEndPoint(const QPointF& p) { setPoints(startPointInPageSpace(), p + bounds().topLeft()); }
+void PDFAnnotationLine::setStartPoint(const QPointF& p)
+{
+    setPoints(p + bounds().topLeft(), endPointInPageSpace());
+}
+void PDFAnnotationLine::setEndPoint(const QPointF& p)
+{
+    setPoints(startPointInPageSpace(), p + bounds().topLeft());
+}
 
 void PDFAnnotationLine::setBounds(const QRectF& b)
 {
@@ -110,8 +123,8 @@ void PDFAnnotationLine::setPointsAndBounds(const QPointF& a, const QPointF& b, c
     {
         Lock lock(c->mutex);
         writeLine(a, b);
-        keptBounds_ = bounds.normalized();
-        keepsBounds_ = true;
+        m_keptBounds = bounds.normalized();
+        m_keepsBounds = true;
         pdf_obj* d = dictionary();
         run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), toFz(bounds.normalized())); });
     }
@@ -120,12 +133,12 @@ void PDFAnnotationLine::setPointsAndBounds(const QPointF& a, const QPointF& b, c
 
 void PDFAnnotationLine::appearanceWasRegenerated()
 {
-    if (!keepsBounds_)
+    if (!m_keepsBounds)
         return;
     pdf_obj* d = dictionary();
     pdf_obj* n = dget(dget(d, PDF_NAME(AP)), PDF_NAME(N));
     const QRectF drawn = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
-    const QRectF u = drawn.isNull() ? keptBounds_ : drawn.united(keptBounds_);
+    const QRectF u = drawn.isNull() ? m_keptBounds : drawn.united(m_keptBounds);
     run([&](fz_context* cc) {
         // The appearance maps its box onto /Rect: with an identity matrix,
         // box and rectangle widened alike leave the drawing where it is.
@@ -140,10 +153,9 @@ void PDFAnnotationLine::appearanceWasRegenerated()
 
 void PDFAnnotationLine::copyStateFrom(const PDFAnnotation& other)
 {
-    if (auto* line = dynamic_cast<const PDFAnnotationLine*>(&other))
-    {
-        keptBounds_ = line->keptBounds_;
-        keepsBounds_ = line->keepsBounds_;
+    if (auto* line = dynamic_cast<const PDFAnnotationLine*>(&other)) {
+        m_keptBounds = line->m_keptBounds;
+        m_keepsBounds = line->m_keepsBounds;
     }
 }
 
@@ -197,8 +209,14 @@ QString PDFAnnotationLine::endLineEndName() const
         QStringLiteral("None"));
 }
 
-int PDFAnnotationLine::startLineStyle() const { return std::max(0, lineStyleForName(startLineEndName())); }
-int PDFAnnotationLine::endLineStyle() const { return std::max(0, lineStyleForName(endLineEndName())); }
+int PDFAnnotationLine::startLineStyle() const
+{
+    return std::max(0, lineStyleForName(startLineEndName()));
+}
+int PDFAnnotationLine::endLineStyle() const
+{
+    return std::max(0, lineStyleForName(endLineEndName()));
+}
 
 void PDFAnnotationLine::setLineEndNames(const QString& start, const QString& end)
 {
@@ -224,7 +242,10 @@ void PDFAnnotationLine::setEndLineStyle(int style)
     setLineEndNames(startLineEndName(), nameForLineStyle(std::clamp(style, 0, 5)));
 }
 
-QColor PDFAnnotationLine::interiorColor() const { return interiorOf(*this); }
+QColor PDFAnnotationLine::interiorColor() const
+{
+    return interiorOf(*this);
+}
 void PDFAnnotationLine::setInteriorColor(const QColor& color)
 {
     writeInterior(*this, color);
@@ -233,21 +254,26 @@ void PDFAnnotationLine::setInteriorColor(const QColor& color)
 
 // ---- square and circle ------------------------------------------------------------------
 
-QColor PDFAnnotationShape::interiorColor() const { return interiorOf(*this); }
+QColor PDFAnnotationShape::interiorColor() const
+{
+    return interiorOf(*this);
+}
 void PDFAnnotationShape::setInteriorColor(const QColor& color)
 {
     writeInterior(*this, color);
     updateAppearance();
 }
 
-PDFAnnotationSquare::PDFAnnotationSquare(const QRectF& bounds) : PDFAnnotationShape(bounds, QStringLiteral("Square"))
+PDFAnnotationSquare::PDFAnnotationSquare(const QRectF& bounds)
+    : PDFAnnotationShape(bounds, QStringLiteral("Square"))
 {
     initDefaults(*this);
 }
 
-PDFAnnotationCircle::PDFAnnotationCircle(const QRectF& bounds) : PDFAnnotationShape(bounds, QStringLiteral("Circle"))
+PDFAnnotationCircle::PDFAnnotationCircle(const QRectF& bounds)
+    : PDFAnnotationShape(bounds, QStringLiteral("Circle"))
 {
     initDefaults(*this);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -9,10 +9,17 @@
 namespace plat {
 
 // Line-end styles: the platform's six (0-5) and the four further PDF names.
-enum PDFLineStyle { PDFLineStyleNone = 0, PDFLineStyleSquare, PDFLineStyleCircle, PDFLineStyleDiamond,
-                    PDFLineStyleOpenArrow, PDFLineStyleClosedArrow };
+enum PDFLineStyle {
+    PDFLineStyleNone = 0,
+    PDFLineStyleSquare,
+    PDFLineStyleCircle,
+    PDFLineStyleDiamond,
+    PDFLineStyleOpenArrow,
+    PDFLineStyleClosedArrow
+};
 
-class PDFAnnotationLine : public PDFAnnotation {
+class PDFAnnotationLine : public PDFAnnotation
+{
 public:
     PDFAnnotationLine() = default;
     // A line from the bounds' lower-left to its upper-right corner.
@@ -48,7 +55,7 @@ public:
     // that is not a name reads as an empty string.
     QStringList lineEndNames() const;
     static QString nameForLineStyle(int style);
-    static int lineStyleForName(const QString& name);  // -1 for names beyond the six
+    static int lineStyleForName(const QString& name); // -1 for names beyond the six
 
     QColor interiorColor() const;
     void setInteriorColor(const QColor& color);
@@ -62,28 +69,31 @@ protected:
 private:
     void writeLine(const QPointF& a, const QPointF& b);
     // Bounds chosen by setPointsAndBounds() (moved along by setBounds()).
-    QRectF keptBounds_;
-    bool keepsBounds_ = false;
+    QRectF m_keptBounds;
+    bool m_keepsBounds = false;
 };
 
 // Square and circle share their properties.
-class PDFAnnotationShape : public PDFAnnotation {
+class PDFAnnotationShape : public PDFAnnotation
+{
 public:
     using PDFAnnotation::PDFAnnotation;
     QColor interiorColor() const;
     void setInteriorColor(const QColor& color);
 };
 
-class PDFAnnotationSquare : public PDFAnnotationShape {
+class PDFAnnotationSquare : public PDFAnnotationShape
+{
 public:
     PDFAnnotationSquare() = default;
     explicit PDFAnnotationSquare(const QRectF& bounds);
 };
 
-class PDFAnnotationCircle : public PDFAnnotationShape {
+class PDFAnnotationCircle : public PDFAnnotationShape
+{
 public:
     PDFAnnotationCircle() = default;
     explicit PDFAnnotationCircle(const QRectF& bounds);
 };
 
-}  // namespace plat
+} // namespace plat

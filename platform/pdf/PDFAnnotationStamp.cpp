@@ -29,4 +29,4 @@ void PDFAnnotationStamp::setName(const QString& name)
     updateAppearance();
 }
 
-}  // namespace plat
+} // namespace plat

@@ -5,7 +5,8 @@
 
 namespace plat {
 
-class PDFAnnotationStamp : public PDFAnnotation {
+class PDFAnnotationStamp : public PDFAnnotation
+{
 public:
     PDFAnnotationStamp() = default;
     explicit PDFAnnotationStamp(const QRectF& bounds, const QString& name = QStringLiteral("Draft"));
@@ -13,4 +14,4 @@ public:
     void setName(const QString& name);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -37,7 +37,7 @@ QString fieldValueText(pdf_obj* widget, pdf_obj* key)
         v = arrayGet(v, 0);
     return valueText(v);
 }
-}  // namespace
+} // namespace
 
 // ---- common ------------------------------------------------------------------------------
 
@@ -73,9 +73,8 @@ QString PDFAnnotationWidget::fieldName() const
 
 void PDFAnnotationWidget::setFieldName(const QString& name)
 {
-    if (!withDictionary([&](pdf_obj*) {
-            dputText(fieldDictionary(), PDF_NAME(T), name.section(QLatin1Char('.'), -1));
-        }))
+    if (!withDictionary(
+            [&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(T), name.section(QLatin1Char('.'), -1)); }))
         return;
     changed();
 }
@@ -198,8 +197,10 @@ void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
     p.setPen(fontColor());
     QTextOption opt;
     const int align = withDictionary([](pdf_obj* d) { return PDFTextStyle::alignment(d); }, 0);
-    opt.setAlignment((align == PDFTextAlignmentCenter ? Qt::AlignHCenter : align == PDFTextAlignmentRight ? Qt::AlignRight : Qt::AlignLeft) |
-                     Qt::AlignVCenter);
+    opt.setAlignment((align == PDFTextAlignmentCenter         ? Qt::AlignHCenter
+                             : align == PDFTextAlignmentRight ? Qt::AlignRight
+                                                              : Qt::AlignLeft)
+        | Qt::AlignVCenter);
     opt.setWrapMode(QTextOption::WordWrap);
     p.drawText(r.adjusted(2, 1, -2, -1), displayedText(), opt);
 }
@@ -267,12 +268,12 @@ QString onStateOf(pdf_obj* d)
         return as;
     return QStringLiteral("Yes");
 }
-}  // namespace
+} // namespace
 
 void PDFAnnotationButtonWidget::setState(int state)
 {
     const QString v = state ? onStateValue() : QStringLiteral("Off");
-    std::vector<int> otherPages;  // pages of other widgets of the field that changed
+    std::vector<int> otherPages; // pages of other widgets of the field that changed
     const bool bound = withDictionary([&](pdf_obj* d) {
         dputName(d, PDF_NAME(AS), v);
         pdf_obj* field = fieldDictionary();
@@ -295,7 +296,9 @@ void PDFAnnotationButtonWidget::setState(int state)
     if (auto pg = page(); pg && !otherPages.empty())
         if (PDFDocument* doc = pg->document())
             for (const auto& p : doc->pages())
-                if (p != pg && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject())) != otherPages.end())
+                if (p != pg
+                    && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject()))
+                        != otherPages.end())
                     p->changed();
     updateAppearance();
 }
@@ -328,7 +331,7 @@ void PDFAnnotationButtonWidget::setOnStateValue(const QString& value)
         run([&](fz_context* cc) {
             // Rename the on-state appearances.
             pdf_obj* ap = pdf_dict_get(cc, d, PDF_NAME(AP));
-            for (pdf_obj* which : {PDF_NAME(N), PDF_NAME(D)}) {
+            for (pdf_obj* which : { PDF_NAME(N), PDF_NAME(D) }) {
                 pdf_obj* states = pdf_dict_get(cc, ap, which);
                 if (!pdf_is_dict(cc, states))
                     continue;
@@ -366,7 +369,10 @@ void PDFAnnotationButtonWidget::setCaption(const QString& caption)
     updateAppearance();
 }
 
-bool PDFAnnotationButtonWidget::allowsToggleToOff() const { return !(fieldFlags() & kFlagNoToggleToOff); }
+bool PDFAnnotationButtonWidget::allowsToggleToOff() const
+{
+    return !(fieldFlags() & kFlagNoToggleToOff);
+}
 void PDFAnnotationButtonWidget::setAllowsToggleToOff(bool allows)
 {
     setFieldFlag(kFlagNoToggleToOff, !allows);
@@ -375,19 +381,20 @@ void PDFAnnotationButtonWidget::setAllowsToggleToOff(bool allows)
 
 void PDFAnnotationButtonWidget::setHighlighted(bool h)
 {
-    highlighted_ = h;
+    m_highlighted = h;
     changed();
 }
 
 void PDFAnnotationButtonWidget::copyStateFrom(const PDFAnnotation& other)
 {
     if (auto* b = dynamic_cast<const PDFAnnotationButtonWidget*>(&other))
-        highlighted_ = b->highlighted_;
+        m_highlighted = b->m_highlighted;
 }
 
 // ---- text field ------------------------------------------------------------------------------
 
-PDFAnnotationTextWidget::PDFAnnotationTextWidget(const QRectF& bounds) : PDFAnnotationWidget(bounds, QStringLiteral("Widget"))
+PDFAnnotationTextWidget::PDFAnnotationTextWidget(const QRectF& bounds)
+    : PDFAnnotationWidget(bounds, QStringLiteral("Widget"))
 {
     initField("Tx");
     setFieldFlag(kFlagMultiline, true);
@@ -464,7 +471,10 @@ void PDFAnnotationTextWidget::setMaximumLength(int length)
     updateAppearance();
 }
 
-bool PDFAnnotationTextWidget::isMultiline() const { return fieldFlags() & kFlagMultiline; }
+bool PDFAnnotationTextWidget::isMultiline() const
+{
+    return fieldFlags() & kFlagMultiline;
+}
 void PDFAnnotationTextWidget::setMultiline(bool multiline)
 {
     setFieldFlag(kFlagMultiline, multiline);
@@ -533,7 +543,10 @@ void PDFAnnotationChoiceWidget::setChoices(const QStringList& choices)
     updateAppearance();
 }
 
-bool PDFAnnotationChoiceWidget::isListChoice() const { return !(fieldFlags() & kFlagCombo); }
+bool PDFAnnotationChoiceWidget::isListChoice() const
+{
+    return !(fieldFlags() & kFlagCombo);
+}
 void PDFAnnotationChoiceWidget::setIsListChoice(bool list)
 {
     setFieldFlag(kFlagCombo, !list);
@@ -542,4 +555,4 @@ void PDFAnnotationChoiceWidget::setIsListChoice(bool list)
 
 // ---- registration --------------------------------------------------------------------------------
 
-}  // namespace plat
+} // namespace plat

@@ -10,7 +10,8 @@
 namespace plat {
 
 // Shared by the three widget kinds (not a platform class of its own).
-class PDFAnnotationWidget : public PDFAnnotation {
+class PDFAnnotationWidget : public PDFAnnotation
+{
 public:
     using PDFAnnotation::PDFAnnotation;
     // The field's name (/T; the fully qualified name of nested fields).
@@ -45,10 +46,15 @@ protected:
 };
 
 // Control types in the platform's numbering.
-enum PDFWidgetControlType { PDFWidgetUnknownControl = -1, PDFWidgetPushButtonControl = 0,
-                            PDFWidgetRadioButtonControl = 1, PDFWidgetCheckBoxControl = 2 };
+enum PDFWidgetControlType {
+    PDFWidgetUnknownControl = -1,
+    PDFWidgetPushButtonControl = 0,
+    PDFWidgetRadioButtonControl = 1,
+    PDFWidgetCheckBoxControl = 2
+};
 
-class PDFAnnotationButtonWidget : public PDFAnnotationWidget {
+class PDFAnnotationButtonWidget : public PDFAnnotationWidget
+{
 public:
     PDFAnnotationButtonWidget() = default;
     explicit PDFAnnotationButtonWidget(const QRectF& bounds, int controlType = PDFWidgetCheckBoxControl);
@@ -68,15 +74,16 @@ public:
     bool allowsToggleToOff() const;
     void setAllowsToggleToOff(bool allows);
     // Shown pressed (not written to the file).
-    bool isHighlighted() const { return highlighted_; }
+    bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool h);
 
 private:
     void copyStateFrom(const PDFAnnotation& other) override;
-    bool highlighted_ = false;
+    bool m_highlighted = false;
 };
 
-class PDFAnnotationTextWidget : public PDFAnnotationWidget {
+class PDFAnnotationTextWidget : public PDFAnnotationWidget
+{
 public:
     PDFAnnotationTextWidget() = default;
     // A multi-line text field.
@@ -99,7 +106,8 @@ protected:
     QString displayedText() const override { return stringValue(); }
 };
 
-class PDFAnnotationChoiceWidget : public PDFAnnotationWidget {
+class PDFAnnotationChoiceWidget : public PDFAnnotationWidget
+{
 public:
     PDFAnnotationChoiceWidget() = default;
     explicit PDFAnnotationChoiceWidget(const QRectF& bounds, bool listChoice = false);
@@ -117,4 +125,4 @@ protected:
     QString displayedText() const override { return stringValue(); }
 };
 
-}  // namespace plat
+} // namespace plat

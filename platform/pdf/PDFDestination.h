@@ -12,34 +12,40 @@ namespace plat {
 
 class PDFPage;
 
-class PDFDestination {
+class PDFDestination
+{
 public:
     PDFDestination() = default;
     // The page, with the point and zoom unspecified.
-    explicit PDFDestination(std::shared_ptr<PDFPage> page) : page_(std::move(page)) {}
+    explicit PDFDestination(std::shared_ptr<PDFPage> page)
+        : m_page(std::move(page))
+    {
+    }
     PDFDestination(std::shared_ptr<PDFPage> page, const QPointF& point, double zoom = PDFUnspecified)
-        : page_(std::move(page)), point_(point), zoom_(zoom)
+        : m_page(std::move(page))
+        , m_point(point)
+        , m_zoom(zoom)
     {
     }
 
-    std::shared_ptr<PDFPage> page() const { return page_; }
-    QPointF point() const { return point_; }
-    double zoom() const { return zoom_; }
-    void setZoom(double zoom) { zoom_ = zoom; }
-    bool isValid() const { return page_ != nullptr; }
+    std::shared_ptr<PDFPage> page() const { return m_page; }
+    QPointF point() const { return m_point; }
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom) { m_zoom = zoom; }
+    bool isValid() const { return m_page != nullptr; }
 
     static QPointF unspecifiedPoint() { return QPointF(PDFUnspecified, PDFUnspecified); }
     static bool isUnspecified(double v) { return !(v < PDFUnspecified * 0.999) || v != v; }
 
     bool operator==(const PDFDestination& o) const
     {
-        return page_ == o.page_ && point_ == o.point_ && zoom_ == o.zoom_;
+        return m_page == o.m_page && m_point == o.m_point && m_zoom == o.m_zoom;
     }
 
 private:
-    std::shared_ptr<PDFPage> page_;
-    QPointF point_ = unspecifiedPoint();
-    double zoom_ = PDFUnspecified;
+    std::shared_ptr<PDFPage> m_page;
+    QPointF m_point = unspecifiedPoint();
+    double m_zoom = PDFUnspecified;
 };
 
-}  // namespace plat
+} // namespace plat

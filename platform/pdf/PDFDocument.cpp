@@ -1,11 +1,11 @@
 #include "platform/pdf/PDFDocument.h"
 
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
-#include "platform/notify/NotificationCenter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -23,12 +23,13 @@ namespace {
 
 // Keys copied when a page moves to another document; inheritable ones are
 // resolved through the tree.
-struct PageKey {
+struct PageKey
+{
     pdf_obj* key;
     bool inheritable;
 };
 
-}  // namespace
+} // namespace
 
 void PDFDocument::post(const QString& name, const QVariantMap& userInfo)
 {
@@ -39,16 +40,16 @@ void PDFDocument::post(const QString& name, const QVariantMap& userInfo)
 
 PDFDocument::PDFDocument()
 {
-    core_ = newCore();
-    treeIsFlat_ = true;
+    m_core = newCore();
+    m_treeIsFlat = true;
 }
 
 PDFDocument::~PDFDocument()
 {
     cancelFindString();
-    Lock lock(core_->mutex);
-    graftCache_.reset();
-    for (auto& p : pages_)
+    Lock lock(m_core->mutex);
+    m_graftCache.reset();
+    for (auto& p : m_pages)
         if (p)
             p->setDocument(nullptr);
     dropLazyRefs();
@@ -56,8 +57,7 @@ PDFDocument::~PDFDocument()
 
 namespace {
 // A new document (through the factory) that read itself, or nullptr and the error.
-template <class Read>
-std::shared_ptr<PDFDocument> readNew(Read&& read, QString* error)
+template <class Read> std::shared_ptr<PDFDocument> readNew(Read&& read, QString* error)
 {
     auto d = Engine::newDocument();
     try {
@@ -69,7 +69,7 @@ std::shared_ptr<PDFDocument> readNew(Read&& read, QString* error)
         return nullptr;
     }
 }
-}  // namespace
+} // namespace
 
 std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
 {
@@ -93,24 +93,25 @@ void PDFDocument::readFile(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
     adoptCore(std::make_shared<DocCore>(d));
-    path_ = path;
-    if (!isLocked() && pages_.empty() && !repaired_) {
+    m_path = path;
+    if (!isLocked() && m_pages.empty() && !m_repaired) {
         // Retry from memory, where a broken cross-reference chain can be rebuilt.
         f.open(QIODevice::ReadOnly);
         const QByteArray data = f.readAll();
         readData(data);
-        path_ = path;
+        m_path = path;
     }
 }
 
 void PDFDocument::readData(const QByteArray& data)
 {
     Buffer buf(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        return fz_new_buffer_from_copied_data(
+            c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
     }));
     adoptCore(openCore(buf.get()));
-    path_.clear();
-    if (!isLocked() && pages_.empty() && !repaired_) {
+    m_path.clear();
+    if (!isLocked() && m_pages.empty() && !m_repaired) {
         // MuPDF follows a broken chain of cross-reference sections without
         // repairing (a /Prev loop, for one); make it rebuild the table by
         // scanning the objects, and keep that reading when it finds pages.
@@ -120,14 +121,15 @@ void PDFDocument::readData(const QByteArray& data)
             damaged[at + 8] = 'X';
             try {
                 Buffer b2(run([&](fz_context* c) {
-                    return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(damaged.constData()),
-                                                          size_t(damaged.size()));
+                    return fz_new_buffer_from_copied_data(c,
+                        reinterpret_cast<const unsigned char*>(damaged.constData()), size_t(damaged.size()));
                 }));
                 Core repairedCore = openCore(b2.get());
-                const bool any = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
+                const bool any
+                    = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
                 if (any) {
                     adoptCore(repairedCore);
-                    repaired_ = true;
+                    m_repaired = true;
                 }
             } catch (const PDFError& e) {
                 logInfo(QStringLiteral("Rebuilding the cross-reference table failed: %1").arg(e.message()));
@@ -140,43 +142,46 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
 {
     cancelFindString();
     {
-        Lock lock(core_->mutex);
-        for (auto& p : pages_)
+        Lock lock(m_core->mutex);
+        for (auto& p : m_pages)
             if (p)
                 p->setDocument(nullptr);
         dropLazyRefs();
         {
-            std::lock_guard pl(pagesMutex_);
-            pages_.clear();
+            std::lock_guard pl(m_pagesMutex);
+            m_pages.clear();
         }
-        graftCache_.reset();
+        m_graftCache.reset();
     }
-    outlineRoot_.reset();
-    outlineLoaded_ = false;
-    repaired_ = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
-    core_ = std::move(core);
-    Lock lock(core_->mutex);
-    pdf_document* doc = core_->doc;
-    encrypted_ = doc->crypt != nullptr;
-    treeIsFlat_ = false;
-    if (!encrypted_) {
-        accessLevel_ = 2;
+    m_outlineRoot.reset();
+    m_outlineLoaded = false;
+    m_repaired = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
+    m_core = std::move(core);
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
+    m_encrypted = doc->crypt != nullptr;
+    m_treeIsFlat = false;
+    if (!m_encrypted) {
+        m_accessLevel = 2;
     } else if (run([&](fz_context* c) { return pdf_needs_password(c, doc); })) {
-        accessLevel_ = 0;
+        m_accessLevel = 0;
     } else {
         const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, ""); });
-        accessLevel_ = (bits & 4) ? 2 : 1;
+        m_accessLevel = (bits & 4) ? 2 : 1;
     }
-    if (accessLevel_ > 0)
+    if (m_accessLevel > 0)
         loadPages();
 }
 
-std::shared_ptr<PDFPage> PDFDocument::createPage() { return Engine::newPage(); }
+std::shared_ptr<PDFPage> PDFDocument::createPage()
+{
+    return Engine::newPage();
+}
 
 QString PDFDocument::annotationClassFor(const QString& platformClass) const
 {
-    if (delegate_) {
-        const QString c = delegate_->classForAnnotationClass(platformClass);
+    if (m_delegate) {
+        const QString c = m_delegate->classForAnnotationClass(platformClass);
         if (!c.isEmpty() && Engine::hasAnnotationClass(c))
             return c;
     }
@@ -187,18 +192,18 @@ QString PDFDocument::annotationClassFor(const QString& platformClass) const
 
 void PDFDocument::dropLazyRefs()
 {
-    for (pdf_obj*& r : lazyRefs_)
+    for (pdf_obj*& r : m_lazyRefs)
         if (r) {
             pdf_drop_obj(ctx(), r);
             r = nullptr;
         }
-    lazyRefs_.clear();
+    m_lazyRefs.clear();
 }
 
 void PDFDocument::loadPages(bool full)
 {
-    Lock lock(core_->mutex);
-    pdf_document* doc = core_->doc;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
     dropLazyRefs();
     if (!full) {
         // A flat tree whose /Count matches its /Kids (what most writers and
@@ -225,12 +230,12 @@ void PDFDocument::loadPages(bool full)
                 nums.insert(pdf_to_num(ctx(), r));
             if (nums.size() == refs.size()) {
                 {
-                    std::lock_guard pl(pagesMutex_);
-                    pages_.clear();
-                    pages_.resize(refs.size());
+                    std::lock_guard pl(m_pagesMutex);
+                    m_pages.clear();
+                    m_pages.resize(refs.size());
                 }
-                lazyRefs_ = std::move(refs);
-                treeIsFlat_ = false;
+                m_lazyRefs = std::move(refs);
+                m_treeIsFlat = false;
                 return;
             }
         }
@@ -248,7 +253,8 @@ void PDFDocument::loadPages(bool full)
         // Iterative walk: bounded depth, each node once, bounded page count;
         // every node's /Count must match what is below it for MuPDF's own
         // index lookups to agree with ours.
-        struct Frame {
+        struct Frame
+        {
             pdf_obj* node;
             int next;
             int count;
@@ -257,7 +263,7 @@ void PDFDocument::loadPages(bool full)
         std::unordered_set<int>* seen = new std::unordered_set<int>;
         fz_try(c)
         {
-            stack->push_back({root, 0, 0});
+            stack->push_back({ root, 0, 0 });
             seen->insert(pdf_to_num(c, root));
             while (!stack->empty()) {
                 Frame& f = stack->back();
@@ -283,13 +289,14 @@ void PDFDocument::loadPages(bool full)
                     continue;
                 }
                 pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
-                const bool isNode = pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids))) && !pdf_name_eq(c, type, PDF_NAME(Page));
+                const bool isNode = pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids)))
+                    && !pdf_name_eq(c, type, PDF_NAME(Page));
                 if (isNode) {
                     if (int(stack->size()) >= 1024) {
                         regular = false;
                         continue;
                     }
-                    stack->push_back({kid, 0, 0});
+                    stack->push_back({ kid, 0, 0 });
                 } else {
                     leaves.push_back(kid);
                     f.count += 1;
@@ -301,40 +308,43 @@ void PDFDocument::loadPages(bool full)
             delete stack;
             delete seen;
         }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     });
-    for (auto& p : pages_)
+    for (auto& p : m_pages)
         if (p)
             p->setDocument(nullptr);
     std::vector<std::shared_ptr<PDFPage>> made;
     made.reserve(leaves.size());
     for (pdf_obj* obj : leaves) {
         auto p = createPage();
-        p->bind(core_, obj, this);
+        p->bind(m_core, obj, this);
         made.push_back(std::move(p));
     }
     {
-        std::lock_guard pl(pagesMutex_);
-        pages_ = std::move(made);
+        std::lock_guard pl(m_pagesMutex);
+        m_pages = std::move(made);
     }
-    treeIsFlat_ = false;
+    m_treeIsFlat = false;
     if (!regular) {
-        logInfo(QStringLiteral("Page tree rebuilt (%1 pages).").arg(pages_.size()));
+        logInfo(QStringLiteral("Page tree rebuilt (%1 pages).").arg(m_pages.size()));
         flattenPageTree();
     }
 }
 
 void PDFDocument::flattenPageTree()
 {
-    Lock lock(core_->mutex);
+    Lock lock(m_core->mutex);
     materializeAll();
-    if (treeIsFlat_)
+    if (m_treeIsFlat)
         return;
-    core_->prepareForEdit();
-    pdf_document* doc = core_->doc;
+    m_core->prepareForEdit();
+    pdf_document* doc = m_core->doc;
     std::vector<pdf_obj*> objs;
-    objs.reserve(pages_.size());
-    for (auto& p : pages_)
+    objs.reserve(m_pages.size());
+    for (auto& p : m_pages)
         objs.push_back(p->pageObject());
     run([&](fz_context* c) {
         pdf_obj* rootDict = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
@@ -360,49 +370,56 @@ void PDFDocument::flattenPageTree()
             pdf_dict_put_int(c, pages, PDF_NAME(Count), int(objs.size()));
             pdf_dict_del(c, pages, PDF_NAME(Parent));
         }
-        fz_always(c) { pdf_drop_obj(c, kids); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, kids);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     });
-    treeIsFlat_ = true;
+    m_treeIsFlat = true;
 }
 
 std::shared_ptr<PDFPage> PDFDocument::materialize(size_t i) const
 {
-    if (pages_[i])
-        return pages_[i];
+    if (m_pages[i])
+        return m_pages[i];
     auto* self = const_cast<PDFDocument*>(this);
-    pdf_obj* ref = lazyRefs_[i];
+    pdf_obj* ref = m_lazyRefs[i];
     const bool isPage = run([&](fz_context* c) {
-        return pdf_is_dict(c, ref) &&
-               (!pdf_dict_get(c, ref, PDF_NAME(Kids)) || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
+        return pdf_is_dict(c, ref)
+            && (!pdf_dict_get(c, ref, PDF_NAME(Kids))
+                || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
     });
     if (!isPage) {
         // Not the flat tree it claimed to be: read it the careful way.
         self->loadPages(true);
-        return i < pages_.size() ? self->materialize(i) : nullptr;
+        return i < m_pages.size() ? self->materialize(i) : nullptr;
     }
     auto p = self->createPage();
-    p->bind(core_, ref, self);
+    p->bind(m_core, ref, self);
     {
-        std::lock_guard pl(pagesMutex_);
-        self->pages_[i] = p;
+        std::lock_guard pl(m_pagesMutex);
+        self->m_pages[i] = p;
     }
     pdf_drop_obj(ctx(), ref);
-    self->lazyRefs_[i] = nullptr;
+    self->m_lazyRefs[i] = nullptr;
     return p;
 }
 
 void PDFDocument::materializeAll() const
 {
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (!pages_[i])
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (!m_pages[i])
             materialize(i);
 }
 
 int PDFDocument::pageCount() const
 {
-    std::lock_guard pl(pagesMutex_);
-    return int(pages_.size());
+    std::lock_guard pl(m_pagesMutex);
+    return int(m_pages.size());
 }
 
 std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
@@ -410,32 +427,32 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
     {
         // A page already made needs no document lock (which a render
         // thread may hold for a while).
-        std::lock_guard pl(pagesMutex_);
-        if (index < 0 || index >= qint64(pages_.size()))
+        std::lock_guard pl(m_pagesMutex);
+        if (index < 0 || index >= qint64(m_pages.size()))
             return nullptr;
-        if (pages_[size_t(index)])
-            return pages_[size_t(index)];
+        if (m_pages[size_t(index)])
+            return m_pages[size_t(index)];
     }
-    Lock lock(core_->mutex);
-    if (index < 0 || index >= qint64(pages_.size()))
+    Lock lock(m_core->mutex);
+    if (index < 0 || index >= qint64(m_pages.size()))
         return nullptr;
     return materialize(size_t(index));
 }
 
 qint64 PDFDocument::indexForPage(const PDFPage* page) const
 {
-    std::lock_guard pl(pagesMutex_);
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (pages_[i].get() == page)
+    std::lock_guard pl(m_pagesMutex);
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i].get() == page)
             return qint64(i);
     return PDFNotFound;
 }
 
 std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 {
-    Lock lock(core_->mutex);
+    Lock lock(m_core->mutex);
     materializeAll();
-    return pages_;
+    return m_pages;
 }
 
 int PDFDocument::rotatedPageCount() const
@@ -451,32 +468,39 @@ namespace mu {
 namespace {
 
 // A go-to link of a copied page, as found in the source (all borrowed).
-struct CopiedLink {
-    pdf_obj* copy;    // the new annotation dictionary
-    pdf_obj* dest;    // its destination in the source (/Dest, or the go-to action's /D)
+struct CopiedLink
+{
+    pdf_obj* copy; // the new annotation dictionary
+    pdf_obj* dest; // its destination in the source (/Dest, or the go-to action's /D)
     bool viaAction;
-    int sourceNum;    // the source annotation's object number
+    int sourceNum; // the source annotation's object number
 };
 
 // A copied widget that belongs to a field with several widgets (a radio
 // group, say): the field is copied once per target and the widget joins it.
-struct CopiedKid {
-    pdf_obj* copy;   // the new widget dictionary
-    pdf_obj* field;  // its field in the source
+struct CopiedKid
+{
+    pdf_obj* copy; // the new widget dictionary
+    pdf_obj* field; // its field in the source
 };
 
-pdf_obj* const kFieldKeys[] = {PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV),
-                               PDF_NAME(Ff), PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q)};
+pdf_obj* const kFieldKeys[] = { PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV), PDF_NAME(Ff),
+    PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q) };
 
-
-pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src, std::vector<pdf_obj*>* annots,
-                         std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
+pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src,
+    std::vector<pdf_obj*>* annots, std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
 {
     static const PageKey keys[] = {
-        {PDF_NAME(Contents), false}, {PDF_NAME(Resources), true}, {PDF_NAME(MediaBox), true},
-        {PDF_NAME(CropBox), true},   {PDF_NAME(BleedBox), false}, {PDF_NAME(TrimBox), false},
-        {PDF_NAME(ArtBox), false},   {PDF_NAME(Rotate), true},    {PDF_NAME(UserUnit), false},
-        {PDF_NAME(Group), false},
+        { PDF_NAME(Contents), false },
+        { PDF_NAME(Resources), true },
+        { PDF_NAME(MediaBox), true },
+        { PDF_NAME(CropBox), true },
+        { PDF_NAME(BleedBox), false },
+        { PDF_NAME(TrimBox), false },
+        { PDF_NAME(ArtBox), false },
+        { PDF_NAME(Rotate), true },
+        { PDF_NAME(UserUnit), false },
+        { PDF_NAME(Group), false },
     };
     pdf_obj* page = pdf_new_dict(c, dst, 12);
     pdf_obj* result = nullptr;
@@ -486,7 +510,8 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
     {
         pdf_dict_put(c, page, PDF_NAME(Type), PDF_NAME(Page));
         for (const PageKey& k : keys) {
-            pdf_obj* v = k.inheritable ? pdf_dict_get_inheritable(c, src, k.key) : pdf_dict_get(c, src, k.key);
+            pdf_obj* v
+                = k.inheritable ? pdf_dict_get_inheritable(c, src, k.key) : pdf_dict_get(c, src, k.key);
             if (v)
                 pdf_dict_put_drop(c, page, k.key, pdf_graft_mapped_object(c, map, v));
         }
@@ -497,8 +522,8 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
         pdf_obj* srcAnnots = pdf_dict_get(c, src, PDF_NAME(Annots));
         const int n = std::min(pdf_array_len(c, srcAnnots), 100000);
         newAnnots = pdf_new_array(c, dst, n);
-        std::vector<std::pair<int, pdf_obj*>> mapped;  // source num -> new dict
-        std::vector<pdf_obj*> ownFields;                // widgets that are fields of their own
+        std::vector<std::pair<int, pdf_obj*>> mapped; // source num -> new dict
+        std::vector<pdf_obj*> ownFields; // widgets that are fields of their own
         for (int i = 0; i < n; ++i) {
             pdf_obj* a = pdf_array_get(c, srcAnnots, i);
             if (!pdf_is_dict(c, a))
@@ -511,8 +536,9 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
             {
                 const bool widget = pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget));
                 pdf_obj* field = widget ? pdf_dict_get(c, a, PDF_NAME(Parent)) : nullptr;
-                const bool kid = pdf_is_dict(c, field) && pdf_is_array(c, pdf_dict_get(c, field, PDF_NAME(Kids))) &&
-                                 !pdf_dict_get(c, a, PDF_NAME(T));
+                const bool kid = pdf_is_dict(c, field)
+                    && pdf_is_array(c, pdf_dict_get(c, field, PDF_NAME(Kids)))
+                    && !pdf_dict_get(c, a, PDF_NAME(T));
                 if (widget && !kid)
                     for (pdf_obj* k : kFieldKeys)
                         if (!pdf_dict_get(c, shallow, k))
@@ -524,7 +550,7 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
                 pdf_dict_del(c, shallow, PDF_NAME(IRT));
                 // Destinations name pages of the source: taken off here and
                 // put back by carryLinks() where the target comes along.
-                CopiedLink link{nullptr, pdf_dict_get(c, a, PDF_NAME(Dest)), false, pdf_to_num(c, a)};
+                CopiedLink link { nullptr, pdf_dict_get(c, a, PDF_NAME(Dest)), false, pdf_to_num(c, a) };
                 pdf_dict_del(c, shallow, PDF_NAME(Dest));
                 pdf_obj* act = pdf_dict_get(c, shallow, PDF_NAME(A));
                 if (pdf_name_eq(c, pdf_dict_get(c, act, PDF_NAME(S)), PDF_NAME(GoTo))) {
@@ -538,14 +564,14 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
                 pdf_obj* ind = pdf_add_object(c, dst, grafted);
                 pdf_dict_put(c, ind, PDF_NAME(P), result);
                 link.copy = ind;
-                links->push_back(link);  // also a link that lost its target on an earlier copy
+                links->push_back(link); // also a link that lost its target on an earlier copy
                 if (kid)
-                    kids->push_back(CopiedKid{ind, field});
+                    kids->push_back(CopiedKid { ind, field });
                 else if (widget)
                     ownFields.push_back(ind);
                 pdf_array_push(c, newAnnots, ind);
-                mapped.push_back({pdf_to_num(c, a), ind});
-                annots->push_back(ind);  // the array keeps it alive; borrowed here
+                mapped.push_back({ pdf_to_num(c, a), ind });
+                annots->push_back(ind); // the array keeps it alive; borrowed here
                 pdf_drop_obj(c, ind);
             }
             fz_always(c)
@@ -553,7 +579,10 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
                 pdf_drop_obj(c, shallow);
                 pdf_drop_obj(c, grafted);
             }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         }
         // Popup <-> parent pairs on the same page.
         auto find = [&](pdf_obj* o) -> pdf_obj* {
@@ -597,9 +626,10 @@ pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
 
 // Every place an object of core came from: itself, then what it was copied
 // from, as the table (arrivals or fieldCopies of core) records.
-std::vector<PageOrigin> originsOf(const Core& core, const std::vector<std::pair<int, std::vector<PageOrigin>>>& table, int num)
+std::vector<PageOrigin> originsOf(
+    const Core& core, const std::vector<std::pair<int, std::vector<PageOrigin>>>& table, int num)
 {
-    std::vector<PageOrigin> all{PageOrigin{core, num}};
+    std::vector<PageOrigin> all { PageOrigin { core, num } };
     for (const auto& [here, from] : table)
         if (here == num) {
             all.insert(all.end(), from.begin(), from.end());
@@ -623,9 +653,18 @@ bool inPageTree(pdf_document* doc, int num)
         return run([&](fz_context* c) {
             pdf_obj* ref = pdf_new_indirect(c, doc, num, 0);
             int index = -1;
-            fz_try(c) { index = pdf_lookup_page_number(c, doc, ref); }
-            fz_always(c) { pdf_drop_obj(c, ref); }
-            fz_catch(c) { index = -1; }
+            fz_try(c)
+            {
+                index = pdf_lookup_page_number(c, doc, ref);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, ref);
+            }
+            fz_catch(c)
+            {
+                index = -1;
+            }
             return index >= 0;
         });
     } catch (const PDFError&) {
@@ -676,7 +715,10 @@ void writeLink(const Core& dst, const PendingLink& link, int pageNum)
             pdf_drop_obj(c, arr);
             pdf_drop_obj(c, annot);
         }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     });
 }
 
@@ -699,7 +741,7 @@ bool targetOf(const Core& src, const CopiedLink& copied, PendingLink* out)
         return false;
     pdf_obj* first = arrayGet(arr, 0);
     int num = objNum(first);
-    if (num <= 0 && isNumber(first)) {  // a page index, as some writers put it
+    if (num <= 0 && isNumber(first)) { // a page index, as some writers put it
         const int index = intOf(first);
         try {
             num = run([&](fz_context* c) { return pdf_to_num(c, pdf_lookup_page_obj(c, doc, index)); });
@@ -771,8 +813,14 @@ void joinFieldCopy(const Core& dst, const Core& src, pdf_graft_map* map, const C
                     field = pdf_add_object(c, doc, fresh);
                     pdf_array_push(c, fields, field);
                 }
-                fz_always(c) { pdf_drop_obj(c, fresh); }
-                fz_catch(c) { fz_rethrow(c); }
+                fz_always(c)
+                {
+                    pdf_drop_obj(c, fresh);
+                }
+                fz_catch(c)
+                {
+                    fz_rethrow(c);
+                }
             }
             pdf_obj* list = pdf_dict_get(c, field, PDF_NAME(Kids));
             if (!pdf_is_array(c, list))
@@ -782,20 +830,29 @@ void joinFieldCopy(const Core& dst, const Core& src, pdf_graft_map* map, const C
             if (fieldNum <= 0)
                 fieldNum = pdf_to_num(c, field);
         }
-        fz_always(c) { pdf_drop_obj(c, field); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, field);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     });
-    if (std::none_of(dst->fieldCopies.begin(), dst->fieldCopies.end(), [&](const auto& e) { return e.first == fieldNum; }))
+    if (std::none_of(dst->fieldCopies.begin(), dst->fieldCopies.end(),
+            [&](const auto& e) { return e.first == fieldNum; }))
         dst->fieldCopies.emplace_back(fieldNum, origins);
 }
 
-}  // namespace
+} // namespace
 
-pdf_obj* copyPageInto(const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots)
+pdf_obj* copyPageInto(
+    const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots)
 {
     std::vector<CopiedLink> links;
     std::vector<CopiedKid> kids;
-    Obj page(run([&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links, &kids); }));
+    Obj page(run(
+        [&](fz_context* c) { return copyPageObjects(c, map, dst->doc, srcPage, annots, &links, &kids); }));
     for (const CopiedKid& k : kids)
         joinFieldCopy(dst, src, map, k);
     const int pageNum = objNum(page.get());
@@ -841,9 +898,10 @@ pdf_obj* formFields(fz_context* c, pdf_document* doc)
     return fields;
 }
 
-}  // namespace mu
+} // namespace mu
 
-struct PDFDocument::GraftCache {
+struct PDFDocument::GraftCache
+{
     std::vector<std::pair<std::weak_ptr<DocCore>, GraftMap>> maps;
 };
 
@@ -859,25 +917,25 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
             other->removePageAtIndex(i);
     }
     const Core src = page->core();
-    std::unique_lock<std::recursive_mutex> a(core_->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
-    if (src == core_)
+    std::unique_lock<std::recursive_mutex> a(m_core->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
+    if (src == m_core)
         a.lock();
     else
         std::lock(a, b);
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
-    if (index < 0 || index > qint64(pages_.size()))
+    if (index < 0 || index > qint64(m_pages.size()))
         throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
-    core_->prepareForEdit();
+    m_core->prepareForEdit();
     flattenPageTree();
-    pdf_document* doc = core_->doc;
+    pdf_document* doc = m_core->doc;
     pdf_obj* obj = page->pageObject();
     std::vector<pdf_obj*> annotDicts;
-    const bool moved = src != core_;
+    const bool moved = src != m_core;
     if (moved) {
-        if (!graftCache_)
-            graftCache_ = std::make_shared<GraftCache>();
-        auto& maps = graftCache_->maps;
+        if (!m_graftCache)
+            m_graftCache = std::make_shared<GraftCache>();
+        auto& maps = m_graftCache->maps;
         std::erase_if(maps, [](const auto& e) { return e.first.expired(); });
         pdf_graft_map* m = nullptr;
         for (auto& [weak, map] : maps)
@@ -889,7 +947,7 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
             maps.emplace_back(src, GraftMap(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); })));
             m = maps.back().second.get();
         }
-        obj = copyPageInto(core_, src, m, obj, &annotDicts);
+        obj = copyPageInto(m_core, src, m, obj, &annotDicts);
     } else {
         obj = keep(obj);
     }
@@ -902,11 +960,11 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
         pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
     });
     {
-        std::lock_guard pl(pagesMutex_);
-        pages_.insert(pages_.begin() + index, page);
+        std::lock_guard pl(m_pagesMutex);
+        m_pages.insert(m_pages.begin() + index, page);
     }
     if (moved) {
-        page->bind(core_, obj, this);
+        page->bind(m_core, obj, this);
         page->rebindAnnotations(annotDicts);
     } else {
         page->setDocument(this);
@@ -916,21 +974,21 @@ void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
 
 std::shared_ptr<PDFPage> PDFDocument::removePageAtIndex(qint64 index)
 {
-    Lock lock(core_->mutex);
-    if (index < 0 || index >= qint64(pages_.size()))
+    Lock lock(m_core->mutex);
+    if (index < 0 || index >= qint64(m_pages.size()))
         throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
     flattenPageTree();
-    pdf_document* doc = core_->doc;
+    pdf_document* doc = m_core->doc;
     run([&](fz_context* c) {
         pdf_obj* pages = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         pdf_obj* kids = pdf_dict_get(c, pages, PDF_NAME(Kids));
         pdf_array_delete(c, kids, int(index));
         pdf_dict_put_int(c, pages, PDF_NAME(Count), pdf_array_len(c, kids));
     });
-    auto page = pages_[size_t(index)];
+    auto page = m_pages[size_t(index)];
     {
-        std::lock_guard pl(pagesMutex_);
-        pages_.erase(pages_.begin() + index);
+        std::lock_guard pl(m_pagesMutex);
+        m_pages.erase(m_pages.begin() + index);
     }
     page->setDocument(nullptr);
     page->changed();
@@ -939,56 +997,66 @@ std::shared_ptr<PDFPage> PDFDocument::removePageAtIndex(qint64 index)
 
 void PDFDocument::exchangePageAtIndex(qint64 a, qint64 b)
 {
-    Lock lock(core_->mutex);
-    const qint64 n = qint64(pages_.size());
+    Lock lock(m_core->mutex);
+    const qint64 n = qint64(m_pages.size());
     if (a < 0 || b < 0 || a >= n || b >= n)
         throw PDFError(PDFError::Range, QStringLiteral("Page index out of range."));
     if (a == b)
         return;
     flattenPageTree();
-    pdf_document* doc = core_->doc;
-    pdf_obj* oa = pages_[size_t(a)]->pageObject();
-    pdf_obj* ob = pages_[size_t(b)]->pageObject();
+    pdf_document* doc = m_core->doc;
+    pdf_obj* oa = m_pages[size_t(a)]->pageObject();
+    pdf_obj* ob = m_pages[size_t(b)]->pageObject();
     run([&](fz_context* c) {
         pdf_obj* kids = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages/Kids");
         pdf_array_put(c, kids, int(a), ob);
         pdf_array_put(c, kids, int(b), oa);
     });
     {
-        std::lock_guard pl(pagesMutex_);
-        std::swap(pages_[size_t(a)], pages_[size_t(b)]);
+        std::lock_guard pl(m_pagesMutex);
+        std::swap(m_pages[size_t(a)], m_pages[size_t(b)]);
     }
-    pages_[size_t(a)]->changed();
-    pages_[size_t(b)]->changed();
+    m_pages[size_t(a)]->changed();
+    m_pages[size_t(b)]->changed();
 }
 
 // ---- security ---------------------------------------------------------------------------
 
-bool PDFDocument::isEncrypted() const { return encrypted_; }
-bool PDFDocument::isLocked() const { return accessLevel_ == 0; }
-int PDFDocument::permissionsStatus() const { return accessLevel_; }
+bool PDFDocument::isEncrypted() const
+{
+    return m_encrypted;
+}
+bool PDFDocument::isLocked() const
+{
+    return m_accessLevel == 0;
+}
+int PDFDocument::permissionsStatus() const
+{
+    return m_accessLevel;
+}
 
 bool PDFDocument::unlockWithPassword(const QString& password)
 {
     int before = 0, after = 0;
     {
-        Lock lock(core_->mutex);
-        if (!encrypted_)
+        Lock lock(m_core->mutex);
+        if (!m_encrypted)
             return true;
-        pdf_document* doc = core_->doc;
+        pdf_document* doc = m_core->doc;
         const QByteArray pw = password.toUtf8();
-        const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, pw.constData()); });
+        const int bits
+            = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, pw.constData()); });
         if (bits == 0 || !(bits & 6))
             return false;
-        before = accessLevel_;
-        after = std::max(accessLevel_, (bits & 4) ? 2 : 1);
-        accessLevel_ = after;
+        before = m_accessLevel;
+        after = std::max(m_accessLevel, (bits & 4) ? 2 : 1);
+        m_accessLevel = after;
         if (before == 0)
             loadPages();
     }
     if (after > before) {
-        if (delegate_)
-            delegate_->documentDidUnlock(*this);
+        if (m_delegate)
+            m_delegate->documentDidUnlock(*this);
         post(PDFNotification::DidUnlock);
     }
     return true;
@@ -996,41 +1064,41 @@ bool PDFDocument::unlockWithPassword(const QString& password)
 
 bool PDFDocument::allowsCopying() const
 {
-    if (accessLevel_ == 2)
+    if (m_accessLevel == 2)
         return true;
-    if (accessLevel_ == 0)
+    if (m_accessLevel == 0)
         return false;
-    Lock lock(core_->mutex);
-    pdf_document* doc = core_->doc;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
     return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_COPY); });
 }
 
 bool PDFDocument::allowsPrinting() const
 {
-    if (accessLevel_ == 2)
+    if (m_accessLevel == 2)
         return true;
-    if (accessLevel_ == 0)
+    if (m_accessLevel == 0)
         return false;
-    Lock lock(core_->mutex);
-    pdf_document* doc = core_->doc;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
     return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
 }
 
 // ---- attributes -------------------------------------------------------------------------
 
 namespace {
-const QString kStringKeys[] = {PDFDocumentAttribute::Title, PDFDocumentAttribute::Author, PDFDocumentAttribute::Subject,
-                               PDFDocumentAttribute::Creator, PDFDocumentAttribute::Producer};
-const QString kDateKeys[] = {PDFDocumentAttribute::CreationDate, PDFDocumentAttribute::ModificationDate};
-}  // namespace
+const QString kStringKeys[] = { PDFDocumentAttribute::Title, PDFDocumentAttribute::Author,
+    PDFDocumentAttribute::Subject, PDFDocumentAttribute::Creator, PDFDocumentAttribute::Producer };
+const QString kDateKeys[] = { PDFDocumentAttribute::CreationDate, PDFDocumentAttribute::ModificationDate };
+} // namespace
 
 QVariantMap PDFDocument::documentAttributes() const
 {
     QVariantMap m;
-    Lock lock(core_->mutex);
+    Lock lock(m_core->mutex);
     if (isLocked())
         return m;
-    pdf_document* doc = core_->doc;
+    pdf_document* doc = m_core->doc;
     pdf_obj* info = run([&](fz_context* c) { return pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Info)); });
     if (!info)
         return m;
@@ -1059,9 +1127,9 @@ QVariantMap PDFDocument::documentAttributes() const
 
 void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
 {
-    Lock lock(core_->mutex);
-    core_->prepareForEdit();
-    pdf_document* doc = core_->doc;
+    Lock lock(m_core->mutex);
+    m_core->prepareForEdit();
+    pdf_document* doc = m_core->doc;
     pdf_obj* info = run([&](fz_context* c) {
         pdf_obj* trailer = pdf_trailer(c, doc);
         pdf_obj* i = pdf_dict_get(c, trailer, PDF_NAME(Info));
@@ -1079,9 +1147,18 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
         const QByteArray k = key.toLatin1(), v = value.toUtf8();
         run([&](fz_context* c) {
             pdf_obj* name = pdf_new_name(c, k.constData());
-            fz_try(c) { pdf_dict_put_text_string(c, info, name, v.constData()); }
-            fz_always(c) { pdf_drop_obj(c, name); }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_try(c)
+            {
+                pdf_dict_put_text_string(c, info, name, v.constData());
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, name);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         });
     };
     for (const QString& k : kStringKeys) {
@@ -1105,32 +1182,41 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
         const int64_t secs = t.toSecsSinceEpoch();
         run([&](fz_context* c) {
             pdf_obj* name = pdf_new_name(c, kk.constData());
-            fz_try(c) { pdf_dict_put_date(c, info, name, secs); }
-            fz_always(c) { pdf_drop_obj(c, name); }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_try(c)
+            {
+                pdf_dict_put_date(c, info, name, secs);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, name);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         });
     }
 }
 
 std::shared_ptr<PDFOutline> PDFDocument::outlineRoot() const
 {
-    Lock lock(core_->mutex);
+    Lock lock(m_core->mutex);
     if (isLocked())
         return nullptr;
-    if (!outlineLoaded_) {
-        outlineLoaded_ = true;
-        outlineRoot_ = PDFOutline::read(const_cast<PDFDocument&>(*this));
+    if (!m_outlineLoaded) {
+        m_outlineLoaded = true;
+        m_outlineRoot = PDFOutline::read(const_cast<PDFDocument&>(*this));
     }
-    return outlineRoot_;
+    return m_outlineRoot;
 }
 
 void PDFDocument::setOutlineRoot(std::shared_ptr<PDFOutline> root)
 {
-    Lock lock(core_->mutex);
-    outlineLoaded_ = true;
-    outlineRoot_ = std::move(root);
-    if (outlineRoot_)
-        outlineRoot_->setDocument(this);
+    Lock lock(m_core->mutex);
+    m_outlineLoaded = true;
+    m_outlineRoot = std::move(root);
+    if (m_outlineRoot)
+        m_outlineRoot->setDocument(this);
 }
 
 // ---- page labels ----------------------------------------------------------------------------
@@ -1141,9 +1227,9 @@ QString roman(qint64 n)
 {
     if (n <= 0 || n >= 40000)
         return QString::number(n);
-    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                                                        {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                                                        {5, "v"},    {4, "iv"},   {1, "i"}};
+    static const std::pair<int, const char*> table[]
+        = { { 1000, "m" }, { 900, "cm" }, { 500, "d" }, { 400, "cd" }, { 100, "c" }, { 90, "xc" },
+              { 50, "l" }, { 40, "xl" }, { 10, "x" }, { 9, "ix" }, { 5, "v" }, { 4, "iv" }, { 1, "i" } };
     QString s;
     for (auto [v, t] : table)
         while (n >= v) {
@@ -1161,12 +1247,12 @@ QString letters(qint64 n)
     return QString(int((n - 1) / 26 + 1), ch);
 }
 
-}  // namespace
+} // namespace
 
 QString PDFDocument::labelForPageIndex(qint64 index) const
 {
-    Lock lock(core_->mutex);
-    pdf_document* doc = core_->doc;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
     // Number tree walk: bounded depth and size, each node once.
     qint64 bestKey = -1;
     pdf_obj* best = nullptr;
@@ -1238,7 +1324,8 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& text, unsigned 
     std::vector<PDFSelection> out;
     if (text.isEmpty())
         return out;
-    const Qt::CaseSensitivity cs = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs
+        = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const auto& p : pages()) {
         const QString s = p->string();
         for (qsizetype i = s.indexOf(text, 0, cs); i >= 0; i = s.indexOf(text, i + text.size(), cs))
@@ -1250,15 +1337,16 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& text, unsigned 
 void PDFDocument::beginFindString(const QString& text, unsigned options)
 {
     cancelFindString();
-    std::lock_guard l(findMutex_);
+    std::lock_guard l(m_findMutex);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto running = std::make_shared<std::atomic<bool>>(true);
-    findCancel_ = cancel;
-    findRunning_ = running;
+    m_findCancel = cancel;
+    m_findRunning = running;
     const auto snapshot = pages();
-    findThread_ = std::thread([this, text, options, cancel, running, snapshot] {
+    m_findThread = std::thread([this, text, options, cancel, running, snapshot] {
         post(PDFNotification::DidBeginFind);
-        const Qt::CaseSensitivity cs = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const Qt::CaseSensitivity cs
+            = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi) {
             QString s;
             try {
@@ -1267,14 +1355,15 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
                 logWarning(QStringLiteral("Find skipped page %1: %2").arg(pi + 1).arg(e.message()));
             }
             if (!text.isEmpty())
-                for (qsizetype i = s.indexOf(text, 0, cs); i >= 0 && !*cancel; i = s.indexOf(text, i + text.size(), cs)) {
+                for (qsizetype i = s.indexOf(text, 0, cs); i >= 0 && !*cancel;
+                     i = s.indexOf(text, i + text.size(), cs)) {
                     const PDFSelection sel(snapshot[pi], i, text.size());
-                    if (delegate_)
-                        delegate_->didMatchString(sel);
+                    if (m_delegate)
+                        m_delegate->didMatchString(sel);
                     if (matchHandler)
                         matchHandler(sel);
                 }
-            post(PDFNotification::DidEndPageFind, {{PDFNotification::PageIndexKey, qint64(pi)}});
+            post(PDFNotification::DidEndPageFind, { { PDFNotification::PageIndexKey, qint64(pi) } });
         }
         post(PDFNotification::DidEndFind);
         *running = false;
@@ -1283,18 +1372,18 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
 
 bool PDFDocument::isFinding() const
 {
-    std::lock_guard l(findMutex_);
-    return findRunning_ && *findRunning_;
+    std::lock_guard l(m_findMutex);
+    return m_findRunning && *m_findRunning;
 }
 
 void PDFDocument::cancelFindString()
 {
     std::thread t;
     {
-        std::lock_guard l(findMutex_);
-        if (findCancel_)
-            *findCancel_ = true;
-        t = std::move(findThread_);
+        std::lock_guard l(m_findMutex);
+        if (m_findCancel)
+            *m_findCancel = true;
+        t = std::move(m_findThread);
     }
     if (t.joinable()) {
         if (t.get_id() == std::this_thread::get_id())
@@ -1308,11 +1397,11 @@ void PDFDocument::waitForFind()
 {
     std::thread t;
     {
-        std::lock_guard l(findMutex_);
-        t = std::move(findThread_);
+        std::lock_guard l(m_findMutex);
+        t = std::move(m_findThread);
     }
     if (t.joinable())
         t.join();
 }
 
-}  // namespace plat
+} // namespace plat

@@ -40,34 +40,37 @@ namespace PDFDocumentAttribute {
 inline const QString Title = QStringLiteral("Title");
 inline const QString Author = QStringLiteral("Author");
 inline const QString Subject = QStringLiteral("Subject");
-inline const QString Keywords = QStringLiteral("Keywords");  // QStringList
+inline const QString Keywords = QStringLiteral("Keywords"); // QStringList
 inline const QString Creator = QStringLiteral("Creator");
 inline const QString Producer = QStringLiteral("Producer");
-inline const QString CreationDate = QStringLiteral("CreationDate");  // QDateTime
-inline const QString ModificationDate = QStringLiteral("ModDate");   // QDateTime
-}  // namespace PDFDocumentAttribute
+inline const QString CreationDate = QStringLiteral("CreationDate"); // QDateTime
+inline const QString ModificationDate = QStringLiteral("ModDate"); // QDateTime
+} // namespace PDFDocumentAttribute
 
 // The document's delegate (the program's open document object).
-class PDFDocumentDelegate {
+class PDFDocumentDelegate
+{
 public:
     virtual ~PDFDocumentDelegate() = default;
     // Class name to instantiate for a platform annotation class name.
     virtual QString classForAnnotationClass(const QString& platformClass) { return platformClass; }
-    virtual void documentDidUnlock(PDFDocument&) {}
+    virtual void documentDidUnlock(PDFDocument&) { }
     // One call per match of beginFindString(); on the find thread.
-    virtual void didMatchString(const PDFSelection&) {}
+    virtual void didMatchString(const PDFSelection&) { }
 };
 
 // Options of writeToFile(); see there for how passwords combine.
-struct PDFWriteOptions {
+struct PDFWriteOptions
+{
     QString ownerPassword;
     QString userPassword;
     bool allowsCopying = true;
     bool allowsPrinting = true;
-    bool garbageCollect = true;  // drop objects nothing refers to any more
+    bool garbageCollect = true; // drop objects nothing refers to any more
 };
 
-class PDFDocument : public std::enable_shared_from_this<PDFDocument> {
+class PDFDocument : public std::enable_shared_from_this<PDFDocument>
+{
 public:
     // An empty document (no pages).
     PDFDocument();
@@ -84,11 +87,11 @@ public:
     void readFile(const QString& path);
     void readData(const QByteArray& data);
 
-    QString path() const { return path_; }
-    bool wasRepaired() const { return repaired_; }
+    QString path() const { return m_path; }
+    bool wasRepaired() const { return m_repaired; }
 
-    void setDelegate(PDFDocumentDelegate* delegate) { delegate_ = delegate; }
-    PDFDocumentDelegate* delegate() const { return delegate_; }
+    void setDelegate(PDFDocumentDelegate* delegate) { m_delegate = delegate; }
+    PDFDocumentDelegate* delegate() const { return m_delegate; }
 
     // The page class of this document: every page the document makes.
     virtual std::shared_ptr<PDFPage> createPage();
@@ -100,7 +103,7 @@ public:
     // nullptr out of range. (A malformed page tree that claimed to be flat is
     // read again when its first page is asked for, and may then hold fewer pages.)
     std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
-    qint64 indexForPage(const PDFPage* page) const;           // PDFNotFound when absent
+    qint64 indexForPage(const PDFPage* page) const; // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
     // Inserts that very page object (from this document, another one, a copy
     // or none); its annotations come along. Throws PDFError on a bad index.
@@ -160,8 +163,8 @@ public:
     QByteArray dataRepresentation(const PDFWriteOptions& options = {});
 
     // ---- for the PDF layer ------------------------------------------------------
-    std::shared_ptr<mu::DocCore> core() const { return core_; }
-    // Ensures the page tree is one flat /Kids array matching pages_ (under lock).
+    std::shared_ptr<mu::DocCore> core() const { return m_core; }
+    // Ensures the page tree is one flat /Kids array matching m_pages (under lock).
     void flattenPageTree();
     // Posts a notification with this document as sender (default centre).
     void post(const QString& name, const QVariantMap& userInfo = {});
@@ -174,33 +177,33 @@ private:
     void dropLazyRefs();
     void finishFind();
 
-    std::shared_ptr<mu::DocCore> core_;
-    // Page objects; null until first asked for, when lazyRefs_ holds the
+    std::shared_ptr<mu::DocCore> m_core;
+    // Page objects; null until first asked for, when m_lazyRefs holds the
     // page's reference instead (a flat tree read without parsing every page).
-    // Changes of pages_ hold the document lock and pagesMutex_ (in that
+    // Changes of m_pages hold the document lock and m_pagesMutex (in that
     // order); readers hold either, so looking up a page that is already made
     // never waits for the document lock.
-    std::vector<std::shared_ptr<PDFPage>> pages_;
-    mutable std::mutex pagesMutex_;
-    std::vector<pdf_obj*> lazyRefs_;
-    bool treeIsFlat_ = false;
-    QString path_;
-    bool repaired_ = false;
-    bool encrypted_ = false;
-    int accessLevel_ = 2;  // 0 locked, 1 user, 2 owner
-    PDFDocumentDelegate* delegate_ = nullptr;
-    mutable std::shared_ptr<PDFOutline> outlineRoot_;
-    mutable bool outlineLoaded_ = false;  // read from the file on first use
+    std::vector<std::shared_ptr<PDFPage>> m_pages;
+    mutable std::mutex m_pagesMutex;
+    std::vector<pdf_obj*> m_lazyRefs;
+    bool m_treeIsFlat = false;
+    QString m_path;
+    bool m_repaired = false;
+    bool m_encrypted = false;
+    int m_accessLevel = 2; // 0 locked, 1 user, 2 owner
+    PDFDocumentDelegate* m_delegate = nullptr;
+    mutable std::shared_ptr<PDFOutline> m_outlineRoot;
+    mutable bool m_outlineLoaded = false; // read from the file on first use
 
     // Graft maps of recent source documents: shared resources (fonts,
     // images) of pages moved in one after another are copied once.
     struct GraftCache;
-    std::shared_ptr<GraftCache> graftCache_;
+    std::shared_ptr<GraftCache> m_graftCache;
 
-    std::thread findThread_;
-    std::shared_ptr<std::atomic<bool>> findCancel_;
-    std::shared_ptr<std::atomic<bool>> findRunning_;
-    mutable std::mutex findMutex_;
+    std::thread m_findThread;
+    std::shared_ptr<std::atomic<bool>> m_findCancel;
+    std::shared_ptr<std::atomic<bool>> m_findRunning;
+    mutable std::mutex m_findMutex;
 };
 
-}  // namespace plat
+} // namespace plat

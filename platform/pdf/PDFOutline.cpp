@@ -14,27 +14,27 @@ using namespace mu;
 namespace {
 constexpr int kMaxOutlineItems = 100000;
 constexpr int kMaxOutlineDepth = 64;
-}  // namespace
+} // namespace
 
 PDFDestination PDFOutline::destination() const
 {
-    if (destination_.isValid())
-        return destination_;
-    if (auto g = std::dynamic_pointer_cast<PDFActionGoTo>(action_))
+    if (m_destination.isValid())
+        return m_destination;
+    if (auto g = std::dynamic_pointer_cast<PDFActionGoTo>(m_action))
         return g->destination();
     return {};
 }
 
 void PDFOutline::setDestination(const PDFDestination& destination)
 {
-    destination_ = destination;
-    action_.reset();
+    m_destination = destination;
+    m_action.reset();
 }
 
 void PDFOutline::setAction(const std::shared_ptr<PDFAction>& action)
 {
-    action_ = action ? action->copy() : nullptr;
-    destination_ = {};
+    m_action = action ? action->copy() : nullptr;
+    m_destination = {};
 }
 
 qint64 PDFOutline::index() const
@@ -42,17 +42,17 @@ qint64 PDFOutline::index() const
     auto p = parent();
     if (!p)
         return PDFNotFound;
-    for (size_t i = 0; i < p->children_.size(); ++i)
-        if (p->children_[i].get() == this)
+    for (size_t i = 0; i < p->m_children.size(); ++i)
+        if (p->m_children[i].get() == this)
             return qint64(i);
     return PDFNotFound;
 }
 
 std::shared_ptr<PDFOutline> PDFOutline::childAtIndex(qint64 index) const
 {
-    if (index < 0 || index >= qint64(children_.size()))
+    if (index < 0 || index >= qint64(m_children.size()))
         return nullptr;
-    return children_[size_t(index)];
+    return m_children[size_t(index)];
 }
 
 void PDFOutline::insertChild(const std::shared_ptr<PDFOutline>& child, qint64 index)
@@ -61,7 +61,7 @@ void PDFOutline::insertChild(const std::shared_ptr<PDFOutline>& child, qint64 in
         return;
     for (const PDFOutline* a = this; a; a = a->parent().get())
         if (a == child.get())
-            return;  // an item cannot become its own descendant
+            return; // an item cannot become its own descendant
     auto keep = child;
     if (child->parent().get() == this) {
         const qint64 old = child->index();
@@ -69,10 +69,10 @@ void PDFOutline::insertChild(const std::shared_ptr<PDFOutline>& child, qint64 in
             --index;
     }
     child->removeFromParent();
-    if (index < 0 || index > qint64(children_.size()))
-        index = qint64(children_.size());
-    children_.insert(children_.begin() + index, keep);
-    keep->parent_ = weak_from_this();
+    if (index < 0 || index > qint64(m_children.size()))
+        index = qint64(m_children.size());
+    m_children.insert(m_children.begin() + index, keep);
+    keep->m_parent = weak_from_this();
 }
 
 void PDFOutline::removeFromParent()
@@ -81,8 +81,8 @@ void PDFOutline::removeFromParent()
     if (!p)
         return;
     auto self = shared_from_this();
-    std::erase(p->children_, self);
-    parent_.reset();
+    std::erase(p->m_children, self);
+    m_parent.reset();
 }
 
 PDFDocument* PDFOutline::document() const
@@ -90,7 +90,7 @@ PDFDocument* PDFOutline::document() const
     const PDFOutline* o = this;
     for (int i = 0; i < 100000 && o->parent(); ++i)
         o = o->parent().get();
-    return o->document_;
+    return o->m_document;
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -102,7 +102,8 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
     pdf_document* doc = c->doc;
     pdf_obj* outlines = nullptr;
     try {
-        outlines = run([&](fz_context* cc) { return pdf_dict_getp(cc, pdf_trailer(cc, doc), "Root/Outlines"); });
+        outlines
+            = run([&](fz_context* cc) { return pdf_dict_getp(cc, pdf_trailer(cc, doc), "Root/Outlines"); });
     } catch (const PDFError& e) {
         logWarning(QStringLiteral("The outline cannot be read: %1").arg(e.message()));
         return nullptr;
@@ -112,17 +113,18 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
     PageResolver pages;
     pages.document = &document;
     auto root = std::make_shared<PDFOutline>();
-    root->document_ = &document;
+    root->m_document = &document;
     std::unordered_set<int> seen;
     seen.insert(objNum(outlines));
     int count = 0;
-    struct Frame {
+    struct Frame
+    {
         std::shared_ptr<PDFOutline> parent;
         pdf_obj* next;
         int depth;
     };
     std::vector<Frame> stack;
-    stack.push_back({root, dget(outlines, PDF_NAME(First)), 0});
+    stack.push_back({ root, dget(outlines, PDF_NAME(First)), 0 });
     try {
         while (!stack.empty() && count < kMaxOutlineItems) {
             Frame& f = stack.back();
@@ -134,25 +136,27 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
             const int num = objNum(item);
             if (num > 0 && !seen.insert(num).second) {
                 // A loop in the file: stop this list here.
-                logWarning(QStringLiteral("The outline refers to item %1 twice; the rest of its list is skipped.").arg(num));
+                logWarning(
+                    QStringLiteral("The outline refers to item %1 twice; the rest of its list is skipped.")
+                        .arg(num));
                 stack.pop_back();
                 continue;
             }
             f.next = dget(item, PDF_NAME(Next));
             ++count;
             auto o = std::make_shared<PDFOutline>();
-            o->label_ = textOf(dget(item, PDF_NAME(Title)));
-            o->open_ = intOf(dget(item, PDF_NAME(Count))) > 0;
+            o->m_label = textOf(dget(item, PDF_NAME(Title)));
+            o->m_open = intOf(dget(item, PDF_NAME(Count))) > 0;
             if (pdf_obj* a = dget(item, PDF_NAME(A)))
-                o->action_ = readAction(doc, a, pages);
+                o->m_action = readAction(doc, a, pages);
             else if (pdf_obj* d = dget(item, PDF_NAME(Dest)))
-                o->destination_ = readDestination(doc, d, pages);
-            o->parent_ = f.parent;
-            f.parent->children_.push_back(o);
+                o->m_destination = readDestination(doc, d, pages);
+            o->m_parent = f.parent;
+            f.parent->m_children.push_back(o);
             const int depth = f.depth;
             pdf_obj* first = dget(item, PDF_NAME(First));
             if (first && depth + 1 < kMaxOutlineDepth)
-                stack.push_back({o, first, depth + 1});
+                stack.push_back({ o, first, depth + 1 });
         }
     } catch (const PDFError& e) {
         logWarning(QStringLiteral("The outline was read in part: %1").arg(e.message()));
@@ -164,7 +168,8 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
 
 namespace {
 
-struct Writer {
+struct Writer
+{
     pdf_document* doc;
     const std::vector<std::shared_ptr<PDFPage>>& pages;
 
@@ -189,7 +194,7 @@ struct Writer {
             pdf_obj* arr = pdf_new_array(c, doc, 5);
             pdf_array_push(c, arr, page);
             pdf_array_push_name(c, arr, "XYZ");
-            for (double v : {p.x(), p.y(), z}) {
+            for (double v : { p.x(), p.y(), z }) {
                 if (PDFDestination::isUnspecified(v))
                     pdf_array_push(c, arr, PDF_NULL);
                 else
@@ -244,11 +249,13 @@ struct Writer {
     }
 };
 
-}  // namespace
+} // namespace
 
-void PDFOutline::write(const PDFOutline* root, const std::vector<std::shared_ptr<PDFPage>>& pages, pdf_document* target)
+void PDFOutline::write(
+    const PDFOutline* root, const std::vector<std::shared_ptr<PDFPage>>& pages, pdf_document* target)
 {
-    pdf_obj* catalog = run([&](fz_context* c) { return pdf_dict_get(c, pdf_trailer(c, target), PDF_NAME(Root)); });
+    pdf_obj* catalog
+        = run([&](fz_context* c) { return pdf_dict_get(c, pdf_trailer(c, target), PDF_NAME(Root)); });
     if (!isDict(catalog))
         return;
     ddel(catalog, PDF_NAME(Outlines));
@@ -257,10 +264,10 @@ void PDFOutline::write(const PDFOutline* root, const std::vector<std::shared_ptr
     Obj top(run([&](fz_context* c) { return pdf_add_new_dict(c, target, 4); }));
     pdf_obj* t = top.get();
     run([&](fz_context* c) { pdf_dict_put(c, t, PDF_NAME(Type), PDF_NAME(Outlines)); });
-    Writer w{target, pages};
+    Writer w { target, pages };
     const int visible = w.children(*root, t, 0);
     dputInt(t, PDF_NAME(Count), visible);
     run([&](fz_context* c) { pdf_dict_put(c, catalog, PDF_NAME(Outlines), t); });
 }
 
-}  // namespace plat
+} // namespace plat

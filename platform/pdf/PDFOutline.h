@@ -18,30 +18,31 @@ namespace plat {
 class PDFDocument;
 class PDFPage;
 
-class PDFOutline : public std::enable_shared_from_this<PDFOutline> {
+class PDFOutline : public std::enable_shared_from_this<PDFOutline>
+{
 public:
     PDFOutline() = default;
     virtual ~PDFOutline() = default;
     PDFOutline(const PDFOutline&) = delete;
     PDFOutline& operator=(const PDFOutline&) = delete;
 
-    QString label() const { return label_; }
-    void setLabel(const QString& label) { label_ = label; }
-    bool isOpen() const { return open_; }
-    void setIsOpen(bool open) { open_ = open; }
+    QString label() const { return m_label; }
+    void setLabel(const QString& label) { m_label = label; }
+    bool isOpen() const { return m_open; }
+    void setIsOpen(bool open) { m_open = open; }
 
     // The item's destination: its own, or its go-to action's.
     PDFDestination destination() const;
     // Replaces the action by none and sets the destination.
     void setDestination(const PDFDestination& destination);
-    std::shared_ptr<PDFAction> action() const { return action_ ? action_->copy() : nullptr; }
+    std::shared_ptr<PDFAction> action() const { return m_action ? m_action->copy() : nullptr; }
     // Replaces the destination by none and sets the action.
     void setAction(const std::shared_ptr<PDFAction>& action);
 
-    std::shared_ptr<PDFOutline> parent() const { return parent_.lock(); }
+    std::shared_ptr<PDFOutline> parent() const { return m_parent.lock(); }
     // Index among the parent's children (PDFNotFound for the root).
     qint64 index() const;
-    qint64 numberOfChildren() const { return qint64(children_.size()); }
+    qint64 numberOfChildren() const { return qint64(m_children.size()); }
     std::shared_ptr<PDFOutline> childAtIndex(qint64 index) const;
     // Inserts the item (taking it from its old parent); an index beyond the
     // end appends. Refuses to make an item its own descendant.
@@ -49,7 +50,7 @@ public:
     void removeFromParent();
     // The document of the tree (set on its root).
     PDFDocument* document() const;
-    void setDocument(PDFDocument* document) { document_ = document; }
+    void setDocument(PDFDocument* document) { m_document = document; }
 
     // ---- for the PDF layer ------------------------------------------------------
     // Reads /Root/Outlines (bounded: every object once, limited depth and
@@ -58,16 +59,17 @@ public:
     // Replaces the outline of target (a copy of the document with the same
     // pages in the same order) by the tree; pages maps target page indices to
     // our pages. A null root removes the outline.
-    static void write(const PDFOutline* root, const std::vector<std::shared_ptr<PDFPage>>& pages, pdf_document* target);
+    static void write(
+        const PDFOutline* root, const std::vector<std::shared_ptr<PDFPage>>& pages, pdf_document* target);
 
 private:
-    QString label_;
-    bool open_ = false;
-    PDFDestination destination_;
-    std::shared_ptr<PDFAction> action_;
-    std::weak_ptr<PDFOutline> parent_;
-    std::vector<std::shared_ptr<PDFOutline>> children_;
-    PDFDocument* document_ = nullptr;
+    QString m_label;
+    bool m_open = false;
+    PDFDestination m_destination;
+    std::shared_ptr<PDFAction> m_action;
+    std::weak_ptr<PDFOutline> m_parent;
+    std::vector<std::shared_ptr<PDFOutline>> m_children;
+    PDFDocument* m_document = nullptr;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -20,7 +20,7 @@ using namespace mu;
 
 namespace {
 
-constexpr fz_rect kLetter{0, 0, 612, 792};
+constexpr fz_rect kLetter { 0, 0, 612, 792 };
 
 fz_rect rectOf(fz_context* c, pdf_obj* o)
 {
@@ -29,9 +29,13 @@ fz_rect rectOf(fz_context* c, pdf_obj* o)
     return pdf_to_rect(c, o);
 }
 
-bool usable(fz_rect r) { return !fz_is_empty_rect(r) && std::isfinite(r.x0) && std::isfinite(r.y1); }
+bool usable(fz_rect r)
+{
+    return !fz_is_empty_rect(r) && std::isfinite(r.x0) && std::isfinite(r.y1);
+}
 
-struct Boxes {
+struct Boxes
+{
     fz_rect media, crop, bleed, trim, art;
 };
 
@@ -62,11 +66,16 @@ Boxes readBoxes(fz_context* c, pdf_obj* page)
 fz_rect boxOf(const Boxes& b, PDFDisplayBox box)
 {
     switch (box) {
-    case PDFDisplayBox::Media: return b.media;
-    case PDFDisplayBox::Crop: return b.crop;
-    case PDFDisplayBox::Bleed: return b.bleed;
-    case PDFDisplayBox::Trim: return b.trim;
-    case PDFDisplayBox::Art: return b.art;
+    case PDFDisplayBox::Media:
+        return b.media;
+    case PDFDisplayBox::Crop:
+        return b.crop;
+    case PDFDisplayBox::Bleed:
+        return b.bleed;
+    case PDFDisplayBox::Trim:
+        return b.trim;
+    case PDFDisplayBox::Art:
+        return b.art;
     }
     return b.crop;
 }
@@ -91,24 +100,31 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
     const double w = b.width(), h = b.height();
     QTransform rot;
     switch (rotation) {
-    case 90: rot = QTransform(0, 1, -1, 0, h, 0); break;
-    case 180: rot = QTransform(-1, 0, 0, -1, w, h); break;
-    case 270: rot = QTransform(0, -1, 1, 0, 0, w); break;
-    default: break;
+    case 90:
+        rot = QTransform(0, 1, -1, 0, h, 0);
+        break;
+    case 180:
+        rot = QTransform(-1, 0, 0, -1, w, h);
+        break;
+    case 270:
+        rot = QTransform(0, -1, 1, 0, 0, w);
+        break;
+    default:
+        break;
     }
     return flip * rot;
 }
 
 std::size_t textPageBytes(const TextPage& t)
 {
-    std::size_t n = sizeof(TextPage) + t.chars_.capacity() * sizeof(TextPage::Char) + std::size_t(t.text_.capacity()) * 2 +
-                    t.images_.capacity() * sizeof(QRectF);
-    for (const TextPage::Font& f : t.fonts_)
+    std::size_t n = sizeof(TextPage) + t.m_chars.capacity() * sizeof(TextPage::Char)
+        + std::size_t(t.m_text.capacity()) * 2 + t.m_images.capacity() * sizeof(QRectF);
+    for (const TextPage::Font& f : t.m_fonts)
         n += sizeof f + std::size_t(f.name.size()) * 2;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // ---- lifetime and binding ---------------------------------------------------------
 
@@ -119,10 +135,10 @@ PDFPage::~PDFPage()
     std::shared_ptr<DocCore> core;
     pdf_obj* obj = nullptr;
     {
-        std::lock_guard l(stateMutex_);
+        std::lock_guard l(m_stateMutex);
         forgetCachedLocked();
-        core = core_;
-        obj = obj_;
+        core = m_core;
+        obj = m_obj;
     }
     if (core && obj) {
         Lock lock(core->mutex);
@@ -132,8 +148,8 @@ PDFPage::~PDFPage()
 
 std::shared_ptr<DocCore> PDFPage::core() const
 {
-    std::lock_guard l(stateMutex_);
-    if (!core_) {
+    std::lock_guard l(m_stateMutex);
+    if (!m_core) {
         // A page made without a document: a blank Letter page in a private
         // holding document, created on first use.
         auto* self = const_cast<PDFPage*>(this);
@@ -155,20 +171,23 @@ std::shared_ptr<DocCore> PDFPage::core() const
                 pdf_drop_obj(c, res);
                 fz_drop_buffer(c, contents);
             }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
             return p;
         });
-        self->core_ = holding;
-        self->obj_ = obj;
+        self->m_core = holding;
+        self->m_obj = obj;
     }
-    return core_;
+    return m_core;
 }
 
 pdf_obj* PDFPage::pageObject() const
 {
     core();
-    std::lock_guard l(stateMutex_);
-    return obj_;
+    std::lock_guard l(m_stateMutex);
+    return m_obj;
 }
 
 void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* document)
@@ -176,31 +195,31 @@ void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* doc
     std::shared_ptr<DocCore> oldCore;
     pdf_obj* oldObj = nullptr;
     {
-        std::lock_guard l(stateMutex_);
-        oldCore = core_;
-        oldObj = obj_;
-        core_ = std::move(core);
-        obj_ = obj ? pdf_keep_obj(ctx(), obj) : nullptr;
-        document_ = document;
+        std::lock_guard l(m_stateMutex);
+        oldCore = m_core;
+        oldObj = m_obj;
+        m_core = std::move(core);
+        m_obj = obj ? pdf_keep_obj(ctx(), obj) : nullptr;
+        m_document = document;
         forgetCachedLocked();
     }
     if (oldCore && oldObj) {
         Lock lock(oldCore->mutex);
         pdf_drop_obj(ctx(), oldObj);
     }
-    ++version_;
+    ++m_version;
 }
 
 void PDFPage::setDocument(PDFDocument* document)
 {
-    std::lock_guard l(stateMutex_);
-    document_ = document;
+    std::lock_guard l(m_stateMutex);
+    m_document = document;
 }
 
 PDFDocument* PDFPage::document() const
 {
-    std::lock_guard l(stateMutex_);
-    return document_;
+    std::lock_guard l(m_stateMutex);
+    return m_document;
 }
 
 qint64 PDFPage::index() const
@@ -211,89 +230,90 @@ qint64 PDFPage::index() const
 
 void PDFPage::changed()
 {
-    ++version_;
-    std::lock_guard l(stateMutex_);
+    ++m_version;
+    std::lock_guard l(m_stateMutex);
     forgetCachedLocked();
 }
 
 void PDFPage::forgetCachedLocked()
 {
     PageCache& cache = PageCache::instance();
-    if (auto lists = lists_.lock())
+    if (auto lists = m_lists.lock())
         cache.remove(lists.get());
-    if (auto text = text_.lock())
+    if (auto text = m_text.lock())
         cache.remove(text.get());
-    lists_.reset();
-    text_.reset();
+    m_lists.reset();
+    m_text.reset();
 }
 
 void PDFPage::releaseDisplayLists() const
 {
-    std::lock_guard l(stateMutex_);
-    lists_.reset();
+    std::lock_guard l(m_stateMutex);
+    m_lists.reset();
 }
 
 void PDFPage::invalidate()
 {
     changed();
-    std::lock_guard l(stateMutex_);
-    annotationsLoaded_ = false;
+    std::lock_guard l(m_stateMutex);
+    m_annotationsLoaded = false;
 }
 
 // ---- loading a MuPDF page ---------------------------------------------------------
 
 namespace mu {
 LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
-    {
-        doc_ = core->doc;
-        fz_context* c = ctx();
-        int index = -1;
-        if (hint >= 0 && hint < PDFNotFound) {
-            pdf_obj* at = run([&](fz_context* cc) { return pdf_lookup_page_obj(cc, doc_, int(hint)); });
-            if (at == obj || pdf_to_num(c, at) == pdf_to_num(c, obj))
-                index = int(hint);
-        }
-        if (index < 0) {
-            try {
-                index = run([&](fz_context* cc) { return pdf_lookup_page_number(cc, doc_, obj); });
-            } catch (const PDFError&) {
-                index = -1;
-            }
-        }
-        if (index < 0) {
-            index = run([&](fz_context* cc) {
-                const int n = pdf_count_pages(cc, doc_);
-                pdf_insert_page(cc, doc_, n, obj);
-                return n;
-            });
-            temp_ = index;
-        }
+{
+    m_doc = core->doc;
+    fz_context* c = ctx();
+    int index = -1;
+    if (hint >= 0 && hint < PDFNotFound) {
+        pdf_obj* at = run([&](fz_context* cc) { return pdf_lookup_page_obj(cc, m_doc, int(hint)); });
+        if (at == obj || pdf_to_num(c, at) == pdf_to_num(c, obj))
+            index = int(hint);
+    }
+    if (index < 0) {
         try {
-            page_ = Page(run([&](fz_context* cc) { return pdf_load_page(cc, doc_, index); }));
-        } catch (...) {
-            restore();
-            throw;
+            index = run([&](fz_context* cc) { return pdf_lookup_page_number(cc, m_doc, obj); });
+        } catch (const PDFError&) {
+            index = -1;
         }
     }
+    if (index < 0) {
+        index = run([&](fz_context* cc) {
+            const int n = pdf_count_pages(cc, m_doc);
+            pdf_insert_page(cc, m_doc, n, obj);
+            return n;
+        });
+        m_temp = index;
+    }
+    try {
+        m_page = Page(run([&](fz_context* cc) { return pdf_load_page(cc, m_doc, index); }));
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
 LoadedPage::~LoadedPage()
 {
-    page_.reset();
+    m_page.reset();
     restore();
 }
 
 void LoadedPage::restore()
 {
-        if (temp_ >= 0) {
-            try {
-                run([&](fz_context* cc) { pdf_delete_page(cc, doc_, temp_); });
-            } catch (const PDFError& e) {
-                logWarning(QStringLiteral("Could not take a held page out of the page tree: %1").arg(e.message()));
-            }
-            temp_ = -1;
+    if (m_temp >= 0) {
+        try {
+            run([&](fz_context* cc) { pdf_delete_page(cc, m_doc, m_temp); });
+        } catch (const PDFError& e) {
+            logWarning(
+                QStringLiteral("Could not take a held page out of the page tree: %1").arg(e.message()));
         }
+        m_temp = -1;
     }
+}
 
-}  // namespace mu
+} // namespace mu
 
 QTransform PDFPage::userToMuPDF() const
 {
@@ -309,16 +329,17 @@ QTransform PDFPage::userToMuPDF() const
     return toQt(m);
 }
 
-std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations, bool printing, const RenderCancel* cancel) const
+std::shared_ptr<PageLists> PDFPage::displayLists(
+    bool content, bool annotations, bool printing, const RenderCancel* cancel) const
 {
-    const quint64 ver = version_.load();
+    const quint64 ver = m_version.load();
     std::shared_ptr<PageLists> cached;
     {
-        std::lock_guard l(stateMutex_);
-        cached = lists_.lock();
+        std::lock_guard l(m_stateMutex);
+        cached = m_lists.lock();
     }
-    if (cached && cached->version == ver && cached->printing == printing && (!content || cached->content) &&
-        (!annotations || cached->annotations)) {
+    if (cached && cached->version == ver && cached->printing == printing && (!content || cached->content)
+        && (!annotations || cached->annotations)) {
         // Still alive but pushed out of the cache by others: take it back in.
         if (!PageCache::instance().touch(cached.get()))
             PageCache::instance().insert(cached, cached->contentBytes + cached->annotationBytes);
@@ -334,7 +355,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
         lists->contentBytes = cached->contentBytes;
         lists->annotationBytes = cached->annotationBytes;
     }
-    fz_cookie local{};
+    fz_cookie local {};
     fz_cookie* cookie = cancel ? &cancel->box()->cookie : &local;
     const Core c = core();
     {
@@ -371,7 +392,10 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
                     }
                     fz_close_device(cc, dev);
                 }
-                fz_always(cc) { fz_drop_device(cc, dev); }
+                fz_always(cc)
+                {
+                    fz_drop_device(cc, dev);
+                }
                 fz_catch(cc)
                 {
                     fz_drop_display_list(cc, list);
@@ -395,12 +419,12 @@ std::shared_ptr<PageLists> PDFPage::displayLists(bool content, bool annotations,
     }
     if (cookie->abort)
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
-    std::lock_guard l(stateMutex_);
-    if (version_.load() == ver) {
+    std::lock_guard l(m_stateMutex);
+    if (m_version.load() == ver) {
         // The new entry replaces the page's previous one (it shares its lists).
-        if (auto old = lists_.lock())
+        if (auto old = m_lists.lock())
             PageCache::instance().remove(old.get());
-        lists_ = lists;
+        m_lists = lists;
         PageCache::instance().insert(lists, lists->contentBytes + lists->annotationBytes);
     }
     return lists;
@@ -426,11 +450,21 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
         pdf_obj* obj = pageObject();
         pdf_obj* key = nullptr;
         switch (box) {
-        case PDFDisplayBox::Media: key = PDF_NAME(MediaBox); break;
-        case PDFDisplayBox::Crop: key = PDF_NAME(CropBox); break;
-        case PDFDisplayBox::Bleed: key = PDF_NAME(BleedBox); break;
-        case PDFDisplayBox::Trim: key = PDF_NAME(TrimBox); break;
-        case PDFDisplayBox::Art: key = PDF_NAME(ArtBox); break;
+        case PDFDisplayBox::Media:
+            key = PDF_NAME(MediaBox);
+            break;
+        case PDFDisplayBox::Crop:
+            key = PDF_NAME(CropBox);
+            break;
+        case PDFDisplayBox::Bleed:
+            key = PDF_NAME(BleedBox);
+            break;
+        case PDFDisplayBox::Trim:
+            key = PDF_NAME(TrimBox);
+            break;
+        case PDFDisplayBox::Art:
+            key = PDF_NAME(ArtBox);
+            break;
         }
         const bool remove = bounds.isEmpty() || !bounds.isValid();
         if (remove && box == PDFDisplayBox::Media)
@@ -481,7 +515,10 @@ double PDFPage::userUnit() const
     const Core c = core();
     Lock lock(c->mutex);
     pdf_obj* obj = pageObject();
-    const float u = run([&](fz_context* cc) { return pdf_dict_get(cc, obj, PDF_NAME(UserUnit)) ? pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit)) : 1.0f; });
+    const float u = run([&](fz_context* cc) {
+        return pdf_dict_get(cc, obj, PDF_NAME(UserUnit)) ? pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit))
+                                                         : 1.0f;
+    });
     return (u > 0 && u < 1000) ? u : 1.0;
 }
 
@@ -545,11 +582,11 @@ QImage PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) co
 
 std::shared_ptr<const TextPage> PDFPage::textPage() const
 {
-    const quint64 ver = version_.load();
+    const quint64 ver = m_version.load();
     {
-        std::lock_guard l(stateMutex_);
+        std::lock_guard l(m_stateMutex);
         // The cache entry goes when the page changes, so a live one is current.
-        if (auto text = text_.lock(); text && version_.load() == ver) {
+        if (auto text = m_text.lock(); text && m_version.load() == ver) {
             if (!PageCache::instance().touch(text.get()))
                 PageCache::instance().insert(text, textPageBytes(*text));
             return text;
@@ -572,15 +609,18 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
         LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
         pdf_page* pp = page.get();
         st.reset(run([&](fz_context* cc) {
-            fz_stext_options opts{};
-            opts.flags = FZ_STEXT_PRESERVE_IMAGES;  // for where images lie
+            fz_stext_options opts {};
+            opts.flags = FZ_STEXT_PRESERVE_IMAGES; // for where images lie
             fz_stext_page* text = fz_new_stext_page(cc, pdf_bound_page(cc, pp));
             fz_device* dev = nullptr;
             fz_var(dev);
             fz_try(cc)
             {
                 dev = fz_new_stext_device(cc, text, &opts);
-                fz_try(cc) { pdf_run_page_contents(cc, pp, dev, fz_identity, cookie); }
+                fz_try(cc)
+                {
+                    pdf_run_page_contents(cc, pp, dev, fz_identity, cookie);
+                }
                 fz_catch(cc)
                 {
                     if (fz_caught(cc) == FZ_ERROR_ABORT || fz_caught(cc) == FZ_ERROR_MEMORY)
@@ -589,7 +629,10 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
                 }
                 fz_close_device(cc, dev);
             }
-            fz_always(cc) { fz_drop_device(cc, dev); }
+            fz_always(cc)
+            {
+                fz_drop_device(cc, dev);
+            }
             fz_catch(cc)
             {
                 fz_drop_stext_page(cc, text);
@@ -611,8 +654,8 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
                     for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next)
                         count += 1;
                 }
-        tp->chars_.reserve(count);
-        tp->text_.reserve(qsizetype(count));
+        tp->m_chars.reserve(count);
+        tp->m_text.reserve(qsizetype(count));
     }
     QHash<fz_font*, int> fontIndex;
     int line = 0;
@@ -620,7 +663,7 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
         if (b->type == FZ_STEXT_BLOCK_IMAGE) {
             const QRectF r(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1));
-            tp->images_.push_back(muToUser.mapRect(r.normalized()));
+            tp->m_images.push_back(muToUser.mapRect(r.normalized()));
             continue;
         }
         if (b->type != FZ_STEXT_BLOCK_TEXT)
@@ -629,8 +672,8 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
             if (!ln->first_char)
                 continue;
             if (!first) {
-                tp->text_.append(QLatin1Char('\n'));
-                tp->chars_.push_back(TextPage::Char{});
+                tp->m_text.append(QLatin1Char('\n'));
+                tp->m_chars.push_back(TextPage::Char {});
             }
             first = false;
             for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
@@ -656,45 +699,57 @@ std::shared_ptr<const TextPage> PDFPage::textPage() const
                         f.name = QString::fromUtf8(fz_font_name(c, ch->font));
                         f.bold = fz_font_is_bold(c, ch->font);
                         f.italic = fz_font_is_italic(c, ch->font);
-                        tp->fonts_.push_back(f);
-                        it = fontIndex.insert(ch->font, int(tp->fonts_.size() - 1));
+                        tp->m_fonts.push_back(f);
+                        it = fontIndex.insert(ch->font, int(tp->m_fonts.size() - 1));
                     }
                     info.font = *it;
                 }
                 if (QChar::requiresSurrogates(char32_t(u))) {
-                    tp->text_.append(QChar(QChar::highSurrogate(char32_t(u))));
-                    tp->text_.append(QChar(QChar::lowSurrogate(char32_t(u))));
-                    tp->chars_.push_back(info);
-                    tp->chars_.push_back(info);
+                    tp->m_text.append(QChar(QChar::highSurrogate(char32_t(u))));
+                    tp->m_text.append(QChar(QChar::lowSurrogate(char32_t(u))));
+                    tp->m_chars.push_back(info);
+                    tp->m_chars.push_back(info);
                 } else {
-                    tp->text_.append(QChar(char16_t(u)));
-                    tp->chars_.push_back(info);
+                    tp->m_text.append(QChar(char16_t(u)));
+                    tp->m_chars.push_back(info);
                 }
             }
             ++line;
         }
     }
-    tp->lines_ = line;
-    std::lock_guard l(stateMutex_);
-    if (version_.load() == ver) {
-        if (auto old = text_.lock())
+    tp->m_lines = line;
+    std::lock_guard l(m_stateMutex);
+    if (m_version.load() == ver) {
+        if (auto old = m_text.lock())
             PageCache::instance().remove(old.get());
-        text_ = tp;
+        m_text = tp;
         PageCache::instance().insert(tp, textPageBytes(*tp));
     }
     return tp;
 }
 
-QString PDFPage::string() const { return textPage()->string(); }
-qint64 PDFPage::numberOfCharacters() const { return textPage()->string().size(); }
-QRectF PDFPage::characterBoundsAtIndex(qint64 index) const { return textPage()->boundsOf(index); }
-qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const { return textPage()->indexAtPoint(point); }
+QString PDFPage::string() const
+{
+    return textPage()->string();
+}
+qint64 PDFPage::numberOfCharacters() const
+{
+    return textPage()->string().size();
+}
+QRectF PDFPage::characterBoundsAtIndex(qint64 index) const
+{
+    return textPage()->boundsOf(index);
+}
+qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const
+{
+    return textPage()->indexAtPoint(point);
+}
 
 bool PDFPage::isImageAtPoint(const QPointF& point) const
 {
     const auto text = textPage();
     return std::any_of(text->imageRects().begin(), text->imageRects().end(),
-                       [&](const QRectF& r) { return r.contains(point); });
+        [&](const QRectF& r) { return r.contains(point); });
 }
 
 // ---- selections -------------------------------------------------------------------------
@@ -773,8 +828,8 @@ PDFSelection PDFPage::selectionFromPointToPoint(const QPointF& from, const QPoin
 
 bool PDFPage::annotationsLoaded() const
 {
-    std::lock_guard l(stateMutex_);
-    return annotationsLoaded_;
+    std::lock_guard l(m_stateMutex);
+    return m_annotationsLoaded;
 }
 
 void PDFPage::loadAnnotations() const
@@ -782,8 +837,8 @@ void PDFPage::loadAnnotations() const
     const Core c = core();
     Lock lock(c->mutex);
     {
-        std::lock_guard l(stateMutex_);
-        if (annotationsLoaded_)
+        std::lock_guard l(m_stateMutex);
+        if (m_annotationsLoaded)
             return;
     }
     pdf_obj* obj = pageObject();
@@ -811,36 +866,36 @@ void PDFPage::loadAnnotations() const
         a->bind(c, d, self);
         list.push_back(std::move(a));
     }
-    std::lock_guard l(stateMutex_);
-    annotations_ = std::move(list);
-    annotationsLoaded_ = true;
+    std::lock_guard l(m_stateMutex);
+    m_annotations = std::move(list);
+    m_annotationsLoaded = true;
 }
 
 std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const
 {
     loadAnnotations();
-    std::lock_guard l(stateMutex_);
-    return annotations_;
+    std::lock_guard l(m_stateMutex);
+    return m_annotations;
 }
 
 void PDFPage::rebindAnnotations(const std::vector<pdf_obj*>& dicts)
 {
     std::vector<std::shared_ptr<PDFAnnotation>> list;
     {
-        std::lock_guard l(stateMutex_);
-        if (!annotationsLoaded_)
+        std::lock_guard l(m_stateMutex);
+        if (!m_annotationsLoaded)
             return;
-        list = annotations_;
+        list = m_annotations;
     }
     const Core c = core();
     auto self = shared_from_this();
     if (list.size() != dicts.size()) {
         // The dictionaries did not all come along: reload from the file.
-        std::lock_guard l(stateMutex_);
-        annotationsLoaded_ = false;
+        std::lock_guard l(m_stateMutex);
+        m_annotationsLoaded = false;
         for (auto& a : list)
             a->unbind();
-        annotations_.clear();
+        m_annotations.clear();
         return;
     }
     for (size_t i = 0; i < list.size(); ++i)
@@ -864,7 +919,7 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
         Lock lock(c->mutex);
         c->prepareForEdit();
         pdf_obj* obj = pageObject();
-        pdf_obj* dict = annotation->adoptInto(c);  // a dictionary of this document
+        pdf_obj* dict = annotation->adoptInto(c); // a dictionary of this document
         run([&](fz_context* cc) {
             pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
             if (!pdf_is_array(cc, annots))
@@ -878,11 +933,11 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
         });
         annotation->bind(c, dict, shared_from_this());
         pdf_drop_obj(ctx(), dict);
-        std::lock_guard l(stateMutex_);
-        if (at < 0 || at > qint64(annotations_.size()))
-            annotations_.push_back(annotation);
+        std::lock_guard l(m_stateMutex);
+        if (at < 0 || at > qint64(m_annotations.size()))
+            m_annotations.push_back(annotation);
         else
-            annotations_.insert(annotations_.begin() + at, annotation);
+            m_annotations.insert(m_annotations.begin() + at, annotation);
     }
     changed();
     annotation->annotationWasAdded();
@@ -905,8 +960,8 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
                     pdf_array_delete(cc, annots, i);
         });
         annotation->detachFromPage();
-        std::lock_guard l(stateMutex_);
-        std::erase(annotations_, annotation);
+        std::lock_guard l(m_stateMutex);
+        std::erase(m_annotations, annotation);
     }
     changed();
 }
@@ -921,4 +976,4 @@ void PDFPage::draw(PageCanvas& canvas, PDFDisplayBox box)
             a->draw(canvas, box);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -14,12 +14,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTransform>
-#include <QPainterPath>
-#include <QSizeF>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -43,19 +43,21 @@ class RenderCancel;
 struct PageLists;
 
 // What to render and how.
-struct PDFRenderOptions {
+struct PDFRenderOptions
+{
     PDFDisplayBox box = PDFDisplayBox::Crop;
-    double scale = 1.0;          // device pixels per point
-    bool content = true;         // page content
-    bool annotations = true;     // annotation appearances (display flag honoured)
-    bool transparent = true;     // unpainted paper stays transparent, else white
-    bool opaqueRGB = false;      // QImage::Format_RGB888 on white instead of premultiplied RGBA
-    bool printing = false;       // use the annotations' print flag instead of hidden flag
-    int timeoutMs = 0;           // 0 = no limit
+    double scale = 1.0; // device pixels per point
+    bool content = true; // page content
+    bool annotations = true; // annotation appearances (display flag honoured)
+    bool transparent = true; // unpainted paper stays transparent, else white
+    bool opaqueRGB = false; // QImage::Format_RGB888 on white instead of premultiplied RGBA
+    bool printing = false; // use the annotations' print flag instead of hidden flag
+    int timeoutMs = 0; // 0 = no limit
     const RenderCancel* cancel = nullptr;
 };
 
-class PDFPage : public std::enable_shared_from_this<PDFPage> {
+class PDFPage : public std::enable_shared_from_this<PDFPage>
+{
 public:
     // A blank US Letter page not in any document.
     PDFPage();
@@ -136,19 +138,20 @@ public:
     virtual void draw(PageCanvas& canvas, PDFDisplayBox box);
 
     // Bumped by every change of the page; caches compare it.
-    quint64 version() const { return version_.load(); }
+    quint64 version() const { return m_version.load(); }
     void changed();
 
     // ---- for the PDF layer (and the annotation classes) ----------------------
     std::shared_ptr<mu::DocCore> core() const;
-    pdf_obj* pageObject() const;  // borrowed; valid while the page is bound
+    pdf_obj* pageObject() const; // borrowed; valid while the page is bound
     void bind(std::shared_ptr<mu::DocCore> core, pdf_obj* obj, PDFDocument* document);
     void setDocument(PDFDocument* document);
     // Matrix from user space to MuPDF's page space (y down, crop box origin,
     // rotation applied). Requires the document lock.
     QTransform userToMuPDF() const;
     // Display lists (content, annotations) for the current version.
-    std::shared_ptr<PageLists> displayLists(bool content, bool annotations, bool printing, const RenderCancel* cancel) const;
+    std::shared_ptr<PageLists> displayLists(
+        bool content, bool annotations, bool printing, const RenderCancel* cancel) const;
     // Drops cached lists, text and the annotation list (after structural edits).
     void invalidate();
     // Frees the cached display lists (built again when next needed); views
@@ -161,19 +164,19 @@ public:
 private:
     friend class PDFDocument;
     void loadAnnotations() const;
-    // Drops the cached lists and text (stateMutex_ held).
+    // Drops the cached lists and text (m_stateMutex held).
     void forgetCachedLocked();
 
-    mutable std::mutex stateMutex_;  // guards the fields below (not MuPDF)
-    std::shared_ptr<mu::DocCore> core_;
-    pdf_obj* obj_ = nullptr;
-    PDFDocument* document_ = nullptr;
-    std::atomic<quint64> version_{1};
+    mutable std::mutex m_stateMutex; // guards the fields below (not MuPDF)
+    std::shared_ptr<mu::DocCore> m_core;
+    pdf_obj* m_obj = nullptr;
+    PDFDocument* m_document = nullptr;
+    std::atomic<quint64> m_version { 1 };
     // Held by the page cache (PageCache.h), which bounds their memory.
-    mutable std::weak_ptr<const TextPage> text_;
-    mutable std::weak_ptr<PageLists> lists_;
-    mutable bool annotationsLoaded_ = false;
-    mutable std::vector<std::shared_ptr<PDFAnnotation>> annotations_;
+    mutable std::weak_ptr<const TextPage> m_text;
+    mutable std::weak_ptr<PageLists> m_lists;
+    mutable bool m_annotationsLoaded = false;
+    mutable std::vector<std::shared_ptr<PDFAnnotation>> m_annotations;
 };
 
-}  // namespace plat
+} // namespace plat

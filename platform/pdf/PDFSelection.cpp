@@ -9,15 +9,18 @@ namespace plat {
 PDFSelection::PDFSelection(std::shared_ptr<PDFPage> page, qint64 location, qint64 length)
 {
     if (page && length > 0)
-        ranges_.push_back({std::move(page), location, length});
+        m_ranges.push_back({ std::move(page), location, length });
 }
 
-bool PDFSelection::isEmpty() const { return ranges_.empty(); }
+bool PDFSelection::isEmpty() const
+{
+    return m_ranges.empty();
+}
 
 QString PDFSelection::string() const
 {
     QString s;
-    for (const auto& r : ranges_)
+    for (const auto& r : m_ranges)
         s += r.page->string().mid(r.location, r.length);
     return s;
 }
@@ -25,7 +28,7 @@ QString PDFSelection::string() const
 std::vector<PDFTextRun> PDFSelection::attributedString() const
 {
     std::vector<PDFTextRun> runs;
-    for (const auto& r : ranges_) {
+    for (const auto& r : m_ranges) {
         auto tp = r.page->textPage();
         const qint64 end = std::min<qint64>(r.location + r.length, tp->string().size());
         for (qint64 i = std::max<qint64>(r.location, 0); i < end; ++i) {
@@ -40,8 +43,10 @@ std::vector<PDFTextRun> PDFSelection::attributedString() const
             attrs.fontSize = ch.size;
             attrs.color = QColor::fromRgb(ch.color);
             const bool separator = ch.quad.isEmpty() && !runs.empty();
-            if (!runs.empty() && (separator || (runs.back().fontName == attrs.fontName && runs.back().fontSize == attrs.fontSize &&
-                                                runs.back().color == attrs.color))) {
+            if (!runs.empty()
+                && (separator
+                    || (runs.back().fontName == attrs.fontName && runs.back().fontSize == attrs.fontSize
+                        && runs.back().color == attrs.color))) {
                 runs.back().text += tp->string().at(i);
             } else {
                 attrs.text = tp->string().at(i);
@@ -72,7 +77,7 @@ QString PDFSelection::html() const
 std::vector<std::shared_ptr<PDFPage>> PDFSelection::pages() const
 {
     std::vector<std::shared_ptr<PDFPage>> out;
-    for (const auto& r : ranges_)
+    for (const auto& r : m_ranges)
         if (std::find(out.begin(), out.end(), r.page) == out.end())
             out.push_back(r.page);
     return out;
@@ -81,7 +86,7 @@ std::vector<std::shared_ptr<PDFPage>> PDFSelection::pages() const
 QRectF PDFSelection::boundsForPage(const PDFPage* page) const
 {
     QRectF b;
-    for (const auto& r : ranges_) {
+    for (const auto& r : m_ranges) {
         if (r.page.get() != page)
             continue;
         const QRectF rr = r.page->textPage()->boundsOfRange(r.location, r.length);
@@ -94,7 +99,7 @@ QRectF PDFSelection::boundsForPage(const PDFPage* page) const
 std::vector<PDFSelection> PDFSelection::selectionsByLine() const
 {
     std::vector<PDFSelection> out;
-    for (const auto& r : ranges_) {
+    for (const auto& r : m_ranges) {
         auto tp = r.page->textPage();
         const qint64 end = std::min<qint64>(r.location + r.length, qint64(tp->chars().size()));
         qint64 start = -1;
@@ -102,7 +107,7 @@ std::vector<PDFSelection> PDFSelection::selectionsByLine() const
         for (qint64 i = std::max<qint64>(r.location, 0); i <= end; ++i) {
             const int l = i < end ? tp->chars()[size_t(i)].line : -3;
             if (i < end && l < 0)
-                continue;  // separators belong to no line
+                continue; // separators belong to no line
             if (l != line) {
                 if (start >= 0) {
                     // End of the previous line: the last character of that line.
@@ -110,7 +115,7 @@ std::vector<PDFSelection> PDFSelection::selectionsByLine() const
                     while (e > start && tp->chars()[size_t(e - 1)].line < 0)
                         --e;
                     PDFSelection s(r.page, start, e - start);
-                    s.setColor(color_);
+                    s.setColor(m_color);
                     out.push_back(s);
                 }
                 start = i;
@@ -125,7 +130,7 @@ void PDFSelection::addRange(const Range& r)
 {
     if (!r.page || r.length <= 0)
         return;
-    for (auto& x : ranges_) {
+    for (auto& x : m_ranges) {
         if (x.page != r.page)
             continue;
         const qint64 xe = x.location + x.length, re = r.location + r.length;
@@ -135,22 +140,22 @@ void PDFSelection::addRange(const Range& r)
             return;
         }
     }
-    ranges_.push_back(r);
+    m_ranges.push_back(r);
 }
 
 void PDFSelection::addSelection(const PDFSelection& other)
 {
-    for (const auto& r : other.ranges_)
+    for (const auto& r : other.m_ranges)
         addRange(r);
-    if (!color_.isValid())
-        color_ = other.color_;
+    if (!m_color.isValid())
+        m_color = other.m_color;
 }
 
 void PDFSelection::extendSelectionAtEnd(qint64 characters)
 {
-    if (ranges_.empty() || characters <= 0)
+    if (m_ranges.empty() || characters <= 0)
         return;
-    Range* last = &ranges_.back();
+    Range* last = &m_ranges.back();
     qint64 left = characters;
     const qint64 n = last->page->numberOfCharacters();
     const qint64 room = n - (last->location + last->length);
@@ -165,7 +170,7 @@ void PDFSelection::extendSelectionAtEnd(qint64 characters)
         const qint64 m = next->numberOfCharacters();
         const qint64 t = std::min(m, left);
         if (t > 0)
-            addRange({next, 0, t});
+            addRange({ next, 0, t });
         left -= std::max<qint64>(t, 0);
         if (m == 0)
             continue;
@@ -174,9 +179,9 @@ void PDFSelection::extendSelectionAtEnd(qint64 characters)
 
 void PDFSelection::extendSelectionAtStart(qint64 characters)
 {
-    if (ranges_.empty() || characters <= 0)
+    if (m_ranges.empty() || characters <= 0)
         return;
-    Range& first = ranges_.front();
+    Range& first = m_ranges.front();
     qint64 left = characters;
     const qint64 take = std::min(first.location, left);
     first.location -= take;
@@ -191,10 +196,10 @@ void PDFSelection::extendSelectionAtStart(qint64 characters)
         const qint64 m = prev->numberOfCharacters();
         const qint64 t = std::min(m, left);
         if (t > 0)
-            before.insert(before.begin(), {prev, m - t, t});
+            before.insert(before.begin(), { prev, m - t, t });
         left -= t;
     }
-    ranges_.insert(ranges_.begin(), before.begin(), before.end());
+    m_ranges.insert(m_ranges.begin(), before.begin(), before.end());
 }
 
-}  // namespace plat
+} // namespace plat

@@ -13,7 +13,8 @@ namespace plat {
 class PDFPage;
 
 // One run of selected text with its font, size and colour (from the page).
-struct PDFTextRun {
+struct PDFTextRun
+{
     QString text;
     QString fontName;
     double fontSize = 0;
@@ -22,9 +23,11 @@ struct PDFTextRun {
     bool italic = false;
 };
 
-class PDFSelection {
+class PDFSelection
+{
 public:
-    struct Range {
+    struct Range
+    {
         std::shared_ptr<PDFPage> page;
         qint64 location = 0;
         qint64 length = 0;
@@ -34,7 +37,7 @@ public:
     PDFSelection(std::shared_ptr<PDFPage> page, qint64 location, qint64 length);
 
     bool isEmpty() const;
-    const std::vector<Range>& ranges() const { return ranges_; }
+    const std::vector<Range>& ranges() const { return m_ranges; }
 
     QString string() const;
     std::vector<PDFTextRun> attributedString() const;
@@ -51,13 +54,13 @@ public:
     void extendSelectionAtEnd(qint64 characters);
     void extendSelectionAtStart(qint64 characters);
 
-    QColor color() const { return color_; }
-    void setColor(const QColor& c) { color_ = c; }
+    QColor color() const { return m_color; }
+    void setColor(const QColor& c) { m_color = c; }
 
 private:
     void addRange(const Range& r);
-    std::vector<Range> ranges_;
-    QColor color_;
+    std::vector<Range> m_ranges;
+    QColor m_color;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -14,9 +14,16 @@ enum class PDFDisplayBox { Media = 0, Crop = 1, Bleed = 2, Trim = 3, Art = 4 };
 // The part of a page's content to draw: one of its boxes or, when rect is
 // valid, a rectangle of its user space (a box the page had before it was
 // resized, say).
-struct PDFContentArea {
-    PDFContentArea(PDFDisplayBox b = PDFDisplayBox::Media) : box(b) {}
-    explicit PDFContentArea(const QRectF& r) : rect(r) {}
+struct PDFContentArea
+{
+    PDFContentArea(PDFDisplayBox b = PDFDisplayBox::Media)
+        : box(b)
+    {
+    }
+    explicit PDFContentArea(const QRectF& r)
+        : rect(r)
+    {
+    }
     PDFDisplayBox box = PDFDisplayBox::Media;
     QRectF rect;
 };
@@ -41,6 +48,6 @@ inline const QString DidEndWrite = QStringLiteral("PDFDocumentDidEndWriteNotific
 inline const QString DidUnlock = QStringLiteral("PDFDocumentDidUnlockNotification");
 // User-info keys.
 inline const QString PageIndexKey = QStringLiteral("PDFDocumentPageIndex");
-}  // namespace PDFNotification
+} // namespace PDFNotification
 
-}  // namespace plat
+} // namespace plat

@@ -6,7 +6,7 @@ namespace plat {
 
 PageCache& PageCache::instance()
 {
-    static PageCache* c = new PageCache;  // lives for the process
+    static PageCache* c = new PageCache; // lives for the process
     return *c;
 }
 
@@ -16,27 +16,27 @@ void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes)
         return;
     Items dropped;
     {
-        std::lock_guard l(m_);
-        auto it = index_.find(value.get());
-        if (it != index_.end()) {
-            used_ -= it->second->bytes;
-            dropped.splice(dropped.end(), lru_, it->second);
-            index_.erase(it);
+        std::lock_guard l(m_m);
+        auto it = m_index.find(value.get());
+        if (it != m_index.end()) {
+            m_used -= it->second->bytes;
+            dropped.splice(dropped.end(), m_lru, it->second);
+            m_index.erase(it);
         }
-        lru_.push_front(Item{std::move(value), bytes});
-        index_.emplace(lru_.front().value.get(), lru_.begin());
-        used_ += bytes;
+        m_lru.push_front(Item { std::move(value), bytes });
+        m_index.emplace(m_lru.front().value.get(), m_lru.begin());
+        m_used += bytes;
         trim(dropped);
     }
 }
 
 bool PageCache::touch(const void* value)
 {
-    std::lock_guard l(m_);
-    auto it = index_.find(value);
-    if (it == index_.end())
+    std::lock_guard l(m_m);
+    auto it = m_index.find(value);
+    if (it == m_index.end())
         return false;
-    lru_.splice(lru_.begin(), lru_, it->second);
+    m_lru.splice(m_lru.begin(), m_lru, it->second);
     return true;
 }
 
@@ -44,56 +44,65 @@ void PageCache::remove(const void* value)
 {
     Items dropped;
     {
-        std::lock_guard l(m_);
-        auto it = index_.find(value);
-        if (it == index_.end())
+        std::lock_guard l(m_m);
+        auto it = m_index.find(value);
+        if (it == m_index.end())
             return;
-        used_ -= it->second->bytes;
-        dropped.splice(dropped.end(), lru_, it->second);
-        index_.erase(it);
+        m_used -= it->second->bytes;
+        dropped.splice(dropped.end(), m_lru, it->second);
+        m_index.erase(it);
     }
 }
 
 void PageCache::setLimit(std::size_t bytes)
 {
     Items dropped;
-    std::lock_guard l(m_);
-    limit_ = bytes;
+    std::lock_guard l(m_m);
+    m_limit = bytes;
     trim(dropped);
 }
 
 std::size_t PageCache::limit() const
 {
-    std::lock_guard l(m_);
-    return limit_;
+    std::lock_guard l(m_m);
+    return m_limit;
 }
 
 std::size_t PageCache::bytesInUse() const
 {
-    std::lock_guard l(m_);
-    return used_;
+    std::lock_guard l(m_m);
+    return m_used;
 }
 
 std::size_t PageCache::count() const
 {
-    std::lock_guard l(m_);
-    return lru_.size();
+    std::lock_guard l(m_m);
+    return m_lru.size();
 }
 
 void PageCache::trim(Items& out)
 {
-    while (used_ > limit_ && !lru_.empty()) {
-        auto last = std::prev(lru_.end());
-        used_ -= last->bytes;
-        index_.erase(last->value.get());
-        out.splice(out.end(), lru_, last);
+    while (m_used > m_limit && !m_lru.empty()) {
+        auto last = std::prev(m_lru.end());
+        m_used -= last->bytes;
+        m_index.erase(last->value.get());
+        out.splice(out.end(), m_lru, last);
     }
 }
 
 // ---- the public knobs -------------------------------------------------------------
 
-void Engine::setCacheLimit(std::size_t bytes) { PageCache::instance().setLimit(bytes); }
-std::size_t Engine::cacheLimit() { return PageCache::instance().limit(); }
-std::size_t Engine::cacheInUse() { return PageCache::instance().bytesInUse(); }
+void Engine::setCacheLimit(std::size_t bytes)
+{
+    PageCache::instance().setLimit(bytes);
+}
+std::size_t Engine::cacheLimit()
+{
+    return PageCache::instance().limit();
+}
+std::size_t Engine::cacheInUse()
+{
+    return PageCache::instance().bytesInUse();
+}
 
-}  // namespace plat
+} // namespace plat

@@ -13,7 +13,8 @@
 
 namespace plat {
 
-class PageCache {
+class PageCache
+{
 public:
     static PageCache& instance();
 
@@ -31,7 +32,8 @@ public:
     std::size_t count() const;
 
 private:
-    struct Item {
+    struct Item
+    {
         std::shared_ptr<const void> value;
         std::size_t bytes;
     };
@@ -39,11 +41,11 @@ private:
     // Moves what is over the limit into out (dropped by the caller, unlocked).
     void trim(Items& out);
 
-    mutable std::mutex m_;
-    Items lru_;  // most recently used first
-    std::unordered_map<const void*, Items::iterator> index_;
-    std::size_t used_ = 0;
-    std::size_t limit_ = std::size_t(256) << 20;
+    mutable std::mutex m_m;
+    Items m_lru; // most recently used first
+    std::unordered_map<const void*, Items::iterator> m_index;
+    std::size_t m_used = 0;
+    std::size_t m_limit = std::size_t(256) << 20;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -46,7 +46,10 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
             pdf_run_annot(cc, found, dev, fz_identity, nullptr);
             fz_close_device(cc, dev);
         }
-        fz_always(cc) { fz_drop_device(cc, dev); }
+        fz_always(cc)
+        {
+            fz_drop_device(cc, dev);
+        }
         fz_catch(cc)
         {
             fz_drop_display_list(cc, list);
@@ -85,7 +88,7 @@ QRect roundedPixels(const QRectF& r)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-}  // namespace
+} // namespace
 
 QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const
 {
@@ -94,9 +97,9 @@ QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& de
     auto* image = static_cast<QImage*>(dev);
     if (!canRasteriseInto(*image) || !image->isDetached() || image->devicePixelRatio() != 1.0)
         return nullptr;
-    if (painter_.compositionMode() != QPainter::CompositionMode_SourceOver || painter_.opacity() != 1.0)
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver || m_painter.opacity() != 1.0)
         return nullptr;
-    if (painter_.hasClipping())
+    if (m_painter.hasClipping())
         return nullptr;
     if (!deviceClip.isEmpty() && !isRectangle(deviceClip))
         return nullptr;
@@ -104,18 +107,21 @@ QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& de
 }
 
 ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice)
-    : painter_(painter), userToDevice_(userToDevice)
+    : m_painter(painter)
+    , m_userToDevice(userToDevice)
 {
-    painter_.setWorldTransform(userToDevice_);
+    m_painter.setWorldTransform(m_userToDevice);
 }
 
-QPainter& ScreenPageCanvas::painter() { return painter_; }
-
-void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, bool content, const PDFAnnotation* only,
-                                  const QTransform& pageToUser,
-                                  const QPainterPath& clip)
+QPainter& ScreenPageCanvas::painter()
 {
-    const QTransform toDevice = pageToUser * userToDevice_;
+    return m_painter;
+}
+
+void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, bool content,
+    const PDFAnnotation* only, const QTransform& pageToUser, const QPainterPath& clip)
+{
+    const QTransform toDevice = pageToUser * m_userToDevice;
     QTransform userToMu;
     SharedList list;
     std::shared_ptr<PageLists> lists;
@@ -124,22 +130,22 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         if (!list)
             return;
     } else {
-        lists = page.displayLists(content, !content, false, cancel_);
+        lists = page.displayLists(content, !content, false, m_cancel);
         list = content ? lists->content : lists->annotations;
         userToMu = lists->userToMuPDF;
     }
     QRectF area = toDevice.mapRect(source);
-    QPaintDevice* dev = painter_.device();
+    QPaintDevice* dev = m_painter.device();
     if (dev)
         area = area.intersected(QRectF(0, 0, dev->width(), dev->height()));
-    const QPainterPath deviceClip = clip.isEmpty() ? QPainterPath() : userToDevice_.map(clip);
+    const QPainterPath deviceClip = clip.isEmpty() ? QPainterPath() : m_userToDevice.map(clip);
     if (!clip.isEmpty())
         area = area.intersected(deviceClip.boundingRect());
     QRect pixels = area.toAlignedRect();
     if (pixels.isEmpty())
         return;
-    fz_cookie local{};
-    fz_cookie* cookie = cancel_ ? &cancel_->box()->cookie : &local;
+    fz_cookie local {};
+    fz_cookie* cookie = m_cancel ? &m_cancel->box()->cookie : &local;
 
     // Straight into the target image when nothing of the painter's state
     // needs QPainter: saves a page-sized image and its compositing.
@@ -147,20 +153,23 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         if (!deviceClip.isEmpty())
             pixels &= roundedPixels(deviceClip.boundingRect());
         if (!pixels.isEmpty()) {
-            const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-            rasteriseInto({list.get()}, toFz(muToDevice), *target, pixels, cookie);
+            const QTransform muToDevice
+                = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie);
         }
         return;
     }
 
-    const QTransform muToDevice = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-    const QImage img = rasterise({list.get()}, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
-    painter_.save();
-    painter_.resetTransform();
+    const QTransform muToDevice
+        = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
+    const QImage img
+        = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
+    m_painter.save();
+    m_painter.resetTransform();
     if (!clip.isEmpty())
-        painter_.setClipPath(userToDevice_.map(clip), Qt::IntersectClip);
-    painter_.drawImage(pixels.topLeft(), img);
-    painter_.restore();
+        m_painter.setClipPath(m_userToDevice.map(clip), Qt::IntersectClip);
+    m_painter.drawImage(pixels.topLeft(), img);
+    m_painter.restore();
 }
 
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
@@ -168,8 +177,8 @@ QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
     return area.rect.isValid() ? area.rect : page.boundsForBox(area.box);
 }
 
-void ScreenPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                                   const QPainterPath& clip)
+void ScreenPageCanvas::drawPdfPage(
+    const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath& clip)
 {
     const QRectF source = boundsOfArea(page, area);
     QPainterPath boxClip;
@@ -183,10 +192,14 @@ void ScreenPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, con
 void ScreenPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
 {
     if (auto page = annotation.page())
-        drawRaster(*page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform, QPainterPath());
+        drawRaster(
+            *page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform, QPainterPath());
 }
 
-void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation) { drawAnnotationFlat(annotation, QTransform()); }
+void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
+{
+    drawAnnotationFlat(annotation, QTransform());
+}
 
 QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
 {
@@ -204,4 +217,4 @@ QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double sca
     return img;
 }
 
-}  // namespace plat
+} // namespace plat

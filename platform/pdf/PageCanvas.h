@@ -22,7 +22,8 @@ class RenderCancel;
 // The rectangle of page's user space that area names.
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area);
 
-class PageCanvas {
+class PageCanvas
+{
 public:
     virtual ~PageCanvas() = default;
     // Painter whose world transform maps the page's user space to the target.
@@ -30,8 +31,9 @@ public:
     // Draws page's content (the area, mapped by transform from that page's
     // user space into this canvas's user space, clipped by clip in this
     // canvas's user space when not empty).
-    virtual void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                             const QPainterPath& clip) = 0;
+    virtual void drawPdfPage(
+        const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath& clip)
+        = 0;
     // Draws an annotation's appearance as part of the page (flattened).
     virtual void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) = 0;
     // Draws an annotation as an annotation: on screen its appearance; into a
@@ -43,17 +45,18 @@ public:
 
 // Screen canvas: draws onto an image (or any painter) with a transform from
 // the page's user space to device pixels.
-class ScreenPageCanvas : public PageCanvas {
+class ScreenPageCanvas : public PageCanvas
+{
 public:
     // userToDevice maps the drawn page's user space to the painter's device.
     ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice);
     QPainter& painter() override;
     void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                     const QPainterPath& clip) override;
+        const QPainterPath& clip) override;
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return false; }
-    void setCancel(const RenderCancel* cancel) { cancel_ = cancel; }
+    void setCancel(const RenderCancel* cancel) { m_cancel = cancel; }
 
     // Renders page->draw() onto a new image of the box at the scale (pixels
     // per point) on a white or transparent background.
@@ -61,13 +64,13 @@ public:
 
 private:
     // Draws the content (or annotations) lying in source (page user space).
-    void drawRaster(const PDFPage& page, const QRectF& source, bool content, const PDFAnnotation* onlyAnnotation,
-                    const QTransform& pageToUser, const QPainterPath& clip);
+    void drawRaster(const PDFPage& page, const QRectF& source, bool content,
+        const PDFAnnotation* onlyAnnotation, const QTransform& pageToUser, const QPainterPath& clip);
     // The image to rasterise into directly, or null when QPainter must composite.
     QImage* directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const;
-    QPainter& painter_;
-    QTransform userToDevice_;
-    const RenderCancel* cancel_ = nullptr;
+    QPainter& m_painter;
+    QTransform m_userToDevice;
+    const RenderCancel* m_cancel = nullptr;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -3,20 +3,24 @@
 #include <sys/mman.h>
 
 #include <chrono>
-#include <limits>
-#include <exception>
 #include <condition_variable>
+#include <exception>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <thread>
 
 namespace plat {
 
-RenderCancel::RenderCancel() : d_(std::make_shared<mu::CookieBox>()) {}
+RenderCancel::RenderCancel()
+    : m_d(std::make_shared<mu::CookieBox>())
+{
+}
 
 namespace {
 
-struct MappedBuffer {
+struct MappedBuffer
+{
     void* at;
     size_t size;
 };
@@ -28,15 +32,16 @@ void unmapBuffer(void* info)
     delete b;
 }
 
-}  // namespace
+} // namespace
 
 QImage newTransparentImage(int width, int height)
 {
-    constexpr size_t kMapped = 2u << 20;  // below this, the usual allocation
+    constexpr size_t kMapped = 2u << 20; // below this, the usual allocation
     if (width <= 0 || height <= 0)
         return {};
     const size_t stride = size_t(width) * 4;
-    if (stride > size_t(std::numeric_limits<int>::max()) || size_t(height) > std::numeric_limits<size_t>::max() / stride)
+    if (stride > size_t(std::numeric_limits<int>::max())
+        || size_t(height) > std::numeric_limits<size_t>::max() / stride)
         return {};
     const size_t bytes = stride * size_t(height);
     if (bytes < kMapped) {
@@ -49,17 +54,23 @@ QImage newTransparentImage(int width, int height)
     if (at == MAP_FAILED)
         return {};
 #ifdef MADV_HUGEPAGE
-    madvise(at, bytes, MADV_HUGEPAGE);  // a hint; fine if refused
+    madvise(at, bytes, MADV_HUGEPAGE); // a hint; fine if refused
 #endif
-    auto* info = new MappedBuffer{at, bytes};
-    QImage img(static_cast<uchar*>(at), width, height, qsizetype(stride), QImage::Format_ARGB32_Premultiplied, unmapBuffer,
-               info);
+    auto* info = new MappedBuffer { at, bytes };
+    QImage img(static_cast<uchar*>(at), width, height, qsizetype(stride), QImage::Format_ARGB32_Premultiplied,
+        unmapBuffer, info);
     if (img.isNull())
         unmapBuffer(info);
     return img;
 }
-void RenderCancel::cancel() const { d_->cookie.abort = 1; }
-bool RenderCancel::isCancelled() const { return d_->cookie.abort != 0; }
+void RenderCancel::cancel() const
+{
+    m_d->cookie.abort = 1;
+}
+bool RenderCancel::isCancelled() const
+{
+    return m_d->cookie.abort != 0;
+}
 
 namespace mu {
 namespace {
@@ -67,75 +78,80 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One watchdog thread for all deadlines of the process.
-class Watchdog {
+class Watchdog
+{
 public:
     static Watchdog& instance()
     {
-        static Watchdog* w = new Watchdog;  // lives for the process
+        static Watchdog* w = new Watchdog; // lives for the process
         return *w;
     }
     void add(fz_cookie* c, Clock::time_point t)
     {
-        std::lock_guard l(m_);
-        items_.push_back({c, t});
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { loop(); });
-        cv_.notify_one();
+        std::lock_guard l(m_m);
+        m_items.push_back({ c, t });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { loop(); });
+        m_cv.notify_one();
     }
     void remove(fz_cookie* c)
     {
-        std::lock_guard l(m_);
-        items_.remove_if([c](const Item& i) { return i.cookie == c; });
+        std::lock_guard l(m_m);
+        m_items.remove_if([c](const Item& i) { return i.cookie == c; });
     }
 
 private:
-    struct Item {
+    struct Item
+    {
         fz_cookie* cookie;
         Clock::time_point when;
     };
     void loop()
     {
-        std::unique_lock l(m_);
+        std::unique_lock l(m_m);
         for (;;) {
-            if (items_.empty()) {
-                cv_.wait(l);
+            if (m_items.empty()) {
+                m_cv.wait(l);
                 continue;
             }
-            auto next = items_.front().when;
-            for (const auto& i : items_)
+            auto next = m_items.front().when;
+            for (const auto& i : m_items)
                 next = std::min(next, i.when);
-            cv_.wait_until(l, next);
+            m_cv.wait_until(l, next);
             const auto now = Clock::now();
-            for (auto& i : items_)
+            for (auto& i : m_items)
                 if (i.when <= now)
                     i.cookie->abort = 1;
         }
     }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::list<Item> items_;
-    std::thread thread_;
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    std::list<Item> m_items;
+    std::thread m_thread;
 };
 
-}  // namespace
+} // namespace
 
-Deadline::Deadline(fz_cookie* cookie, int timeoutMs) : cookie_(cookie), active_(timeoutMs > 0 && cookie)
+Deadline::Deadline(fz_cookie* cookie, int timeoutMs)
+    : m_cookie(cookie)
+    , m_active(timeoutMs > 0 && cookie)
 {
-    if (active_) {
+    if (m_active) {
         Watchdog::instance().add(cookie, Clock::now() + std::chrono::milliseconds(timeoutMs));
     }
 }
 
 Deadline::~Deadline()
 {
-    if (active_)
-        Watchdog::instance().remove(cookie_);
+    if (m_active)
+        Watchdog::instance().remove(m_cookie);
 }
 
 namespace {
 
 // Runs the lists with ctm onto pix (drawn over what it holds).
-void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix, fz_cookie* cookie)
+void runListsOnce(
+    const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix, fz_cookie* cookie)
 {
     const fz_rect area = fz_make_rect(0, 0, float(pix->w), float(pix->h));
     for (fz_display_list* list : lists) {
@@ -148,8 +164,14 @@ void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_
                 fz_run_display_list(c, list, dev, ctm, area, cookie);
                 fz_close_device(c, dev);
             }
-            fz_always(c) { fz_drop_device(c, dev); }
-            fz_catch(c) { fz_rethrow(c); }
+            fz_always(c)
+            {
+                fz_drop_device(c, dev);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         });
         if (cookie && cookie->abort)
             throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
@@ -160,13 +182,13 @@ void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_
 // several threads); the top band on the calling thread.
 constexpr qint64 kBandedPixels = 1'500'000;
 
-void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigned char* bits, int stride, int w, int h,
-              bool alpha, bool bgr, fz_cookie* cookie)
+void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigned char* bits, int stride,
+    int w, int h, bool alpha, bool bgr, fz_cookie* cookie)
 {
     auto pixmapOf = [&](unsigned char* at, int rows) {
         return Pixmap(run([&](fz_context* c) {
-            return fz_new_pixmap_with_data(c, bgr ? fz_device_bgr(c) : fz_device_rgb(c), w, rows, nullptr, alpha ? 1 : 0,
-                                           stride, at);
+            return fz_new_pixmap_with_data(
+                c, bgr ? fz_device_bgr(c) : fz_device_rgb(c), w, rows, nullptr, alpha ? 1 : 0, stride, at);
         }));
     };
     static const unsigned cores = std::thread::hardware_concurrency();
@@ -197,21 +219,23 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
         std::rethrow_exception(failed);
 }
 
-}  // namespace
+} // namespace
 
-QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
-                 bool rgb)
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
+    fz_cookie* cookie, bool rgb)
 {
     if (w <= 0 || h <= 0)
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
     if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
-        throw PDFError(PDFError::Limit, QStringLiteral("The requested image of %1 x %2 pixels is too large.").arg(w).arg(h));
+        throw PDFError(PDFError::Limit,
+            QStringLiteral("The requested image of %1 x %2 pixels is too large.").arg(w).arg(h));
     // MuPDF draws straight into the image's memory: premultiplied BGRA is
     // QImage's native ARGB32 layout on a little-endian machine, so painting
     // the result needs no conversion.
     const bool alpha = !rgb;
-    QImage img = alpha && transparent ? newTransparentImage(w, h)
-                                      : QImage(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
+    QImage img = alpha && transparent
+        ? newTransparentImage(w, h)
+        : QImage(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
     if (img.isNull())
         throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
     if (!(alpha && transparent))
@@ -222,11 +246,12 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
 
 bool canRasteriseInto(const QImage& target)
 {
-    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && target.format() == QImage::Format_ARGB32_Premultiplied && !target.isNull();
+    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN && target.format() == QImage::Format_ARGB32_Premultiplied
+        && !target.isNull();
 }
 
-void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target, const QRect& pixels,
-                   fz_cookie* cookie)
+void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
+    const QRect& pixels, fz_cookie* cookie)
 {
     const QRect r = pixels.intersected(target.rect());
     if (r.isEmpty() || !canRasteriseInto(target))
@@ -234,9 +259,9 @@ void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QI
     const int stride = int(target.bytesPerLine());
     unsigned char* bits = target.bits() + qsizetype(r.y()) * stride + qsizetype(r.x()) * 4;
     // ctm maps to pixels.topLeft(); the pixmap starts at r.topLeft().
-    runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits, stride,
-             r.width(), r.height(), true, true, cookie);
+    runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits,
+        stride, r.width(), r.height(), true, true, cookie);
 }
 
-}  // namespace mu
-}  // namespace plat
+} // namespace mu
+} // namespace plat

@@ -11,15 +11,16 @@ namespace mu {
 struct CookieBox;
 }
 
-class RenderCancel {
+class RenderCancel
+{
 public:
     RenderCancel();
     void cancel() const;
     bool isCancelled() const;
-    mu::CookieBox* box() const { return d_.get(); }
+    mu::CookieBox* box() const { return m_d.get(); }
 
 private:
-    std::shared_ptr<mu::CookieBox> d_;
+    std::shared_ptr<mu::CookieBox> m_d;
 };
 
 // A new fully transparent premultiplied ARGB32 image. Page-sized images come
@@ -28,4 +29,4 @@ private:
 // out of memory.
 QImage newTransparentImage(int width, int height);
 
-}  // namespace plat
+} // namespace plat

@@ -10,12 +10,14 @@ namespace plat {
 
 namespace mu {
 
-struct CookieBox {
-    fz_cookie cookie{};
+struct CookieBox
+{
+    fz_cookie cookie {};
 };
 
 // Sets cookie->abort when the time is up (0 = never), for its lifetime.
-class Deadline {
+class Deadline
+{
 public:
     Deadline(fz_cookie* cookie, int timeoutMs);
     ~Deadline();
@@ -23,27 +25,28 @@ public:
     Deadline& operator=(const Deadline&) = delete;
 
 private:
-    fz_cookie* cookie_;
-    bool active_;
+    fz_cookie* m_cookie;
+    bool m_active;
 };
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
 // w x h premultiplied ARGB32 image. Outside any document lock.
 // rgb: an opaque QImage::Format_RGB888 image instead.
-QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent, fz_cookie* cookie,
-                 bool rgb = false);
+QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
+    fz_cookie* cookie, bool rgb = false);
 
 // Whether rasteriseInto() can draw into the image's memory.
 bool canRasteriseInto(const QImage& target);
 // Draws the lists straight over the pixels of target (premultiplied ARGB32),
 // ctm mapping to pixels.topLeft(); nothing outside pixels is touched.
-void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target, const QRect& pixels,
-                   fz_cookie* cookie);
+void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
+    const QRect& pixels, fz_cookie* cookie);
 
-}  // namespace mu
+} // namespace mu
 
 // The display lists of one page version (MuPDF page space).
-struct PageLists {
+struct PageLists
+{
     quint64 version = 0;
     bool printing = false;
     mu::SharedList content;
@@ -54,4 +57,4 @@ struct PageLists {
     std::size_t annotationBytes = 0;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -7,17 +7,17 @@ namespace plat {
 
 QRectF TextPage::boundsOf(qint64 index) const
 {
-    if (index < 0 || index >= qint64(chars_.size()))
+    if (index < 0 || index >= qint64(m_chars.size()))
         return {};
-    return chars_[size_t(index)].quad.boundingRect();
+    return m_chars[size_t(index)].quad.boundingRect();
 }
 
 QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
 {
     QRectF r;
-    const qint64 end = std::min<qint64>(location + length, qint64(chars_.size()));
+    const qint64 end = std::min<qint64>(location + length, qint64(m_chars.size()));
     for (qint64 i = std::max<qint64>(location, 0); i < end; ++i) {
-        const auto& q = chars_[size_t(i)].quad;
+        const auto& q = m_chars[size_t(i)].quad;
         if (!q.isEmpty())
             r = r.isNull() ? q.boundingRect() : r.united(q.boundingRect());
     }
@@ -26,8 +26,8 @@ QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
 
 qint64 TextPage::indexAtPoint(const QPointF& p) const
 {
-    for (size_t i = 0; i < chars_.size(); ++i)
-        if (!chars_[i].quad.isEmpty() && chars_[i].quad.boundingRect().contains(p))
+    for (size_t i = 0; i < m_chars.size(); ++i)
+        if (!m_chars[i].quad.isEmpty() && m_chars[i].quad.boundingRect().contains(p))
             return qint64(i);
     return -1;
 }
@@ -36,13 +36,13 @@ qint64 TextPage::nearestIndex(const QPointF& p) const
 {
     qint64 best = -1;
     double bestD = std::numeric_limits<double>::max();
-    for (size_t i = 0; i < chars_.size(); ++i) {
-        if (chars_[i].quad.isEmpty())
+    for (size_t i = 0; i < m_chars.size(); ++i) {
+        if (m_chars[i].quad.isEmpty())
             continue;
-        const QRectF r = chars_[i].quad.boundingRect();
+        const QRectF r = m_chars[i].quad.boundingRect();
         const double dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
         const double dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
-        const double d = dx * dx + dy * dy * 4;  // prefer the same line
+        const double d = dx * dx + dy * dy * 4; // prefer the same line
         if (d < bestD) {
             bestD = d;
             best = qint64(i);
@@ -53,34 +53,36 @@ qint64 TextPage::nearestIndex(const QPointF& p) const
 
 std::pair<qint64, qint64> TextPage::wordAt(qint64 index) const
 {
-    const qint64 n = text_.size();
+    const qint64 n = m_text.size();
     if (index < 0 || index >= n)
-        return {0, 0};
-    auto isWord = [&](qint64 i) { return text_.at(i).isLetterOrNumber() || text_.at(i).isMark() || text_.at(i).isSurrogate(); };
+        return { 0, 0 };
+    auto isWord = [&](qint64 i) {
+        return m_text.at(i).isLetterOrNumber() || m_text.at(i).isMark() || m_text.at(i).isSurrogate();
+    };
     if (!isWord(index))
-        return {index, index + 1};
+        return { index, index + 1 };
     qint64 b = index, e = index + 1;
     while (b > 0 && isWord(b - 1))
         --b;
     while (e < n && isWord(e))
         ++e;
-    return {b, e};
+    return { b, e };
 }
 
 std::pair<qint64, qint64> TextPage::lineAt(qint64 index) const
 {
-    const qint64 n = qint64(chars_.size());
+    const qint64 n = qint64(m_chars.size());
     if (index < 0 || index >= n)
-        return {0, 0};
-    const int line = chars_[size_t(index)].line;
+        return { 0, 0 };
+    const int line = m_chars[size_t(index)].line;
     if (line < 0)
-        return {index, index + 1};
+        return { index, index + 1 };
     qint64 b = index, e = index + 1;
-    while (b > 0 && chars_[size_t(b - 1)].line == line)
+    while (b > 0 && m_chars[size_t(b - 1)].line == line)
         --b;
-    while (e < n && chars_[size_t(e)].line == line)
+    while (e < n && m_chars[size_t(e)].line == line)
         ++e;
-    return {b, e};
+    return { b, e };
 }
 
-}  // namespace plat
+} // namespace plat

@@ -5,19 +5,21 @@
 
 #include <QColor>
 #include <QPointF>
-#include <algorithm>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace plat {
 
-class TextPage {
+class TextPage
+{
 public:
     // A character's quadrilateral (user space), stored inline.
-    struct Quad {
-        QPointF p[4];  // upper-left, upper-right, lower-right, lower-left as read
+    struct Quad
+    {
+        QPointF p[4]; // upper-left, upper-right, lower-right, lower-left as read
         bool empty = true;
         bool isEmpty() const { return empty; }
         QRectF boundingRect() const
@@ -34,25 +36,27 @@ public:
             return QRectF(QPointF(x0, y0), QPointF(x1, y1));
         }
     };
-    struct Char {
-        Quad quad;        // empty for inserted separators
-        int line = -1;    // running line number on the page
-        int font = -1;    // index into fonts()
+    struct Char
+    {
+        Quad quad; // empty for inserted separators
+        int line = -1; // running line number on the page
+        int font = -1; // index into fonts()
         float size = 0;
         QRgb color = 0;
     };
-    struct Font {
+    struct Font
+    {
         QString name;
         bool bold = false;
         bool italic = false;
     };
 
-    const QString& string() const { return text_; }
-    const std::vector<Char>& chars() const { return chars_; }
-    const std::vector<Font>& fonts() const { return fonts_; }
-    int lineCount() const { return lines_; }
+    const QString& string() const { return m_text; }
+    const std::vector<Char>& chars() const { return m_chars; }
+    const std::vector<Font>& fonts() const { return m_fonts; }
+    int lineCount() const { return m_lines; }
     // Where the content draws images (user space), in drawing order.
-    const std::vector<QRectF>& imageRects() const { return images_; }
+    const std::vector<QRectF>& imageRects() const { return m_images; }
 
     QRectF boundsOf(qint64 index) const;
     QRectF boundsOfRange(qint64 location, qint64 length) const;
@@ -65,11 +69,11 @@ public:
     std::pair<qint64, qint64> lineAt(qint64 index) const;
 
     // For the builder.
-    QString text_;
-    std::vector<Char> chars_;
-    std::vector<Font> fonts_;
-    std::vector<QRectF> images_;
-    int lines_ = 0;
+    QString m_text;
+    std::vector<Char> m_chars;
+    std::vector<Font> m_fonts;
+    std::vector<QRectF> m_images;
+    int m_lines = 0;
 };
 
-}  // namespace plat
+} // namespace plat

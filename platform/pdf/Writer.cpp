@@ -41,113 +41,128 @@ Buffer writeToBuffer(pdf_document* doc, const pdf_write_options& opts)
             pdf_write_document(c, doc, out, const_cast<pdf_write_options*>(&opts));
             fz_close_output(c, out);
         }
-        fz_always(c) { fz_drop_output(c, out); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_always(c)
+        {
+            fz_drop_output(c, out);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     });
     return buf;
 }
 
 // One layer of a written page, in drawing order.
-struct Layer {
+struct Layer
+{
     enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation };
-    explicit Layer(Kind k) : kind(k) {}
+    explicit Layer(Kind k)
+        : kind(k)
+    {
+    }
     Kind kind;
-    int overlayPage = -1;  // Painted: page of the overlay document
+    int overlayPage = -1; // Painted: page of the overlay document
     std::shared_ptr<const PDFPage> page;
     std::shared_ptr<const PDFAnnotation> annotation;
     PDFContentArea area = PDFDisplayBox::Crop;
     QTransform transform;
-    QRectF mediaBox;  // of the written page (Painted)
+    QRectF mediaBox; // of the written page (Painted)
 };
 
 // The canvas the writer hands to PDFPage::draw(): QPainter layers go into one
 // multi-page QPdfWriter document (shared font subsets), the rest is recorded.
-class PdfWriteCanvas : public PageCanvas {
+class PdfWriteCanvas : public PageCanvas
+{
 public:
-    explicit PdfWriteCanvas(QBuffer* out) : out_(out) {}
+    explicit PdfWriteCanvas(QBuffer* out)
+        : m_out(out)
+    {
+    }
     ~PdfWriteCanvas() override { finish(); }
 
     void beginPage(const PDFPage* page, const QRectF& media)
     {
-        current_ = page;
-        media_ = media;
-        layers_.clear();
-        painting_ = false;
+        m_current = page;
+        m_media = media;
+        m_layers.clear();
+        m_painting = false;
     }
     std::vector<Layer> takeLayers()
     {
-        painting_ = false;
-        return std::move(layers_);
+        m_painting = false;
+        return std::move(m_layers);
     }
     void finish()
     {
-        if (painter_) {
-            painter_->end();
-            painter_.reset();
-            writer_.reset();
+        if (m_painter) {
+            m_painter->end();
+            m_painter.reset();
+            m_writer.reset();
         }
     }
-    bool used() const { return overlayPages_ > 0; }
+    bool used() const { return m_overlayPages > 0; }
 
     QPainter& painter() override
     {
-        if (!painting_) {
-            const QPageSize size(media_.size(), QPageSize::Point);
-            if (!writer_) {
-                writer_ = std::make_unique<QPdfWriter>(out_);
-                writer_->setResolution(72);
-                writer_->setPageSize(size);
-                writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
-                painter_ = std::make_unique<QPainter>(writer_.get());
+        if (!m_painting) {
+            const QPageSize size(m_media.size(), QPageSize::Point);
+            if (!m_writer) {
+                m_writer = std::make_unique<QPdfWriter>(m_out);
+                m_writer->setResolution(72);
+                m_writer->setPageSize(size);
+                m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+                m_painter = std::make_unique<QPainter>(m_writer.get());
             } else {
-                writer_->setPageSize(size);
-                writer_->newPage();
+                m_writer->setPageSize(size);
+                m_writer->newPage();
             }
-            painter_->resetTransform();
-            painter_->translate(0, media_.height());
-            painter_->scale(1, -1);
-            painter_->translate(-media_.left(), -media_.top());
-            Layer l{Layer::Painted};
-            l.overlayPage = overlayPages_++;
-            l.mediaBox = media_;
-            layers_.push_back(l);
-            painting_ = true;
+            m_painter->resetTransform();
+            m_painter->translate(0, m_media.height());
+            m_painter->scale(1, -1);
+            m_painter->translate(-m_media.left(), -m_media.top());
+            Layer l { Layer::Painted };
+            l.overlayPage = m_overlayPages++;
+            l.mediaBox = m_media;
+            m_layers.push_back(l);
+            m_painting = true;
         }
-        return *painter_;
+        return *m_painter;
     }
-    void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
+    void drawPdfPage(
+        const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
     {
-        painting_ = false;
-        if (&page == current_ && transform.isIdentity() && !area.rect.isValid()) {
-            layers_.push_back(Layer{Layer::OwnContent});
+        m_painting = false;
+        if (&page == m_current && transform.isIdentity() && !area.rect.isValid()) {
+            m_layers.push_back(Layer { Layer::OwnContent });
             return;
         }
-        Layer l{Layer::ForeignPage};
+        Layer l { Layer::ForeignPage };
         l.page = page.shared_from_this();
         l.area = area;
         l.transform = transform;
-        layers_.push_back(l);
+        m_layers.push_back(l);
     }
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override
     {
-        painting_ = false;
-        Layer l{Layer::FlatAnnotation};
+        m_painting = false;
+        Layer l { Layer::FlatAnnotation };
         l.annotation = annotation.shared_from_this();
         l.transform = transform;
-        layers_.push_back(l);
+        m_layers.push_back(l);
     }
-    void drawAnnotation(const PDFAnnotation&) override {}
+    void drawAnnotation(const PDFAnnotation&) override { }
     bool renderTargetIsExternal() const override { return true; }
 
 private:
-    QBuffer* out_;
-    std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
-    const PDFPage* current_ = nullptr;
-    QRectF media_;
-    std::vector<Layer> layers_;
-    bool painting_ = false;
-    int overlayPages_ = 0;
+    QBuffer* m_out;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    const PDFPage* m_current = nullptr;
+    QRectF m_media;
+    std::vector<Layer> m_layers;
+    bool m_painting = false;
+    int m_overlayPages = 0;
 };
 
 // The matrix that places an appearance (BBox transformed by its Matrix) onto
@@ -157,7 +172,8 @@ fz_matrix appearanceMatrix(fz_rect bbox, fz_matrix matrix, fz_rect rect)
     const fz_rect t = fz_transform_rect(bbox, matrix);
     const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
     const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
-    const fz_matrix a = fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
+    const fz_matrix a
+        = fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
     return fz_concat(matrix, a);
 }
 
@@ -174,8 +190,14 @@ void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
             fz_append_buffer(c, buf, part);
             fz_append_byte(c, buf, '\n');
         }
-        fz_always(c) { fz_drop_buffer(c, part); }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_always(c)
+        {
+            fz_drop_buffer(c, part);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
     };
     if (pdf_is_array(c, contents)) {
         const int n = std::min(pdf_array_len(c, contents), 10000);
@@ -188,7 +210,8 @@ void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
 
 // A Form XObject in dst from a page of another document (its content, box
 // as BBox, matrix), resources grafted with map. New reference.
-pdf_obj* xobjectFromPage(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m)
+pdf_obj* xobjectFromPage(
+    fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m)
 {
     fz_buffer* buf = fz_new_buffer(c, 1024);
     pdf_obj* res = nullptr;
@@ -206,7 +229,10 @@ pdf_obj* xobjectFromPage(fz_context* c, pdf_graft_map* map, pdf_document* dst, p
         fz_drop_buffer(c, buf);
         pdf_drop_obj(c, res);
     }
-    fz_catch(c) { fz_rethrow(c); }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
     return x;
 }
 
@@ -231,18 +257,28 @@ QByteArray addXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* 
 
 pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
 {
-    fz_buffer* b = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size()));
+    fz_buffer* b = fz_new_buffer_from_copied_data(
+        c, reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size()));
     pdf_obj* s = nullptr;
-    fz_try(c) { s = pdf_add_stream(c, doc, b, nullptr, 0); }
-    fz_always(c) { fz_drop_buffer(c, b); }
-    fz_catch(c) { fz_rethrow(c); }
+    fz_try(c)
+    {
+        s = pdf_add_stream(c, doc, b, nullptr, 0);
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, b);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
     return s;
 }
 
 // Names the Form XObject x (a new reference, dropped here) in the page's
 // resources and appends a content stream that draws it, placed by m.
 void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* contents, pdf_obj* x, int* counter,
-                 fz_matrix m = fz_identity)
+    fz_matrix m = fz_identity)
 {
     fz_try(c)
     {
@@ -251,16 +287,23 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
         if (fz_is_identity(m))
             fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
         else
-            fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f, name.constData());
+            fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f,
+                name.constData());
         pdf_array_push_drop(c, contents, smallStream(c, doc, QByteArray(buf)));
     }
-    fz_always(c) { pdf_drop_obj(c, x); }
-    fz_catch(c) { fz_rethrow(c); }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, x);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
 }
 
 // Rewrites page i of the copy from its layers.
 void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& layers, pdf_document* overlay,
-                 pdf_graft_map* overlayMap)
+    pdf_graft_map* overlayMap)
 {
     // Pages with only their own content stay as they are.
     if (layers.size() == 1 && layers[0].kind == Layer::OwnContent)
@@ -346,35 +389,36 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
     run([&](fz_context* c) { pdf_dict_put(c, page, PDF_NAME(Contents), arr); });
 }
 
-}  // namespace
+} // namespace
 
 QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
 {
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
-    post(PDFNotification::DidBeginWrite, {{QStringLiteral("PDFDocumentPageCount"), pageCount()}});
+    post(PDFNotification::DidBeginWrite, { { QStringLiteral("PDFDocumentPageCount"), pageCount() } });
     // 1. An unencrypted copy of the live document, in memory only.
     Buffer snapshot;
     std::vector<std::shared_ptr<PDFPage>> pages;
     {
-        Lock lock(core_->mutex);
-        graftCache_.reset();  // later moves graft afresh (sources may have changed)
+        Lock lock(m_core->mutex);
+        m_graftCache.reset(); // later moves graft afresh (sources may have changed)
         pages = this->pages();
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
-        snapshot = writeToBuffer(core_->doc, o);
+        snapshot = writeToBuffer(m_core->doc, o);
     }
     Core copy = openCore(snapshot.get());
     snapshot.reset();
     pdf_document* doc = copy->doc;
     const int n = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
     if (n != int(pages.size()))
-        throw PDFError(PDFError::Generic, QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
+        throw PDFError(PDFError::Generic,
+            QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
     {
         // The outline tree as edited (when it was read or set at all).
-        Lock lock(core_->mutex);
-        if (outlineLoaded_)
-            PDFOutline::write(outlineRoot_.get(), pages, doc);
+        Lock lock(m_core->mutex);
+        if (m_outlineLoaded)
+            PDFOutline::write(m_outlineRoot.get(), pages, doc);
     }
 
     // 2. Every page draws itself; its own content is a marker, the program's
@@ -386,7 +430,7 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     {
         PdfWriteCanvas canvas(&overlayOut);
         for (size_t i = 0; i < pages.size(); ++i) {
-            post(PDFNotification::DidBeginPageWrite, {{PDFNotification::PageIndexKey, qint64(i)}});
+            post(PDFNotification::DidBeginPageWrite, { { PDFNotification::PageIndexKey, qint64(i) } });
             canvas.beginPage(pages[i].get(), pages[i]->boundsForBox(PDFDisplayBox::Media));
             pages[i]->draw(canvas, PDFDisplayBox::Media);
             layers[i] = canvas.takeLayers();
@@ -400,8 +444,9 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     GraftMap overlayMap;
     if (!overlayBytes.isEmpty()) {
         Buffer ob(run([&](fz_context* c) {
-            return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
-                                                  size_t(overlayBytes.size()));
+            return fz_new_buffer_from_copied_data(c,
+                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
+                size_t(overlayBytes.size()));
         }));
         overlay = openCore(ob.get());
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
@@ -422,7 +467,7 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     QString user = options.userPassword, owner = options.ownerPassword;
     if (!owner.isEmpty() || !user.isEmpty()) {
         if (owner.isEmpty())
-            owner = user;  // someone must be able to change the permissions
+            owner = user; // someone must be able to change the permissions
         const QByteArray u = user.toUtf8(), ow = owner.toUtf8();
         if (u.size() > 127 || ow.size() > 127)
             throw PDFError(PDFError::Range, QStringLiteral("Passwords are limited to 127 bytes."));
@@ -507,10 +552,12 @@ std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
     Core holding = newCore();
     Lock lock(holding->mutex);
     Buffer data(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
+        return fz_new_buffer_from_copied_data(
+            c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
     }));
     fz_buffer* dataPtr = data.get();
-    const QByteArray content = QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(w, 0, 'f', 4).arg(h, 0, 'f', 4).toLatin1();
+    const QByteArray content
+        = QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(w, 0, 'f', 4).arg(h, 0, 'f', 4).toLatin1();
     Obj obj(run([&](fz_context* c) {
         fz_image* img = fz_new_image_from_buffer(c, dataPtr);
         pdf_obj* res = nullptr;
@@ -524,8 +571,8 @@ std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
             res = pdf_new_dict(c, holding->doc, 1);
             pdf_obj* xo = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
             pdf_dict_puts_drop(c, xo, "Im0", ref);
-            contents = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(content.constData()),
-                                                      size_t(content.size()));
+            contents = fz_new_buffer_from_copied_data(
+                c, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
             page = pdf_add_page(c, holding->doc, fz_make_rect(0, 0, float(w), float(h)), 0, res, contents);
             pdf_insert_page(c, holding->doc, 0, page);
         }
@@ -535,7 +582,10 @@ std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
             pdf_drop_obj(c, res);
             fz_drop_buffer(c, contents);
         }
-        fz_catch(c) { fz_rethrow(c); }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
         return page;
     }));
     auto p = Engine::newPage();
@@ -543,4 +593,4 @@ std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
     return p;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -1,13 +1,13 @@
 #include "platform/pdfview/PDFThumbnailView.h"
 
+#include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "platform/pdfview/PDFView.h"
-#include "platform/base/Log.h"
-#include "platform/l10n/Strings.h"
-#include "platform/notify/NotificationCenter.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QDrag>
@@ -31,7 +31,8 @@ QStringList droppedPdfFiles(const QMimeData* data)
     if (!data || !data->hasUrls())
         return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        if (url.isLocalFile()
+            && QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
             files << url.toLocalFile();
     return files;
 }
@@ -68,7 +69,7 @@ void arrangePages(PDFDocument& document, const PageList& order, const PageList& 
             document.removePageAtIndex(qint64(it - current.begin()));
             current.erase(it);
         } else if (page->document()) {
-            continue;  // taken into another document since: it stays there
+            continue; // taken into another document since: it stays there
         }
         document.insertPage(page, qint64(at));
         current.insert(current.begin() + qint64(at), page);
@@ -76,26 +77,27 @@ void arrangePages(PDFDocument& document, const PageList& order, const PageList& 
     }
 }
 
-}  // namespace
+} // namespace
 
 // One drop, as undo and redo see it: the part of the page order that changed,
 // before and after, and the pages the drop moved or brought in.
-struct PDFThumbnailView::PageOrderStep {
+struct PDFThumbnailView::PageOrderStep
+{
     std::weak_ptr<PDFDocument> document;
-    qint64 start = 0;     // the pages before it did not change
-    PageList before;      // the changed part before the drop
-    PageList after;       // and after it
-    PageList arrived;     // pages that were not in the document before
-    PageList placed;      // pages moved or brought in (selected after undo and redo)
+    qint64 start = 0; // the pages before it did not change
+    PageList before; // the changed part before the drop
+    PageList after; // and after it
+    PageList arrived; // pages that were not in the document before
+    PageList placed; // pages moved or brought in (selected after undo and redo)
 };
 
-PDFPagesMimeData::PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document,
-                                   const std::vector<std::shared_ptr<PDFPage>>& pages)
-    : document_(document)
+PDFPagesMimeData::PDFPagesMimeData(
+    const std::shared_ptr<PDFDocument>& document, const std::vector<std::shared_ptr<PDFPage>>& pages)
+    : m_document(document)
 {
     QStringList indices;
     for (const auto& page : pages) {
-        pages_.push_back(page);
+        m_pages.push_back(page);
         indices << QString::number(page->index());
     }
     setData(mimeType(), indices.join(QLatin1Char(' ')).toLatin1());
@@ -104,16 +106,17 @@ PDFPagesMimeData::PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document,
 std::vector<std::shared_ptr<PDFPage>> PDFPagesMimeData::pages() const
 {
     std::vector<std::shared_ptr<PDFPage>> out;
-    for (const auto& w : pages_)
+    for (const auto& w : m_pages)
         if (auto p = w.lock())
             out.push_back(std::move(p));
     return out;
 }
 
-PDFThumbnailView::PDFThumbnailView(QWidget* parent) : QListWidget(parent)
+PDFThumbnailView::PDFThumbnailView(QWidget* parent)
+    : QListWidget(parent)
 {
-    pool_ = new QThreadPool(this);
-    pool_->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
+    m_pool = new QThreadPool(this);
+    m_pool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
     setViewMode(QListView::IconMode);
     setFlow(QListView::TopToBottom);
     setWrapping(false);
@@ -121,87 +124,87 @@ PDFThumbnailView::PDFThumbnailView(QWidget* parent) : QListWidget(parent)
     setMovement(QListView::Static);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setIconSize(thumbSize_);
+    setIconSize(m_thumbSize);
     setAllowsDragging(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         emit selectedPagesChanged();
-        if (syncing_ || !view_)
+        if (m_syncing || !m_view)
             return;
         auto* item = currentItem();
         if (item && item->isSelected()) {
             const int row = this->row(item);
-            if (row >= 0 && row < int(pages_.size()) && view_->currentPage() != pages_[row])
-                view_->goToPage(pages_[row]);
+            if (row >= 0 && row < int(m_pages.size()) && m_view->currentPage() != m_pages[row])
+                m_view->goToPage(m_pages[row]);
         }
     });
 }
 
 PDFThumbnailView::~PDFThumbnailView()
 {
-    for (auto& c : jobs_)
+    for (auto& c : m_jobs)
         c->cancel();
-    pool_->clear();
-    pool_->waitForDone();
+    m_pool->clear();
+    m_pool->waitForDone();
 }
 
 void PDFThumbnailView::setPDFView(PDFView* view)
 {
-    for (const auto& c : connections_)
+    for (const auto& c : m_connections)
         disconnect(c);
-    connections_.clear();
-    view_ = view;
-    if (view_) {
-        connections_ << connect(view_, &PDFView::documentChanged, this, &PDFThumbnailView::reload);
-        connections_ << connect(view_, &PDFView::pageChanged, this, [this] {
-            if (!view_)
+    m_connections.clear();
+    m_view = view;
+    if (m_view) {
+        m_connections << connect(m_view, &PDFView::documentChanged, this, &PDFThumbnailView::reload);
+        m_connections << connect(m_view, &PDFView::pageChanged, this, [this] {
+            if (!m_view)
                 return;
-            auto page = view_->currentPage();
-            auto it = std::find(pages_.begin(), pages_.end(), page);
-            if (it == pages_.end())
+            auto page = m_view->currentPage();
+            auto it = std::find(m_pages.begin(), m_pages.end(), page);
+            if (it == m_pages.end())
                 return;
-            syncing_ = true;
-            setCurrentRow(int(it - pages_.begin()), QItemSelectionModel::ClearAndSelect);
-            syncing_ = false;
+            m_syncing = true;
+            setCurrentRow(int(it - m_pages.begin()), QItemSelectionModel::ClearAndSelect);
+            m_syncing = false;
         });
-        connections_ << connect(view_, &QObject::destroyed, this, [this] { setPDFView(nullptr); });
+        m_connections << connect(m_view, &QObject::destroyed, this, [this] { setPDFView(nullptr); });
     }
     reload();
 }
 
 void PDFThumbnailView::reload()
 {
-    for (auto& c : jobs_)
+    for (auto& c : m_jobs)
         c->cancel();
-    jobs_.clear();
-    images_.clear();
-    syncing_ = true;
+    m_jobs.clear();
+    m_images.clear();
+    m_syncing = true;
     clear();
-    pages_.clear();
-    document_ = view_ ? view_->document() : nullptr;
-    if (document_ && !document_->isLocked()) {
-        pages_ = document_->pages();
-        QPixmap blank(thumbSize_);
+    m_pages.clear();
+    m_document = m_view ? m_view->document() : nullptr;
+    if (m_document && !m_document->isLocked()) {
+        m_pages = m_document->pages();
+        QPixmap blank(m_thumbSize);
         blank.fill(Qt::transparent);
-        for (size_t i = 0; i < pages_.size(); ++i) {
-            auto* item = new QListWidgetItem(QIcon(blank), document_->labelForPageIndex(qint64(i)), this);
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            auto* item = new QListWidgetItem(QIcon(blank), m_document->labelForPageIndex(qint64(i)), this);
             item->setTextAlignment(Qt::AlignHCenter);
         }
-        if (view_) {
-            auto it = std::find(pages_.begin(), pages_.end(), view_->currentPage());
-            if (it != pages_.end())
-                setCurrentRow(int(it - pages_.begin()), QItemSelectionModel::ClearAndSelect);
+        if (m_view) {
+            auto it = std::find(m_pages.begin(), m_pages.end(), m_view->currentPage());
+            if (it != m_pages.end())
+                setCurrentRow(int(it - m_pages.begin()), QItemSelectionModel::ClearAndSelect);
         }
     }
-    syncing_ = false;
+    m_syncing = false;
     viewport()->update();
 }
 
 void PDFThumbnailView::setThumbnailSize(const QSize& size)
 {
     const QSize s(std::clamp(size.width(), 16, 1024), std::clamp(size.height(), 16, 1024));
-    if (s == thumbSize_)
+    if (s == m_thumbSize)
         return;
-    thumbSize_ = s;
+    m_thumbSize = s;
     setIconSize(s);
     reload();
 }
@@ -211,7 +214,10 @@ void PDFThumbnailView::setAllowsMultipleSelection(bool on)
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
-QColor PDFThumbnailView::backgroundColor() const { return viewport()->palette().color(QPalette::Base); }
+QColor PDFThumbnailView::backgroundColor() const
+{
+    return viewport()->palette().color(QPalette::Base);
+}
 
 void PDFThumbnailView::setBackgroundColor(const QColor& color)
 {
@@ -229,20 +235,23 @@ std::vector<std::shared_ptr<PDFPage>> PDFThumbnailView::selectedPages() const
     std::sort(rows.begin(), rows.end());
     std::vector<std::shared_ptr<PDFPage>> out;
     for (int r : rows)
-        if (r >= 0 && r < int(pages_.size()))
-            out.push_back(pages_[r]);
+        if (r >= 0 && r < int(m_pages.size()))
+            out.push_back(m_pages[r]);
     return out;
 }
 
-QImage PDFThumbnailView::thumbnailForPage(const PDFPage* page) const { return images_.value(page); }
+QImage PDFThumbnailView::thumbnailForPage(const PDFPage* page) const
+{
+    return m_images.value(page);
+}
 
 void PDFThumbnailView::paintEvent(QPaintEvent* event)
 {
     QListWidget::paintEvent(event);
-    if (dropIndex_ >= 0 && count() > 0) {
+    if (m_dropIndex >= 0 && count() > 0) {
         // A bar where the pages will go.
-        const bool after = dropIndex_ >= count();
-        const QRect r = visualItemRect(item(after ? count() - 1 : dropIndex_));
+        const bool after = m_dropIndex >= count();
+        const QRect r = visualItemRect(item(after ? count() - 1 : m_dropIndex));
         const bool vertical = flow() == QListView::TopToBottom;
         QPainter p(viewport());
         p.setPen(QPen(palette().color(QPalette::Highlight), 3));
@@ -261,7 +270,7 @@ void PDFThumbnailView::paintEvent(QPaintEvent* event)
 
 void PDFThumbnailView::setAllowsDragging(bool on)
 {
-    allowsDragging_ = on;
+    m_allowsDragging = on;
     setDragEnabled(on);
     setAcceptDrops(on);
     viewport()->setAcceptDrops(on);
@@ -270,12 +279,12 @@ void PDFThumbnailView::setAllowsDragging(bool on)
 
 QMimeData* PDFThumbnailView::mimeDataForPages(const std::vector<std::shared_ptr<PDFPage>>& pages) const
 {
-    return new PDFPagesMimeData(document_, pages);
+    return new PDFPagesMimeData(m_document, pages);
 }
 
 bool PDFThumbnailView::canDropMimeData(const QMimeData* data) const
 {
-    if (!allowsDragging_ || !data || !document_ || document_->isLocked())
+    if (!m_allowsDragging || !data || !m_document || m_document->isLocked())
         return false;
     if (auto* pages = qobject_cast<const PDFPagesMimeData*>(data))
         return !pages->pages().empty();
@@ -285,7 +294,7 @@ bool PDFThumbnailView::canDropMimeData(const QMimeData* data) const
 Qt::DropAction PDFThumbnailView::dropActionFor(const QMimeData* data) const
 {
     auto* pages = qobject_cast<const PDFPagesMimeData*>(data);
-    return pages && pages->document() == document_ ? Qt::MoveAction : Qt::CopyAction;
+    return pages && pages->document() == m_document ? Qt::MoveAction : Qt::CopyAction;
 }
 
 int PDFThumbnailView::dropIndexForPosition(const QPoint& pos) const
@@ -304,19 +313,19 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
 {
     if (!canDropMimeData(data))
         return false;
-    const int n = document_->pageCount();
+    const int n = m_document->pageCount();
     index = std::clamp(index, 0, n);
     std::vector<std::shared_ptr<PDFPage>> placed;
     auto* pagesData = qobject_cast<const PDFPagesMimeData*>(data);
-    const PageList before = document_->pages();
+    const PageList before = m_document->pages();
     QString actionName;
     bool failed = false;
     try {
-        if (pagesData && pagesData->document() == document_) {
+        if (pagesData && pagesData->document() == m_document) {
             // Move within the document: take the pages out, put them back at the index.
             std::vector<qint64> indices;
             for (const auto& page : pagesData->pages()) {
-                const qint64 i = document_->indexForPage(page.get());
+                const qint64 i = m_document->indexForPage(page.get());
                 if (i != PDFNotFound && std::find(indices.begin(), indices.end(), i) == indices.end())
                     indices.push_back(i);
             }
@@ -336,11 +345,11 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
                 return false;
             std::vector<std::shared_ptr<PDFPage>> moving;
             for (qint64 i : indices)
-                moving.push_back(document_->pageAtIndex(i));
+                moving.push_back(m_document->pageAtIndex(i));
             for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-                document_->removePageAtIndex(*it);
+                m_document->removePageAtIndex(*it);
             for (size_t k = 0; k < moving.size(); ++k)
-                document_->insertPage(moving[k], target + qint64(k));
+                m_document->insertPage(moving[k], target + qint64(k));
             placed = moving;
             actionName = plat::tr(kDefaultStringsTable, moving.size() == 1 ? "Move page" : "Move pages");
         } else {
@@ -359,14 +368,15 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
                     for (const auto& page : doc->pages())
                         sources.push_back(page);
                 }
-                actionName = plat::tr(kDefaultStringsTable, keepAlive.size() == 1 ? "Import document" : "Import documents");
+                actionName = plat::tr(
+                    kDefaultStringsTable, keepAlive.size() == 1 ? "Import document" : "Import documents");
             }
             qint64 at = index;
             for (const auto& source : sources) {
                 auto page = source->copy();
                 if (!page)
                     continue;
-                document_->insertPage(page, at++);
+                m_document->insertPage(page, at++);
                 placed.push_back(page);
             }
             if (placed.empty())
@@ -378,10 +388,10 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
         Log::warning(QStringLiteral("Thumbnail drop stopped: %1").arg(QString::fromUtf8(e.what())));
         failed = true;
     }
-    const PageList after = document_->pages();
-    if (undoManager_ && after != before) {
+    const PageList after = m_document->pages();
+    if (m_undoManager && after != before) {
         auto step = std::make_shared<PageOrderStep>();
-        step->document = document_;
+        step->document = m_document;
         size_t start = 0;
         while (start < before.size() && start < after.size() && before[start] == after[start])
             ++start;
@@ -400,7 +410,7 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
             if (!was.count(page.get()))
                 step->arrived.push_back(page);
         step->placed = placed;
-        UndoManager* manager = undoManager_;
+        UndoManager* manager = m_undoManager;
         manager->beginUndoGrouping();
         registerPageOrderStep(manager, this, std::move(step), true);
         manager->setActionName(actionName);
@@ -414,14 +424,20 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
     return true;
 }
 
-UndoManager* PDFThumbnailView::undoManager() const { return undoManager_; }
+UndoManager* PDFThumbnailView::undoManager() const
+{
+    return m_undoManager;
+}
 
-void PDFThumbnailView::setUndoManager(UndoManager* manager) { undoManager_ = manager; }
+void PDFThumbnailView::setUndoManager(UndoManager* manager)
+{
+    m_undoManager = manager;
+}
 
 // Registers the call that takes the document to the step's order before the
 // drop (undoing) or after it; that call registers the opposite one in turn.
 void PDFThumbnailView::registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
-                                             std::shared_ptr<const PageOrderStep> step, bool undoing)
+    std::shared_ptr<const PageOrderStep> step, bool undoing)
 {
     auto* target = step->document.lock().get();
     manager->registerUndo(target, [manager, view, step, undoing] {
@@ -446,32 +462,33 @@ void PDFThumbnailView::registerPageOrderStep(UndoManager* manager, QPointer<PDFT
         try {
             arrangePages(*document, order, step->arrived);
         } catch (const std::exception& e) {
-            Log::warning(QStringLiteral("Could not restore the page order: %1").arg(QString::fromUtf8(e.what())));
+            Log::warning(
+                QStringLiteral("Could not restore the page order: %1").arg(QString::fromUtf8(e.what())));
         }
         registerPageOrderStep(manager, view, step, !undoing);
-        if (view && view->document_ == document)
+        if (view && view->m_document == document)
             view->finishEdit(step->placed);
     });
 }
 
 void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed)
 {
-    if (view_)
-        view_->layoutDocumentView();
+    if (m_view)
+        m_view->layoutDocumentView();
     reload();
     // The pages put in place are the selection (with none of them left, the
     // view's current page stays selected).
-    syncing_ = true;
+    m_syncing = true;
     bool first = true;
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (std::find(placed.begin(), placed.end(), pages_[i]) != placed.end()) {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (std::find(placed.begin(), placed.end(), m_pages[i]) != placed.end()) {
             if (first)
                 setCurrentRow(int(i), QItemSelectionModel::ClearAndSelect);
             else
                 item(int(i))->setSelected(true);
             first = false;
         }
-    syncing_ = false;
+    m_syncing = false;
     emit selectedPagesChanged();
     emit documentEdited();
     NotificationCenter::defaultCenter().post(PDFThumbnailViewNotification::DocumentEdited, this);
@@ -479,7 +496,7 @@ void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& p
 
 void PDFThumbnailView::startDrag(Qt::DropActions)
 {
-    if (!allowsDragging_ || !document_)
+    if (!m_allowsDragging || !m_document)
         return;
     const auto pages = selectedPages();
     if (pages.empty())
@@ -487,9 +504,9 @@ void PDFThumbnailView::startDrag(Qt::DropActions)
     auto* drag = new QDrag(this);
     drag->setMimeData(mimeDataForPages(pages));
     if (auto* it = currentItem())
-        drag->setPixmap(it->icon().pixmap(thumbSize_ / 2));
+        drag->setPixmap(it->icon().pixmap(m_thumbSize / 2));
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    dropIndex_ = -1;
+    m_dropIndex = -1;
     viewport()->update();
 }
 
@@ -501,7 +518,7 @@ void PDFThumbnailView::dragEnterEvent(QDragEnterEvent* event)
     }
     event->setDropAction(dropActionFor(event->mimeData()));
     event->accept();
-    dropIndex_ = dropIndexForPosition(event->position().toPoint());
+    m_dropIndex = dropIndexForPosition(event->position().toPoint());
     viewport()->update();
 }
 
@@ -514,22 +531,22 @@ void PDFThumbnailView::dragMoveEvent(QDragMoveEvent* event)
     event->setDropAction(dropActionFor(event->mimeData()));
     event->accept();
     const int index = dropIndexForPosition(event->position().toPoint());
-    if (index != dropIndex_) {
-        dropIndex_ = index;
+    if (index != m_dropIndex) {
+        m_dropIndex = index;
         viewport()->update();
     }
 }
 
 void PDFThumbnailView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    dropIndex_ = -1;
+    m_dropIndex = -1;
     viewport()->update();
     event->accept();
 }
 
 void PDFThumbnailView::dropEvent(QDropEvent* event)
 {
-    dropIndex_ = -1;
+    m_dropIndex = -1;
     viewport()->update();
     const QMimeData* data = event->mimeData();
     if (!canDropMimeData(data)) {
@@ -551,26 +568,27 @@ void PDFThumbnailView::requestVisible()
     for (int r = 0; r < count(); ++r) {
         if (!visualItemRect(item(r)).intersects(vp))
             continue;
-        const PDFPage* key = pages_[r].get();
-        if (!images_.contains(key) && !jobs_.contains(key))
+        const PDFPage* key = m_pages[r].get();
+        if (!m_images.contains(key) && !m_jobs.contains(key))
             render(r);
     }
 }
 
 void PDFThumbnailView::render(int row)
 {
-    auto page = pages_[row];
-    const PDFDisplayBox box = view_ ? view_->displayBox() : PDFDisplayBox::Crop;
-    const QSize target = thumbSize_;
+    auto page = m_pages[row];
+    const PDFDisplayBox box = m_view ? m_view->displayBox() : PDFDisplayBox::Crop;
+    const QSize target = m_thumbSize;
     auto cancel = std::make_shared<RenderCancel>();
-    jobs_.insert(page.get(), cancel);
-    pool_->start([this, page, box, target, cancel] {
+    m_jobs.insert(page.get(), cancel);
+    m_pool->start([this, page, box, target, cancel] {
         QImage image;
         if (!cancel->isCancelled()) {
             try {
                 const QSizeF size = page->displaySize(box);
                 if (size.width() > 0 && size.height() > 0) {
-                    const double scale = std::min(target.width() / size.width(), target.height() / size.height());
+                    const double scale
+                        = std::min(target.width() / size.width(), target.height() / size.height());
                     image = ScreenPageCanvas::renderPage(*page, box, scale, false);
                 }
             } catch (const std::exception&) {
@@ -579,20 +597,22 @@ void PDFThumbnailView::render(int row)
         }
         const PDFPage* key = page.get();
         QMetaObject::invokeMethod(
-            this, [this, key, image, cancel] {
-                auto it = jobs_.find(key);
-                if (it == jobs_.end() || *it != cancel)
+            this,
+            [this, key, image, cancel] {
+                auto it = m_jobs.find(key);
+                if (it == m_jobs.end() || *it != cancel)
                     return;
-                jobs_.erase(it);
+                m_jobs.erase(it);
                 if (image.isNull())
                     return;
-                images_.insert(key, image);
-                for (size_t i = 0; i < pages_.size(); ++i)
-                    if (pages_[i].get() == key) {
-                        QPixmap pm(thumbSize_);
+                m_images.insert(key, image);
+                for (size_t i = 0; i < m_pages.size(); ++i)
+                    if (m_pages[i].get() == key) {
+                        QPixmap pm(m_thumbSize);
                         pm.fill(Qt::transparent);
                         QPainter p(&pm);
-                        const QPoint at((thumbSize_.width() - image.width()) / 2, (thumbSize_.height() - image.height()) / 2);
+                        const QPoint at((m_thumbSize.width() - image.width()) / 2,
+                            (m_thumbSize.height() - image.height()) / 2);
                         p.drawImage(at, image);
                         p.setPen(QColor(0, 0, 0, 80));
                         p.drawRect(QRect(at, image.size()).adjusted(0, 0, -1, -1));
@@ -604,4 +624,4 @@ void PDFThumbnailView::render(int row)
     });
 }
 
-}  // namespace plat
+} // namespace plat

@@ -38,21 +38,24 @@ inline const QString DocumentEdited = QStringLiteral("PDFThumbnailViewDocumentEd
 
 // Pages dragged out of a thumbnail view. The pages travel as objects (within
 // this process); the format's data lists their indices for other readers.
-class PDFPagesMimeData : public QMimeData {
+class PDFPagesMimeData : public QMimeData
+{
     Q_OBJECT
 public:
     static QString mimeType() { return QStringLiteral("application/x-varnel-pdf-pages"); }
-    PDFPagesMimeData(const std::shared_ptr<PDFDocument>& document, const std::vector<std::shared_ptr<PDFPage>>& pages);
-    std::shared_ptr<PDFDocument> document() const { return document_.lock(); }
+    PDFPagesMimeData(
+        const std::shared_ptr<PDFDocument>& document, const std::vector<std::shared_ptr<PDFPage>>& pages);
+    std::shared_ptr<PDFDocument> document() const { return m_document.lock(); }
     // The pages still alive, in the order dragged.
     std::vector<std::shared_ptr<PDFPage>> pages() const;
 
 private:
-    std::weak_ptr<PDFDocument> document_;
-    std::vector<std::weak_ptr<PDFPage>> pages_;
+    std::weak_ptr<PDFDocument> m_document;
+    std::vector<std::weak_ptr<PDFPage>> m_pages;
 };
 
-class PDFThumbnailView : public QListWidget {
+class PDFThumbnailView : public QListWidget
+{
     Q_OBJECT
 public:
     explicit PDFThumbnailView(QWidget* parent = nullptr);
@@ -60,9 +63,9 @@ public:
 
     // Attaches to a page view (nullptr detaches): follows its document and page.
     void setPDFView(PDFView* view);
-    PDFView* pdfView() const { return view_; }
+    PDFView* pdfView() const { return m_view; }
 
-    QSize thumbnailSize() const { return thumbSize_; }
+    QSize thumbnailSize() const { return m_thumbSize; }
     void setThumbnailSize(const QSize& size);
     bool allowsMultipleSelection() const { return selectionMode() == QAbstractItemView::ExtendedSelection; }
     void setAllowsMultipleSelection(bool on);
@@ -72,7 +75,7 @@ public:
     // Selected pages in document order.
     std::vector<std::shared_ptr<PDFPage>> selectedPages() const;
     // Pages waiting for or in rendering (tests wait for 0).
-    int pendingThumbnails() const { return int(jobs_.size()); }
+    int pendingThumbnails() const { return int(m_jobs.size()); }
     // The rendered thumbnail of a page (null until rendered).
     QImage thumbnailForPage(const PDFPage* page) const;
 
@@ -84,7 +87,7 @@ public:
     void reload();
 
     // Drag and drop of pages (on by default).
-    bool allowsDragging() const { return allowsDragging_; }
+    bool allowsDragging() const { return m_allowsDragging; }
     void setAllowsDragging(bool on);
     // What a drag of these pages carries (the caller owns it).
     QMimeData* mimeDataForPages(const std::vector<std::shared_ptr<PDFPage>>& pages) const;
@@ -116,21 +119,21 @@ private:
     void finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed);
     struct PageOrderStep;
     static void registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
-                                      std::shared_ptr<const PageOrderStep> step, bool undoing);
+        std::shared_ptr<const PageOrderStep> step, bool undoing);
     Qt::DropAction dropActionFor(const QMimeData* data) const;
 
-    QPointer<PDFView> view_;
-    QPointer<UndoManager> undoManager_;
-    std::shared_ptr<PDFDocument> document_;
-    std::vector<std::shared_ptr<PDFPage>> pages_;
-    QSize thumbSize_{96, 128};
-    QThreadPool* pool_ = nullptr;
-    QHash<const PDFPage*, std::shared_ptr<RenderCancel>> jobs_;
-    QHash<const PDFPage*, QImage> images_;
-    QList<QMetaObject::Connection> connections_;
-    bool syncing_ = false;
-    bool allowsDragging_ = true;
-    int dropIndex_ = -1;  // shown while a drag is over the view
+    QPointer<PDFView> m_view;
+    QPointer<UndoManager> m_undoManager;
+    std::shared_ptr<PDFDocument> m_document;
+    std::vector<std::shared_ptr<PDFPage>> m_pages;
+    QSize m_thumbSize { 96, 128 };
+    QThreadPool* m_pool = nullptr;
+    QHash<const PDFPage*, std::shared_ptr<RenderCancel>> m_jobs;
+    QHash<const PDFPage*, QImage> m_images;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_syncing = false;
+    bool m_allowsDragging = true;
+    int m_dropIndex = -1; // shown while a drag is over the view
 };
 
-}  // namespace plat
+} // namespace plat

@@ -18,15 +18,14 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,21 +33,25 @@
 #include <QStyleHints>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
+#include <thread>
 
 namespace plat {
 
 namespace {
 
-constexpr double kPageMargin = 6.0;   // points around each page when page breaks show
+constexpr double kPageMargin = 6.0; // points around each page when page breaks show
 constexpr double kZoomStep = 1.4142135623730951;
-constexpr int kEagerPages = 1000;     // documents up to this size are measured at once
+constexpr int kEagerPages = 1000; // documents up to this size are measured at once
 
-bool specified(double v) { return v < PDFUnspecified * 0.5; }
+bool specified(double v)
+{
+    return v < PDFUnspecified * 0.5;
+}
 
 // Annotations that act when clicked: links, and form buttons with an action.
 bool isClickable(const PDFAnnotation& annotation)
@@ -64,75 +67,76 @@ bool isClickable(const PDFAnnotation& annotation)
 
 double distanceTo(const QRectF& r, const QPointF& p)
 {
-    const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
-    const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+    const double dx = std::max({ r.left() - p.x(), 0.0, p.x() - r.right() });
+    const double dy = std::max({ r.top() - p.y(), 0.0, p.y() - r.bottom() });
     return std::hypot(dx, dy);
 }
 
-}  // namespace
+} // namespace
 
-PDFView::PDFView(QWidget* parent) : QAbstractScrollArea(parent)
+PDFView::PDFView(QWidget* parent)
+    : QAbstractScrollArea(parent)
 {
-    pool_ = new QThreadPool(this);
-    pool_->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
+    m_pool = new QThreadPool(this);
+    m_pool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    measurePool_ = new QThreadPool(this);
-    measurePool_->setMaxThreadCount(1);
+    m_measurePool = new QThreadPool(this);
+    m_measurePool->setMaxThreadCount(1);
 }
 
 PDFView::~PDFView()
 {
-    for (auto& job : jobs_)
+    for (auto& job : m_jobs)
         job.cancel->cancel();
-    if (measureCancel_)
-        *measureCancel_ = true;
-    pool_->clear();
-    pool_->waitForDone();
-    measurePool_->waitForDone();
+    if (m_measureCancel)
+        *m_measureCancel = true;
+    m_pool->clear();
+    m_pool->waitForDone();
+    m_measurePool->waitForDone();
 }
 
 // ---- document ----------------------------------------------------------------
 
 void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
 {
-    if (document == document_)
+    if (document == m_document)
         return;
-    for (auto& job : jobs_)
+    for (auto& job : m_jobs)
         job.cancel->cancel();
-    jobs_.clear();
-    cache_.clear();
-    shown_.clear();
-    cacheCost_ = 0;
-    selection_ = PDFSelection();
-    highlighted_.clear();
-    back_.clear();
-    forward_.clear();
-    dragging_ = false;
-    dragPage_.reset();
-    document_ = std::move(document);
+    m_jobs.clear();
+    m_cache.clear();
+    m_shown.clear();
+    m_cacheCost = 0;
+    m_selection = PDFSelection();
+    m_highlighted.clear();
+    m_back.clear();
+    m_forward.clear();
+    m_dragging = false;
+    m_dragPage.reset();
+    m_document = std::move(document);
     invalidateSizes();
-    current_.reset();
-    shownRow_ = 0;
-    if (passwordPanel_)
-        passwordPanel_->hide();
-    if (document_ && document_->isLocked()) {
-        slots_.clear();
-        slotIndex_.clear();
-        rowSizes_.clear();
-        docSize_ = {};
+    m_current.reset();
+    m_shownRow = 0;
+    if (m_passwordPanel)
+        m_passwordPanel->hide();
+    if (m_document && m_document->isLocked()) {
+        m_slots.clear();
+        m_slotIndex.clear();
+        m_rowSizes.clear();
+        m_docSize = {};
         updateScrollBars();
         showPasswordField();
     } else {
         relayout(false);
-        if (document_ && document_->pageCount() > 0)
-            setCurrentPageInternal(document_->pageAtIndex(0));
+        if (m_document && m_document->pageCount() > 0)
+            setCurrentPageInternal(m_document->pageAtIndex(0));
         horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
         // The first pages start rendering now rather than at the first paint.
         for (const auto& page : visiblePages())
-            requestRender(page, scale_);
+            requestRender(page, m_scale);
     }
     viewport()->update();
     emit documentChanged();
@@ -141,43 +145,45 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
 
 void PDFView::showPasswordField()
 {
-    if (!passwordPanel_) {
-        passwordPanel_ = new QWidget(this);
-        passwordPanel_->setObjectName(QStringLiteral("passwordPanel"));
-        auto* layout = new QVBoxLayout(passwordPanel_);
-        auto* label = new QLabel(tr("This document is locked. Enter the password to open it."), passwordPanel_);
+    if (!m_passwordPanel) {
+        m_passwordPanel = new QWidget(this);
+        m_passwordPanel->setObjectName(QStringLiteral("passwordPanel"));
+        auto* layout = new QVBoxLayout(m_passwordPanel);
+        auto* label
+            = new QLabel(tr("This document is locked. Enter the password to open it."), m_passwordPanel);
         label->setWordWrap(true);
-        passwordField_ = new QLineEdit(passwordPanel_);
-        passwordField_->setObjectName(QStringLiteral("passwordField"));
-        passwordField_->setEchoMode(QLineEdit::Password);
-        passwordField_->setPlaceholderText(tr("Password"));
+        m_passwordField = new QLineEdit(m_passwordPanel);
+        m_passwordField->setObjectName(QStringLiteral("passwordField"));
+        m_passwordField->setEchoMode(QLineEdit::Password);
+        m_passwordField->setPlaceholderText(tr("Password"));
         layout->addWidget(label);
-        layout->addWidget(passwordField_);
-        connect(passwordField_, &QLineEdit::returnPressed, this, &PDFView::tryUnlock);
+        layout->addWidget(m_passwordField);
+        connect(m_passwordField, &QLineEdit::returnPressed, this, &PDFView::tryUnlock);
     }
-    passwordField_->clear();
-    passwordPanel_->resize(std::min(360, std::max(200, width() - 20)), passwordPanel_->sizeHint().height());
-    passwordPanel_->move((width() - passwordPanel_->width()) / 2, (height() - passwordPanel_->height()) / 3);
-    passwordPanel_->show();
-    passwordPanel_->raise();
-    passwordField_->setFocus();
+    m_passwordField->clear();
+    m_passwordPanel->resize(std::min(360, std::max(200, width() - 20)), m_passwordPanel->sizeHint().height());
+    m_passwordPanel->move(
+        (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
+    m_passwordPanel->show();
+    m_passwordPanel->raise();
+    m_passwordField->setFocus();
 }
 
 void PDFView::tryUnlock()
 {
-    if (!document_ || !passwordField_)
+    if (!m_document || !m_passwordField)
         return;
-    const QString password = passwordField_->text();
-    passwordField_->clear();
-    if (!document_->unlockWithPassword(password)) {
-        passwordField_->setPlaceholderText(tr("Wrong password. Try again."));
+    const QString password = m_passwordField->text();
+    m_passwordField->clear();
+    if (!m_document->unlockWithPassword(password)) {
+        m_passwordField->setPlaceholderText(tr("Wrong password. Try again."));
         return;
     }
-    passwordPanel_->hide();
+    m_passwordPanel->hide();
     invalidateSizes();
     relayout(false);
-    if (document_->pageCount() > 0)
-        setCurrentPageInternal(document_->pageAtIndex(0));
+    if (m_document->pageCount() > 0)
+        setCurrentPageInternal(m_document->pageAtIndex(0));
     viewport()->update();
     setFocus();
 }
@@ -186,39 +192,39 @@ void PDFView::tryUnlock()
 
 void PDFView::setDisplayMode(PDFDisplayMode mode)
 {
-    if (mode == mode_)
+    if (mode == m_mode)
         return;
     auto page = currentPage();
-    mode_ = mode;
+    m_mode = mode;
     relayout(false);
     if (page)
-        goToDestinationInternal(PDFDestination{page});
+        goToDestinationInternal(PDFDestination { page });
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayModeChanged, this);
 }
 
 void PDFView::setDisplaysPageBreaks(bool on)
 {
-    if (on == pageBreaks_)
+    if (on == m_pageBreaks)
         return;
-    pageBreaks_ = on;
+    m_pageBreaks = on;
     relayout(true);
 }
 
 void PDFView::setDisplaysAsBook(bool on)
 {
-    if (on == asBook_)
+    if (on == m_asBook)
         return;
-    asBook_ = on;
+    m_asBook = on;
     relayout(true);
 }
 
 void PDFView::setDisplayBox(PDFDisplayBox box)
 {
-    if (box == box_)
+    if (box == m_box)
         return;
-    box_ = box;
-    cache_.clear();
-    cacheCost_ = 0;
+    m_box = box;
+    m_cache.clear();
+    m_cacheCost = 0;
     invalidateSizes();
     relayout(true);
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayBoxChanged, this);
@@ -227,11 +233,11 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
 void PDFView::layoutDocumentView()
 {
     // Pages may have been added or removed: drop what belongs to pages gone.
-    if (document_) {
-        for (auto it = cache_.begin(); it != cache_.end();) {
-            if (document_->indexForPage(it.key()) == PDFNotFound) {
-                cacheCost_ -= it->image.sizeInBytes();
-                it = cache_.erase(it);
+    if (m_document) {
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (m_document->indexForPage(it.key()) == PDFNotFound) {
+                m_cacheCost -= it->image.sizeInBytes();
+                it = m_cache.erase(it);
             } else {
                 ++it;
             }
@@ -239,50 +245,56 @@ void PDFView::layoutDocumentView()
     }
     invalidateSizes();
     relayout(true);
-    if (!currentPage() || !current_.lock())
+    if (!currentPage() || !m_current.lock())
         if (auto p = currentPage())
             setCurrentPageInternal(p);
     emit layoutChanged();
 }
 
-QWidget* PDFView::documentView() const { return viewport(); }
+QWidget* PDFView::documentView() const
+{
+    return viewport();
+}
 
-QSizeF PDFView::documentSize() const { return docSize_ * scale_; }
+QSizeF PDFView::documentSize() const
+{
+    return m_docSize * m_scale;
+}
 
 void PDFView::relayout(bool keepPosition)
 {
-    auto keep = keepPosition ? currentDestination() : PDFDestination{};
-    slots_.clear();
-    slotIndex_.clear();
-    rowSizes_.clear();
-    rowTops_.clear();
-    rowFirstSlot_.clear();
-    if (document_ && !document_->isLocked()) {
-        const double m = pageBreaks_ ? kPageMargin : 0.0;
-        const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
-        const int n = document_->pageCount();
-        if (sizes_.size() != size_t(n)) {
-            sizes_.assign(size_t(n), QSizeF());
-            displayTransforms_.assign(size_t(n), QTransform());
-            boxBounds_.assign(size_t(n), QRectF());
-            sizesRead_ = 0;
+    auto keep = keepPosition ? currentDestination() : PDFDestination {};
+    m_slots.clear();
+    m_slotIndex.clear();
+    m_rowSizes.clear();
+    m_rowTops.clear();
+    m_rowFirstSlot.clear();
+    if (m_document && !m_document->isLocked()) {
+        const double m = m_pageBreaks ? kPageMargin : 0.0;
+        const bool twoUp = m_mode == PDFDisplayMode::TwoUp || m_mode == PDFDisplayMode::TwoUpContinuous;
+        const int n = m_document->pageCount();
+        if (m_sizes.size() != size_t(n)) {
+            m_sizes.assign(size_t(n), QSizeF());
+            m_displayTransforms.assign(size_t(n), QTransform());
+            m_boxBounds.assign(size_t(n), QRectF());
+            m_sizesRead = 0;
             // Small documents are measured now; large ones start with their
             // first pages and are measured in the background.
             readSizes(n <= kEagerPages ? size_t(n) : std::min<size_t>(size_t(n), 64));
             startMeasuring();
         }
-        const QSizeF standIn = n > 0 && sizes_[0].isValid() ? sizes_[0] : QSizeF(612, 792);
+        const QSizeF standIn = n > 0 && m_sizes[0].isValid() ? m_sizes[0] : QSizeF(612, 792);
         std::vector<QSizeF> sizes(n);
         std::vector<int> column(n, 0), rows(n, 0);
         int row = 0;
         for (int i = 0; i < n; ++i) {
-            sizes[i] = sizes_[size_t(i)].isValid() ? sizes_[size_t(i)] : standIn;
+            sizes[i] = m_sizes[size_t(i)].isValid() ? m_sizes[size_t(i)] : standIn;
             if (!twoUp) {
                 rows[i] = i;
                 continue;
             }
             // Pairs; in book mode the first page stands alone on the right.
-            const int k = asBook_ ? i + 1 : i;
+            const int k = m_asBook ? i + 1 : i;
             rows[i] = k / 2;
             column[i] = k % 2;
             row = rows[i];
@@ -301,8 +313,8 @@ void PDFView::relayout(bool keepPosition)
         for (int r = 0; r < rowCount; ++r) {
             rowTop[r] = y;
             y += rowH[r] + 2 * m;
-            rowSizes_.push_back(QSizeF(docW, rowH[r] + 2 * m));
-            rowTops_.push_back(rowTop[r]);
+            m_rowSizes.push_back(QSizeF(docW, rowH[r] + 2 * m));
+            m_rowTops.push_back(rowTop[r]);
         }
         for (int i = 0; i < n; ++i) {
             Slot s;
@@ -311,38 +323,39 @@ void PDFView::relayout(bool keepPosition)
             if (!twoUp)
                 x = (docW - sizes[i].width()) / 2;
             else if (column[i] == 0)
-                x = m + leftW - sizes[i].width();  // left page against the spine
+                x = m + leftW - sizes[i].width(); // left page against the spine
             else
                 x = 3 * m + leftW;
             const double top = rowTop[rows[i]] + m + (rowH[rows[i]] - sizes[i].height()) / 2;
             s.rect = QRectF(x, top, sizes[i].width(), sizes[i].height());
-            if (size_t(s.row) >= rowFirstSlot_.size())
-                rowFirstSlot_.resize(size_t(s.row) + 1, slots_.size());
-            slots_.push_back(std::move(s));
+            if (size_t(s.row) >= m_rowFirstSlot.size())
+                m_rowFirstSlot.resize(size_t(s.row) + 1, m_slots.size());
+            m_slots.push_back(std::move(s));
         }
-        const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-        shownRow_ = std::clamp(shownRow_, 0, std::max(0, rowCount - 1));
+        const bool continuous
+            = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+        m_shownRow = std::clamp(m_shownRow, 0, std::max(0, rowCount - 1));
         if (rowCount == 0) {
-            docTop_ = 0;
-            docSize_ = QSizeF();
+            m_docTop = 0;
+            m_docSize = QSizeF();
         } else if (continuous) {
-            docTop_ = 0;
-            docSize_ = QSizeF(docW, y);
+            m_docTop = 0;
+            m_docSize = QSizeF(docW, y);
         } else {
-            docTop_ = rowTop[shownRow_];
-            docSize_ = rowSizes_[shownRow_];
+            m_docTop = rowTop[m_shownRow];
+            m_docSize = m_rowSizes[m_shownRow];
         }
     } else {
-        docTop_ = 0;
-        docSize_ = QSizeF();
+        m_docTop = 0;
+        m_docSize = QSizeF();
     }
-    if (autoScales_) {
+    if (m_autoScales) {
         const double fit = scaleFactorForSizeToFit();
-        if (fit > 0 && std::abs(fit - scale_) > 1e-9) {
-            double s = delegate_ ? delegate_->willChangeScaleFactor(*this, fit) : fit;
-            s = std::clamp(s, minScale_, maxScale_);
-            if (s != scale_) {
-                scale_ = s;
+        if (fit > 0 && std::abs(fit - m_scale) > 1e-9) {
+            double s = m_delegate ? m_delegate->willChangeScaleFactor(*this, fit) : fit;
+            s = std::clamp(s, m_minScale, m_maxScale);
+            if (s != m_scale) {
+                m_scale = s;
                 emit scaleChanged();
                 NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);
             }
@@ -357,7 +370,7 @@ void PDFView::relayout(bool keepPosition)
 void PDFView::updateScrollBars()
 {
     const QSize vp = viewport()->size();
-    const QSizeF doc = docSize_ * scale_;
+    const QSizeF doc = m_docSize * m_scale;
     horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(doc.width())) - vp.width()));
     horizontalScrollBar()->setPageStep(vp.width());
     horizontalScrollBar()->setSingleStep(20);
@@ -369,112 +382,116 @@ void PDFView::updateScrollBars()
 QPointF PDFView::documentOrigin() const
 {
     const QSize vp = viewport()->size();
-    const QSizeF doc = docSize_ * scale_;
-    const double x = doc.width() < vp.width() ? std::floor((vp.width() - doc.width()) / 2) : -horizontalScrollBar()->value();
-    const double y = doc.height() < vp.height() ? std::floor((vp.height() - doc.height()) / 2) : -verticalScrollBar()->value();
-    return QPointF(x, y - docTop_ * scale_);
+    const QSizeF doc = m_docSize * m_scale;
+    const double x = doc.width() < vp.width() ? std::floor((vp.width() - doc.width()) / 2)
+                                              : -horizontalScrollBar()->value();
+    const double y = doc.height() < vp.height() ? std::floor((vp.height() - doc.height()) / 2)
+                                                : -verticalScrollBar()->value();
+    return QPointF(x, y - m_docTop * m_scale);
 }
 
 const PDFView::Slot* PDFView::slotFor(const PDFPage* page) const
 {
-    if (!page || slots_.empty())
+    if (!page || m_slots.empty())
         return nullptr;
-    const auto it = slotIndex_.constFind(page);
-    if (it != slotIndex_.constEnd())
-        return &slots_[size_t(*it)];
+    const auto it = m_slotIndex.constFind(page);
+    if (it != m_slotIndex.constEnd())
+        return &m_slots[size_t(*it)];
     // A page loaded elsewhere: find it in the document.
-    const qint64 i = document_ ? document_->indexForPage(page) : PDFNotFound;
-    if (i == PDFNotFound || i >= qint64(slots_.size()))
+    const qint64 i = m_document ? m_document->indexForPage(page) : PDFNotFound;
+    if (i == PDFNotFound || i >= qint64(m_slots.size()))
         return nullptr;
     pageAt(size_t(i));
-    return &slots_[size_t(i)];
+    return &m_slots[size_t(i)];
 }
 
 std::shared_ptr<PDFPage> PDFView::pageAt(size_t i) const
 {
-    if (i >= slots_.size())
+    if (i >= m_slots.size())
         return nullptr;
-    const Slot& s = slots_[i];
-    if (!s.page && document_) {
-        s.page = document_->pageAtIndex(qint64(i));
+    const Slot& s = m_slots[i];
+    if (!s.page && m_document) {
+        s.page = m_document->pageAtIndex(qint64(i));
         if (s.page)
-            slotIndex_.insert(s.page.get(), int(i));
+            m_slotIndex.insert(s.page.get(), int(i));
     }
     return s.page;
 }
 
 std::pair<size_t, size_t> PDFView::slotRangeInView() const
 {
-    if (slots_.empty() || rowTops_.empty() || rowFirstSlot_.size() != rowTops_.size())
-        return {0, 0};
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    size_t firstRow, lastRow;  // inclusive
+    if (m_slots.empty() || m_rowTops.empty() || m_rowFirstSlot.size() != m_rowTops.size())
+        return { 0, 0 };
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+    size_t firstRow, lastRow; // inclusive
     if (!continuous) {
-        firstRow = lastRow = size_t(std::clamp(shownRow_, 0, int(rowTops_.size()) - 1));
+        firstRow = lastRow = size_t(std::clamp(m_shownRow, 0, int(m_rowTops.size()) - 1));
     } else {
         // Document points shown by the viewport.
-        const double top = (0 - documentOrigin().y()) / scale_;
-        const double bottom = (viewport()->height() - documentOrigin().y()) / scale_;
+        const double top = (0 - documentOrigin().y()) / m_scale;
+        const double bottom = (viewport()->height() - documentOrigin().y()) / m_scale;
         // The last row starting at or above the top, then rows until one starts below the bottom.
-        auto it = std::upper_bound(rowTops_.begin(), rowTops_.end(), top);
-        firstRow = it == rowTops_.begin() ? 0 : size_t(it - rowTops_.begin()) - 1;
+        auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), top);
+        firstRow = it == m_rowTops.begin() ? 0 : size_t(it - m_rowTops.begin()) - 1;
         lastRow = firstRow;
-        while (lastRow + 1 < rowTops_.size() && rowTops_[lastRow + 1] <= bottom)
+        while (lastRow + 1 < m_rowTops.size() && m_rowTops[lastRow + 1] <= bottom)
             ++lastRow;
     }
-    const size_t first = rowFirstSlot_[firstRow];
-    const size_t last = lastRow + 1 < rowFirstSlot_.size() ? rowFirstSlot_[lastRow + 1] : slots_.size();
-    return {first, last};
+    const size_t first = m_rowFirstSlot[firstRow];
+    const size_t last = lastRow + 1 < m_rowFirstSlot.size() ? m_rowFirstSlot[lastRow + 1] : m_slots.size();
+    return { first, last };
 }
 
 QRectF PDFView::slotRectInView(const Slot& s) const
 {
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    if (!continuous && s.row != shownRow_)
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && s.row != m_shownRow)
         return {};
     const QPointF o = documentOrigin();
-    return QRectF(o + s.rect.topLeft() * scale_, s.rect.size() * scale_);
+    return QRectF(o + s.rect.topLeft() * m_scale, s.rect.size() * m_scale);
 }
 
 QRectF PDFView::boxBoundsOf(const PDFPage& page) const
 {
     const Slot* s = slotFor(&page);
-    const size_t i = s ? size_t(s - slots_.data()) : sizes_.size();
-    return i < sizesRead_ && i < boxBounds_.size() ? boxBounds_[i] : page.boundsForBox(box_);
+    const size_t i = s ? size_t(s - m_slots.data()) : m_sizes.size();
+    return i < m_sizesRead && i < m_boxBounds.size() ? m_boxBounds[i] : page.boundsForBox(m_box);
 }
 
 void PDFView::releaseIfHidden(const std::shared_ptr<PDFPage>& page)
 {
-    if (page && !shown_.contains(page.get()) && !jobs_.contains(page.get()))
+    if (page && !m_shown.contains(page.get()) && !m_jobs.contains(page.get()))
         page->releaseDisplayLists();
 }
 
 void PDFView::invalidateSizes()
 {
-    sizes_.clear();
-    displayTransforms_.clear();
-    boxBounds_.clear();
-    sizesRead_ = 0;
-    if (measureCancel_)
-        *measureCancel_ = true;
-    measureCancel_.reset();
-    ++measureGeneration_;
+    m_sizes.clear();
+    m_displayTransforms.clear();
+    m_boxBounds.clear();
+    m_sizesRead = 0;
+    if (m_measureCancel)
+        *m_measureCancel = true;
+    m_measureCancel.reset();
+    ++m_measureGeneration;
 }
 
 void PDFView::startMeasuring()
 {
-    if (!document_ || sizesRead_ >= sizes_.size())
+    if (!m_document || m_sizesRead >= m_sizes.size())
         return;
-    if (measureCancel_)
-        *measureCancel_ = true;
+    if (m_measureCancel)
+        *m_measureCancel = true;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    measureCancel_ = cancel;
-    const quint64 generation = ++measureGeneration_;
-    const size_t first = sizesRead_, count = sizes_.size();
-    const PDFDisplayBox box = box_;
-    std::shared_ptr<PDFDocument> doc = document_;
+    m_measureCancel = cancel;
+    const quint64 generation = ++m_measureGeneration;
+    const size_t first = m_sizesRead, count = m_sizes.size();
+    const PDFDisplayBox box = m_box;
+    std::shared_ptr<PDFDocument> doc = m_document;
     QPointer<PDFView> self(this);
-    measurePool_->start([self, doc, box, first, count, generation, cancel, rendering = rendering_] {
+    m_measurePool->start([self, doc, box, first, count, generation, cancel, rendering = m_rendering] {
         QElapsedTimer clock;
         clock.start();
         size_t sliceStart = first;
@@ -529,22 +546,23 @@ void PDFView::measurePage(const PDFDocument& document, size_t index, PDFDisplayB
 
 bool PDFView::storeMeasured(const Measured& measured)
 {
-    const size_t first = sizesRead_;
-    const QSizeF standIn = !sizes_.empty() && sizes_[0].isValid() ? sizes_[0] : QSizeF();
+    const size_t first = m_sizesRead;
+    const QSizeF standIn = !m_sizes.empty() && m_sizes[0].isValid() ? m_sizes[0] : QSizeF();
     bool differ = false;
     for (size_t k = 0; k < measured.sizes.size(); ++k) {
-        sizes_[first + k] = measured.sizes[k];
-        displayTransforms_[first + k] = measured.transforms[k];
-        boxBounds_[first + k] = measured.bounds[k];
+        m_sizes[first + k] = measured.sizes[k];
+        m_displayTransforms[first + k] = measured.transforms[k];
+        m_boxBounds[first + k] = measured.bounds[k];
         differ = differ || (standIn.isValid() && measured.sizes[k] != standIn);
     }
-    sizesRead_ = first + measured.sizes.size();
+    m_sizesRead = first + measured.sizes.size();
     return differ;
 }
 
 void PDFView::applyMeasured(quint64 generation, size_t first, const Measured& measured)
 {
-    if (generation != measureGeneration_ || first != sizesRead_ || first + measured.sizes.size() > sizes_.size())
+    if (generation != m_measureGeneration || first != m_sizesRead
+        || first + measured.sizes.size() > m_sizes.size())
         return;
     // A page unlike the first one (which stood in for it) moves the others.
     if (storeMeasured(measured))
@@ -553,11 +571,11 @@ void PDFView::applyMeasured(quint64 generation, size_t first, const Measured& me
 
 void PDFView::readSizes(size_t upTo)
 {
-    if (!document_)
+    if (!m_document)
         return;
     Measured measured;
-    for (size_t i = sizesRead_; i < std::min(upTo, sizes_.size()); ++i)
-        measurePage(*document_, i, box_, measured);
+    for (size_t i = m_sizesRead; i < std::min(upTo, m_sizes.size()); ++i)
+        measurePage(*m_document, i, m_box, measured);
     storeMeasured(measured);
 }
 
@@ -571,30 +589,31 @@ int PDFView::rowOfPage(const PDFPage* page) const
 
 double PDFView::scaleFactorForSizeToFit() const
 {
-    if (slots_.empty())
-        return scale_;
+    if (m_slots.empty())
+        return m_scale;
     const QSize vp = viewport()->size();
     double w = 0;
-    for (const auto& r : rowSizes_)
+    for (const auto& r : m_rowSizes)
         w = std::max(w, r.width());
     if (w <= 0)
-        return scale_;
+        return m_scale;
     double s = vp.width() / w;
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    if (!continuous && shownRow_ < int(rowSizes_.size()) && rowSizes_[shownRow_].height() > 0)
-        s = std::min(s, vp.height() / rowSizes_[shownRow_].height());
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && m_shownRow < int(m_rowSizes.size()) && m_rowSizes[m_shownRow].height() > 0)
+        s = std::min(s, vp.height() / m_rowSizes[m_shownRow].height());
     return s;
 }
 
 void PDFView::setScaleFactor(double scale)
 {
-    autoScales_ = false;
+    m_autoScales = false;
     applyScale(scale, false);
 }
 
 void PDFView::setAutoScales(bool on)
 {
-    autoScales_ = on;
+    m_autoScales = on;
     if (on)
         applyScale(scaleFactorForSizeToFit(), true);
 }
@@ -603,20 +622,20 @@ void PDFView::applyScale(double scale, bool)
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return;
-    double s = delegate_ ? delegate_->willChangeScaleFactor(*this, scale) : scale;
-    s = std::clamp(s, minScale_, maxScale_);
-    if (std::abs(s - scale_) < 1e-12)
+    double s = m_delegate ? m_delegate->willChangeScaleFactor(*this, scale) : scale;
+    s = std::clamp(s, m_minScale, m_maxScale);
+    if (std::abs(s - m_scale) < 1e-12)
         return;
     // Keep the document point at the viewport's centre where it is.
     const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
-    const QPointF docPoint = (centre - documentOrigin()) / scale_;
-    scale_ = s;
+    const QPointF docPoint = (centre - documentOrigin()) / m_scale;
+    m_scale = s;
     updateScrollBars();
-    const QPointF target = docPoint * scale_;
-    programmaticScroll_ = true;
+    const QPointF target = docPoint * m_scale;
+    m_programmaticScroll = true;
     horizontalScrollBar()->setValue(int(std::lround(target.x() - centre.x())));
-    verticalScrollBar()->setValue(int(std::lround(target.y() - docTop_ * scale_ - centre.y())));
-    programmaticScroll_ = false;
+    verticalScrollBar()->setValue(int(std::lround(target.y() - m_docTop * m_scale - centre.y())));
+    m_programmaticScroll = false;
     viewport()->update();
     emit scaleChanged();
     NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);
@@ -625,33 +644,39 @@ void PDFView::applyScale(double scale, bool)
 void PDFView::zoomIn()
 {
     if (canZoomIn())
-        setScaleFactor(std::min(maxScale_, scale_ * kZoomStep));
+        setScaleFactor(std::min(m_maxScale, m_scale * kZoomStep));
 }
 
 void PDFView::zoomOut()
 {
     if (canZoomOut())
-        setScaleFactor(std::max(minScale_, scale_ / kZoomStep));
+        setScaleFactor(std::max(m_minScale, m_scale / kZoomStep));
 }
 
-bool PDFView::canZoomIn() const { return document_ && scale_ < maxScale_ - 1e-9; }
-bool PDFView::canZoomOut() const { return document_ && scale_ > minScale_ + 1e-9; }
+bool PDFView::canZoomIn() const
+{
+    return m_document && m_scale < m_maxScale - 1e-9;
+}
+bool PDFView::canZoomOut() const
+{
+    return m_document && m_scale > m_minScale + 1e-9;
+}
 
 // ---- navigation -------------------------------------------------------------------------
 
 std::shared_ptr<PDFPage> PDFView::currentPage() const
 {
-    auto page = current_.lock();
+    auto page = m_current.lock();
     if (page && slotFor(page.get()))
         return page;
-    return slots_.empty() ? nullptr : pageAt(0);
+    return m_slots.empty() ? nullptr : pageAt(0);
 }
 
 void PDFView::setCurrentPageInternal(const std::shared_ptr<PDFPage>& page)
 {
-    if (current_.lock() == page)
+    if (m_current.lock() == page)
         return;
-    current_ = page;
+    m_current = page;
     emit pageChanged();
     NotificationCenter::defaultCenter().post(PDFViewNotification::PageChanged, this);
 }
@@ -665,7 +690,7 @@ void PDFView::recomputeCurrentPage()
     size_t bestIndex = 0;
     const auto [from, to] = slotRangeInView();
     for (size_t i = from; i < to; ++i) {
-        const QRectF r = slotRectInView(slots_[i]).intersected(vp);
+        const QRectF r = slotRectInView(m_slots[i]).intersected(vp);
         const double area = r.isEmpty() ? 0 : r.width() * r.height();
         if (area > bestArea + 1e-6) {
             bestArea = area;
@@ -693,10 +718,10 @@ void PDFView::recordHistory()
 {
     if (!currentPage())
         return;
-    back_.push_back(currentDestination());
-    if (back_.size() > 200)
-        back_.erase(back_.begin());
-    forward_.clear();
+    m_back.push_back(currentDestination());
+    if (m_back.size() > 200)
+        m_back.erase(m_back.begin());
+    m_forward.clear();
 }
 
 void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
@@ -704,7 +729,7 @@ void PDFView::goToPage(const std::shared_ptr<PDFPage>& page)
     if (!slotFor(page.get()))
         return;
     recordHistory();
-    goToDestinationInternal(PDFDestination{page});
+    goToDestinationInternal(PDFDestination { page });
 }
 
 void PDFView::goToDestination(const PDFDestination& destination)
@@ -720,31 +745,32 @@ void PDFView::goToDestinationInternal(const PDFDestination& d)
     const Slot* slot = slotFor(d.page().get());
     if (!slot)
         return;
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    if (!continuous && slot->row != shownRow_) {
-        shownRow_ = slot->row;
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && slot->row != m_shownRow) {
+        m_shownRow = slot->row;
         relayout(false);
         slot = slotFor(d.page().get());
     }
     if (specified(d.zoom()) && d.zoom() > 0) {
-        autoScales_ = false;
+        m_autoScales = false;
         applyScale(d.zoom(), false);
     }
-    const double m = pageBreaks_ ? kPageMargin : 0.0;
+    const double m = m_pageBreaks ? kPageMargin : 0.0;
     const QRectF pageView = pageRectInView(*d.page());
-    QPointF target = convertPointFromPage(QPointF(specified(d.point().x()) ? d.point().x() : 0,
-                                                  specified(d.point().y()) ? d.point().y() : 0),
-                                          *d.page());
+    QPointF target = convertPointFromPage(
+        QPointF(specified(d.point().x()) ? d.point().x() : 0, specified(d.point().y()) ? d.point().y() : 0),
+        *d.page());
     const QPointF origin = documentOrigin();
-    programmaticScroll_ = true;
+    m_programmaticScroll = true;
     if (specified(d.point().x()))
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(target.x())));
     if (specified(d.point().y()))
         verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(target.y())));
     else
         verticalScrollBar()->setValue(
-            int(std::lround(pageView.top() - m * scale_ - origin.y() - docTop_ * scale_)));
-    programmaticScroll_ = false;
+            int(std::lround(pageView.top() - m * m_scale - origin.y() - m_docTop * m_scale)));
+    m_programmaticScroll = false;
     setCurrentPageInternal(d.page());
     viewport()->update();
 }
@@ -754,14 +780,15 @@ void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
     if (!slotFor(page.get()))
         return;
     recordHistory();
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
-    if (!continuous && rowOfPage(page.get()) != shownRow_) {
-        shownRow_ = rowOfPage(page.get());
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
+    if (!continuous && rowOfPage(page.get()) != m_shownRow) {
+        m_shownRow = rowOfPage(page.get());
         relayout(false);
     }
     const QRectF r = convertRectFromPage(rect, *page);
     const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
-    programmaticScroll_ = true;
+    m_programmaticScroll = true;
     // Scroll only as far as needed; a rectangle larger than the view shows its top-left.
     auto scrollAxis = [](QScrollBar* bar, double lo, double hi, double size) {
         if (hi - lo > size || lo < 0)
@@ -771,7 +798,7 @@ void PDFView::goToRect(const QRectF& rect, const std::shared_ptr<PDFPage>& page)
     };
     scrollAxis(horizontalScrollBar(), r.left(), r.right(), vp.width());
     scrollAxis(verticalScrollBar(), r.top(), r.bottom(), vp.height());
-    programmaticScroll_ = false;
+    m_programmaticScroll = false;
     setCurrentPageInternal(page);
     viewport()->update();
 }
@@ -785,7 +812,7 @@ bool PDFView::canGoToFirstPage() const
 bool PDFView::canGoToLastPage() const
 {
     auto p = currentPage();
-    return p && p != pageAt(slots_.size() - 1);
+    return p && p != pageAt(m_slots.size() - 1);
 }
 
 bool PDFView::canGoToNextPage() const
@@ -793,8 +820,8 @@ bool PDFView::canGoToNextPage() const
     auto p = currentPage();
     if (!p)
         return false;
-    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
-    return twoUp ? rowOfPage(p.get()) < slots_.back().row : p != pageAt(slots_.size() - 1);
+    const bool twoUp = m_mode == PDFDisplayMode::TwoUp || m_mode == PDFDisplayMode::TwoUpContinuous;
+    return twoUp ? rowOfPage(p.get()) < m_slots.back().row : p != pageAt(m_slots.size() - 1);
 }
 
 bool PDFView::canGoToPreviousPage() const
@@ -802,20 +829,20 @@ bool PDFView::canGoToPreviousPage() const
     auto p = currentPage();
     if (!p)
         return false;
-    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    const bool twoUp = m_mode == PDFDisplayMode::TwoUp || m_mode == PDFDisplayMode::TwoUpContinuous;
     return twoUp ? rowOfPage(p.get()) > 0 : p != pageAt(0);
 }
 
 void PDFView::goToFirstPage()
 {
-    if (!slots_.empty())
+    if (!m_slots.empty())
         goToPage(pageAt(0));
 }
 
 void PDFView::goToLastPage()
 {
-    if (!slots_.empty())
-        goToPage(pageAt(slots_.size() - 1));
+    if (!m_slots.empty())
+        goToPage(pageAt(m_slots.size() - 1));
 }
 
 void PDFView::goToNextPage()
@@ -823,13 +850,13 @@ void PDFView::goToNextPage()
     if (!canGoToNextPage())
         return;
     const Slot* s = slotFor(currentPage().get());
-    const size_t i = size_t(s - slots_.data());
-    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    const size_t i = size_t(s - m_slots.data());
+    const bool twoUp = m_mode == PDFDisplayMode::TwoUp || m_mode == PDFDisplayMode::TwoUpContinuous;
     size_t next = i + 1;
     if (twoUp)
-        while (next < slots_.size() && slots_[next].row == s->row)
+        while (next < m_slots.size() && m_slots[next].row == s->row)
             ++next;
-    if (next < slots_.size())
+    if (next < m_slots.size())
         goToPage(pageAt(next));
 }
 
@@ -838,15 +865,15 @@ void PDFView::goToPreviousPage()
     if (!canGoToPreviousPage())
         return;
     const Slot* s = slotFor(currentPage().get());
-    size_t i = size_t(s - slots_.data());
-    const bool twoUp = mode_ == PDFDisplayMode::TwoUp || mode_ == PDFDisplayMode::TwoUpContinuous;
+    size_t i = size_t(s - m_slots.data());
+    const bool twoUp = m_mode == PDFDisplayMode::TwoUp || m_mode == PDFDisplayMode::TwoUpContinuous;
     if (i == 0)
         return;
     size_t prev = i - 1;
     if (twoUp) {
         // First page of the previous row.
-        const int row = slots_[prev].row;
-        while (prev > 0 && slots_[prev - 1].row == row)
+        const int row = m_slots[prev].row;
+        while (prev > 0 && m_slots[prev - 1].row == row)
             --prev;
     }
     goToPage(pageAt(prev));
@@ -854,21 +881,21 @@ void PDFView::goToPreviousPage()
 
 void PDFView::goBack()
 {
-    if (back_.empty())
+    if (m_back.empty())
         return;
-    PDFDestination d = back_.back();
-    back_.pop_back();
-    forward_.push_back(currentDestination());
+    PDFDestination d = m_back.back();
+    m_back.pop_back();
+    m_forward.push_back(currentDestination());
     goToDestinationInternal(d);
 }
 
 void PDFView::goForward()
 {
-    if (forward_.empty())
+    if (m_forward.empty())
         return;
-    PDFDestination d = forward_.back();
-    forward_.pop_back();
-    back_.push_back(currentDestination());
+    PDFDestination d = m_forward.back();
+    m_forward.pop_back();
+    m_back.push_back(currentDestination());
     goToDestinationInternal(d);
 }
 
@@ -888,9 +915,11 @@ QTransform PDFView::pageToViewTransform(const PDFPage& page) const
     const QRectF r = slotRectInView(*s);
     if (r.isNull())
         return {};
-    const size_t i = size_t(s - slots_.data());
-    const QTransform display = i < sizesRead_ && i < displayTransforms_.size() ? displayTransforms_[i] : page.displayTransform(box_);
-    return display * QTransform::fromScale(scale_, scale_) * QTransform::fromTranslate(r.left(), r.top());
+    const size_t i = size_t(s - m_slots.data());
+    const QTransform display = i < m_sizesRead && i < m_displayTransforms.size()
+        ? m_displayTransforms[i]
+        : page.displayTransform(m_box);
+    return display * QTransform::fromScale(m_scale, m_scale) * QTransform::fromTranslate(r.left(), r.top());
 }
 
 QPointF PDFView::convertPointToPage(const QPointF& viewPoint, const PDFPage& page) const
@@ -919,8 +948,8 @@ std::shared_ptr<PDFPage> PDFView::pageForPoint(const QPointF& viewPoint, bool ne
     double bestDistance = 0;
     bool found = false;
     size_t bestIndex = 0;
-    for (size_t i = 0; i < slots_.size(); ++i) {
-        const QRectF r = slotRectInView(slots_[i]);
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const QRectF r = slotRectInView(m_slots[i]);
         if (r.isNull())
             continue;
         if (r.contains(viewPoint))
@@ -941,7 +970,7 @@ std::vector<std::shared_ptr<PDFPage>> PDFView::visiblePages() const
     const QRectF vp(QPointF(0, 0), QSizeF(viewport()->size()));
     const auto [from, to] = slotRangeInView();
     for (size_t i = from; i < to; ++i) {
-        const QRectF r = slotRectInView(slots_[i]);
+        const QRectF r = slotRectInView(m_slots[i]);
         if (!r.isNull() && r.intersects(vp))
             out.push_back(pageAt(i));
     }
@@ -950,11 +979,14 @@ std::vector<std::shared_ptr<PDFPage>> PDFView::visiblePages() const
 
 // ---- selection ---------------------------------------------------------------------------
 
-void PDFView::setCurrentSelection(const PDFSelection& selection) { setCurrentSelection(selection, false); }
+void PDFView::setCurrentSelection(const PDFSelection& selection)
+{
+    setCurrentSelection(selection, false);
+}
 
 void PDFView::setCurrentSelection(const PDFSelection& selection, bool)
 {
-    selection_ = selection;
+    m_selection = selection;
     viewport()->update();
     emit selectionChanged();
     NotificationCenter::defaultCenter().post(PDFViewNotification::SelectionChanged, this);
@@ -962,40 +994,40 @@ void PDFView::setCurrentSelection(const PDFSelection& selection, bool)
 
 void PDFView::clearSelection()
 {
-    if (selection_.isEmpty())
+    if (m_selection.isEmpty())
         return;
     setCurrentSelection(PDFSelection());
 }
 
 void PDFView::setHighlightedSelections(const std::vector<PDFSelection>& selections)
 {
-    highlighted_ = selections;
+    m_highlighted = selections;
     viewport()->update();
 }
 
 void PDFView::scrollSelectionToVisible()
 {
-    if (selection_.isEmpty())
+    if (m_selection.isEmpty())
         return;
-    auto page = selection_.pages().front();
-    const QRectF b = selection_.boundsForPage(page.get());
+    auto page = m_selection.pages().front();
+    const QRectF b = m_selection.boundsForPage(page.get());
     if (slotFor(page.get()) && !b.isEmpty()) {
         // Not a navigation step: keep the history as it is.
-        auto back = back_;
-        auto fwd = forward_;
+        auto back = m_back;
+        auto fwd = m_forward;
         goToRect(b, page);
-        back_ = std::move(back);
-        forward_ = std::move(fwd);
+        m_back = std::move(back);
+        m_forward = std::move(fwd);
     }
 }
 
 bool PDFView::copy()
 {
-    if (!document_ || selection_.isEmpty() || !document_->allowsCopying())
+    if (!m_document || m_selection.isEmpty() || !m_document->allowsCopying())
         return false;
     auto* mime = new QMimeData;
-    mime->setText(selection_.string());
-    mime->setHtml(selection_.html());
+    mime->setText(m_selection.string());
+    mime->setHtml(m_selection.html());
     QGuiApplication::clipboard()->setMimeData(mime);
     return true;
 }
@@ -1003,7 +1035,7 @@ bool PDFView::copy()
 void PDFView::selectAll()
 {
     PDFSelection all;
-    for (size_t i = 0; i < slots_.size(); ++i) {
+    for (size_t i = 0; i < m_slots.size(); ++i) {
         auto page = pageAt(i);
         const qint64 n = page ? page->numberOfCharacters() : 0;
         if (n > 0)
@@ -1013,7 +1045,7 @@ void PDFView::selectAll()
 }
 
 PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
-                                       const std::shared_ptr<PDFPage>& b, const QPointF& pb) const
+    const std::shared_ptr<PDFPage>& b, const QPointF& pb) const
 {
     if (!a || !b)
         return {};
@@ -1023,7 +1055,7 @@ PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const 
     const Slot* sb = slotFor(b.get());
     if (!sa || !sb)
         return {};
-    size_t ia = size_t(sa - slots_.data()), ib = size_t(sb - slots_.data());
+    size_t ia = size_t(sa - m_slots.data()), ib = size_t(sb - m_slots.data());
     QPointF from = pa, to = pb;
     if (ia > ib) {
         std::swap(ia, ib);
@@ -1033,8 +1065,8 @@ PDFSelection PDFView::selectionBetween(const std::shared_ptr<PDFPage>& a, const 
     // start of the last page to the end point.
     const auto first = pageAt(ia);
     const auto last = pageAt(ib);
-    const QRectF fb = first->boundsForBox(box_);
-    const QRectF lb = last->boundsForBox(box_);
+    const QRectF fb = first->boundsForBox(m_box);
+    const QRectF lb = last->boundsForBox(m_box);
     PDFSelection sel = first->selectionFromPointToPoint(from, QPointF(fb.right(), fb.top()));
     for (size_t i = ia + 1; i < ib; ++i) {
         auto page = pageAt(i);
@@ -1052,8 +1084,8 @@ void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
 {
     // The cached image stays on screen until its replacement is rendered.
     if (page) {
-        auto it = cache_.find(page.get());
-        if (it != cache_.end())
+        auto it = m_cache.find(page.get());
+        if (it != m_cache.end())
             it->version = 0;
         const QRectF r = pageRectInView(*page);
         if (!r.isEmpty()) {
@@ -1080,12 +1112,12 @@ void PDFView::setNeedsDisplayInRect(const QRectF& viewRect)
 QVariantMap PDFView::restorableState() const
 {
     return {
-        {PDFViewStateKey::DisplayBox, int(box_)},
-        {PDFViewStateKey::ScaleFactor, scale_},
-        {PDFViewStateKey::AutoScales, autoScales_},
-        {PDFViewStateKey::DisplayMode, int(mode_)},
-        {PDFViewStateKey::DisplaysPageBreaks, pageBreaks_},
-        {PDFViewStateKey::DisplaysAsBook, asBook_},
+        { PDFViewStateKey::DisplayBox, int(m_box) },
+        { PDFViewStateKey::ScaleFactor, m_scale },
+        { PDFViewStateKey::AutoScales, m_autoScales },
+        { PDFViewStateKey::DisplayMode, int(m_mode) },
+        { PDFViewStateKey::DisplaysPageBreaks, m_pageBreaks },
+        { PDFViewStateKey::DisplaysAsBook, m_asBook },
     };
 }
 
@@ -1097,9 +1129,9 @@ void PDFView::restoreState(const QVariantMap& state)
         return ok && v >= lo && v <= hi ? v : fallback;
     };
     if (state.contains(PDFViewStateKey::DisplayBox))
-        setDisplayBox(PDFDisplayBox(intIn(PDFViewStateKey::DisplayBox, 0, 4, int(box_))));
+        setDisplayBox(PDFDisplayBox(intIn(PDFViewStateKey::DisplayBox, 0, 4, int(m_box))));
     if (state.contains(PDFViewStateKey::DisplayMode))
-        setDisplayMode(PDFDisplayMode(intIn(PDFViewStateKey::DisplayMode, 0, 3, int(mode_))));
+        setDisplayMode(PDFDisplayMode(intIn(PDFViewStateKey::DisplayMode, 0, 3, int(m_mode))));
     if (state.contains(PDFViewStateKey::DisplaysPageBreaks))
         setDisplaysPageBreaks(state.value(PDFViewStateKey::DisplaysPageBreaks).toBool());
     if (state.contains(PDFViewStateKey::DisplaysAsBook))
@@ -1114,31 +1146,32 @@ void PDFView::restoreState(const QVariantMap& state)
 
 void PDFView::setCacheLimit(qint64 bytes)
 {
-    cacheLimit_ = std::max<qint64>(bytes, 0);
+    m_cacheLimit = std::max<qint64>(bytes, 0);
     trimCache();
 }
 
 void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
 {
     const quint64 version = page->version();
-    auto it = jobs_.find(page.get());
-    if (it != jobs_.end()) {
+    auto it = m_jobs.find(page.get());
+    if (it != m_jobs.end()) {
         if (it->scale == scale && it->version == version)
             return;
         it->cancel->cancel();
-        jobs_.erase(it);
+        m_jobs.erase(it);
     }
     auto cancel = std::make_shared<RenderCancel>();
-    jobs_.insert(page.get(), Job{cancel, scale, version});
-    const PDFDisplayBox box = box_;
+    m_jobs.insert(page.get(), Job { cancel, scale, version });
+    const PDFDisplayBox box = m_box;
     const double dpr = viewport()->devicePixelRatioF();
-    pool_->start([this, page, scale, version, box, cancel, dpr, rendering = rendering_] {
+    m_pool->start([this, page, scale, version, box, cancel, dpr, rendering = m_rendering] {
         // The page measuring steps aside while this runs (both need the document).
         rendering->fetch_add(1);
-        struct Done {
+        struct Done
+        {
             std::atomic<int>& count;
             ~Done() { count.fetch_sub(1); }
-        } done{*rendering};
+        } done { *rendering };
         QImage image;
         if (!cancel->isCancelled()) {
             try {
@@ -1149,7 +1182,8 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
                     image = newTransparentImage(w, h);
                     if (!image.isNull()) {
                         QPainter p(&image);
-                        ScreenPageCanvas canvas(p, page->displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
+                        ScreenPageCanvas canvas(
+                            p, page->displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
                         canvas.setCancel(cancel.get());
                         page->draw(canvas, box);
                         p.end();
@@ -1165,13 +1199,14 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
         const PDFPage* key = page.get();
         std::weak_ptr<PDFPage> weak = page;
         QMetaObject::invokeMethod(
-            this, [this, key, weak, image, scale, version, box, cancel] {
-                auto it = jobs_.find(key);
-                if (it == jobs_.end() || it->cancel != cancel) {
+            this,
+            [this, key, weak, image, scale, version, box, cancel] {
+                auto it = m_jobs.find(key);
+                if (it == m_jobs.end() || it->cancel != cancel) {
                     releaseIfHidden(weak.lock());
-                    return;  // superseded
+                    return; // superseded
                 }
-                jobs_.erase(it);
+                m_jobs.erase(it);
                 releaseIfHidden(weak.lock());
                 if (!image.isNull())
                     renderDone(key, image, scale, version, box);
@@ -1183,43 +1218,43 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
 
 void PDFView::renderDone(const PDFPage* page, QImage image, double scale, quint64 version, PDFDisplayBox box)
 {
-    if (box != box_ || !slotFor(page))
+    if (box != m_box || !slotFor(page))
         return;
-    auto it = cache_.find(page);
-    if (it != cache_.end()) {
-        cacheCost_ -= it->image.sizeInBytes();
-        cache_.erase(it);
+    auto it = m_cache.find(page);
+    if (it != m_cache.end()) {
+        m_cacheCost -= it->image.sizeInBytes();
+        m_cache.erase(it);
     }
     CacheEntry e;
     e.image = std::move(image);
     e.scale = scale;
     e.version = version;
     e.box = box;
-    e.lastUse = ++useCounter_;
-    cacheCost_ += e.image.sizeInBytes();
-    cache_.insert(page, std::move(e));
+    e.lastUse = ++m_useCounter;
+    m_cacheCost += e.image.sizeInBytes();
+    m_cache.insert(page, std::move(e));
     trimCache();
     viewport()->update();
 }
 
 void PDFView::trimCache()
 {
-    if (cacheCost_ <= cacheLimit_)
+    if (m_cacheCost <= m_cacheLimit)
         return;
     std::vector<const PDFPage*> visible;
     for (const auto& p : visiblePages())
         visible.push_back(p.get());
     std::vector<std::pair<quint64, const PDFPage*>> order;
-    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
         if (std::find(visible.begin(), visible.end(), it.key()) == visible.end())
-            order.push_back({it->lastUse, it.key()});
+            order.push_back({ it->lastUse, it.key() });
     std::sort(order.begin(), order.end());
     for (const auto& [use, key] : order) {
-        if (cacheCost_ <= cacheLimit_)
+        if (m_cacheCost <= m_cacheLimit)
             break;
-        auto it = cache_.find(key);
-        cacheCost_ -= it->image.sizeInBytes();
-        cache_.erase(it);
+        auto it = m_cache.find(key);
+        m_cacheCost -= it->image.sizeInBytes();
+        m_cache.erase(it);
     }
 }
 
@@ -1228,10 +1263,10 @@ void PDFView::cancelOffscreenJobs()
     std::vector<const PDFPage*> visible;
     for (const auto& p : visiblePages())
         visible.push_back(p.get());
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         if (std::find(visible.begin(), visible.end(), it.key()) == visible.end()) {
             it->cancel->cancel();
-            it = jobs_.erase(it);
+            it = m_jobs.erase(it);
         } else {
             ++it;
         }
@@ -1244,21 +1279,22 @@ void PDFView::drawPage(const std::shared_ptr<PDFPage>& page, QPainter& painter)
 {
     const QRectF bounds = boxBoundsOf(*page);
     painter.fillRect(bounds, Qt::white);
-    auto it = cache_.find(page.get());
-    if (it != cache_.end()) {
+    auto it = m_cache.find(page.get());
+    if (it != m_cache.end()) {
         // The image may be from an earlier scale while the new one renders.
         painter.save();
         const QRectF target = pageRectInView(*page);
         painter.resetTransform();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(it->scale - scale_) > 1e-9);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(it->scale - m_scale) > 1e-9);
         painter.drawImage(target, it->image);
         painter.restore();
     }
 }
 
-void PDFView::drawPagePost(const std::shared_ptr<PDFPage>&, QPainter&) {}
+void PDFView::drawPagePost(const std::shared_ptr<PDFPage>&, QPainter&) { }
 
-void PDFView::drawSelection(QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color)
+void PDFView::drawSelection(
+    QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color)
 {
     for (const auto& line : selection.selectionsByLine()) {
         const QRectF b = line.boundsForPage(&page);
@@ -1271,64 +1307,65 @@ void PDFView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    if (!document_ || document_->isLocked())
+    if (!m_document || m_document->isLocked())
         return;
-    const double wanted = scale_;
+    const double wanted = m_scale;
     const auto visible = visiblePages();
     QColor selColor = palette().color(QPalette::Highlight);
     selColor.setAlpha(110);
     for (const auto& page : visible) {
         const QTransform t = pageToViewTransform(*page);
         const QRectF rect = pageRectInView(*page);
-        if (pageBreaks_)
-            painter.fillRect(rect.translated(1.5, 1.5), QColor(0, 0, 0, 60));  // shadow
+        if (m_pageBreaks)
+            painter.fillRect(rect.translated(1.5, 1.5), QColor(0, 0, 0, 60)); // shadow
         painter.save();
         painter.setClipRect(rect);
         painter.setWorldTransform(t);
         drawPage(page, painter);
-        for (const auto& h : highlighted_) {
+        for (const auto& h : m_highlighted) {
             QColor c = h.color().isValid() ? h.color() : QColor(255, 235, 0);
             c.setAlpha(std::min(c.alpha(), 120));
             drawSelection(painter, *page, h, c);
         }
-        if (!selection_.isEmpty())
-            drawSelection(painter, *page, selection_, selColor);
+        if (!m_selection.isEmpty())
+            drawSelection(painter, *page, m_selection, selColor);
         painter.restore();
         painter.save();
         painter.setWorldTransform(t);
         drawPagePost(page, painter);
         painter.restore();
-        auto it = cache_.find(page.get());
-        if (it != cache_.end())
-            it->lastUse = ++useCounter_;
-        if (it == cache_.end() || it->scale != wanted || it->version != page->version() || it->box != box_)
+        auto it = m_cache.find(page.get());
+        if (it != m_cache.end())
+            it->lastUse = ++m_useCounter;
+        if (it == m_cache.end() || it->scale != wanted || it->version != page->version() || it->box != m_box)
             requestRender(page, wanted);
     }
     // Pages gone from sight give up their display lists (their images stay cached).
     QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown;
     for (const auto& page : visible)
         shown.insert(page.get(), page);
-    std::swap(shown_, shown);
+    std::swap(m_shown, shown);
     cancelOffscreenJobs();
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        if (!shown_.contains(it.key()))
+        if (!m_shown.contains(it.key()))
             releaseIfHidden(it.value().lock());
 }
 
 void PDFView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (autoScales_)
+    if (m_autoScales)
         relayout(true);
     else
         updateScrollBars();
-    if (passwordPanel_ && passwordPanel_->isVisible())
-        passwordPanel_->move((width() - passwordPanel_->width()) / 2, (height() - passwordPanel_->height()) / 3);
+    if (m_passwordPanel && m_passwordPanel->isVisible())
+        m_passwordPanel->move(
+            (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
 }
 
 void PDFView::scrollContentsBy(int, int)
 {
-    if (!programmaticScroll_)
+    if (!m_programmaticScroll)
         recomputeCurrentPage();
     viewport()->update();
 }
@@ -1337,7 +1374,7 @@ void PDFView::scrollContentsBy(int, int)
 
 void PDFView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || slots_.empty()) {
+    if (event->button() != Qt::LeftButton || m_slots.empty()) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
@@ -1347,30 +1384,31 @@ void PDFView::mousePressEvent(QMouseEvent* event)
         return;
     const QPointF pagePoint = convertPointToPage(pos, *page);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool triple = lastDoubleClickMs_ >= 0 && now - lastDoubleClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-                        (pos - lastDoubleClickPos_).manhattanLength() < 6;
-    lastDoubleClickMs_ = -1;
+    const bool triple = m_lastDoubleClickMs >= 0
+        && now - m_lastDoubleClickMs <= QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        && (pos - m_lastDoubleClickPos).manhattanLength() < 6;
+    m_lastDoubleClickMs = -1;
     if (triple) {
         setCurrentSelection(page->selectionForLineAtPoint(pagePoint));
-        dragging_ = false;
+        m_dragging = false;
         return;
     }
-    if (event->modifiers() & Qt::ShiftModifier && dragPage_) {
-        setCurrentSelection(selectionBetween(dragPage_, dragStart_, page, pagePoint));
-        dragging_ = true;
+    if (event->modifiers() & Qt::ShiftModifier && m_dragPage) {
+        setCurrentSelection(selectionBetween(m_dragPage, m_dragStart, page, pagePoint));
+        m_dragging = true;
         return;
     }
     // A press on a link is followed on release (over the same link).
-    pressedLink_.reset();
+    m_pressedLink.reset();
     if (auto annotation = annotationAtPoint(pos); annotation && isClickable(*annotation)) {
-        pressedLink_ = annotation;
-        pressedLinkPos_ = pos;
-        dragging_ = false;
+        m_pressedLink = annotation;
+        m_pressedLinkPos = pos;
+        m_dragging = false;
         return;
     }
-    dragPage_ = page;
-    dragStart_ = pagePoint;
-    dragging_ = true;
+    m_dragPage = page;
+    m_dragStart = pagePoint;
+    m_dragging = true;
     clearSelection();
 }
 
@@ -1381,29 +1419,30 @@ void PDFView::mouseMoveEvent(QMouseEvent* event)
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
-    if (pressedLink_) {
+    if (m_pressedLink) {
         // Dragging off the link gives the click up.
-        if ((event->position() - pressedLinkPos_).manhattanLength() >= QApplication::startDragDistance() &&
-            annotationAtPoint(event->position()) != pressedLink_)
-            pressedLink_.reset();
+        if ((event->position() - m_pressedLinkPos).manhattanLength() >= QApplication::startDragDistance()
+            && annotationAtPoint(event->position()) != m_pressedLink)
+            m_pressedLink.reset();
         return;
     }
-    if (!dragging_) {
+    if (!m_dragging) {
         QAbstractScrollArea::mouseMoveEvent(event);
         return;
     }
     auto page = pageForPoint(event->position(), true);
-    if (!page || !dragPage_)
+    if (!page || !m_dragPage)
         return;
-    setCurrentSelection(selectionBetween(dragPage_, dragStart_, page, convertPointToPage(event->position(), *page)));
+    setCurrentSelection(
+        selectionBetween(m_dragPage, m_dragStart, page, convertPointToPage(event->position(), *page)));
 }
 
 void PDFView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        dragging_ = false;
-        if (auto link = std::move(pressedLink_)) {
-            pressedLink_.reset();
+        m_dragging = false;
+        if (auto link = std::move(m_pressedLink)) {
+            m_pressedLink.reset();
             if (annotationAtPoint(event->position()) == link)
                 performAnnotationAction(*link);
             return;
@@ -1437,9 +1476,9 @@ void PDFView::mouseDoubleClickEvent(QMouseEvent* event)
     if (!page)
         return;
     setCurrentSelection(page->selectionForWordAtPoint(convertPointToPage(event->position(), *page)));
-    dragging_ = false;
-    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
-    lastDoubleClickPos_ = event->position();
+    m_dragging = false;
+    m_lastDoubleClickMs = QDateTime::currentMSecsSinceEpoch();
+    m_lastDoubleClickPos = event->position();
 }
 
 void PDFView::keyPressEvent(QKeyEvent* event)
@@ -1452,7 +1491,8 @@ void PDFView::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
-    const bool continuous = mode_ == PDFDisplayMode::SinglePageContinuous || mode_ == PDFDisplayMode::TwoUpContinuous;
+    const bool continuous
+        = m_mode == PDFDisplayMode::SinglePageContinuous || m_mode == PDFDisplayMode::TwoUpContinuous;
     switch (event->key()) {
     case Qt::Key_Home:
         goToFirstPage();
@@ -1478,7 +1518,7 @@ void PDFView::keyPressEvent(QKeyEvent* event)
     QAbstractScrollArea::keyPressEvent(event);
 }
 
-}  // namespace plat
+} // namespace plat
 
 namespace plat {
 
@@ -1503,7 +1543,7 @@ std::shared_ptr<PDFAnnotation> PDFView::annotationAtPoint(const QPointF& viewPoi
 
 int PDFView::areaOfInterestAtPoint(const QPointF& viewPoint) const
 {
-    if (!document_ || document_->isLocked())
+    if (!m_document || m_document->isLocked())
         return PDFNoArea;
     auto page = pageForPoint(viewPoint, false);
     if (!page)
@@ -1532,7 +1572,10 @@ int PDFView::areaOfInterestAtPoint(const QPointF& viewPoint) const
     return area;
 }
 
-int PDFView::areaOfInterestForMouse(const QMouseEvent& event) { return areaOfInterestAtPoint(event.position()); }
+int PDFView::areaOfInterestForMouse(const QMouseEvent& event)
+{
+    return areaOfInterestAtPoint(event.position());
+}
 
 void PDFView::setCursorForAreaOfInterest(int area)
 {
@@ -1581,7 +1624,7 @@ void PDFView::performAction(const PDFAction& action)
     } else if (auto* named = dynamic_cast<const PDFActionNamed*>(&action)) {
         performNamed(named->name());
     } else if (auto* reset = dynamic_cast<const PDFActionResetForm*>(&action)) {
-        if (!document_ || document_->isLocked())
+        if (!m_document || m_document->isLocked())
             return;
         const QStringList fields = reset->fields();
         auto listed = [&](const QString& name) {
@@ -1590,7 +1633,7 @@ void PDFView::performAction(const PDFAction& action)
                     return true;
             return false;
         };
-        for (size_t i = 0; i < slots_.size(); ++i) {
+        for (size_t i = 0; i < m_slots.size(); ++i) {
             auto page = pageAt(i);
             if (!page)
                 continue;
@@ -1622,11 +1665,11 @@ void PDFView::openRemote(const PDFActionRemoteGoTo& action)
     PDFActionRemoteGoTo resolved(action);
     QUrl url = action.url();
     // A file named relative to this document lies beside it.
-    if (url.isRelative() && document_ && !document_->path().isEmpty() && !url.path().isEmpty()) {
-        url = QUrl::fromLocalFile(QFileInfo(document_->path()).dir().absoluteFilePath(url.path()));
+    if (url.isRelative() && m_document && !m_document->path().isEmpty() && !url.path().isEmpty()) {
+        url = QUrl::fromLocalFile(QFileInfo(m_document->path()).dir().absoluteFilePath(url.path()));
         resolved.setURL(url);
     }
-    if (delegate_ && delegate_->openPDFForRemoteGoToAction(*this, resolved))
+    if (m_delegate && m_delegate->openPDFForRemoteGoToAction(*this, resolved))
         return;
     if (!url.isEmpty())
         openURL(url);
@@ -1657,7 +1700,7 @@ void PDFView::performNamed(int name)
         askForPageNumber();
         break;
     case PDFActionNamed::Find:
-        if (!delegate_ || !delegate_->performFind(*this))
+        if (!m_delegate || !m_delegate->performFind(*this))
             emit findRequested();
         break;
     case PDFActionNamed::Print:
@@ -1676,19 +1719,19 @@ void PDFView::performNamed(int name)
 
 void PDFView::askForPageNumber()
 {
-    if (slots_.empty())
+    if (m_slots.empty())
         return;
     auto* dialog = new QInputDialog(this);
     dialog->setObjectName(QStringLiteral("goToPageDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setInputMode(QInputDialog::IntInput);
     dialog->setLabelText(tr("Go to page:"));
-    dialog->setIntRange(1, int(slots_.size()));
+    dialog->setIntRange(1, int(m_slots.size()));
     const auto page = currentPage();
     const Slot* s = slotFor(page.get());
-    dialog->setIntValue(s ? int(s - slots_.data()) + 1 : 1);
+    dialog->setIntValue(s ? int(s - m_slots.data()) + 1 : 1);
     connect(dialog, &QInputDialog::intValueSelected, this, [this](int n) {
-        if (n >= 1 && n <= int(slots_.size()))
+        if (n >= 1 && n <= int(m_slots.size()))
             goToPage(pageAt(size_t(n - 1)));
     });
     dialog->open();
@@ -1696,18 +1739,18 @@ void PDFView::askForPageNumber()
 
 PrintInfo& PDFView::printInfo()
 {
-    if (!printInfo_)
-        printInfo_ = std::make_unique<PrintInfo>();
-    return *printInfo_;
+    if (!m_printInfo)
+        m_printInfo = std::make_unique<PrintInfo>();
+    return *m_printInfo;
 }
 
 void PDFView::printDocument()
 {
-    if (delegate_ && delegate_->performPrint(*this))
+    if (m_delegate && m_delegate->performPrint(*this))
         return;
-    if (!document_ || document_->isLocked() || !document_->allowsPrinting())
+    if (!m_document || m_document->isLocked() || !m_document->allowsPrinting())
         return;
-    auto* controller = new PrintController(document_, &printInfo(), this);
+    auto* controller = new PrintController(m_document, &printInfo(), this);
     controller->beginSheet(window(), [controller](bool, const QString&) { controller->deleteLater(); });
 }
 
@@ -1724,9 +1767,9 @@ void PDFView::changeDisplayMode(QObject* sender)
 bool PDFView::validateUserInterfaceItem(UserInterfaceItem& item)
 {
     const QString& c = item.command();
-    const bool shown = document_ && !document_->isLocked() && !slots_.empty();
+    const bool shown = m_document && !m_document->isLocked() && !m_slots.empty();
     if (c == QLatin1String("copy"))
-        return shown && !selection_.isEmpty() && document_->allowsCopying();
+        return shown && !m_selection.isEmpty() && m_document->allowsCopying();
     if (c == QLatin1String("selectAll"))
         return shown;
     if (c == QLatin1String("zoomIn"))
@@ -1736,11 +1779,11 @@ bool PDFView::validateUserInterfaceItem(UserInterfaceItem& item)
     if (c == QLatin1String("zoomToActualSize"))
         return shown;
     if (c == QLatin1String("toggleAutoScales")) {
-        item.setState(autoScales_ ? Qt::Checked : Qt::Unchecked);
+        item.setState(m_autoScales ? Qt::Checked : Qt::Unchecked);
         return shown;
     }
     if (c == QLatin1String("changeDisplayMode")) {
-        item.setState(item.tag() == int(mode_) ? Qt::Checked : Qt::Unchecked);
+        item.setState(item.tag() == int(m_mode) ? Qt::Checked : Qt::Unchecked);
         return shown;
     }
     if (c == QLatin1String("goToNextPage"))
@@ -1756,7 +1799,7 @@ bool PDFView::validateUserInterfaceItem(UserInterfaceItem& item)
     if (c == QLatin1String("goForward"))
         return shown && canGoForward();
     if (c == QLatin1String("printDocument"))
-        return shown && document_->allowsPrinting();
+        return shown && m_document->allowsPrinting();
     return true;
 }
 
@@ -1769,7 +1812,8 @@ QMenu* PDFView::menuForEvent(const QPointF& viewPoint)
         MenuItemState::setCommand(action, command);
         MenuItemState::setTag(action, tag);
         UserInterfaceItem item(action);
-        const bool checkable = command == QLatin1String("toggleAutoScales") || command == QLatin1String("changeDisplayMode");
+        const bool checkable
+            = command == QLatin1String("toggleAutoScales") || command == QLatin1String("changeDisplayMode");
         action->setCheckable(checkable);
         action->setEnabled(validateUserInterfaceItem(item));
         if (checkable)
@@ -1782,9 +1826,8 @@ QMenu* PDFView::menuForEvent(const QPointF& viewPoint)
         const QUrl url = link->url();
         if (!url.isEmpty()) {
             add(tr("Open Link"), QStringLiteral("openLink"), 0, [this, url] { openURL(url); });
-            add(tr("Copy Link"), QStringLiteral("copyLink"), 0, [url] {
-                QGuiApplication::clipboard()->setText(url.toString());
-            });
+            add(tr("Copy Link"), QStringLiteral("copyLink"), 0,
+                [url] { QGuiApplication::clipboard()->setText(url.toString()); });
             menu->addSeparator();
         }
     }
@@ -1795,8 +1838,8 @@ QMenu* PDFView::menuForEvent(const QPointF& viewPoint)
     add(tr("Zoom Out"), QStringLiteral("zoomOut"), 0, [this] { zoomOut(); });
     add(tr("Actual Size"), QStringLiteral("zoomToActualSize"), 0, [this] { zoomToActualSize(); });
     menu->addSeparator();
-    const QString modeTitles[] = {tr("Single Page"), tr("Single Page Continuous"), tr("Two Pages"),
-                                  tr("Two Pages Continuous")};
+    const QString modeTitles[]
+        = { tr("Single Page"), tr("Single Page Continuous"), tr("Two Pages"), tr("Two Pages Continuous") };
     for (int mode = 0; mode < 4; ++mode)
         add(modeTitles[mode], QStringLiteral("changeDisplayMode"), mode,
             [this, mode] { setDisplayMode(PDFDisplayMode(mode)); });
@@ -1806,4 +1849,4 @@ QMenu* PDFView::menuForEvent(const QPointF& viewPoint)
     return menu;
 }
 
-}  // namespace plat
+} // namespace plat

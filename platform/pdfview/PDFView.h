@@ -55,15 +55,15 @@ class PDFView;
 // What lies under a point of the view; several bits may be set at once.
 enum PDFAreaOfInterest : int {
     PDFNoArea = 0,
-    PDFPageArea = 1,          // on a page
-    PDFTextArea = 2,          // on a character of the page's text
-    PDFAnnotationArea = 4,    // on a shown annotation
-    PDFLinkArea = 8,          // on a link annotation
-    PDFControlArea = 16,      // on a form field
-    PDFTextFieldArea = 32,    // on a text form field
-    PDFIconArea = 64,         // on a note icon
-    PDFPopupArea = 128,       // on an open pop-up
-    PDFImageArea = 256,       // on an image of the page content
+    PDFPageArea = 1, // on a page
+    PDFTextArea = 2, // on a character of the page's text
+    PDFAnnotationArea = 4, // on a shown annotation
+    PDFLinkArea = 8, // on a link annotation
+    PDFControlArea = 16, // on a form field
+    PDFTextFieldArea = 32, // on a text form field
+    PDFIconArea = 64, // on a note icon
+    PDFPopupArea = 128, // on an open pop-up
+    PDFImageArea = 256, // on an image of the page content
 };
 
 enum class PDFDisplayMode { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };
@@ -76,7 +76,7 @@ inline const QString DocumentChanged = QStringLiteral("PDFViewDocumentChangedNot
 inline const QString DisplayModeChanged = QStringLiteral("PDFViewDisplayModeChangedNotification");
 inline const QString DisplayBoxChanged = QStringLiteral("PDFViewDisplayBoxChangedNotification");
 inline const QString SelectionChanged = QStringLiteral("PDFViewSelectionChangedNotification");
-}  // namespace PDFViewNotification
+} // namespace PDFViewNotification
 
 // Keys of restorableState().
 namespace PDFViewStateKey {
@@ -86,9 +86,10 @@ inline const QString AutoScales = QStringLiteral("autoScales");
 inline const QString DisplayMode = QStringLiteral("displayMode");
 inline const QString DisplaysPageBreaks = QStringLiteral("displaysPageBreaks");
 inline const QString DisplaysAsBook = QStringLiteral("displaysAsBook");
-}  // namespace PDFViewStateKey
+} // namespace PDFViewStateKey
 
-class PDFViewDelegate {
+class PDFViewDelegate
+{
 public:
     virtual ~PDFViewDelegate() = default;
     // The scale the view will use when asked for `scale` (clamp it here).
@@ -103,7 +104,8 @@ public:
     virtual bool performFind(PDFView&) { return false; }
 };
 
-class PDFView : public QAbstractScrollArea, public UserInterfaceValidations {
+class PDFView : public QAbstractScrollArea, public UserInterfaceValidations
+{
     Q_OBJECT
 public:
     explicit PDFView(QWidget* parent = nullptr);
@@ -113,18 +115,18 @@ public:
     // Shows the document, or nothing for nullptr. A locked document shows a
     // password field until it is unlocked.
     void setDocument(std::shared_ptr<PDFDocument> document);
-    std::shared_ptr<PDFDocument> document() const { return document_; }
-    void setDelegate(PDFViewDelegate* delegate) { delegate_ = delegate; }
-    PDFViewDelegate* delegate() const { return delegate_; }
+    std::shared_ptr<PDFDocument> document() const { return m_document; }
+    void setDelegate(PDFViewDelegate* delegate) { m_delegate = delegate; }
+    PDFViewDelegate* delegate() const { return m_delegate; }
 
     // ---- layout ----------------------------------------------------------------
-    PDFDisplayMode displayMode() const { return mode_; }
+    PDFDisplayMode displayMode() const { return m_mode; }
     void setDisplayMode(PDFDisplayMode mode);
-    bool displaysPageBreaks() const { return pageBreaks_; }
+    bool displaysPageBreaks() const { return m_pageBreaks; }
     void setDisplaysPageBreaks(bool on);
-    bool displaysAsBook() const { return asBook_; }
+    bool displaysAsBook() const { return m_asBook; }
     void setDisplaysAsBook(bool on);
-    PDFDisplayBox displayBox() const { return box_; }
+    PDFDisplayBox displayBox() const { return m_box; }
     void setDisplayBox(PDFDisplayBox box);
     // Recomputes the page layout (after page or box changes in the document).
     void layoutDocumentView();
@@ -134,16 +136,16 @@ public:
     QSizeF documentSize() const;
 
     // ---- scale ---------------------------------------------------------------------
-    double scaleFactor() const { return scale_; }
+    double scaleFactor() const { return m_scale; }
     // Turns auto-scaling off; the delegate may change the value.
     void setScaleFactor(double scale);
-    bool autoScales() const { return autoScales_; }
+    bool autoScales() const { return m_autoScales; }
     void setAutoScales(bool on);
     double scaleFactorForSizeToFit() const;
-    double minScaleFactor() const { return minScale_; }
-    double maxScaleFactor() const { return maxScale_; }
-    void setMinScaleFactor(double s) { minScale_ = s; }
-    void setMaxScaleFactor(double s) { maxScale_ = s; }
+    double minScaleFactor() const { return m_minScale; }
+    double maxScaleFactor() const { return m_maxScale; }
+    void setMinScaleFactor(double s) { m_minScale = s; }
+    void setMaxScaleFactor(double s) { m_maxScale = s; }
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
     bool canZoomIn() const;
@@ -165,8 +167,8 @@ public:
     Q_INVOKABLE void goToLastPage();
     Q_INVOKABLE void goToNextPage();
     Q_INVOKABLE void goToPreviousPage();
-    bool canGoBack() const { return !back_.empty(); }
-    bool canGoForward() const { return !forward_.empty(); }
+    bool canGoBack() const { return !m_back.empty(); }
+    bool canGoForward() const { return !m_forward.empty(); }
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 
@@ -208,12 +210,12 @@ public:
     virtual void setCursorForAreaOfInterest(int area);
 
     // ---- selection --------------------------------------------------------------------
-    const PDFSelection& currentSelection() const { return selection_; }
+    const PDFSelection& currentSelection() const { return m_selection; }
     void setCurrentSelection(const PDFSelection& selection);
     void setCurrentSelection(const PDFSelection& selection, bool animate);
     void clearSelection();
     void setHighlightedSelections(const std::vector<PDFSelection>& selections);
-    const std::vector<PDFSelection>& highlightedSelections() const { return highlighted_; }
+    const std::vector<PDFSelection>& highlightedSelections() const { return m_highlighted; }
     void scrollSelectionToVisible();
     // Puts the selected text on the clipboard (not when the document forbids copying).
     Q_INVOKABLE bool copy();
@@ -230,10 +232,10 @@ public:
 
     // ---- rendering ------------------------------------------------------------------
     // Number of page renders queued or running (tests and benchmarks wait for 0).
-    int pendingRenders() const { return int(jobs_.size()); }
+    int pendingRenders() const { return int(m_jobs.size()); }
     // Memory bound of the page image cache, in bytes.
     void setCacheLimit(qint64 bytes);
-    qint64 cacheCost() const { return cacheCost_; }
+    qint64 cacheCost() const { return m_cacheCost; }
 
     // ---- menus --------------------------------------------------------------------------
     // The context menu for a mouse position (viewport pixels); the caller owns
@@ -246,7 +248,7 @@ public:
 
     // Commands of the view (the responder chain reaches them by name too).
     Q_INVOKABLE void zoomToActualSize() { setScaleFactor(1.0); }
-    Q_INVOKABLE void toggleAutoScales() { setAutoScales(!autoScales_); }
+    Q_INVOKABLE void toggleAutoScales() { setAutoScales(!m_autoScales); }
     // Display mode from the sender's tag (a menu item: 0 single page ... 3 two-up continuous).
     Q_INVOKABLE void changeDisplayMode(QObject* sender);
 
@@ -280,19 +282,22 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Slot {
-        mutable std::shared_ptr<PDFPage> page;  // loaded on first use (see pageAt)
-        QRectF rect;  // document points (unscaled), laid out
+    struct Slot
+    {
+        mutable std::shared_ptr<PDFPage> page; // loaded on first use (see pageAt)
+        QRectF rect; // document points (unscaled), laid out
         int row = 0;
     };
-    struct CacheEntry {
+    struct CacheEntry
+    {
         QImage image;
         double scale = 0;
         quint64 version = 0;
         PDFDisplayBox box = PDFDisplayBox::Crop;
         quint64 lastUse = 0;
     };
-    struct Job {
+    struct Job
+    {
         std::shared_ptr<RenderCancel> cancel;
         double scale = 0;
         quint64 version = 0;
@@ -313,20 +318,21 @@ private:
     // Measures the pages not read yet on a thread of their own, handing the
     // sizes over in slices (the main thread never waits for the document).
     void startMeasuring();
-    struct Measured {
+    struct Measured
+    {
         std::vector<QSizeF> sizes;
         std::vector<QTransform> transforms;
         std::vector<QRectF> bounds;
     };
     static void measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Measured& into);
-    // Stores sizes measured from sizesRead_ on; whether one differs from the
+    // Stores sizes measured from m_sizesRead on; whether one differs from the
     // first page's, which stood in for them.
     bool storeMeasured(const Measured& measured);
     void applyMeasured(quint64 generation, size_t first, const Measured& measured);
     QRectF boxBoundsOf(const PDFPage& page) const;
     void releaseIfHidden(const std::shared_ptr<PDFPage>& page);
     void updateScrollBars();
-    QPointF documentOrigin() const;  // viewport position of document (0,0)
+    QPointF documentOrigin() const; // viewport position of document (0,0)
     const Slot* slotFor(const PDFPage* page) const;
     int rowOfPage(const PDFPage* page) const;
     void setCurrentPageInternal(const std::shared_ptr<PDFPage>& page);
@@ -341,68 +347,70 @@ private:
     void trimCache();
     void showPasswordField();
     void tryUnlock();
-    PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa, const std::shared_ptr<PDFPage>& b,
-                                  const QPointF& pb) const;
-    void drawSelection(QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color);
+    PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
+        const std::shared_ptr<PDFPage>& b, const QPointF& pb) const;
+    void drawSelection(
+        QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color);
     void openURL(const QUrl& url);
     void openRemote(const PDFActionRemoteGoTo& action);
     void performNamed(int name);
     void askForPageNumber();
 
-    std::shared_ptr<PDFDocument> document_;
-    PDFViewDelegate* delegate_ = nullptr;
-    PDFDisplayMode mode_ = PDFDisplayMode::SinglePageContinuous;
-    bool pageBreaks_ = true;
-    bool asBook_ = false;
-    PDFDisplayBox box_ = PDFDisplayBox::Crop;
-    double scale_ = 1.0;
-    bool autoScales_ = false;
-    double minScale_ = 0.1;
-    double maxScale_ = 20.0;
+    std::shared_ptr<PDFDocument> m_document;
+    PDFViewDelegate* m_delegate = nullptr;
+    PDFDisplayMode m_mode = PDFDisplayMode::SinglePageContinuous;
+    bool m_pageBreaks = true;
+    bool m_asBook = false;
+    PDFDisplayBox m_box = PDFDisplayBox::Crop;
+    double m_scale = 1.0;
+    bool m_autoScales = false;
+    double m_minScale = 0.1;
+    double m_maxScale = 20.0;
 
-    std::vector<Slot> slots_;      // every page, laid out
-    mutable QHash<const PDFPage*, int> slotIndex_;  // page -> index into slots_
-    std::vector<QSizeF> sizes_;    // display size of each page (invalid: not read yet)
-    std::vector<QTransform> displayTransforms_;  // of the pages read (painting needs no document lock)
-    std::vector<QRectF> boxBounds_;
-    QHash<const PDFPage*, std::weak_ptr<PDFPage>> shown_;  // pages drawn by the last paint
-    size_t sizesRead_ = 0;         // sizes_ is read up to here
-    QThreadPool* measurePool_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> measureCancel_;
-    quint64 measureGeneration_ = 0;  // results of an earlier measuring are dropped
-    std::shared_ptr<std::atomic<int>> rendering_ = std::make_shared<std::atomic<int>>(0);  // render jobs running
-    std::vector<QSizeF> rowSizes_; // points
-    std::vector<double> rowTops_;  // points, top of each row's band
-    std::vector<size_t> rowFirstSlot_;
-    int shownRow_ = 0;             // the row shown in the non-continuous modes
-    QSizeF docSize_;               // points, of what is shown
-    double docTop_ = 0;            // points: top of what is shown (non-continuous modes)
-    std::weak_ptr<PDFPage> current_;
-    bool programmaticScroll_ = false;
+    std::vector<Slot> m_slots; // every page, laid out
+    mutable QHash<const PDFPage*, int> m_slotIndex; // page -> index into m_slots
+    std::vector<QSizeF> m_sizes; // display size of each page (invalid: not read yet)
+    std::vector<QTransform> m_displayTransforms; // of the pages read (painting needs no document lock)
+    std::vector<QRectF> m_boxBounds;
+    QHash<const PDFPage*, std::weak_ptr<PDFPage>> m_shown; // pages drawn by the last paint
+    size_t m_sizesRead = 0; // m_sizes is read up to here
+    QThreadPool* m_measurePool = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_measureCancel;
+    quint64 m_measureGeneration = 0; // results of an earlier measuring are dropped
+    std::shared_ptr<std::atomic<int>> m_rendering
+        = std::make_shared<std::atomic<int>>(0); // render jobs running
+    std::vector<QSizeF> m_rowSizes; // points
+    std::vector<double> m_rowTops; // points, top of each row's band
+    std::vector<size_t> m_rowFirstSlot;
+    int m_shownRow = 0; // the row shown in the non-continuous modes
+    QSizeF m_docSize; // points, of what is shown
+    double m_docTop = 0; // points: top of what is shown (non-continuous modes)
+    std::weak_ptr<PDFPage> m_current;
+    bool m_programmaticScroll = false;
 
-    std::vector<PDFDestination> back_;
-    std::vector<PDFDestination> forward_;
+    std::vector<PDFDestination> m_back;
+    std::vector<PDFDestination> m_forward;
 
-    PDFSelection selection_;
-    std::vector<PDFSelection> highlighted_;
-    std::shared_ptr<PDFPage> dragPage_;
-    QPointF dragStart_;
-    bool dragging_ = false;
-    std::shared_ptr<PDFAnnotation> pressedLink_;  // link under the mouse-down, followed on mouse-up
-    QPointF pressedLinkPos_;
-    std::unique_ptr<PrintInfo> printInfo_;
-    qint64 lastDoubleClickMs_ = -1;
-    QPointF lastDoubleClickPos_;
+    PDFSelection m_selection;
+    std::vector<PDFSelection> m_highlighted;
+    std::shared_ptr<PDFPage> m_dragPage;
+    QPointF m_dragStart;
+    bool m_dragging = false;
+    std::shared_ptr<PDFAnnotation> m_pressedLink; // link under the mouse-down, followed on mouse-up
+    QPointF m_pressedLinkPos;
+    std::unique_ptr<PrintInfo> m_printInfo;
+    qint64 m_lastDoubleClickMs = -1;
+    QPointF m_lastDoubleClickPos;
 
-    QThreadPool* pool_ = nullptr;
-    QHash<const PDFPage*, CacheEntry> cache_;
-    QHash<const PDFPage*, Job> jobs_;
-    qint64 cacheCost_ = 0;
-    qint64 cacheLimit_ = 256ll * 1024 * 1024;
-    quint64 useCounter_ = 0;
+    QThreadPool* m_pool = nullptr;
+    QHash<const PDFPage*, CacheEntry> m_cache;
+    QHash<const PDFPage*, Job> m_jobs;
+    qint64 m_cacheCost = 0;
+    qint64 m_cacheLimit = 256ll * 1024 * 1024;
+    quint64 m_useCounter = 0;
 
-    QWidget* passwordPanel_ = nullptr;
-    QLineEdit* passwordField_ = nullptr;
+    QWidget* m_passwordPanel = nullptr;
+    QLineEdit* m_passwordField = nullptr;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -104,8 +104,8 @@ QVariant decodeValue(KeyedUnarchiver& c)
     case 3:
         return c.decodeRect(s("NS.rectval"));
     case 4:
-        return QVariant::fromValue(StringRange { c.decodeInt64(s("NS.rangeval.location")),
-                                                 c.decodeInt64(s("NS.rangeval.length")) });
+        return QVariant::fromValue(
+            StringRange { c.decodeInt64(s("NS.rangeval.location")), c.decodeInt64(s("NS.rangeval.length")) });
     default:
         c.warn(s("An NSValue of an unsupported kind was skipped."));
         return {};
@@ -135,11 +135,11 @@ QColor fromComponents(const QList<double>& v)
     case 3:
     case 4:
         return QColor::fromRgbF(float(clamp01(v[0])), float(clamp01(v[1])), float(clamp01(v[2])),
-                                float(v.size() > 3 ? clamp01(v[3]) : 1.0));
+            float(v.size() > 3 ? clamp01(v[3]) : 1.0));
     default:
         if (v.size() >= 5)
             return QColor::fromCmykF(float(clamp01(v[0])), float(clamp01(v[1])), float(clamp01(v[2])),
-                                     float(clamp01(v[3])), float(clamp01(v[4])));
+                float(clamp01(v[3])), float(clamp01(v[4])));
         return {};
     }
 }
@@ -191,7 +191,11 @@ std::optional<QPainterPath> parseSegments(const QByteArray& data, bool bigEndian
             ok = false;
         return double(f);
     };
-    auto readPoint = [&]() { const double x = readFloat(); const double y = readFloat(); return QPointF(x, y); };
+    auto readPoint = [&]() {
+        const double x = readFloat();
+        const double y = readFloat();
+        return QPointF(x, y);
+    };
     auto skipType = [&]() {
         if (pos >= n)
             ok = false;
@@ -368,7 +372,8 @@ QVariant decodeAttributedString(KeyedUnarchiver& c)
             runLength = quint64(length - location);
         }
         if (runLength > 0)
-            as.runs << AttributedString::Run { location, qsizetype(runLength), attrs[qsizetype(index)].toMap() };
+            as.runs << AttributedString::Run { location, qsizetype(runLength),
+                attrs[qsizetype(index)].toMap() };
         location += qsizetype(runLength);
         if (location >= length)
             break;
@@ -495,8 +500,8 @@ void registerCocoaDecoders(KeyedClassRegistry& r)
     r.registerClass(s("NSNumber"), decodeNumber);
     for (const char* name : { "NSData", "NSMutableData" })
         r.registerClass(s(name), decodeData);
-    for (const char* name : { "NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet",
-                              "NSMutableOrderedSet" })
+    for (const char* name :
+        { "NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSOrderedSet", "NSMutableOrderedSet" })
         r.registerClass(s(name), decodeArray);
     for (const char* name : { "NSDictionary", "NSMutableDictionary" })
         r.registerClass(s(name), decodeDictionary);
@@ -513,9 +518,8 @@ void registerCocoaDecoders(KeyedClassRegistry& r)
     for (const char* name : { "NSAttributedString", "NSMutableAttributedString", "NSTextStorage" })
         r.registerClass(s(name), decodeAttributedString);
     r.registerClass(s("NSImage"), decodeImage);
-    r.registerClass(s("NSBitmapImageRep"), [](KeyedUnarchiver& c) {
-        return decodeImageRep(c, "tiff", { "NSTIFFRepresentation" });
-    });
+    r.registerClass(s("NSBitmapImageRep"),
+        [](KeyedUnarchiver& c) { return decodeImageRep(c, "tiff", { "NSTIFFRepresentation" }); });
     r.registerClass(s("NSPDFImageRep"), [](KeyedUnarchiver& c) {
         return decodeImageRep(c, "pdf", { "NSPDFRepresentation", "NSPDFData" });
     });

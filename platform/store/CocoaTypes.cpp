@@ -157,7 +157,8 @@ void AttributedString::toTextDocument(QTextDocument& document) const
                 cursor.insertText(text.mid(start, i - start), fmt);
                 if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                     ++i;
-                cursor.insertBlock(hasPara ? blockFormat(para.value<ParagraphStyle>()) : cursor.blockFormat(), fmt);
+                cursor.insertBlock(
+                    hasPara ? blockFormat(para.value<ParagraphStyle>()) : cursor.blockFormat(), fmt);
                 start = i + 1;
             }
         }

@@ -25,7 +25,7 @@ struct BezierPath
     double lineWidth = 1.0;
     double miterLimit = 10.0;
     double flatness = 0.6;
-    int lineCapStyle = 0;  // 0 butt, 1 round, 2 square
+    int lineCapStyle = 0; // 0 butt, 1 round, 2 square
     int lineJoinStyle = 0; // 0 miter, 1 round, 2 bevel
     int windingRule = NonZero;
 };
@@ -96,7 +96,7 @@ struct AttributedString
 struct ImageRepData
 {
     QString className; // "NSBitmapImageRep", "NSPDFImageRep", ...
-    QString format;    // "tiff", "pdf", "eps" or empty
+    QString format; // "tiff", "pdf", "eps" or empty
     QByteArray data;
 };
 

@@ -191,7 +191,8 @@ QList<QColor> listFromKeyedArchive(const QByteArray& data, const QList<QColor>& 
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QColor fallback = factory.isEmpty() ? QColor(Qt::black) : factory.value(i, factory.last());
         const QVariant& v = items[i];
-        out << (v.typeId() == QMetaType::QColor && v.value<QColor>().isValid() ? v.value<QColor>() : fallback);
+        out << (v.typeId() == QMetaType::QColor && v.value<QColor>().isValid() ? v.value<QColor>()
+                                                                               : fallback);
     }
     return out;
 }

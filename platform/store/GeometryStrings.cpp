@@ -45,7 +45,8 @@ QRegularExpression strictPattern(const QString& shape)
         if (c == QLatin1Char('N'))
             pattern += number;
         else
-            pattern += QStringLiteral("\\s*") + QRegularExpression::escape(QString(c)) + QStringLiteral("\\s*");
+            pattern
+                += QStringLiteral("\\s*") + QRegularExpression::escape(QString(c)) + QStringLiteral("\\s*");
     }
     pattern += QStringLiteral("\\s*$");
     return QRegularExpression(pattern);
@@ -92,7 +93,8 @@ QString stringFromSize(const QSizeF& s)
 
 QString stringFromRect(const QRectF& r)
 {
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(num(r.x()), num(r.y()), num(r.width()), num(r.height()));
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(num(r.x()), num(r.y()), num(r.width()), num(r.height()));
 }
 
 QString stringFromRange(StringRange r)

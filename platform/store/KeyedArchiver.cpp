@@ -211,8 +211,8 @@ PlistUid KeyedArchiver::encodeValue(const QVariant& value)
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
-        return encodeClassObject({ s("NSArray"), s("NSObject") },
-                                 [&] { encodeObjectList(list, s("NS.objects")); });
+        return encodeClassObject(
+            { s("NSArray"), s("NSObject") }, [&] { encodeObjectList(list, s("NS.objects")); });
     }
     case QMetaType::QVariantMap:
     case QMetaType::QVariantHash: {
@@ -227,7 +227,7 @@ PlistUid KeyedArchiver::encodeValue(const QVariant& value)
     }
     case QMetaType::QDateTime:
         return encodeClassObject({ s("NSDate"), s("NSObject") },
-                                 [&] { encodeDouble(PlistValue(value.toDateTime()).referenceSeconds(), s("NS.time")); });
+            [&] { encodeDouble(PlistValue(value.toDateTime()).referenceSeconds(), s("NS.time")); });
     case QMetaType::QUrl:
         return encodeClassObject({ s("NSURL"), s("NSObject") }, [&] {
             encodeObject(QVariant(), s("NS.base"));
@@ -257,12 +257,13 @@ PlistUid KeyedArchiver::encodeValue(const QVariant& value)
             if (c.spec() == QColor::Cmyk) {
                 encodeInt64(5, s("NSColorSpace"));
                 encodeBytes(componentText({ c.cyanF(), c.magentaF(), c.yellowF(), c.blackF(), c.alphaF() }),
-                            s("NSCMYK"));
+                    s("NSCMYK"));
             } else {
                 const QColor rgb = c.toRgb();
                 encodeInt64(1, s("NSColorSpace"));
                 if (rgb.alphaF() < 1.0)
-                    encodeBytes(componentText({ rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF() }), s("NSRGB"));
+                    encodeBytes(
+                        componentText({ rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF() }), s("NSRGB"));
                 else
                     encodeBytes(componentText({ rgb.redF(), rgb.greenF(), rgb.blueF() }), s("NSRGB"));
             }
@@ -385,12 +386,30 @@ void KeyedArchiver::encodeObjectList(const QVariantList& values, const QString& 
     setKey(key, PlistValue(std::move(refs)));
 }
 
-void KeyedArchiver::encodeBool(bool value, const QString& key) { setKey(key, PlistValue(value)); }
-void KeyedArchiver::encodeInt32(qint32 value, const QString& key) { setKey(key, PlistValue(qint64(value))); }
-void KeyedArchiver::encodeInt64(qint64 value, const QString& key) { setKey(key, PlistValue(value)); }
-void KeyedArchiver::encodeFloat(float value, const QString& key) { setKey(key, PlistValue(double(value))); }
-void KeyedArchiver::encodeDouble(double value, const QString& key) { setKey(key, PlistValue(value)); }
-void KeyedArchiver::encodeBytes(const QByteArray& value, const QString& key) { setKey(key, PlistValue(value)); }
+void KeyedArchiver::encodeBool(bool value, const QString& key)
+{
+    setKey(key, PlistValue(value));
+}
+void KeyedArchiver::encodeInt32(qint32 value, const QString& key)
+{
+    setKey(key, PlistValue(qint64(value)));
+}
+void KeyedArchiver::encodeInt64(qint64 value, const QString& key)
+{
+    setKey(key, PlistValue(value));
+}
+void KeyedArchiver::encodeFloat(float value, const QString& key)
+{
+    setKey(key, PlistValue(double(value)));
+}
+void KeyedArchiver::encodeDouble(double value, const QString& key)
+{
+    setKey(key, PlistValue(value));
+}
+void KeyedArchiver::encodeBytes(const QByteArray& value, const QString& key)
+{
+    setKey(key, PlistValue(value));
+}
 
 void KeyedArchiver::encodePoint(const QPointF& value, const QString& key)
 {

@@ -66,8 +66,8 @@ public:
     PlistWriteResult archivedData(PlistFormat format = PlistFormat::Binary) const;
 
     // Archives value as the "root" object.
-    static PlistWriteResult archivedDataWithRootObject(const QVariant& value,
-                                                       PlistFormat format = PlistFormat::Binary);
+    static PlistWriteResult archivedDataWithRootObject(
+        const QVariant& value, PlistFormat format = PlistFormat::Binary);
 
 private:
     PlistUid encodeValue(const QVariant& value);

@@ -96,8 +96,10 @@ const KeyedDecoder* KeyedClassRegistry::decoderFor(const QStringList& chain, QSt
 
 // -------------------------------------------------------- KeyedUnarchiver
 
-KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, KeyedClassRegistry registry, KeyedArchiveLimits limits)
-    : m_registry(std::move(registry)), m_limits(limits)
+KeyedUnarchiver::KeyedUnarchiver(
+    const QByteArray& data, KeyedClassRegistry registry, KeyedArchiveLimits limits)
+    : m_registry(std::move(registry))
+    , m_limits(limits)
 {
     PlistReadResult r = Plist::read(data, m_limits.plist);
     if (!r.ok()) {
@@ -109,7 +111,9 @@ KeyedUnarchiver::KeyedUnarchiver(const QByteArray& data, KeyedClassRegistry regi
 }
 
 KeyedUnarchiver::KeyedUnarchiver(PlistValue archive, KeyedClassRegistry registry, KeyedArchiveLimits limits)
-    : m_archive(std::move(archive)), m_registry(std::move(registry)), m_limits(limits)
+    : m_archive(std::move(archive))
+    , m_registry(std::move(registry))
+    , m_limits(limits)
 {
     validate();
 }
@@ -220,7 +224,8 @@ QVariant KeyedUnarchiver::decodeReference(quint64 uid)
     if (done != m_done.cend())
         return done.value();
     if (m_inProgress.contains(uid)) {
-        fail(QStringLiteral("The keyed archive refers back to an object that contains it (reference cycle)."));
+        fail(
+            QStringLiteral("The keyed archive refers back to an object that contains it (reference cycle)."));
         return {};
     }
 
@@ -372,8 +377,8 @@ QVariantList KeyedUnarchiver::decodeObjectList(const QString& key)
     return out;
 }
 
-KeyedDecodeResult unarchiveRootObject(const QByteArray& data, const KeyedClassRegistry& registry,
-                                      const KeyedArchiveLimits& limits)
+KeyedDecodeResult unarchiveRootObject(
+    const QByteArray& data, const KeyedClassRegistry& registry, const KeyedArchiveLimits& limits)
 {
     KeyedUnarchiver u(data, registry, limits);
     KeyedDecodeResult r;

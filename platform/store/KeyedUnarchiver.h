@@ -65,19 +65,19 @@ private:
 
 struct KeyedArchiveLimits
 {
-    int maxDepth = 128;                    // objects nested inside objects
+    int maxDepth = 128; // objects nested inside objects
     qint64 maxCollectionCount = 1'000'000; // elements of one array, set or dictionary
-    qint64 maxObjects = 2'000'000;         // entries of "$objects"
-    PlistLimits plist;                     // limits of the container itself
+    qint64 maxObjects = 2'000'000; // entries of "$objects"
+    PlistLimits plist; // limits of the container itself
 };
 
 class KeyedUnarchiver
 {
 public:
-    explicit KeyedUnarchiver(const QByteArray& data, KeyedClassRegistry registry = KeyedClassRegistry::standard(),
-                             KeyedArchiveLimits limits = {});
+    explicit KeyedUnarchiver(const QByteArray& data,
+        KeyedClassRegistry registry = KeyedClassRegistry::standard(), KeyedArchiveLimits limits = {});
     explicit KeyedUnarchiver(PlistValue archive, KeyedClassRegistry registry = KeyedClassRegistry::standard(),
-                             KeyedArchiveLimits limits = {});
+        KeyedArchiveLimits limits = {});
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
@@ -149,7 +149,7 @@ struct KeyedDecodeResult
 
 // Decodes the root object of archive data in one call.
 KeyedDecodeResult unarchiveRootObject(const QByteArray& data,
-                                      const KeyedClassRegistry& registry = KeyedClassRegistry::standard(),
-                                      const KeyedArchiveLimits& limits = {});
+    const KeyedClassRegistry& registry = KeyedClassRegistry::standard(),
+    const KeyedArchiveLimits& limits = {});
 
 } // namespace plat

@@ -37,8 +37,9 @@ class BinaryChecker
 {
 public:
     BinaryChecker(const QByteArray& bytes, const PlistLimits& limits)
-        : m_data(reinterpret_cast<const uchar*>(bytes.constData())), m_size(quint64(bytes.size())),
-          m_limits(limits)
+        : m_data(reinterpret_cast<const uchar*>(bytes.constData()))
+        , m_size(quint64(bytes.size()))
+        , m_limits(limits)
     {
     }
 
@@ -80,8 +81,8 @@ private:
     struct Object
     {
         quint64 refsStart = 0; // where the child references begin
-        quint64 children = 0;  // number of references (keys and values for dictionaries)
-        quint64 keys = 0;      // for dictionaries: how many of the children are keys
+        quint64 children = 0; // number of references (keys and values for dictionaries)
+        quint64 keys = 0; // for dictionaries: how many of the children are keys
     };
 
     QString damaged(const QString& what) const
@@ -328,7 +329,8 @@ QString checkXml(const QByteArray& b, const PlistLimits& limits)
             if (e < 0)
                 return QStringLiteral("The property list is damaged (unterminated CDATA section).");
             i = e + 2;
-        } else if (startsWithAt(b, i, "<!ENTITY") || (startsWithAt(b, i, "<!DOCTYPE") && b.indexOf("<!ENTITY") >= 0)) {
+        } else if (startsWithAt(b, i, "<!ENTITY")
+            || (startsWithAt(b, i, "<!DOCTYPE") && b.indexOf("<!ENTITY") >= 0)) {
             return QStringLiteral("The property list declares entities, which are not accepted.");
         } else if (startsWithAt(b, i, "<!") || startsWithAt(b, i, "<?")) {
             int brackets = 0;
@@ -363,7 +365,8 @@ QString checkXml(const QByteArray& b, const PlistLimits& limits)
                 sawPlist = true;
             } else {
                 if (++objects > limits.maxObjects)
-                    return QStringLiteral("The property list holds more than %1 values.").arg(limits.maxObjects);
+                    return QStringLiteral("The property list holds more than %1 values.")
+                        .arg(limits.maxObjects);
                 if (container && !selfClosing && ++depth > limits.maxDepth)
                     return QStringLiteral("The property list is nested deeper than %1 levels.")
                         .arg(limits.maxDepth);

@@ -57,7 +57,7 @@ PlistWriteResult write(const PlistValue& value, PlistFormat format = PlistFormat
 // Writes atomically (a temporary file in the same folder renamed over the
 // target), so a crash never leaves a half-written file.
 bool writeFile(const QString& path, const PlistValue& value, PlistFormat format = PlistFormat::Xml,
-               QString* error = nullptr);
+    QString* error = nullptr);
 
 bool isBinary(const QByteArray& bytes);
 

@@ -100,16 +100,56 @@ bool operator==(const PlistDict& a, const PlistDict& b)
 
 // ---------------------------------------------------------------- PlistValue
 
-PlistValue::PlistValue(bool b) : m_type(Type::Bool) { m_scalar.b = b; }
-PlistValue::PlistValue(int i) : m_type(Type::Integer) { m_scalar.i = i; }
-PlistValue::PlistValue(qint64 i) : m_type(Type::Integer) { m_scalar.i = i; }
-PlistValue::PlistValue(double d) : m_type(Type::Real) { m_scalar.d = d; }
-PlistValue::PlistValue(const char* s) : m_type(Type::String), m_string(QString::fromUtf8(s)) {}
-PlistValue::PlistValue(const QString& s) : m_type(Type::String), m_string(s) {}
-PlistValue::PlistValue(const QByteArray& data) : m_type(Type::Data), m_data(data) {}
-PlistValue::PlistValue(PlistArray array) : m_type(Type::Array), m_array(std::move(array)) {}
-PlistValue::PlistValue(PlistDict dict) : m_type(Type::Dict), m_dict(std::move(dict)) {}
-PlistValue::PlistValue(PlistUid uid) : m_type(Type::Uid) { m_scalar.uid = uid.value; }
+PlistValue::PlistValue(bool b)
+    : m_type(Type::Bool)
+{
+    m_scalar.b = b;
+}
+PlistValue::PlistValue(int i)
+    : m_type(Type::Integer)
+{
+    m_scalar.i = i;
+}
+PlistValue::PlistValue(qint64 i)
+    : m_type(Type::Integer)
+{
+    m_scalar.i = i;
+}
+PlistValue::PlistValue(double d)
+    : m_type(Type::Real)
+{
+    m_scalar.d = d;
+}
+PlistValue::PlistValue(const char* s)
+    : m_type(Type::String)
+    , m_string(QString::fromUtf8(s))
+{
+}
+PlistValue::PlistValue(const QString& s)
+    : m_type(Type::String)
+    , m_string(s)
+{
+}
+PlistValue::PlistValue(const QByteArray& data)
+    : m_type(Type::Data)
+    , m_data(data)
+{
+}
+PlistValue::PlistValue(PlistArray array)
+    : m_type(Type::Array)
+    , m_array(std::move(array))
+{
+}
+PlistValue::PlistValue(PlistDict dict)
+    : m_type(Type::Dict)
+    , m_dict(std::move(dict))
+{
+}
+PlistValue::PlistValue(PlistUid uid)
+    : m_type(Type::Uid)
+{
+    m_scalar.uid = uid.value;
+}
 
 PlistValue::PlistValue(const QDateTime& date)
 {

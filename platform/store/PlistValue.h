@@ -97,7 +97,7 @@ public:
     bool toBool(bool fallback = false) const;
     qint64 toInteger(qint64 fallback = 0) const;
     double toReal(double fallback = 0.0) const;
-    QString toString() const;  // strings only; empty otherwise
+    QString toString() const; // strings only; empty otherwise
     QByteArray toData() const; // data only; empty otherwise
     QDateTime toDateTime() const;
     double referenceSeconds() const; // dates only

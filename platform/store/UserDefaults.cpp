@@ -43,10 +43,11 @@ UserDefaults& UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(const QString& filePath, const QLocale& locale, QObject* parent)
-    : QObject(parent), m_path(filePath)
+    : QObject(parent)
+    , m_path(filePath)
 {
     m_registered.insert(QStringLiteral("AppleMeasurementUnits"),
-                        isInchesLocale(locale) ? QStringLiteral("Inches") : QStringLiteral("Centimeters"));
+        isInchesLocale(locale) ? QStringLiteral("Inches") : QStringLiteral("Centimeters"));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kWriteDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { synchronize(); });
@@ -72,7 +73,8 @@ void UserDefaults::load()
     QFile::remove(aside);
     const bool moved = QFile::rename(m_path, aside);
     qCWarning(lcDefaults).noquote() << "The defaults file could not be read:"
-                                    << (r.ok() ? QStringLiteral("its top level is not a dictionary") : r.error)
+                                    << (r.ok() ? QStringLiteral("its top level is not a dictionary")
+                                               : r.error)
                                     << (moved ? QStringLiteral("(kept as %1)").arg(aside) : QString());
 }
 
@@ -249,7 +251,8 @@ std::optional<QColor> UserDefaults::colorFor(const QString& key) const
     if (stored.isValid()) {
         if (auto c = ColorCodec::decode(stored))
             return c;
-        qCWarning(lcDefaults).noquote() << "The stored colour" << key << "cannot be read; using the factory colour.";
+        qCWarning(lcDefaults).noquote()
+            << "The stored colour" << key << "cannot be read; using the factory colour.";
     }
     if (registered.isValid())
         return ColorCodec::decode(registered);
@@ -277,13 +280,34 @@ void UserDefaults::setObject(const QString& key, const PlistValue& value)
     changed(key);
 }
 
-void UserDefaults::setBool(const QString& key, bool value) { setObject(key, PlistValue(value)); }
-void UserDefaults::setInteger(const QString& key, qint64 value) { setObject(key, PlistValue(value)); }
-void UserDefaults::setFloat(const QString& key, float value) { setObject(key, PlistValue(double(value))); }
-void UserDefaults::setDouble(const QString& key, double value) { setObject(key, PlistValue(value)); }
-void UserDefaults::setString(const QString& key, const QString& value) { setObject(key, PlistValue(value)); }
-void UserDefaults::setData(const QString& key, const QByteArray& value) { setObject(key, PlistValue(value)); }
-void UserDefaults::setColor(const QString& key, const QColor& color) { setObject(key, ColorCodec::toPlist(color)); }
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    setObject(key, PlistValue(value));
+}
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    setObject(key, PlistValue(value));
+}
+void UserDefaults::setFloat(const QString& key, float value)
+{
+    setObject(key, PlistValue(double(value)));
+}
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    setObject(key, PlistValue(value));
+}
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    setObject(key, PlistValue(value));
+}
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    setObject(key, PlistValue(value));
+}
+void UserDefaults::setColor(const QString& key, const QColor& color)
+{
+    setObject(key, ColorCodec::toPlist(color));
+}
 
 void UserDefaults::setPoint(const QString& key, const QPointF& value)
 {
@@ -310,8 +334,8 @@ void UserDefaults::changed(const QString& key)
 {
     scheduleWrite();
     emit valueChanged(key);
-    NotificationCenter::defaultCenter().post(UserDefaultsDidChangeNotification, this,
-                                             { { QStringLiteral("key"), key } });
+    NotificationCenter::defaultCenter().post(
+        UserDefaultsDidChangeNotification, this, { { QStringLiteral("key"), key } });
 }
 
 void UserDefaults::scheduleWrite()
@@ -323,7 +347,8 @@ void UserDefaults::scheduleWrite()
         m_writeScheduled = true;
     }
     // The timer lives in this object's thread; start it there.
-    QMetaObject::invokeMethod(this, [this] { m_timer.start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_timer.start(); }, Qt::QueuedConnection);
 }
 
 bool UserDefaults::synchronize(QString* error)

@@ -40,8 +40,8 @@ public:
 
     // Defaults kept in filePath. locale answers the measurement question
     // (see isInchesLocale); it defaults to the system's.
-    explicit UserDefaults(const QString& filePath, const QLocale& locale = QLocale::system(),
-                          QObject* parent = nullptr);
+    explicit UserDefaults(
+        const QString& filePath, const QLocale& locale = QLocale::system(), QObject* parent = nullptr);
     ~UserDefaults() override; // writes pending changes
 
     QString filePath() const { return m_path; }
@@ -67,8 +67,8 @@ public:
     QStringList stringArrayFor(const QString& key) const; // empty unless every element is a string
     PlistDict dictionaryFor(const QString& key) const;
     QPointF pointFor(const QString& key) const; // "{x, y}"
-    QSizeF sizeFor(const QString& key) const;   // "{w, h}"
-    QRectF rectFor(const QString& key) const;   // "{{x, y}, {w, h}}"
+    QSizeF sizeFor(const QString& key) const; // "{w, h}"
+    QRectF rectFor(const QString& key) const; // "{{x, y}, {w, h}}"
 
     // A stored colour that does not decode falls back to the registered
     // colour; when that does not decode either, to fallback (or none).

@@ -25,8 +25,8 @@ void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool on)
 
 QString SoftwareUpdater::updatesMessage()
 {
-    return QCoreApplication::translate("Localizable",
-                                       "Updates of PDF Varnel come through your system's package manager.");
+    return QCoreApplication::translate(
+        "Localizable", "Updates of PDF Varnel come through your system's package manager.");
 }
 
 CrashReporter& CrashReporter::shared()

@@ -24,7 +24,7 @@ public:
     void reset() { m_count = 0; }
 
 private:
-    std::atomic<int> m_count{0};
+    std::atomic<int> m_count { 0 };
     Beep::Handler m_previous;
 };
 

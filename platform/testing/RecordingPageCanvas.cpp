@@ -11,7 +11,10 @@ namespace {
 class RecordingEngine : public QPaintEngine
 {
 public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    RecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
     std::vector<RecordedOperation> ops;
 
     bool begin(QPaintDevice*) override { return true; }
@@ -22,19 +25,19 @@ public:
     {
         const auto flags = s.state();
         if (flags & DirtyTransform)
-            transform_ = s.transform();
+            m_transform = s.transform();
         if (flags & DirtyPen)
-            pen_ = s.pen();
+            m_pen = s.pen();
         if (flags & DirtyBrush)
-            brush_ = s.brush();
+            m_brush = s.brush();
         if (flags & DirtyOpacity)
-            opacity_ = s.opacity();
+            m_opacity = s.opacity();
         if (flags & DirtyHints)
-            antialiased_ = s.renderHints() & QPainter::Antialiasing;
+            m_antialiased = s.renderHints() & QPainter::Antialiasing;
         if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
             QPainter* p = s.painter();
-            clipped_ = p && p->hasClipping();
-            clip_ = clipped_ ? p->clipPath() * p->worldTransform() : QPainterPath();
+            m_clipped = p && p->hasClipping();
+            m_clip = m_clipped ? p->clipPath() * p->worldTransform() : QPainterPath();
         }
     }
 
@@ -43,13 +46,13 @@ public:
         RecordedOperation op;
         op.kind = kind;
         op.path = path;
-        op.transform = transform_;
-        op.pen = pen_;
-        op.brush = brush_;
-        op.opacity = opacity_;
-        op.antialiased = antialiased_;
-        op.clipped = clipped_;
-        op.clip = clip_;
+        op.transform = m_transform;
+        op.pen = m_pen;
+        op.brush = m_brush;
+        op.opacity = m_opacity;
+        op.antialiased = m_antialiased;
+        op.clipped = m_clipped;
+        op.clip = m_clip;
         return op;
     }
 
@@ -136,63 +139,81 @@ public:
     }
 
 private:
-    QTransform transform_;
-    QPen pen_;
-    QBrush brush_;
-    qreal opacity_ = 1;
-    bool antialiased_ = false;
-    bool clipped_ = false;
-    QPainterPath clip_;
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    qreal m_opacity = 1;
+    bool m_antialiased = false;
+    bool m_clipped = false;
+    QPainterPath m_clip;
 };
 
-}  // namespace
+} // namespace
 
 class RecordingPageCanvas::Device : public QPaintDevice
 {
 public:
-    explicit Device(QSize size) : size_(size) {}
+    explicit Device(QSize size)
+        : m_size(size)
+    {
+    }
     QPaintEngine* paintEngine() const override { return &engine; }
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmWidthMM: return int(size_.width() * 25.4 / 72);
-        case PdmHeightMM: return int(size_.height() * 25.4 / 72);
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return int(m_size.width() * 25.4 / 72);
+        case PdmHeightMM:
+            return int(m_size.height() * 25.4 / 72);
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 72;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
         }
     }
     mutable RecordingEngine engine;
 
 private:
-    QSize size_;
+    QSize m_size;
 };
 
 RecordingPageCanvas::RecordingPageCanvas(QSize deviceSize, bool external, const QTransform& userToDevice)
-    : device_(std::make_unique<Device>(deviceSize)), external_(external), userToDevice_(userToDevice)
+    : m_device(std::make_unique<Device>(deviceSize))
+    , m_external(external)
+    , m_userToDevice(userToDevice)
 {
-    painter_ = std::make_unique<QPainter>(device_.get());
-    painter_->setWorldTransform(userToDevice_);
+    m_painter = std::make_unique<QPainter>(m_device.get());
+    m_painter->setWorldTransform(m_userToDevice);
 }
 
 RecordingPageCanvas::~RecordingPageCanvas()
 {
-    if (painter_ && painter_->isActive())
-        painter_->end();
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
 }
 
-QPainter& RecordingPageCanvas::painter() { return *painter_; }
+QPainter& RecordingPageCanvas::painter()
+{
+    return *m_painter;
+}
 
-void RecordingPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                                      const QPainterPath& clip)
+void RecordingPageCanvas::drawPdfPage(
+    const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath& clip)
 {
     RecordedOperation op;
     op.kind = RecordedOperation::PdfPage;
@@ -201,7 +222,7 @@ void RecordingPageCanvas::drawPdfPage(const PDFPage& page, PDFContentArea area, 
     op.area = area.rect;
     op.pageTransform = transform;
     op.pageClip = clip;
-    device_->engine.ops.push_back(op);
+    m_device->engine.ops.push_back(op);
 }
 
 void RecordingPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
@@ -210,7 +231,7 @@ void RecordingPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, co
     op.kind = RecordedOperation::AnnotationFlat;
     op.object = &annotation;
     op.pageTransform = transform;
-    device_->engine.ops.push_back(op);
+    m_device->engine.ops.push_back(op);
 }
 
 void RecordingPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
@@ -218,22 +239,31 @@ void RecordingPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
     RecordedOperation op;
     op.kind = RecordedOperation::Annotation;
     op.object = &annotation;
-    device_->engine.ops.push_back(op);
+    m_device->engine.ops.push_back(op);
 }
 
-const std::vector<RecordedOperation>& RecordingPageCanvas::operations() const { return device_->engine.ops; }
+const std::vector<RecordedOperation>& RecordingPageCanvas::operations() const
+{
+    return m_device->engine.ops;
+}
 
 std::vector<RecordedOperation> RecordingPageCanvas::operations(RecordedOperation::Kind kind) const
 {
     std::vector<RecordedOperation> out;
-    for (const auto& op : device_->engine.ops)
+    for (const auto& op : m_device->engine.ops)
         if (op.kind == kind)
             out.push_back(op);
     return out;
 }
 
-void RecordingPageCanvas::clear() { device_->engine.ops.clear(); }
+void RecordingPageCanvas::clear()
+{
+    m_device->engine.ops.clear();
+}
 
-QTransform RecordingPageCanvas::currentTransform() const { return painter_->worldTransform(); }
+QTransform RecordingPageCanvas::currentTransform() const
+{
+    return m_painter->worldTransform();
+}
 
-}  // namespace plat
+} // namespace plat

@@ -47,7 +47,7 @@ struct RecordedOperation
     // Pages and annotations handed to the canvas.
     const void* object = nullptr;
     PDFDisplayBox box = PDFDisplayBox::Media;
-    QRectF area;  // the rectangle drawn instead of the box, when valid
+    QRectF area; // the rectangle drawn instead of the box, when valid
     QTransform pageTransform;
     QPainterPath pageClip;
 
@@ -61,15 +61,15 @@ public:
     // A device of the size (points, 72 dpi); external makes it report a
     // file or printer target.
     explicit RecordingPageCanvas(QSize deviceSize = QSize(1000, 1000), bool external = false,
-                                 const QTransform& userToDevice = QTransform());
+        const QTransform& userToDevice = QTransform());
     ~RecordingPageCanvas() override;
 
     QPainter& painter() override;
     void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                     const QPainterPath& clip) override;
+        const QPainterPath& clip) override;
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
-    bool renderTargetIsExternal() const override { return external_; }
+    bool renderTargetIsExternal() const override { return m_external; }
 
     const std::vector<RecordedOperation>& operations() const;
     // The operations of one kind, in order.
@@ -80,10 +80,10 @@ public:
 
 private:
     class Device;
-    std::unique_ptr<Device> device_;
-    std::unique_ptr<QPainter> painter_;
-    bool external_;
-    QTransform userToDevice_;
+    std::unique_ptr<Device> m_device;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_external;
+    QTransform m_userToDevice;
 };
 
-}  // namespace plat
+} // namespace plat

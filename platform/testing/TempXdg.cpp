@@ -9,12 +9,12 @@ namespace plat {
 TempXdg::TempXdg()
 {
     m_testMode = QStandardPaths::isTestModeEnabled();
-    const std::pair<const char*, QString> vars[] = {{"XDG_DATA_HOME", dataHome()},
-                                                    {"XDG_CONFIG_HOME", configHome()},
-                                                    {"XDG_CACHE_HOME", cacheHome()},
-                                                    {"XDG_RUNTIME_DIR", runtimeDir()}};
+    const std::pair<const char*, QString> vars[]
+        = { { "XDG_DATA_HOME", dataHome() }, { "XDG_CONFIG_HOME", configHome() },
+              { "XDG_CACHE_HOME", cacheHome() }, { "XDG_RUNTIME_DIR", runtimeDir() } };
     for (const auto& [name, path] : vars) {
-        m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        m_saved[name]
+            = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
         QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, QFile::encodeName(path));

@@ -41,11 +41,11 @@ public:
     // (with a readable reason in `error`) when the data is not RTF or is
     // malformed beyond repair; the document is then left empty.
     static bool read(const QByteArray& rtf, QTextDocument* document, QString* error = nullptr,
-                     const RtfReadOptions& options = {});
+        const RtfReadOptions& options = {});
 
     // Reads a file; a file that cannot be read is an error like bad content.
     static bool readFile(const QString& path, QTextDocument* document, QString* error = nullptr,
-                         const RtfReadOptions& options = {});
+        const RtfReadOptions& options = {});
 
     // Convenience: a new document, or none on error.
     static std::unique_ptr<QTextDocument> documentFromFile(const QString& path, QString* error = nullptr);

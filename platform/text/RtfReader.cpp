@@ -21,11 +21,11 @@ namespace plat::text {
 namespace {
 
 enum class Destination {
-    Text,        // visible text
-    FontTable,   // \fonttbl
-    ColorTable,  // \colortbl
-    FieldInst,   // \fldinst: the field's instruction, collected as text
-    Skip,        // anything we do not show
+    Text, // visible text
+    FontTable, // \fonttbl
+    ColorTable, // \colortbl
+    FieldInst, // \fldinst: the field's instruction, collected as text
+    Skip, // anything we do not show
 };
 
 struct FontEntry
@@ -170,7 +170,7 @@ private:
     QByteArray m_pendingBytes;
     int m_pendingBytesCodepage = 0;
     int m_skipFallback = 0; // characters still to skip after \uN
-    bool m_ended = false;   // the outermost group has closed
+    bool m_ended = false; // the outermost group has closed
     bool m_firstBlock = true;
 
     // Field currently being read (\field ... \fldinst ... \fldrslt).
@@ -182,7 +182,7 @@ bool Parser::openGroup()
     flushBytes();
     if (static_cast<int>(m_stack.size()) >= m_options.maxGroupDepth)
         return false;
-    GroupState next = m_stack.empty() ? GroupState{} : m_stack.back();
+    GroupState next = m_stack.empty() ? GroupState {} : m_stack.back();
     next.ignorableNext = false;
     m_stack.push_back(next);
     m_skipFallback = 0;
@@ -345,7 +345,7 @@ void Parser::applyFontNumber(int number)
     s.fontNumber = number;
     const auto it = m_fonts.constFind(number);
     if (it != m_fonts.constEnd() && !it->name.isEmpty())
-        s.chars.setFontFamilies({it->name});
+        s.chars.setFontFamilies({ it->name });
 }
 
 void Parser::unicodeChar(int value)
@@ -464,7 +464,8 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
     if (word == "fldrslt") {
         s.destination = Destination::Text;
         // A hyperlink field shows its result as a link.
-        static const QRegularExpression hyperlink(QStringLiteral(R"(^\s*HYPERLINK\s+(?:\\l\s+)?\"([^\"]*)\")"));
+        static const QRegularExpression hyperlink(
+            QStringLiteral(R"(^\s*HYPERLINK\s+(?:\\l\s+)?\"([^\"]*)\")"));
         const auto match = hyperlink.match(m_fieldInstruction);
         if (match.hasMatch()) {
             s.chars.setAnchor(true);
@@ -474,13 +475,13 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
     }
     if (word == "field")
         return;
-    static const char* const skipped[] = {
-        "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-        "footerr", "footerf", "footnote", "object", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-        "generator", "xmlnstbl", "themedata", "colorschememapping", "latentstyles", "datastore", "nonshppict",
-        "bkmkstart", "bkmkend", "filetbl", "annotation", "atnid", "atnauthor", "comment", "docvar", "pgdsctbl",
-        "fchars", "lchars", "mmathPr", "xe", "tc", "txe", "userprops", "private", "NeXTGraphic", "objdata",
-        "expandedcolortbl", "listtext", "pntext", "pntxta", "pntxtb", "shp", "shpinst", "sp", "do"};
+    static const char* const skipped[] = { "stylesheet", "info", "pict", "header", "headerl", "headerr",
+        "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "object", "listtable",
+        "listoverridetable", "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "nonshppict", "bkmkstart", "bkmkend", "filetbl", "annotation", "atnid",
+        "atnauthor", "comment", "docvar", "pgdsctbl", "fchars", "lchars", "mmathPr", "xe", "tc", "txe",
+        "userprops", "private", "NeXTGraphic", "objdata", "expandedcolortbl", "listtext", "pntext", "pntxta",
+        "pntxtb", "shp", "shpinst", "sp", "do" };
     for (const char* w : skipped) {
         if (word == w) {
             s.destination = Destination::Skip;
@@ -563,12 +564,12 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         const char* word;
         char16_t ch;
     };
-    static const Special specials[] = {
-        {"tab", u'\t'},        {"line", 0x2028},      {"emdash", 0x2014},   {"endash", 0x2013},
-        {"bullet", 0x2022},    {"lquote", 0x2018},    {"rquote", 0x2019},   {"ldblquote", 0x201C},
-        {"rdblquote", 0x201D}, {"emspace", 0x2003},   {"enspace", 0x2002},  {"qmspace", 0x2005},
-        {"zwj", 0x200D},       {"zwnj", 0x200C},      {"ltrmark", 0x200E},  {"rtlmark", 0x200F},
-        {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},     {"softline", 0x2028}, {"chpgn", 0}};
+    static const Special specials[]
+        = { { "tab", u'\t' }, { "line", 0x2028 }, { "emdash", 0x2014 }, { "endash", 0x2013 },
+              { "bullet", 0x2022 }, { "lquote", 0x2018 }, { "rquote", 0x2019 }, { "ldblquote", 0x201C },
+              { "rdblquote", 0x201D }, { "emspace", 0x2003 }, { "enspace", 0x2002 }, { "qmspace", 0x2005 },
+              { "zwj", 0x200D }, { "zwnj", 0x200C }, { "ltrmark", 0x200E }, { "rtlmark", 0x200F },
+              { "zwbo", 0x200B }, { "zwnbo", 0xFEFF }, { "softline", 0x2028 }, { "chpgn", 0 } };
     for (const Special& sp : specials) {
         if (word == sp.word) {
             if (sp.ch)
@@ -676,8 +677,9 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         return;
     }
     if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "ulth" || word == "uldash"
-        || word == "uldashd" || word == "uldashdd" || word == "ulwave" || word == "ulhwave" || word == "ululdbwave"
-        || word == "ulthd" || word == "ulthdash" || word == "ulldash" || word == "ulthldash") {
+        || word == "uldashd" || word == "uldashdd" || word == "ulwave" || word == "ulhwave"
+        || word == "ululdbwave" || word == "ulthd" || word == "ulthdash" || word == "ulldash"
+        || word == "ulthldash") {
         s.chars.setFontUnderline(on);
         return;
     }
@@ -775,7 +777,7 @@ bool Parser::run(QString* error)
         if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
             const qsizetype start = m_pos;
             while (!atEnd() && m_pos - start < 32
-                   && ((peek() >= 'a' && peek() <= 'z') || (peek() >= 'A' && peek() <= 'Z')))
+                && ((peek() >= 'a' && peek() <= 'z') || (peek() >= 'A' && peek() <= 'Z')))
                 ++m_pos;
             const QByteArray word = m_data.mid(start, m_pos - start);
             bool hasParam = false;
@@ -796,7 +798,8 @@ bool Parser::run(QString* error)
             }
             if (negative)
                 value = -value;
-            value = std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            value
+                = std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             if (!atEnd() && peek() == ' ')
                 ++m_pos; // the delimiting blank belongs to the word
             controlWord(word, hasParam, static_cast<int>(value));
@@ -841,12 +844,14 @@ bool RtfReader::looksLikeRtf(const QByteArray& data)
     // A UTF-8 byte-order mark or blanks may precede the header.
     if (data.startsWith("\xEF\xBB\xBF"))
         i = 3;
-    while (i < data.size() && (data.at(i) == ' ' || data.at(i) == '\r' || data.at(i) == '\n' || data.at(i) == '\t'))
+    while (i < data.size()
+        && (data.at(i) == ' ' || data.at(i) == '\r' || data.at(i) == '\n' || data.at(i) == '\t'))
         ++i;
     return data.mid(i, 5) == "{\\rtf";
 }
 
-bool RtfReader::read(const QByteArray& rtf, QTextDocument* document, QString* error, const RtfReadOptions& options)
+bool RtfReader::read(
+    const QByteArray& rtf, QTextDocument* document, QString* error, const RtfReadOptions& options)
 {
     if (!document) {
         if (error)
@@ -857,7 +862,8 @@ bool RtfReader::read(const QByteArray& rtf, QTextDocument* document, QString* er
     return parser.run(error);
 }
 
-bool RtfReader::readFile(const QString& path, QTextDocument* document, QString* error, const RtfReadOptions& options)
+bool RtfReader::readFile(
+    const QString& path, QTextDocument* document, QString* error, const RtfReadOptions& options)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -86,7 +86,8 @@ QByteArray RtfWriter::write(const QTextDocument& document)
     auto colorIndex = [&](const QColor& color) {
         const QColor rgb = color.toRgb();
         for (int i = 0; i < colors.size(); ++i)
-            if (colors[i].red() == rgb.red() && colors[i].green() == rgb.green() && colors[i].blue() == rgb.blue())
+            if (colors[i].red() == rgb.red() && colors[i].green() == rgb.green()
+                && colors[i].blue() == rgb.blue())
                 return i + 1; // entry 0 is the automatic colour
         colors << rgb;
         return static_cast<int>(colors.size());
@@ -127,7 +128,8 @@ QByteArray RtfWriter::write(const QTextDocument& document)
                 continue;
             const QTextCharFormat f = fragment.charFormat();
             QByteArray group = "{\\f" + QByteArray::number(fontIndex(familyOf(f)));
-            const qreal size = f.fontPointSize() > 0 ? f.fontPointSize() : document.defaultFont().pointSizeF();
+            const qreal size
+                = f.fontPointSize() > 0 ? f.fontPointSize() : document.defaultFont().pointSizeF();
             if (size > 0)
                 group += "\\fs" + QByteArray::number(qRound(size * 2));
             if (f.fontWeight() >= QFont::DemiBold)

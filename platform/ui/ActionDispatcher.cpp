@@ -86,17 +86,17 @@ void ActionDispatcher::validateMenu(QMenu* menu)
 
 void ActionDispatcher::setChainStart(std::function<QWidget*()> start)
 {
-    start_ = std::move(start);
+    m_start = std::move(start);
 }
 
 void ActionDispatcher::setBeep(std::function<void()> beep)
 {
-    beep_ = std::move(beep);
+    m_beep = std::move(beep);
 }
 
 QWidget* ActionDispatcher::start() const
 {
-    return start_ ? start_() : nullptr;
+    return m_start ? m_start() : nullptr;
 }
 
 void ActionDispatcher::trigger(QAction* action)
@@ -108,8 +108,8 @@ void ActionDispatcher::trigger(QAction* action)
     QObject* target = ResponderChain::targetFor(command, start());
     const bool ok = target && ResponderChain::validateWithTarget(target, item);
     if (!ok) {
-        if (beep_)
-            beep_();
+        if (m_beep)
+            m_beep();
         else
             Beep::play();
         emit commandSent(command, false);

@@ -44,8 +44,8 @@ private:
     void trigger(QAction* action);
     QWidget* start() const;
 
-    std::function<QWidget*()> start_;
-    std::function<void()> beep_;
+    std::function<QWidget*()> m_start;
+    std::function<void()> m_beep;
 };
 
 } // namespace plat

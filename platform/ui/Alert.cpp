@@ -10,7 +10,10 @@
 
 namespace plat {
 
-Alert::Alert(QObject* parent) : QObject(parent) {}
+Alert::Alert(QObject* parent)
+    : QObject(parent)
+{
+}
 
 Alert::~Alert() = default;
 
@@ -100,12 +103,12 @@ void Alert::beginSheet(QWidget* window, std::function<void(int)> onEnd)
 {
     QMessageBox* box = buildBox(window ? window->window() : nullptr);
     // QMessageBox finishes with a value of its own; report the button's code.
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box](QAbstractButton* b) {
-        box->setProperty("_plat_code", codeOf(b));
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+        [this, box](QAbstractButton* b) { box->setProperty("_plat_code", codeOf(b)); });
     Sheet::begin(box, window, [this, box, onEnd = std::move(onEnd)](int rawCode) {
         const QVariant code = box->property("_plat_code");
-        const int result = code.isValid() ? code.toInt() : (rawCode == Sheet::Aborted ? Sheet::Aborted : Sheet::Cancel);
+        const int result
+            = code.isValid() ? code.toInt() : (rawCode == Sheet::Aborted ? Sheet::Aborted : Sheet::Cancel);
         m_box = nullptr;
         if (onEnd)
             onEnd(result);
@@ -130,4 +133,4 @@ void Alert::pressButton(int code)
         m_buttonWidgets.at(i)->click();
 }
 
-}  // namespace plat
+} // namespace plat

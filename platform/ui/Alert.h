@@ -81,4 +81,4 @@ private:
     QList<QAbstractButton*> m_buttonWidgets;
 };
 
-}  // namespace plat
+} // namespace plat

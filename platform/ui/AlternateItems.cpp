@@ -17,7 +17,7 @@ AlternateItems* AlternateItems::forMenu(QMenu* menu)
 
 AlternateItems::AlternateItems(QMenu* menu)
     : QObject(menu)
-    , menu_(menu)
+    , m_menu(menu)
 {
     menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToShow, this, [this] { showAlternates(ModifierKeys::isAlternateKeyDown()); });
@@ -28,15 +28,15 @@ void AlternateItems::addPair(QAction* primary, QAction* alternate)
 {
     if (!primary || !alternate)
         return;
-    pairs_.append(Pair { primary, alternate });
-    primary->setVisible(!shown_);
-    alternate->setVisible(shown_);
+    m_pairs.append(Pair { primary, alternate });
+    primary->setVisible(!m_shown);
+    alternate->setVisible(m_shown);
 }
 
 void AlternateItems::showAlternates(bool show)
 {
-    shown_ = show;
-    for (const Pair& p : pairs_) {
+    m_shown = show;
+    for (const Pair& p : m_pairs) {
         if (p.primary && p.alternate) {
             p.primary->setVisible(!show);
             p.alternate->setVisible(show);
@@ -46,7 +46,7 @@ void AlternateItems::showAlternates(bool show)
 
 bool AlternateItems::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == menu_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (watched == m_menu && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr) {
             showAlternates(event->type() == QEvent::KeyPress);

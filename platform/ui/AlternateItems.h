@@ -23,7 +23,7 @@ public:
     void addPair(QAction* primary, QAction* alternate);
     // Shows the alternates (true) or the primaries (false).
     void showAlternates(bool show);
-    bool alternatesShown() const { return shown_; }
+    bool alternatesShown() const { return m_shown; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,9 +36,9 @@ private:
         QPointer<QAction> primary;
         QPointer<QAction> alternate;
     };
-    QPointer<QMenu> menu_;
-    QList<Pair> pairs_;
-    bool shown_ = false;
+    QPointer<QMenu> m_menu;
+    QList<Pair> m_pairs;
+    bool m_shown = false;
 };
 
 } // namespace plat

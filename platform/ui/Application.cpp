@@ -42,7 +42,7 @@ Application* Application::instance()
 
 void Application::setDelegate(ApplicationDelegate* delegate)
 {
-    delegate_ = delegate;
+    m_delegate = delegate;
     ResponderChain::setApplicationDelegate(delegate);
     if (delegate)
         ResponderChain::setNextResponder(delegate, this);
@@ -79,19 +79,19 @@ QStringList Application::filesFromArguments(const QStringList& arguments)
 bool Application::launch(const QStringList& arguments)
 {
     const QStringList files = filesFromArguments(arguments);
-    if (singleInstance_) {
-        delete instance_;
-        instance_ = new SingleInstance(this);
-        if (!instanceFolder_.isEmpty())
-            instance_->setFolder(instanceFolder_);
-        if (instance_->sendToRunningInstance(files))
+    if (m_singleInstance) {
+        delete m_instance;
+        m_instance = new SingleInstance(this);
+        if (!m_instanceFolder.isEmpty())
+            m_instance->setFolder(m_instanceFolder);
+        if (m_instance->sendToRunningInstance(files))
             return false;
-        if (!instance_->listen()) {
+        if (!m_instance->listen()) {
             // Another start won the race: hand the files to it.
-            if (instance_->sendToRunningInstance(files))
+            if (m_instance->sendToRunningInstance(files))
                 return false;
         }
-        connect(instance_, &SingleInstance::filesReceived, this, &Application::receiveFiles);
+        connect(m_instance, &SingleInstance::filesReceived, this, &Application::receiveFiles);
     }
 
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -100,23 +100,23 @@ bool Application::launch(const QStringList& arguments)
     }
     (void)DocumentController::shared();
 
-    if (delegate_)
-        delegate_->applicationWillFinishLaunching();
+    if (m_delegate)
+        m_delegate->applicationWillFinishLaunching();
     for (const QString& f : files) {
-        if (delegate_)
-            delegate_->applicationOpenFile(f);
+        if (m_delegate)
+            m_delegate->applicationOpenFile(f);
         else
             ApplicationDelegate().applicationOpenFile(f);
     }
-    if (delegate_)
-        delegate_->applicationDidFinishLaunching();
-    launched_ = true;
+    if (m_delegate)
+        m_delegate->applicationDidFinishLaunching();
+    m_launched = true;
     emit didFinishLaunching();
 
-    if (files.isEmpty() && (!delegate_ || delegate_->applicationShouldOpenUntitledFile()))
+    if (files.isEmpty() && (!m_delegate || m_delegate->applicationShouldOpenUntitledFile()))
         DocumentController::shared()->newDocument();
 
-    const QStringList queued = std::exchange(pending_, {});
+    const QStringList queued = std::exchange(m_pending, {});
     if (!queued.isEmpty())
         openFiles(queued);
     return true;
@@ -124,13 +124,13 @@ bool Application::launch(const QStringList& arguments)
 
 void Application::openFiles(const QStringList& paths)
 {
-    if (!launched_) {
-        pending_ += paths;
+    if (!m_launched) {
+        m_pending += paths;
         return;
     }
     for (const QString& p : paths) {
-        if (delegate_)
-            delegate_->applicationOpenFile(p);
+        if (m_delegate)
+            m_delegate->applicationOpenFile(p);
         else
             ApplicationDelegate().applicationOpenFile(p);
     }
@@ -139,7 +139,7 @@ void Application::openFiles(const QStringList& paths)
 void Application::receiveFiles(const QStringList& paths)
 {
     openFiles(paths);
-    if (!launched_)
+    if (!m_launched)
         return;
     // A start without files brings the program forward.
     QWidget* window = DocumentController::shared()->mainWindow();
@@ -149,27 +149,27 @@ void Application::receiveFiles(const QStringList& paths)
         window->show();
         window->raise();
         window->activateWindow();
-    } else if (paths.isEmpty() && (!delegate_ || delegate_->applicationShouldOpenUntitledFile())) {
+    } else if (paths.isEmpty() && (!m_delegate || m_delegate->applicationShouldOpenUntitledFile())) {
         DocumentController::shared()->newDocument();
     }
 }
 
 void Application::terminate(QObject*)
 {
-    if (terminating_)
+    if (m_terminating)
         return;
-    terminating_ = true;
+    m_terminating = true;
     auto finish = [this](bool ok) {
-        terminating_ = false;
+        m_terminating = false;
         if (!ok)
             return;
-        if (delegate_)
-            delegate_->applicationWillTerminate();
+        if (m_delegate)
+            m_delegate->applicationWillTerminate();
         emit willTerminate();
         QCoreApplication::quit();
     };
-    if (delegate_)
-        delegate_->applicationShouldTerminate(finish);
+    if (m_delegate)
+        m_delegate->applicationShouldTerminate(finish);
     else
         ApplicationDelegate().applicationShouldTerminate(finish);
 }

@@ -30,12 +30,12 @@ public:
     static Application* instance();
 
     void setDelegate(ApplicationDelegate* delegate);
-    ApplicationDelegate* delegate() const { return delegate_; }
+    ApplicationDelegate* delegate() const { return m_delegate; }
 
     // Hand-over to a running instance (on by default); the folder of its
     // socket can be set for tests.
-    void setSingleInstanceEnabled(bool on) { singleInstance_ = on; }
-    void setInstanceFolder(const QString& folder) { instanceFolder_ = folder; }
+    void setSingleInstanceEnabled(bool on) { m_singleInstance = on; }
+    void setInstanceFolder(const QString& folder) { m_instanceFolder = folder; }
 
     // The files among the arguments (after the program's name): plain paths
     // and file: URLs, made absolute; options ("-x", "--x") are skipped, and
@@ -43,7 +43,7 @@ public:
     static QStringList filesFromArguments(const QStringList& arguments);
 
     bool launch(const QStringList& arguments);
-    bool isLaunched() const { return launched_; }
+    bool isLaunched() const { return m_launched; }
 
     // Hands files to the delegate (queued until launching has finished).
     void openFiles(const QStringList& paths);
@@ -59,13 +59,13 @@ signals:
 private:
     void receiveFiles(const QStringList& paths);
 
-    QPointer<ApplicationDelegate> delegate_;
-    SingleInstance* instance_ = nullptr;
-    bool singleInstance_ = true;
-    QString instanceFolder_;
-    bool launched_ = false;
-    bool terminating_ = false;
-    QStringList pending_;
+    QPointer<ApplicationDelegate> m_delegate;
+    SingleInstance* m_instance = nullptr;
+    bool m_singleInstance = true;
+    QString m_instanceFolder;
+    bool m_launched = false;
+    bool m_terminating = false;
+    QStringList m_pending;
 };
 
 } // namespace plat

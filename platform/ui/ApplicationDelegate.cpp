@@ -9,7 +9,8 @@ namespace plat {
 
 bool ApplicationDelegate::applicationOpenFile(const QString& path)
 {
-    return DocumentController::shared()->openDocument(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), true)
+    return DocumentController::shared()->openDocument(
+               QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), true)
         != nullptr;
 }
 

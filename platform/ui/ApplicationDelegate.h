@@ -15,8 +15,8 @@ class ApplicationDelegate : public QObject
 public:
     using QObject::QObject;
 
-    virtual void applicationWillFinishLaunching() {}
-    virtual void applicationDidFinishLaunching() {}
+    virtual void applicationWillFinishLaunching() { }
+    virtual void applicationDidFinishLaunching() { }
     // Whether an untitled document opens when the program starts without
     // files or is reopened with no window (default yes).
     virtual bool applicationShouldOpenUntitledFile() { return true; }
@@ -26,7 +26,7 @@ public:
     // Asked before quitting; the default closes every document, asking about
     // unsaved changes, and quits when all have closed.
     virtual void applicationShouldTerminate(std::function<void(bool terminate)> reply);
-    virtual void applicationWillTerminate() {}
+    virtual void applicationWillTerminate() { }
 };
 
 } // namespace plat

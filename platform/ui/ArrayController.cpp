@@ -30,12 +30,14 @@ bool sameObject(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-}  // namespace
+} // namespace
 
-ArrayController::ArrayController(QObject* parent) : QAbstractTableModel(parent)
+ArrayController::ArrayController(QObject* parent)
+    : QAbstractTableModel(parent)
 {
     m_selection = new QItemSelectionModel(this, this);
-    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &ArrayController::selectionModelChanged);
+    connect(
+        m_selection, &QItemSelectionModel::selectionChanged, this, &ArrayController::selectionModelChanged);
 }
 
 ArrayController::~ArrayController() = default;
@@ -48,10 +50,11 @@ void ArrayController::setContent(KVObject* owner, const QString& toManyKey)
     m_owner = owner;
     m_key = toManyKey;
     if (owner) {
-        m_contentObservation = std::make_unique<Observation>(owner->addObserver(toManyKey, [this](const KVChange&) {
-            if (!m_editing)
-                contentChanged();
-        }));
+        m_contentObservation
+            = std::make_unique<Observation>(owner->addObserver(toManyKey, [this](const KVChange&) {
+                  if (!m_editing)
+                      contentChanged();
+              }));
     }
     rebuild({}, true);
 }
@@ -163,7 +166,7 @@ void ArrayController::rebuild(const QVariantList& keepSelected, bool forceReset)
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty() && m_avoidsEmpty && !m_arranged.isEmpty())
         rows.append(0);
-    m_lastSelection = before;  // so applySelection sees a change when there is one
+    m_lastSelection = before; // so applySelection sees a change when there is one
     applySelection(rows);
     emit arrangedObjectsChanged();
 }
@@ -316,14 +319,15 @@ void ArrayController::removeFromContent(int contentIndex)
 void ArrayController::addObject(const QVariant& object)
 {
     insertIntoContent(object, int(readContent().size()));
-    const QVariantList keep = m_selectsInserted ? QVariantList{object} : selectedObjects();
+    const QVariantList keep = m_selectsInserted ? QVariantList { object } : selectedObjects();
     rebuild(keep, true);
 }
 
 void ArrayController::insertObjectAtArrangedIndex(const QVariant& object, int row)
 {
     row = qBound(0, row, int(m_arranged.size()));
-    const int contentIndex = row < m_arranged.size() ? contentIndexOf(m_arranged.at(row)) : int(readContent().size());
+    const int contentIndex
+        = row < m_arranged.size() ? contentIndexOf(m_arranged.at(row)) : int(readContent().size());
     const QVariantList previouslySelected = selectedObjects();
     insertIntoContent(object, contentIndex < 0 ? int(readContent().size()) : contentIndex);
     // The object goes exactly where it was asked to, without sorting again.
@@ -349,8 +353,9 @@ void ArrayController::removeObjectAtArrangedIndex(int row)
         return;
     const QVariant object = m_arranged.at(row);
     QVariantList keep = selectedObjects();
-    keep.erase(std::remove_if(keep.begin(), keep.end(), [&](const QVariant& o) { return sameObject(o, object); }),
-               keep.end());
+    keep.erase(
+        std::remove_if(keep.begin(), keep.end(), [&](const QVariant& o) { return sameObject(o, object); }),
+        keep.end());
     removeFromContent(contentIndexOf(object));
     beginRemoveRows({}, row, row);
     m_arranged.removeAt(row);
@@ -401,8 +406,8 @@ QVariant ArrayController::data(const QModelIndex& index, int role) const
 
 bool ArrayController::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.column() >= m_columns.size() ||
-        index.row() >= m_arranged.size())
+    if (!index.isValid() || role != Qt::EditRole || index.column() >= m_columns.size()
+        || index.row() >= m_arranged.size())
         return false;
     const QString keyPath = m_columns.at(index.column());
     if (keyPath.isEmpty())
@@ -436,7 +441,7 @@ void ArrayController::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= m_columns.size())
         return;
-    setSortDescriptors({SortDescriptor(m_columns.at(column), order == Qt::AscendingOrder)});
+    setSortDescriptors({ SortDescriptor(m_columns.at(column), order == Qt::AscendingOrder) });
 }
 
-}  // namespace plat
+} // namespace plat

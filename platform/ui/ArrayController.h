@@ -120,4 +120,4 @@ private:
     bool m_editing = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -32,11 +32,14 @@ bool isTextProperty(const QMetaProperty& p)
     return p.metaType() == QMetaType::fromType<QString>();
 }
 
-}  // namespace
+} // namespace
 
-Binding::Binding(QObject* widget, const QMetaProperty& property, const QString& keyPath,
-                 const BindingOptions& options)
-    : QObject(widget), m_property(property), m_keyPath(keyPath), m_options(options)
+Binding::Binding(
+    QObject* widget, const QMetaProperty& property, const QString& keyPath, const BindingOptions& options)
+    : QObject(widget)
+    , m_property(property)
+    , m_keyPath(keyPath)
+    , m_options(options)
 {
     if (!options.valueTransformerName.isEmpty()) {
         m_transformer = ValueTransformers::named(options.valueTransformerName);
@@ -49,8 +52,8 @@ Binding::Binding(QObject* widget, const QMetaProperty& property, const QString& 
 
 Binding::~Binding() = default;
 
-Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, KVObject* model, const QString& keyPath,
-                       const BindingOptions& options)
+Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, KVObject* model,
+    const QString& keyPath, const BindingOptions& options)
 {
     if (!widget || !model || keyPath.isEmpty())
         return nullptr;
@@ -64,18 +67,19 @@ Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, KVObje
     // read or written any more.
     const QString firstKey = keyPath.section(QLatin1Char('.'), 0, 0);
     b->m_alive = std::make_unique<Observation>(model->addObserver(firstKey, [](const KVChange&) {}));
-    b->m_pathObserver = std::make_unique<KeyPathObserver>(model, keyPath, [b](const QVariant&, const QVariant&) {
-        if (!b->m_writing)
-            b->updateView();
-    });
+    b->m_pathObserver
+        = std::make_unique<KeyPathObserver>(model, keyPath, [b](const QVariant&, const QVariant&) {
+              if (!b->m_writing)
+                  b->updateView();
+          });
     widget->setProperty(propertyKey(p.name()).constData(), QVariant::fromValue(static_cast<QObject*>(b)));
     b->connectView();
     b->updateView();
     return b;
 }
 
-Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, QObject* model, const QString& keyPath,
-                       const BindingOptions& options)
+Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, QObject* model,
+    const QString& keyPath, const BindingOptions& options)
 {
     if (!widget || !model || keyPath.isEmpty())
         return nullptr;
@@ -92,7 +96,7 @@ Binding* Binding::bind(QObject* widget, const QByteArray& widgetProperty, QObjec
         const QMetaProperty mp = model->metaObject()->property(pi);
         if (mp.hasNotifySignal())
             QObject::connect(model, mp.notifySignal(), b,
-                             b->metaObject()->method(b->metaObject()->indexOfSlot("updateView()")));
+                b->metaObject()->method(b->metaObject()->indexOfSlot("updateView()")));
     }
     widget->setProperty(propertyKey(p.name()).constData(), QVariant::fromValue(static_cast<QObject*>(b)));
     b->connectView();
@@ -128,8 +132,8 @@ void Binding::connectView()
 {
     QObject* w = widget();
     // Text fields write back when editing ends, unless continuous.
-    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !m_options.continuouslyUpdatesValue &&
-                                                  m_property.name() == QByteArray("text")) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w);
+        edit && !m_options.continuouslyUpdatesValue && m_property.name() == QByteArray("text")) {
         connect(edit, &QLineEdit::editingFinished, this, &Binding::viewChanged);
         return;
     }
@@ -188,7 +192,8 @@ void Binding::updateView()
     if (isTextProperty(m_property)) {
         // Text views show a nil as empty text with the placeholder greyed in.
         if (!v.isValid() || v.isNull()) {
-            if (m_options.nullPlaceholder.isValid() && w->metaObject()->indexOfProperty("placeholderText") >= 0)
+            if (m_options.nullPlaceholder.isValid()
+                && w->metaObject()->indexOfProperty("placeholderText") >= 0)
                 w->setProperty("placeholderText", m_options.nullPlaceholder.toString());
             v = QString();
         } else {
@@ -234,4 +239,4 @@ bool Binding::commit()
     return ok;
 }
 
-}  // namespace plat
+} // namespace plat

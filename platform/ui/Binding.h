@@ -35,7 +35,7 @@ class ValueTransformer;
 struct BindingOptions
 {
     QString valueTransformerName;
-    std::shared_ptr<const ValueTransformer> valueTransformer;  // used when no name is given
+    std::shared_ptr<const ValueTransformer> valueTransformer; // used when no name is given
     QVariant nullPlaceholder;
     bool continuouslyUpdatesValue = false;
 };
@@ -48,10 +48,10 @@ public:
     // a line edit, the value of a spin box, the checked state of a button...).
     // The binding belongs to the widget; binding the same property again
     // replaces the earlier binding. Null when the widget has no such property.
-    static Binding* bind(QObject* widget, const QByteArray& widgetProperty, KVObject* model, const QString& keyPath,
-                         const BindingOptions& options = {});
-    static Binding* bind(QObject* widget, const QByteArray& widgetProperty, QObject* model, const QString& keyPath,
-                         const BindingOptions& options = {});
+    static Binding* bind(QObject* widget, const QByteArray& widgetProperty, KVObject* model,
+        const QString& keyPath, const BindingOptions& options = {});
+    static Binding* bind(QObject* widget, const QByteArray& widgetProperty, QObject* model,
+        const QString& keyPath, const BindingOptions& options = {});
     static void unbind(QObject* widget, const QByteArray& widgetProperty = {});
     static Binding* bindingFor(QObject* widget, const QByteArray& widgetProperty = {});
 
@@ -78,7 +78,8 @@ private slots:
     void viewChanged();
 
 private:
-    Binding(QObject* widget, const QMetaProperty& property, const QString& keyPath, const BindingOptions& options);
+    Binding(QObject* widget, const QMetaProperty& property, const QString& keyPath,
+        const BindingOptions& options);
     void connectView();
     bool modelAlive() const;
     QVariant modelValue() const;
@@ -91,9 +92,9 @@ private:
     KVObject* m_kvModel = nullptr;
     QPointer<QObject> m_qModel;
     std::unique_ptr<KeyPathObserver> m_pathObserver;
-    std::unique_ptr<Observation> m_alive;  // ends when the KVObject dies
+    std::unique_ptr<Observation> m_alive; // ends when the KVObject dies
     bool m_updatingView = false;
     bool m_writing = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -34,7 +34,8 @@ bool ColorPanel::sharedExists()
     return g_shared != nullptr;
 }
 
-ColorPanel::ColorPanel(QWidget* parent) : Panel(parent)
+ColorPanel::ColorPanel(QWidget* parent)
+    : Panel(parent)
 {
     MainWindowTracker::install();
     setWindowTitle(QCoreApplication::translate("ColorPanel", "Colors"));
@@ -124,4 +125,4 @@ void ColorPanel::setActiveWell(ColorWell* well)
         old->deactivate();
 }
 
-}  // namespace plat
+} // namespace plat

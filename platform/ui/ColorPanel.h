@@ -61,4 +61,4 @@ private:
     bool m_pickPending = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -7,7 +7,8 @@
 
 namespace plat {
 
-ColorWell::ColorWell(QWidget* parent) : QAbstractButton(parent)
+ColorWell::ColorWell(QWidget* parent)
+    : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -95,4 +96,4 @@ void ColorWell::paintEvent(QPaintEvent*)
     p.drawRect(swatch.adjusted(0, 0, -1, -1));
 }
 
-}  // namespace plat
+} // namespace plat

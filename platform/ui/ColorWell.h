@@ -29,7 +29,7 @@ public:
     void deactivate();
     bool isActive() const { return m_active; }
 
-    QSize sizeHint() const override { return {44, 23}; }
+    QSize sizeHint() const override { return { 44, 23 }; }
 
 signals:
     // The user picked a colour for this well in the panel.
@@ -44,9 +44,9 @@ private:
     friend class ColorPanel;
     void takeColorFromPanel(const QColor& color);
 
-    QColor m_color{Qt::black};
+    QColor m_color { Qt::black };
     int m_tag = 0;
     bool m_active = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -14,27 +14,27 @@ struct StandardShape
 };
 
 constexpr StandardShape kStandard[] = {
-    {"arrow", Qt::ArrowCursor},
-    {"IBeam", Qt::IBeamCursor},
-    {"crosshair", Qt::CrossCursor},
-    {"pointingHand", Qt::PointingHandCursor},
-    {"openHand", Qt::OpenHandCursor},
-    {"closedHand", Qt::ClosedHandCursor},
-    {"resizeLeft", Qt::SizeHorCursor},
-    {"resizeRight", Qt::SizeHorCursor},
-    {"resizeLeftRight", Qt::SizeHorCursor},
-    {"resizeUp", Qt::SizeVerCursor},
-    {"resizeDown", Qt::SizeVerCursor},
-    {"resizeUpDown", Qt::SizeVerCursor},
-    {"resizeUphill", Qt::SizeBDiagCursor},
-    {"resizeDownhill", Qt::SizeFDiagCursor},
-    {"resizeAllDirections", Qt::SizeAllCursor},
-    {"operationNotAllowed", Qt::ForbiddenCursor},
-    {"dragCopy", Qt::DragCopyCursor},
-    {"dragLink", Qt::DragLinkCursor},
-    {"busy", Qt::BusyCursor},
-    {"wait", Qt::WaitCursor},
-    {"blank", Qt::BlankCursor},
+    { "arrow", Qt::ArrowCursor },
+    { "IBeam", Qt::IBeamCursor },
+    { "crosshair", Qt::CrossCursor },
+    { "pointingHand", Qt::PointingHandCursor },
+    { "openHand", Qt::OpenHandCursor },
+    { "closedHand", Qt::ClosedHandCursor },
+    { "resizeLeft", Qt::SizeHorCursor },
+    { "resizeRight", Qt::SizeHorCursor },
+    { "resizeLeftRight", Qt::SizeHorCursor },
+    { "resizeUp", Qt::SizeVerCursor },
+    { "resizeDown", Qt::SizeVerCursor },
+    { "resizeUpDown", Qt::SizeVerCursor },
+    { "resizeUphill", Qt::SizeBDiagCursor },
+    { "resizeDownhill", Qt::SizeFDiagCursor },
+    { "resizeAllDirections", Qt::SizeAllCursor },
+    { "operationNotAllowed", Qt::ForbiddenCursor },
+    { "dragCopy", Qt::DragCopyCursor },
+    { "dragLink", Qt::DragLinkCursor },
+    { "busy", Qt::BusyCursor },
+    { "wait", Qt::WaitCursor },
+    { "blank", Qt::BlankCursor },
 };
 
 struct Registry
@@ -59,7 +59,7 @@ const StandardShape* standardShape(const QString& name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool Cursors::contains(const QString& name)
 {
@@ -137,4 +137,4 @@ int Cursors::stackDepth()
     return registry().depth;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -48,4 +48,4 @@ public:
     static int stackDepth();
 };
 
-}  // namespace plat
+} // namespace plat

@@ -46,15 +46,15 @@ mode_t currentUmask()
 
 Document::Document(QObject* parent)
     : QObject(parent)
-    , undoManager_(new UndoManager(this))
-    , changes_(new ChangeCounter(undoManager_, this))
+    , m_undoManager(new UndoManager(this))
+    , m_changes(new ChangeCounter(m_undoManager, this))
 {
-    connect(changes_, &ChangeCounter::editedChanged, this, &Document::editedChanged);
+    connect(m_changes, &ChangeCounter::editedChanged, this, &Document::editedChanged);
 }
 
 Document::~Document()
 {
-    const auto controllers = std::exchange(windowControllers_, {});
+    const auto controllers = std::exchange(m_windowControllers, {});
     for (const auto& wc : controllers) {
         if (wc)
             delete wc.data();
@@ -65,12 +65,12 @@ Document::~Document()
 
 void Document::setFileUrl(const QUrl& url)
 {
-    if (url == fileUrl_)
+    if (url == m_fileUrl)
         return;
-    fileUrl_ = url;
+    m_fileUrl = url;
     emit fileUrlChanged(url);
     emit displayNameChanged();
-    for (const auto& wc : windowControllers_) {
+    for (const auto& wc : m_windowControllers) {
         if (wc)
             wc->synchronizeWindowTitleWithDocumentName();
     }
@@ -78,31 +78,31 @@ void Document::setFileUrl(const QUrl& url)
 
 void Document::setFileType(const QString& type)
 {
-    if (type == fileType_)
+    if (type == m_fileType)
         return;
-    fileType_ = type;
+    m_fileType = type;
     emit fileTypeChanged(type);
 }
 
 QString Document::displayName() const
 {
-    if (!displayName_.isEmpty())
-        return displayName_;
-    if (fileUrl_.isValid() && !fileUrl_.isEmpty())
-        return QFileInfo(fileUrl_.toLocalFile()).fileName();
+    if (!m_displayName.isEmpty())
+        return m_displayName;
+    if (m_fileUrl.isValid() && !m_fileUrl.isEmpty())
+        return QFileInfo(m_fileUrl.toLocalFile()).fileName();
     auto* self = const_cast<Document*>(this);
-    if (self->untitledNumber_ == 0)
-        self->untitledNumber_ = nextUntitledNumber();
-    if (untitledNumber_ == 1)
+    if (self->m_untitledNumber == 0)
+        self->m_untitledNumber = nextUntitledNumber();
+    if (m_untitledNumber == 1)
         return text("Untitled");
-    return text("Untitled %1").arg(untitledNumber_);
+    return text("Untitled %1").arg(m_untitledNumber);
 }
 
 void Document::setDisplayName(const QString& name)
 {
-    displayName_ = name;
+    m_displayName = name;
     emit displayNameChanged();
-    for (const auto& wc : windowControllers_) {
+    for (const auto& wc : m_windowControllers) {
         if (wc)
             wc->synchronizeWindowTitleWithDocumentName();
     }
@@ -112,8 +112,8 @@ bool Document::readFromUrl(const QUrl& url, const QString&, Error* error)
 {
     if (error)
         *error = Error(QStringLiteral("PlatformKit"), -1,
-                       text("The document “%1” could not be opened.").arg(QFileInfo(url.toLocalFile()).fileName()),
-                       text("This kind of document cannot be read."));
+            text("The document “%1” could not be opened.").arg(QFileInfo(url.toLocalFile()).fileName()),
+            text("This kind of document cannot be read."));
     return false;
 }
 
@@ -121,8 +121,8 @@ bool Document::writeToUrl(const QUrl&, const QString&, Error* error)
 {
     if (error)
         *error = Error(QStringLiteral("PlatformKit"), -1,
-                       text("The document “%1” could not be saved.").arg(displayName()),
-                       text("This kind of document cannot be written."));
+            text("The document “%1” could not be saved.").arg(displayName()),
+            text("This kind of document cannot be written."));
     return false;
 }
 
@@ -137,13 +137,13 @@ bool Document::initWithContentsOfUrl(const QUrl& url, const QString& type, Error
     setFileType(type);
     if (!readFromUrl(url, type, error))
         return false;
-    changes_->markClean();
+    m_changes->markClean();
     return true;
 }
 
 void Document::updateChangeCount(ChangeCounter::Change change)
 {
-    changes_->updateChangeCount(change);
+    m_changes->updateChangeCount(change);
 }
 
 QStringList Document::writableTypes() const
@@ -155,18 +155,18 @@ QStringList Document::writableTypes() const
                 types.append(t.identifier);
         }
     }
-    if (!fileType_.isEmpty() && types.contains(fileType_)) {
-        types.removeAll(fileType_);
-        types.prepend(fileType_);
+    if (!m_fileType.isEmpty() && types.contains(m_fileType)) {
+        types.removeAll(m_fileType);
+        types.prepend(m_fileType);
     }
     return types;
 }
 
 void Document::setSaving(bool saving)
 {
-    if (saving_ == saving)
+    if (m_saving == saving)
         return;
-    saving_ = saving;
+    m_saving = saving;
     emit savingChanged(saving);
 }
 
@@ -177,7 +177,7 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
     auto fail = [&](const QString& reason) {
         if (error && error->isNull())
             *error = Error(QStringLiteral("PlatformKit"), -1,
-                           text("The document “%1” could not be saved.").arg(info.fileName()), reason);
+                text("The document “%1” could not be saved.").arg(info.fileName()), reason);
         return false;
     };
     if (target.isEmpty())
@@ -186,8 +186,9 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
         // Folder documents are written in place.
         return writeToUrl(url, type, error);
     }
-    QTemporaryFile temp(QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName()
-                                                             + QStringLiteral(".saving-XXXXXX")));
+    QTemporaryFile temp(
+        QDir(info.absolutePath())
+            .filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".saving-XXXXXX")));
     temp.setAutoRemove(false);
     if (!temp.open())
         return fail(text("The folder cannot be written to."));
@@ -200,7 +201,9 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
         return false;
     }
     // The new file keeps the old file's permissions, or gets the usual ones.
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray targetBytes = QFile::encodeName(target);
     const QByteArray tempBytes = QFile::encodeName(tempPath);
     if (::stat(targetBytes.constData(), &st) == 0)
@@ -215,10 +218,11 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
     return true;
 }
 
-void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion)
+void Document::saveToUrl(
+    const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion)
 {
     Q_ASSERT(Dispatch::isMainThread());
-    if (saving_) {
+    if (m_saving) {
         // One save at a time; the second is refused, not queued behind the first.
         if (completion)
             completion(false);
@@ -226,7 +230,7 @@ void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
     }
     willSave();
     setSaving(true);
-    const int startCount = changes_->changeCount();
+    const int startCount = m_changes->changeCount();
     if (canAsynchronouslyWriteToUrl(url, type, operation)) {
         QPointer<Document> self(this);
         Dispatch::longJob([self, this, url, type, operation, startCount, completion] {
@@ -246,15 +250,15 @@ void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
     finishSave(ok, error, url, type, operation, startCount, completion);
 }
 
-void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QString& type, SaveOperation operation,
-                          int startCount, SaveCompletion completion)
+void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
+    SaveOperation operation, int startCount, SaveCompletion completion)
 {
     if (ok && operation != SaveOperation::SaveTo) {
         setFileType(type);
         setFileUrl(url);
         // Changes made while the file was written are not in it.
-        if (changes_->changeCount() == startCount)
-            changes_->markClean();
+        if (m_changes->changeCount() == startCount)
+            m_changes->markClean();
     }
     if (ok) {
         if (auto* dc = DocumentController::sharedIfAny())
@@ -274,11 +278,11 @@ void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QS
 
 void Document::save(SaveCompletion completion)
 {
-    if (fileUrl_.isEmpty() || fileType_.isEmpty() || !writableTypes().contains(fileType_)) {
+    if (m_fileUrl.isEmpty() || m_fileType.isEmpty() || !writableTypes().contains(m_fileType)) {
         runSavePanel(SaveOperation::SaveAs, std::move(completion));
         return;
     }
-    saveToUrl(fileUrl_, fileType_, SaveOperation::Save, std::move(completion));
+    saveToUrl(m_fileUrl, m_fileType, SaveOperation::Save, std::move(completion));
 }
 
 bool Document::prepareSavePanel(SavePanel*)
@@ -291,8 +295,8 @@ void Document::runSavePanel(SaveOperation operation, SaveCompletion completion)
     auto* panel = new SavePanel(this);
     const QStringList types = writableTypes();
     panel->setAllowedFileTypes(types.isEmpty() ? QStringList() : QStringList { types.first() });
-    if (!fileUrl_.isEmpty())
-        panel->setDirectory(QFileInfo(fileUrl_.toLocalFile()).absolutePath());
+    if (!m_fileUrl.isEmpty())
+        panel->setDirectory(QFileInfo(m_fileUrl.toLocalFile()).absolutePath());
     QString name = displayName();
     const QStringList exts = panel->allowedExtensions();
     if (!exts.isEmpty() && !exts.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive))
@@ -334,20 +338,21 @@ void Document::saveDocumentTo(QObject*)
 
 bool Document::revertToContentsOfUrl(const QUrl& url, const QString& type, Error* error)
 {
-    undoManager_->removeAllActions();
+    m_undoManager->removeAllActions();
     if (!readFromUrl(url, type, error))
         return false;
-    changes_->markClean();
+    m_changes->markClean();
     return true;
 }
 
 void Document::revertDocumentToSaved(QObject*)
 {
-    if (fileUrl_.isEmpty() || saving_)
+    if (m_fileUrl.isEmpty() || m_saving)
         return;
     auto* alert = new Alert;
     alert->setMessageText(
-        text("Do you want to revert to the most recently saved version of the document “%1”?").arg(displayName()));
+        text("Do you want to revert to the most recently saved version of the document “%1”?")
+            .arg(displayName()));
     alert->setInformativeText(text("Your current changes will be lost."));
     const int revertCode = alert->addButton(text("Revert"));
     alert->addButton(Alert::localizedCancel());
@@ -364,7 +369,7 @@ void Document::revertDocumentToSaved(QObject*)
 QList<WindowController*> Document::windowControllers() const
 {
     QList<WindowController*> out;
-    for (const auto& wc : windowControllers_) {
+    for (const auto& wc : m_windowControllers) {
         if (wc)
             out.append(wc);
     }
@@ -375,15 +380,15 @@ void Document::addWindowController(WindowController* controller)
 {
     if (!controller || windowControllers().contains(controller))
         return;
-    windowControllers_.append(controller);
+    m_windowControllers.append(controller);
     if (controller->document() != this)
         controller->setDocument(this);
 }
 
 void Document::removeWindowController(WindowController* controller)
 {
-    windowControllers_.removeAll(controller);
-    windowControllers_.removeAll(nullptr);
+    m_windowControllers.removeAll(controller);
+    m_windowControllers.removeAll(nullptr);
 }
 
 void Document::showWindows()
@@ -403,7 +408,7 @@ QWidget* Document::windowForSheet() const
 
 void Document::canClose(std::function<void(bool)> decision)
 {
-    if (saving_ || isBusy()) {
+    if (m_saving || isBusy()) {
         decision(false);
         return;
     }
@@ -411,14 +416,15 @@ void Document::canClose(std::function<void(bool)> decision)
         decision(true);
         return;
     }
-    if (asking_) {
+    if (m_asking) {
         // The question is already on screen.
         decision(false);
         return;
     }
-    asking_ = true;
+    m_asking = true;
     auto* alert = new Alert;
-    alert->setMessageText(text("Do you want to save the changes made to the document “%1”?").arg(displayName()));
+    alert->setMessageText(
+        text("Do you want to save the changes made to the document “%1”?").arg(displayName()));
     alert->setInformativeText(text("Your changes will be lost if you don't save them."));
     const int saveCode = alert->addButton(text("Save"));
     alert->addButton(Alert::localizedCancel());
@@ -429,7 +435,7 @@ void Document::canClose(std::function<void(bool)> decision)
             decision(false);
             return;
         }
-        self->asking_ = false;
+        self->m_asking = false;
         if (code == dontSaveCode) {
             decision(true);
         } else if (code == saveCode) {
@@ -442,9 +448,9 @@ void Document::canClose(std::function<void(bool)> decision)
 
 void Document::close()
 {
-    if (closing_)
+    if (m_closing)
         return;
-    closing_ = true;
+    m_closing = true;
     emit willClose();
     for (WindowController* wc : windowControllers()) {
         wc->setShouldCloseDocument(false);
@@ -464,10 +470,10 @@ bool Document::validateUserInterfaceItem(UserInterfaceItem& item)
 {
     const QString& c = item.command();
     if (c == QLatin1String("revertDocumentToSaved"))
-        return !fileUrl_.isEmpty() && isDocumentEdited() && !saving_;
+        return !m_fileUrl.isEmpty() && isDocumentEdited() && !m_saving;
     if (c == QLatin1String("saveDocument") || c == QLatin1String("saveDocumentAs")
         || c == QLatin1String("saveDocumentTo"))
-        return !saving_;
+        return !m_saving;
     return true;
 }
 

@@ -48,9 +48,9 @@ public:
     ~Document() override;
 
     // ---- identity
-    QUrl fileUrl() const { return fileUrl_; }
+    QUrl fileUrl() const { return m_fileUrl; }
     void setFileUrl(const QUrl& url);
-    QString fileType() const { return fileType_; }
+    QString fileType() const { return m_fileType; }
     void setFileType(const QString& type);
     // The file's name, or "Untitled" (numbered from the second on).
     QString displayName() const;
@@ -62,22 +62,24 @@ public:
     // Writes the document at url (a temporary file that then replaces the
     // target). May run on a background thread; see canAsynchronouslyWriteToUrl.
     virtual bool writeToUrl(const QUrl& url, const QString& type, Error* error);
-    virtual bool canAsynchronouslyWriteToUrl(const QUrl& url, const QString& type, SaveOperation operation) const;
+    virtual bool canAsynchronouslyWriteToUrl(
+        const QUrl& url, const QString& type, SaveOperation operation) const;
 
     // Records url and type, reads, and marks the document clean.
     bool initWithContentsOfUrl(const QUrl& url, const QString& type, Error* error);
 
     // ---- change count
-    UndoManager* undoManager() const { return undoManager_; }
-    bool isDocumentEdited() const { return changes_->isDocumentEdited(); }
+    UndoManager* undoManager() const { return m_undoManager; }
+    bool isDocumentEdited() const { return m_changes->isDocumentEdited(); }
     void updateChangeCount(ChangeCounter::Change change);
-    int changeCount() const { return changes_->changeCount(); }
+    int changeCount() const { return m_changes->changeCount(); }
 
     // ---- saving
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return m_saving; }
     // Writes to url; on success a Save or Save As makes url the document's file
     // and clears the change count. Errors are presented before the completion.
-    void saveToUrl(const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion = {});
+    void saveToUrl(
+        const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion = {});
     void save(SaveCompletion completion);
     // The types a Save As may choose, first the default.
     virtual QStringList writableTypes() const;
@@ -92,12 +94,12 @@ public:
     QList<WindowController*> windowControllers() const;
     void addWindowController(WindowController* controller);
     void removeWindowController(WindowController* controller);
-    virtual void makeWindowControllers() {}
+    virtual void makeWindowControllers() { }
     void showWindows();
     // The window sheets of this document go on.
     QWidget* windowForSheet() const;
-    virtual void windowControllerWillLoad(WindowController*) {}
-    virtual void windowControllerDidLoad(WindowController*) {}
+    virtual void windowControllerWillLoad(WindowController*) { }
+    virtual void windowControllerDidLoad(WindowController*) { }
 
     // ---- closing
     // Asks (a sheet "Do you want to save the changes…") when the document is
@@ -105,10 +107,10 @@ public:
     void canClose(std::function<void(bool shouldClose)> decision);
     // A window of this document may not close while this is true.
     virtual bool isBusy() const { return false; }
-    bool windowShouldClose() const { return !saving_ && !isBusy(); }
+    bool windowShouldClose() const { return !m_saving && !isBusy(); }
     // Closes the windows and leaves the document controller; deleted later.
     virtual void close();
-    bool isClosing() const { return closing_; }
+    bool isClosing() const { return m_closing; }
 
     // ---- errors
     void presentError(const Error& error, std::function<void()> onEnd = {});
@@ -132,7 +134,7 @@ signals:
 
 protected:
     // Called on the main thread before a write starts (ends field editing, for example).
-    virtual void willSave() {}
+    virtual void willSave() { }
     // Adds accessories and the like before the panel shows; false cancels.
     virtual bool prepareSavePanel(SavePanel* panel);
     virtual Error willPresentError(const Error& error) { return error; }
@@ -140,20 +142,20 @@ protected:
 private:
     // Writes into a temporary file beside url and moves it over url.
     bool writeSafelyToUrl(const QUrl& url, const QString& type, Error* error);
-    void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type, SaveOperation operation,
-                    int startCount, SaveCompletion completion);
+    void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
+        SaveOperation operation, int startCount, SaveCompletion completion);
     void setSaving(bool saving);
 
-    QUrl fileUrl_;
-    QString fileType_;
-    QString displayName_;
-    int untitledNumber_ = 0;
-    UndoManager* undoManager_ = nullptr;
-    ChangeCounter* changes_ = nullptr;
-    QList<QPointer<WindowController>> windowControllers_;
-    bool saving_ = false;
-    bool closing_ = false;
-    bool asking_ = false;
+    QUrl m_fileUrl;
+    QString m_fileType;
+    QString m_displayName;
+    int m_untitledNumber = 0;
+    UndoManager* m_undoManager = nullptr;
+    ChangeCounter* m_changes = nullptr;
+    QList<QPointer<WindowController>> m_windowControllers;
+    bool m_saving = false;
+    bool m_closing = false;
+    bool m_asking = false;
 };
 
 } // namespace plat

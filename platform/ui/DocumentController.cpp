@@ -69,19 +69,19 @@ DocumentController* DocumentController::sharedIfAny()
 
 void DocumentController::registerDocumentType(const DocumentType& type)
 {
-    for (DocumentType& t : types_) {
+    for (DocumentType& t : m_types) {
         if (t.identifier == type.identifier) {
             t = type;
             return;
         }
     }
-    types_.append(type);
+    m_types.append(type);
 }
 
 QStringList DocumentController::packageExtensions() const
 {
     QStringList exts;
-    for (const DocumentType& t : types_) {
+    for (const DocumentType& t : m_types) {
         if (t.isPackage)
             exts += t.extensions;
     }
@@ -92,7 +92,7 @@ QString DocumentController::typeForUrl(const QUrl& url) const
 {
     const QFileInfo info(url.toLocalFile());
     if (info.isDir()) {
-        for (const DocumentType& t : types_) {
+        for (const DocumentType& t : m_types) {
             if (t.isPackage && t.extensions.contains(info.suffix()))
                 return t.identifier;
         }
@@ -100,7 +100,7 @@ QString DocumentController::typeForUrl(const QUrl& url) const
     }
     const QString suffix = info.suffix();
     if (!suffix.isEmpty()) {
-        for (const DocumentType& t : types_) {
+        for (const DocumentType& t : m_types) {
             if (!t.isPackage && t.extensions.contains(suffix, Qt::CaseInsensitive))
                 return t.identifier;
         }
@@ -110,7 +110,7 @@ QString DocumentController::typeForUrl(const QUrl& url) const
     if (!info.isFile())
         return {};
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    for (const DocumentType& t : types_) {
+    for (const DocumentType& t : m_types) {
         if (t.isPackage)
             continue;
         for (const QString& ext : t.extensions) {
@@ -124,7 +124,7 @@ QString DocumentController::typeForUrl(const QUrl& url) const
 QList<Document*> DocumentController::documents() const
 {
     QList<Document*> out;
-    for (const auto& d : documents_) {
+    for (const auto& d : m_documents) {
         if (d)
             out.append(d);
     }
@@ -135,16 +135,16 @@ void DocumentController::addDocument(Document* document)
 {
     if (!document || documents().contains(document))
         return;
-    documents_.append(document);
+    m_documents.append(document);
     emit documentAdded(document);
 }
 
 void DocumentController::removeDocument(Document* document)
 {
-    const qsizetype before = documents_.size();
-    documents_.removeAll(document);
-    documents_.removeAll(nullptr);
-    if (documents_.size() != before)
+    const qsizetype before = m_documents.size();
+    m_documents.removeAll(document);
+    m_documents.removeAll(nullptr);
+    if (m_documents.size() != before)
         emit documentRemoved(document);
 }
 
@@ -180,7 +180,7 @@ void DocumentController::trackActiveWindow()
     if (Document* doc = documentForWindow(active)) {
         for (QWidget* w = active; w; w = w->parentWidget()) {
             if (WindowController::forWidget(w) && WindowController::forWidget(w)->document() == doc) {
-                mainWindow_ = w->window();
+                m_mainWindow = w->window();
                 break;
             }
         }
@@ -190,9 +190,9 @@ void DocumentController::trackActiveWindow()
 QWidget* DocumentController::mainWindow() const
 {
     const_cast<DocumentController*>(this)->trackActiveWindow();
-    if (mainWindow_ && !mainWindow_->isVisible())
-        mainWindow_ = nullptr;
-    return mainWindow_;
+    if (m_mainWindow && !m_mainWindow->isVisible())
+        m_mainWindow = nullptr;
+    return m_mainWindow;
 }
 
 Document* DocumentController::currentDocument() const
@@ -202,8 +202,8 @@ Document* DocumentController::currentDocument() const
 
 Document* DocumentController::makeDocument(const QString& type)
 {
-    if (factory_)
-        return factory_(type);
+    if (m_factory)
+        return m_factory(type);
     return new Document;
 }
 
@@ -220,19 +220,22 @@ Document* DocumentController::openDocument(const QUrl& url, bool display, OpenCo
     Error error;
     const QString type = typeForUrl(url);
     if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile())) {
-        error = Error(QStringLiteral("PlatformKit"), -1, text("The document “%1” could not be opened.").arg(name),
-                      text("The file doesn't exist."));
+        error = Error(QStringLiteral("PlatformKit"), -1,
+            text("The document “%1” could not be opened.").arg(name), text("The file doesn't exist."));
     } else if (type.isEmpty()) {
-        error = Error(QStringLiteral("PlatformKit"), -1, text("The document “%1” could not be opened.").arg(name),
-                      text("Files of this type cannot be opened."));
+        error = Error(QStringLiteral("PlatformKit"), -1,
+            text("The document “%1” could not be opened.").arg(name),
+            text("Files of this type cannot be opened."));
     }
     Document* doc = error.isNull() ? makeDocument(type) : nullptr;
-    if (doc && !doc->initWithContentsOfUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath()),
-                                            type, &error)) {
+    if (doc
+        && !doc->initWithContentsOfUrl(
+            QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath()), type, &error)) {
         delete doc;
         doc = nullptr;
         if (error.isNull())
-            error = Error(QStringLiteral("PlatformKit"), -1, text("The document “%1” could not be opened.").arg(name));
+            error = Error(
+                QStringLiteral("PlatformKit"), -1, text("The document “%1” could not be opened.").arg(name));
     }
     if (!doc) {
         if (completion)
@@ -253,7 +256,7 @@ Document* DocumentController::openDocument(const QUrl& url, bool display, OpenCo
 Document* DocumentController::openUntitledDocument(bool display, Error* error)
 {
     QString type;
-    for (const DocumentType& t : types_) {
+    for (const DocumentType& t : m_types) {
         if (t.writable) {
             type = t.identifier;
             break;
@@ -279,47 +282,47 @@ void DocumentController::noteNewRecentDocumentUrl(const QUrl& url)
     if (!url.isLocalFile())
         return;
     const QString path = canonicalPath(url);
-    recent_.erase(std::remove_if(recent_.begin(), recent_.end(),
-                                 [&](const QUrl& u) { return canonicalPath(u) == path; }),
-                  recent_.end());
-    recent_.prepend(QUrl::fromLocalFile(path));
-    while (recent_.size() > maximumRecentDocumentCount())
-        recent_.removeLast();
-    if (saveRecent_) {
+    m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
+                       [&](const QUrl& u) { return canonicalPath(u) == path; }),
+        m_recent.end());
+    m_recent.prepend(QUrl::fromLocalFile(path));
+    while (m_recent.size() > maximumRecentDocumentCount())
+        m_recent.removeLast();
+    if (m_saveRecent) {
         QStringList paths;
-        for (const QUrl& u : recent_)
+        for (const QUrl& u : m_recent)
             paths << u.toLocalFile();
-        saveRecent_(paths);
+        m_saveRecent(paths);
     }
     emit recentDocumentsChanged();
 }
 
-void DocumentController::setRecentDocumentsStore(std::function<QStringList()> load,
-                                                 std::function<void(const QStringList&)> save)
+void DocumentController::setRecentDocumentsStore(
+    std::function<QStringList()> load, std::function<void(const QStringList&)> save)
 {
-    saveRecent_ = std::move(save);
+    m_saveRecent = std::move(save);
     if (!load)
         return;
-    recent_.clear();
+    m_recent.clear();
     for (const QString& p : load()) {
-        if (!p.isEmpty() && QDir::isAbsolutePath(p) && recent_.size() < maximumRecentDocumentCount())
-            recent_.append(QUrl::fromLocalFile(p));
+        if (!p.isEmpty() && QDir::isAbsolutePath(p) && m_recent.size() < maximumRecentDocumentCount())
+            m_recent.append(QUrl::fromLocalFile(p));
     }
     emit recentDocumentsChanged();
 }
 
 void DocumentController::clearRecentDocuments(QObject*)
 {
-    recent_.clear();
-    if (saveRecent_)
-        saveRecent_({});
+    m_recent.clear();
+    if (m_saveRecent)
+        m_saveRecent({});
     emit recentDocumentsChanged();
 }
 
 void DocumentController::prepareOpenPanel(OpenPanel* panel)
 {
     QStringList allowed;
-    for (const DocumentType& t : types_) {
+    for (const DocumentType& t : m_types) {
         if (!t.isPackage)
             allowed += t.extensions;
     }

@@ -25,10 +25,10 @@ class OpenPanel;
 
 struct DocumentType
 {
-    QString identifier;      // "com.adobe.pdf"
-    QString name;            // shown in panels
-    QStringList extensions;  // without dots, first the preferred one
-    bool isPackage = false;  // a folder with one of the extensions is one document
+    QString identifier; // "com.adobe.pdf"
+    QString name; // shown in panels
+    QStringList extensions; // without dots, first the preferred one
+    bool isPackage = false; // a folder with one of the extensions is one document
     bool writable = true;
 };
 
@@ -48,11 +48,11 @@ public:
 
     // ---- types
     void registerDocumentType(const DocumentType& type);
-    QList<DocumentType> documentTypes() const { return types_; }
+    QList<DocumentType> documentTypes() const { return m_types; }
     // The type of the file or folder at url; empty when no type claims it.
     QString typeForUrl(const QUrl& url) const;
     QStringList packageExtensions() const;
-    void setDocumentFactory(Factory factory) { factory_ = std::move(factory); }
+    void setDocumentFactory(Factory factory) { m_factory = std::move(factory); }
 
     // ---- documents
     QList<Document*> documents() const;
@@ -72,12 +72,13 @@ public:
     Document* openUntitledDocument(bool display, Error* error = nullptr);
 
     // ---- recent documents (most recent first, at most maximumRecentDocumentCount)
-    QList<QUrl> recentDocumentUrls() const { return recent_; }
+    QList<QUrl> recentDocumentUrls() const { return m_recent; }
     void noteNewRecentDocumentUrl(const QUrl& url);
     int maximumRecentDocumentCount() const { return 10; }
     // Where the list is kept between runs (the program stores it in its
     // user defaults); without it the list lives only for this run.
-    void setRecentDocumentsStore(std::function<QStringList()> load, std::function<void(const QStringList&)> save);
+    void setRecentDocumentsStore(
+        std::function<QStringList()> load, std::function<void(const QStringList&)> save);
 
     // ---- panel
     // Prepares the Open panel: allowed types, packages as documents.
@@ -108,12 +109,12 @@ private:
     void trackActiveWindow();
     void closeNext(QList<QPointer<Document>> remaining, std::function<void(bool)> done);
 
-    QList<DocumentType> types_;
-    Factory factory_;
-    QList<QPointer<Document>> documents_;
-    QList<QUrl> recent_;
-    std::function<void(const QStringList&)> saveRecent_;
-    mutable QPointer<QWidget> mainWindow_;
+    QList<DocumentType> m_types;
+    Factory m_factory;
+    QList<QPointer<Document>> m_documents;
+    QList<QUrl> m_recent;
+    std::function<void(const QStringList&)> m_saveRecent;
+    mutable QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace plat

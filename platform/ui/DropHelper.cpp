@@ -21,8 +21,8 @@ bool isRtfd(const QString& path)
 void expandFolder(const QString& root, const QString& relative, QStringList& out)
 {
     QDir dir(relative.isEmpty() ? root : root + '/' + relative);
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& info : entries) {
         const QString rel = relative.isEmpty() ? info.fileName() : relative + '/' + info.fileName();
         if (isRtfd(rel)) {

@@ -44,4 +44,4 @@ void presentError(QWidget* window, const Error& err, std::function<void()> onEnd
     });
 }
 
-}  // namespace plat
+} // namespace plat

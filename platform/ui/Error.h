@@ -16,18 +16,18 @@ struct Error
 {
     QString domain;
     qint64 code = 0;
-    QString localizedDescription;    // the alert's message text
-    QString localizedFailureReason;  // shown under it
+    QString localizedDescription; // the alert's message text
+    QString localizedFailureReason; // shown under it
     QString localizedRecoverySuggestion;
     std::shared_ptr<const Error> underlying;
     QVariantMap userInfo;
 
     Error() = default;
     Error(QString domain, qint64 code, QString description, QString failureReason = {})
-        : domain(std::move(domain)),
-          code(code),
-          localizedDescription(std::move(description)),
-          localizedFailureReason(std::move(failureReason))
+        : domain(std::move(domain))
+        , code(code)
+        , localizedDescription(std::move(description))
+        , localizedFailureReason(std::move(failureReason))
     {
     }
 
@@ -49,4 +49,4 @@ struct Error
 // once when the user has dismissed it.
 void presentError(QWidget* window, const Error& err, std::function<void()> onEnd = {});
 
-}  // namespace plat
+} // namespace plat

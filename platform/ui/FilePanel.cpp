@@ -6,67 +6,67 @@ namespace plat {
 
 FilePanel::FilePanel(QFileDialog::AcceptMode mode, QObject* parent)
     : QObject(parent)
-    , dialog_(new FilePanelDialog)
+    , m_dialog(new FilePanelDialog)
 {
-    dialog_->setAcceptMode(mode);
-    dialog_->setAcceptHook([this](const QStringList& paths) { return acceptPaths(paths); });
+    m_dialog->setAcceptMode(mode);
+    m_dialog->setAcceptHook([this](const QStringList& paths) { return acceptPaths(paths); });
 }
 
 FilePanel::~FilePanel()
 {
-    if (dialog_) {
-        Sheet::end(dialog_, Sheet::Cancel);
-        delete dialog_.data();
+    if (m_dialog) {
+        Sheet::end(m_dialog, Sheet::Cancel);
+        delete m_dialog.data();
     }
 }
 
 void FilePanel::setTitle(const QString& title)
 {
-    dialog_->setWindowTitle(title);
+    m_dialog->setWindowTitle(title);
 }
 
 void FilePanel::setPrompt(const QString& prompt)
 {
-    dialog_->setLabelText(QFileDialog::Accept, prompt);
+    m_dialog->setLabelText(QFileDialog::Accept, prompt);
 }
 
 void FilePanel::setMessage(const QString& message)
 {
-    dialog_->setMessage(message);
+    m_dialog->setMessage(message);
 }
 
 void FilePanel::setDirectory(const QString& path)
 {
-    dialog_->setDirectory(path);
+    m_dialog->setDirectory(path);
 }
 
 void FilePanel::setAccessoryView(QWidget* accessory)
 {
-    dialog_->setAccessory(accessory);
+    m_dialog->setAccessory(accessory);
 }
 
 QWidget* FilePanel::accessoryView() const
 {
-    return dialog_->accessory();
+    return m_dialog->accessory();
 }
 
 void FilePanel::setValidator(std::function<bool(const QString& path)> validator)
 {
-    validator_ = std::move(validator);
+    m_validator = std::move(validator);
 }
 
 void FilePanel::beginSheet(QWidget* window, std::function<void(int result)> onEnd)
 {
-    chosen_.clear();
+    m_chosen.clear();
     prepareToBegin();
     QPointer<FilePanel> self(this);
     Sheet::begin(
-        dialog_, window,
+        m_dialog, window,
         [self, onEnd = std::move(onEnd)](int code) {
             const int result = code == QDialog::Accepted ? Sheet::OK : Sheet::Cancel;
             if (self) {
                 if (result != Sheet::OK)
-                    self->chosen_.clear();
+                    self->m_chosen.clear();
                 emit self->ended(result);
             }
             if (onEnd)
@@ -77,7 +77,7 @@ void FilePanel::beginSheet(QWidget* window, std::function<void(int result)> onEn
 
 void FilePanel::cancel()
 {
-    dialog_->reject();
+    m_dialog->reject();
 }
 
 } // namespace plat

@@ -38,7 +38,7 @@ public:
     // What the user's Cancel button does (tests drive the panel so).
     void cancel();
 
-    FilePanelDialog* dialog() const { return dialog_; }
+    FilePanelDialog* dialog() const { return m_dialog; }
 
 signals:
     void ended(int result);
@@ -49,16 +49,16 @@ protected:
     // The paths the user chose, before the dialog closes; false keeps it open.
     virtual bool acceptPaths(const QStringList& paths) = 0;
     // Further set-up each time the panel is begun.
-    virtual void prepareToBegin() {}
-    bool validates(const QString& path) const { return !validator_ || validator_(path); }
+    virtual void prepareToBegin() { }
+    bool validates(const QString& path) const { return !m_validator || m_validator(path); }
 
-    QPointer<FilePanelDialog> dialog_;
+    QPointer<FilePanelDialog> m_dialog;
     // The chosen paths once the panel ended with OK (cleared when it begins
     // and when it is cancelled).
-    QStringList chosen_;
+    QStringList m_chosen;
 
 private:
-    std::function<bool(const QString&)> validator_;
+    std::function<bool(const QString&)> m_validator;
 };
 
 } // namespace plat

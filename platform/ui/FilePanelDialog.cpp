@@ -14,43 +14,43 @@ FilePanelDialog::FilePanelDialog(QWidget* parent)
     // confirmations are sheets, never nested event loops.
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
-    message_ = new QLabel(this);
-    message_->setWordWrap(true);
-    message_->setVisible(false);
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setVisible(false);
     placeExtras();
 }
 
 bool FilePanelDialog::isPackage(const QString& path) const
 {
     const QFileInfo info(path);
-    return info.isDir() && packageExtensions_.contains(info.suffix());
+    return info.isDir() && m_packageExtensions.contains(info.suffix());
 }
 
 void FilePanelDialog::setMessage(const QString& text)
 {
-    message_->setText(text);
-    message_->setVisible(!text.isEmpty());
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
 }
 
 QString FilePanelDialog::message() const
 {
-    return message_->text();
+    return m_message->text();
 }
 
 void FilePanelDialog::setAccessory(QWidget* accessory)
 {
-    if (accessory_ == accessory)
+    if (m_accessory == accessory)
         return;
-    if (accessory_) {
-        layout()->removeWidget(accessory_);
-        accessory_->hide();
-        accessory_->setParent(nullptr);
+    if (m_accessory) {
+        layout()->removeWidget(m_accessory);
+        m_accessory->hide();
+        m_accessory->setParent(nullptr);
     }
-    accessory_ = accessory;
-    if (accessory_) {
-        accessory_->setParent(this);
+    m_accessory = accessory;
+    if (m_accessory) {
+        m_accessory->setParent(this);
         placeExtras();
-        accessory_->show();
+        m_accessory->show();
     }
 }
 
@@ -59,14 +59,14 @@ void FilePanelDialog::placeExtras()
     auto* grid = qobject_cast<QGridLayout*>(layout());
     if (!grid)
         return;
-    grid->removeWidget(message_);
-    if (accessory_)
-        grid->removeWidget(accessory_);
+    grid->removeWidget(m_message);
+    if (m_accessory)
+        grid->removeWidget(m_accessory);
     const int columns = grid->columnCount();
     int row = grid->rowCount();
-    grid->addWidget(message_, row++, 0, 1, columns);
-    if (accessory_)
-        grid->addWidget(accessory_, row, 0, 1, columns);
+    grid->addWidget(m_message, row++, 0, 1, columns);
+    if (m_accessory)
+        grid->addWidget(m_accessory, row, 0, 1, columns);
 }
 
 QLineEdit* FilePanelDialog::nameField() const
@@ -89,10 +89,10 @@ void FilePanelDialog::accept()
         anyPackage = anyPackage || isPackage(f);
     if (packages && anyPackage && acceptMode() == QFileDialog::AcceptOpen) {
         // A package is a document: choose it instead of entering it.
-        chosen_ = files;
-        bypassing_ = true;
+        m_chosen = files;
+        m_bypassing = true;
         QDialog::accept();
-        bypassing_ = false;
+        m_bypassing = false;
         return;
     }
     QFileDialog::accept();
@@ -101,10 +101,10 @@ void FilePanelDialog::accept()
 void FilePanelDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
-        if (!bypassing_)
-            chosen_ = selectedFiles();
-        if (acceptHook_ && !acceptHook_(chosen_)) {
-            chosen_.clear();
+        if (!m_bypassing)
+            m_chosen = selectedFiles();
+        if (m_acceptHook && !m_acceptHook(m_chosen)) {
+            m_chosen.clear();
             return;
         }
     }

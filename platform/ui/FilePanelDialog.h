@@ -20,19 +20,19 @@ public:
 
     // Called with the chosen paths before the dialog closes with Accepted;
     // false keeps it open.
-    void setAcceptHook(std::function<bool(const QStringList& paths)> hook) { acceptHook_ = std::move(hook); }
+    void setAcceptHook(std::function<bool(const QStringList& paths)> hook) { m_acceptHook = std::move(hook); }
     // Folders whose extension (case-sensitive) is listed are chosen like files.
-    void setPackageExtensions(const QStringList& extensions) { packageExtensions_ = extensions; }
-    const QStringList& packageExtensions() const { return packageExtensions_; }
+    void setPackageExtensions(const QStringList& extensions) { m_packageExtensions = extensions; }
+    const QStringList& packageExtensions() const { return m_packageExtensions; }
     bool isPackage(const QString& path) const;
 
     void setMessage(const QString& text);
     QString message() const;
     void setAccessory(QWidget* accessory);
-    QWidget* accessory() const { return accessory_; }
+    QWidget* accessory() const { return m_accessory; }
 
     // The paths chosen when the dialog was accepted.
-    QStringList chosenPaths() const { return chosen_; }
+    QStringList chosenPaths() const { return m_chosen; }
 
     // The name field of the dialog (save mode), found among its children.
     QLineEdit* nameField() const;
@@ -43,12 +43,12 @@ public:
 private:
     void placeExtras();
 
-    std::function<bool(const QStringList&)> acceptHook_;
-    QStringList packageExtensions_;
-    QStringList chosen_;
-    QLabel* message_ = nullptr;
-    QWidget* accessory_ = nullptr;
-    bool bypassing_ = false;
+    std::function<bool(const QStringList&)> m_acceptHook;
+    QStringList m_packageExtensions;
+    QStringList m_chosen;
+    QLabel* m_message = nullptr;
+    QWidget* m_accessory = nullptr;
+    bool m_bypassing = false;
 };
 
 } // namespace plat

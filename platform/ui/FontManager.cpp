@@ -16,14 +16,14 @@ FontManager* g_manager = nullptr;
 // family (a new family names its regular style its own way).
 bool sameFace(const QFont& a, const QFont& b, bool familyChanged)
 {
-    if (a.weight() != b.weight() || a.italic() != b.italic() || a.stretch() != b.stretch() ||
-        a.capitalization() != b.capitalization())
+    if (a.weight() != b.weight() || a.italic() != b.italic() || a.stretch() != b.stretch()
+        || a.capitalization() != b.capitalization())
         return false;
     if (!familyChanged && !a.styleName().isEmpty() && !b.styleName().isEmpty())
         return a.styleName() == b.styleName();
     return true;
 }
-}  // namespace
+} // namespace
 
 FontManager* FontManager::shared()
 {
@@ -32,7 +32,8 @@ FontManager* FontManager::shared()
     return g_manager;
 }
 
-FontManager::FontManager() : QObject(qApp)
+FontManager::FontManager()
+    : QObject(qApp)
 {
     MainWindowTracker::install();
 }
@@ -84,7 +85,7 @@ void FontManager::TargetOverride::restore()
 QFont FontManager::convertFontToFamily(const QFont& font, const QString& family) const
 {
     QFont f = font;
-    f.setFamilies({family});
+    f.setFamilies({ family });
     f.setFamily(family);
     return f;
 }
@@ -164,7 +165,7 @@ QFont FontManager::convertFont(const QFont& font) const
         f = convertFontToFamily(f, p.family());
     if (m_change & FaceChange) {
         if (!(m_change & FamilyChange))
-            f = convertFontToFamily(f, p.family());  // a face belongs to its family
+            f = convertFontToFamily(f, p.family()); // a face belongs to its family
         f.setWeight(p.weight());
         f.setItalic(p.italic());
         f.setStretch(p.stretch());
@@ -288,4 +289,4 @@ void FontManager::orderFrontFontPanel()
     fontPanel(true)->orderFront();
 }
 
-}  // namespace plat
+} // namespace plat

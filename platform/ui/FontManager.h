@@ -111,7 +111,7 @@ private:
     unsigned m_change = NoChange;
     unsigned m_traits = 0;
     QFont m_selected;
-    QFont m_panelFont;  // what the panel last showed; changes are diffs from it
+    QFont m_panelFont; // what the panel last showed; changes are diffs from it
     QColor m_textColor;
     bool m_multiple = false;
     QPointer<QObject> m_target;
@@ -120,4 +120,4 @@ private:
     QPointer<FontPanel> m_panel;
 };
 
-}  // namespace plat
+} // namespace plat

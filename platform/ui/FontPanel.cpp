@@ -11,7 +11,8 @@
 
 namespace plat {
 
-FontPanel::FontPanel(QWidget* parent) : Panel(parent)
+FontPanel::FontPanel(QWidget* parent)
+    : Panel(parent)
 {
     setWindowTitle(QCoreApplication::translate("FontPanel", "Fonts"));
     setObjectName(QStringLiteral("plat_FontPanel"));
@@ -37,7 +38,7 @@ FontPanel::FontPanel(QWidget* parent) : Panel(parent)
             FontManager::shared()->panelFontChanged(f);
     });
     connect(m_textColor, &ColorWell::colorChanged, this,
-            [](const QColor& c) { FontManager::shared()->panelTextColorChanged(c); });
+        [](const QColor& c) { FontManager::shared()->panelTextColorChanged(c); });
 }
 
 FontPanel::~FontPanel() = default;
@@ -60,4 +61,4 @@ QFont FontPanel::panelFont() const
     return m_chooser->currentFont();
 }
 
-}  // namespace plat
+} // namespace plat

@@ -35,4 +35,4 @@ private:
     bool m_settingFont = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -8,7 +8,11 @@ namespace plat {
 class FormattedLineEdit::PartialValidator : public QValidator
 {
 public:
-    explicit PartialValidator(FormattedLineEdit* edit) : QValidator(edit), m_edit(edit) {}
+    explicit PartialValidator(FormattedLineEdit* edit)
+        : QValidator(edit)
+        , m_edit(edit)
+    {
+    }
 
     State validate(QString& input, int& pos) const override
     {
@@ -30,7 +34,8 @@ private:
     FormattedLineEdit* m_edit;
 };
 
-FormattedLineEdit::FormattedLineEdit(QWidget* parent) : QLineEdit(parent)
+FormattedLineEdit::FormattedLineEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     m_validator = new PartialValidator(this);
     setValidator(m_validator);
@@ -74,7 +79,7 @@ bool FormattedLineEdit::commit()
 {
     const QString t = text();
     if (t == m_shownText)
-        return true;  // nothing typed: keep the value exactly (no rounding through text)
+        return true; // nothing typed: keep the value exactly (no rounding through text)
     QVariant parsed;
     QString error;
     bool ok = true;
@@ -110,4 +115,4 @@ void FormattedLineEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -55,4 +55,4 @@ private:
     QString m_shownText;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -30,4 +30,4 @@ public:
     }
 };
 
-}  // namespace plat
+} // namespace plat

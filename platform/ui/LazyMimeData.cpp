@@ -9,8 +9,8 @@ namespace plat {
 
 void LazyMimeData::setProvider(const QString& mimeType, Provider provider)
 {
-    providers_.insert(mimeType, std::move(provider));
-    cache_.remove(mimeType);
+    m_providers.insert(mimeType, std::move(provider));
+    m_cache.remove(mimeType);
 }
 
 QString LazyMimeData::safeFileName(const QString& name)
@@ -45,7 +45,7 @@ void LazyMimeData::setPromisedFile(const QString& fileName, const QString& folde
             QDir(dir.path()).removeRecursively();
             return {};
         }
-        promisedPath_ = path;
+        m_promisedPath = path;
         return QUrl::fromLocalFile(path).toEncoded() + "\r\n";
     });
 }
@@ -53,7 +53,7 @@ void LazyMimeData::setPromisedFile(const QString& fileName, const QString& folde
 QStringList LazyMimeData::formats() const
 {
     QStringList list = QMimeData::formats();
-    for (auto it = providers_.constBegin(); it != providers_.constEnd(); ++it) {
+    for (auto it = m_providers.constBegin(); it != m_providers.constEnd(); ++it) {
         if (!list.contains(it.key()))
             list.append(it.key());
     }
@@ -62,17 +62,17 @@ QStringList LazyMimeData::formats() const
 
 bool LazyMimeData::hasFormat(const QString& mimeType) const
 {
-    return providers_.contains(mimeType) || QMimeData::hasFormat(mimeType);
+    return m_providers.contains(mimeType) || QMimeData::hasFormat(mimeType);
 }
 
 QVariant LazyMimeData::retrieveData(const QString& mimeType, QMetaType type) const
 {
-    auto it = providers_.constFind(mimeType);
-    if (it == providers_.constEnd())
+    auto it = m_providers.constFind(mimeType);
+    if (it == m_providers.constEnd())
         return QMimeData::retrieveData(mimeType, type);
-    auto cached = cache_.constFind(mimeType);
-    if (cached == cache_.constEnd())
-        cached = cache_.insert(mimeType, (*it)());
+    auto cached = m_cache.constFind(mimeType);
+    if (cached == m_cache.constEnd())
+        cached = m_cache.insert(mimeType, (*it)());
     if (cached->isEmpty())
         return {};
     return *cached;

@@ -21,14 +21,14 @@ public:
     LazyMimeData() = default;
 
     void setProvider(const QString& mimeType, Provider provider);
-    bool hasRun(const QString& mimeType) const { return cache_.contains(mimeType); }
+    bool hasRun(const QString& mimeType) const { return m_cache.contains(mimeType); }
 
     // A file offered as text/uri-list: when asked for, it is written into a new
     // folder inside `folder` under `fileName` (made a single safe path
     // component), and its URL is handed over. A failed write offers no URL.
     void setPromisedFile(const QString& fileName, const QString& folder, FileWriter writer);
     // The file written for the promise, once it has been asked for.
-    QString promisedFilePath() const { return promisedPath_; }
+    QString promisedFilePath() const { return m_promisedPath; }
 
     // One safe file-name component: path separators and control characters
     // become "-", and names that would climb ("..", ".") are replaced.
@@ -41,9 +41,9 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    QHash<QString, Provider> providers_;
-    mutable QHash<QString, QByteArray> cache_;
-    mutable QString promisedPath_;
+    QHash<QString, Provider> m_providers;
+    mutable QHash<QString, QByteArray> m_cache;
+    mutable QString m_promisedPath;
 };
 
 } // namespace plat

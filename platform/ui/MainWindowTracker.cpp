@@ -20,7 +20,7 @@ void note(QWidget* active)
         lastMain() = active;
 }
 
-}  // namespace
+} // namespace
 
 bool MainWindowTracker::canBeMain(const QWidget* window)
 {
@@ -36,9 +36,8 @@ void MainWindowTracker::install()
     if (installed || !qApp)
         return;
     installed = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget*) {
-        note(QApplication::activeWindow());
-    });
+    QObject::connect(qApp, &QApplication::focusChanged, qApp,
+        [](QWidget*, QWidget*) { note(QApplication::activeWindow()); });
     note(QApplication::activeWindow());
 }
 
@@ -59,4 +58,4 @@ QWidget* MainWindowTracker::responderStart()
     return f ? f : w;
 }
 
-}  // namespace plat
+} // namespace plat

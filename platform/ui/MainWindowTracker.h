@@ -24,4 +24,4 @@ public:
     static QWidget* responderStart();
 };
 
-}  // namespace plat
+} // namespace plat

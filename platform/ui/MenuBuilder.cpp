@@ -1,9 +1,9 @@
 #include "platform/ui/MenuBuilder.h"
 
+#include "platform/l10n/Strings.h"
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/AlternateItems.h"
 #include "platform/ui/MenuItemState.h"
-#include "platform/l10n/Strings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -12,23 +12,23 @@
 namespace plat {
 
 MenuBuilder::MenuBuilder(QString table, ActionDispatcher* dispatcher)
-    : table_(std::move(table))
-    , dispatcher_(dispatcher)
+    : m_table(std::move(table))
+    , m_dispatcher(dispatcher)
 {
 }
 
 void MenuBuilder::setTranslator(Translator translator)
 {
-    translator_ = std::move(translator);
+    m_translator = std::move(translator);
 }
 
 QString MenuBuilder::localize(const QString& key, const QString& disambiguation) const
 {
     if (key.isEmpty())
         return key;
-    if (translator_)
-        return translator_(table_, key, disambiguation);
-    return disambiguation.isEmpty() ? plat::tr(table_, key) : plat::tr(table_, key, disambiguation);
+    if (m_translator)
+        return m_translator(m_table, key, disambiguation);
+    return disambiguation.isEmpty() ? plat::tr(m_table, key) : plat::tr(m_table, key, disambiguation);
 }
 
 QAction* MenuBuilder::makeAction(const MenuItemSpec& spec, QObject* parent)
@@ -52,8 +52,8 @@ QAction* MenuBuilder::makeAction(const MenuItemSpec& spec, QObject* parent)
         action->setToolTip(localize(spec.toolTip));
     if (spec.representedObject.isValid())
         action->setData(spec.representedObject);
-    if (dispatcher_ && !spec.command.isEmpty())
-        dispatcher_->attach(action);
+    if (m_dispatcher && !spec.command.isEmpty())
+        m_dispatcher->attach(action);
     return action;
 }
 
@@ -97,8 +97,8 @@ QMenu* MenuBuilder::buildMenu(const MenuItemSpec& spec, QWidget* parent)
     menu->menuAction()->setObjectName(spec.title);
     MenuItemState::setEnglishTitle(menu->menuAction(), spec.title);
     addItems(menu, spec.items);
-    if (dispatcher_)
-        dispatcher_->attachMenu(menu);
+    if (m_dispatcher)
+        m_dispatcher->attachMenu(menu);
     return menu;
 }
 

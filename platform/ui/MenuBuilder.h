@@ -44,9 +44,9 @@ public:
     static QMenu* findMenu(const QMenuBar* bar, const QStringList& path);
 
 private:
-    QString table_;
-    ActionDispatcher* dispatcher_ = nullptr;
-    Translator translator_;
+    QString m_table;
+    ActionDispatcher* m_dispatcher = nullptr;
+    Translator m_translator;
 };
 
 } // namespace plat

@@ -2,8 +2,8 @@
 
 namespace plat {
 
-MenuItemSpec MenuItemSpec::item(const QString& title, const QString& command, const QKeySequence& shortcut,
-                                int tag)
+MenuItemSpec MenuItemSpec::item(
+    const QString& title, const QString& command, const QKeySequence& shortcut, int tag)
 {
     MenuItemSpec s;
     s.title = title;

@@ -36,8 +36,8 @@ struct MenuItemSpec
     bool hasSubmenu() const { return !items.isEmpty(); }
     QString lookupKey() const { return key.isEmpty() ? title : key; }
 
-    static MenuItemSpec item(const QString& title, const QString& command = {},
-                             const QKeySequence& shortcut = {}, int tag = 0);
+    static MenuItemSpec item(
+        const QString& title, const QString& command = {}, const QKeySequence& shortcut = {}, int tag = 0);
     static MenuItemSpec menu(const QString& title, QList<MenuItemSpec> items);
     static MenuItemSpec separatorItem();
 

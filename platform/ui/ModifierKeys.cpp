@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 
-
 namespace plat {
 
 namespace {
@@ -14,7 +13,6 @@ std::optional<ModifierKeys::Keys>& overrideState()
     static std::optional<ModifierKeys::Keys> state;
     return state;
 }
-
 
 } // namespace
 
@@ -61,14 +59,14 @@ void ModifierKeys::installCapsLockReader()
 }
 
 ModifierKeys::ScopedOverride::ScopedOverride(Keys keys)
-    : previous_(overrideState())
+    : m_previous(overrideState())
 {
     overrideState() = keys;
 }
 
 ModifierKeys::ScopedOverride::~ScopedOverride()
 {
-    overrideState() = previous_;
+    overrideState() = m_previous;
 }
 
 // X11's headers define macros (None, Bool, Status) that clash with ordinary

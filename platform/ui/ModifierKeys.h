@@ -54,7 +54,7 @@ public:
         ScopedOverride& operator=(const ScopedOverride&) = delete;
 
     private:
-        std::optional<Keys> previous_;
+        std::optional<Keys> m_previous;
     };
 };
 

@@ -16,67 +16,67 @@ OpenPanel::OpenPanel(QObject* parent)
 
 void OpenPanel::setAllowedFileTypes(const QStringList& types)
 {
-    allowedTypes_ = types;
+    m_allowedTypes = types;
     QStringList patterns;
     for (const QString& t : types) {
         for (const QString& e : SavePanel::extensionsForType(t))
             patterns << QStringLiteral("*.") + e;
     }
-    for (const QString& e : dialog_->packageExtensions())
+    for (const QString& e : m_dialog->packageExtensions())
         patterns << QStringLiteral("*.") + e;
-    dialog_->setNameFilters(patterns.isEmpty() ? QStringList() : QStringList { patterns.join(' ') });
+    m_dialog->setNameFilters(patterns.isEmpty() ? QStringList() : QStringList { patterns.join(' ') });
 }
 
 void OpenPanel::setPackageExtensions(const QStringList& extensions)
 {
-    dialog_->setPackageExtensions(extensions);
-    setAllowedFileTypes(allowedTypes_);
+    m_dialog->setPackageExtensions(extensions);
+    setAllowedFileTypes(m_allowedTypes);
 }
 
 void OpenPanel::setCanChooseFiles(bool on)
 {
-    chooseFiles_ = on;
+    m_chooseFiles = on;
     updateMode();
 }
 
 void OpenPanel::setCanChooseDirectories(bool on)
 {
-    chooseDirectories_ = on;
+    m_chooseDirectories = on;
     updateMode();
 }
 
 void OpenPanel::setAllowsMultipleSelection(bool on)
 {
-    multiple_ = on;
+    m_multiple = on;
     updateMode();
 }
 
 void OpenPanel::updateMode()
 {
-    if (!chooseFiles_ && chooseDirectories_) {
-        dialog_->setFileMode(QFileDialog::Directory);
-        dialog_->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!m_chooseFiles && m_chooseDirectories) {
+        m_dialog->setFileMode(QFileDialog::Directory);
+        m_dialog->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
-        dialog_->setOption(QFileDialog::ShowDirsOnly, false);
-        dialog_->setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        m_dialog->setOption(QFileDialog::ShowDirsOnly, false);
+        m_dialog->setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
 }
 
 QList<QUrl> OpenPanel::urls() const
 {
     QList<QUrl> out;
-    for (const QString& p : chosen_)
+    for (const QString& p : m_chosen)
         out.append(QUrl::fromLocalFile(p));
     return out;
 }
 
 bool OpenPanel::acceptPaths(const QStringList& paths)
 {
-    if (paths.isEmpty() || (!multiple_ && paths.size() > 1))
+    if (paths.isEmpty() || (!m_multiple && paths.size() > 1))
         return false;
     const QStringList exts = [this] {
         QStringList e;
-        for (const QString& t : allowedTypes_)
+        for (const QString& t : m_allowedTypes)
             e += SavePanel::extensionsForType(t);
         return e;
     }();
@@ -84,17 +84,17 @@ bool OpenPanel::acceptPaths(const QStringList& paths)
         const QFileInfo info(p);
         if (!info.exists())
             return false;
-        const bool package = dialog_->isPackage(p);
-        if (info.isDir() && !package && !chooseDirectories_)
+        const bool package = m_dialog->isPackage(p);
+        if (info.isDir() && !package && !m_chooseDirectories)
             return false;
-        if ((info.isFile() || package) && !chooseFiles_)
+        if ((info.isFile() || package) && !m_chooseFiles)
             return false;
         if (info.isFile() && !exts.isEmpty() && !exts.contains(info.suffix(), Qt::CaseInsensitive))
             return false;
         if (!validates(p))
             return false;
     }
-    chosen_ = paths;
+    m_chosen = paths;
     return true;
 }
 
@@ -102,21 +102,21 @@ void OpenPanel::choose(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    dialog_->setDirectory(QFileInfo(paths.first()).absolutePath());
+    m_dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
     if (paths.size() == 1) {
-        dialog_->selectFile(QFileInfo(paths.first()).fileName());
+        m_dialog->selectFile(QFileInfo(paths.first()).fileName());
     } else {
         QStringList quoted;
         for (const QString& p : paths)
             quoted << '"' + QFileInfo(p).fileName() + '"';
-        if (QLineEdit* field = dialog_->nameField())
+        if (QLineEdit* field = m_dialog->nameField())
             field->setText(quoted.join(' '));
     }
 }
 
 void OpenPanel::open()
 {
-    dialog_->accept();
+    m_dialog->accept();
 }
 
 } // namespace plat

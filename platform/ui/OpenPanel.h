@@ -4,8 +4,8 @@
 // documents: they can be chosen like files, and still be browsed into.
 #pragma once
 
-#include <QList>
 #include "platform/ui/FilePanel.h"
+#include <QList>
 
 #include <QStringList>
 #include <QUrl>
@@ -20,7 +20,7 @@ public:
 
     // Type identifiers or bare extensions; empty allows every file.
     void setAllowedFileTypes(const QStringList& types);
-    QStringList allowedFileTypes() const { return allowedTypes_; }
+    QStringList allowedFileTypes() const { return m_allowedTypes; }
     // Folder extensions that make a folder a document (case-sensitive).
     void setPackageExtensions(const QStringList& extensions);
 
@@ -28,7 +28,7 @@ public:
     void setCanChooseDirectories(bool on);
     void setAllowsMultipleSelection(bool on);
 
-    QStringList filePaths() const { return chosen_; }
+    QStringList filePaths() const { return m_chosen; }
     QList<QUrl> urls() const;
 
     // What the Open button does, after selecting `paths` (tests).
@@ -39,10 +39,10 @@ private:
     void updateMode();
     bool acceptPaths(const QStringList& paths) override;
 
-    QStringList allowedTypes_;
-    bool chooseFiles_ = true;
-    bool chooseDirectories_ = false;
-    bool multiple_ = false;
+    QStringList m_allowedTypes;
+    bool m_chooseFiles = true;
+    bool m_chooseDirectories = false;
+    bool m_multiple = false;
 };
 
 } // namespace plat

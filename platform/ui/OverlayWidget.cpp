@@ -6,7 +6,9 @@
 
 namespace plat {
 
-OverlayWidget::OverlayWidget(QWidget* covered, QWidget* content) : QWidget(covered), m_covered(covered)
+OverlayWidget::OverlayWidget(QWidget* covered, QWidget* content)
+    : QWidget(covered)
+    , m_covered(covered)
 {
     Q_ASSERT(covered);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -60,7 +62,7 @@ void OverlayWidget::animateOpacity(qreal to)
     m_opacityAnim->setStartValue(m_opacity);
     m_opacityAnim->setEndValue(qBound<qreal>(0.0, to, 1.0));
     connect(m_opacityAnim, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setOpacity(v.toReal()); });
+        [this](const QVariant& v) { setOpacity(v.toReal()); });
     connect(m_opacityAnim, &QVariantAnimation::finished, this, [this] {
         m_opacityAnim->deleteLater();
         m_opacityAnim = nullptr;
@@ -152,4 +154,4 @@ bool OverlayWidget::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-}  // namespace plat
+} // namespace plat

@@ -57,7 +57,7 @@ private:
     QRect targetGeometry(int margin) const;
 
     QPointer<QWidget> m_covered;
-    QColor m_veil{0, 0, 0, 128};
+    QColor m_veil { 0, 0, 0, 128 };
     qreal m_opacity = 0.0;
     int m_topMargin = 0;
     int m_durationMs = 250;
@@ -65,4 +65,4 @@ private:
     QVariantAnimation* m_marginAnim = nullptr;
 };
 
-}  // namespace plat
+} // namespace plat

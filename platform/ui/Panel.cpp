@@ -6,7 +6,8 @@
 
 namespace plat {
 
-Panel::Panel(QWidget* parent) : QWidget(parent, Qt::Tool)
+Panel::Panel(QWidget* parent)
+    : QWidget(parent, Qt::Tool)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -140,4 +141,4 @@ void Panel::applicationStateChanged(Qt::ApplicationState state)
     }
 }
 
-}  // namespace plat
+} // namespace plat

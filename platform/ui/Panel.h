@@ -51,4 +51,4 @@ private:
     bool m_lastAnnounced = false;
 };
 
-}  // namespace plat
+} // namespace plat

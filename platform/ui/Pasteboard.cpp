@@ -51,20 +51,20 @@ Pasteboard& Pasteboard::general()
 {
     static Pasteboard pb = [] {
         Pasteboard p;
-        p.general_ = true;
+        p.m_general = true;
         return p;
     }();
     return pb;
 }
 
 Pasteboard::Pasteboard(QMimeData* data)
-    : data_(data)
-    , readOnly_(data)
+    : m_data(data)
+    , m_readOnly(data)
 {
 }
 
 Pasteboard::Pasteboard(const QMimeData* data)
-    : readOnly_(data)
+    : m_readOnly(data)
 {
 }
 
@@ -88,11 +88,13 @@ QStringList Pasteboard::mimeTypesFor(const QString& type)
     if (t == PasteboardType::FileNames)
         return { QStringLiteral("text/uri-list") };
     if (t == PasteboardType::Image)
-        return { QStringLiteral("image/tiff"), QStringLiteral("image/png"), QStringLiteral("application/x-qt-image") };
+        return { QStringLiteral("image/tiff"), QStringLiteral("image/png"),
+            QStringLiteral("application/x-qt-image") };
     // Private names keep only characters that are safe in a MIME subtype.
     QString safe;
     for (QChar c : t)
-        safe += (c.isLetterOrNumber() && c.unicode() < 128) || c == '.' || c == '-' || c == '_' ? c : QChar('_');
+        safe += (c.isLetterOrNumber() && c.unicode() < 128) || c == '.' || c == '-' || c == '_' ? c
+                                                                                                : QChar('_');
     return { QStringLiteral("application/x-pdf-varnel-") + safe };
 }
 
@@ -110,32 +112,32 @@ QByteArray Pasteboard::processToken()
 
 const QMimeData* Pasteboard::mimeData() const
 {
-    if (general_)
+    if (m_general)
         return QGuiApplication::clipboard()->mimeData();
-    return readOnly_;
+    return m_readOnly;
 }
 
 QMimeData* Pasteboard::writable()
 {
-    if (general_) {
+    if (m_general) {
         // Our data may have been replaced by another owner of the clipboard.
-        if (!data_ || QGuiApplication::clipboard()->mimeData() != data_)
+        if (!m_data || QGuiApplication::clipboard()->mimeData() != m_data)
             clearContents();
-        return data_;
+        return m_data;
     }
-    return data_;
+    return m_data;
 }
 
 void Pasteboard::clearContents()
 {
-    if (general_) {
+    if (m_general) {
         auto* md = new QMimeData;
         QGuiApplication::clipboard()->setMimeData(md);
-        data_ = md;
+        m_data = md;
         return;
     }
-    if (data_)
-        data_->clear();
+    if (m_data)
+        m_data->clear();
 }
 
 void Pasteboard::setData(const QString& type, const QByteArray& data)

@@ -80,9 +80,9 @@ private:
     Pasteboard() = default;
     QMimeData* writable();
 
-    bool general_ = false;
-    QPointer<QMimeData> data_;
-    QPointer<const QMimeData> readOnly_;
+    bool m_general = false;
+    QPointer<QMimeData> m_data;
+    QPointer<const QMimeData> m_readOnly;
 };
 
 } // namespace plat

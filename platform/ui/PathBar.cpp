@@ -11,9 +11,10 @@ namespace {
 constexpr int kPad = 6;
 constexpr int kSeparator = 14;
 constexpr int kIcon = 16;
-}  // namespace
+} // namespace
 
-PathBar::PathBar(QWidget* parent) : QWidget(parent)
+PathBar::PathBar(QWidget* parent)
+    : QWidget(parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -33,23 +34,23 @@ void PathBar::setUrl(const QUrl& url)
         const QString path = QDir::cleanPath(url.toLocalFile());
         QString sofar;
         const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        parts.append({QStringLiteral("/"), QUrl::fromLocalFile(QStringLiteral("/")), {}});
+        parts.append({ QStringLiteral("/"), QUrl::fromLocalFile(QStringLiteral("/")), {} });
         for (const QString& seg : segments) {
             sofar += QLatin1Char('/') + seg;
-            parts.append({seg, QUrl::fromLocalFile(sofar), {}});
+            parts.append({ seg, QUrl::fromLocalFile(sofar), {} });
         }
     } else {
         QUrl base = url;
         base.setPath(QString());
         base.setQuery(QString());
         base.setFragment(QString());
-        parts.append({url.host().isEmpty() ? url.scheme() : url.host(), base, {}});
+        parts.append({ url.host().isEmpty() ? url.scheme() : url.host(), base, {} });
         QString sofar;
         for (const QString& seg : url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             sofar += QLatin1Char('/') + seg;
             QUrl u = base;
             u.setPath(sofar);
-            parts.append({seg, u, {}});
+            parts.append({ seg, u, {} });
         }
     }
     m_components = parts;
@@ -75,7 +76,7 @@ void PathBar::addItem(const QString& title)
 void PathBar::insertItem(const QString& title, int index)
 {
     index = qBound(0, index, count());
-    m_components.insert(index, Component{title, {}, {}});
+    m_components.insert(index, Component { title, {}, {} });
     updateGeometry();
     update();
 }
@@ -97,7 +98,7 @@ void PathBar::removeLastItem()
 
 PathBar::Component PathBar::clickedComponent() const
 {
-    return m_clicked >= 0 && m_clicked < count() ? m_components.at(m_clicked) : Component{};
+    return m_clicked >= 0 && m_clicked < count() ? m_components.at(m_clicked) : Component {};
 }
 
 int PathBar::componentWidth(int index) const
@@ -176,7 +177,8 @@ void PathBar::paintEvent(QPaintEvent*)
         const Component& c = m_components.at(i);
         const QRect r = rects.at(i);
         if (i == m_pressed || i == m_hover)
-            p.fillRect(r.adjusted(1, 2, -1, -2), pal.color(i == m_pressed ? QPalette::Dark : QPalette::Midlight));
+            p.fillRect(
+                r.adjusted(1, 2, -1, -2), pal.color(i == m_pressed ? QPalette::Dark : QPalette::Midlight));
         int x = r.left() + kPad;
         if (!c.icon.isNull()) {
             c.icon.paint(&p, QRect(x, r.top() + (r.height() - kIcon) / 2, kIcon, kIcon));
@@ -185,7 +187,7 @@ void PathBar::paintEvent(QPaintEvent*)
         p.setPen(pal.color(QPalette::Text));
         const QRect tr(x, r.top(), r.right() - kPad - x + 1, r.height());
         p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(c.title, Qt::ElideMiddle, tr.width()));
+            fontMetrics().elidedText(c.title, Qt::ElideMiddle, tr.width()));
         if (i + 1 < rects.size()) {
             // A chevron between components.
             const qreal cx = r.right() + kSeparator / 2.0 + 1;
@@ -242,4 +244,4 @@ void PathBar::leaveEvent(QEvent*)
     update();
 }
 
-}  // namespace plat
+} // namespace plat

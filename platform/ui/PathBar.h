@@ -16,7 +16,7 @@ public:
     struct Component
     {
         QString title;
-        QUrl url;  // the location up to this component (may be empty)
+        QUrl url; // the location up to this component (may be empty)
         QIcon icon;
     };
 
@@ -71,4 +71,4 @@ private:
     int m_hover = -1;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -26,13 +26,14 @@ QHash<const QWidget*, Popover*>& shownByHost()
     return h;
 }
 
-}  // namespace
+} // namespace
 
 // The drawn part: rounded body, arrow towards the anchor, the content inside.
 class PopoverFrame : public QWidget
 {
 public:
-    explicit PopoverFrame(QWidget* host) : QWidget(host)
+    explicit PopoverFrame(QWidget* host)
+        : QWidget(host)
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -125,7 +126,8 @@ private:
     int m_arrowOffset = 0;
 };
 
-Popover::Popover(QWidget* content, QObject* parent) : QObject(parent)
+Popover::Popover(QWidget* content, QObject* parent)
+    : QObject(parent)
 {
     setContentWidget(content);
 }
@@ -410,13 +412,14 @@ void Popover::close()
         // the popover is shown again meanwhile (a new frame takes it then).
         PopoverFrame* fading = m_frame;
         m_frame = nullptr;
-        QObject::connect(anim, &QPropertyAnimation::finished, fading, [self = QPointer<Popover>(this), fading] {
-            if (self && self->m_content && self->m_content->parentWidget() == fading) {
-                self->m_content->hide();
-                self->m_content->setParent(nullptr);
-            }
-            fading->deleteLater();
-        });
+        QObject::connect(
+            anim, &QPropertyAnimation::finished, fading, [self = QPointer<Popover>(this), fading] {
+                if (self && self->m_content && self->m_content->parentWidget() == fading) {
+                    self->m_content->hide();
+                    self->m_content->setParent(nullptr);
+                }
+                fading->deleteLater();
+            });
         anim->start(QAbstractAnimation::DeleteWhenStopped);
         finishClose();
         return;
@@ -478,12 +481,13 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
             return false;
         if (sameWindow || m_behavior == Behavior::Transient)
             requestClose();
-        return false;  // the press still reaches its target
+        return false; // the press still reaches its target
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && w && w->window() == m_host) {
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && w
+            && w->window() == m_host) {
             requestClose();
             return true;
         }
@@ -494,4 +498,4 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-}  // namespace plat
+} // namespace plat

@@ -28,9 +28,9 @@ public:
     Q_ENUM(Edge)
 
     enum class Behavior {
-        ApplicationDefined,  // closes only when asked (and on Escape)
-        Semitransient,       // closes on a press elsewhere in its window
-        Transient,           // closes on a press in any window of the application
+        ApplicationDefined, // closes only when asked (and on Escape)
+        Semitransient, // closes on a press elsewhere in its window
+        Transient, // closes on a press in any window of the application
     };
 
     // The popover owns content (null: set it later).
@@ -113,4 +113,4 @@ private:
     bool m_filterInstalled = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -13,32 +13,32 @@ namespace plat {
 
 PrintController::PrintController(std::shared_ptr<PDFDocument> document, PrintInfo* info, QObject* parent)
     : QObject(parent)
-    , document_(std::move(document))
-    , info_(info)
-    , printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    , m_document(std::move(document))
+    , m_info(info)
+    , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    loadPrinterSettings(*info_, printer_.get());
-    dialog_ = new QPrintDialog(printer_.get());
-    dialog_->setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog_->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-    if (document_)
-        dialog_->setMinMax(1, std::max(1, document_->pageCount()));
+    loadPrinterSettings(*m_info, m_printer.get());
+    m_dialog = new QPrintDialog(m_printer.get());
+    m_dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    m_dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    m_dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    if (m_document)
+        m_dialog->setMinMax(1, std::max(1, m_document->pageCount()));
 }
 
 PrintController::~PrintController()
 {
-    if (dialog_) {
-        Sheet::end(dialog_, Sheet::Cancel);
-        delete dialog_.data();
+    if (m_dialog) {
+        Sheet::end(m_dialog, Sheet::Cancel);
+        delete m_dialog.data();
     }
 }
 
 void PrintController::setAccessory(QWidget* accessory)
 {
-    accessory_ = accessory;
+    m_accessory = accessory;
     if (accessory)
-        dialog_->setOptionTabs({ accessory });
+        m_dialog->setOptionTabs({ accessory });
 }
 
 void PrintController::loadPrinterSettings(const PrintInfo& info, QPrinter* printer)
@@ -86,17 +86,17 @@ void PrintController::beginSheet(QWidget* window, std::function<void(bool, const
 {
     QPointer<PrintController> self(this);
     Sheet::begin(
-        dialog_, window,
+        m_dialog, window,
         [self, onEnd = std::move(onEnd)](int code) {
             if (!self || code != QDialog::Accepted) {
                 if (onEnd)
                     onEnd(false, {});
                 return;
             }
-            applyPrinterSettings(*self->printer_, self->info_);
-            PrintJob job(self->document_, *self->info_);
-            if (self->submitter_)
-                job.setSubmitter(self->submitter_);
+            applyPrinterSettings(*self->m_printer, self->m_info);
+            PrintJob job(self->m_document, *self->m_info);
+            if (self->m_submitter)
+                job.setSubmitter(self->m_submitter);
             QString error;
             const bool ok = job.run(&error) > 0;
             if (onEnd)

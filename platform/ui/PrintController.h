@@ -29,10 +29,10 @@ public:
 
     // A tab of the program's own in the dialog (the controller owns it).
     void setAccessory(QWidget* accessory);
-    void setSubmitter(std::shared_ptr<PrintSubmitter> submitter) { submitter_ = std::move(submitter); }
+    void setSubmitter(std::shared_ptr<PrintSubmitter> submitter) { m_submitter = std::move(submitter); }
 
-    QPrintDialog* dialog() const { return dialog_; }
-    QPrinter* printer() const { return printer_.get(); }
+    QPrintDialog* dialog() const { return m_dialog; }
+    QPrinter* printer() const { return m_printer.get(); }
 
     // onEnd(printed, error) runs once: printed is false when the user
     // cancelled or the job failed (error then says why).
@@ -44,12 +44,12 @@ public:
     static void loadPrinterSettings(const PrintInfo& info, QPrinter* printer);
 
 private:
-    std::shared_ptr<PDFDocument> document_;
-    PrintInfo* info_;
-    std::unique_ptr<QPrinter> printer_;
-    QPointer<QPrintDialog> dialog_;
-    QPointer<QWidget> accessory_;
-    std::shared_ptr<PrintSubmitter> submitter_;
+    std::shared_ptr<PDFDocument> m_document;
+    PrintInfo* m_info;
+    std::unique_ptr<QPrinter> m_printer;
+    QPointer<QPrintDialog> m_dialog;
+    QPointer<QWidget> m_accessory;
+    std::shared_ptr<PrintSubmitter> m_submitter;
 };
 
 } // namespace plat

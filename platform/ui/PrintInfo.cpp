@@ -7,45 +7,45 @@
 namespace plat {
 
 PrintInfo::PrintInfo()
-    : layout_(QPageSize(SystemInfo::isInchesLocale() ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait,
-              QMarginsF(0, 0, 0, 0), QPageLayout::Point)
+    : m_layout(QPageSize(SystemInfo::isInchesLocale() ? QPageSize::Letter : QPageSize::A4),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point)
 {
-    dictionary_.insert(QString::fromLatin1(kAutoRotate), true);
-    dictionary_.insert(QString::fromLatin1(kScalingMode), int(ScaleToFit));
+    m_dictionary.insert(QString::fromLatin1(kAutoRotate), true);
+    m_dictionary.insert(QString::fromLatin1(kScalingMode), int(ScaleToFit));
 }
 
 QSizeF PrintInfo::paperSize() const
 {
-    return layout_.fullRect(QPageLayout::Point).size();
+    return m_layout.fullRect(QPageLayout::Point).size();
 }
 
 QRectF PrintInfo::imageableRect() const
 {
-    const QRectF full = layout_.fullRect(QPageLayout::Point);
-    const QRectF paint = layout_.paintRect(QPageLayout::Point);
+    const QRectF full = m_layout.fullRect(QPageLayout::Point);
+    const QRectF paint = m_layout.paintRect(QPageLayout::Point);
     // Qt measures from the top; PDF user space from the bottom.
     return QRectF(paint.left(), full.height() - paint.bottom(), paint.width(), paint.height());
 }
 
 bool PrintInfo::autoRotate() const
 {
-    return dictionary_.value(QString::fromLatin1(kAutoRotate), true).toBool();
+    return m_dictionary.value(QString::fromLatin1(kAutoRotate), true).toBool();
 }
 
 void PrintInfo::setAutoRotate(bool on)
 {
-    dictionary_.insert(QString::fromLatin1(kAutoRotate), on);
+    m_dictionary.insert(QString::fromLatin1(kAutoRotate), on);
 }
 
 int PrintInfo::scalingMode() const
 {
-    const int mode = dictionary_.value(QString::fromLatin1(kScalingMode), int(ScaleToFit)).toInt();
+    const int mode = m_dictionary.value(QString::fromLatin1(kScalingMode), int(ScaleToFit)).toInt();
     return mode >= NoScaling && mode <= ScaleDownLarge ? mode : int(ScaleToFit);
 }
 
 void PrintInfo::setScalingMode(int mode)
 {
-    dictionary_.insert(QString::fromLatin1(kScalingMode), mode);
+    m_dictionary.insert(QString::fromLatin1(kScalingMode), mode);
 }
 
 } // namespace plat

@@ -25,16 +25,16 @@ public:
     // A4, or US Letter where the system measures in inches; portrait; no margins.
     PrintInfo();
 
-    QPageLayout pageLayout() const { return layout_; }
-    void setPageLayout(const QPageLayout& layout) { layout_ = layout; }
+    QPageLayout pageLayout() const { return m_layout; }
+    void setPageLayout(const QPageLayout& layout) { m_layout = layout; }
     // Paper size in points, as oriented.
     QSizeF paperSize() const;
     // The area pages are placed in: the paper less its margins, in points,
     // with the origin at the paper's bottom-left corner (PDF user space).
     QRectF imageableRect() const;
 
-    QVariantMap& dictionary() { return dictionary_; }
-    const QVariantMap& dictionary() const { return dictionary_; }
+    QVariantMap& dictionary() { return m_dictionary; }
+    const QVariantMap& dictionary() const { return m_dictionary; }
     bool autoRotate() const;
     void setAutoRotate(bool on);
     int scalingMode() const;
@@ -51,8 +51,8 @@ public:
     QString jobTitle;
 
 private:
-    QPageLayout layout_;
-    QVariantMap dictionary_;
+    QPageLayout m_layout;
+    QVariantMap m_dictionary;
 };
 
 } // namespace plat

@@ -22,45 +22,45 @@ class PlacingCanvas : public PageCanvas
 {
 public:
     PlacingCanvas(PageCanvas& inner, const QTransform& transform)
-        : inner_(inner)
-        , transform_(transform)
+        : m_inner(inner)
+        , m_transform(transform)
     {
     }
 
     QPainter& painter() override
     {
-        QPainter& p = inner_.painter();
+        QPainter& p = m_inner.painter();
         // The target resets the painter to its page space whenever a new
         // painted layer starts; place it again then.
-        if (p.worldTransform() != placed_) {
-            placed_ = transform_ * p.worldTransform();
-            p.setWorldTransform(placed_);
+        if (p.worldTransform() != m_placed) {
+            m_placed = m_transform * p.worldTransform();
+            p.setWorldTransform(m_placed);
         }
         return p;
     }
     void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
-                     const QPainterPath& clip) override
+        const QPainterPath& clip) override
     {
-        inner_.drawPdfPage(page, area, transform * transform_, transform_.map(clip));
-        placed_ = QTransform(0, 0, 0, 0, 0, 0);
+        m_inner.drawPdfPage(page, area, transform * m_transform, m_transform.map(clip));
+        m_placed = QTransform(0, 0, 0, 0, 0, 0);
     }
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override
     {
-        inner_.drawAnnotationFlat(annotation, transform * transform_);
-        placed_ = QTransform(0, 0, 0, 0, 0, 0);
+        m_inner.drawAnnotationFlat(annotation, transform * m_transform);
+        m_placed = QTransform(0, 0, 0, 0, 0, 0);
     }
     void drawAnnotation(const PDFAnnotation& annotation) override
     {
         // The printed page has no annotations of its own: draw their looks.
-        inner_.drawAnnotationFlat(annotation, transform_);
-        placed_ = QTransform(0, 0, 0, 0, 0, 0);
+        m_inner.drawAnnotationFlat(annotation, m_transform);
+        m_placed = QTransform(0, 0, 0, 0, 0, 0);
     }
     bool renderTargetIsExternal() const override { return true; }
 
 private:
-    PageCanvas& inner_;
-    QTransform transform_;
-    QTransform placed_ { 0, 0, 0, 0, 0, 0 };
+    PageCanvas& m_inner;
+    QTransform m_transform;
+    QTransform m_placed { 0, 0, 0, 0, 0, 0 };
 };
 
 // A paper-sized page that draws one source page placed on it.
@@ -68,29 +68,29 @@ class PlacedPage : public PDFPage
 {
 public:
     PlacedPage(std::shared_ptr<PDFPage> source, PDFDisplayBox box, QTransform transform)
-        : source_(std::move(source))
-        , box_(box)
-        , transform_(transform)
+        : m_source(std::move(source))
+        , m_box(box)
+        , m_transform(transform)
     {
     }
     void draw(PageCanvas& canvas, PDFDisplayBox) override
     {
-        PlacingCanvas placing(canvas, transform_);
-        source_->draw(placing, box_);
+        PlacingCanvas placing(canvas, m_transform);
+        m_source->draw(placing, m_box);
     }
 
 private:
-    std::shared_ptr<PDFPage> source_;
-    PDFDisplayBox box_;
-    QTransform transform_;
+    std::shared_ptr<PDFPage> m_source;
+    PDFDisplayBox m_box;
+    QTransform m_transform;
 };
 
 } // namespace
 
 PrintJob::PrintJob(std::shared_ptr<PDFDocument> source, PrintInfo info, PDFDisplayBox box)
-    : source_(std::move(source))
-    , info_(std::move(info))
-    , box_(box)
+    : m_source(std::move(source))
+    , m_info(std::move(info))
+    , m_box(box)
 {
 }
 
@@ -99,13 +99,13 @@ PrintJob::~PrintJob() = default;
 std::vector<int> PrintJob::pageIndexes() const
 {
     std::vector<int> out;
-    const int count = source_ ? source_->pageCount() : 0;
-    if (info_.pageRanges.isEmpty()) {
+    const int count = m_source ? m_source->pageCount() : 0;
+    if (m_info.pageRanges.isEmpty()) {
         for (int i = 0; i < count; ++i)
             out.push_back(i);
         return out;
     }
-    for (const auto& range : info_.pageRanges) {
+    for (const auto& range : m_info.pageRanges) {
         const int from = std::max(1, range.first);
         const int to = std::min(count, range.second);
         for (int p = from; p <= to; ++p)
@@ -123,15 +123,15 @@ bool PrintJob::writePdf(const QString& path, QString* error) const
         return false;
     }
     auto out = std::make_shared<PDFDocument>();
-    const QSizeF paper = info_.paperSize();
-    const QRectF area = info_.imageableRect();
+    const QSizeF paper = m_info.paperSize();
+    const QRectF area = m_info.imageableRect();
     for (int index : indexes) {
-        std::shared_ptr<PDFPage> page = source_->pageAtIndex(index);
+        std::shared_ptr<PDFPage> page = m_source->pageAtIndex(index);
         if (!page)
             continue;
-        const PrintLayout layout = PrintLayout::compute(page->boundsForBox(box_), page->rotation(), area,
-                                                        info_.scalingMode(), info_.autoRotate());
-        auto placed = std::make_shared<PlacedPage>(page, box_, layout.transform);
+        const PrintLayout layout = PrintLayout::compute(
+            page->boundsForBox(m_box), page->rotation(), area, m_info.scalingMode(), m_info.autoRotate());
+        auto placed = std::make_shared<PlacedPage>(page, m_box, layout.transform);
         placed->setBoundsForBox(QRectF(QPointF(0, 0), paper), PDFDisplayBox::Media);
         out->insertPage(placed, out->pageCount());
     }
@@ -147,14 +147,14 @@ bool PrintJob::writePdf(const QString& path, QString* error) const
 QMap<QString, QString> PrintJob::cupsOptions() const
 {
     QMap<QString, QString> options;
-    options.insert(QStringLiteral("copies"), QString::number(std::max(1, info_.copies)));
+    options.insert(QStringLiteral("copies"), QString::number(std::max(1, m_info.copies)));
     options.insert(QStringLiteral("print-scaling"), QStringLiteral("none"));
     options.insert(QStringLiteral("fit-to-page"), QStringLiteral("false"));
-    if (info_.copies > 1)
+    if (m_info.copies > 1)
         options.insert(QStringLiteral("multiple-document-handling"),
-                       info_.collate ? QStringLiteral("separate-documents-collated-copies")
-                                     : QStringLiteral("separate-documents-uncollated-copies"));
-    switch (info_.duplex) {
+            m_info.collate ? QStringLiteral("separate-documents-collated-copies")
+                           : QStringLiteral("separate-documents-uncollated-copies"));
+    switch (m_info.duplex) {
     case PrintInfo::Duplex::LongEdge:
         options.insert(QStringLiteral("sides"), QStringLiteral("two-sided-long-edge"));
         break;
@@ -165,7 +165,7 @@ QMap<QString, QString> PrintJob::cupsOptions() const
         options.insert(QStringLiteral("sides"), QStringLiteral("one-sided"));
         break;
     }
-    const QPageSize size = info_.pageLayout().pageSize();
+    const QPageSize size = m_info.pageLayout().pageSize();
     const QString media = size.key();
     if (!media.isEmpty())
         options.insert(QStringLiteral("media"), media);
@@ -174,8 +174,8 @@ QMap<QString, QString> PrintJob::cupsOptions() const
 
 int PrintJob::run(QString* error)
 {
-    if (!info_.outputFile.isEmpty())
-        return writePdf(info_.outputFile, error) ? 1 : 0;
+    if (!m_info.outputFile.isEmpty())
+        return writePdf(m_info.outputFile, error) ? 1 : 0;
 
     const QString folder = Paths::tempFolder(QStringLiteral("print"));
     if (folder.isEmpty()) {
@@ -193,10 +193,10 @@ int PrintJob::run(QString* error)
     temp.close();
     if (!writePdf(path, error))
         return 0;
-    if (!submitter_)
-        submitter_ = std::make_shared<CupsPrintSubmitter>();
+    if (!m_submitter)
+        m_submitter = std::make_shared<CupsPrintSubmitter>();
     // The file is sent while submit() runs; the temporary file goes with `temp`.
-    return submitter_->submit(info_.printerName, path, info_.jobTitle, cupsOptions(), error);
+    return m_submitter->submit(m_info.printerName, path, m_info.jobTitle, cupsOptions(), error);
 }
 
 } // namespace plat

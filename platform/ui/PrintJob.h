@@ -24,7 +24,7 @@ public:
     PrintJob(std::shared_ptr<PDFDocument> source, PrintInfo info, PDFDisplayBox box = PDFDisplayBox::Crop);
     ~PrintJob();
 
-    const PrintInfo& printInfo() const { return info_; }
+    const PrintInfo& printInfo() const { return m_info; }
     // The source pages that print, from the page ranges (0-based, in order).
     std::vector<int> pageIndexes() const;
 
@@ -37,13 +37,13 @@ public:
     // Runs the job: print to file, or submit to the printer (through CUPS
     // unless another submitter is set). Returns the job id, 1 for a file, or 0.
     int run(QString* error);
-    void setSubmitter(std::shared_ptr<PrintSubmitter> submitter) { submitter_ = std::move(submitter); }
+    void setSubmitter(std::shared_ptr<PrintSubmitter> submitter) { m_submitter = std::move(submitter); }
 
 private:
-    std::shared_ptr<PDFDocument> source_;
-    PrintInfo info_;
-    PDFDisplayBox box_;
-    std::shared_ptr<PrintSubmitter> submitter_;
+    std::shared_ptr<PDFDocument> m_source;
+    PrintInfo m_info;
+    PDFDisplayBox m_box;
+    std::shared_ptr<PrintSubmitter> m_submitter;
 };
 
 } // namespace plat

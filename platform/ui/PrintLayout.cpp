@@ -25,8 +25,8 @@ QTransform quarterTurn(int degrees, double w, double h)
 
 } // namespace
 
-PrintLayout PrintLayout::compute(const QRectF& box, int pageRotation, const QRectF& area, int scalingMode,
-                                 bool autoRotate)
+PrintLayout PrintLayout::compute(
+    const QRectF& box, int pageRotation, const QRectF& area, int scalingMode, bool autoRotate)
 {
     PrintLayout out;
     const double w = box.width();

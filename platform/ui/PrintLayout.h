@@ -21,8 +21,8 @@ struct PrintLayout
 
     // box: the page's box in its user space; pageRotation: 0, 90, 180 or 270
     // (clockwise, other values are taken modulo quarter turns).
-    static PrintLayout compute(const QRectF& box, int pageRotation, const QRectF& area, int scalingMode,
-                               bool autoRotate);
+    static PrintLayout compute(
+        const QRectF& box, int pageRotation, const QRectF& area, int scalingMode, bool autoRotate);
 };
 
 } // namespace plat

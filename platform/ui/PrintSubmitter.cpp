@@ -5,7 +5,7 @@
 namespace plat {
 
 int CupsPrintSubmitter::submit(const QString& printer, const QString& pdfPath, const QString& title,
-                               const QMap<QString, QString>& options, QString* error)
+    const QMap<QString, QString>& options, QString* error)
 {
     const QString queue = printer.isEmpty() ? defaultPrinter() : printer;
     if (queue.isEmpty()) {
@@ -16,9 +16,10 @@ int CupsPrintSubmitter::submit(const QString& printer, const QString& pdfPath, c
     cups_option_t* cupsOptions = nullptr;
     int count = 0;
     for (auto it = options.constBegin(); it != options.constEnd(); ++it)
-        count = cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), count, &cupsOptions);
+        count = cupsAddOption(
+            it.key().toUtf8().constData(), it.value().toUtf8().constData(), count, &cupsOptions);
     const int job = cupsPrintFile(queue.toUtf8().constData(), pdfPath.toLocal8Bit().constData(),
-                                  title.toUtf8().constData(), count, cupsOptions);
+        title.toUtf8().constData(), count, cupsOptions);
     cupsFreeOptions(count, cupsOptions);
     if (job <= 0 && error)
         *error = QString::fromUtf8(cupsLastErrorString());

@@ -15,14 +15,15 @@ public:
     virtual ~PrintSubmitter() = default;
     // Returns the job id (> 0), or 0 with the reason in error.
     virtual int submit(const QString& printer, const QString& pdfPath, const QString& title,
-                       const QMap<QString, QString>& options, QString* error) = 0;
+        const QMap<QString, QString>& options, QString* error)
+        = 0;
 };
 
 class CupsPrintSubmitter : public PrintSubmitter
 {
 public:
     int submit(const QString& printer, const QString& pdfPath, const QString& title,
-               const QMap<QString, QString>& options, QString* error) override;
+        const QMap<QString, QString>& options, QString* error) override;
     // The queues CUPS knows, and the default one (empty when none).
     static QStringList printers();
     static QString defaultPrinter();

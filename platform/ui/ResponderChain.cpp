@@ -138,8 +138,8 @@ QObject* ResponderChain::applicationDelegate()
     return delegateRef();
 }
 
-void ResponderChain::registerHandler(QObject* responder, const QString& command, Handler handler,
-                                     Validator validator)
+void ResponderChain::registerHandler(
+    QObject* responder, const QString& command, Handler handler, Validator validator)
 {
     assertMainThread();
     if (!responder || !handler)

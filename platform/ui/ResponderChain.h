@@ -43,8 +43,8 @@ public:
     static QObject* applicationDelegate();
 
     // Handlers registered for an object; removed when the object is destroyed.
-    static void registerHandler(QObject* responder, const QString& command, Handler handler,
-                                Validator validator = {});
+    static void registerHandler(
+        QObject* responder, const QString& command, Handler handler, Validator validator = {});
     static void unregisterHandler(QObject* responder, const QString& command);
 
     static bool respondsTo(const QObject* responder, const QString& command);

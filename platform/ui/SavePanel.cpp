@@ -20,12 +20,12 @@ QString trSave(const char* text)
 SavePanel::SavePanel(QObject* parent)
     : FilePanel(QFileDialog::AcceptSave, parent)
 {
-    dialog_->setFileMode(QFileDialog::AnyFile);
+    m_dialog->setFileMode(QFileDialog::AnyFile);
 }
 
 void SavePanel::setNameFieldLabel(const QString& label)
 {
-    dialog_->setLabelText(QFileDialog::FileName, label);
+    m_dialog->setLabelText(QFileDialog::FileName, label);
 }
 
 QStringList SavePanel::extensionsForType(const QString& type)
@@ -60,7 +60,7 @@ QStringList SavePanel::extensionsForType(const QString& type)
 QStringList SavePanel::allowedExtensions() const
 {
     QStringList out;
-    for (const QString& t : allowedTypes_) {
+    for (const QString& t : m_allowedTypes) {
         for (const QString& e : extensionsForType(t)) {
             if (!out.contains(e))
                 out.append(e);
@@ -73,15 +73,15 @@ void SavePanel::applyTypes(bool renameField)
 {
     const QStringList exts = allowedExtensions();
     if (exts.isEmpty()) {
-        dialog_->setNameFilters({});
-        dialog_->setDefaultSuffix({});
+        m_dialog->setNameFilters({});
+        m_dialog->setDefaultSuffix({});
         return;
     }
     QStringList patterns;
     for (const QString& e : exts)
         patterns << QStringLiteral("*.") + e;
-    dialog_->setNameFilter(patterns.join(' '));
-    dialog_->setDefaultSuffix(exts.first());
+    m_dialog->setNameFilter(patterns.join(' '));
+    m_dialog->setDefaultSuffix(exts.first());
     if (!renameField)
         return;
     const QString name = nameFieldStringValue();
@@ -96,28 +96,28 @@ void SavePanel::applyTypes(bool renameField)
 
 void SavePanel::setAllowedFileTypes(const QStringList& types)
 {
-    allowedTypes_ = types;
+    m_allowedTypes = types;
     applyTypes(true);
 }
 
 void SavePanel::setNameFieldStringValue(const QString& name)
 {
-    dialog_->selectFile(name);
-    if (QLineEdit* field = dialog_->nameField())
+    m_dialog->selectFile(name);
+    if (QLineEdit* field = m_dialog->nameField())
         field->setText(name);
 }
 
 QString SavePanel::nameFieldStringValue() const
 {
-    if (QLineEdit* field = dialog_->nameField())
+    if (QLineEdit* field = m_dialog->nameField())
         return field->text();
-    const QStringList files = dialog_->selectedFiles();
+    const QStringList files = m_dialog->selectedFiles();
     return files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
 }
 
 QString SavePanel::directory() const
 {
-    return dialog_->directory().absolutePath();
+    return m_dialog->directory().absolutePath();
 }
 
 bool SavePanel::acceptPaths(const QStringList& paths)
@@ -132,34 +132,36 @@ bool SavePanel::acceptPaths(const QStringList& paths)
         return false;
     if (!validates(path))
         return false;
-    if (QFileInfo::exists(path) && confirmedReplace_ != path) {
+    if (QFileInfo::exists(path) && m_confirmedReplace != path) {
         auto* alert = new Alert;
-        alert->setMessageText(trSave("“%1” already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()));
-        alert->setInformativeText(trSave("A file with the same name already exists. Replacing it will overwrite its current contents."));
+        alert->setMessageText(
+            trSave("“%1” already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()));
+        alert->setInformativeText(trSave(
+            "A file with the same name already exists. Replacing it will overwrite its current contents."));
         const int replace = alert->addButton(trSave("Replace"));
         alert->addButton(Alert::localizedCancel());
-        QPointer<FilePanelDialog> dlg = dialog_;
-        alert->beginSheet(dialog_, [this, dlg, path, replace](int code) {
+        QPointer<FilePanelDialog> dlg = m_dialog;
+        alert->beginSheet(m_dialog, [this, dlg, path, replace](int code) {
             if (code != replace || !dlg)
                 return;
-            confirmedReplace_ = path;
+            m_confirmedReplace = path;
             dlg->accept();
         });
         return false;
     }
-    chosen_ = QStringList{path};
+    m_chosen = QStringList { path };
     return true;
 }
 
 void SavePanel::prepareToBegin()
 {
-    confirmedReplace_.clear();
+    m_confirmedReplace.clear();
     applyTypes(false);
 }
 
 void SavePanel::save()
 {
-    dialog_->accept();
+    m_dialog->accept();
 }
 
 } // namespace plat

@@ -25,7 +25,7 @@ public:
     // Narrows the types offered; while the panel is open, a name whose
     // extension is no longer allowed gets the first allowed extension.
     void setAllowedFileTypes(const QStringList& types);
-    QStringList allowedFileTypes() const { return allowedTypes_; }
+    QStringList allowedFileTypes() const { return m_allowedTypes; }
     // The extensions the allowed types stand for, first the preferred one.
     QStringList allowedExtensions() const;
 
@@ -35,8 +35,8 @@ public:
     QString directory() const;
 
     // The chosen file once the panel ended with OK.
-    QString filePath() const { return chosen_.value(0); }
-    QUrl url() const { return chosen_.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen_.first()); }
+    QString filePath() const { return m_chosen.value(0); }
+    QUrl url() const { return m_chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_chosen.first()); }
 
     // What the user's Save button does (tests drive the panel so).
     void save();
@@ -49,8 +49,8 @@ private:
     void prepareToBegin() override;
     void applyTypes(bool renameField);
 
-    QStringList allowedTypes_;
-    QString confirmedReplace_;
+    QStringList m_allowedTypes;
+    QString m_confirmedReplace;
 };
 
 } // namespace plat

@@ -10,11 +10,13 @@
 
 namespace plat {
 
-SearchField::SearchField(QWidget* parent) : QLineEdit(parent)
+SearchField::SearchField(QWidget* parent)
+    : QLineEdit(parent)
 {
     setClearButtonEnabled(true);
     m_menu = new QMenu(this);
-    m_searchAction = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    m_searchAction
+        = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     m_searchAction->setObjectName(QStringLiteral("plat_searchMenuButton"));
     connect(m_searchAction, &QAction::triggered, this, &SearchField::popUpSearchMenu);
 
@@ -109,7 +111,7 @@ void SearchField::setSearchMenuTemplate(QMenu* menuTemplate)
 
 void SearchField::rebuildMenu()
 {
-    m_menu->clear();  // deletes the items it made, leaves the template's
+    m_menu->clear(); // deletes the items it made, leaves the template's
     const bool haveRecents = !m_recents.isEmpty();
     if (!m_template) {
         // Without a template: the recent searches and Clear.
@@ -179,8 +181,8 @@ void SearchField::popUpSearchMenu()
 {
     rebuildMenu();
     if (m_template)
-        emit m_template->aboutToShow();  // lets validation update the template's own items
+        emit m_template->aboutToShow(); // lets validation update the template's own items
     m_menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
-}  // namespace plat
+} // namespace plat

@@ -74,4 +74,4 @@ private:
     bool m_immediately = false;
 };
 
-}  // namespace plat
+} // namespace plat

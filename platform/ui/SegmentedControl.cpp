@@ -16,9 +16,10 @@ constexpr int kHeight = 24;
 constexpr int kPadding = 8;
 constexpr int kIndicatorWidth = 10;
 constexpr int kIconSize = 16;
-}  // namespace
+} // namespace
 
-SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent)
+SegmentedControl::SegmentedControl(QWidget* parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -45,34 +46,28 @@ void SegmentedControl::setSegmentCount(int count)
         m_segments.removeLast();
     }
     while (m_segments.size() < count)
-        m_segments.append(Segment{});
+        m_segments.append(Segment {});
     updateGeometry();
     update();
     if (hadSelection)
         emit selectionChanged();
 }
 
-#define PLAT_SEGMENT_SETTER(field, value)     \
-    if (!valid(segment))                      \
-        return;                               \
-    m_segments[segment].field = value;        \
-    updateGeometry();                         \
+#define PLAT_SEGMENT_SETTER(field, value)                                                                    \
+    if (!valid(segment))                                                                                     \
+        return;                                                                                              \
+    m_segments[segment].field = value;                                                                       \
+    updateGeometry();                                                                                        \
     update();
 
-void SegmentedControl::setLabel(const QString& label, int segment)
-{
-    PLAT_SEGMENT_SETTER(label, label)
-}
+void SegmentedControl::setLabel(const QString& label, int segment) { PLAT_SEGMENT_SETTER(label, label) }
 
 QString SegmentedControl::label(int segment) const
 {
     return valid(segment) ? m_segments[segment].label : QString();
 }
 
-void SegmentedControl::setImage(const QIcon& image, int segment)
-{
-    PLAT_SEGMENT_SETTER(image, image)
-}
+void SegmentedControl::setImage(const QIcon& image, int segment) { PLAT_SEGMENT_SETTER(image, image) }
 
 QIcon SegmentedControl::image(int segment) const
 {
@@ -121,10 +116,7 @@ int SegmentedControl::width(int segment) const
     return valid(segment) ? m_segments[segment].width : 0;
 }
 
-void SegmentedControl::setMenu(QMenu* menu, int segment)
-{
-    PLAT_SEGMENT_SETTER(menu, menu)
-}
+void SegmentedControl::setMenu(QMenu* menu, int segment) { PLAT_SEGMENT_SETTER(menu, menu) }
 
 QMenu* SegmentedControl::menu(int segment) const
 {
@@ -455,8 +447,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
             content.setRight(content.right() - kIndicatorWidth);
         const bool lightText = on && (m_style == Style::Bordered || m_style == Style::Toolbar);
         const QColor textColor = !enabled ? pal.color(QPalette::Disabled, QPalette::ButtonText)
-                                          : lightText ? pal.color(QPalette::HighlightedText)
-                                                      : pal.color(QPalette::ButtonText);
+            : lightText                   ? pal.color(QPalette::HighlightedText)
+                                          : pal.color(QPalette::ButtonText);
         int contentWidth = 0;
         if (!s.image.isNull())
             contentWidth += kIconSize;
@@ -471,15 +463,16 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         }
         if (!s.label.isEmpty()) {
             p.setPen(textColor);
-            p.drawText(QRect(x, r.top(), content.right() - x + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       s.label);
+            p.drawText(QRect(x, r.top(), content.right() - x + 1, r.height()),
+                Qt::AlignVCenter | Qt::AlignLeft, s.label);
         }
         if (s.menu && s.showsIndicator) {
             // A small triangle at the right end of segments with a menu.
             const QRect ind = menuIndicatorRect(i);
             const QPointF c(ind.center().x(), ind.center().y() + 0.5);
             QPolygonF tri;
-            tri << QPointF(c.x() - 3.5, c.y() - 2) << QPointF(c.x() + 3.5, c.y() - 2) << QPointF(c.x(), c.y() + 2.5);
+            tri << QPointF(c.x() - 3.5, c.y() - 2) << QPointF(c.x() + 3.5, c.y() - 2)
+                << QPointF(c.x(), c.y() + 2.5);
             QColor tc = textColor;
             tc.setAlphaF(0.5 * tc.alphaF() + 0.2);
             p.setPen(Qt::NoPen);
@@ -493,4 +486,4 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     }
 }
 
-}  // namespace plat
+} // namespace plat

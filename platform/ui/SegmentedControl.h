@@ -18,16 +18,17 @@ namespace plat {
 class SegmentedControl : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(int selectedSegment READ selectedSegment WRITE setSelectedSegment NOTIFY selectionChanged USER true)
+    Q_PROPERTY(
+        int selectedSegment READ selectedSegment WRITE setSelectedSegment NOTIFY selectionChanged USER true)
 public:
     enum class Tracking { SelectOne, SelectAny, Momentary };
     Q_ENUM(Tracking)
 
     enum class Style {
-        Bordered,      // bezel around the row, lines between segments
-        Borderless,    // image segments, soft grey highlight under the selected one
-        DivisionLess,  // no bezel and no dividers; segments with a menu show a triangle
-        Toolbar,       // dark inner-shadowed well under the selected segment
+        Bordered, // bezel around the row, lines between segments
+        Borderless, // image segments, soft grey highlight under the selected one
+        DivisionLess, // no bezel and no dividers; segments with a menu show a triangle
+        Toolbar, // dark inner-shadowed well under the selected segment
     };
     Q_ENUM(Style)
 
@@ -138,4 +139,4 @@ private:
     bool m_menuOpenedByPress = false;
 };
 
-}  // namespace plat
+} // namespace plat

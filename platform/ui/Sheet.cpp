@@ -33,7 +33,9 @@ SheetRegistry& registry();
 class WindowWatcher : public QObject
 {
 public:
-    explicit WindowWatcher(QWidget* window) : QObject(window), m_window(window)
+    explicit WindowWatcher(QWidget* window)
+        : QObject(window)
+        , m_window(window)
     {
         window->installEventFilter(this);
     }
@@ -143,7 +145,7 @@ public:
         // Copy: finishing edits the queue.
         std::deque<SessionPtr> sessions = *it;
         for (auto s = sessions.rbegin(); s != sessions.rend(); ++s) {
-            (*s)->shown = true;  // keep the later ones from being shown meanwhile
+            (*s)->shown = true; // keep the later ones from being shown meanwhile
         }
         for (const auto& s : sessions)
             finish(s, Sheet::Aborted);
@@ -175,7 +177,7 @@ void watchWindow(QWidget* window)
     QObject::connect(window, &QObject::destroyed, [window] { registry().abortWindow(window); });
 }
 
-}  // namespace
+} // namespace
 
 void Sheet::begin(QDialog* dialog, QWidget* parent, std::function<void(int)> onEnd, Ownership ownership)
 {
@@ -226,7 +228,7 @@ void Sheet::end(QDialog* dialog, int code)
     if (!s)
         return;
     if (s->shown)
-        dialog->done(code);  // emits finished(code), which finishes the session
+        dialog->done(code); // emits finished(code), which finishes the session
     if (!s->ended)
         registry().finish(s, code);
 }
@@ -247,4 +249,4 @@ bool Sheet::isActive(QDialog* dialog)
     return dialog && registry().byDialog.contains(dialog);
 }
 
-}  // namespace plat
+} // namespace plat

@@ -23,8 +23,8 @@ public:
     static constexpr int Aborted = -1001;
 
     enum class Ownership {
-        DeleteOnEnd,  // the dialog is deleted (later) once the completion has run
-        Keep,         // the caller keeps the dialog and may begin it again
+        DeleteOnEnd, // the dialog is deleted (later) once the completion has run
+        Keep, // the caller keeps the dialog and may begin it again
     };
 
     // Shows dialog window-modal over the window of parent (any widget of that
@@ -34,7 +34,7 @@ public:
     // while the window already shows one waits until that one has ended.
     // The dialog is re-parented to the window, which then owns it.
     static void begin(QDialog* dialog, QWidget* parent, std::function<void(int)> onEnd,
-                      Ownership ownership = Ownership::DeleteOnEnd);
+        Ownership ownership = Ownership::DeleteOnEnd);
 
     // Ends the sheet showing dialog with code (the dialog's done()). Ending a
     // sheet that still waits for its turn removes it from the queue and runs
@@ -48,4 +48,4 @@ public:
     static bool isActive(QDialog* dialog);
 };
 
-}  // namespace plat
+} // namespace plat

@@ -23,7 +23,9 @@ const QByteArray kReply = QByteArrayLiteral("OK\n");
 
 bool peerIsSameUser(qintptr fd)
 {
-    struct ucred cred {};
+    struct ucred cred
+    {
+    };
     socklen_t len = sizeof(cred);
     if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
         return false;
@@ -34,15 +36,15 @@ bool peerIsSameUser(qintptr fd)
 
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
-    , folder_(defaultFolder())
+    , m_folder(defaultFolder())
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
-    delete lock_;
+    if (m_server)
+        m_server->close();
+    delete m_lock;
 }
 
 QString SingleInstance::defaultFolder()
@@ -55,7 +57,7 @@ QString SingleInstance::defaultFolder()
 
 QString SingleInstance::socketPath() const
 {
-    return QDir(folder_).filePath(QStringLiteral("instance"));
+    return QDir(m_folder).filePath(QStringLiteral("instance"));
 }
 
 bool SingleInstance::ensurePrivateFolder(const QString& path, QString* why)
@@ -63,10 +65,13 @@ bool SingleInstance::ensurePrivateFolder(const QString& path, QString* why)
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
         if (why)
-            *why = QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            *why = QStringLiteral("cannot make %1: %2")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (why)
             *why = QStringLiteral("%1 is not a folder").arg(path);
@@ -131,7 +136,7 @@ QStringList SingleInstance::decode(const QByteArray& bytes, bool* ok)
 bool SingleInstance::sendToRunningInstance(const QStringList& paths, int timeoutMs)
 {
     QString why;
-    if (!ensurePrivateFolder(folder_, &why)) {
+    if (!ensurePrivateFolder(m_folder, &why)) {
         qWarning("Single instance: %s", qPrintable(why));
         return false;
     }
@@ -152,18 +157,18 @@ bool SingleInstance::sendToRunningInstance(const QStringList& paths, int timeout
 
 bool SingleInstance::listen()
 {
-    if (server_)
-        return server_->isListening();
+    if (m_server)
+        return m_server->isListening();
     QString why;
-    if (!ensurePrivateFolder(folder_, &why)) {
+    if (!ensurePrivateFolder(m_folder, &why)) {
         qWarning("Single instance: %s", qPrintable(why));
         return false;
     }
     // One starter at a time decides who runs.
-    delete lock_;
-    lock_ = new QLockFile(QDir(folder_).filePath(QStringLiteral("instance.lock")));
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(500))
+    delete m_lock;
+    m_lock = new QLockFile(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(500))
         return false;
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -178,24 +183,24 @@ bool SingleInstance::listen()
         QLocalServer::removeServer(socketPath());
         if (!server->listen(socketPath())) {
             qWarning("Single instance: cannot listen on %s: %s", qPrintable(socketPath()),
-                     qPrintable(server->errorString()));
+                qPrintable(server->errorString()));
             delete server;
             return false;
         }
     }
-    server_ = server;
+    m_server = server;
     connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
     return true;
 }
 
 bool SingleInstance::isListening() const
 {
-    return server_ && server_->isListening();
+    return m_server && m_server->isListening();
 }
 
 void SingleInstance::acceptConnection()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!peerIsSameUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();

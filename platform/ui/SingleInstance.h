@@ -27,8 +27,8 @@ public:
     ~SingleInstance() override;
 
     // The folder holding the socket (tests use their own).
-    void setFolder(const QString& folder) { folder_ = folder; }
-    QString folder() const { return folder_; }
+    void setFolder(const QString& folder) { m_folder = folder; }
+    QString folder() const { return m_folder; }
     QString socketPath() const;
     static QString defaultFolder();
 
@@ -57,9 +57,9 @@ private:
     void acceptConnection();
     void readFrom(QLocalSocket* socket);
 
-    QString folder_;
-    QPointer<QLocalServer> server_;
-    QLockFile* lock_ = nullptr;
+    QString m_folder;
+    QPointer<QLocalServer> m_server;
+    QLockFile* m_lock = nullptr;
 };
 
 } // namespace plat

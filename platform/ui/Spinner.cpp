@@ -7,7 +7,9 @@
 
 namespace plat {
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+Spinner::Spinner(QWidget* parent)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
 {
     m_timer->setInterval(83);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -73,8 +75,8 @@ void Spinner::paintEvent(QPaintEvent*)
         p.setPen(pen);
         const qreal a = 2 * M_PI * i / Spokes - M_PI / 2;
         p.drawLine(QPointF(c.x() + inner * std::cos(a), c.y() + inner * std::sin(a)),
-                   QPointF(c.x() + outer * std::cos(a), c.y() + outer * std::sin(a)));
+            QPointF(c.x() + outer * std::cos(a), c.y() + outer * std::sin(a)));
     }
 }
 
-}  // namespace plat
+} // namespace plat

@@ -29,7 +29,7 @@ public:
     int frame() const { return m_frame; }
     static constexpr int Spokes = 12;
 
-    QSize sizeHint() const override { return {16, 16}; }
+    QSize sizeHint() const override { return { 16, 16 }; }
 
 signals:
     void animatingChanged(bool animating);
@@ -44,4 +44,4 @@ private:
     bool m_displayedWhenStopped = false;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -18,7 +18,11 @@ namespace plat {
 class SplitViewHandle : public QSplitterHandle
 {
 public:
-    SplitViewHandle(Qt::Orientation o, SplitView* parent) : QSplitterHandle(o, parent), m_view(parent) {}
+    SplitViewHandle(Qt::Orientation o, SplitView* parent)
+        : QSplitterHandle(o, parent)
+        , m_view(parent)
+    {
+    }
 
 protected:
     int pick(const QPoint& p) const { return orientation() == Qt::Horizontal ? p.x() : p.y(); }
@@ -64,7 +68,8 @@ private:
     bool m_dragging = false;
 };
 
-SplitView::SplitView(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
+SplitView::SplitView(Qt::Orientation orientation, QWidget* parent)
+    : QSplitter(orientation, parent)
 {
     setOpaqueResize(true);
     setChildrenCollapsible(false);
@@ -121,8 +126,8 @@ void SplitView::dragDivider(int divider, double position)
                                                           : widget(divider)->geometry().y();
         QWidget* next = widget(divider + 1);
         const QRect ng = next->geometry();
-        const double hi = (orientation() == Qt::Horizontal ? ng.x() + ng.width() : ng.y() + ng.height()) -
-                          dividerThickness();
+        const double hi = (orientation() == Qt::Horizontal ? ng.x() + ng.width() : ng.y() + ng.height())
+            - dividerThickness();
         const double minPos = m_delegate->constrainMinCoordinate(this, lo, divider);
         const double maxPos = m_delegate->constrainMaxCoordinate(this, hi, divider);
         if (minPos <= maxPos)
@@ -148,7 +153,7 @@ void SplitView::announce(int divider)
 
 void SplitView::animateDivider(int divider, double position)
 {
-    animateDividers({divider}, {position});
+    animateDividers({ divider }, { position });
 }
 
 void SplitView::animateDividers(const QList<int>& dividers, const QList<double>& positions)
@@ -324,7 +329,7 @@ void SplitView::resizeEvent(QResizeEvent* event)
     announce(-1);
 }
 
-}  // namespace plat
+} // namespace plat
 
 namespace plat {
 
@@ -337,4 +342,4 @@ void SplitView::setDividerPainter(DividerPainter painter)
     }
 }
 
-}  // namespace plat
+} // namespace plat

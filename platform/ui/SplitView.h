@@ -36,9 +36,9 @@ public:
     // Delegates that keep an "is animating" flag answer true here and are
     // told when an animation starts and ends.
     virtual bool tracksAnimation() const { return false; }
-    virtual void setSplitViewIsAnimating(bool /*animating*/) {}
+    virtual void setSplitViewIsAnimating(bool /*animating*/) { }
     // After the panes were resized; divider is -1 when no divider moved.
-    virtual void splitViewDidResizeSubviews(SplitView*, int /*divider*/) {}
+    virtual void splitViewDidResizeSubviews(SplitView*, int /*divider*/) { }
 };
 
 class SplitView : public QSplitter
@@ -108,4 +108,4 @@ private:
     bool m_inResize = false;
 };
 
-}  // namespace plat
+} // namespace plat

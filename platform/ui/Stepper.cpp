@@ -6,14 +6,16 @@
 namespace plat {
 
 Stepper::Stepper(QWidget* parent)
-    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+    : QWidget(parent)
+    , m_up(new QToolButton(this))
+    , m_down(new QToolButton(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_up->setArrowType(Qt::UpArrow);
     m_down->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {m_up, m_down}) {
+    for (QToolButton* b : { m_up, m_down }) {
         b->setFixedSize(15, 11);
         b->setAutoRaise(false);
         b->setFocusPolicy(Qt::NoFocus);
@@ -93,4 +95,4 @@ double Stepper::coordinateForValue(double value)
     return value;
 }
 
-}  // namespace plat
+} // namespace plat

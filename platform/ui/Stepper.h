@@ -8,7 +8,6 @@
 
 #include <QWidget>
 
-
 class QToolButton;
 
 namespace plat {
@@ -71,4 +70,4 @@ private:
     bool m_autorepeat = true;
 };
 
-}  // namespace plat
+} // namespace plat

@@ -7,14 +7,16 @@
 
 namespace plat {
 
-UndolessLineEdit::UndolessLineEdit(QWidget* parent) : QLineEdit(parent)
+UndolessLineEdit::UndolessLineEdit(QWidget* parent)
+    : QLineEdit(parent)
 {
     // Every edit drops the history QLineEdit keeps, so there is never
     // anything for its own undo to revert.
     // (Edits that do not come from keys, such as a paste from the context
     // menu, are handled once the edit has finished.)
     connect(this, &QLineEdit::textEdited, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { dropHistory(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { dropHistory(); }, Qt::QueuedConnection);
     });
 }
 
@@ -30,7 +32,7 @@ void UndolessLineEdit::dropHistory()
     const int selLength = selectedText().size();
     const bool modified = isModified();
     const QSignalBlocker block(this);
-    setText(text());  // setText clears the undo and redo history
+    setText(text()); // setText clears the undo and redo history
     setModified(modified);
     if (hadSelection)
         setSelection(selStart, selLength);
@@ -73,4 +75,4 @@ void UndolessLineEdit::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-}  // namespace plat
+} // namespace plat

@@ -23,4 +23,4 @@ private:
     void dropHistory();
 };
 
-}  // namespace plat
+} // namespace plat

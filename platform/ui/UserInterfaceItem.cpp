@@ -7,46 +7,46 @@
 namespace plat {
 
 UserInterfaceItem::UserInterfaceItem(QString command, int tag, QVariant representedObject)
-    : command_(std::move(command))
-    , tag_(tag)
-    , represented_(std::move(representedObject))
+    : m_command(std::move(command))
+    , m_tag(tag)
+    , m_represented(std::move(representedObject))
 {
 }
 
 UserInterfaceItem::UserInterfaceItem(QAction* action)
-    : command_(MenuItemState::command(action))
-    , tag_(MenuItemState::tag(action))
-    , action_(action)
+    : m_command(MenuItemState::command(action))
+    , m_tag(MenuItemState::tag(action))
+    , m_action(action)
 {
 }
 
 QVariant UserInterfaceItem::representedObject() const
 {
-    return action_ ? action_->data() : represented_;
+    return m_action ? m_action->data() : m_represented;
 }
 
 Qt::CheckState UserInterfaceItem::state() const
 {
-    return action_ ? MenuItemState::checkState(action_) : state_;
+    return m_action ? MenuItemState::checkState(m_action) : m_state;
 }
 
 void UserInterfaceItem::setState(Qt::CheckState state)
 {
-    state_ = state;
-    if (action_)
-        MenuItemState::setCheckState(action_, state);
+    m_state = state;
+    if (m_action)
+        MenuItemState::setCheckState(m_action, state);
 }
 
 QString UserInterfaceItem::title() const
 {
-    return action_ ? action_->text() : title_;
+    return m_action ? m_action->text() : m_title;
 }
 
 void UserInterfaceItem::setTitle(const QString& title)
 {
-    title_ = title;
-    if (action_)
-        action_->setText(title);
+    m_title = title;
+    if (m_action)
+        m_action->setText(title);
 }
 
 } // namespace plat

@@ -21,10 +21,10 @@ public:
     // (or attached by ActionDispatcher).
     explicit UserInterfaceItem(QAction* action);
 
-    const QString& command() const { return command_; }
-    int tag() const { return tag_; }
+    const QString& command() const { return m_command; }
+    int tag() const { return m_tag; }
     QVariant representedObject() const;
-    QAction* action() const { return action_; }
+    QAction* action() const { return m_action; }
 
     // On, off or mixed; mixed shows a dash instead of a check mark.
     Qt::CheckState state() const;
@@ -33,12 +33,12 @@ public:
     void setTitle(const QString& title);
 
 private:
-    QString command_;
-    int tag_ = 0;
-    QVariant represented_;
-    QPointer<QAction> action_;
-    Qt::CheckState state_ = Qt::Unchecked;
-    QString title_;
+    QString m_command;
+    int m_tag = 0;
+    QVariant m_represented;
+    QPointer<QAction> m_action;
+    Qt::CheckState m_state = Qt::Unchecked;
+    QString m_title;
 };
 
 // Implemented by responders that decide whether their commands are available now.

@@ -20,11 +20,11 @@ WindowController::WindowController(QObject* parent)
 
 WindowController::~WindowController()
 {
-    if (document_)
-        document_->removeWindowController(this);
-    if (window_) {
-        window_->removeEventFilter(this);
-        delete window_.data();
+    if (m_document)
+        m_document->removeWindowController(this);
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        delete m_window.data();
     }
 }
 
@@ -43,74 +43,76 @@ QWidget* WindowController::makeWindow()
 
 QWidget* WindowController::window()
 {
-    if (!window_ && !loading_ && !closed_) {
-        loading_ = true;
-        if (document_)
-            document_->windowControllerWillLoad(this);
+    if (!m_window && !m_loading && !m_closed) {
+        m_loading = true;
+        if (m_document)
+            m_document->windowControllerWillLoad(this);
         QWidget* w = makeWindow();
         attachWindow(w);
         windowDidLoadHook();
         emit windowDidLoad();
-        if (document_)
-            document_->windowControllerDidLoad(this);
-        loading_ = false;
+        if (m_document)
+            m_document->windowControllerDidLoad(this);
+        m_loading = false;
     }
-    return window_;
+    return m_window;
 }
 
 void WindowController::setWindow(QWidget* window)
 {
-    if (window_ == window)
+    if (m_window == window)
         return;
-    if (window_) {
-        window_->removeEventFilter(this);
-        window_->setProperty(kController, QVariant());
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window->setProperty(kController, QVariant());
     }
     attachWindow(window);
 }
 
 void WindowController::attachWindow(QWidget* window)
 {
-    window_ = window;
+    m_window = window;
     if (!window)
         return;
     window->setProperty(kController, QVariant::fromValue<QObject*>(this));
     window->installEventFilter(this);
     ResponderChain::setNextResponder(window, this);
     synchronizeWindowTitleWithDocumentName();
-    if (document_)
-        window->setWindowModified(document_->isDocumentEdited());
+    if (m_document)
+        window->setWindowModified(m_document->isDocumentEdited());
 }
 
 void WindowController::setDocument(Document* document)
 {
-    if (document_ == document)
+    if (m_document == document)
         return;
-    if (document_) {
-        disconnect(document_, nullptr, this, nullptr);
-        document_->removeWindowController(this);
+    if (m_document) {
+        disconnect(m_document, nullptr, this, nullptr);
+        m_document->removeWindowController(this);
     }
-    document_ = document;
+    m_document = document;
     ResponderChain::setNextResponder(this, document);
     if (!document)
         return;
     document->addWindowController(this);
     connect(document, &Document::editedChanged, this, [this](bool edited) {
-        if (window_)
-            window_->setWindowModified(edited);
+        if (m_window)
+            m_window->setWindowModified(edited);
     });
-    connect(document, &Document::displayNameChanged, this, &WindowController::synchronizeWindowTitleWithDocumentName);
+    connect(document, &Document::displayNameChanged, this,
+        &WindowController::synchronizeWindowTitleWithDocumentName);
     synchronizeWindowTitleWithDocumentName();
-    if (window_)
-        window_->setWindowModified(document->isDocumentEdited());
+    if (m_window)
+        m_window->setWindowModified(document->isDocumentEdited());
 }
 
 void WindowController::synchronizeWindowTitleWithDocumentName()
 {
-    if (!window_ || !document_)
+    if (!m_window || !m_document)
         return;
     // "[*]" is where Qt shows the modified mark.
-    window_->setWindowTitle(windowTitleForDocumentDisplayName(document_->displayName()) + QStringLiteral("[*]"));
+    m_window->setWindowTitle(
+        windowTitleForDocumentDisplayName(m_document->displayName()) + QStringLiteral("[*]"));
 }
 
 void WindowController::showWindow()
@@ -124,47 +126,47 @@ void WindowController::showWindow()
 
 void WindowController::close()
 {
-    if (!window_ || closed_)
+    if (!m_window || m_closed)
         return;
-    closeApproved_ = true;
-    window_->close();
+    m_closeApproved = true;
+    m_window->close();
 }
 
 void WindowController::performClose(QObject*)
 {
-    if (window_ && !closed_)
-        window_->close();
+    if (m_window && !m_closed)
+        m_window->close();
 }
 
 bool WindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_ || event->type() != QEvent::Close)
+    if (watched != m_window || event->type() != QEvent::Close)
         return QObject::eventFilter(watched, event);
-    if (closeApproved_) {
+    if (m_closeApproved) {
         windowClosed();
         return false;
     }
     event->ignore();
-    if (asking_)
+    if (m_asking)
         return true;
-    if (!document_ || !shouldCloseDocument_ || document_->windowControllers().size() > 1) {
-        if (document_ && !document_->windowShouldClose())
+    if (!m_document || !m_shouldCloseDocument || m_document->windowControllers().size() > 1) {
+        if (m_document && !m_document->windowShouldClose())
             return true;
-        closeApproved_ = true;
-        window_->close();
+        m_closeApproved = true;
+        m_window->close();
         return true;
     }
-    if (!document_->windowShouldClose())
+    if (!m_document->windowShouldClose())
         return true;
-    asking_ = true;
+    m_asking = true;
     QPointer<WindowController> self(this);
-    document_->canClose([self](bool shouldClose) {
+    m_document->canClose([self](bool shouldClose) {
         if (!self)
             return;
-        self->asking_ = false;
+        self->m_asking = false;
         if (!shouldClose)
             return;
-        if (Document* doc = self->document_)
+        if (Document* doc = self->m_document)
             doc->close();
         else
             self->close();
@@ -174,15 +176,15 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
 
 void WindowController::windowClosed()
 {
-    if (closed_)
+    if (m_closed)
         return;
-    closed_ = true;
+    m_closed = true;
     emit windowWillClose();
-    Document* doc = document_;
+    Document* doc = m_document;
     const bool lastWindow = doc && doc->windowControllers().size() <= 1;
-    if (doc && shouldCloseDocument_ && lastWindow && !doc->isClosing())
+    if (doc && m_shouldCloseDocument && lastWindow && !doc->isClosing())
         doc->close();
-    if (!keepAfterClose_)
+    if (!m_keepAfterClose)
         deleteLater();
 }
 

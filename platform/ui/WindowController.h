@@ -25,24 +25,27 @@ public:
 
     // The window, loaded on first use.
     QWidget* window();
-    bool isWindowLoaded() const { return !window_.isNull(); }
+    bool isWindowLoaded() const { return !m_window.isNull(); }
     // Takes ownership of a window made elsewhere.
     void setWindow(QWidget* window);
 
-    Document* document() const { return document_; }
+    Document* document() const { return m_document; }
     void setDocument(Document* document);
 
     void showWindow();
     // Closes the window without asking anyone.
     void close();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const { return m_closed; }
 
     // Closing the last window of a document closes the document (default true).
-    void setShouldCloseDocument(bool on) { shouldCloseDocument_ = on; }
-    bool shouldCloseDocument() const { return shouldCloseDocument_; }
-    void setKeepAfterClose(bool on) { keepAfterClose_ = on; }
+    void setShouldCloseDocument(bool on) { m_shouldCloseDocument = on; }
+    bool shouldCloseDocument() const { return m_shouldCloseDocument; }
+    void setKeepAfterClose(bool on) { m_keepAfterClose = on; }
 
-    virtual QString windowTitleForDocumentDisplayName(const QString& displayName) const { return displayName; }
+    virtual QString windowTitleForDocumentDisplayName(const QString& displayName) const
+    {
+        return displayName;
+    }
     void synchronizeWindowTitleWithDocumentName();
 
     // The controller of a window (or of any widget inside it), if any.
@@ -59,21 +62,21 @@ signals:
 protected:
     // Builds the window; the default is an empty QMainWindow.
     virtual QWidget* makeWindow();
-    virtual void windowDidLoadHook() {}
+    virtual void windowDidLoadHook() { }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void attachWindow(QWidget* window);
     void windowClosed();
 
-    QPointer<QWidget> window_;
-    QPointer<Document> document_;
-    bool loading_ = false;
-    bool closeApproved_ = false;
-    bool closed_ = false;
-    bool asking_ = false;
-    bool shouldCloseDocument_ = true;
-    bool keepAfterClose_ = false;
+    QPointer<QWidget> m_window;
+    QPointer<Document> m_document;
+    bool m_loading = false;
+    bool m_closeApproved = false;
+    bool m_closed = false;
+    bool m_asking = false;
+    bool m_shouldCloseDocument = true;
+    bool m_keepAfterClose = false;
 };
 
 } // namespace plat

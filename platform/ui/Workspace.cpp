@@ -21,7 +21,11 @@ Workspace* Workspace::shared()
     return w;
 }
 
-Workspace::Workspace() : QObject(qApp), m_service(std::make_shared<DesktopWorkspaceService>()) {}
+Workspace::Workspace()
+    : QObject(qApp)
+    , m_service(std::make_shared<DesktopWorkspaceService>())
+{
+}
 
 void Workspace::setService(std::shared_ptr<WorkspaceService> service)
 {
@@ -104,8 +108,8 @@ void Workspace::ask(const QUrl& url, QWidget* window, std::function<void(bool)> 
     alert->setTitle(QGuiApplication::applicationDisplayName());
     const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
     alert->setMessageText(QCoreApplication::translate("Workspace", "Open “%1”?").arg(shown));
-    alert->setInformativeText(QCoreApplication::translate(
-        "Workspace", "This opens it with another application. Open it only if you trust where it comes from."));
+    alert->setInformativeText(QCoreApplication::translate("Workspace",
+        "This opens it with another application. Open it only if you trust where it comes from."));
     const int openCode = alert->addButton(QCoreApplication::translate("Workspace", "Open"));
     alert->addButton(Alert::localizedCancel());
     alert->beginSheet(window, [answer, openCode](int code) { answer(code == openCode); });
@@ -120,4 +124,4 @@ void Workspace::handOver(const QUrl& url, const std::function<void(bool)>& done)
         done(ok);
 }
 
-}  // namespace plat
+} // namespace plat

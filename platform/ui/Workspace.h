@@ -55,7 +55,8 @@ public:
     // Opens an existing file or folder with its application (after asking).
     void openFile(const QString& path, QWidget* window = nullptr, std::function<void(bool)> done = {});
     // Shows the folder that holds path in the file manager (after asking).
-    void revealInFileManager(const QString& path, QWidget* window = nullptr, std::function<void(bool)> done = {});
+    void revealInFileManager(
+        const QString& path, QWidget* window = nullptr, std::function<void(bool)> done = {});
 
 signals:
     // A location was handed to the desktop.
@@ -72,4 +73,4 @@ private:
     Confirmer m_confirmer;
 };
 
-}  // namespace plat
+} // namespace plat

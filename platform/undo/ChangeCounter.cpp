@@ -4,7 +4,8 @@
 
 namespace plat {
 
-ChangeCounter::ChangeCounter(UndoManager* manager, QObject* parent) : QObject(parent)
+ChangeCounter::ChangeCounter(UndoManager* manager, QObject* parent)
+    : QObject(parent)
 {
     setUndoManager(manager);
 }
@@ -17,10 +18,12 @@ void ChangeCounter::setUndoManager(UndoManager* manager)
     m_manager = manager;
     if (!manager)
         return;
-    m_connections << connect(manager, &UndoManager::didRecordChange, this,
-                             [this] { updateChangeCount(Change::Done); });
-    m_connections << connect(manager, &UndoManager::didUndo, this, [this] { updateChangeCount(Change::Undone); });
-    m_connections << connect(manager, &UndoManager::didRedo, this, [this] { updateChangeCount(Change::Redone); });
+    m_connections << connect(
+        manager, &UndoManager::didRecordChange, this, [this] { updateChangeCount(Change::Done); });
+    m_connections << connect(
+        manager, &UndoManager::didUndo, this, [this] { updateChangeCount(Change::Undone); });
+    m_connections << connect(
+        manager, &UndoManager::didRedo, this, [this] { updateChangeCount(Change::Redone); });
 }
 
 void ChangeCounter::updateChangeCount(Change change)

@@ -8,7 +8,10 @@
 namespace plat {
 
 TextUndoBridge::TextUndoBridge(QTextDocument* document, UndoManager* manager, QObject* parent)
-    : QObject(parent), m_document(document), m_target(document), m_manager(manager)
+    : QObject(parent)
+    , m_document(document)
+    , m_target(document)
+    , m_manager(manager)
 {
     if (document)
         connect(document, &QTextDocument::undoCommandAdded, this, &TextUndoBridge::commandAdded);

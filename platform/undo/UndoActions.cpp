@@ -8,7 +8,9 @@
 namespace plat {
 
 UndoActions::UndoActions(UndoManager* manager, QObject* parent)
-    : QObject(parent), m_undo(new QAction(this)), m_redo(new QAction(this))
+    : QObject(parent)
+    , m_undo(new QAction(this))
+    , m_redo(new QAction(this))
 {
     m_undo->setShortcut(QKeySequence::Undo);
     m_redo->setShortcut(QKeySequence::Redo);
@@ -32,8 +34,8 @@ void UndoActions::setUndoManager(UndoManager* manager)
     update();
 }
 
-void UndoActions::setTitles(const QString& undo, const QString& undoWithName, const QString& redo,
-                            const QString& redoWithName)
+void UndoActions::setTitles(
+    const QString& undo, const QString& undoWithName, const QString& redo, const QString& redoWithName)
 {
     m_undoTitle = undo;
     m_undoNamed = undoWithName;

@@ -27,8 +27,8 @@ public:
     UndoManager* undoManager() const { return m_manager; }
 
     // Localised titles; "%1" stands for the action name.
-    void setTitles(const QString& undo, const QString& undoWithName, const QString& redo,
-                   const QString& redoWithName);
+    void setTitles(
+        const QString& undo, const QString& undoWithName, const QString& redo, const QString& redoWithName);
 
     // Brings titles and enabled states up to date (done on every change).
     void update();

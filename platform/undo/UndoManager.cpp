@@ -10,7 +10,10 @@
 
 namespace plat {
 
-UndoManager::UndoManager(QObject* parent) : QObject(parent) {}
+UndoManager::UndoManager(QObject* parent)
+    : QObject(parent)
+{
+}
 
 UndoManager::~UndoManager() = default;
 
@@ -18,8 +21,9 @@ bool UndoManager::checkThread(const char* what) const
 {
     if (QThread::currentThread() == thread())
         return true;
-    Log::critical(QStringLiteral("UndoManager::%1 called from a thread that does not own the manager; ignored")
-                      .arg(QLatin1String(what)));
+    Log::critical(
+        QStringLiteral("UndoManager::%1 called from a thread that does not own the manager; ignored")
+            .arg(QLatin1String(what)));
     return false;
 }
 
@@ -38,7 +42,7 @@ void UndoManager::registerUndo(const void* target, std::function<void()> call)
         if (!m_groupsByEvent) {
             // No group to join: the call is a step of its own.
             beginUndoGrouping();
-            m_open.actions.push_back({target, std::move(call)});
+            m_open.actions.push_back({ target, std::move(call) });
             if (m_mode == Mode::Normal)
                 m_redo.clear();
             endUndoGrouping();
@@ -47,7 +51,7 @@ void UndoManager::registerUndo(const void* target, std::function<void()> call)
         openTopGroup(true);
     }
     const bool first = m_open.actions.empty();
-    m_open.actions.push_back({target, std::move(call)});
+    m_open.actions.push_back({ target, std::move(call) });
     if (m_mode == Mode::Normal && !m_redo.empty()) {
         m_redo.clear();
         emit changed();
@@ -81,7 +85,8 @@ void UndoManager::openTopGroup(bool automatic)
     if (automatic && !m_closePosted) {
         m_closePosted = true;
         // Runs once the event being handled now is done.
-        QMetaObject::invokeMethod(this, [this] { eventEnded(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { eventEnded(); }, Qt::QueuedConnection);
     }
     emit didOpenGroup();
     post(names::UndoManagerDidOpenUndoGroup);
@@ -310,14 +315,15 @@ void UndoManager::removeAllActionsWithTarget(const void* target)
         return;
     auto strip = [target](UndoGroup& g) {
         g.actions.erase(std::remove_if(g.actions.begin(), g.actions.end(),
-                                       [target](const UndoAction& a) { return a.target == target; }),
-                        g.actions.end());
+                            [target](const UndoAction& a) { return a.target == target; }),
+            g.actions.end());
     };
     auto stripStack = [&](std::deque<UndoGroup>& stack) {
         for (UndoGroup& g : stack)
             strip(g);
-        stack.erase(std::remove_if(stack.begin(), stack.end(), [](const UndoGroup& g) { return g.isEmpty(); }),
-                    stack.end());
+        stack.erase(
+            std::remove_if(stack.begin(), stack.end(), [](const UndoGroup& g) { return g.isEmpty(); }),
+            stack.end());
     };
     stripStack(m_undo);
     stripStack(m_redo);

@@ -51,8 +51,7 @@ public:
     // ---- registration
     void registerUndo(const void* target, std::function<void()> call);
     // Registers "call setter(oldValue) on target".
-    template <class T, class Setter, class V>
-    void registerSetter(T* target, Setter setter, V oldValue)
+    template <class T, class Setter, class V> void registerSetter(T* target, Setter setter, V oldValue)
     {
         registerUndo(target, [target, setter, v = std::move(oldValue)] { (target->*setter)(v); });
     }

@@ -17,7 +17,7 @@ TEST(AboutWindow, PiecesKeepTheirFormattingAndEmptyPiecesAreDropped)
     QTextDocument doc;
     ASSERT_TRUE(plat::text::RtfReader::read("{\\rtf1\\ansi one \\b bold\\b0\\par ==========\\par two\\par"
                                             "==========\\par ==========\\par three}",
-                                            &doc));
+        &doc));
     const auto parts = pieces(doc);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0]->toPlainText(), QStringLiteral("one bold"));
@@ -87,7 +87,7 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
     auto* window = VRL_AboutWindowController::showNew();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The About tab as the window opened with it, then the others.
-    for (Tab tab : {About, Changes, Credits}) {
+    for (Tab tab : { About, Changes, Credits }) {
         if (tab != About)
             window->selectTab(tab);
         QCoreApplication::processEvents();

@@ -35,7 +35,8 @@ TEST(AppDelegate, ServicesAnswerAsSpecified)
 
 TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
 {
-    const QString urlBookmarks = VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel/URLBookmarks");
+    const QString urlBookmarks
+        = VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel/URLBookmarks");
     QDir(urlBookmarks).removeRecursively();
     QFile::remove(VRL_UserBookmarksFile::defaultPath());
 
@@ -56,7 +57,8 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
 
     EXPECT_TRUE(QFileInfo(urlBookmarks).isDir());
     ASSERT_TRUE(delegate.menuBar());
-    EXPECT_TRUE(plat::MenuBuilder::findMenu(delegate.menuBar(), {QStringLiteral("Tools"), QStringLiteral("Resize Pages")}));
+    EXPECT_TRUE(plat::MenuBuilder::findMenu(
+        delegate.menuBar(), { QStringLiteral("Tools"), QStringLiteral("Resize Pages") }));
     ASSERT_TRUE(delegate.metricsFormatter());
     EXPECT_EQ(delegate.lastUsedStyles().strokeStyle, 1u);
     EXPECT_DOUBLE_EQ(delegate.lastUsedStyles().opacity, 1.0);
@@ -64,7 +66,7 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
     EXPECT_DOUBLE_EQ(delegate.lastUsedStyles().lineWidth, 0.5);
 
     // The Bookmarks menu keeps its three fixed items and adds the user's tree.
-    QMenu* menu = plat::MenuBuilder::findMenu(delegate.menuBar(), {QStringLiteral("Bookmarks")});
+    QMenu* menu = plat::MenuBuilder::findMenu(delegate.menuBar(), { QStringLiteral("Bookmarks") });
     ASSERT_TRUE(menu);
     delegate.setupUserBookmarksMenu();
     EXPECT_EQ(menu->actions().size(), 3);
@@ -106,9 +108,10 @@ TEST(AppDelegate, FirstLaunchStepRegistersTheTransformers)
     bool sawOwn = false;
     delegate.setTransformerRegistration([&] {
         ranBeforeWindow = !delegate.applicationWindow();
-        sawOwn = bool(plat::ValueTransformers::named(QStringLiteral("MinusOneNotFoundElsePlusOneTransformer")));
-        plat::ValueTransformers::registerNamed(QStringLiteral("IsTilingWatermarkTransformer"),
-                                               [](const QVariant& v) { return v; });
+        sawOwn
+            = bool(plat::ValueTransformers::named(QStringLiteral("MinusOneNotFoundElsePlusOneTransformer")));
+        plat::ValueTransformers::registerNamed(
+            QStringLiteral("IsTilingWatermarkTransformer"), [](const QVariant& v) { return v; });
     });
     delegate.applicationWillFinishLaunching();
     EXPECT_TRUE(ranBeforeWindow);

@@ -50,32 +50,32 @@ TEST(Bookmarks, MovesKeepPositionsAndRefuseToPutAFolderIntoItself)
 
     // The first of three moved to drop position 2 lands second.
     ASSERT_TRUE(VRL_BookmarkMoves::moveBookmarkToFolder(a, folder, 2, top));
-    EXPECT_EQ(names(folder->children()), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(names(folder->children()), (QStringList { "b", "a", "c" }));
     // Onto the folder itself: the last child.
     ASSERT_TRUE(VRL_BookmarkMoves::moveBookmarkToFolder(b, folder, -1, top));
-    EXPECT_EQ(names(folder->children()), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(names(folder->children()), (QStringList { "a", "c", "b" }));
 
     // A folder cannot go into itself or below itself.
     folder->insertChild(sub, 0);
-    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({folder}, sub));
-    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({folder}, folder));
-    EXPECT_FALSE(VRL_BookmarkMoves::moveItems({folder}, sub, -1, top));
+    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({ folder }, sub));
+    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({ folder }, folder));
+    EXPECT_FALSE(VRL_BookmarkMoves::moveItems({ folder }, sub, -1, top));
     EXPECT_FALSE(VRL_BookmarkMoves::moveBookmarkToFolder(folder, sub, 0, top));
-    EXPECT_EQ(names(top), (QStringList{"F"}));
+    EXPECT_EQ(names(top), (QStringList { "F" }));
     EXPECT_EQ(sub->parent(), folder);
     // Nor onto a bookmark or separator.
-    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({c}, a));
-    EXPECT_TRUE(VRL_BookmarkMoves::canDrop({c}, nullptr));
+    EXPECT_FALSE(VRL_BookmarkMoves::canDrop({ c }, a));
+    EXPECT_TRUE(VRL_BookmarkMoves::canDrop({ c }, nullptr));
 
     // Out to the top level and back in.
-    ASSERT_TRUE(VRL_BookmarkMoves::moveItems({c}, nullptr, 0, top));
-    EXPECT_EQ(names(top), (QStringList{"c", "F"}));
+    ASSERT_TRUE(VRL_BookmarkMoves::moveItems({ c }, nullptr, 0, top));
+    EXPECT_EQ(names(top), (QStringList { "c", "F" }));
     EXPECT_FALSE(c->parent());
     ASSERT_TRUE(VRL_BookmarkMoves::moveBookmarkToTopLevel(c, -1, top));
-    EXPECT_EQ(names(top), (QStringList{"F", "c"}));
-    ASSERT_TRUE(VRL_BookmarkMoves::moveItems({c}, sub, 0, top));
+    EXPECT_EQ(names(top), (QStringList { "F", "c" }));
+    ASSERT_TRUE(VRL_BookmarkMoves::moveItems({ c }, sub, 0, top));
     EXPECT_EQ(c->parent(), sub);
-    EXPECT_EQ(names(top), (QStringList{"F"}));
+    EXPECT_EQ(names(top), (QStringList { "F" }));
 }
 
 TEST(Bookmarks, FileRoundTripKeepsTreeNamesPagesAndOrder)
@@ -93,24 +93,25 @@ TEST(Bookmarks, FileRoundTripKeepsTreeNamesPagesAndOrder)
     top << VRL_BookmarksTreeItem::bookmark(QStringLiteral("Cover"), QUrl::fromLocalFile(pdf), 0);
     top << VRL_BookmarksTreeItem::separator();
     top << folder;
-    folder->insertChild(VRL_BookmarksTreeItem::bookmark(QStringLiteral("Chapter"), QUrl::fromLocalFile(pdf), 41), 0);
+    folder->insertChild(
+        VRL_BookmarksTreeItem::bookmark(QStringLiteral("Chapter"), QUrl::fromLocalFile(pdf), 41), 0);
     folder->insertChild(nested, 1);
     nested->insertChild(VRL_BookmarksTreeItem::bookmark(QStringLiteral("Gone"),
-                                                        QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.pdf"))), 3),
-                        0);
+                            QUrl::fromLocalFile(dir.filePath(QStringLiteral("x.pdf"))), 3),
+        0);
 
     const QString path = dir.filePath(QStringLiteral("UserBookmarks.plist"));
     QString error;
     ASSERT_TRUE(VRL_UserBookmarksFile::save(top, path, &error)) << error.toStdString();
     const auto back = VRL_UserBookmarksFile::load(path, &error);
     ASSERT_TRUE(back) << error.toStdString();
-    ASSERT_EQ(names(*back), (QStringList{"Cover", "--", "Reading"}));
+    ASSERT_EQ(names(*back), (QStringList { "Cover", "--", "Reading" }));
     EXPECT_EQ(back->at(0)->url(), QUrl::fromLocalFile(pdf));
     EXPECT_FALSE(back->at(0)->parent());
     EXPECT_TRUE(back->at(1)->isSeparator());
     const VRL_BookmarkPtr reading = back->at(2);
     ASSERT_TRUE(reading->isFolder());
-    ASSERT_EQ(names(reading->children()), (QStringList{"Chapter", "Nested"}));
+    ASSERT_EQ(names(reading->children()), (QStringList { "Chapter", "Nested" }));
     EXPECT_EQ(reading->children().at(0)->pageIndex(), 41u);
     EXPECT_EQ(reading->children().at(0)->parent(), reading);
     const VRL_BookmarkPtr gone = reading->children().at(1)->children().at(0);
@@ -126,6 +127,7 @@ TEST(Bookmarks, FileRoundTripKeepsTreeNamesPagesAndOrder)
     bad.close();
     EXPECT_FALSE(VRL_UserBookmarksFile::load(bad.fileName()));
     // A failed save is reported.
-    EXPECT_FALSE(VRL_UserBookmarksFile::save(top, dir.filePath(QStringLiteral("no/such/folder/x.plist")), &error));
+    EXPECT_FALSE(
+        VRL_UserBookmarksFile::save(top, dir.filePath(QStringLiteral("no/such/folder/x.plist")), &error));
     EXPECT_FALSE(error.isEmpty());
 }

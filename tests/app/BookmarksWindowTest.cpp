@@ -1,6 +1,6 @@
+#include "app/BookmarksWindow.h"
 #include "app/AppDelegate.h"
 #include "app/BookmarkCells.h"
-#include "app/BookmarksWindow.h"
 
 #include "platform/base/Beep.h"
 
@@ -21,8 +21,8 @@ using Item = VRL_BookmarkPtr;
 
 Item bookmark(const QString& name, quint64 page = 0)
 {
-    return VRL_BookmarksTreeItem::bookmark(name, QUrl::fromLocalFile(QStringLiteral("/nowhere/") + name + ".pdf"),
-                                           page);
+    return VRL_BookmarksTreeItem::bookmark(
+        name, QUrl::fromLocalFile(QStringLiteral("/nowhere/") + name + ".pdf"), page);
 }
 
 QStringList names(const VRL_BookmarkList& list)
@@ -61,13 +61,12 @@ struct BookmarksWindowFixture : ::testing::Test
     VRL_BookmarkList saved() const
     {
         const auto list = VRL_UserBookmarksFile::load(c->filePath());
-        return list ? *list : VRL_BookmarkList{};
+        return list ? *list : VRL_BookmarkList {};
     }
     void select(const Item& item)
     {
         c->outlineView->selectionModel()->setCurrentIndex(c->model()->indexFor(item.get()),
-                                                          QItemSelectionModel::ClearAndSelect |
-                                                              QItemSelectionModel::Rows);
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     Item selected() const { return c->itemAtRow(c->selectedRow()); }
     QString cell(const Item& item, int column) const
@@ -88,8 +87,8 @@ TEST_F(BookmarksWindowFixture, AddingGoesBesideTheSelectionAndSaves)
     // Before the window was ever shown: appended at the top level.
     c->addUserBookmark(bookmark(QStringLiteral("a")));
     ASSERT_TRUE(delegate.userBookmarks());
-    EXPECT_EQ(names(top()), QStringList{QStringLiteral("a")});
-    EXPECT_EQ(names(saved()), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(names(top()), QStringList { QStringLiteral("a") });
+    EXPECT_EQ(names(saved()), QStringList { QStringLiteral("a") });
 
     c->showWindow();
     EXPECT_EQ(c->window()->windowTitle(), QStringLiteral("Bookmarks"));
@@ -106,7 +105,8 @@ TEST_F(BookmarksWindowFixture, AddingGoesBesideTheSelectionAndSaves)
 
     // A collapsed folder selected: right after it, at its level.
     c->addSeparatorButton->click();
-    EXPECT_EQ(names(top()), (QStringList{QStringLiteral("a"), QStringLiteral("Folder"), QStringLiteral("-")}));
+    EXPECT_EQ(
+        names(top()), (QStringList { QStringLiteral("a"), QStringLiteral("Folder"), QStringLiteral("-") }));
     EXPECT_FALSE(top().at(2)->parent());
 
     // An expanded folder selected: its first child.
@@ -114,20 +114,20 @@ TEST_F(BookmarksWindowFixture, AddingGoesBesideTheSelectionAndSaves)
     c->outlineView->expand(c->model()->indexFor(folder.get()));
     c->addUserBookmark(bookmark(QStringLiteral("in1")));
     c->addUserBookmark(bookmark(QStringLiteral("in2"))); // after in1, inside the folder
-    EXPECT_EQ(names(folder->children()), (QStringList{QStringLiteral("in1"), QStringLiteral("in2")}));
+    EXPECT_EQ(names(folder->children()), (QStringList { QStringLiteral("in1"), QStringLiteral("in2") }));
     EXPECT_EQ(folder->children().at(1)->parent(), folder);
     EXPECT_EQ(selected(), folder->children().at(1));
 
     // Every change was written; parents come back from the file.
     const VRL_BookmarkList file = saved();
     ASSERT_EQ(file.size(), 3);
-    EXPECT_EQ(names(file.at(1)->children()), (QStringList{QStringLiteral("in1"), QStringLiteral("in2")}));
+    EXPECT_EQ(names(file.at(1)->children()), (QStringList { QStringLiteral("in1"), QStringLiteral("in2") }));
     EXPECT_EQ(file.at(1)->children().at(0)->parent(), file.at(1));
 
     // Remove takes the selection (a folder with its subtree) and saves.
     select(folder);
     c->removeButton->click();
-    EXPECT_EQ(names(top()), (QStringList{QStringLiteral("a"), QStringLiteral("-")}));
+    EXPECT_EQ(names(top()), (QStringList { QStringLiteral("a"), QStringLiteral("-") }));
     EXPECT_EQ(saved().size(), 2);
 }
 
@@ -163,7 +163,8 @@ TEST_F(BookmarksWindowFixture, ColumnsShowNamesCountsAndPages)
     EXPECT_TRUE(c->outlineView->isFirstColumnSpanned(c->model()->indexFor(sep.get()).row(), {}));
 
     // Renaming stores the name and saves.
-    EXPECT_TRUE(c->model()->setData(c->model()->indexFor(first.get()), QStringLiteral("renamed"), Qt::EditRole));
+    EXPECT_TRUE(
+        c->model()->setData(c->model()->indexFor(first.get()), QStringLiteral("renamed"), Qt::EditRole));
     EXPECT_EQ(first->name(), QStringLiteral("renamed"));
     EXPECT_EQ(saved().at(3)->name(), QStringLiteral("renamed"));
 
@@ -178,7 +179,8 @@ TEST_F(BookmarksWindowFixture, DropsMoveItemsAndKeepTheTreeATree)
 {
     VRL_BookmarkList& list = delegate.ensureUserBookmarks();
     const Item folder = VRL_BookmarksTreeItem::folder(QStringLiteral("F"));
-    const Item a = bookmark(QStringLiteral("a")), b = bookmark(QStringLiteral("b")), d = bookmark(QStringLiteral("d"));
+    const Item a = bookmark(QStringLiteral("a")), b = bookmark(QStringLiteral("b")),
+               d = bookmark(QStringLiteral("d"));
     folder->insertChild(a, 0);
     folder->insertChild(b, 1);
     folder->insertChild(d, 2);
@@ -192,38 +194,40 @@ TEST_F(BookmarksWindowFixture, DropsMoveItemsAndKeepTheTreeATree)
     const auto row = [&](const Item& i) { return c->rowForItem(i.get()); };
 
     // Where a drop may go.
-    EXPECT_TRUE(c->validateDrop({row(loose)}, nullptr));
-    EXPECT_TRUE(c->validateDrop({row(loose)}, folder));
-    EXPECT_FALSE(c->validateDrop({row(loose)}, a));              // onto a bookmark
-    EXPECT_FALSE(c->validateDrop({row(loose)}, sep));            // onto a separator
-    EXPECT_FALSE(c->validateDrop({row(folder)}, folder));        // onto itself
-    EXPECT_FALSE(c->validateDrop({row(folder)}, inner));         // into its own sub-folder
+    EXPECT_TRUE(c->validateDrop({ row(loose) }, nullptr));
+    EXPECT_TRUE(c->validateDrop({ row(loose) }, folder));
+    EXPECT_FALSE(c->validateDrop({ row(loose) }, a)); // onto a bookmark
+    EXPECT_FALSE(c->validateDrop({ row(loose) }, sep)); // onto a separator
+    EXPECT_FALSE(c->validateDrop({ row(folder) }, folder)); // onto itself
+    EXPECT_FALSE(c->validateDrop({ row(folder) }, inner)); // into its own sub-folder
     const long long beeps = plat::Beep::count();
-    EXPECT_FALSE(c->acceptDrop({row(folder)}, inner, 0));
+    EXPECT_FALSE(c->acceptDrop({ row(folder) }, inner, 0));
     EXPECT_EQ(plat::Beep::count(), beeps + 1);
     EXPECT_EQ(inner->numberOfChildren(), 0);
 
     // The first of three to position 2 lands second; onto the folder, last.
-    EXPECT_TRUE(c->acceptDrop({row(a)}, folder, 2));
+    EXPECT_TRUE(c->acceptDrop({ row(a) }, folder, 2));
     EXPECT_EQ(names(folder->children()),
-              (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("Inner")}));
-    EXPECT_TRUE(c->acceptDrop({row(b)}, folder, -1));
+        (QStringList {
+            QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("Inner") }));
+    EXPECT_TRUE(c->acceptDrop({ row(b) }, folder, -1));
     EXPECT_EQ(names(folder->children()),
-              (QStringList{QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("Inner"), QStringLiteral("b")}));
+        (QStringList {
+            QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("Inner"), QStringLiteral("b") }));
 
     // To the top level, and into a folder from the top level.
-    EXPECT_TRUE(c->acceptDrop({row(d)}, nullptr, 0));
+    EXPECT_TRUE(c->acceptDrop({ row(d) }, nullptr, 0));
     EXPECT_EQ(names(top()).first(), QStringLiteral("d"));
     EXPECT_FALSE(d->parent());
-    EXPECT_TRUE(c->acceptDrop({row(loose)}, inner, -1));
+    EXPECT_TRUE(c->acceptDrop({ row(loose) }, inner, -1));
     EXPECT_EQ(loose->parent(), inner);
     const VRL_BookmarkList file = saved();
-    EXPECT_EQ(names(file), (QStringList{QStringLiteral("d"), QStringLiteral("F"), QStringLiteral("-")}));
+    EXPECT_EQ(names(file), (QStringList { QStringLiteral("d"), QStringLiteral("F"), QStringLiteral("-") }));
 
     // The drag data names this outline's rows; other outlines refuse it.
-    std::unique_ptr<QMimeData> data(c->model()->mimeData({c->model()->indexFor(a.get())}));
+    std::unique_ptr<QMimeData> data(c->model()->mimeData({ c->model()->indexFor(a.get()) }));
     EXPECT_GE(row(a), 0);
-    EXPECT_TRUE(c->validateDrop({row(a)}, nullptr));
+    EXPECT_TRUE(c->validateDrop({ row(a) }, nullptr));
     EXPECT_TRUE(c->model()->canDropMimeData(data.get(), Qt::MoveAction, -1, -1, {}));
     VRL_BookmarksOutlineModel other([] { return nullptr; });
     EXPECT_FALSE(other.canDropMimeData(data.get(), Qt::MoveAction, -1, -1, {}));
@@ -275,7 +279,7 @@ TEST_F(BookmarksWindowFixture, KeysAndDoubleClicks)
     // Delete removes the selection.
     select(a);
     key(Qt::Key_Delete);
-    EXPECT_EQ(names(list), (QStringList{QStringLiteral("-"), QStringLiteral("nofile")}));
+    EXPECT_EQ(names(list), (QStringList { QStringLiteral("-"), QStringLiteral("nofile") }));
 }
 
 TEST(BookmarkCells, FramesRulesAndTints)
@@ -301,8 +305,8 @@ TEST(BookmarkCells, FramesRulesAndTints)
     QImage source(4, 4, QImage::Format_ARGB32_Premultiplied);
     source.fill(Qt::transparent);
     source.setPixelColor(1, 1, Qt::red);
-    const QImage tinted =
-        tintedImageWithColor(QPixmap::fromImage(source), QColor::fromRgbF(0.25f, 0.25f, 0.25f)).toImage();
+    const QImage tinted
+        = tintedImageWithColor(QPixmap::fromImage(source), QColor::fromRgbF(0.25f, 0.25f, 0.25f)).toImage();
     EXPECT_EQ(tinted.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(tinted.pixelColor(1, 1).alpha(), 255);
     EXPECT_NEAR(tinted.pixelColor(1, 1).redF(), 0.25, 0.01);

@@ -15,13 +15,19 @@ TEST(FactoryDefaults, TableHas117KeysWithTheirTypes)
         QMetaType::Type type;
     };
     const Case cases[] = {
-        {"ShowWelcomeScreenUponStartup", QMetaType::Bool},  {"DefaultTextBoxFontSize", QMetaType::LongLong},
-        {"PageLabelFontSize", QMetaType::Float},            {"VRL_OCRPrepContrast", QMetaType::LongLong},
-        {"VRL_OCRPrepGamma", QMetaType::Float},             {"ListBackgroundColorTheme", QMetaType::Int},
-        {"VRL_OCRTargetDPIFactor", QMetaType::Int},         {"DefaultTextBoxFontName", QMetaType::QString},
-        {"GridOffset", QMetaType::QString},                 {"CropMarkColor", QMetaType::QColor},
-        {"VRL_OCRActiveLanguages", QMetaType::QVariantList}, {"VRL_ScanAutoDeskew;", QMetaType::Bool},
-        {"registrationMarkPageGap", QMetaType::Float},
+        { "ShowWelcomeScreenUponStartup", QMetaType::Bool },
+        { "DefaultTextBoxFontSize", QMetaType::LongLong },
+        { "PageLabelFontSize", QMetaType::Float },
+        { "VRL_OCRPrepContrast", QMetaType::LongLong },
+        { "VRL_OCRPrepGamma", QMetaType::Float },
+        { "ListBackgroundColorTheme", QMetaType::Int },
+        { "VRL_OCRTargetDPIFactor", QMetaType::Int },
+        { "DefaultTextBoxFontName", QMetaType::QString },
+        { "GridOffset", QMetaType::QString },
+        { "CropMarkColor", QMetaType::QColor },
+        { "VRL_OCRActiveLanguages", QMetaType::QVariantList },
+        { "VRL_ScanAutoDeskew;", QMetaType::Bool },
+        { "registrationMarkPageGap", QMetaType::Float },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(metric.contains(QString::fromLatin1(c.key))) << c.key;
@@ -35,7 +41,8 @@ TEST(FactoryDefaults, TableHas117KeysWithTheirTypes)
     EXPECT_EQ(metric.value(QStringLiteral("ColorBarColor9")).value<QColor>(), QColor::fromRgbF(1, 0.5f, 0));
     EXPECT_EQ(metric.value(QStringLiteral("GrayBarColor11")).value<QColor>(), QColor::fromRgbF(1, 1, 1));
     EXPECT_NEAR(metric.value(QStringLiteral("GridSizeColor")).value<QColor>().alphaF(), 0.76, 0.01);
-    EXPECT_EQ(metric.value(QStringLiteral("VRL_OCRActiveLanguages")).toList(), QVariantList{QStringLiteral("eng")});
+    EXPECT_EQ(metric.value(QStringLiteral("VRL_OCRActiveLanguages")).toList(),
+        QVariantList { QStringLiteral("eng") });
 }
 
 TEST(FactoryDefaults, InchDependentValues)
@@ -46,7 +53,7 @@ TEST(FactoryDefaults, InchDependentValues)
     EXPECT_EQ(metric.value(QStringLiteral("PreferredUnits")).toLongLong(), 2);
     EXPECT_EQ(inches.value(QStringLiteral("GridSize")).toString(), QStringLiteral("{72, 72}"));
     EXPECT_EQ(metric.value(QStringLiteral("GridSize")).toString(), QStringLiteral("{28.346, 28.346}"));
-    for (const char* key : {"GridStepsHorizontal", "GridStepsVertical"}) {
+    for (const char* key : { "GridStepsHorizontal", "GridStepsVertical" }) {
         EXPECT_EQ(inches.value(QString::fromLatin1(key)).toLongLong(), 4) << key;
         EXPECT_EQ(metric.value(QString::fromLatin1(key)).toLongLong(), 2) << key;
     }
@@ -70,18 +77,19 @@ TEST(FactoryDefaults, RegistrationGivesTypedValuesAndStoredValuesWin)
         QLocale locale;
         bool inches;
     };
-    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), true},
-                          {QLocale(QLocale::German, QLocale::Germany), false}};
+    const Case cases[] = { { QLocale(QLocale::English, QLocale::UnitedStates), true },
+        { QLocale(QLocale::German, QLocale::Germany), false } };
     int n = 0;
     for (const Case& c : cases) {
         plat::UserDefaults defaults(dir.filePath(QStringLiteral("d%1.plist").arg(n++)), c.locale);
-        const bool inches = defaults.stringFor(QStringLiteral("AppleMeasurementUnits")) == QLatin1String("Inches");
+        const bool inches
+            = defaults.stringFor(QStringLiteral("AppleMeasurementUnits")) == QLatin1String("Inches");
         EXPECT_EQ(inches, c.inches);
         defaults.registerDefaults(VRL_UserDefaults::registrationDictionary(inches));
         EXPECT_EQ(defaults.integerFor(QStringLiteral("PreferredUnits")), c.inches ? 3 : 2);
         EXPECT_EQ(defaults.integerFor(QStringLiteral("GridStepsVertical")), c.inches ? 4 : 2);
-        EXPECT_EQ(defaults.sizeFor(QStringLiteral("GridSize")),
-                  c.inches ? QSizeF(72, 72) : QSizeF(28.346, 28.346));
+        EXPECT_EQ(
+            defaults.sizeFor(QStringLiteral("GridSize")), c.inches ? QSizeF(72, 72) : QSizeF(28.346, 28.346));
     }
 
     plat::UserDefaults defaults(dir.filePath(QStringLiteral("e.plist")));
@@ -92,7 +100,8 @@ TEST(FactoryDefaults, RegistrationGivesTypedValuesAndStoredValuesWin)
     EXPECT_TRUE(defaults.boolFor(QStringLiteral("VRL_ScanAutoDeskew;")));
     EXPECT_FALSE(defaults.boolFor(QStringLiteral("VRL_HasAgreedToEULA")));
     EXPECT_EQ(defaults.colorFor(QStringLiteral("ColorBarColor2"), Qt::transparent), QColor(Qt::red));
-    EXPECT_EQ(defaults.stringArrayFor(QStringLiteral("VRL_OCRActiveLanguages")), QStringList{QStringLiteral("eng")});
+    EXPECT_EQ(defaults.stringArrayFor(QStringLiteral("VRL_OCRActiveLanguages")),
+        QStringList { QStringLiteral("eng") });
     // A stored value wins; removing it brings the factory value back; the
     // factory table itself is never written to the user's file.
     defaults.setInteger(QStringLiteral("PreferredUnits"), 4);

@@ -54,22 +54,23 @@ struct HandOverFixture : ::testing::Test
         d.setBool(QStringLiteral("VRL_HasAgreedToEULA"), true);
         d.setBool(QStringLiteral("ShowWelcomeScreenUponStartup"), false);
         controller = std::make_unique<plat::DocumentController>();
-        controller->registerDocumentType({QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF Document"),
-                                          {QStringLiteral("pdf")}});
+        controller->registerDocumentType(
+            { QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF Document"), { QStringLiteral("pdf") } });
         controller->setDocumentFactory([](const QString&) { return new PdfDocument; });
         delegate = std::make_unique<VRL_AppDelegate>();
     }
     void TearDown() override
     {
-        for (const char* key : {"AccumulateDocumentsIntoSingleFile", "VRL_FirstRun", "VRL_HasAgreedToEULA",
-                                "ShowWelcomeScreenUponStartup"})
+        for (const char* key : { "AccumulateDocumentsIntoSingleFile", "VRL_FirstRun", "VRL_HasAgreedToEULA",
+                 "ShowWelcomeScreenUponStartup" })
             plat::UserDefaults::standard().remove(QString::fromLatin1(key));
         for (plat::Document* d : controller->documents())
             delete d;
         delegate.reset();
         controller.reset();
         plat::ResponderChain::setApplicationDelegate(nullptr);
-        QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel")).removeRecursively();
+        QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel"))
+            .removeRecursively();
     }
     QString pdf(const QString& name) const
     {
@@ -96,8 +97,8 @@ TEST_F(HandOverFixture, FilesOnTheCommandLineOpenThroughTheControllerAndNothingE
     plat::Application app;
     app.setDelegate(delegate.get());
     app.setSingleInstanceEnabled(false);
-    ASSERT_TRUE(app.launch({QStringLiteral("pdf-varnel"), a, QStringLiteral("file://") + b}));
-    EXPECT_EQ(openNames(), (QStringList{QStringLiteral("a.pdf"), QStringLiteral("b c.pdf")}));
+    ASSERT_TRUE(app.launch({ QStringLiteral("pdf-varnel"), a, QStringLiteral("file://") + b }));
+    EXPECT_EQ(openNames(), (QStringList { QStringLiteral("a.pdf"), QStringLiteral("b c.pdf") }));
 
     // The same file again is brought forward, not opened twice; a file that
     // cannot be read is refused and opens no window.
@@ -111,7 +112,7 @@ TEST_F(HandOverFixture, LaunchingWithoutFilesOpensNoDocument)
     plat::Application app;
     app.setDelegate(delegate.get());
     app.setSingleInstanceEnabled(false);
-    ASSERT_TRUE(app.launch({QStringLiteral("pdf-varnel")}));
+    ASSERT_TRUE(app.launch({ QStringLiteral("pdf-varnel") }));
     EXPECT_TRUE(controller->documents().isEmpty());
 }
 
@@ -122,38 +123,40 @@ TEST_F(HandOverFixture, ALaterStartHandsItsFilesToTheController)
     plat::Application app;
     app.setDelegate(delegate.get());
     app.setInstanceFolder(folder);
-    ASSERT_TRUE(app.launch({QStringLiteral("pdf-varnel")}));
+    ASSERT_TRUE(app.launch({ QStringLiteral("pdf-varnel") }));
 
-    std::atomic<int> handed{-1};
+    std::atomic<int> handed { -1 };
     std::thread second([&] {
         plat::SingleInstance other;
         other.setFolder(folder);
-        handed = other.sendToRunningInstance({a}) ? 1 : 0;
+        handed = other.sendToRunningInstance({ a }) ? 1 : 0;
     });
-    const bool opened = QTest::qWaitFor([&] { return handed != -1 && controller->documents().size() == 1; }, 10000);
+    const bool opened
+        = QTest::qWaitFor([&] { return handed != -1 && controller->documents().size() == 1; }, 10000);
     second.join();
     ASSERT_TRUE(opened);
-    EXPECT_EQ(openNames(), QStringList{QStringLiteral("later.pdf")});
+    EXPECT_EQ(openNames(), QStringList { QStringLiteral("later.pdf") });
 }
 
 TEST_F(HandOverFixture, AccumulatingAppendsToTheDocumentOpenedLast)
 {
     QList<QPair<plat::Document*, QString>> imports;
-    delegate->setFileImporter([&](plat::Document* d, const QString& path) { imports.append({d, path}); });
+    delegate->setFileImporter([&](plat::Document* d, const QString& path) { imports.append({ d, path }); });
     plat::UserDefaults::standard().setBool(QStringLiteral("AccumulateDocumentsIntoSingleFile"), true);
 
     // No document open: an untitled one receives the file.
     const QString a = pdf(QStringLiteral("a.pdf"));
     EXPECT_TRUE(delegate->applicationOpenFile(a));
     ASSERT_EQ(controller->documents().size(), 1);
-    EXPECT_EQ(openNames(), QStringList{QStringLiteral("untitled")});
+    EXPECT_EQ(openNames(), QStringList { QStringLiteral("untitled") });
     ASSERT_EQ(imports.size(), 1);
     EXPECT_EQ(imports.at(0).first, controller->documents().at(0));
     EXPECT_EQ(imports.at(0).second, a);
 
     // Two documents open: the one opened last, whichever window is in front.
     plat::UserDefaults::standard().setBool(QStringLiteral("AccumulateDocumentsIntoSingleFile"), false);
-    plat::Document* second = controller->openDocument(QUrl::fromLocalFile(pdf(QStringLiteral("b.pdf"))), true);
+    plat::Document* second
+        = controller->openDocument(QUrl::fromLocalFile(pdf(QStringLiteral("b.pdf"))), true);
     ASSERT_TRUE(second);
     controller->documents().at(0)->showWindows();
     plat::UserDefaults::standard().setBool(QStringLiteral("AccumulateDocumentsIntoSingleFile"), true);

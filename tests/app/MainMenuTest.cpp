@@ -29,19 +29,19 @@ QString titleOf(QMenuBar* bar, const QStringList& path)
 VRL_MainMenu::Translator german()
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("File"), QStringLiteral("Ablage")},
-        {QStringLiteral("Center (noun)"), QStringLiteral("Mitte")},
-        {QStringLiteral("Center (verb)"), QStringLiteral("Zentrieren")},
-        {QStringLiteral("Zoom In"), QStringLiteral("Vergrößern")},
-        {QStringLiteral("Zoom (View)"), QStringLiteral("Zoom (Ansicht)")},
-        {QStringLiteral("Zoom (Window)"), QStringLiteral("Zoomen")},
-        {QStringLiteral("A4"), QStringLiteral("DIN A4")},
-        {QStringLiteral("A4 (Scaling)"), QStringLiteral("DIN A4 (skaliert)")},
-        {QStringLiteral("\tLeft to Right"), QStringLiteral("\tLinks nach rechts")},
-        {QStringLiteral("  Thumbnails"), QStringLiteral("  Miniaturen")},
-        {QStringLiteral("Highlight Text"), QStringLiteral("Text hervorheben")},
-        {QStringLiteral("Hold down the alt key to scale the page contents along to the new size."),
-         QStringLiteral("Alt gedrückt halten, um den Inhalt mitzuskalieren.")},
+        { QStringLiteral("File"), QStringLiteral("Ablage") },
+        { QStringLiteral("Center (noun)"), QStringLiteral("Mitte") },
+        { QStringLiteral("Center (verb)"), QStringLiteral("Zentrieren") },
+        { QStringLiteral("Zoom In"), QStringLiteral("Vergrößern") },
+        { QStringLiteral("Zoom (View)"), QStringLiteral("Zoom (Ansicht)") },
+        { QStringLiteral("Zoom (Window)"), QStringLiteral("Zoomen") },
+        { QStringLiteral("A4"), QStringLiteral("DIN A4") },
+        { QStringLiteral("A4 (Scaling)"), QStringLiteral("DIN A4 (skaliert)") },
+        { QStringLiteral("\tLeft to Right"), QStringLiteral("\tLinks nach rechts") },
+        { QStringLiteral("  Thumbnails"), QStringLiteral("  Miniaturen") },
+        { QStringLiteral("Highlight Text"), QStringLiteral("Text hervorheben") },
+        { QStringLiteral("Hold down the alt key to scale the page contents along to the new size."),
+            QStringLiteral("Alt gedrückt halten, um den Inhalt mitzuskalieren.") },
     };
     return [](const QString& key) { return table.value(key); };
 }
@@ -53,17 +53,17 @@ TEST(MainMenu, WithoutTranslationsTitlesStayEnglishWithTheirKeyRules)
     std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
     VRL_MainMenu::localizeMenuBarMenus(bar.get(), [](const QString&) { return QString(); });
 
-    EXPECT_EQ(titleOf(bar.get(), {"Tools", "Align", "Center"}), QStringLiteral("Center"));
-    EXPECT_EQ(titleOf(bar.get(), {"Format", "Text", "Center"}), QStringLiteral("Center"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Zoom"}), QStringLiteral("Zoom"));
-    EXPECT_EQ(titleOf(bar.get(), {"Window", "Zoom"}), QStringLiteral("Zoom"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Lists", "Page List"}), QStringLiteral("  Page List"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Lists", "Thumbnails"}), QStringLiteral("  Thumbnails"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Lists", "Search"}), QStringLiteral("  Search"));
-    EXPECT_EQ(titleOf(bar.get(), {"File", "Open…"}), QStringLiteral("Open…"));
+    EXPECT_EQ(titleOf(bar.get(), { "Tools", "Align", "Center" }), QStringLiteral("Center"));
+    EXPECT_EQ(titleOf(bar.get(), { "Format", "Text", "Center" }), QStringLiteral("Center"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Zoom" }), QStringLiteral("Zoom"));
+    EXPECT_EQ(titleOf(bar.get(), { "Window", "Zoom" }), QStringLiteral("Zoom"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Lists", "Page List" }), QStringLiteral("  Page List"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Lists", "Thumbnails" }), QStringLiteral("  Thumbnails"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Lists", "Search" }), QStringLiteral("  Search"));
+    EXPECT_EQ(titleOf(bar.get(), { "File", "Open…" }), QStringLiteral("Open…"));
     EXPECT_EQ(bar->actions().first()->text(), QStringLiteral("PDF Varnel"));
 
-    QMenu* direction = plat::MenuBuilder::findMenu(bar.get(), {"Format", "Text", "Writing Direction"});
+    QMenu* direction = plat::MenuBuilder::findMenu(bar.get(), { "Format", "Text", "Writing Direction" });
     ASSERT_TRUE(direction);
     const QList<QAction*> items = direction->actions();
     ASSERT_EQ(items.size(), 9);
@@ -77,37 +77,38 @@ TEST(MainMenu, TranslationsFollowDisambiguatedPositionalAndSubmenuKeys)
 {
     std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
     // A bookmark the user added before the walk keeps its name.
-    QMenu* bookmarks = plat::MenuBuilder::findMenu(bar.get(), {"Bookmarks"});
+    QMenu* bookmarks = plat::MenuBuilder::findMenu(bar.get(), { "Bookmarks" });
     ASSERT_TRUE(bookmarks);
     EXPECT_EQ(bookmarks->actions().size(), 3);
     bookmarks->addAction(QStringLiteral("Zoom In"));
 
     VRL_MainMenu::localizeMenuBarMenus(bar.get(), german());
 
-    EXPECT_EQ(plat::MenuBuilder::findItem(bar.get(), QStringLiteral("File"))->text(), QStringLiteral("Ablage"));
-    EXPECT_EQ(titleOf(bar.get(), {"Tools", "Align", "Center"}), QStringLiteral("Mitte"));
-    EXPECT_EQ(titleOf(bar.get(), {"Format", "Text", "Center"}), QStringLiteral("Zentrieren"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Zoom"}), QStringLiteral("Zoom (Ansicht)"));
-    EXPECT_EQ(titleOf(bar.get(), {"Window", "Zoom"}), QStringLiteral("Zoomen"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Lists", "Thumbnails"}), QStringLiteral("  Miniaturen"));
-    EXPECT_EQ(titleOf(bar.get(), {"View", "Lists", "Page List"}), QStringLiteral("  Page List"));
+    EXPECT_EQ(
+        plat::MenuBuilder::findItem(bar.get(), QStringLiteral("File"))->text(), QStringLiteral("Ablage"));
+    EXPECT_EQ(titleOf(bar.get(), { "Tools", "Align", "Center" }), QStringLiteral("Mitte"));
+    EXPECT_EQ(titleOf(bar.get(), { "Format", "Text", "Center" }), QStringLiteral("Zentrieren"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Zoom" }), QStringLiteral("Zoom (Ansicht)"));
+    EXPECT_EQ(titleOf(bar.get(), { "Window", "Zoom" }), QStringLiteral("Zoomen"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Lists", "Thumbnails" }), QStringLiteral("  Miniaturen"));
+    EXPECT_EQ(titleOf(bar.get(), { "View", "Lists", "Page List" }), QStringLiteral("  Page List"));
 
-    QMenu* zoom = plat::MenuBuilder::findMenu(bar.get(), {"View", "Zoom"});
+    QMenu* zoom = plat::MenuBuilder::findMenu(bar.get(), { "View", "Zoom" });
     ASSERT_TRUE(zoom);
     EXPECT_EQ(zoom->actions().at(2)->text(), QStringLiteral("Vergrößern"));
     EXPECT_EQ(zoom->actions().at(3)->text(), QStringLiteral("Vergrößern"));
 
-    QMenu* direction = plat::MenuBuilder::findMenu(bar.get(), {"Format", "Text", "Writing Direction"});
+    QMenu* direction = plat::MenuBuilder::findMenu(bar.get(), { "Format", "Text", "Writing Direction" });
     EXPECT_EQ(direction->actions().at(2)->text(), QStringLiteral("\tLinks nach rechts"));
     EXPECT_EQ(direction->actions().at(7)->text(), QStringLiteral("\tLinks nach rechts"));
 
-    EXPECT_EQ(titleOf(bar.get(), {"Tools", "Dynamic Annotations", "Mark Up", "Highlight Text"}),
-              QStringLiteral("Text hervorheben"));
-    EXPECT_EQ(titleOf(bar.get(), {"Tools", "Resize Pages", "A Series", "A4"}), QStringLiteral("DIN A4"));
-    EXPECT_EQ(titleOf(bar.get(), {"Tools", "Resize Pages", "A Series", "A4 (Scaling)"}),
-              QStringLiteral("DIN A4 (skaliert)"));
-    EXPECT_EQ(itemAt(bar.get(), {"Tools", "Resize Pages"})->toolTip(),
-              QStringLiteral("Alt gedrückt halten, um den Inhalt mitzuskalieren."));
+    EXPECT_EQ(titleOf(bar.get(), { "Tools", "Dynamic Annotations", "Mark Up", "Highlight Text" }),
+        QStringLiteral("Text hervorheben"));
+    EXPECT_EQ(titleOf(bar.get(), { "Tools", "Resize Pages", "A Series", "A4" }), QStringLiteral("DIN A4"));
+    EXPECT_EQ(titleOf(bar.get(), { "Tools", "Resize Pages", "A Series", "A4 (Scaling)" }),
+        QStringLiteral("DIN A4 (skaliert)"));
+    EXPECT_EQ(itemAt(bar.get(), { "Tools", "Resize Pages" })->toolTip(),
+        QStringLiteral("Alt gedrückt halten, um den Inhalt mitzuskalieren."));
 
     EXPECT_EQ(bookmarks->actions().at(3)->text(), QStringLiteral("Zoom In"));
 }
@@ -115,11 +116,11 @@ TEST(MainMenu, TranslationsFollowDisambiguatedPositionalAndSubmenuKeys)
 TEST(MainMenu, LeavesOutMacOnlyItemsAndCarriesPaperCodesOnBothTwins)
 {
     std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
-    for (const char* gone : {"Services", "Hide PDF Varnel", "Hide Others", "Show All"})
-        EXPECT_FALSE(itemAt(bar.get(), {"PDF Varnel", gone})) << gone;
-    EXPECT_FALSE(itemAt(bar.get(), {"Format", "Font", "Kern"}));
-    EXPECT_FALSE(itemAt(bar.get(), {"Format", "Font", "Ligature"}));
-    EXPECT_TRUE(itemAt(bar.get(), {"Format", "Font", "Baseline"}));
+    for (const char* gone : { "Services", "Hide PDF Varnel", "Hide Others", "Show All" })
+        EXPECT_FALSE(itemAt(bar.get(), { "PDF Varnel", gone })) << gone;
+    EXPECT_FALSE(itemAt(bar.get(), { "Format", "Font", "Kern" }));
+    EXPECT_FALSE(itemAt(bar.get(), { "Format", "Font", "Ligature" }));
+    EXPECT_TRUE(itemAt(bar.get(), { "Format", "Font", "Baseline" }));
 
     struct Case
     {
@@ -127,21 +128,22 @@ TEST(MainMenu, LeavesOutMacOnlyItemsAndCarriesPaperCodesOnBothTwins)
         const char* paper;
         int code;
     };
-    const Case cases[] = {{"A Series", "A4", 1006},          {"A Series", "4A0", 1000},
-                          {"B Series - Japan", "B12", 3012}, {"North America", "Letter", 4000},
-                          {"ANSI", "E", 5004},               {"Architectural", "E3", 6007},
-                          {"PA Series", "PA10", 7010},       {"RA Series", "SRA3", 8011},
-                          {"Other", "F4", 8002}};
+    const Case cases[]
+        = { { "A Series", "A4", 1006 }, { "A Series", "4A0", 1000 }, { "B Series - Japan", "B12", 3012 },
+              { "North America", "Letter", 4000 }, { "ANSI", "E", 5004 }, { "Architectural", "E3", 6007 },
+              { "PA Series", "PA10", 7010 }, { "RA Series", "SRA3", 8011 }, { "Other", "F4", 8002 } };
     for (const Case& c : cases) {
-        EXPECT_EQ(VRL_MainMenu::paperCode(QString::fromUtf8(c.series), QString::fromUtf8(c.paper)), c.code) << c.paper;
-        QAction* primary = itemAt(bar.get(), {"Tools", "Resize Pages", c.series, c.paper});
-        QAction* twin = itemAt(bar.get(), {"Tools", "Resize Pages", c.series, QString::fromUtf8(c.paper) + " (Scaling)"});
+        EXPECT_EQ(VRL_MainMenu::paperCode(QString::fromUtf8(c.series), QString::fromUtf8(c.paper)), c.code)
+            << c.paper;
+        QAction* primary = itemAt(bar.get(), { "Tools", "Resize Pages", c.series, c.paper });
+        QAction* twin = itemAt(
+            bar.get(), { "Tools", "Resize Pages", c.series, QString::fromUtf8(c.paper) + " (Scaling)" });
         ASSERT_TRUE(primary && twin) << c.paper;
         EXPECT_EQ(plat::MenuItemState::tag(primary), c.code);
         EXPECT_EQ(plat::MenuItemState::tag(twin), c.code);
         EXPECT_EQ(plat::MenuItemState::command(twin), QStringLiteral("resizePages"));
     }
     EXPECT_EQ(VRL_MainMenu::paperCode(QStringLiteral("A Series"), QStringLiteral("Letter")), 0);
-    EXPECT_TRUE(itemAt(bar.get(), {"Tools", "Resize Pages", "Other", "Resize to Crop Box"}));
-    EXPECT_FALSE(itemAt(bar.get(), {"Tools", "Resize Pages", "Other", "Resize to Crop Box (Scaling)"}));
+    EXPECT_TRUE(itemAt(bar.get(), { "Tools", "Resize Pages", "Other", "Resize to Crop Box" }));
+    EXPECT_FALSE(itemAt(bar.get(), { "Tools", "Resize Pages", "Other", "Resize to Crop Box (Scaling)" }));
 }

@@ -40,7 +40,8 @@ public:
 
 QVariantMap entry(const QString& name, const QString& code, const QString& url)
 {
-    return {{QStringLiteral("name"), name}, {QStringLiteral("code"), code}, {QStringLiteral("url"), url}};
+    return { { QStringLiteral("name"), name }, { QStringLiteral("code"), code },
+        { QStringLiteral("url"), url } };
 }
 
 bool writeCatalogue(const QString& path, const QVariantList& entries)
@@ -60,24 +61,26 @@ TEST(OcrLanguages, CatalogueIsLocalizedAndSortedByLocalizedName)
 {
     FakeGerman german;
     QCoreApplication::installTranslator(&german);
-    const QVariantList sorted = VRL_OCRLanguages::localizedAndSorted(
-        {entry(QStringLiteral("English"), QStringLiteral("eng"), {}),
-         entry(QStringLiteral("German"), QStringLiteral("deu"), {}),
-         entry(QStringLiteral("Spanish"), QStringLiteral("spa"), {}),
-         entry(QStringLiteral("Afrikaans"), QStringLiteral("afr"), {})});
+    const QVariantList sorted
+        = VRL_OCRLanguages::localizedAndSorted({ entry(QStringLiteral("English"), QStringLiteral("eng"), {}),
+            entry(QStringLiteral("German"), QStringLiteral("deu"), {}),
+            entry(QStringLiteral("Spanish"), QStringLiteral("spa"), {}),
+            entry(QStringLiteral("Afrikaans"), QStringLiteral("afr"), {}) });
     QCoreApplication::removeTranslator(&german);
     QStringList names;
     for (const QVariant& v : sorted)
         names << v.toMap().value(QStringLiteral("name")).toString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Afrikaans"), QStringLiteral("Deutsch"), QStringLiteral("Englisch"),
-                                  QStringLiteral("Spanisch")}));
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("Afrikaans"), QStringLiteral("Deutsch"), QStringLiteral("Englisch"),
+            QStringLiteral("Spanisch") }));
     EXPECT_EQ(sorted.at(1).toMap().value(QStringLiteral("code")).toString(), QStringLiteral("deu"));
 }
 
 TEST(OcrLanguages, ShippedCatalogueListsDataFilesOverHttps)
 {
     VRL_OCRLanguages languages(nullptr);
-    ASSERT_FALSE(languages.catalogueFile().isEmpty()) << "TesseractLanguages.plist not found among the resources";
+    ASSERT_FALSE(languages.catalogueFile().isEmpty())
+        << "TesseractLanguages.plist not found among the resources";
     const QVariantList list = languages.ocrLanguages();
     EXPECT_GT(list.size(), 100);
     bool hasGerman = false;
@@ -97,20 +100,21 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
 {
     LoopbackHttp server;
     ASSERT_TRUE(server.isListening());
-    const QByteArray good = makeZip({{"deu.traineddata", QByteArray(40000, 'D')},
-                                     {"__MACOSX/._deu.traineddata", "x"}});
-    QByteArray damaged = makeZip({{"fra.traineddata", QByteArray(40000, 'F') + QByteArray::number(12345678)}});
+    const QByteArray good
+        = makeZip({ { "deu.traineddata", QByteArray(40000, 'D') }, { "__MACOSX/._deu.traineddata", "x" } });
+    QByteArray damaged
+        = makeZip({ { "fra.traineddata", QByteArray(40000, 'F') + QByteArray::number(12345678) } });
     for (int i = 40; i < damaged.size() - 30; i += 13)
         damaged[i] = static_cast<char>(damaged[i] ^ 0x33);
-    const QByteArray traversal = makeZip({{"ita.traineddata", "I"}, {"../evil.traineddata", "evil"}});
-    const QByteArray noData = makeZip({{"readme.txt", "nothing for spa"}});
-    server.route("/deu.zip", {200, good});
-    server.route("/fra.zip", {200, damaged});
-    server.route("/ita.zip", {200, traversal});
-    server.route("/spa.zip", {200, noData});
-    server.route("/eng.traineddata", {200, QByteArray(3000, 'E')});
-    server.route("/first.zip", {200, makeZip({{"dup.traineddata", "first"}})});
-    server.route("/second.zip", {200, makeZip({{"dup.traineddata", "second"}})});
+    const QByteArray traversal = makeZip({ { "ita.traineddata", "I" }, { "../evil.traineddata", "evil" } });
+    const QByteArray noData = makeZip({ { "readme.txt", "nothing for spa" } });
+    server.route("/deu.zip", { 200, good });
+    server.route("/fra.zip", { 200, damaged });
+    server.route("/ita.zip", { 200, traversal });
+    server.route("/spa.zip", { 200, noData });
+    server.route("/eng.traineddata", { 200, QByteArray(3000, 'E') });
+    server.route("/first.zip", { 200, makeZip({ { "dup.traineddata", "first" } }) });
+    server.route("/second.zip", { 200, makeZip({ { "dup.traineddata", "second" } }) });
 
     QTemporaryDir dir;
     const QString tessdata = dir.filePath(QStringLiteral("PDF Varnel/tessdata"));
@@ -118,14 +122,14 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
     const QString catalogue = dir.filePath(QStringLiteral("TesseractLanguages.plist"));
     auto url = [&](const char* path) { return server.url(QString::fromLatin1(path)).toString(); };
     ASSERT_TRUE(writeCatalogue(catalogue,
-                               {entry(QStringLiteral("German"), QStringLiteral("deu"), url("/deu.zip")),
-                                entry(QStringLiteral("French"), QStringLiteral("fra"), url("/fra.zip")),
-                                entry(QStringLiteral("Italian"), QStringLiteral("ita"), url("/ita.zip")),
-                                entry(QStringLiteral("Spanish"), QStringLiteral("spa"), url("/spa.zip")),
-                                entry(QStringLiteral("English"), QStringLiteral("eng"), url("/eng.traineddata")),
-                                // Sorted by name, "Zulu-like" comes after "Alpha": its address is used.
-                                entry(QStringLiteral("Zz Later"), QStringLiteral("dup"), url("/second.zip")),
-                                entry(QStringLiteral("Aa Earlier"), QStringLiteral("dup"), url("/first.zip"))}));
+        { entry(QStringLiteral("German"), QStringLiteral("deu"), url("/deu.zip")),
+            entry(QStringLiteral("French"), QStringLiteral("fra"), url("/fra.zip")),
+            entry(QStringLiteral("Italian"), QStringLiteral("ita"), url("/ita.zip")),
+            entry(QStringLiteral("Spanish"), QStringLiteral("spa"), url("/spa.zip")),
+            entry(QStringLiteral("English"), QStringLiteral("eng"), url("/eng.traineddata")),
+            // Sorted by name, "Zulu-like" comes after "Alpha": its address is used.
+            entry(QStringLiteral("Zz Later"), QStringLiteral("dup"), url("/second.zip")),
+            entry(QStringLiteral("Aa Earlier"), QStringLiteral("dup"), url("/first.zip")) }));
 
     int sender = 0;
     VRL_OCRLanguages languages(&sender);
@@ -134,11 +138,11 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
 
     QList<Outcome> outcomes;
     auto& center = plat::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(static_cast<const void*>(nullptr), VRL_OCRLanguageDownloadProgressNotification, &sender,
-                                          [&](const plat::Notification& n) {
-                                              outcomes.append({n.userInfo.value(QStringLiteral("code")).toString(),
-                                                               n.userInfo.value(QStringLiteral("success")).toBool()});
-                                          });
+    const auto token = center.addObserver(static_cast<const void*>(nullptr),
+        VRL_OCRLanguageDownloadProgressNotification, &sender, [&](const plat::Notification& n) {
+            outcomes.append({ n.userInfo.value(QStringLiteral("code")).toString(),
+                n.userInfo.value(QStringLiteral("success")).toBool() });
+        });
     auto waitFor = [&](int count) {
         QDeadlineTimer deadline(20000);
         while (outcomes.size() < count && !deadline.hasExpired())
@@ -152,7 +156,7 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
         return -1;
     };
 
-    for (const char* code : {"deu", "fra", "ita", "spa", "eng", "dup", "none"})
+    for (const char* code : { "deu", "fra", "ita", "spa", "eng", "dup", "none" })
         languages.downloadLanguageWithCode(QString::fromLatin1(code));
     ASSERT_TRUE(waitFor(7));
     center.removeObserver(token);
@@ -177,17 +181,17 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
     // archives was unpacked and nothing escaped the folder; the archive
     // without the data file unpacked what it held.
     EXPECT_EQ(QDir(tessdata).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{QStringLiteral("deu.traineddata"), QStringLiteral("dup.traineddata"),
-                           QStringLiteral("eng.traineddata"), QStringLiteral("readme.txt")}));
+        (QStringList { QStringLiteral("deu.traineddata"), QStringLiteral("dup.traineddata"),
+            QStringLiteral("eng.traineddata"), QStringLiteral("readme.txt") }));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("PDF Varnel/evil.traineddata"))));
 
     // Twice in a row: two downloads, two notifications.
     outcomes.clear();
-    const auto again = center.addObserver(static_cast<const void*>(nullptr), VRL_OCRLanguageDownloadProgressNotification, &sender,
-                                          [&](const plat::Notification& n) {
-                                              outcomes.append({n.userInfo.value(QStringLiteral("code")).toString(),
-                                                               n.userInfo.value(QStringLiteral("success")).toBool()});
-                                          });
+    const auto again = center.addObserver(static_cast<const void*>(nullptr),
+        VRL_OCRLanguageDownloadProgressNotification, &sender, [&](const plat::Notification& n) {
+            outcomes.append({ n.userInfo.value(QStringLiteral("code")).toString(),
+                n.userInfo.value(QStringLiteral("success")).toBool() });
+        });
     languages.downloadLanguageWithCode(QStringLiteral("deu"));
     languages.downloadLanguageWithCode(QStringLiteral("deu"));
     EXPECT_TRUE(waitFor(2));

@@ -67,14 +67,14 @@ TEST(PdfService, InstallsOnceReplacesOnlyItsOwnStaleEntryAndReportsEachOutcome)
     EXPECT_EQ(VRL_PDFService::install(QString(), moved, name), Outcome::NoFolder);
 
     EXPECT_EQ(VRL_PDFService::message(Outcome::CannotCreateFolder),
-              QStringLiteral("Could not create the \"PDF Services\" Services directory"));
+        QStringLiteral("Could not create the \"PDF Services\" Services directory"));
     EXPECT_TRUE(VRL_PDFService::message(Outcome::NoFolder).isEmpty());
 }
 
 TEST(PdfService, QuotesProgramPathsAndNamesSafely)
 {
-    const QString text = VRL_PDFService::entryText(QStringLiteral("/opt/my $app/pdf\"varnel"),
-                                                   QStringLiteral("Name\nExec=evil"));
+    const QString text = VRL_PDFService::entryText(
+        QStringLiteral("/opt/my $app/pdf\"varnel"), QStringLiteral("Name\nExec=evil"));
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/my \\\\$app/pdf\\\\\"varnel\" %F\n")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("\nExec=evil")));

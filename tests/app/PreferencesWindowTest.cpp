@@ -1,12 +1,12 @@
+#include "app/PreferencesWindow.h"
 #include "app/AppDelegate.h"
 #include "app/FactoryDefaults.h"
-#include "app/PreferencesWindow.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/MetricsTextField.h"
 
 #include "platform/notify/NotificationCenter.h"
-#include "platform/stubs/Services.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/stubs/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +40,11 @@ QString takeAlertText()
 
 struct PreferencesFixture : ::testing::Test
 {
-    const QStringList keys{QStringLiteral("PreferredUnits"),
-                           QStringLiteral("ListBackgroundColorTheme"),
-                           QStringLiteral("FinishingMarksLineWidth"),
-                           QStringLiteral("ShowLeftSideListsWhenOpeningDocument"),
-                           QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument"),
-                           QStringLiteral("AutoHideToolbarInFullscreenMode"),
-                           QStringLiteral("AccumulateDocumentsIntoSingleFile"),
-                           VRL_AutomaticUpdateChecksKey};
+    const QStringList keys { QStringLiteral("PreferredUnits"), QStringLiteral("ListBackgroundColorTheme"),
+        QStringLiteral("FinishingMarksLineWidth"), QStringLiteral("ShowLeftSideListsWhenOpeningDocument"),
+        QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument"),
+        QStringLiteral("AutoHideToolbarInFullscreenMode"),
+        QStringLiteral("AccumulateDocumentsIntoSingleFile"), VRL_AutomaticUpdateChecksKey };
     void SetUp() override
     {
         VRL_UserDefaults::setupUserDefaults();
@@ -85,7 +82,7 @@ TEST_F(PreferencesFixture, ControlsShowTheirSettingsAndWriteTheirKeys)
     EXPECT_FALSE(controller.accumulateDocumentsIntoSingleFileCheckBox->isChecked()); // no factory value
     EXPECT_EQ(controller.listsColorThemePopup->currentIndex(), 0);
     EXPECT_EQ(controller.measurementUnitsPopupMenu->currentIndex(),
-              int(defaults().integerFor(QStringLiteral("PreferredUnits"))));
+        int(defaults().integerFor(QStringLiteral("PreferredUnits"))));
     EXPECT_EQ(controller.finishingMarksLineWidthTextField->value().toDouble(), 2.0);
 
     // Each check box writes its own key, and only that key.
@@ -94,11 +91,14 @@ TEST_F(PreferencesFixture, ControlsShowTheirSettingsAndWriteTheirKeys)
         QCheckBox* box;
         QString key;
     } boxes[] = {
-        {controller.showLeftSideListsCheckBox, QStringLiteral("ShowLeftSideListsWhenOpeningDocument")},
-        {controller.neverShowRightSideListsCheckBox, QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument")},
-        {controller.autoHideToolbarInFullscreenModeCheckBox, QStringLiteral("AutoHideToolbarInFullscreenMode")},
-        {controller.accumulateDocumentsIntoSingleFileCheckBox, QStringLiteral("AccumulateDocumentsIntoSingleFile")},
-        {controller.checkForUpdatesCheckBox, VRL_AutomaticUpdateChecksKey},
+        { controller.showLeftSideListsCheckBox, QStringLiteral("ShowLeftSideListsWhenOpeningDocument") },
+        { controller.neverShowRightSideListsCheckBox,
+            QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument") },
+        { controller.autoHideToolbarInFullscreenModeCheckBox,
+            QStringLiteral("AutoHideToolbarInFullscreenMode") },
+        { controller.accumulateDocumentsIntoSingleFileCheckBox,
+            QStringLiteral("AccumulateDocumentsIntoSingleFile") },
+        { controller.checkForUpdatesCheckBox, VRL_AutomaticUpdateChecksKey },
     };
     for (const auto& b : boxes) {
         const bool before = defaults().boolFor(b.key);
@@ -135,11 +135,11 @@ TEST_F(PreferencesFixture, ChoosingAUnitSwitchesTheFormatterAndPostsOnce)
     int posted = 0;
     const void* sender = nullptr;
     int observer = 0;
-    plat::NotificationCenter::defaultCenter().addObserver(&observer, TQDefaultUnitsChanged, nullptr,
-                                                          [&](const plat::Notification& n) {
-                                                              ++posted;
-                                                              sender = n.sender;
-                                                          });
+    plat::NotificationCenter::defaultCenter().addObserver(
+        &observer, TQDefaultUnitsChanged, nullptr, [&](const plat::Notification& n) {
+            ++posted;
+            sender = n.sender;
+        });
     auto* popup = controller.measurementUnitsPopupMenu;
     popup->setCurrentIndex(TQUnitMillimeters);
     emit popup->activated(TQUnitMillimeters);

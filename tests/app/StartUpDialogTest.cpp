@@ -1,9 +1,9 @@
+#include "app/StartUpDialog.h"
 #include "app/AppDelegate.h"
 #include "app/FactoryDefaults.h"
-#include "app/StartUpDialog.h"
 
-#include "platform/stubs/Services.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/stubs/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ void pump()
 
 struct StartUpFixture : ::testing::Test
 {
-    const QStringList keys{QStringLiteral("VRL_FirstRun"), QStringLiteral("VRL_HasAgreedToEULA"),
-                           QStringLiteral("VRL_ShowAskAutoUpdateDialog"),
-                           QStringLiteral("ShowWelcomeScreenUponStartup"), VRL_AutomaticUpdateChecksKey};
+    const QStringList keys { QStringLiteral("VRL_FirstRun"), QStringLiteral("VRL_HasAgreedToEULA"),
+        QStringLiteral("VRL_ShowAskAutoUpdateDialog"), QStringLiteral("ShowWelcomeScreenUponStartup"),
+        VRL_AutomaticUpdateChecksKey };
     QStringList calls;
 
     void SetUp() override
@@ -46,13 +46,12 @@ struct StartUpFixture : ::testing::Test
         for (const QString& k : keys)
             defaults().remove(k);
         plat::SoftwareUpdater::shared().setAutomaticChecksSetting(
-            {[] { return defaults().boolFor(VRL_AutomaticUpdateChecksKey); },
-             [](bool on) { defaults().setBool(VRL_AutomaticUpdateChecksKey, on); }});
+            { [] { return defaults().boolFor(VRL_AutomaticUpdateChecksKey); },
+                [](bool on) { defaults().setBool(VRL_AutomaticUpdateChecksKey, on); } });
         TQStartUpDialogController::setAnimationMilliseconds(0);
-        TQStartUpDialogController::setActions({[this] { calls << QStringLiteral("open"); },
-                                               [this] { calls << QStringLiteral("help"); },
-                                               [this] { calls << QStringLiteral("tutorials"); },
-                                               [this] { calls << QStringLiteral("quit"); }});
+        TQStartUpDialogController::setActions({ [this] { calls << QStringLiteral("open"); },
+            [this] { calls << QStringLiteral("help"); }, [this] { calls << QStringLiteral("tutorials"); },
+            [this] { calls << QStringLiteral("quit"); } });
     }
     void TearDown() override
     {
@@ -117,7 +116,7 @@ TEST_F(StartUpFixture, FirstRunWalksAgreementUpdateQuestionAndWelcome)
     // controller goes away with its window.
     d->openOnlineHelpButton->click();
     d->showVideoTutorialsButton->click();
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("help"), QStringLiteral("tutorials")}));
+    EXPECT_EQ(calls, (QStringList { QStringLiteral("help"), QStringLiteral("tutorials") }));
     QPointer<QDialog> window = d->window();
     d->bottomRightButton->click();
     EXPECT_EQ(d->currentPage(), Page::End);
@@ -160,7 +159,7 @@ TEST_F(StartUpFixture, FirstPageAfterTheAgreement)
     EXPECT_TRUE(plat::SoftwareUpdater::shared().automaticallyChecksForUpdates());
     EXPECT_EQ(d->currentPage(), Page::Welcome);
     d->openDocumentButton->click(); // opens the panel and ends
-    EXPECT_EQ(calls, QStringList{QStringLiteral("open")});
+    EXPECT_EQ(calls, QStringList { QStringLiteral("open") });
     pump();
     EXPECT_TRUE(d.isNull());
 
@@ -192,5 +191,5 @@ TEST_F(StartUpFixture, DisagreeStoresNoAndQuitsThroughTheNormalPath)
     EXPECT_TRUE(calls.isEmpty()); // nothing quits before the alert is dismissed
     box->buttons().first()->click();
     pump();
-    EXPECT_EQ(calls, QStringList{QStringLiteral("quit")});
+    EXPECT_EQ(calls, QStringList { QStringLiteral("quit") });
 }

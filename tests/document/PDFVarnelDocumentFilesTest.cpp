@@ -49,7 +49,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 int qpdfCheck(const QString& path)
 {
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     if (!qpdf.waitForFinished(60000))
         return -1;
     return qpdf.exitCode();
@@ -72,7 +72,8 @@ TEST_F(DocumentFilesTest, OpensPdfAsProgramDocumentAndDelegate)
 {
     PDFVarnelDocument doc;
     plat::Error error;
-    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error)) << error.toString().toStdString();
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), kPdf, &error))
+        << error.toString().toStdString();
     auto pdf = doc.sourcePDFDocument();
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->pageCount(), 3);
@@ -101,12 +102,12 @@ TEST_F(DocumentFilesTest, UnreadableFilesAndOtherTypesGiveErrors)
         QString type;
     };
     const Case cases[] = {
-        {text, kPdf},
-        {empty, kPdf},
-        {truncated, kPdf},
-        {dir.filePath(QStringLiteral("missing.pdf")), kPdf},
-        {dir.path(), kPdf},
-        {source, QStringLiteral("com.ostrelle.vrldoc")},
+        { text, kPdf },
+        { empty, kPdf },
+        { truncated, kPdf },
+        { dir.filePath(QStringLiteral("missing.pdf")), kPdf },
+        { dir.path(), kPdf },
+        { source, QStringLiteral("com.ostrelle.vrldoc") },
     };
     for (const Case& c : cases) {
         PDFVarnelDocument doc;
@@ -132,16 +133,15 @@ TEST_F(DocumentFilesTest, SaveWritesACheckedPdfRendersExternallyAndReopens)
     // The flag is on while the layer writes, and off again afterwards.
     std::vector<bool> externalDuringWrite;
     auto& nc = plat::NotificationCenter::defaultCenter();
-    const auto token = nc.addObserver(static_cast<const void*>(nullptr), plat::PDFNotification::DidBeginWrite, nullptr,
-                                      [&](const plat::Notification&) {
-                                          externalDuringWrite.push_back(doc.renderTargetIsExternal());
-                                      });
+    const auto token
+        = nc.addObserver(static_cast<const void*>(nullptr), plat::PDFNotification::DidBeginWrite, nullptr,
+            [&](const plat::Notification&) { externalDuringWrite.push_back(doc.renderTargetIsExternal()); });
     bool done = false, ok = false;
     doc.saveToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("saved copy.pdf"))), kPdf,
-                  plat::Document::SaveOperation::SaveAs, [&](bool result) {
-                      done = true;
-                      ok = result;
-                  });
+        plat::Document::SaveOperation::SaveAs, [&](bool result) {
+            done = true;
+            ok = result;
+        });
     nc.removeObserver(token);
     ASSERT_TRUE(done);
     ASSERT_TRUE(ok);
@@ -169,12 +169,13 @@ TEST_F(DocumentFilesTest, FailedWriteIsAnErrorAndRestoresTheFlag)
         QString type;
     };
     const Case cases[] = {
-        {dir.filePath(QStringLiteral("no such folder/out.pdf")), kPdf},
-        {dir.filePath(QStringLiteral("out.pdfd")), QStringLiteral("com.ostrelle.vrldoc")},
+        { dir.filePath(QStringLiteral("no such folder/out.pdf")), kPdf },
+        { dir.filePath(QStringLiteral("out.pdfd")), QStringLiteral("com.ostrelle.vrldoc") },
     };
     for (const Case& c : cases) {
         plat::Error writeError;
-        EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(c.path), c.type, &writeError)) << c.path.toStdString();
+        EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(c.path), c.type, &writeError))
+            << c.path.toStdString();
         EXPECT_EQ(writeError.domain, QStringLiteral("PDF Varnel"));
         EXPECT_EQ(writeError.localizedDescription, QStringLiteral("Failed to save document."));
         EXPECT_FALSE(doc.renderTargetIsExternal());
@@ -183,7 +184,8 @@ TEST_F(DocumentFilesTest, FailedWriteIsAnErrorAndRestoresTheFlag)
     // A document with no PDF reports failure too.
     PDFVarnelDocument untitled;
     plat::Error untitledError;
-    EXPECT_FALSE(untitled.writeToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("u.pdf"))), kPdf, &untitledError));
+    EXPECT_FALSE(untitled.writeToUrl(
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("u.pdf"))), kPdf, &untitledError));
     EXPECT_FALSE(untitledError.isNull());
 }
 
@@ -213,11 +215,11 @@ TEST_F(DocumentFilesTest, WindowShowsTheDocumentInThePageView)
     PDFVarnelDocument untitled;
     untitled.makeWindowControllers();
     ASSERT_EQ(untitled.windowControllers().size(), 1);
-    auto* untitledView =
-        qobject_cast<plat::PDFView*>(qobject_cast<QMainWindow*>(untitled.windowControllers().front()->window())
-                                         ->centralWidget());
+    auto* untitledView = qobject_cast<plat::PDFView*>(
+        qobject_cast<QMainWindow*>(untitled.windowControllers().front()->window())->centralWidget());
     ASSERT_TRUE(untitledView && untitled.sourcePDFDocument());
-    EXPECT_EQ(untitledView->document(), std::static_pointer_cast<plat::PDFDocument>(untitled.sourcePDFDocument()));
+    EXPECT_EQ(
+        untitledView->document(), std::static_pointer_cast<plat::PDFDocument>(untitled.sourcePDFDocument()));
     EXPECT_EQ(untitled.sourcePDFDocument()->pageCount(), 0);
 }
 
@@ -233,7 +235,8 @@ TEST_F(DocumentFilesTest, LockedPdfOpensAndTheViewAsksForThePassword)
     }
     PDFVarnelDocument doc;
     plat::Error error;
-    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(locked), kPdf, &error)) << error.toString().toStdString();
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(locked), kPdf, &error))
+        << error.toString().toStdString();
     ASSERT_TRUE(doc.sourcePDFDocument()->isLocked());
     // Saving a locked document fails rather than writing an unusable copy.
     EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("copy.pdf"))), kPdf, &error));
@@ -248,4 +251,4 @@ TEST_F(DocumentFilesTest, LockedPdfOpensAndTheViewAsksForThePassword)
     EXPECT_EQ(doc.sourcePDFDocument()->pageCount(), 3);
 }
 
-}  // namespace
+} // namespace

@@ -72,7 +72,7 @@ public:
         canvas.painter().fillRect(rect, Qt::blue);
     }
     QRectF bounds() const override { return rect; }
-    void setStrokeStyle(unsigned) override {}
+    void setStrokeStyle(unsigned) override { }
     QString name;
     QRectF rect;
 };
@@ -80,7 +80,8 @@ public:
 class TempDefaults
 {
 public:
-    TempDefaults() : defaults(dir.filePath(QStringLiteral("prefs.plist")))
+    TempDefaults()
+        : defaults(dir.filePath(QStringLiteral("prefs.plist")))
     {
         defaults.registerDefaults(VRL_UserDefaults::registrationDictionary(true));
     }
@@ -88,7 +89,7 @@ public:
     plat::UserDefaults defaults;
 };
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(ArchivedObject)
 Q_DECLARE_METATYPE(ArchivedRecord)
@@ -98,15 +99,14 @@ namespace {
 QByteArray archiveOfRecords(const QMap<int, ArchivedRecord>& records)
 {
     static const bool registered = [] {
-        plat::KeyedArchiver::registerEncoder(QMetaType::fromType<ArchivedObject>(), {"VRL_RecordObject", "NSObject"},
-                                             [](const QVariant& v, plat::KeyedArchiver& c) {
-                                                 const auto o = v.value<ArchivedObject>();
-                                                 c.encodeObject(o.name, QStringLiteral("name"));
-                                                 c.encodeRect(o.bounds, QStringLiteral("bounds"));
-                                             });
-        plat::KeyedArchiver::registerEncoder(
-            QMetaType::fromType<ArchivedRecord>(), {"VRL_ExtraPDFPagePersistence", "NSObject"},
-            [](const QVariant& v, plat::KeyedArchiver& c) {
+        plat::KeyedArchiver::registerEncoder(QMetaType::fromType<ArchivedObject>(),
+            { "VRL_RecordObject", "NSObject" }, [](const QVariant& v, plat::KeyedArchiver& c) {
+                const auto o = v.value<ArchivedObject>();
+                c.encodeObject(o.name, QStringLiteral("name"));
+                c.encodeRect(o.bounds, QStringLiteral("bounds"));
+            });
+        plat::KeyedArchiver::registerEncoder(QMetaType::fromType<ArchivedRecord>(),
+            { "VRL_ExtraPDFPagePersistence", "NSObject" }, [](const QVariant& v, plat::KeyedArchiver& c) {
                 const auto r = v.value<ArchivedRecord>();
                 if (r.sourceName.isValid())
                     c.encodeObject(r.sourceName, QStringLiteral("sourceName"));
@@ -115,23 +115,25 @@ QByteArray archiveOfRecords(const QMap<int, ArchivedRecord>& records)
                 if (r.pageObjects.isValid())
                     c.encodeObject(r.pageObjects, QStringLiteral("pageObjects"));
             });
-        VRL_PageObject::registerArchivedClass(QStringLiteral("VRL_RecordObject"), [](plat::KeyedUnarchiver& c) {
-            auto o = std::make_shared<RecordObject>();
-            o->name = c.decodeString(QStringLiteral("name"));
-            o->rect = c.decodeRect(QStringLiteral("bounds"));
-            return o;
-        });
+        VRL_PageObject::registerArchivedClass(
+            QStringLiteral("VRL_RecordObject"), [](plat::KeyedUnarchiver& c) {
+                auto o = std::make_shared<RecordObject>();
+                o->name = c.decodeString(QStringLiteral("name"));
+                o->rect = c.decodeRect(QStringLiteral("bounds"));
+                return o;
+            });
         return true;
     }();
     Q_UNUSED(registered);
     plat::KeyedArchiver archiver;
     for (auto it = records.cbegin(); it != records.cend(); ++it)
-        archiver.encodeObject(QVariant::fromValue(it.value()), VRL_ExtraPDFPagePersistence::keyForPageIndex(it.key()));
+        archiver.encodeObject(
+            QVariant::fromValue(it.value()), VRL_ExtraPDFPagePersistence::keyForPageIndex(it.key()));
     archiver.encodeInt64(3, QStringLiteral("saveCount"));
     return archiver.archivedData().bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PDFVarnelDocument, SettingsFromTheFactoryDefaults)
 {
@@ -163,9 +165,9 @@ TEST(PDFVarnelDocument, SettingsFromTheFactoryDefaults)
     EXPECT_NE(doc.sessionID(), other.sessionID());
 
     // Stored values win; the fill switch reads as a whole number.
-    for (const char* key : {"TopLeftRegistrationMark", "TopRightRegistrationMark", "RightTopRegistrationMark",
-                            "RightBottomRegistrationMark", "BottomRightRegistrationMark", "BottomLeftRegistrationMark",
-                            "LeftBottomRegistrationMark", "LeftTopRegistrationMark"})
+    for (const char* key : { "TopLeftRegistrationMark", "TopRightRegistrationMark",
+             "RightTopRegistrationMark", "RightBottomRegistrationMark", "BottomRightRegistrationMark",
+             "BottomLeftRegistrationMark", "LeftBottomRegistrationMark", "LeftTopRegistrationMark" })
         d.defaults.setBool(QString::fromLatin1(key), false);
     d.defaults.setDouble(QStringLiteral("RegistrationMarkFillInnerCircle"), 0.5);
     d.defaults.setBool(QStringLiteral("TopCenterRegistrationMark"), true);
@@ -259,8 +261,8 @@ TEST(PDFVarnelDocument, DelegateOfItsPDF)
     static int run = 0;
     const QString kind = QStringLiteral("PDFAnnotationTestKind%1").arg(++run);
     EXPECT_EQ(doc->classForAnnotationClass(kind), kind);
-    plat::Engine::registerAnnotationClass(QStringLiteral("VRL_") + kind,
-                                          [] { return std::make_shared<plat::PDFAnnotationSquare>(); });
+    plat::Engine::registerAnnotationClass(
+        QStringLiteral("VRL_") + kind, [] { return std::make_shared<plat::PDFAnnotationSquare>(); });
     EXPECT_EQ(doc->classForAnnotationClass(kind), QStringLiteral("VRL_") + kind);
     // The button widget maps to the class for this system where it exists.
     const QString button = doc->classForAnnotationClass(QStringLiteral("PDFAnnotationButtonWidget"));
@@ -287,14 +289,14 @@ TEST(PDFVarnelDocument, PageRecordsOfAPackage)
     }
     const QString label1 = pdf->varnelPageAtIndex(1)->label();
 
-    ArchivedRecord first{QStringLiteral("Intro"), QStringLiteral("$sourceName $currentPageNumber"),
-                         QVariantList{QVariant::fromValue(ArchivedObject{QStringLiteral("box"), QRectF(10, 20, 30, 40)}),
-                                      QVariant::fromValue(ArchivedObject{QStringLiteral("two"), QRectF(1, 2, 3, 4)})}};
-    ArchivedRecord third{QStringLiteral("Appendix"), QVariant(), QVariant()};
-    ArchivedRecord beyond{QStringLiteral("Nowhere"), QVariant(), QVariant()};
+    ArchivedRecord first { QStringLiteral("Intro"), QStringLiteral("$sourceName $currentPageNumber"),
+        QVariantList { QVariant::fromValue(ArchivedObject { QStringLiteral("box"), QRectF(10, 20, 30, 40) }),
+            QVariant::fromValue(ArchivedObject { QStringLiteral("two"), QRectF(1, 2, 3, 4) }) } };
+    ArchivedRecord third { QStringLiteral("Appendix"), QVariant(), QVariant() };
+    ArchivedRecord beyond { QStringLiteral("Nowhere"), QVariant(), QVariant() };
     // An object of a class the records may not hold is not decoded.
-    ArchivedRecord hostile{QVariant(), QVariant(), QVariantList{QVariant::fromValue(QColor(Qt::red))}};
-    const QByteArray data = archiveOfRecords({{0, first}, {2, third}, {3, beyond}, {7, hostile}});
+    ArchivedRecord hostile { QVariant(), QVariant(), QVariantList { QVariant::fromValue(QColor(Qt::red)) } };
+    const QByteArray data = archiveOfRecords({ { 0, first }, { 2, third }, { 3, beyond }, { 7, hostile } });
     ASSERT_FALSE(data.isEmpty());
 
     plat::KeyedUnarchiver unarchiver(data, VRL_ExtraPDFPagePersistence::allowedClasses());
@@ -313,7 +315,7 @@ TEST(PDFVarnelDocument, PageRecordsOfAPackage)
     EXPECT_EQ(pdf->varnelPageAtIndex(1)->label(), label1);
     auto p2 = pdf->varnelPageAtIndex(2);
     EXPECT_EQ(p2->sourceName(), QStringLiteral("Appendix"));
-    EXPECT_TRUE(p2->label().isNull());  // a record without a label leaves none
+    EXPECT_TRUE(p2->label().isNull()); // a record without a label leaves none
     EXPECT_TRUE(p2->hasPageObjectList());
     EXPECT_TRUE(p2->pageObjects().isEmpty());
 
@@ -331,7 +333,7 @@ TEST(PDFVarnelDocument, PageRecordsOfAPackage)
     QString error;
     ASSERT_TRUE(pdf->writeToFile(out, {}, &error)) << error.toStdString();
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), out });
     ASSERT_TRUE(qpdf.waitForFinished(60000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
     auto reopened = VRL_PDFDocument::fromFile(out);

@@ -39,7 +39,7 @@ QStringList titles(const QMenu* menu)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(AssistantPDFView, ContextMenuStartsWithGoToPage)
 {
@@ -58,9 +58,9 @@ TEST(AssistantPDFView, ContextMenuStartsWithGoToPage)
     ASSERT_NE(items[0]->menu(), nullptr);
     EXPECT_EQ(items[0]->menu()->title(), QStringLiteral("Go to Page:"));
     EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(plat::MenuItemState::command(items[2]), QStringLiteral("copy"));  // then the page view's items
+    EXPECT_EQ(plat::MenuItemState::command(items[2]), QStringLiteral("copy")); // then the page view's items
     QMenu* pages = items[0]->menu();
-    EXPECT_EQ(titles(pages), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(titles(pages), (QStringList { "1", "2", "3" }));
     for (QAction* a : pages->actions())
         EXPECT_TRUE(a->shortcut().isEmpty());
 
@@ -73,7 +73,7 @@ TEST(AssistantPDFView, ContextMenuStartsWithGoToPage)
     doc->removePageAtIndex(2);
     view.layoutDocumentView();
     menu.reset(view.menuForEvent(QPointF(10, 10)));
-    EXPECT_EQ(titles(menu->actions()[0]->menu()), (QStringList{"1", "2"}));
+    EXPECT_EQ(titles(menu->actions()[0]->menu()), (QStringList { "1", "2" }));
     QAction stray(QStringLiteral("7"));
     view.goToPageNumberAction(&stray);
     stray.setText(QStringLiteral("two"));

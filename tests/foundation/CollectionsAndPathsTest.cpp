@@ -32,7 +32,8 @@ void touch(const QString& path)
 
 TEST(Collections, DeepCopyAndInsertion)
 {
-    QList<std::shared_ptr<Item>> items = { std::make_shared<Item>(Item { "a" }), std::make_shared<Item>(Item { "b" }) };
+    QList<std::shared_ptr<Item>> items
+        = { std::make_shared<Item>(Item { "a" }), std::make_shared<Item>(Item { "b" }) };
     const auto copy = TQ_deepCopy(items);
     ASSERT_EQ(copy.size(), 2);
     EXPECT_NE(copy[0].get(), items[0].get());
@@ -49,7 +50,8 @@ TEST(Collections, DeepCopyAndInsertion)
 
 TEST(Collections, DuplicatedNumbersAndKeys)
 {
-    struct Case {
+    struct Case
+    {
         QVariantList list;
         bool result;
     } cases[] = {
@@ -64,7 +66,8 @@ TEST(Collections, DuplicatedNumbersAndKeys)
         { { "a", "a" }, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TQ_containsOnlyDuplicatedNumbers(c.list), c.result) << QVariant(c.list).toString().toStdString();
+        EXPECT_EQ(TQ_containsOnlyDuplicatedNumbers(c.list), c.result)
+            << QVariant(c.list).toString().toStdString();
     EXPECT_TRUE(TQ_containsOnlyDuplicatedNumbers(QList<int> { 4, 2, 2, 4 }));
 
     const QVariantMap map = { { "Gamma", 1 }, { "size", 2 } };
@@ -132,8 +135,8 @@ TEST(BezierPath, InnerShadowStaysInside)
         box.addRect(10, 10, 40, 40);
         fillWithInnerShadow(&p, box, TQShadow { QPointF(0, 0), 6, QColor(0, 0, 0, 166) });
     }
-    EXPECT_EQ(image.pixelColor(5, 30), QColor(Qt::white));   // outside: untouched
-    EXPECT_LT(image.pixelColor(11, 30).lightness(), 200);     // at the edge: dark
+    EXPECT_EQ(image.pixelColor(5, 30), QColor(Qt::white)); // outside: untouched
+    EXPECT_LT(image.pixelColor(11, 30).lightness(), 200); // at the edge: dark
     EXPECT_GT(image.pixelColor(30, 30).lightness(), image.pixelColor(11, 30).lightness() + 50);
 }
 
@@ -153,8 +156,9 @@ TEST(FileManager, ExpandsDroppedFolders)
     touch(root + "/f2");
 
     const QStringList expanded = TQ_pathsToFilePaths({ root + "/drop" });
-    EXPECT_EQ(expanded, (QStringList { root + "/drop/a.pdf", root + "/drop/doc.rtfd", root + "/drop/sub/.c.pdf",
-                            root + "/drop/sub/b.pdf" }));
+    EXPECT_EQ(expanded,
+        (QStringList { root + "/drop/a.pdf", root + "/drop/doc.rtfd", root + "/drop/sub/.c.pdf",
+            root + "/drop/sub/b.pdf" }));
     EXPECT_EQ(TQPathsToFilePaths({ root + "/f1", root + "/f2", root + "/missing" }),
         (QStringList { root + "/missing", root + "/f2", root + "/f1" }));
     EXPECT_EQ(TQ_pathsToFilePaths({ root + "/drop/doc.rtfd" }), QStringList { root + "/drop/doc.rtfd" });

@@ -36,7 +36,8 @@ TEST(Utilities, CurrentDocumentIsTheDocumentOfTheMainWindow)
 
     QTemporaryDir tmp;
     auto controller = std::make_unique<plat::DocumentController>();
-    controller->registerDocumentType({QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF"), {QStringLiteral("pdf")}});
+    controller->registerDocumentType(
+        { QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF"), { QStringLiteral("pdf") } });
     controller->setDocumentFactory([](const QString&) { return new PlainDocument; });
     EXPECT_EQ(Utilities::currentDocument(), nullptr); // no document window
 
@@ -58,7 +59,7 @@ TEST(Utilities, CurrentDocumentIsTheDocumentOfTheMainWindow)
     EXPECT_EQ(Utilities::currentDocument(), b);
 
     // Off the main thread the answer is none, never a race on the controller.
-    std::atomic<plat::Document*> seen{a};
+    std::atomic<plat::Document*> seen { a };
     std::unique_ptr<QThread> thread(QThread::create([&] { seen = Utilities::currentDocument(); }));
     thread->start();
     thread->wait();

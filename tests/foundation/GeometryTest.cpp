@@ -1,5 +1,5 @@
-#include "foundation/FileContent.h"
 #include "foundation/Geometry.h"
+#include "foundation/FileContent.h"
 #include "foundation/Utilities.h"
 
 #include "Printers.h"
@@ -56,7 +56,8 @@ TEST(Utilities, CongruentSize)
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::Landscape), a4Landscape);
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4Landscape, Utilities::Portrait), a4);
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::AsGiven), a4);
-    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, 7), a4); // square reference: nothing to match
+    EXPECT_EQ(
+        Utilities::congruentSizeForOriginalSize(square, a4, 7), a4); // square reference: nothing to match
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4Landscape, square, 1), square);
     EXPECT_TRUE(Utilities::isSquareSize(QSizeF(10, 10.00005)));
     EXPECT_FALSE(Utilities::isSquareSize(QSizeF(10, 10.001)));

@@ -32,21 +32,19 @@ TEST(Units, FactorsAndShortNames)
 
 TEST(Units, PrecisionFormat)
 {
-    struct Case {
+    struct Case
+    {
         std::uint64_t precision, fixed;
         double value;
         const char* format;
     } cases[] = {
-        { 3, 0, 0.25, "%1.2f" },
-        { 3, 0, 7.5, "%1.1f" },
-        { 3, 0, 2.0001, "%1.0f" },     // written as .000
-        { 3, 0, 2.9999, "%1.0f" },     // rounds up to 1.000
-        { 3, 0, 1.0 / 3.0, "%1.3f" },
-        { 3, 0, -0.25, "%1.2f" },      // sign does not matter
-        { 9, 0, 1.0 / 3.0, "%1.6f" },  // capped at 6
-        { 3, 1, 0.25, "%1.3f" },       // fixed
-        { 3, 1, 1.0, "%1.0f" },        // a zero fraction never gets decimals
-        { 9, 1, 0.5, "%1.9f" },        // fixed is not capped at 6
+        { 3, 0, 0.25, "%1.2f" }, { 3, 0, 7.5, "%1.1f" }, { 3, 0, 2.0001, "%1.0f" }, // written as .000
+        { 3, 0, 2.9999, "%1.0f" }, // rounds up to 1.000
+        { 3, 0, 1.0 / 3.0, "%1.3f" }, { 3, 0, -0.25, "%1.2f" }, // sign does not matter
+        { 9, 0, 1.0 / 3.0, "%1.6f" }, // capped at 6
+        { 3, 1, 0.25, "%1.3f" }, // fixed
+        { 3, 1, 1.0, "%1.0f" }, // a zero fraction never gets decimals
+        { 9, 1, 0.5, "%1.9f" }, // fixed is not capped at 6
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQPrecisionFormat(c.precision, c.fixed, c.value), QLatin1String(c.format)) << c.value;
@@ -54,7 +52,8 @@ TEST(Units, PrecisionFormat)
 
 TEST(MetricsFormatter, WritesValues)
 {
-    struct Case {
+    struct Case
+    {
         TQUnitType unit;
         std::uint64_t precision, fixed;
         QVariant value;
@@ -72,7 +71,7 @@ TEST(MetricsFormatter, WritesValues)
         { TQUnitInches, 3, 1, 18.0, "0.250 in" },
         { TQUnitInches, 3, 1, 72.0, "1 in" },
         { TQUnitPoints, 3, 0, QStringLiteral("12.5"), "12.5 pt" }, // a string stands for its number
-        { 9, 3, 0, 5.0, "5 ??" },                                  // unknown unit: factor 1
+        { 9, 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
         { TQUnitPoints, 3, 0, QVariant(), "" },
         { TQUnitPoints, 3, 0, QVariant(QPointF(1, 2)), "" },
     };
@@ -99,7 +98,8 @@ TEST(MetricsFormatter, CommaLocaleRoundTrip)
 
 TEST(MetricsFormatter, ReadsCommittedText)
 {
-    struct Case {
+    struct Case
+    {
         TQUnitType unit;
         const char* text;
         double points;
@@ -161,7 +161,8 @@ TEST(MetricsFormatter, ChecksKeystrokes)
 {
     const QString invalidUnit = QStringLiteral("Invalid Unit Type");
     const QString noNumber = QStringLiteral("String has to start with a number");
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool valid;
         std::optional<QString> replacement;

@@ -23,9 +23,18 @@ public:
     std::shared_ptr<QPPushbackManualClock> clock;
     std::vector<Delivery> deliveries;
 
-    Q_INVOKABLE void takeText(const QString& text) { deliveries.push_back({ clock ? clock->now() : 0, text }); }
-    Q_INVOKABLE void takeNumber(int n) { deliveries.push_back({ clock ? clock->now() : 0, QString::number(n) }); }
-    Q_INVOKABLE void focus(QObject* object) { deliveries.push_back({ clock ? clock->now() : 0, object->objectName() }); }
+    Q_INVOKABLE void takeText(const QString& text)
+    {
+        deliveries.push_back({ clock ? clock->now() : 0, text });
+    }
+    Q_INVOKABLE void takeNumber(int n)
+    {
+        deliveries.push_back({ clock ? clock->now() : 0, QString::number(n) });
+    }
+    Q_INVOKABLE void focus(QObject* object)
+    {
+        deliveries.push_back({ clock ? clock->now() : 0, object->objectName() });
+    }
 };
 
 struct Fixture
@@ -47,7 +56,8 @@ TEST(PushbackMessenger, BurstDeliversOnceAfterThePause)
     Fixture f;
     for (double t : { 0.0, 0.3, 0.6 }) {
         f.clock->advanceTo(t);
-        EXPECT_EQ(f.messenger->performSelector("takeText", QString::number(t)), QPPushbackMessenger::Result::Pushed);
+        EXPECT_EQ(f.messenger->performSelector("takeText", QString::number(t)),
+            QPPushbackMessenger::Result::Pushed);
     }
     f.clock->advanceTo(1.59);
     EXPECT_TRUE(f.receiver.deliveries.empty());
@@ -87,8 +97,8 @@ TEST(PushbackMessenger, MaximumPushTimeLetsMessagesThrough)
     f.clock->advanceTo(10);
     // The pushes up to 2.0 s replace one another; from then on each is delivered
     // one second after it was pushed.
-    std::vector<std::pair<double, QString>> expected = { { 3.0, "4" }, { 3.5, "5" }, { 4.0, "6" }, { 4.5, "7" },
-        { 5.0, "8" }, { 5.5, "9" } };
+    std::vector<std::pair<double, QString>> expected
+        = { { 3.0, "4" }, { 3.5, "5" }, { 4.0, "6" }, { 4.5, "7" }, { 5.0, "8" }, { 5.5, "9" } };
     ASSERT_EQ(f.receiver.deliveries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_DOUBLE_EQ(f.receiver.deliveries[i].time, expected[i].first) << i;

@@ -44,8 +44,8 @@ TEST(SegmentedControls, ToolbarCell)
 {
     const QRectF frame(0, 0, 40, 24);
     const QPainterPath single = VRL_ToolbarSegmentedCell::wellShape(0, 1, frame);
-    EXPECT_TRUE(single.contains(QPointF(39.9, 0.1)));  // square on the right
-    EXPECT_FALSE(single.contains(QPointF(0.1, 0.1)));  // rounded on the left
+    EXPECT_TRUE(single.contains(QPointF(39.9, 0.1))); // square on the right
+    EXPECT_FALSE(single.contains(QPointF(0.1, 0.1))); // rounded on the left
     const QPainterPath last = VRL_ToolbarSegmentedCell::wellShape(2, 3, frame);
     EXPECT_TRUE(last.contains(QPointF(0.1, 0.1)));
     EXPECT_FALSE(last.contains(QPointF(39.9, 0.1)));

@@ -1,5 +1,5 @@
-#include "foundation/AnchoredButtonBar.h"
 #include "foundation/SplitViews.h"
+#include "foundation/AnchoredButtonBar.h"
 
 #include "Printers.h"
 
@@ -58,7 +58,8 @@ TEST(AnchoredButtonBar, HeightsPresetsAndClassWideLook)
     EXPECT_TRUE(bar.isResizable());
     EXPECT_TRUE(bar.isAtBottom());
     bar.resize(120, 40);
-    struct Case {
+    struct Case
+    {
         bool small, atBottom;
         int height;
     } cases[] = { { true, true, 15 }, { false, true, 23 }, { true, false, 16 }, { false, false, 24 } };
@@ -219,8 +220,8 @@ TEST(AnchoredButtonBar, HandleDragsTheDivider)
     const double before = t.split.positionOfDivider(0);
     const QPoint start(int(bar->resizeHandleRect().center().x()), 10);
     QTest::mousePress(bar, Qt::LeftButton, {}, start);
-    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(50, 0)), bar->mapToGlobal(QPointF(start - QPoint(50, 0))),
-        Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(50, 0)),
+        bar->mapToGlobal(QPointF(start - QPoint(50, 0))), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, start - QPoint(50, 0));
     EXPECT_NEAR(t.split.positionOfDivider(0), before - 50, 2);

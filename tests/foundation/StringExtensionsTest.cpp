@@ -1,5 +1,5 @@
-#include "foundation/RegularExpressions.h"
 #include "foundation/StringExtensions.h"
+#include "foundation/RegularExpressions.h"
 
 #include "Printers.h"
 
@@ -11,22 +11,24 @@
 
 TEST(Numerals, Roman)
 {
-    const std::pair<std::int64_t, const char*> written[] = { { 1, "i" }, { 4, "iv" }, { 9, "ix" }, { 14, "xiv" },
-        { 40, "xl" }, { 90, "xc" }, { 400, "cd" }, { 1999, "mcmxcix" }, { 4000, "mmmm" }, { 0, "" }, { -5, "" } };
+    const std::pair<std::int64_t, const char*> written[]
+        = { { 1, "i" }, { 4, "iv" }, { 9, "ix" }, { 14, "xiv" }, { 40, "xl" }, { 90, "xc" }, { 400, "cd" },
+              { 1999, "mcmxcix" }, { 4000, "mmmm" }, { 0, "" }, { -5, "" } };
     for (const auto& [n, text] : written)
         EXPECT_EQ(TQ_romanNumeralForInteger(n), QLatin1String(text)) << n;
     EXPECT_TRUE(TQ_romanNumeralForInteger(std::numeric_limits<std::int64_t>::max()).isEmpty());
 
-    const std::pair<const char*, std::int64_t> read[] = { { "MCMXCIX", 1999 }, { "mcmxcix", 1999 }, { "iiii", 4 },
-        { "im", 999 }, { "xix", 19 }, { "", 0 }, { "x1", TQNotANumeral }, { "abc", TQNotANumeral } };
+    const std::pair<const char*, std::int64_t> read[]
+        = { { "MCMXCIX", 1999 }, { "mcmxcix", 1999 }, { "iiii", 4 }, { "im", 999 }, { "xix", 19 }, { "", 0 },
+              { "x1", TQNotANumeral }, { "abc", TQNotANumeral } };
     for (const auto& [text, n] : read)
         EXPECT_EQ(TQ_integerForRomanNumeral(QString::fromUtf8(text)), n) << text;
 }
 
 TEST(Numerals, Alphabetic)
 {
-    const std::pair<std::int64_t, const char*> written[] = { { 0, "a" }, { 25, "z" }, { 26, "aa" }, { 27, "ab" },
-        { 51, "az" }, { 52, "ba" }, { 701, "zz" }, { 702, "aaa" }, { -1, "" } };
+    const std::pair<std::int64_t, const char*> written[] = { { 0, "a" }, { 25, "z" }, { 26, "aa" },
+        { 27, "ab" }, { 51, "az" }, { 52, "ba" }, { 701, "zz" }, { 702, "aaa" }, { -1, "" } };
     for (const auto& [n, text] : written)
         EXPECT_EQ(TQ_alphabeticNumeralForInteger(n), QLatin1String(text)) << n;
 
@@ -78,7 +80,9 @@ TEST(Strings, UUID)
 {
     const QString a = TQ_UUIDString(), b = TQ_UUIDString();
     EXPECT_NE(a, b);
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(a).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(a)
+                    .hasMatch());
 }
 
 TEST(RegularExpressions, EscapingAndCaptures)
@@ -90,7 +94,8 @@ TEST(RegularExpressions, EscapingAndCaptures)
     EXPECT_EQ(stringByEscapingRegexOperators("a.b"), "a\\.b");
     EXPECT_EQ(stringByEscapingRegexOperators("a\\b/c"), "a\\\\b\\/c");
     const QString all = QStringLiteral("\\*?+[](){}^$|./");
-    EXPECT_EQ(rangeOfRegularExpressionWithPattern(all, stringByEscapingRegexOperators(all)), TQMakeRange(0, all.size()));
+    EXPECT_EQ(rangeOfRegularExpressionWithPattern(all, stringByEscapingRegexOperators(all)),
+        TQMakeRange(0, all.size()));
 
     EXPECT_EQ(captureCount("(a)(b(c))"), 3u);
     EXPECT_EQ(captureCount("(?:a)b"), 0u);
@@ -99,8 +104,8 @@ TEST(RegularExpressions, EscapingAndCaptures)
 
 TEST(RegularExpressions, ReplacementAndRanges)
 {
-    EXPECT_EQ(stringByReplacingOccurrencesOfRegularExpressionWithPattern("Chapter 12, chapter 3", "chapter (\\d+)",
-                  TQRegexCaseInsensitive, "§$1"),
+    EXPECT_EQ(stringByReplacingOccurrencesOfRegularExpressionWithPattern(
+                  "Chapter 12, chapter 3", "chapter (\\d+)", TQRegexCaseInsensitive, "§$1"),
         QString::fromUtf8("§12, §3"));
     EXPECT_EQ(stringByReplacingOccurrencesOfRegularExpressionWithPattern("a.b", "\\.", "\\$"), "a$b");
     EXPECT_EQ(stringByReplacingOccurrencesOfRegularExpressionWithPattern("abc", "[", "x"), std::nullopt);
@@ -111,7 +116,8 @@ TEST(RegularExpressions, ReplacementAndRanges)
     EXPECT_EQ(rangeOfRegularExpression(text, two), TQMakeRange(4, 3));
     EXPECT_EQ(rangeOfRegularExpression(text, two, TQMakeRange(5, 12)), TQMakeRange(14, 3));
     EXPECT_EQ(rangeOfRegularExpression(text, two, TQMakeRange(5, 9)).location, TQNotFound);
-    EXPECT_EQ(rangeOfRegularExpression(text, two, TQMatchingAnchored, TQMakeRange(0, 17)).location, TQNotFound);
+    EXPECT_EQ(
+        rangeOfRegularExpression(text, two, TQMatchingAnchored, TQMakeRange(0, 17)).location, TQNotFound);
     EXPECT_EQ(rangeOfRegularExpression(text, two, TQMatchingAnchored, TQMakeRange(4, 13)), TQMakeRange(4, 3));
     // A range beyond the text and a bad pattern both give not found.
     EXPECT_EQ(rangeOfRegularExpression(text, two, TQMakeRange(10, 50)), TQRange {});
@@ -124,7 +130,8 @@ TEST(RegularExpressions, ReplacementAndRanges)
     EXPECT_EQ(match->ranges.size(), 3);
     EXPECT_FALSE(match->ranges[2].found());
     int count = 0;
-    groups.forEachMatch("ab1", TQMakeRange(0, 3), 0, [&](const TQRegularExpression::Match&) { return ++count < 10; });
+    groups.forEachMatch(
+        "ab1", TQMakeRange(0, 3), 0, [&](const TQRegularExpression::Match&) { return ++count < 10; });
     EXPECT_EQ(count, 2);
 }
 

@@ -18,7 +18,7 @@ TEST(TextMeasurement, SizesOfText)
     const QFontMetricsF metrics(font);
     const QSizeF one = TQ_sizeForWidth(QStringLiteral("Hello"), 1000, FLT_MAX, &font);
     EXPECT_NEAR(one.width(), metrics.horizontalAdvance(QStringLiteral("Hello")), 1.0); // no padding
-    EXPECT_NEAR(one.height(), metrics.height(), 1.5);                                  // one line
+    EXPECT_NEAR(one.height(), metrics.height(), 1.5); // one line
 
     const QString words = QStringLiteral("one two three four five six seven eight nine ten");
     const QSizeF narrow = TQ_sizeForWidth(words, 60, FLT_MAX, &font);
@@ -28,7 +28,8 @@ TEST(TextMeasurement, SizesOfText)
     const QSizeF clipped = TQ_sizeForWidth(words, 60, float(2.5 * one.height()), &font);
     EXPECT_NEAR(clipped.height(), 2 * one.height(), 2.0);
 
-    EXPECT_EQ(TQ_sizeForWidth(QStringLiteral("x"), 100, 100, static_cast<const QFont*>(nullptr)), QSizeF(0, 0));
+    EXPECT_EQ(
+        TQ_sizeForWidth(QStringLiteral("x"), 100, 100, static_cast<const QFont*>(nullptr)), QSizeF(0, 0));
 
     QTextDocument doc;
     doc.setDefaultFont(font);

@@ -52,7 +52,10 @@ public:
     {
         return QStringLiteral("%1/%2").arg(column).arg(row);
     }
-    std::optional<bool> tableViewShouldSelectRow(QTableView*, int row) override { return selectable || row != 1; }
+    std::optional<bool> tableViewShouldSelectRow(QTableView*, int row) override
+    {
+        return selectable || row != 1;
+    }
 };
 
 } // namespace
@@ -216,8 +219,8 @@ TEST(PixelLines, PlacedOnThePixelGrid)
     {
         QPainter p(&image);
         const QRectF r(0, 0, 10, 10);
-        TQDrawPixelLine(p, Qt::black, 0, 0, r, true, true);  // top row
-        TQDrawPixelLine(p, Qt::red, 0, 1, r, true, false);   // bottom row, shortened
+        TQDrawPixelLine(p, Qt::black, 0, 0, r, true, true); // top row
+        TQDrawPixelLine(p, Qt::red, 0, 1, r, true, false); // bottom row, shortened
         TQDrawPixelLine(p, Qt::blue, 3, 0, r, false, false); // column 3
         TQDrawPixelLine(p, Qt::green, 0, 2, r, false, true); // right column
     }

@@ -3,9 +3,9 @@
 // opacity, and the per-kind and border edits.
 #include "AnnotationTestSupport.h"
 
+#include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
-#include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationStamp.h"
 #include "platform/base/SystemInfo.h"
@@ -28,7 +28,8 @@ QRectF redisplayRect(const Recorder& r)
 }
 
 // One common property: how to read it, the setter, and a value it does not have.
-struct PropertyCase {
+struct PropertyCase
+{
     const char* name;
     std::function<QVariant(PDFAnnotation&)> get;
     std::function<void(PDFAnnotation&)> setNew;
@@ -38,31 +39,31 @@ struct PropertyCase {
 std::vector<PropertyCase> propertyCases()
 {
     return {
-        {"bounds", [](PDFAnnotation& a) { return QVariant(a.bounds()); },
-         [](PDFAnnotation& a) { undoableSetBounds(a, QRectF(10, 20, 30, 40)); },
-         [](PDFAnnotation& a) { undoableSetBounds(a, a.bounds()); }},
-        {"color", [](PDFAnnotation& a) { return QVariant(a.color().name()); },
-         [](PDFAnnotation& a) { undoableSetColor(a, QColor(0, 0, 255)); },
-         [](PDFAnnotation& a) { undoableSetColor(a, a.color()); }},
-        {"contents", [](PDFAnnotation& a) { return QVariant(a.contents()); },
-         [](PDFAnnotation& a) { undoableSetContents(a, QStringLiteral("new text")); },
-         [](PDFAnnotation& a) { undoableSetContents(a, a.contents()); }},
-        {"shouldPrint", [](PDFAnnotation& a) { return QVariant(a.shouldPrint()); },
-         [](PDFAnnotation& a) { undoableSetShouldPrint(a, !a.shouldPrint()); },
-         [](PDFAnnotation& a) { undoableSetShouldPrint(a, a.shouldPrint()); }},
-        {"shouldDisplay", [](PDFAnnotation& a) { return QVariant(a.shouldDisplay()); },
-         [](PDFAnnotation& a) { undoableSetShouldDisplay(a, !a.shouldDisplay()); },
-         [](PDFAnnotation& a) { undoableSetShouldDisplay(a, a.shouldDisplay()); }},
-        {"border", [](PDFAnnotation& a) { return QVariant(a.border() ? a.border()->lineWidth() : -1.0); },
-         [](PDFAnnotation& a) { undoableSetBorder(a, plat::PDFBorder(0, 7)); },
-         [](PDFAnnotation& a) { undoableSetBorder(a, a.border()); }},
-        {"userName", [](PDFAnnotation& a) { return QVariant(a.userName()); },
-         [](PDFAnnotation& a) { undoableSetUserName(a, QStringLiteral("Someone Else")); },
-         [](PDFAnnotation& a) { undoableSetUserName(a, a.userName()); }},
+        { "bounds", [](PDFAnnotation& a) { return QVariant(a.bounds()); },
+            [](PDFAnnotation& a) { undoableSetBounds(a, QRectF(10, 20, 30, 40)); },
+            [](PDFAnnotation& a) { undoableSetBounds(a, a.bounds()); } },
+        { "color", [](PDFAnnotation& a) { return QVariant(a.color().name()); },
+            [](PDFAnnotation& a) { undoableSetColor(a, QColor(0, 0, 255)); },
+            [](PDFAnnotation& a) { undoableSetColor(a, a.color()); } },
+        { "contents", [](PDFAnnotation& a) { return QVariant(a.contents()); },
+            [](PDFAnnotation& a) { undoableSetContents(a, QStringLiteral("new text")); },
+            [](PDFAnnotation& a) { undoableSetContents(a, a.contents()); } },
+        { "shouldPrint", [](PDFAnnotation& a) { return QVariant(a.shouldPrint()); },
+            [](PDFAnnotation& a) { undoableSetShouldPrint(a, !a.shouldPrint()); },
+            [](PDFAnnotation& a) { undoableSetShouldPrint(a, a.shouldPrint()); } },
+        { "shouldDisplay", [](PDFAnnotation& a) { return QVariant(a.shouldDisplay()); },
+            [](PDFAnnotation& a) { undoableSetShouldDisplay(a, !a.shouldDisplay()); },
+            [](PDFAnnotation& a) { undoableSetShouldDisplay(a, a.shouldDisplay()); } },
+        { "border", [](PDFAnnotation& a) { return QVariant(a.border() ? a.border()->lineWidth() : -1.0); },
+            [](PDFAnnotation& a) { undoableSetBorder(a, plat::PDFBorder(0, 7)); },
+            [](PDFAnnotation& a) { undoableSetBorder(a, a.border()); } },
+        { "userName", [](PDFAnnotation& a) { return QVariant(a.userName()); },
+            [](PDFAnnotation& a) { undoableSetUserName(a, QStringLiteral("Someone Else")); },
+            [](PDFAnnotation& a) { undoableSetUserName(a, a.userName()); } },
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST(AnnotationSetters, EachPropertyFollowsThePattern)
 {
@@ -176,7 +177,8 @@ TEST(AnnotationSetters, EditsRegisterWithTheOwningDocument)
 TEST(AnnotationRedraw, MarginsByRuleScaleAndBorder)
 {
     Document doc;
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::shared_ptr<PDFAnnotation> annotation;
         std::optional<double> border;
@@ -185,14 +187,20 @@ TEST(AnnotationRedraw, MarginsByRuleScaleAndBorder)
     };
     auto plain = std::make_shared<plat::PDFAnnotationSquare>(QRectF(100, 100, 50, 20));
     const std::vector<Case> cases = {
-        {"layer class, no border, scale 2", plain, std::nullopt, 2, 4.5},
-        {"layer class, border 5, scale 2", plain, 5.0, 2, 6.5},
-        {"square (rule A), border 3, scale 2", std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)), 3.0, 2, 5.5},
-        {"square (rule A), no border", std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)), std::nullopt, 2, 4.5},
-        {"note (rule B), no border", std::make_shared<VRL_PDFAnnotationText>(QRectF(100, 100, 50, 20)), std::nullopt, 2, 3.5},
-        {"ink (plain rule), no border", std::make_shared<VRL_PDFAnnotationInk>(QRectF(100, 100, 50, 20)), std::nullopt, 2, 4.5},
-        {"no canvas: scale 0 counts as 1", std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)), 3.0, 0, 9},
-        {"stamp, border 3, scale 2", std::make_shared<VRL_AnnotationStamp>(QRectF(100, 100, 50, 20)), 3.0, 2, 5.5},
+        { "layer class, no border, scale 2", plain, std::nullopt, 2, 4.5 },
+        { "layer class, border 5, scale 2", plain, 5.0, 2, 6.5 },
+        { "square (rule A), border 3, scale 2",
+            std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)), 3.0, 2, 5.5 },
+        { "square (rule A), no border", std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)),
+            std::nullopt, 2, 4.5 },
+        { "note (rule B), no border", std::make_shared<VRL_PDFAnnotationText>(QRectF(100, 100, 50, 20)),
+            std::nullopt, 2, 3.5 },
+        { "ink (plain rule), no border", std::make_shared<VRL_PDFAnnotationInk>(QRectF(100, 100, 50, 20)),
+            std::nullopt, 2, 4.5 },
+        { "no canvas: scale 0 counts as 1",
+            std::make_shared<VRL_PDFAnnotationSquare>(QRectF(100, 100, 50, 20)), 3.0, 0, 9 },
+        { "stamp, border 3, scale 2", std::make_shared<VRL_AnnotationStamp>(QRectF(100, 100, 50, 20)), 3.0, 2,
+            5.5 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,11 +384,12 @@ TEST(AnnotationKinds, PerKindSettersAndConversions)
     Stamping off(false, false);
     Document doc;
     auto field = doc.add<VRL_PDFAnnotationTextWidget>(QRectF(10, 10, 100, 20));
-    struct Rotation {
+    struct Rotation
+    {
         double in;
         int out;
     };
-    for (const Rotation r : {Rotation{89.9, 89}, Rotation{-45.5, -45}, Rotation{180, 180}}) {
+    for (const Rotation r : { Rotation { 89.9, 89 }, Rotation { -45.5, -45 }, Rotation { 180, 180 } }) {
         doc.edit([&] { undoableSetRotation(*field, r.in); });
         EXPECT_EQ(field->rotation(), r.out) << r.in;
     }
@@ -390,8 +399,8 @@ TEST(AnnotationKinds, PerKindSettersAndConversions)
     auto choice = doc.add<VRL_PDFAnnotationChoiceWidget>(QRectF(10, 40, 100, 20));
     doc.edit([&] { undoableSetChoiceWidgetBackgroundColor(*choice, QColor(0, 200, 0)); });
     EXPECT_EQ(choice->color().name(), QStringLiteral("#00c800"));
-    doc.edit([&] { undoableSetChoiceWidgetChoices(*choice, {QStringLiteral("a"), QStringLiteral("b")}); });
-    EXPECT_EQ(choice->choices(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    doc.edit([&] { undoableSetChoiceWidgetChoices(*choice, { QStringLiteral("a"), QStringLiteral("b") }); });
+    EXPECT_EQ(choice->choices(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     doc.delegate.undo.undo();
     EXPECT_TRUE(choice->choices().isEmpty());
 
@@ -399,22 +408,24 @@ TEST(AnnotationKinds, PerKindSettersAndConversions)
     doc.edit([&] { undoableSetIconType(*note, plat::PDFIconHelp); });
     EXPECT_EQ(note->iconType(), int(plat::PDFIconHelp));
 
-    const auto points = quadrilateralPointsFromBoundsArray({QRectF(10, 20, 30, 5)}, QPointF(10, 20));
-    EXPECT_EQ(points, (std::vector<QPointF>{{0, 5}, {30, 5}, {0, 0}, {30, 0}}));
+    const auto points = quadrilateralPointsFromBoundsArray({ QRectF(10, 20, 30, 5) }, QPointF(10, 20));
+    EXPECT_EQ(points, (std::vector<QPointF> { { 0, 5 }, { 30, 5 }, { 0, 0 }, { 30, 0 } }));
     // Relative to the origin of the mark-up's bounds (the layer may have fitted them).
     auto markup = doc.add<VRL_PDFAnnotationMarkup>(QRectF(10, 20, 30, 5));
-    markup->setQuadrilateralPoints(quadrilateralPointsFromBoundsArray({QRectF(10, 20, 30, 5)}, markup->bounds().topLeft()));
+    markup->setQuadrilateralPoints(
+        quadrilateralPointsFromBoundsArray({ QRectF(10, 20, 30, 5) }, markup->bounds().topLeft()));
     const auto rects = boundsArrayFromQuadrilateralPoints(*markup);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_NEAR(rects[0].x(), 10, 1e-3);
     EXPECT_NEAR(rects[0].y(), 20, 1e-3);
     EXPECT_NEAR(rects[0].width(), 30, 1e-3);
     EXPECT_NEAR(rects[0].height(), 5, 1e-3);
-    struct Group {
+    struct Group
+    {
         size_t points;
         size_t rects;
     };
-    for (const Group g : {Group{8, 2}, Group{6, 1}, Group{3, 0}}) {
+    for (const Group g : { Group { 8, 2 }, Group { 6, 1 }, Group { 3, 0 } }) {
         std::vector<QPointF> many;
         for (size_t i = 0; i < g.points; ++i)
             many.push_back(points[i % 4]);
@@ -443,8 +454,8 @@ TEST(AnnotationKinds, BorderEditsRedrawWithoutAnnouncing)
     EXPECT_EQ(VRL_annotationFromVariant(rec.last(kRedisplay)->object()), square);
 
     doc.edit([&] { undoableSetBorderStyle(*square, plat::PDFBorder::Dashed); });
-    doc.edit([&] { undoableSetBorderDashPattern(*square, {3, 2}); });
-    EXPECT_EQ(square->border()->dashPattern(), (QList<double>{3, 2}));
+    doc.edit([&] { undoableSetBorderDashPattern(*square, { 3, 2 }); });
+    EXPECT_EQ(square->border()->dashPattern(), (QList<double> { 3, 2 }));
     doc.delegate.undo.undo();
     doc.delegate.undo.undo();
     doc.delegate.undo.undo();
@@ -464,7 +475,8 @@ TEST(AnnotationKinds, EveryKindSetterUndoesAndRedoes)
 {
     Stamping off(false, false);
     Document doc(2);
-    struct KindCase {
+    struct KindCase
+    {
         const char* name;
         std::shared_ptr<PDFAnnotation> annotation;
         std::function<QVariant(PDFAnnotation&)> get;
@@ -478,19 +490,25 @@ TEST(AnnotationKinds, EveryKindSetterUndoesAndRedoes)
     auto markup = doc.add<VRL_PDFAnnotationMarkup>(QRectF(10, 150, 100, 12));
     auto link = doc.add<VRL_PDFAnnotationLink>(QRectF(10, 170, 100, 12));
     auto square = doc.add<VRL_PDFAnnotationSquare>(QRectF(10, 190, 40, 40));
-    auto button = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(10, 240, 80, 20), int(PDFWidgetPushButtonControl));
+    auto button
+        = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(10, 240, 80, 20), int(PDFWidgetPushButtonControl));
     auto choice = doc.add<VRL_PDFAnnotationChoiceWidget>(QRectF(10, 270, 80, 20));
     const QFont serif(QStringLiteral("Times"), 15);
     const PDFDestination second(doc.page(1));
     const auto as = [](auto&& f) { return f; };
-#define KIND(obj, T, getter, setter, value)                                                                     \
-    KindCase{#obj " " #setter, obj, as([](PDFAnnotation& a) { return QVariant::fromValue(static_cast<T&>(a).getter()); }), \
-             [=](PDFAnnotation& a) { setter(static_cast<T&>(a), value); }}
+#define KIND(obj, T, getter, setter, value)                                                                  \
+    KindCase                                                                                                 \
+    {                                                                                                        \
+#obj " " #setter, obj,                                                                               \
+            as([](PDFAnnotation& a) { return QVariant::fromValue(static_cast<T&>(a).getter()); }),           \
+            [=](PDFAnnotation & a) { setter(static_cast<T&>(a), value); }                                    \
+    }
     const std::vector<KindCase> cases = {
         KIND(freeText, PDFAnnotationFreeText, font().family, undoableSetFont, serif),
         KIND(freeText, PDFAnnotationFreeText, alignment, undoableSetAlignment, int(PDFTextAlignmentCenter)),
         KIND(field, PDFAnnotationTextWidget, stringValue, undoableSetStringValue, QStringLiteral("typed")),
-        KIND(field, PDFAnnotationTextWidget, backgroundColor().name, undoableSetBackgroundColor, QColor(0, 0, 255)),
+        KIND(field, PDFAnnotationTextWidget, backgroundColor().name, undoableSetBackgroundColor,
+            QColor(0, 0, 255)),
         KIND(field, PDFAnnotationTextWidget, font().pointSizeF, undoableSetTextWidgetFont, serif),
         KIND(field, PDFAnnotationTextWidget, maximumLength, undoableSetMaximumLength, 12),
         KIND(field, PDFAnnotationTextWidget, fieldName, undoableSetFieldName, QStringLiteral("renamed")),
@@ -501,17 +519,25 @@ TEST(AnnotationKinds, EveryKindSetterUndoesAndRedoes)
         KIND(link, PDFAnnotationLink, url, undoableSetURL, QUrl(QStringLiteral("https://example.org/x"))),
         KIND(link, PDFAnnotationLink, destination().page().get, undoableSetDestination, second),
         KIND(square, PDFAnnotationShape, interiorColor().name, undoableSetInteriorColor, QColor(9, 9, 9)),
-        KIND(button, PDFAnnotationButtonWidget, controlType, undoableSetButtonWidgetType, int(PDFWidgetCheckBoxControl)),
+        KIND(button, PDFAnnotationButtonWidget, controlType, undoableSetButtonWidgetType,
+            int(PDFWidgetCheckBoxControl)),
         KIND(button, PDFAnnotationButtonWidget, state, undoableSetButtonWidgetState, 1),
-        KIND(button, PDFAnnotationButtonWidget, backgroundColor().name, undoableSetButtonWidgetBackgroundColor, QColor(1, 2, 3)),
+        KIND(button, PDFAnnotationButtonWidget, backgroundColor().name,
+            undoableSetButtonWidgetBackgroundColor, QColor(1, 2, 3)),
         KIND(button, PDFAnnotationButtonWidget, font().family, undoableSetButtonWidgetFont, serif),
-        KIND(button, PDFAnnotationButtonWidget, fontColor().name, undoableSetButtonWidgetFontColor, QColor(200, 0, 0)),
-        KIND(button, PDFAnnotationButtonWidget, caption, undoableSetButtonWidgetCaption, QStringLiteral("Go")),
-        KIND(button, PDFAnnotationButtonWidget, fieldName, undoableSetButtonWidgetFieldName, QStringLiteral("btn")),
-        KIND(button, PDFAnnotationButtonWidget, onStateValue, undoableSetButtonWidgetOnStateValue, QStringLiteral("On")),
+        KIND(button, PDFAnnotationButtonWidget, fontColor().name, undoableSetButtonWidgetFontColor,
+            QColor(200, 0, 0)),
+        KIND(
+            button, PDFAnnotationButtonWidget, caption, undoableSetButtonWidgetCaption, QStringLiteral("Go")),
+        KIND(button, PDFAnnotationButtonWidget, fieldName, undoableSetButtonWidgetFieldName,
+            QStringLiteral("btn")),
+        KIND(button, PDFAnnotationButtonWidget, onStateValue, undoableSetButtonWidgetOnStateValue,
+            QStringLiteral("On")),
         KIND(choice, PDFAnnotationChoiceWidget, isListChoice, undoableSetChoiceWidgetIsListChoice, true),
-        KIND(choice, PDFAnnotationChoiceWidget, fieldName, undoableSetChoiceWidgetFieldName, QStringLiteral("list")),
-        KIND(choice, PDFAnnotationChoiceWidget, fontColor().name, undoableSetChoiceWidgetFontColor, QColor(0, 99, 0)),
+        KIND(choice, PDFAnnotationChoiceWidget, fieldName, undoableSetChoiceWidgetFieldName,
+            QStringLiteral("list")),
+        KIND(choice, PDFAnnotationChoiceWidget, fontColor().name, undoableSetChoiceWidgetFontColor,
+            QColor(0, 99, 0)),
         KIND(choice, PDFAnnotationChoiceWidget, font().family, undoableSetChoiceWidgetFont, serif),
     };
 #undef KIND

@@ -2,13 +2,13 @@
 // setters, saved, checked by qpdf and opened again as the program's classes.
 #include "AnnotationTestSupport.h"
 
+#include "foundation/Geometry.h"
 #include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationLineGeometry.h"
 #include "model/AnnotationStamp.h"
-#include "foundation/Geometry.h"
 #include "platform/base/SystemInfo.h"
 #include "platform/pdf/Engine.h"
 
@@ -42,18 +42,22 @@ TEST(AnnotationFile, EveryKindSurvivesSaveAndReopen)
         auto ink = doc.add<VRL_PDFAnnotationInk>(QRectF(300, 300, 50, 50));
         QPainterPath stroke(QPointF(0, 0));
         stroke.lineTo(50, 50);
-        ink->setPaths({stroke});
-        auto markup = doc.add<VRL_PDFAnnotationMarkup>(QRectF(50, 300, 100, 12), int(plat::PDFMarkupTypeUnderline));
+        ink->setPaths({ stroke });
+        auto markup
+            = doc.add<VRL_PDFAnnotationMarkup>(QRectF(50, 300, 100, 12), int(plat::PDFMarkupTypeUnderline));
         auto stamp = doc.add<VRL_AnnotationStamp>(QRectF(400, 600, 120, 40), QStringLiteral("Approved"));
         auto field = doc.add<VRL_PDFAnnotationTextWidget>(QRectF(50, 200, 150, 20));
         doc.edit([&] { undoableSetFieldName(*field, QStringLiteral("name")); });
         doc.edit([&] { undoableSetStringValue(*field, QStringLiteral("value")); });
-        auto box = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(250, 200, 20, 20), int(plat::PDFWidgetCheckBoxControl));
+        auto box = doc.add<VRL_PDFAnnotationButtonWidget>(
+            QRectF(250, 200, 20, 20), int(plat::PDFWidgetCheckBoxControl));
         doc.edit([&] { undoableSetButtonWidgetFieldName(*box, QStringLiteral("agree")); });
         doc.edit([&] { undoableSetButtonWidgetState(*box, 1); });
         auto choice = doc.add<VRL_PDFAnnotationChoiceWidget>(QRectF(300, 200, 100, 20));
         doc.edit([&] { undoableSetChoiceWidgetFieldName(*choice, QStringLiteral("pick")); });
-        doc.edit([&] { undoableSetChoiceWidgetChoices(*choice, {QStringLiteral("one"), QStringLiteral("two")}); });
+        doc.edit([&] {
+            undoableSetChoiceWidgetChoices(*choice, { QStringLiteral("one"), QStringLiteral("two") });
+        });
         (void)markup;
 
         QString error;
@@ -71,12 +75,14 @@ TEST(AnnotationFile, EveryKindSurvivesSaveAndReopen)
     QStringList classes;
     for (const auto& a : page->annotations())
         if (!dynamic_cast<plat::PDFAnnotationPopup*>(a.get()))
-            classes << (VRL_annotationFamily(*a) ? QStringLiteral("VRL:") : QString()) + a->platformClassName();
-    EXPECT_EQ(classes, (QStringList{"VRL:PDFAnnotationSquare", "VRL:PDFAnnotationCircle", "VRL:PDFAnnotationLine",
-                                    "VRL:PDFAnnotationFreeText", "VRL:PDFAnnotationText", "VRL:PDFAnnotationLink",
-                                    "VRL:PDFAnnotationInk", "VRL:PDFAnnotationMarkup", "PDFAnnotationStamp",
-                                    "VRL:PDFAnnotationTextWidget", "VRL:PDFAnnotationButtonWidget",
-                                    "VRL:PDFAnnotationChoiceWidget"}));
+            classes << (VRL_annotationFamily(*a) ? QStringLiteral("VRL:") : QString())
+                    + a->platformClassName();
+    EXPECT_EQ(classes,
+        (QStringList { "VRL:PDFAnnotationSquare", "VRL:PDFAnnotationCircle", "VRL:PDFAnnotationLine",
+            "VRL:PDFAnnotationFreeText", "VRL:PDFAnnotationText", "VRL:PDFAnnotationLink",
+            "VRL:PDFAnnotationInk", "VRL:PDFAnnotationMarkup", "PDFAnnotationStamp",
+            "VRL:PDFAnnotationTextWidget", "VRL:PDFAnnotationButtonWidget",
+            "VRL:PDFAnnotationChoiceWidget" }));
 
     const auto list = page->annotations();
     auto square = std::dynamic_pointer_cast<VRL_PDFAnnotationSquare>(list[0]);
@@ -91,12 +97,14 @@ TEST(AnnotationFile, EveryKindSurvivesSaveAndReopen)
     EXPECT_EQ(line->recordedEndName(), QStringLiteral("Butt"));
     EXPECT_NEAR(line->endPointInPageSpace().x(), 250, 0.01);
     EXPECT_NEAR(line->endPointInPageSpace().y(), 520, 0.01);
-    EXPECT_TRUE(line->bounds().contains(rectFromPoints(line->startPointInPageSpace(), line->endPointInPageSpace())));
+    EXPECT_TRUE(
+        line->bounds().contains(rectFromPoints(line->startPointInPageSpace(), line->endPointInPageSpace())));
     auto stamp = std::dynamic_pointer_cast<plat::PDFAnnotationStamp>(list[8]);
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->name(), QStringLiteral("Approved"));
     EXPECT_TRUE(stamp->hasAppearanceStream()) << "the program's drawing went into the file";
-    EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFAnnotationTextWidget>(list[9])->stringValue(), QStringLiteral("value"));
+    EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFAnnotationTextWidget>(list[9])->stringValue(),
+        QStringLiteral("value"));
     EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFAnnotationButtonWidget>(list[10])->state(), 1);
     reopened->setDelegate(nullptr);
 }
@@ -104,15 +112,16 @@ TEST(AnnotationFile, EveryKindSurvivesSaveAndReopen)
 TEST(AnnotationFile, ClassesAreRegisteredUnderTheirNames)
 {
     VRL_registerAnnotationClasses();
-    for (const char* name : {"PDFAnnotation", "PDFAnnotationText", "PDFAnnotationButtonWidget", "PDFAnnotationSquare",
-                             "PDFAnnotationCircle", "PDFAnnotationFreeText", "PDFAnnotationLine", "PDFAnnotationLink",
-                             "PDFAnnotationMarkup", "PDFAnnotationTextWidget", "PDFAnnotationChoiceWidget",
-                             "PDFAnnotationInk", "PDFAnnotationPopup"}) {
+    for (const char* name : { "PDFAnnotation", "PDFAnnotationText", "PDFAnnotationButtonWidget",
+             "PDFAnnotationSquare", "PDFAnnotationCircle", "PDFAnnotationFreeText", "PDFAnnotationLine",
+             "PDFAnnotationLink", "PDFAnnotationMarkup", "PDFAnnotationTextWidget",
+             "PDFAnnotationChoiceWidget", "PDFAnnotationInk", "PDFAnnotationPopup" }) {
         const QString cls = VRL_annotationClassForPlatformClass(QString::fromLatin1(name));
         EXPECT_EQ(cls, QStringLiteral("VRL_") + QString::fromLatin1(name));
         auto made = plat::Engine::newAnnotation(cls);
         ASSERT_TRUE(made) << name;
         EXPECT_TRUE(VRL_annotationFamily(*made)) << name;
     }
-    EXPECT_EQ(VRL_annotationClassForPlatformClass(QStringLiteral("PDFAnnotationStamp")), QStringLiteral("PDFAnnotationStamp"));
+    EXPECT_EQ(VRL_annotationClassForPlatformClass(QStringLiteral("PDFAnnotationStamp")),
+        QStringLiteral("PDFAnnotationStamp"));
 }

@@ -20,7 +20,10 @@ std::shared_ptr<VRL_PDFAnnotationLine> addLine(Document& doc, QPointF a, QPointF
     return line;
 }
 
-bool near(QPointF a, QPointF b, double eps = 1e-3) { return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps; }
+bool near(QPointF a, QPointF b, double eps = 1e-3)
+{
+    return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps;
+}
 
 std::vector<QPointF> pointsOf(const QPainterPath& p)
 {
@@ -30,7 +33,7 @@ std::vector<QPointF> pointsOf(const QPainterPath& p)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LineGeometry, MovingAnEndRefitsTheBounds)
 {
@@ -73,7 +76,8 @@ TEST(LineGeometry, HandlesAndHitCodes)
     const auto thumbs = selectionThumbsForScaleFactor(*thin, 2);
     EXPECT_EQ(thumbs[0], QRectF(98.25, 98.25, 3.5, 3.5));
     EXPECT_EQ(thumbs[1], QRectF(198.25, 98.25, 3.5, 3.5));
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::shared_ptr<VRL_PDFAnnotationLine> line;
         QPointF q;
@@ -81,15 +85,15 @@ TEST(LineGeometry, HandlesAndHitCodes)
         int code;
     };
     const std::vector<Case> cases = {
-        {"start handle at scale 2", thin, {101.7, 101.7}, 2, VRL_LineHitStartHandle},
-        {"end handle", thin, {199, 99}, 1, VRL_LineHitEndHandle},
-        {"handle maximum edge is outside", thin, {101.75, 100}, 2, VRL_LineHitOnLine},
-        {"w 2: tolerance 5", thin, {150, 104.9}, 1, VRL_LineHitOnLine},
-        {"w 2: beyond the tolerance", thin, {150, 105}, 1, VRL_LineHitMiss},
-        {"w 6: 2.9 beside the middle", thick, {150, 302.9}, 1, VRL_LineHitOnLine},
-        {"w 6: 3 beside the middle", thick, {150, 303}, 1, VRL_LineHitMiss},
-        {"beyond the end, close to the extension", thin, {210, 100.5}, 1, VRL_LineHitMiss},
-        {"zero scale counts as 1", thin, {150, 104.9}, 0, VRL_LineHitOnLine},
+        { "start handle at scale 2", thin, { 101.7, 101.7 }, 2, VRL_LineHitStartHandle },
+        { "end handle", thin, { 199, 99 }, 1, VRL_LineHitEndHandle },
+        { "handle maximum edge is outside", thin, { 101.75, 100 }, 2, VRL_LineHitOnLine },
+        { "w 2: tolerance 5", thin, { 150, 104.9 }, 1, VRL_LineHitOnLine },
+        { "w 2: beyond the tolerance", thin, { 150, 105 }, 1, VRL_LineHitMiss },
+        { "w 6: 2.9 beside the middle", thick, { 150, 302.9 }, 1, VRL_LineHitOnLine },
+        { "w 6: 3 beside the middle", thick, { 150, 303 }, 1, VRL_LineHitMiss },
+        { "beyond the end, close to the extension", thin, { 210, 100.5 }, 1, VRL_LineHitMiss },
+        { "zero scale counts as 1", thin, { 150, 104.9 }, 0, VRL_LineHitOnLine },
     };
     for (const auto& c : cases)
         EXPECT_EQ(hitTestPoint(*c.line, c.q, c.scale), c.code) << c.name;
@@ -104,32 +108,35 @@ TEST(LineGeometry, HandlesAndHitCodes)
 
 TEST(LineGeometry, SidesIntersectionsAndMeasures)
 {
-    const QRectF L(0, 0, 10, 0);  // the line from (0, 0) to (10, 0)
-    struct Side {
+    const QRectF L(0, 0, 10, 0); // the line from (0, 0) to (10, 0)
+    struct Side
+    {
         QPointF p, q;
         int answer;
     };
-    for (const Side s : {Side{{1, 1}, {5, 2}, 1}, Side{{1, 1}, {5, -2}, -1}, Side{{5, 0}, {5, 3}, 0},
-                         Side{{3, 0}, {20, 0}, 0}, Side{{-5, 0}, {20, 0}, 1}})
+    for (const Side s :
+        { Side { { 1, 1 }, { 5, 2 }, 1 }, Side { { 1, 1 }, { 5, -2 }, -1 }, Side { { 5, 0 }, { 5, 3 }, 0 },
+            Side { { 3, 0 }, { 20, 0 }, 0 }, Side { { -5, 0 }, { 20, 0 }, 1 } })
         EXPECT_EQ(pointOnSameSideOfLine(s.p, L, s.q), s.answer) << s.p.x() << "," << s.p.y();
 
     Document doc;
     auto diagonal = addLine(doc, QPointF(0, 0), QPointF(10, 10), 1);
     EXPECT_TRUE(intersectsRect(*diagonal, QRectF(4, -5, 2, 20)));
     EXPECT_FALSE(intersectsRect(*diagonal, QRectF(20, 0, 5, 5)));
-    EXPECT_TRUE(intersectsRect(*diagonal, QRectF(-1, -1, 3, 3)));  // an end inside
+    EXPECT_TRUE(intersectsRect(*diagonal, QRectF(-1, -1, 3, 3))); // an end inside
 
-    struct Segment {
+    struct Segment
+    {
         const char* name;
         QPointF a, b;
         bool meets;
     };
-    for (const Segment s : {Segment{"crossing", {0, 10}, {10, 0}, true},
-                            Segment{"touching at an end", {10, 10}, {20, 0}, true},
-                            Segment{"apart", {0, 5}, {-5, 10}, false},
-                            Segment{"collinear, apart", {20, 20}, {30, 30}, false},
-                            Segment{"collinear, overlapping", {5, 5}, {30, 30}, true},
-                            Segment{"collinear, covering", {-5, -5}, {30, 30}, true}})
+    for (const Segment s : { Segment { "crossing", { 0, 10 }, { 10, 0 }, true },
+             Segment { "touching at an end", { 10, 10 }, { 20, 0 }, true },
+             Segment { "apart", { 0, 5 }, { -5, 10 }, false },
+             Segment { "collinear, apart", { 20, 20 }, { 30, 30 }, false },
+             Segment { "collinear, overlapping", { 5, 5 }, { 30, 30 }, true },
+             Segment { "collinear, covering", { -5, -5 }, { 30, 30 }, true } })
         EXPECT_EQ(intersectsStraightLine(*diagonal, s.a, s.b), s.meets) << s.name;
 
     auto measured = addLine(doc, QPointF(0, 0), QPointF(30, 40), 1);
@@ -141,12 +148,13 @@ TEST(LineGeometry, SidesIntersectionsAndMeasures)
 TEST(LineEnds, AnglesShapesAndJoins)
 {
     Document doc;
-    struct Direction {
+    struct Direction
+    {
         QPointF end;
         double angle;
     };
-    for (const Direction d : {Direction{{200, 100}, 360}, Direction{{100, 200}, 90}, Direction{{0, 100}, 180},
-                              Direction{{100, 0}, 270}}) {
+    for (const Direction d : { Direction { { 200, 100 }, 360 }, Direction { { 100, 200 }, 90 },
+             Direction { { 0, 100 }, 180 }, Direction { { 100, 0 }, 270 } }) {
         auto line = addLine(doc, QPointF(100, 100), d.end, 1);
         EXPECT_NEAR(line->angle(), d.angle, 1e-9);
     }
@@ -181,7 +189,8 @@ TEST(LineEnds, AnglesShapesAndJoins)
     EXPECT_TRUE(line->pathForEndShapeWithName(QStringLiteral("Wavy")).isEmpty());
 
     // Shapes from styles, about the end point.
-    const auto square = line->pathForEndShapeWithStyle(plat::PDFLineStyleSquare).boundingRect().translated(origin);
+    const auto square
+        = line->pathForEndShapeWithStyle(plat::PDFLineStyleSquare).boundingRect().translated(origin);
     EXPECT_EQ(square, QRectF(196, 96, 8, 8));
     const auto diamondJoin = [&] {
         line->setEndLineStyle(plat::PDFLineStyleDiamond);
@@ -235,7 +244,7 @@ TEST(LineEnds, RecordedNamesDecideWhoDraws)
     // Setting a style drops both names, in the file too.
     doc.edit([&] { undoableSetEndLineStyle(*line, plat::PDFLineStyleOpenArrow); });
     EXPECT_FALSE(line->recordedStartName());
-    EXPECT_EQ(line->lineEndNames(), (QStringList{QStringLiteral("None"), QStringLiteral("OpenArrow")}));
+    EXPECT_EQ(line->lineEndNames(), (QStringList { QStringLiteral("None"), QStringLiteral("OpenArrow") }));
     EXPECT_TRUE(line->pathForStartShape().isEmpty());
 
     // A line without /LE records nothing.

@@ -12,13 +12,20 @@ using namespace annottest;
 
 namespace {
 // Collects the script errors while it lives.
-struct ScriptErrors {
-    ScriptErrors() { VRL_setScriptErrorHandler([this](const QString& t) { texts << t; }); }
+struct ScriptErrors
+{
+    ScriptErrors()
+    {
+        VRL_setScriptErrorHandler([this](const QString& t) { texts << t; });
+    }
     ~ScriptErrors() { VRL_setScriptErrorHandler({}); }
     QStringList texts;
 };
-constexpr quint32 code(const char (&c)[5]) { return VRL_fourCharCode(c); }
-}  // namespace
+constexpr quint32 code(const char (&c)[5])
+{
+    return VRL_fourCharCode(c);
+}
+} // namespace
 
 TEST(AnnotationScripting, CodeTables)
 {
@@ -56,8 +63,8 @@ TEST(AnnotationScripting, BorderAndBoundsProperties)
     square->setBorder(std::nullopt);
     setScriptingBorderStyle(*square, code("BdDs"));
     EXPECT_EQ(square->border()->style(), int(plat::PDFBorder::Dashed));
-    setDashPattern(*square, {4, 1});
-    EXPECT_EQ(dashPattern(*square), (QList<double>{4, 1}));
+    setDashPattern(*square, { 4, 1 });
+    EXPECT_EQ(dashPattern(*square), (QList<double> { 4, 1 }));
 
     doc.edit([&] { setScriptingBounds(*square, QRectF(1, 2, 30, 40)); });
     EXPECT_EQ(square->bounds(), QRectF(1, 2, 30, 40));
@@ -103,13 +110,15 @@ TEST(AnnotationScripting, ActionProperties)
     EXPECT_EQ(actionType(*link), code("URLT"));
     EXPECT_EQ(actionUrl(*link), QString());
     setActionUrl(*link, QStringLiteral("/tmp/some folder/file.pdf"));
-    EXPECT_EQ(actionUrl(*link), QUrl::fromLocalFile(QStringLiteral("/tmp/some folder/file.pdf")).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(actionUrl(*link),
+        QUrl::fromLocalFile(QStringLiteral("/tmp/some folder/file.pdf")).toString(QUrl::FullyEncoded));
     setActionUrl(*link, QStringLiteral("https://example.org/a"));
     EXPECT_EQ(actionUrl(*link), QStringLiteral("https://example.org/a"));
 
     EXPECT_FALSE(actionName(*link));
     ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_EQ(errors.texts[0], QStringLiteral("Attempt to request the action name of an object that is not a named action."));
+    EXPECT_EQ(errors.texts[0],
+        QStringLiteral("Attempt to request the action name of an object that is not a named action."));
     EXPECT_EQ(actionPageIndex(*link), plat::PDFNotFound);
     EXPECT_EQ(errors.texts.size(), 2);
 

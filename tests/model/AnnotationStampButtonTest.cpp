@@ -17,7 +17,7 @@ std::vector<QPointF> pointsOf(const QPainterPath& p)
         out.push_back(p.elementAt(i));
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(Stamp, DrawsFrameOrImageAndName)
 {
@@ -88,7 +88,7 @@ TEST(Stamp, ImageAndNameAreUndoable)
     rec.clear();
     stamp->propagateChangesWithRect();
     EXPECT_EQ(rec.last(QStringLiteral("VRL_ObjectNeedsRedisplaying"))->userInfo.value("rect").toRectF(),
-              QRectF(94.5, 94.5, 61, 31));
+        QRectF(94.5, 94.5, 61, 31));
 }
 
 TEST(Stamp, BoxTransformFollowsThePageRotation)
@@ -109,7 +109,8 @@ TEST(Stamp, BoxTransformFollowsThePageRotation)
 TEST(ButtonWidget, DrawsByTypeAndState)
 {
     Document doc;
-    auto check = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 20, 20), int(plat::PDFWidgetCheckBoxControl));
+    auto check
+        = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 20, 20), int(plat::PDFWidgetCheckBoxControl));
     check->setState(1);
     ASSERT_FALSE(check->hasAppearanceStream());
     {
@@ -122,9 +123,10 @@ TEST(ButtonWidget, DrawsByTypeAndState)
         EXPECT_EQ(ops[1].kind, Op::Stroke);
         EXPECT_EQ(ops[1].width, 4);
         EXPECT_EQ(ops[1].cap, Qt::RoundCap);
-        EXPECT_EQ(pointsOf(ops[1].path), (std::vector<QPointF>{{6, 12}, {10, 4}, {15, 18}}));
+        EXPECT_EQ(pointsOf(ops[1].path), (std::vector<QPointF> { { 6, 12 }, { 10, 4 }, { 15, 18 } }));
     }
-    auto radio = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 20, 20), int(plat::PDFWidgetRadioButtonControl));
+    auto radio = doc.add<VRL_PDFAnnotationButtonWidget>(
+        QRectF(0, 0, 20, 20), int(plat::PDFWidgetRadioButtonControl));
     radio->setState(1);
     radio->setHighlighted(true);
     {
@@ -139,7 +141,8 @@ TEST(ButtonWidget, DrawsByTypeAndState)
         EXPECT_EQ(ops[3].color, QColor(Qt::black));
         EXPECT_EQ(ops[3].path.boundingRect(), QRectF(3, 3, 14, 14));
     }
-    auto push = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 80, 20), int(plat::PDFWidgetPushButtonControl));
+    auto push
+        = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 80, 20), int(plat::PDFWidgetPushButtonControl));
     push->setCaption(QStringLiteral("Send"));
     push->setState(0);
     {

@@ -29,7 +29,8 @@
 
 namespace annottest {
 
-class Delegate : public VRL_DocumentDelegate {
+class Delegate : public VRL_DocumentDelegate
+{
 public:
     Delegate() { undo.setGroupsByEvent(false); }
     plat::UndoManager* undoManager() const override { return &undo; }
@@ -49,7 +50,8 @@ public:
 
 // A document of the program's classes with `pages` blank Letter pages and a
 // delegate.
-struct Document {
+struct Document
+{
     explicit Document(int pages = 1)
     {
         VRL_installClassSubstitution();
@@ -61,8 +63,7 @@ struct Document {
     }
     ~Document() { pdf->setDelegate(nullptr); }
     std::shared_ptr<plat::PDFPage> page(int i = 0) const { return pdf->pageAtIndex(i); }
-    template <class T, class... Args>
-    std::shared_ptr<T> add(Args&&... args)
+    template <class T, class... Args> std::shared_ptr<T> add(Args&&... args)
     {
         auto a = std::make_shared<T>(std::forward<Args>(args)...);
         page()->addAnnotation(a);
@@ -80,10 +81,11 @@ struct Document {
 };
 
 // Records the notifications of the given names while it lives.
-struct Recorder {
-    explicit Recorder(const QStringList& names = {QStringLiteral("PDFAnnotationChanged"),
-                                                  QStringLiteral("VRL_ObjectNeedsRedisplaying"),
-                                                  QStringLiteral("VRL_ObjectAttributesChanged")})
+struct Recorder
+{
+    explicit Recorder(
+        const QStringList& names = { QStringLiteral("PDFAnnotationChanged"),
+            QStringLiteral("VRL_ObjectNeedsRedisplaying"), QStringLiteral("VRL_ObjectAttributesChanged") })
     {
         for (const QString& n : names)
             plat::NotificationCenter::defaultCenter().addObserver(
@@ -109,7 +111,8 @@ struct Recorder {
 };
 
 // The two stamping settings, put back when it goes.
-struct Stamping {
+struct Stamping
+{
     Stamping(bool userName, bool date)
     {
         auto& d = plat::UserDefaults::standard();
@@ -126,9 +129,11 @@ struct Stamping {
 
 // A paint device whose engine records every path, image and text drawn, in
 // device coordinates.
-class RecordingEngine : public QPaintEngine {
+class RecordingEngine : public QPaintEngine
+{
 public:
-    struct Op {
+    struct Op
+    {
         enum Kind { Fill, Stroke, Image, Text } kind;
         QPainterPath path;
         QColor color;
@@ -138,27 +143,31 @@ public:
         double opacity = 1;
         QString text;
     };
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    RecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState& s) override
     {
         if (s.state() & DirtyPen)
-            pen_ = s.pen();
+            m_pen = s.pen();
         if (s.state() & DirtyBrush)
-            brush_ = s.brush();
+            m_brush = s.brush();
         if (s.state() & DirtyTransform)
-            transform_ = s.transform();
+            m_transform = s.transform();
         if (s.state() & DirtyOpacity)
-            opacity_ = s.opacity();
+            m_opacity = s.opacity();
     }
     void drawPath(const QPainterPath& path) override
     {
-        const QPainterPath p = transform_.map(path);
-        if (brush_.style() != Qt::NoBrush)
-            ops.push_back({Op::Fill, p, brush_.color(), 0, Qt::FlatCap, {}, opacity_, {}});
-        if (pen_.style() != Qt::NoPen)
-            ops.push_back({Op::Stroke, p, pen_.color(), pen_.widthF(), pen_.capStyle(), {}, opacity_, {}});
+        const QPainterPath p = m_transform.map(path);
+        if (m_brush.style() != Qt::NoBrush)
+            ops.push_back({ Op::Fill, p, m_brush.color(), 0, Qt::FlatCap, {}, m_opacity, {} });
+        if (m_pen.style() != Qt::NoPen)
+            ops.push_back(
+                { Op::Stroke, p, m_pen.color(), m_pen.widthF(), m_pen.capStyle(), {}, m_opacity, {} });
     }
     void drawPolygon(const QPointF* points, int n, PolygonDrawMode mode) override
     {
@@ -173,29 +182,30 @@ public:
     }
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override
     {
-        ops.push_back({Op::Image, {}, {}, 0, Qt::FlatCap, transform_.mapRect(r), opacity_, {}});
+        ops.push_back({ Op::Image, {}, {}, 0, Qt::FlatCap, m_transform.mapRect(r), m_opacity, {} });
     }
     void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
     {
-        ops.push_back({Op::Image, {}, {}, 0, Qt::FlatCap, transform_.mapRect(r), opacity_, {}});
+        ops.push_back({ Op::Image, {}, {}, 0, Qt::FlatCap, m_transform.mapRect(r), m_opacity, {} });
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
-        ops.push_back({Op::Text, {}, pen_.color(), 0, Qt::FlatCap, QRectF(transform_.map(p), QSizeF()), opacity_,
-                       item.text()});
+        ops.push_back({ Op::Text, {}, m_pen.color(), 0, Qt::FlatCap, QRectF(m_transform.map(p), QSizeF()),
+            m_opacity, item.text() });
     }
     Type type() const override { return User; }
 
     std::vector<Op> ops;
 
 private:
-    QPen pen_;
-    QBrush brush_;
-    QTransform transform_;
-    double opacity_ = 1;
+    QPen m_pen;
+    QBrush m_brush;
+    QTransform m_transform;
+    double m_opacity = 1;
 };
 
-class RecordingDevice : public QPaintDevice {
+class RecordingDevice : public QPaintDevice
+{
 public:
     QPaintEngine* paintEngine() const override { return &engine; }
     mutable RecordingEngine engine;
@@ -204,29 +214,46 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return 1000;
-        case PdmHeight: return 1000;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        default: return 1000;
+        case PdmWidth:
+            return 1000;
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 1000;
         }
     }
 };
 
 // A page canvas drawing into a recording device in page space.
-class RecordingCanvas : public plat::PageCanvas {
+class RecordingCanvas : public plat::PageCanvas
+{
 public:
-    RecordingCanvas() : painter_(&device) {}
-    QPainter& painter() override { return painter_; }
-    void drawPdfPage(const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override {}
-    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
+    RecordingCanvas()
+        : m_painter(&device)
+    {
+    }
+    QPainter& painter() override { return m_painter; }
+    void drawPdfPage(
+        const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override
+    {
+    }
+    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override { }
     void drawAnnotation(const plat::PDFAnnotation& a) override { annotationsDrawnByLayer.push_back(&a); }
     bool renderTargetIsExternal() const override { return external; }
     std::vector<RecordingEngine::Op>& ops()
     {
-        painter_.end();
+        m_painter.end();
         return device.engine.ops;
     }
 
@@ -235,7 +262,7 @@ public:
     std::vector<const plat::PDFAnnotation*> annotationsDrawnByLayer;
 
 private:
-    QPainter painter_;
+    QPainter m_painter;
 };
 
 // "qpdf --check" of a file: empty when it passes (or qpdf is missing).
@@ -244,7 +271,7 @@ inline QString qpdfCheck(const QString& path)
     if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
         return {};
     QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    p.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     if (!p.waitForFinished(60000))
         return QStringLiteral("qpdf timed out");
     if (p.exitCode() != 0)
@@ -252,4 +279,4 @@ inline QString qpdfCheck(const QString& path)
     return {};
 }
 
-}  // namespace annottest
+} // namespace annottest

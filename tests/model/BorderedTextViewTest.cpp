@@ -13,7 +13,8 @@ using namespace annottest;
 
 namespace {
 
-class RibbonDelegate : public Delegate, public VRL_AnnotationRibbonHost {
+class RibbonDelegate : public Delegate, public VRL_AnnotationRibbonHost
+{
 public:
     int selectedAnnotationRibbonSegment() const override { return selected; }
     void turnOffCurrentActionForSegment(int segment) override { turnedOff.push_back(segment); }
@@ -23,20 +24,23 @@ public:
     std::vector<VRL_PageObject*> ended;
 };
 
-class Box : public VRL_PageObject {
+class Box : public VRL_PageObject
+{
 public:
     std::shared_ptr<VRL_PageObject> copy() const override { return std::make_shared<Box>(); }
-    void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override {}
+    void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override { }
     QRectF bounds() const override { return QRectF(0, 0, 10, 10); }
-    void setStrokeStyle(unsigned) override {}
+    void setStrokeStyle(unsigned) override { }
 };
 
-struct EndsEditing : TQBorderedTextViewDelegate {
+struct EndsEditing : TQBorderedTextViewDelegate
+{
     void endEditing() override { ++calls; }
     int calls = 0;
 };
 
-struct Fixture {
+struct Fixture
+{
     Fixture()
     {
         VRL_installClassSubstitution();
@@ -56,10 +60,10 @@ struct Fixture {
     RibbonDelegate delegate;
     std::shared_ptr<VRL_PDFDocument> pdf;
     std::shared_ptr<Box> box = std::make_shared<Box>();
-    TQBorderedTextView view{QRectF(0, 0, 200, 100)};
+    TQBorderedTextView view { QRectF(0, 0, 200, 100) };
 };
 
-}  // namespace
+} // namespace
 
 TEST(BorderedTextView, EscapeEndsEditingAndTurnsTheToolOff)
 {
@@ -68,7 +72,7 @@ TEST(BorderedTextView, EscapeEndsEditingAndTurnsTheToolOff)
     f.view.setTextDelegate(&ends);
     f.press(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(ends.calls, 1);
-    EXPECT_EQ(f.delegate.turnedOff, std::vector<int>{2});
+    EXPECT_EQ(f.delegate.turnedOff, std::vector<int> { 2 });
     EXPECT_EQ(f.view.toPlainText(), QStringLiteral("ab")) << "no Escape reaches the text";
 
     // Without a delegate editing is not ended, but the tool still goes off.

@@ -37,14 +37,14 @@ std::shared_ptr<VRL_PDFDocument> openCorpusFile(const QString& name)
 bool qpdfAccepts(const QString& path, std::string* output)
 {
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     if (!qpdf.waitForFinished(120000))
         return false;
     *output = (qpdf.readAllStandardOutput() + qpdf.readAllStandardError()).toStdString();
     return qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ModelCoreCorpus, LabelsAndBoxesAsTheFileHasThem)
 {
@@ -101,8 +101,7 @@ TEST(ModelCoreCorpus, CopiedPagesWriteIntoASoundFile)
         target->insertPage(p->copy(), target->pageCount());
     ASSERT_EQ(target->pageCount(), 1 + boxes->pageCount());
     auto first = target->varnelPageAtIndex(0);
-    EXPECT_EQ(first->label(),
-              QStringLiteral("annotation-link-text-popup p1 of %1").arg(target->pageCount()));
+    EXPECT_EQ(first->label(), QStringLiteral("annotation-link-text-popup p1 of %1").arg(target->pageCount()));
     EXPECT_EQ(first->annotations().size(), annotationCount);
     EXPECT_EQ(first->pageObjects().size(), 1);
     auto last = target->varnelPageAtIndex(target->pageCount() - 1);

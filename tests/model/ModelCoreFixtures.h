@@ -23,8 +23,8 @@
 namespace modeltest {
 
 // One page per entry; each entry's lines are drawn from (72, 100) down, 12 pt.
-inline QByteArray makePdf(const QList<QStringList>& pages, QSizeF pointSize = QSizeF(612, 792),
-                          double skewDegrees = 0.0)
+inline QByteArray makePdf(
+    const QList<QStringList>& pages, QSizeF pointSize = QSizeF(612, 792), double skewDegrees = 0.0)
 {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -61,7 +61,7 @@ inline QByteArray makePdf(const QStringList& pageTexts)
 {
     QList<QStringList> pages;
     for (const QString& t : pageTexts)
-        pages << QStringList{t};
+        pages << QStringList { t };
     return makePdf(pages);
 }
 
@@ -116,7 +116,7 @@ public:
     std::vector<VRL_PageObject*> ended;
     std::mutex mutex;
     std::vector<std::shared_ptr<plat::PDFAnnotation>> matches;
-    std::function<void()> matchHook;  // called on the find thread after each match
+    std::function<void()> matchHook; // called on the find thread after each match
 };
 
 // A plain drawing object: a filled rectangle with a name.
@@ -124,7 +124,9 @@ class TestObject : public VRL_PageObject
 {
 public:
     explicit TestObject(QString name = {}, QRectF bounds = QRectF(10, 10, 50, 50), bool textBox = false)
-        : name(std::move(name)), rect(bounds), textBox(textBox)
+        : name(std::move(name))
+        , rect(bounds)
+        , textBox(textBox)
     {
     }
     std::shared_ptr<VRL_PageObject> copy() const override
@@ -138,7 +140,10 @@ public:
     QRectF bounds() const override { return rect; }
     void setStrokeStyle(unsigned style) override { stroke = style; }
     bool isPlainTextBox() const override { return textBox; }
-    QStringList archivedClassChain() const override { return {QStringLiteral("VRL_TestObject"), QStringLiteral("NSObject")}; }
+    QStringList archivedClassChain() const override
+    {
+        return { QStringLiteral("VRL_TestObject"), QStringLiteral("NSObject") };
+    }
 
     QString name;
     QRectF rect;
@@ -146,4 +151,4 @@ public:
     unsigned stroke = 1;
 };
 
-}  // namespace modeltest
+} // namespace modeltest

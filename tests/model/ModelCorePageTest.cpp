@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <future>
 #include <QPainter>
+#include <future>
 
 using namespace modeltest;
 using plat::PDFDisplayBox;
@@ -38,10 +38,11 @@ std::shared_ptr<VRL_PDFDocument> documentWithPages(int n)
 
 quint32 fourCC(const char* s)
 {
-    return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8 | quint32(uchar(s[3]));
+    return quint32(uchar(s[0])) << 24 | quint32(uchar(s[1])) << 16 | quint32(uchar(s[2])) << 8
+        | quint32(uchar(s[3]));
 }
 
-}  // namespace
+} // namespace
 
 TEST(ClassSubstitution, LayerMakesTheProgramsTypes)
 {
@@ -51,7 +52,7 @@ TEST(ClassSubstitution, LayerMakesTheProgramsTypes)
     EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(plat::Engine::newPage()));
 
     // Opened through the layer's own entry point, with pages made while parsing.
-    auto doc = plat::PDFDocument::fromData(makePdf(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    auto doc = plat::PDFDocument::fromData(makePdf(QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     ASSERT_TRUE(doc);
     EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFDocument>(doc));
     for (const auto& page : doc->pages())
@@ -83,7 +84,7 @@ TEST(VRLPDFDocument, PageAccessAndRotatedPages)
     std::vector<quint64> indexes;
     for (const auto& page : *doc)
         indexes.push_back(page->rawIndexInDocument());
-    EXPECT_EQ(indexes, (std::vector<quint64>{0, 1, 2}));
+    EXPECT_EQ(indexes, (std::vector<quint64> { 0, 1, 2 }));
 }
 
 TEST(VRLPDFPage, NeverSetUpAndFinishSetup)
@@ -130,15 +131,15 @@ TEST(VRLPDFPage, LabelVariables)
     {
         QString raw, sourceName, expected;
     };
-    doc->setDocumentAttributes({{plat::PDFDocumentAttribute::Author, QStringLiteral("Ann")}});
+    doc->setDocumentAttributes({ { plat::PDFDocumentAttribute::Author, QStringLiteral("Ann") } });
     const Case cases[] = {
-        {QStringLiteral("Plain label"), {}, QStringLiteral("Plain label")},
+        { QStringLiteral("Plain label"), {}, QStringLiteral("Plain label") },
         // A missing attribute is written as nothing.
-        {QStringLiteral("[$title]"), {}, QStringLiteral("[]")},
-        {QStringLiteral("$author p$currentPageNumber/$totalPages"), {}, QStringLiteral("Ann p1/5")},
+        { QStringLiteral("[$title]"), {}, QStringLiteral("[]") },
+        { QStringLiteral("$author p$currentPageNumber/$totalPages"), {}, QStringLiteral("Ann p1/5") },
         // A value put in is not expanded again.
-        {QStringLiteral("$sourceName"), QStringLiteral("$author"), QStringLiteral("$author")},
-        {QString(), {}, QString()},
+        { QStringLiteral("$sourceName"), QStringLiteral("$author"), QStringLiteral("$author") },
+        { QString(), {}, QString() },
     };
     for (const Case& c : cases) {
         fifth->setPrivSourceName(c.sourceName);
@@ -191,7 +192,7 @@ TEST(VRLPDFPage, BoxesForDrawingAndImposition)
     doc->setDelegate(&delegate);
     auto page = doc->varnelPageAtIndex(0);
 
-    EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Crop);  // the canvas's box
+    EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Crop); // the canvas's box
     delegate.external = true;
     EXPECT_EQ(page->effectiveDisplayBox(), PDFDisplayBox::Media);
     delegate.imposed = true;
@@ -242,14 +243,14 @@ TEST(VRLPDFPage, PageObjectList)
     auto a = std::make_shared<TestObject>(QStringLiteral("a"));
     auto b = std::make_shared<TestObject>(QStringLiteral("b"));
     auto c = std::make_shared<TestObject>(QStringLiteral("c"), QRectF(0, 0, 5, 5), true);
-    for (const auto& o : {a, b, c})
+    for (const auto& o : { a, b, c })
         page->addShape(o);
     EXPECT_EQ(a->page(), page);
 
     page->moveShapeFromIndex(1, 1);
     page->moveShapeFromIndex(0, 2);
-    EXPECT_EQ(page->pageObjects(), (VRL_PDFPage::PageObjectList{b, c, a}));
-    page->moveShapeFromIndex(0, 7);  // an invalid position changes nothing
+    EXPECT_EQ(page->pageObjects(), (VRL_PDFPage::PageObjectList { b, c, a }));
+    page->moveShapeFromIndex(0, 7); // an invalid position changes nothing
     EXPECT_EQ(page->indexOfShape(a.get()), 2);
 
     // Removing the text box being edited ends its editing first.
@@ -257,8 +258,8 @@ TEST(VRLPDFPage, PageObjectList)
     page->removeShape(c);
     ASSERT_EQ(delegate.ended.size(), 1u);
     EXPECT_EQ(delegate.ended.front(), c.get());
-    EXPECT_EQ(page->pageObjects(), (VRL_PDFPage::PageObjectList{b, a}));
-    EXPECT_EQ(c->page(), page);  // the object keeps its page
+    EXPECT_EQ(page->pageObjects(), (VRL_PDFPage::PageObjectList { b, a }));
+    EXPECT_EQ(c->page(), page); // the object keeps its page
 
     // A restored list is claimed by its page.
     auto other = documentWithPages(1)->varnelPageAtIndex(0);
@@ -328,7 +329,7 @@ TEST(VRLPDFPage, AnnotationOrder)
     EXPECT_EQ(order(), QStringLiteral("ABC"));
 
     const int steps = delegate.undo.undoCount();
-    page->swapAnnotation(abc[0], abc[0]);  // nothing to swap: no undo step
+    page->swapAnnotation(abc[0], abc[0]); // nothing to swap: no undo step
     EXPECT_EQ(delegate.undo.undoCount(), steps);
     page->swapAnnotation(abc[0], abc[2]);
     EXPECT_EQ(order(), QStringLiteral("CBA"));
@@ -355,9 +356,9 @@ TEST(VRLPDFPage, FormValuesForExport)
     {
         QString name, value;
     };
-    const Field fields[] = {{QStringLiteral("City"), QStringLiteral("Paris, France")},
-                            {QStringLiteral("Quote"), QStringLiteral("say \"hi\"")},
-                            {QStringLiteral("Two,lines"), QStringLiteral("one\ntwo")}};
+    const Field fields[] = { { QStringLiteral("City"), QStringLiteral("Paris, France") },
+        { QStringLiteral("Quote"), QStringLiteral("say \"hi\"") },
+        { QStringLiteral("Two,lines"), QStringLiteral("one\ntwo") } };
     double y = 50;
     for (const Field& f : fields) {
         auto w = std::make_shared<plat::PDFAnnotationTextWidget>(QRectF(10, y, 100, 20));
@@ -376,23 +377,25 @@ TEST(VRLPDFPage, FormValuesForExport)
     EXPECT_EQ(lines[3], QStringLiteral("\"Two,lines\",\"one\ntwo\""));
 
     // The reader gives back every field, and still reads the older form.
-    const QList<QStringList> records = VRL_FormValues::parseRecords(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const QList<QStringList> records
+        = VRL_FormValues::parseRecords(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     ASSERT_EQ(records.size(), 4);
-    EXPECT_EQ(records[0], (QStringList{"Agree", "Yes", "1"}));
-    EXPECT_EQ(records[1], (QStringList{"City", "Paris, France"}));
-    EXPECT_EQ(records[2], (QStringList{"Quote", "say \"hi\""}));
-    EXPECT_EQ(records[3], (QStringList{"Two,lines", "one\ntwo"}));
+    EXPECT_EQ(records[0], (QStringList { "Agree", "Yes", "1" }));
+    EXPECT_EQ(records[1], (QStringList { "City", "Paris, France" }));
+    EXPECT_EQ(records[2], (QStringList { "Quote", "say \"hi\"" }));
+    EXPECT_EQ(records[3], (QStringList { "Two,lines", "one\ntwo" }));
     const QList<QStringList> old = VRL_FormValues::parseRecords(
         QStringLiteral("Name,say \"hi\"\r\nCity,\"Paris, France\"\n\n\"A,B\",x\n"));
     ASSERT_EQ(old.size(), 3);
-    EXPECT_EQ(old[0], (QStringList{"Name", "say \"hi\""}));
-    EXPECT_EQ(old[1], (QStringList{"City", "Paris, France"}));
-    EXPECT_EQ(old[2], (QStringList{"A,B", "x"}));
+    EXPECT_EQ(old[0], (QStringList { "Name", "say \"hi\"" }));
+    EXPECT_EQ(old[1], (QStringList { "City", "Paris, France" }));
+    EXPECT_EQ(old[2], (QStringList { "A,B", "x" }));
 }
 
 TEST(VRLPDFPage, TextSearch)
 {
-    auto doc = openPdf(makePdf(QList<QStringList>{{QStringLiteral("Alpha   Beta"), QStringLiteral("Gamma Delta")}}));
+    auto doc = openPdf(
+        makePdf(QList<QStringList> { { QStringLiteral("Alpha   Beta"), QStringLiteral("Gamma Delta") } }));
     auto page = doc->varnelPageAtIndex(0);
     const QString text = page->string();
     ASSERT_TRUE(text.contains(QStringLiteral("Gamma")));
@@ -415,7 +418,7 @@ TEST(VRLPDFPage, TextSearch)
     EXPECT_TRUE(found.endsWith(QStringLiteral("Gamma"))) << found.toStdString();
 
     // A search range before the text finds nothing in the retries.
-    EXPECT_FALSE(page->rangeOfString(QStringLiteral("Gam ma"), VRL_TextRange{0, 3}, false, true).found());
+    EXPECT_FALSE(page->rangeOfString(QStringLiteral("Gam ma"), VRL_TextRange { 0, 3 }, false, true).found());
 
     const QPointF none = page->basePointForRange(VRL_TextRange(), 4);
     EXPECT_EQ(none.x(), plat::PDFUnspecified);
@@ -458,7 +461,7 @@ TEST(VRLPDFPage, PageImages)
 
 TEST(VRLPDFPage, DeskewAngleOfSkewedText)
 {
-    QList<QStringList> pages{{}};
+    QList<QStringList> pages { {} };
     for (int i = 0; i < 30; ++i)
         pages[0] << QStringLiteral("The quick brown fox jumps over the lazy dog again and again %1").arg(i);
     auto straight = openPdf(makePdf(pages));
@@ -495,7 +498,8 @@ TEST(VRLPDFPage, DetachingMakesOneSnapshotObject)
 
 TEST(VRLPDFDocument, TextOfHighlightsAndNotes)
 {
-    auto doc = openPdf(makePdf(QList<QStringList>{{QStringLiteral("First marked words"), QStringLiteral("Second line here")}}));
+    auto doc = openPdf(makePdf(
+        QList<QStringList> { { QStringLiteral("First marked words"), QStringLiteral("Second line here") } }));
     auto page = doc->varnelPageAtIndex(0);
     const QString text = page->string();
     // Highlights over the first word of each line, from the characters' boxes.
@@ -506,17 +510,17 @@ TEST(VRLPDFDocument, TextOfHighlightsAndNotes)
             r = r.united(page->characterBoundsAtIndex(i));
         return r;
     };
-    for (const QString& word : {QStringLiteral("First"), QStringLiteral("Second")}) {
+    for (const QString& word : { QStringLiteral("First"), QStringLiteral("Second") }) {
         const QRectF r = wordRect(word);
         auto markup = std::make_shared<plat::PDFAnnotationMarkup>(r);
         page->addAnnotation(markup);
-        markup->setQuadrilateralPoints({QPointF(0, r.height()), QPointF(r.width(), r.height()), QPointF(0, 0),
-                                        QPointF(r.width(), 0)});
+        markup->setQuadrilateralPoints(
+            { QPointF(0, r.height()), QPointF(r.width(), r.height()), QPointF(0, 0), QPointF(r.width(), 0) });
     }
-    auto underline = std::make_shared<plat::PDFAnnotationMarkup>(wordRect(QStringLiteral("here")),
-                                                                 plat::PDFMarkupTypeUnderline);
+    auto underline = std::make_shared<plat::PDFAnnotationMarkup>(
+        wordRect(QStringLiteral("here")), plat::PDFMarkupTypeUnderline);
     page->addAnnotation(underline);
-    EXPECT_EQ(doc->stringForHighlightedTextOnPagesWithIndexes({0}), QStringLiteral("First\n\nSecond"));
+    EXPECT_EQ(doc->stringForHighlightedTextOnPagesWithIndexes({ 0 }), QStringLiteral("First\n\nSecond"));
     EXPECT_EQ(doc->stringForHighlightedTextOnPagesWithIndexes({}), QString());
 
     auto note = std::make_shared<plat::PDFAnnotationText>(QRectF(10, 10, 20, 20));
@@ -529,10 +533,10 @@ TEST(VRLPDFDocument, TextOfHighlightsAndNotes)
     freeText->setContents(QStringLiteral("Boxed"));
     freeText->setUserName(QStringLiteral("Bo"));
     const QString bullets(5, QChar(0x2022));
-    const QString expected = bullets + QStringLiteral(" Annotation on page 1 (by --) ") + bullets +
-                             QStringLiteral("\nCheck this\n") + bullets + QStringLiteral("\n\n") + bullets +
-                             QStringLiteral(" Annotation on page 1 (by Bo) ") + bullets + QStringLiteral("\nBoxed");
-    EXPECT_EQ(doc->stringForAnnotationTextOnPagesWithIndexes({0, 7}), expected);
+    const QString expected = bullets + QStringLiteral(" Annotation on page 1 (by --) ") + bullets
+        + QStringLiteral("\nCheck this\n") + bullets + QStringLiteral("\n\n") + bullets
+        + QStringLiteral(" Annotation on page 1 (by Bo) ") + bullets + QStringLiteral("\nBoxed");
+    EXPECT_EQ(doc->stringForAnnotationTextOnPagesWithIndexes({ 0, 7 }), expected);
 }
 
 TEST(VRLPDFDocument, FindInNoteTexts)
@@ -540,7 +544,7 @@ TEST(VRLPDFDocument, FindInNoteTexts)
     auto doc = documentWithPages(3);
     FakeDelegate delegate;
     doc->setDelegate(&delegate);
-    for (int i : {0, 2}) {
+    for (int i : { 0, 2 }) {
         auto note = std::make_shared<plat::PDFAnnotationText>(QRectF(10, 10, 20, 20));
         doc->varnelPageAtIndex(i)->addAnnotation(note);
         note->setContents(QStringLiteral("a Needle here"));
@@ -549,16 +553,16 @@ TEST(VRLPDFDocument, FindInNoteTexts)
     QStringList events;
     auto& center = plat::NotificationCenter::defaultCenter();
     std::vector<plat::NotificationCenter::Token> tokens;
-    for (const QString& name : {VRL_FindInAnnotationsNotification::DidBegin, VRL_FindInAnnotationsNotification::DidEndPage,
-                                VRL_FindInAnnotationsNotification::DidEnd})
-        tokens.push_back(center.addObserver(static_cast<const void*>(nullptr), name, static_cast<const plat::PDFDocument*>(doc.get()),
-                                            [&](const plat::Notification& n) {
-                                                std::lock_guard lock(m);
-                                                QString e = n.name.section(QLatin1String("Find"), 0, 0);
-                                                if (n.userInfo.contains(QStringLiteral("PDFDocumentPageIndex")))
-                                                    e += n.userInfo.value(QStringLiteral("PDFDocumentPageIndex")).toString();
-                                                events << e;
-                                            }));
+    for (const QString& name : { VRL_FindInAnnotationsNotification::DidBegin,
+             VRL_FindInAnnotationsNotification::DidEndPage, VRL_FindInAnnotationsNotification::DidEnd })
+        tokens.push_back(center.addObserver(static_cast<const void*>(nullptr), name,
+            static_cast<const plat::PDFDocument*>(doc.get()), [&](const plat::Notification& n) {
+                std::lock_guard lock(m);
+                QString e = n.name.section(QLatin1String("Find"), 0, 0);
+                if (n.userInfo.contains(QStringLiteral("PDFDocumentPageIndex")))
+                    e += n.userInfo.value(QStringLiteral("PDFDocumentPageIndex")).toString();
+                events << e;
+            }));
     // The find thread stops at its first match until the test lets it go on.
     const auto runFind = [&](bool cancel) {
         {
@@ -569,7 +573,7 @@ TEST(VRLPDFDocument, FindInNoteTexts)
         std::promise<void> entered;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        bool first = true;  // used on the find thread only
+        bool first = true; // used on the find thread only
         delegate.matchHook = [&] {
             if (!first)
                 return;
@@ -589,13 +593,13 @@ TEST(VRLPDFDocument, FindInNoteTexts)
         std::lock_guard lock(m);
         return events;
     };
-    EXPECT_EQ(runFind(false), (QStringList{"VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0",
-                                           "VRL_PDFDocumentDidEndPage1", "VRL_PDFDocumentDidEndPage2",
-                                           "VRL_PDFDocumentDidEnd"}));
+    EXPECT_EQ(runFind(false),
+        (QStringList { "VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0", "VRL_PDFDocumentDidEndPage1",
+            "VRL_PDFDocumentDidEndPage2", "VRL_PDFDocumentDidEnd" }));
     EXPECT_EQ(delegate.matches.size(), 2u);
     // Cancelled while the first page is searched: that page ends, then the find.
-    EXPECT_EQ(runFind(true), (QStringList{"VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0",
-                                          "VRL_PDFDocumentDidEnd"}));
+    EXPECT_EQ(runFind(true),
+        (QStringList { "VRL_PDFDocumentDidBegin", "VRL_PDFDocumentDidEndPage0", "VRL_PDFDocumentDidEnd" }));
     EXPECT_EQ(delegate.matches.size(), 1u);
 
     // Case-sensitive: no match.

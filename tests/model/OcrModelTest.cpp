@@ -17,10 +17,11 @@ namespace {
 
 using plat::AttributedString;
 
-std::shared_ptr<VRL_OCRSymbol> symbol(const QString& c, const QRectF& bounds, const QFont& font = QFont("DejaVu Sans", 12))
+std::shared_ptr<VRL_OCRSymbol> symbol(
+    const QString& c, const QRectF& bounds, const QFont& font = QFont("DejaVu Sans", 12))
 {
     auto s = VRL_OCRSymbol::create();
-    s->setSymbolText(VRL_OCRText::make(c, {{VRL_OCRFontAttribute, font}}));
+    s->setSymbolText(VRL_OCRText::make(c, { { VRL_OCRFontAttribute, font } }));
     s->setBounds(bounds);
     return s;
 }
@@ -56,8 +57,8 @@ struct Redisplays
 {
     Redisplays()
     {
-        token = plat::NotificationCenter::defaultCenter().addObserver(
-            static_cast<const void*>(this), QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
+        token = plat::NotificationCenter::defaultCenter().addObserver(static_cast<const void*>(this),
+            QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
             [this](const plat::Notification& n) { rects.push_back(n.userInfo.value("rect").toRectF()); });
     }
     ~Redisplays() { plat::NotificationCenter::defaultCenter().removeObserver(token); }
@@ -74,8 +75,8 @@ protected:
         page = VRL_OCRPage::create();
         pdfPage = std::make_shared<plat::PDFPage>();
         page->setPage(pdfPage);
-        page->appendLine(line({"ab"}, 100));
-        page->appendLine(line({"cd", "efg"}, 80));
+        page->appendLine(line({ "ab" }, 100));
+        page->appendLine(line({ "cd", "efg" }, 80));
     }
     plat::UndoManager um;
     std::shared_ptr<plat::PDFPage> pdfPage;
@@ -131,7 +132,8 @@ TEST_F(OcrModel, DraggingAWordMovesItsSymbolsAndAsksForTheUnionRedrawn)
     w->undoableSetBounds(old.translated(5, 0), &um);
     EXPECT_EQ(w->symbols()[2]->bounds(), oldSymbol.translated(5, 0));
     ASSERT_EQ(seen.rects.size(), 1u);
-    EXPECT_EQ(seen.rects[0], old.adjusted(-10, -10, 10, 10).united(old.translated(5, 0).adjusted(-10, -10, 10, 10)));
+    EXPECT_EQ(seen.rects[0],
+        old.adjusted(-10, -10, 10, 10).united(old.translated(5, 0).adjusted(-10, -10, 10, 10)));
     EXPECT_EQ(um.undoActionName(), QStringLiteral("Move page element"));
     um.undo();
     EXPECT_EQ(w->bounds(), old);
@@ -187,7 +189,7 @@ TEST_F(OcrModel, SymbolAdditionAndRemovalUndo)
     auto w = page->lines()[0]->words()[0];
     auto extra = symbol("z", QRectF(50, 50, 6, 10));
     um.beginUndoGrouping();
-    w->addSymbols({extra}, &um);
+    w->addSymbols({ extra }, &um);
     um.endUndoGrouping();
     EXPECT_EQ(w->text().string, QStringLiteral("abz"));
     EXPECT_EQ(extra->parentWord(), w);
@@ -238,29 +240,31 @@ TEST_F(OcrModel, QueriesWorkOnOneLevelWithHalfOpenRectangles)
     EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(10, 80), VRL_OCRScopeWords), cd);
     EXPECT_NE(recognizedElementAtPoint(page.get(), QPointF(22, 85), VRL_OCRScopeWords), cd); // right edge
     EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(15, 90), VRL_OCRScopeWords), nullptr); // top edge
-    for (int scope : {0, 1, 3})
+    for (int scope : { 0, 1, 3 })
         EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(11, 81), scope), cd->symbols()[0]) << scope;
     EXPECT_EQ(recognizedElementAtPoint(page.get(), QPointF(11, 81), VRL_OCRScopeLines), page->lines()[1]);
 
     EXPECT_EQ(OCRElementsForScope(page.get(), VRL_OCRScopeWords).size(), 3u);
     EXPECT_EQ(OCRElementsForScope(page.get(), 0).size(), 7u);
-    EXPECT_EQ(recognizedElementsWithinRect(page.get(), QRectF(0, 0, 1000, 105), VRL_OCRScopeWords).size(), 3u);
+    EXPECT_EQ(
+        recognizedElementsWithinRect(page.get(), QRectF(0, 0, 1000, 105), VRL_OCRScopeWords).size(), 3u);
     EXPECT_EQ(recognizedElementsWithinRect(page.get(), QRectF(0, 79, 1000, 2), VRL_OCRScopeWords).size(), 2u);
     EXPECT_TRUE(recognizedElementsWithinRect(page.get(), QRectF(10, 80, 0, 0), VRL_OCRScopeWords).empty());
 
     cd->setSelected(true);
     cd->symbols()[1]->setSelected(true);
     page->lines()[0]->setSelected(true);
-    EXPECT_EQ(selectedOCRElementsForScope(page.get(), VRL_OCRScopeWords), VRL_OCRElementList{cd});
+    EXPECT_EQ(selectedOCRElementsForScope(page.get(), VRL_OCRScopeWords), VRL_OCRElementList { cd });
     deselectAllRecognizedElements(page.get());
-    for (int scope : {1, 2, 4})
+    for (int scope : { 1, 2, 4 })
         EXPECT_TRUE(selectedOCRElementsForScope(page.get(), scope).empty());
     EXPECT_EQ(recognizedElementAtPoint(nullptr, QPointF(11, 81), 2), nullptr);
 }
 
 TEST_F(OcrModel, FittingAWideTextKernsItNarrowerInTenthSteps)
 {
-    AttributedString text = VRL_OCRText::make(QStringLiteral("recognised"), {{VRL_OCRFontAttribute, QFont("DejaVu Sans", 12)}});
+    AttributedString text = VRL_OCRText::make(
+        QStringLiteral("recognised"), { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } });
     const double natural = VRL_OCRText::width(text);
     VRL_RecognizedText::fitMutableAttributedString(text, natural - 4);
     const double kern = VRL_OCRText::attributesAt(text, 0).value(VRL_OCRKernAttribute).toDouble();
@@ -308,7 +312,7 @@ TEST_F(OcrModel, GlyphsSitWithTheirLowestPointOnTheSymbolsBottomEdge)
 TEST_F(OcrModel, FinalizedWordsDrawOnTheirLineFittedToTheirWidth)
 {
     auto w = page->lines()[0]->words()[0];
-    w->setRecognizedText(VRL_OCRText::make("ab", {{VRL_OCRFontAttribute, QFont("DejaVu Sans", 12)}}));
+    w->setRecognizedText(VRL_OCRText::make("ab", { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } }));
     plat::RecordingPageCanvas canvas;
     VRL_RecognizedText::renderRecognizedText(canvas.painter(), *page, QPointF(0, 0), Qt::black, true, true);
     const auto texts = canvas.operations(plat::RecordedOperation::Text);
@@ -321,4 +325,4 @@ TEST_F(OcrModel, FinalizedWordsDrawOnTheirLineFittedToTheirWidth)
     EXPECT_EQ(texts[0].pen.color(), QColor(Qt::black));
 }
 
-}  // namespace
+} // namespace

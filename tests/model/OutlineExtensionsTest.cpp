@@ -10,12 +10,13 @@ using namespace annottest;
 using plat::PDFOutline;
 
 namespace {
-struct Tree {
+struct Tree
+{
     // root -> A (A1, A2), B
     explicit Tree(Document& doc)
     {
         root = std::make_shared<PDFOutline>();
-        for (auto* item : {&A, &A1, &A2, &B, &X, &Y})
+        for (auto* item : { &A, &A1, &A2, &B, &X, &Y })
             *item = std::make_shared<PDFOutline>();
         A->setLabel(QStringLiteral("A"));
         root->insertChild(A, 0);
@@ -26,18 +27,20 @@ struct Tree {
     }
     VRL_OutlinePtr root, A, A1, A2, B, X, Y;
 };
-}  // namespace
+} // namespace
 
 TEST(Outlines, ReadingOrderAndLevels)
 {
     Document doc(3);
     Tree t(doc);
-    struct Step {
+    struct Step
+    {
         VRL_OutlinePtr from, next, previous;
         qint64 level;
     };
-    for (const Step& s : {Step{t.A, t.A1, t.root, 0}, Step{t.A1, t.A2, t.A, 1}, Step{t.A2, t.B, t.A1, 1},
-                          Step{t.B, nullptr, t.A2, 0}, Step{t.root, t.A, nullptr, -1}}) {
+    for (const Step& s :
+        { Step { t.A, t.A1, t.root, 0 }, Step { t.A1, t.A2, t.A, 1 }, Step { t.A2, t.B, t.A1, 1 },
+            Step { t.B, nullptr, t.A2, 0 }, Step { t.root, t.A, nullptr, -1 } }) {
         EXPECT_EQ(nextOutline(*s.from), s.next) << s.from->label().toStdString();
         EXPECT_EQ(previousOutline(*s.from), s.previous);
         EXPECT_EQ(outlineLevel(*s.from), s.level);
@@ -59,13 +62,13 @@ TEST(Outlines, CollectInsertRemove)
     t.B->setDestination(plat::PDFDestination(doc.page(1)));
     std::vector<VRL_OutlinePtr> found;
     collectOutlinesDestinedToPage(*t.root, doc.page(2).get(), found);
-    EXPECT_EQ(found, (std::vector<VRL_OutlinePtr>{t.A, t.A2}));
+    EXPECT_EQ(found, (std::vector<VRL_OutlinePtr> { t.A, t.A2 }));
     EXPECT_EQ(indexOfDestinationPage(*t.B), 1);
 
-    insertChildren(*t.A, {t.X, t.Y}, 1);
-    EXPECT_EQ(outlineChildren(*t.A), (std::vector<VRL_OutlinePtr>{t.A1, t.X, t.Y, t.A2}));
-    removeChildren(*t.root, {t.X, t.A2});  // not the root's children: removed all the same
-    EXPECT_EQ(outlineChildren(*t.A), (std::vector<VRL_OutlinePtr>{t.A1, t.Y}));
+    insertChildren(*t.A, { t.X, t.Y }, 1);
+    EXPECT_EQ(outlineChildren(*t.A), (std::vector<VRL_OutlinePtr> { t.A1, t.X, t.Y, t.A2 }));
+    removeChildren(*t.root, { t.X, t.A2 }); // not the root's children: removed all the same
+    EXPECT_EQ(outlineChildren(*t.A), (std::vector<VRL_OutlinePtr> { t.A1, t.Y }));
 }
 
 TEST(Outlines, UndoableDestinationAndAction)
@@ -85,7 +88,10 @@ TEST(Outlines, UndoableDestinationAndAction)
     EXPECT_EQ(t.A1->destination(), third);
 
     // Replacing the destination by an action and undoing brings the destination back.
-    doc.edit([&] { undoableSetAction(*t.A1, std::make_shared<plat::PDFActionURL>(QUrl(QStringLiteral("https://example.org")))); });
+    doc.edit([&] {
+        undoableSetAction(
+            *t.A1, std::make_shared<plat::PDFActionURL>(QUrl(QStringLiteral("https://example.org"))));
+    });
     ASSERT_TRUE(t.A1->action());
     doc.delegate.undo.undo();
     EXPECT_FALSE(t.A1->action());

@@ -1,7 +1,7 @@
+#include "model/PageDrawing.h"
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
 #include "model/OcrModel.h"
-#include "model/PageDrawing.h"
 #include "model/PageObject.h"
 #include "model/PageText.h"
 #include "model/VRL_PDFDocument.h"
@@ -61,7 +61,7 @@ std::shared_ptr<VRL_OCRPage> ocrTree(const QString& text, const QPointF& at)
         // Symbol boxes as an engine finds them: one advance wide each.
         const double advance = VRL_pointMetrics(font).horizontalAdvance(QString(c));
         auto s = VRL_OCRSymbol::create();
-        s->setSymbolText(VRL_OCRText::make(QString(c), {{VRL_OCRFontAttribute, font}}));
+        s->setSymbolText(VRL_OCRText::make(QString(c), { { VRL_OCRFontAttribute, font } }));
         s->setBounds(QRectF(x, at.y(), advance, 10));
         word->appendSymbol(s);
         x += advance;
@@ -93,10 +93,12 @@ VRL_PageDrawingInput fullInput()
     in.rawIndexInDocument = 0;
     in.hasDelegate = true;
     in.pageCount = 1;
-    in.watermarks = {imageWatermark(Qt::green, 1), imageWatermark(Qt::magenta, 0)};
+    in.watermarks = { imageWatermark(Qt::green, 1), imageWatermark(Qt::magenta, 0) };
     in.ocrPageInfo = ocrTree(QStringLiteral("Hidden"), QPointF(100, 500));
     in.renderOCRText = true;
-    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) { c.painter().fillRect(QRectF(0, 0, 10, 10), kObjectColour); };
+    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) {
+        c.painter().fillRect(QRectF(0, 0, 10, 10), kObjectColour);
+    };
     in.label = QStringLiteral("Label7");
     in.pageLabel.mode = 2;
     in.pageLabel.opacity = 1;
@@ -118,7 +120,8 @@ protected:
     std::shared_ptr<plat::PDFPage> page;
 };
 
-int indexOf(const std::vector<RecordedOperation>& ops, const std::function<bool(const RecordedOperation&)>& pred, int from = 0)
+int indexOf(const std::vector<RecordedOperation>& ops,
+    const std::function<bool(const RecordedOperation&)>& pred, int from = 0)
 {
     for (int i = from; i < int(ops.size()); ++i)
         if (pred(ops[size_t(i)]))
@@ -140,13 +143,18 @@ TEST_F(PageDrawing, DrawsEverythingInPipelineOrder)
     const auto& ops = canvas.operations();
 
     const int behind = indexOf(ops, [](auto& op) { return isImageOf(op, Qt::green); });
-    const int ocr = indexOf(ops, [](auto& op) { return op.kind == RecordedOperation::Text && op.pen.color().alpha() == 0; });
+    const int ocr = indexOf(
+        ops, [](auto& op) { return op.kind == RecordedOperation::Text && op.pen.color().alpha() == 0; });
     const int content = indexOf(ops, [](auto& op) { return op.kind == RecordedOperation::PdfPage; });
-    const int annotation = indexOf(ops, [&](auto& op) { return op.kind == RecordedOperation::Annotation && op.object == square.get(); });
+    const int annotation = indexOf(
+        ops, [&](auto& op) { return op.kind == RecordedOperation::Annotation && op.object == square.get(); });
     const int onTop = indexOf(ops, [](auto& op) { return isImageOf(op, Qt::magenta); });
-    const int object = indexOf(ops, [](auto& op) { return op.kind == RecordedOperation::Rects && op.brush.color() == kObjectColour; });
-    const int label = indexOf(ops, [](auto& op) { return op.kind == RecordedOperation::Text && op.text == QStringLiteral("Label7"); });
-    const int marks = indexOf(ops, [](auto& op) { return op.kind == RecordedOperation::Path; }, std::max(label, 0));
+    const int object = indexOf(ops,
+        [](auto& op) { return op.kind == RecordedOperation::Rects && op.brush.color() == kObjectColour; });
+    const int label = indexOf(ops,
+        [](auto& op) { return op.kind == RecordedOperation::Text && op.text == QStringLiteral("Label7"); });
+    const int marks = indexOf(
+        ops, [](auto& op) { return op.kind == RecordedOperation::Path; }, std::max(label, 0));
     EXPECT_GE(behind, 0);
     EXPECT_LT(behind, ocr);
     EXPECT_LT(ocr, content);
@@ -200,7 +208,8 @@ TEST_F(PageDrawing, DetachedContentsReplaceThePageContent)
         EXPECT_EQ(box, PDFDisplayBox::Media);
         c.painter().fillRect(QRectF(5, 5, 1, 1), Qt::yellow);
     };
-    page->addAnnotation(std::make_shared<plat::PDFAnnotation>(QRectF(300, 300, 50, 40), QStringLiteral("Square")));
+    page->addAnnotation(
+        std::make_shared<plat::PDFAnnotation>(QRectF(300, 300, 50, 40), QStringLiteral("Square")));
     plat::RecordingPageCanvas canvas(QSize(612, 792), true);
     VRL_PageDrawing::drawPage(*page, canvas, PDFDisplayBox::Media, in);
     EXPECT_EQ(detachedCalls, 1);
@@ -245,7 +254,7 @@ TEST_F(PageDrawing, WatermarksDrawHighestLayerFirstWithTheirOwnPageNumber)
     high->setLayer(5);
     auto numbered = VRL_Watermark::create(QStringLiteral("p $pageNumber/$totalPages"), {}, nullptr);
     numbered->setLayer(1);
-    in.watermarks = {low, numbered, high};
+    in.watermarks = { low, numbered, high };
     plat::RecordingPageCanvas canvas;
     VRL_PageDrawing::drawPage(*page, canvas, PDFDisplayBox::Media, in);
     const auto& ops = canvas.operations();
@@ -264,14 +273,14 @@ TEST_F(PageDrawing, DisplaySpaceMatchesThePdfLayersDisplayTransform)
 {
     const QRectF crop(30, 40, 500, 700);
     page->setBoundsForBox(crop, PDFDisplayBox::Crop);
-    for (int rotation : {0, 90, 180, 270}) {
+    for (int rotation : { 0, 90, 180, 270 }) {
         page->setRotation(rotation);
         const QSizeF shown = page->displaySize(PDFDisplayBox::Crop);
         // The layer's transform runs downwards from the top-left corner.
-        const QTransform expected = page->displayTransform(PDFDisplayBox::Crop) *
-                                    QTransform(1, 0, 0, -1, 0, shown.height());
+        const QTransform expected
+            = page->displayTransform(PDFDisplayBox::Crop) * QTransform(1, 0, 0, -1, 0, shown.height());
         const QTransform ours = VRL_PageDrawing::displaySpaceTransform(crop, rotation);
-        for (const QPointF& p : {QPointF(30, 40), QPointF(530, 40), QPointF(100, 600)}) {
+        for (const QPointF& p : { QPointF(30, 40), QPointF(530, 40), QPointF(100, 600) }) {
             const QPointF a = ours.map(p), b = expected.map(p);
             EXPECT_NEAR(a.x(), b.x(), 1e-6) << rotation;
             EXPECT_NEAR(a.y(), b.y(), 1e-6) << rotation;
@@ -285,8 +294,10 @@ TEST_F(PageDrawing, MirroringFlipsTheDisplayedPageLeftToRight)
     in.hasDelegate = true;
     in.drawPagesMirrored = true;
     in.rawIndexInDocument = 0;
-    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) { c.painter().fillRect(QRectF(0, 0, 10, 20), kObjectColour); };
-    for (int rotation : {0, 90, 180, 270}) {
+    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) {
+        c.painter().fillRect(QRectF(0, 0, 10, 20), kObjectColour);
+    };
+    for (int rotation : { 0, 90, 180, 270 }) {
         page->setRotation(rotation);
         plat::RecordingPageCanvas canvas;
         VRL_PageDrawing::drawPage(*page, canvas, PDFDisplayBox::Media, in);
@@ -294,7 +305,8 @@ TEST_F(PageDrawing, MirroringFlipsTheDisplayedPageLeftToRight)
         ASSERT_EQ(rects.size(), 1u);
         // In the page's own orientation: always mirrored about the vertical axis.
         EXPECT_EQ(rects[0].deviceBounds(), QRectF(602, 0, 10, 20)) << rotation;
-        EXPECT_EQ(canvas.operations(RecordedOperation::PdfPage)[0].pageTransform.map(QPointF(0, 0)), QPointF(612, 0));
+        EXPECT_EQ(canvas.operations(RecordedOperation::PdfPage)[0].pageTransform.map(QPointF(0, 0)),
+            QPointF(612, 0));
     }
 }
 
@@ -308,7 +320,9 @@ TEST_F(PageDrawing, AResizedPageScalesItsContentAndKeepsItsBoxes)
     in.scalesToCurrentMediaBox = true;
     in.originalMediaBox = QRectF(0, 0, 612, 792);
     in.scale = QSizeF(2, 2);
-    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) { c.painter().fillRect(QRectF(0, 0, 10, 10), kObjectColour); };
+    in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) {
+        c.painter().fillRect(QRectF(0, 0, 10, 10), kObjectColour);
+    };
     plat::RecordingPageCanvas canvas;
     VRL_PageDrawing::drawPage(*page, canvas, PDFDisplayBox::Media, in);
     EXPECT_EQ(canvas.operations(RecordedOperation::Rects)[0].deviceBounds(), QRectF(0, 0, 20, 20));
@@ -321,13 +335,15 @@ TEST_F(PageDrawing, AResizedPageScalesItsContentAndKeepsItsBoxes)
     in.scale = QSizeF(1, 1);
     in.proportionateScalingAlignment = 1;
     EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Media),
-              QPointF(306, 396));
+        QPointF(306, 396));
     EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Crop),
-              QPointF(306, 396));
+        QPointF(306, 396));
     in.proportionateScalingAlignment = 3;
-    EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Media), QPointF(0, 0));
+    EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Media),
+        QPointF(0, 0));
     in.proportionateScalingAlignment = 7;
-    EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Media), QPointF(0, 0));
+    EXPECT_EQ(VRL_PageDrawing::proportionateScalingOffsetForBox(in, before, 0, PDFDisplayBox::Media),
+        QPointF(0, 0));
     // An unset first-loaded box or a zero scale never yields infinities.
     in.originalMediaBox = QRectF();
     EXPECT_TRUE(VRL_PageDrawing::drawingTransformForBox(in, before, 0, PDFDisplayBox::Media).isIdentity());
@@ -368,7 +384,8 @@ double difference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
 }
@@ -414,8 +431,8 @@ TEST_F(PageDrawing, RenderedMarksAndLabelLandWhereTheSettingsSay)
     EXPECT_EQ(img.pixelColor(36, 792 - 25), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(36, 792 - 36), QColor(Qt::white)); // the gap at the corner
     // The label sits at the bottom right, 40 points in and 10 up: dark pixels there.
-    const QRectF label = VRL_PageLabel::boundsForPageLabel(in.label, in.pageLabel, 0, QRectF(0, 0, 612, 792),
-                                                           QRectF(0, 0, 612, 792));
+    const QRectF label = VRL_PageLabel::boundsForPageLabel(
+        in.label, in.pageLabel, 0, QRectF(0, 0, 612, 792), QRectF(0, 0, 612, 792));
     int dark = 0;
     for (int y = int(792 - label.bottom()); y < int(792 - label.top()); ++y)
         for (int x = int(label.left()); x < int(label.right()); ++x)
@@ -455,7 +472,7 @@ public:
         canvas.painter().fillRect(bounds(), kObjectColour);
     }
     QRectF bounds() const override { return QRectF(400, 600, 50, 50); }
-    void setStrokeStyle(unsigned) override {}
+    void setStrokeStyle(unsigned) override { }
 };
 
 QString runTool(const QString& tool, const QStringList& arguments, int* exitCode)
@@ -476,13 +493,14 @@ TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
     doc->setDelegate(&delegate);
     auto watermark = VRL_Watermark::create(QStringLiteral("Draft $pageNumber"), {}, doc);
     watermark->setPageDistribution(VRLWatermarkFirstPage);
-    delegate.marks = {watermark};
+    delegate.marks = { watermark };
     for (int i = 0; i < 2; ++i) {
         auto page = VRL_PDFPage::cast(doc->pageAtIndex(i));
         ASSERT_TRUE(page);
         page->finishSetup();
         page->setBoundsForBox(QRectF(36, 36, 540, 720), PDFDisplayBox::Trim);
-        page->setOcrPageInfo(ocrTree(i == 0 ? QStringLiteral("Searchable") : QStringLiteral("Findable"), QPointF(300, 650)));
+        page->setOcrPageInfo(
+            ocrTree(i == 0 ? QStringLiteral("Searchable") : QStringLiteral("Findable"), QPointF(300, 650)));
         page->setRenderOCRText(true);
         page->setPrivateLabel(QStringLiteral("Label%1").arg(i + 1));
         page->addShape(std::make_shared<FilledObject>());
@@ -520,16 +538,15 @@ TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
     if (pdftotext.isEmpty() || qpdf.isEmpty())
         GTEST_SKIP() << "pdftotext or qpdf is not installed";
     int code = 0;
-    const QString text = runTool(pdftotext, {path, QStringLiteral("-")}, &code);
+    const QString text = runTool(pdftotext, { path, QStringLiteral("-") }, &code);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(text.contains(QStringLiteral("Searchable"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Findable")));
-    runTool(qpdf, {QStringLiteral("--check"), path}, &code);
+    runTool(qpdf, { QStringLiteral("--check"), path }, &code);
     EXPECT_EQ(code, 0);
 }
 
-}  // namespace
-
+} // namespace
 
 // A page made smaller with its content scaled to fit shows all of its
 // first-loaded page, not only what lay inside the new box before scaling:

@@ -1,5 +1,5 @@
-#include "model/PageLabelDrawing.h"
 #include "model/PageMarks.h"
+#include "model/PageLabelDrawing.h"
 #include "model/PageText.h"
 
 #include "platform/testing/RecordingPageCanvas.h"
@@ -26,7 +26,7 @@ TEST(PrinterMarks, FinishingMarksContinueTheEdgesOutwards)
     VRL_PageMarks::drawFinishingMarksForBounds(canvas.painter(), r, 5, 15, 10, Qt::red, false, 0.25);
     auto ops = canvas.operations(RecordedOperation::Path);
     ASSERT_EQ(ops.size(), 8u);
-    EXPECT_EQ(segmentOf(ops[0]), QLineF(80, 600, 95, 600));   // top left, horizontal
+    EXPECT_EQ(segmentOf(ops[0]), QLineF(80, 600, 95, 600)); // top left, horizontal
     EXPECT_EQ(segmentOf(ops[1]), QLineF(100, 605, 100, 615)); // top left, vertical
     EXPECT_EQ(segmentOf(ops[7]), QLineF(400, 185, 400, 195)); // bottom right, vertical
     for (const auto& op : ops) {
@@ -125,18 +125,20 @@ TEST(PageLabel, PlacementFollowsJustificationMarginsAndTheShownBox)
     ASSERT_GT(size.width(), 0);
     EXPECT_DOUBLE_EQ(VRL_PageLabel::font(s).pointSizeF(), 12.0);
     // First listed page: odd-page justification (left), from the crop box.
-    EXPECT_EQ(VRL_PageLabel::boundsForPageLabel("iv", s, 0, media, crop), QRectF(56, 46, size.width(), size.height()));
+    EXPECT_EQ(VRL_PageLabel::boundsForPageLabel("iv", s, 0, media, crop),
+        QRectF(56, 46, size.width(), size.height()));
     // Second: right.
     EXPECT_EQ(VRL_PageLabel::boundsForPageLabel("iv", s, 1, media, crop),
-              QRectF(36 + 540 - size.width() - 20, 46, size.width(), size.height()));
+        QRectF(36 + 540 - size.width() - 20, 46, size.width(), size.height()));
     // Not listed: even-page justification; at the top.
     s.mode = 1;
     s.evenPagesJustification = 2;
     EXPECT_EQ(VRL_PageLabel::boundsForPageLabel("iv", s, -1, media, crop),
-              QRectF(36 + (540 - size.width()) / 2, 36 + 720 - 10 - size.height(), size.width(), size.height()));
+        QRectF(36 + (540 - size.width()) / 2, 36 + 720 - 10 - size.height(), size.width(), size.height()));
     EXPECT_EQ(VRL_PageLabel::boundsForPageLabel("", s, 0, media, crop), QRectF());
     s.fontName = QStringLiteral("No Such Font");
-    EXPECT_EQ(VRL_PageLabel::font(s).family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(
+        VRL_PageLabel::font(s).family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
 TEST(PageLabel, DrawsTextOnABackdropOnePointLarger)
@@ -170,4 +172,4 @@ TEST(PageLabel, DrawsTextOnABackdropOnePointLarger)
     EXPECT_TRUE(canvas.operations().empty());
 }
 
-}  // namespace
+} // namespace

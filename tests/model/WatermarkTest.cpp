@@ -42,15 +42,18 @@ std::shared_ptr<plat::PDFDocument> documentWith(int pages, const QVariantMap& at
     return doc;
 }
 
-std::vector<RecordedOperation> drawn(const VRL_Watermark& w, const QRectF& r, qint64 index = 0, int order = 0,
-                                     qint64 total = 1)
+std::vector<RecordedOperation> drawn(
+    const VRL_Watermark& w, const QRectF& r, qint64 index = 0, int order = 0, qint64 total = 1)
 {
     plat::RecordingPageCanvas canvas;
     w.drawInRect(canvas.painter(), r, index, order, total);
     return canvas.operations();
 }
 
-QRectF deviceRect(const RecordedOperation& op) { return op.deviceBounds(); }
+QRectF deviceRect(const RecordedOperation& op)
+{
+    return op.deviceBounds();
+}
 
 void expectRect(const QRectF& a, const QRectF& b, double tolerance = 1e-6)
 {
@@ -64,7 +67,8 @@ TEST(Watermark, NameOnlyWatermarkDefaults)
 {
     VRL_Watermark w(QStringLiteral("DRAFT"), {}, nullptr);
     EXPECT_TRUE(w.useNameAsSource());
-    EXPECT_DOUBLE_EQ(w.fontAttributes().value(VRL_Watermark::FontAttribute).value<QFont>().pointSizeF(), 24.0);
+    EXPECT_DOUBLE_EQ(
+        w.fontAttributes().value(VRL_Watermark::FontAttribute).value<QFont>().pointSizeF(), 24.0);
     EXPECT_DOUBLE_EQ(w.opacity(), 1.0);
     EXPECT_EQ(w.alignment(), VRLWatermarkAlignCenter);
     EXPECT_EQ(w.previewPageNumber(), 1);
@@ -88,11 +92,12 @@ TEST(Watermark, RangeTokensCoverTheirPages)
         const char* token;
         QList<int> covered;
     };
-    const Case cases[] = {{"3-7", {3, 4, 5, 6, 7}}, {"7-3", {3, 4, 5, 6, 7}}, {"5", {5}}, {"1-1", {1}},
-                          {"2-2", {2}},         {"-", {}},                {"p. 2 to 3", {2, 3}}};
+    const Case cases[] = { { "3-7", { 3, 4, 5, 6, 7 } }, { "7-3", { 3, 4, 5, 6, 7 } }, { "5", { 5 } },
+        { "1-1", { 1 } }, { "2-2", { 2 } }, { "-", {} }, { "p. 2 to 3", { 2, 3 } } };
     for (const auto& c : cases)
         for (int page = 1; page <= 9; ++page)
-            EXPECT_EQ(VRL_watermarkRangeCoversPage(QString::fromLatin1(c.token), page), c.covered.contains(page))
+            EXPECT_EQ(
+                VRL_watermarkRangeCoversPage(QString::fromLatin1(c.token), page), c.covered.contains(page))
                 << c.token << " page " << page;
 }
 
@@ -107,9 +112,9 @@ TEST(Watermark, PageSelectionByDistributionAndExclusion)
         return pages;
     };
     w.setPageDistribution(VRLWatermarkEvenPages);
-    EXPECT_EQ(selected(6), (QList<int>{2, 4, 6}));
+    EXPECT_EQ(selected(6), (QList<int> { 2, 4, 6 }));
     w.setPageDistribution(VRLWatermarkOddPages);
-    EXPECT_EQ(selected(5), (QList<int>{1, 3, 5}));
+    EXPECT_EQ(selected(5), (QList<int> { 1, 3, 5 }));
     w.setPageDistribution(VRLWatermarkFirstPage);
     w.setPageExclusion(VRLWatermarkExcludeFirst);
     EXPECT_TRUE(selected(5).isEmpty());
@@ -117,20 +122,21 @@ TEST(Watermark, PageSelectionByDistributionAndExclusion)
     w.setPageExclusion(VRLWatermarkExcludeLast);
     EXPECT_TRUE(selected(1).isEmpty());
     w.setPageExclusion(VRLWatermarkExcludeFirstAndLast);
-    EXPECT_EQ(selected(4), (QList<int>{2, 3}));
+    EXPECT_EQ(selected(4), (QList<int> { 2, 3 }));
     w.setPageDistribution(VRLWatermarkPagesInList);
     EXPECT_TRUE(selected(4).isEmpty());
-    w.setPageRanges({QStringLiteral("1"), QStringLiteral("4-3")});
-    EXPECT_EQ(selected(4), (QList<int>{1, 3, 4})); // exclusions do not apply to lists
+    w.setPageRanges({ QStringLiteral("1"), QStringLiteral("4-3") });
+    EXPECT_EQ(selected(4), (QList<int> { 1, 3, 4 })); // exclusions do not apply to lists
     w.setPageDistribution(VRLWatermarkLastPage);
     w.setPageExclusion(VRLWatermarkExcludeNone);
-    EXPECT_EQ(selected(3), (QList<int>{3}));
+    EXPECT_EQ(selected(3), (QList<int> { 3 }));
 }
 
 TEST(Watermark, VariablesExpandOnceWithTheirStyling)
 {
-    auto pdf = documentWith(7, {{plat::PDFDocumentAttribute::Author, QStringLiteral("Ann")},
-                                {plat::PDFDocumentAttribute::Title, QStringLiteral("$author's $subject")}});
+    auto pdf = documentWith(7,
+        { { plat::PDFDocumentAttribute::Author, QStringLiteral("Ann") },
+            { plat::PDFDocumentAttribute::Title, QStringLiteral("$author's $subject") } });
     VRL_Watermark w(QStringLiteral("w"), {}, pdf);
     auto doc = std::make_shared<QTextDocument>();
     QTextCursor cursor(doc.get());
@@ -149,7 +155,7 @@ TEST(Watermark, VariablesExpandOnceWithTheirStyling)
     // A value the document lacks is written as nothing.
     VRL_Watermark orphan(QStringLiteral("w"), {}, nullptr);
     EXPECT_EQ(orphan.attributedStringByParsingVariables(*textOf("[$title|$totalPages]"), 1)->toPlainText(),
-              QStringLiteral("[|0]"));
+        QStringLiteral("[|0]"));
 }
 
 TEST(Watermark, EqualityIgnoresOwnerAndPreviewPageAndCopiesShareTheSource)
@@ -159,7 +165,7 @@ TEST(Watermark, EqualityIgnoresOwnerAndPreviewPageAndCopiesShareTheSource)
     s.text = text;
     auto a = VRL_Watermark::create(QStringLiteral("c"), s, documentWith(1));
     a->setRotation(30);
-    a->setPageRanges({QStringLiteral("1-2")});
+    a->setPageRanges({ QStringLiteral("1-2") });
     auto b = a->copy();
     EXPECT_TRUE(a->isEqual(*b));
     EXPECT_EQ(a->hash(), b->hash());
@@ -190,7 +196,8 @@ TEST(Watermark, ScriptingCodes)
 {
     VRL_Watermark w(QStringLiteral("w"), {}, nullptr);
     auto code = [](const char* s) {
-        return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8) | quint8(s[3]);
+        return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8)
+            | quint8(s[3]);
     };
     EXPECT_EQ(w.scriptingWatermarkAlignment(), code("ACtr"));
     w.setScriptingWatermarkAlignment(code("botR"));
@@ -256,7 +263,7 @@ TEST(WatermarkDrawing, TilesAreAnchoredByTheAlignment)
     for (const auto& op : ops)
         if (!xs.contains(deviceRect(op).x()))
             xs << deviceRect(op).x();
-    EXPECT_EQ(xs, (QList<double>{0, 100, 200}));
+    EXPECT_EQ(xs, (QList<double> { 0, 100, 200 }));
     w.setAlignment(VRLWatermarkAlignCenter);
     ops = drawn(w, r);
     ASSERT_FALSE(ops.empty());
@@ -276,8 +283,8 @@ TEST(WatermarkDrawing, MarginsClipButTheImageStillFillsR)
 {
     VRL_Watermark w(QStringLiteral("w"), imageSource(10, 10), nullptr);
     w.setSizingMode(VRLWatermarkSizeFit);
-    for (auto setter : {&VRL_Watermark::setLeftGutter, &VRL_Watermark::setTopGutter, &VRL_Watermark::setRightGutter,
-                        &VRL_Watermark::setBottomGutter})
+    for (auto setter : { &VRL_Watermark::setLeftGutter, &VRL_Watermark::setTopGutter,
+             &VRL_Watermark::setRightGutter, &VRL_Watermark::setBottomGutter })
         (w.*setter)(36);
     const QRectF r(0, 0, 300, 200);
     plat::RecordingPageCanvas canvas;
@@ -356,7 +363,7 @@ TEST(WatermarkTransformer, TellsTilingFromOtherModes)
 {
     const TQIsNotTilingWatermarkTransformer plain;
     const auto inverted = TQIsNotTilingWatermarkTransformer::inverted();
-    for (const QVariant& v : {QVariant(0), QVariant(1), QVariant(4), QVariant(6)}) {
+    for (const QVariant& v : { QVariant(0), QVariant(1), QVariant(4), QVariant(6) }) {
         EXPECT_EQ(plain.transformedValue(v), QVariant(true)) << v.toInt();
         EXPECT_EQ(inverted.transformedValue(v), QVariant(false)) << v.toInt();
     }
@@ -378,4 +385,4 @@ TEST(WatermarkTransformer, TellsTilingFromOtherModes)
     plat::ValueTransformers::unregisterNamed(QStringLiteral("IsNotTilingWatermarkTransformer"));
 }
 
-}  // namespace
+} // namespace

@@ -15,13 +15,13 @@
 #include "platform/pdf/PageCanvas.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
-#include <QAbstractScrollArea>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -51,7 +51,7 @@ public:
     mutable plat::UndoManager undo;
     std::vector<int> turnedOff;
     int endRequests = 0;
-    std::function<void(VRL_PageObject&)> endTextBox;  // the canvas's hook, when it has one
+    std::function<void(VRL_PageObject&)> endTextBox; // the canvas's hook, when it has one
 };
 
 // A canvas at the given zoom showing a 612 x 792 page with its origin at the
@@ -67,7 +67,8 @@ public:
     QWidget* documentView() const override { return const_cast<QWidget*>(&view); }
     QRectF convertRectFromPageToDocumentView(const QRectF& r, const plat::PDFPage*) const override
     {
-        return QRectF(r.x() * scale, (792 - r.y() - r.height()) * scale, r.width() * scale, r.height() * scale);
+        return QRectF(
+            r.x() * scale, (792 - r.y() - r.height()) * scale, r.width() * scale, r.height() * scale);
     }
     double scaleFactor() const override { return scale; }
     QWidget* editedView() const override { return edited; }
@@ -97,16 +98,16 @@ struct FreeTextEditing : ::testing::Test
     }
     void TearDown() override { pdf->setDelegate(nullptr); }
 
-    std::shared_ptr<VRL_PDFAnnotationFreeText> addNote(const QString& contents,
-                                                       const QRectF& bounds = QRectF(100, 500, 120, 30))
+    std::shared_ptr<VRL_PDFAnnotationFreeText> addNote(
+        const QString& contents, const QRectF& bounds = QRectF(100, 500, 120, 30))
     {
         auto a = std::make_shared<VRL_PDFAnnotationFreeText>(bounds);
         page->addAnnotation(a);
         a->setContents(contents);
         return a;
     }
-    std::shared_ptr<VRL_EditTextAnnotationTextBox> edit(const std::shared_ptr<VRL_PDFAnnotationFreeText>& a,
-                                                        Canvas& canvas)
+    std::shared_ptr<VRL_EditTextAnnotationTextBox> edit(
+        const std::shared_ptr<VRL_PDFAnnotationFreeText>& a, Canvas& canvas)
     {
         auto box = VRL_EditTextAnnotationTextBox::createForAnnotation(page, a);
         box->startEditingWithEvent(nullptr, &canvas);
@@ -135,7 +136,7 @@ struct FreeTextEditing : ::testing::Test
     plat::UndoManager& undo() { return delegate.undo; }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FreeTextEditing, TheBoxCarriesTheAnnotationsTextAndStyle)
 {
@@ -147,7 +148,7 @@ TEST_F(FreeTextEditing, TheBoxCarriesTheAnnotationsTextAndStyle)
 
     auto box = VRL_EditTextAnnotationTextBox::createForAnnotation(nullptr, a);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->page(), page);  // the annotation's page when none is given
+    EXPECT_EQ(box->page(), page); // the annotation's page when none is given
     EXPECT_EQ(box->bounds(), a->bounds());
     EXPECT_EQ(box->annotationInEditing(), a);
     EXPECT_TRUE(box->fixedSize());
@@ -165,7 +166,7 @@ TEST_F(FreeTextEditing, TheBoxCarriesTheAnnotationsTextAndStyle)
             EXPECT_EQ(f.background().color(), QColor(250, 240, 100));
         }
     }
-    EXPECT_TRUE(page->pageObjects().isEmpty());  // never a page object
+    EXPECT_TRUE(page->pageObjects().isEmpty()); // never a page object
 
     // No contents: the empty string; no colour: the editor's own yellow.
     auto bare = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(10, 10, 50, 20));
@@ -191,8 +192,8 @@ TEST_F(FreeTextEditing, OneUndoableChangeWhenTheTextChanged)
     auto box = edit(a, canvas);
     EXPECT_EQ(box->originalEditingContents(), QStringLiteral("abc"));
     typeAtEnd(canvas, QStringLiteral("d"));
-    EXPECT_EQ(a->contents(), QStringLiteral("abcd"));  // live, without undo of its own
-    EXPECT_GE(undo().undoCount(), 1);                   // the editor's typing step
+    EXPECT_EQ(a->contents(), QStringLiteral("abcd")); // live, without undo of its own
+    EXPECT_GE(undo().undoCount(), 1); // the editor's typing step
     pdf->setDirty(false);
 
     box->endEditing();
@@ -201,7 +202,7 @@ TEST_F(FreeTextEditing, OneUndoableChangeWhenTheTextChanged)
     EXPECT_EQ(canvas.edited, nullptr);
     EXPECT_FALSE(VRL_EditTextAnnotationTextBox::sharedFreeTextEditorInUse());
     EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
-    EXPECT_EQ(undo().undoCount(), 1);  // the typing steps are gone
+    EXPECT_EQ(undo().undoCount(), 1); // the typing steps are gone
     EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit annotation"));
     EXPECT_TRUE(pdf->dirty());
 
@@ -236,7 +237,7 @@ TEST_F(FreeTextEditing, DeletingAllTextKeepsTheAnnotation)
     auto a = addNote(QStringLiteral("abc"));
     Canvas canvas;
     auto box = edit(a, canvas);
-    QTest::keyClick(canvas.edited, Qt::Key_Delete);  // the whole text is selected
+    QTest::keyClick(canvas.edited, Qt::Key_Delete); // the whole text is selected
     EXPECT_EQ(box->plainText(), QString());
     // Escape ends the editing, through the editor.
     QTest::keyClick(canvas.edited, Qt::Key_Escape);
@@ -250,7 +251,7 @@ TEST_F(FreeTextEditing, DeletingAllTextKeepsTheAnnotation)
 
 TEST_F(FreeTextEditing, TheEditorLiesExactlyOverTheAnnotation)
 {
-    for (double scale : {1.0, 2.0}) {
+    for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         auto a = addNote(QStringLiteral("short"), QRectF(100, 500, 120, 30));
         Canvas canvas(scale);
@@ -260,7 +261,7 @@ TEST_F(FreeTextEditing, TheEditorLiesExactlyOverTheAnnotation)
         EXPECT_EQ(canvas.edited->parentWidget(), &canvas.view);
         EXPECT_EQ(canvas.edited->geometry(), expected);
         typeAtEnd(canvas, QStringLiteral(" and a much longer text that wraps onto many lines of the note"));
-        EXPECT_EQ(box->bounds(), a->bounds());  // the box never grows
+        EXPECT_EQ(box->bounds(), a->bounds()); // the box never grows
         EXPECT_EQ(canvas.edited->geometry(), expected);
         EXPECT_EQ(a->bounds(), QRectF(100, 500, 120, 30));
         box->endEditing();
@@ -276,16 +277,17 @@ TEST_F(FreeTextEditing, TypingAttributesGoToTheAnnotation)
     QTextCharFormat old;
     old.setFontWeight(QFont::Bold);
 
-    struct Case {
+    struct Case
+    {
         int alignment;
         bool refused;
         int result;
     };
-    for (const Case& c : {Case{plat::PDFTextAlignmentCenter, false, plat::PDFTextAlignmentCenter},
-                          Case{plat::PDFTextAlignmentRight, false, plat::PDFTextAlignmentRight},
-                          Case{3 /* justified */, true, plat::PDFTextAlignmentRight},
-                          Case{4 /* natural */, true, plat::PDFTextAlignmentRight},
-                          Case{plat::PDFTextAlignmentLeft, false, plat::PDFTextAlignmentLeft}}) {
+    for (const Case& c : { Case { plat::PDFTextAlignmentCenter, false, plat::PDFTextAlignmentCenter },
+             Case { plat::PDFTextAlignmentRight, false, plat::PDFTextAlignmentRight },
+             Case { 3 /* justified */, true, plat::PDFTextAlignmentRight },
+             Case { 4 /* natural */, true, plat::PDFTextAlignmentRight },
+             Case { plat::PDFTextAlignmentLeft, false, plat::PDFTextAlignmentLeft } }) {
         SCOPED_TRACE(c.alignment);
         const QTextCharFormat answer = box->shouldChangeTypingAttributes(old, QTextCharFormat(), c.alignment);
         EXPECT_EQ(answer.fontWeight() == QFont::Bold, c.refused);
@@ -297,9 +299,9 @@ TEST_F(FreeTextEditing, TypingAttributesGoToTheAnnotation)
     font.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 18), QTextCharFormat::FontPropertiesAll);
     EXPECT_EQ(box->shouldChangeTypingAttributes(old, font, -1), font);
     EXPECT_EQ(a->font().pointSizeF(), 18);
-    EXPECT_TRUE(pdf->dirty());  // a change to save, though not to undo
-    QTextCharFormat family;  // a family alone keeps the size
-    family.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    EXPECT_TRUE(pdf->dirty()); // a change to save, though not to undo
+    QTextCharFormat family; // a family alone keeps the size
+    family.setFontFamilies({ QStringLiteral("DejaVu Serif") });
     box->shouldChangeTypingAttributes(old, family, -1);
     EXPECT_EQ(a->font().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(a->font().pointSizeF(), 18);
@@ -308,7 +310,7 @@ TEST_F(FreeTextEditing, TypingAttributesGoToTheAnnotation)
     box->shouldChangeTypingAttributes(old, color, -1);
     EXPECT_EQ(a->fontColor(), QColor(200, 0, 0));
     box->endEditing();
-    EXPECT_EQ(undo().undoCount(), 0);  // plain sets
+    EXPECT_EQ(undo().undoCount(), 0); // plain sets
 }
 
 TEST_F(FreeTextEditing, ASecondEditingGetsATemporaryEditor)
@@ -318,11 +320,11 @@ TEST_F(FreeTextEditing, ASecondEditingGetsATemporaryEditor)
     Canvas c1, c2, c3;
     auto b1 = edit(first, c1);
     EXPECT_EQ(c1.edited, VRL_EditTextAnnotationTextBox::sharedFreeTextEditor());
-    EXPECT_NE(c1.edited, VRL_TextBox::sharedEditor());  // not the text boxes' editor
+    EXPECT_NE(c1.edited, VRL_TextBox::sharedEditor()); // not the text boxes' editor
     auto b2 = edit(second, c2);
     ASSERT_TRUE(c2.edited);
     EXPECT_NE(c2.edited, c1.edited);
-    EXPECT_FALSE(qobject_cast<VRL_TextBoxEditor*>(c2.edited)->acceptRichText());  // made the same way
+    EXPECT_FALSE(qobject_cast<VRL_TextBoxEditor*>(c2.edited)->acceptRichText()); // made the same way
     typeAtEnd(c2, QStringLiteral("!"));
     EXPECT_EQ(second->contents(), QStringLiteral("two!"));
     EXPECT_EQ(first->contents(), QStringLiteral("one"));
@@ -351,7 +353,7 @@ TEST_F(FreeTextEditing, AVanishedAnnotationReceivesNothing)
     box->shouldChangeTypingAttributes(QTextCharFormat(), QTextCharFormat(), plat::PDFTextAlignmentCenter);
     box->endEditing();
     EXPECT_FALSE(box->isEditing());
-    EXPECT_EQ(undo().undoCount(), 0);  // no typing steps, no change
+    EXPECT_EQ(undo().undoCount(), 0); // no typing steps, no change
     EXPECT_FALSE(VRL_EditTextAnnotationTextBox::sharedFreeTextEditorInUse());
 }
 
@@ -368,7 +370,7 @@ TEST_F(FreeTextEditing, EndingWhileTheCanvasEditsAnotherBoxStillCommits)
     canvas.box = other.get();
     canvas.edited = nullptr;
     box->endEditingInView(&canvas);
-    EXPECT_EQ(canvas.box, other.get());  // left alone
+    EXPECT_EQ(canvas.box, other.get()); // left alone
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
     EXPECT_EQ(undo().undoCount(), 1);
@@ -389,17 +391,18 @@ TEST_F(FreeTextEditing, TheEditorIsTheKitsBorderedTextView)
     typeAtEnd(canvas, QStringLiteral("d"));
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(box->isEditing());
-    EXPECT_EQ(delegate.turnedOff, std::vector<int>{3});
+    EXPECT_EQ(delegate.turnedOff, std::vector<int> { 3 });
     EXPECT_FALSE(editor->owner());
     EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
     EXPECT_EQ(undo().undoCount(), 1);
 
     // Losing the focus asks the document's canvas to end the editing; the
     // editing ends once, also when no canvas is there to do it.
-    struct Case {
+    struct Case
+    {
         bool canvasEnds;
     };
-    for (const Case c : {Case{true}, Case{false}}) {
+    for (const Case c : { Case { true }, Case { false } }) {
         SCOPED_TRACE(c.canvasEnds);
         int canvasEnded = 0;
         delegate.endRequests = 0;
@@ -444,24 +447,24 @@ QSizeF editorLayoutSize(const QTextDocument& text)
     return text.documentLayout()->blockBoundingRect(text.begin()).size();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FreeTextEditing, EditorsFollowTheCanvasZoom)
 {
-    for (double scale : {1.0, 2.0, 1.5}) {
+    for (double scale : { 1.0, 2.0, 1.5 }) {
         SCOPED_TRACE(scale);
         // A text box near the right edge: its editor at the zoom is wider
         // than the room the page leaves in page points.
         Canvas canvas(scale);
         auto box = VRL_TextBox::create(page, QRectF(400, 500, 200, 40), QStringLiteral("Hello"),
-                                       QFont(QStringLiteral("DejaVu Sans"), 12));
+            QFont(QStringLiteral("DejaVu Sans"), 12));
         const QSizeF onPage = pageLayoutSize(*box->text());
         box->startEditingWithEvent(nullptr, &canvas);
         ASSERT_TRUE(canvas.edited);
         EXPECT_EQ(canvas.edited->geometry(),
-                  QRectF(400 * scale, (792 - 540) * scale, 200 * scale + 4, 40 * scale).toRect());
+            QRectF(400 * scale, (792 - 540) * scale, 200 * scale + 4, 40 * scale).toRect());
         QTextDocument* text = box->text();
-        text->setTextWidth(-1);  // the natural width of the line
+        text->setTextWidth(-1); // the natural width of the line
         const QSizeF inEditor = editorLayoutSize(*text);
         EXPECT_NEAR(inEditor.height(), onPage.height() * scale, 1.0 + 0.03 * onPage.height() * scale);
         EXPECT_NEAR(text->idealWidth(), onPage.width() * scale, 1.0 + 0.03 * onPage.width() * scale);
@@ -482,12 +485,13 @@ TEST_F(FreeTextEditing, EditorsFollowTheCanvasZoom)
     const double lineAt1 = editorLayoutSize(*box->text()).height();
     canvas.scale = 2;
     canvas.view.resize(1224, 1584);
-    box->repositionEditor();  // as the canvas does on a zoom change
+    box->repositionEditor(); // as the canvas does on a zoom change
     EXPECT_EQ(canvas.edited->geometry(), QRect(200, 524, 240, 60));
     EXPECT_NEAR(editorLayoutSize(*box->text()).height(), 2 * lineAt1, 1.0 + 0.03 * 2 * lineAt1);
     const QRectF first = box->text()->documentLayout()->blockBoundingRect(box->text()->begin());
-    EXPECT_EQ(first.topLeft() + QPointF(qobject_cast<QAbstractScrollArea*>(canvas.edited)->viewport()->geometry().topLeft()),
-              QPointF(inset * 2, inset * 2));
+    EXPECT_EQ(first.topLeft()
+            + QPointF(qobject_cast<QAbstractScrollArea*>(canvas.edited)->viewport()->geometry().topLeft()),
+        QPointF(inset * 2, inset * 2));
     box->endEditing();
     EXPECT_EQ(undo().undoCount(), 0);
 }
@@ -505,7 +509,7 @@ TEST_F(FreeTextEditing, AnEditorGoneWithItsWindowIsMadeAgain)
         typeAtEnd(closing, QStringLiteral("d"));
         text->startEditingWithEvent(nullptr, &other);
     }
-    box->endEditingInView(nullptr);  // the canvas is gone
+    box->endEditingInView(nullptr); // the canvas is gone
     EXPECT_EQ(a->contents(), QStringLiteral("abcd"));
     EXPECT_EQ(undo().undoCount(), 1);
     text->endEditingInView(nullptr);
@@ -547,14 +551,17 @@ public:
         p.setWorldTransform(QTransform(1, 0, 0, -1, 0, image.height()));
     }
     QPainter& painter() override { return p; }
-    void drawPdfPage(const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override {}
-    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
-    void drawAnnotation(const plat::PDFAnnotation&) override {}
+    void drawPdfPage(
+        const plat::PDFPage&, plat::PDFContentArea, const QTransform&, const QPainterPath&) override
+    {
+    }
+    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override { }
+    void drawAnnotation(const plat::PDFAnnotation&) override { }
     bool renderTargetIsExternal() const override { return false; }
     QPainter p;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TextBoxText, HasItsPointSizeOnThePage)
 {
@@ -573,7 +580,7 @@ TEST(TextBoxText, HasItsPointSizeOnThePage)
         p.setPen(Qt::black);
         p.drawText(QRectF(0, 0, 400, 100), QStringLiteral("MMM"));
     }
-    for (int dpi : {72, 96, 144}) {
+    for (int dpi : { 72, 96, 144 }) {
         SCOPED_TRACE(dpi);
         QImage page(400, 100, QImage::Format_ARGB32);
         const int dotsPerMeter = int(std::lround(dpi / 0.0254));
@@ -587,7 +594,8 @@ TEST(TextBoxText, HasItsPointSizeOnThePage)
         }
         EXPECT_NEAR(inkHeight(page), inkHeight(reference), 1);
         // Measured the same way: one line of the font's height in points.
-        EXPECT_NEAR(box->requiredSize(QSizeF(1000, 1000)).height(), QFontMetricsF(font, &reference).height(), 1.5);
+        EXPECT_NEAR(
+            box->requiredSize(QSizeF(1000, 1000)).height(), QFontMetricsF(font, &reference).height(), 1.5);
     }
 }
 
@@ -596,8 +604,8 @@ TEST(TextBoxText, HasItsPointSizeOnThePage)
 // box it edits now only.
 TEST_F(FreeTextEditing, TextBoxTypingStaysUndoableAfterTheEditing)
 {
-    auto first = VRL_TextBox::create(page, QRectF(100, 500, 200, 40), QStringLiteral("Hi"),
-                                     QFont(QStringLiteral("DejaVu Sans"), 12));
+    auto first = VRL_TextBox::create(
+        page, QRectF(100, 500, 200, 40), QStringLiteral("Hi"), QFont(QStringLiteral("DejaVu Sans"), 12));
     page->addShape(first);
     Canvas canvas;
     first->startEditingWithEvent(nullptr, &canvas);
@@ -611,8 +619,8 @@ TEST_F(FreeTextEditing, TextBoxTypingStaysUndoableAfterTheEditing)
     delegate.undo.redo();
     EXPECT_EQ(first->plainText(), QStringLiteral("Hi there"));
 
-    auto second = VRL_TextBox::create(page, QRectF(100, 300, 200, 40), QStringLiteral("a"),
-                                      QFont(QStringLiteral("DejaVu Sans"), 12));
+    auto second = VRL_TextBox::create(
+        page, QRectF(100, 300, 200, 40), QStringLiteral("a"), QFont(QStringLiteral("DejaVu Sans"), 12));
     page->addShape(second);
     second->startEditingWithEvent(nullptr, &canvas);
     auto* editor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
@@ -622,6 +630,6 @@ TEST_F(FreeTextEditing, TextBoxTypingStaysUndoableAfterTheEditing)
     d.insertText(QStringLiteral("b"));
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(second->plainText(), QStringLiteral("a"));
-    EXPECT_EQ(first->plainText(), QStringLiteral("Hi there"));  // one step, not two
+    EXPECT_EQ(first->plainText(), QStringLiteral("Hi there")); // one step, not two
     second->endEditingInView(&canvas);
 }

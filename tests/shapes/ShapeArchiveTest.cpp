@@ -23,10 +23,9 @@
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& shape)
+template <class T> std::shared_ptr<T> roundTrip(const std::shared_ptr<T>& shape)
 {
-    const QByteArray data = VRL_archivedShapes({shape});
+    const QByteArray data = VRL_archivedShapes({ shape });
     EXPECT_FALSE(data.isEmpty());
     QString error;
     const auto list = VRL_unarchivedShapes(data, &error);
@@ -52,7 +51,7 @@ plat::PlistDict firstObjectRecord(const QByteArray& data, const QString& classNa
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(ShapeArchive, BaseRecordRoundTrip)
 {
@@ -62,7 +61,7 @@ TEST(ShapeArchive, BaseRecordRoundTrip)
     r->setDrawsFill(true);
     r->setFillColor(QColor(255, 0, 0, 128));
     r->setStrokeColor(QColor(0, 0, 255));
-    r->setDashPattern({5, 2, 2, 2});
+    r->setDashPattern({ 5, 2, 2, 2 });
     r->setHorizontalCornerRadius(4);
     r->setVerticalCornerRadius(3);
     r->setFillBlendMode(1);
@@ -96,7 +95,7 @@ TEST(ShapeArchive, BaseRecordRoundTrip)
     EXPECT_TRUE(d->usesEvenOddRule());
     EXPECT_EQ(d->strokePatternPhase(), 1.5);
     EXPECT_EQ(d->originalSize(), QSizeF(30, 40));
-    EXPECT_FALSE(d->hasCallout());  // callouts are not archived
+    EXPECT_FALSE(d->hasCallout()); // callouts are not archived
     EXPECT_EQ(d->calloutEnd(), QPointF());
     EXPECT_TRUE(d->page() == nullptr);
 }
@@ -104,11 +103,12 @@ TEST(ShapeArchive, BaseRecordRoundTrip)
 TEST(ShapeArchive, KeysAndTypesAsThePackageRecordsHaveThem)
 {
     auto r = VRL_Rectangle::create(nullptr, QRectF(1, 2, 3, 4));
-    const plat::PlistDict rec = firstObjectRecord(VRL_archivedShapes({r}), QStringLiteral("VRL_Rectangle"));
-    for (const char* key : {"bounds", "constrainsProportions", "drawsFill", "strokeStyle", "rotation", "lineWidth",
-                            "lineJoinStyle", "lineCapStyle", "opacity", "strokeColor", "fillColor", "fillBlendMode",
-                            "horizontalCornerRadius", "verticalCornerRadius", "dashPattern", "usesEvenOddRule",
-                            "originalSize", "locked", "linkStrokePatternToLineWidth", "strokePatternPhase"})
+    const plat::PlistDict rec = firstObjectRecord(VRL_archivedShapes({ r }), QStringLiteral("VRL_Rectangle"));
+    for (const char* key :
+        { "bounds", "constrainsProportions", "drawsFill", "strokeStyle", "rotation", "lineWidth",
+            "lineJoinStyle", "lineCapStyle", "opacity", "strokeColor", "fillColor", "fillBlendMode",
+            "horizontalCornerRadius", "verticalCornerRadius", "dashPattern", "usesEvenOddRule",
+            "originalSize", "locked", "linkStrokePatternToLineWidth", "strokePatternPhase" })
         EXPECT_TRUE(rec.contains(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(rec.value(QStringLiteral("drawsFill")).isBool());
     EXPECT_TRUE(rec.value(QStringLiteral("strokeStyle")).isInteger());
@@ -118,16 +118,21 @@ TEST(ShapeArchive, RecordWithoutOpacityIsOpaque)
 {
     // A record in the platform's layout, made by hand: no "opacity", no colours.
     plat::KeyedArchiver a;
-    struct Bare {};
-    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<Bare>(), {QStringLiteral("VRL_Oval"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")},
-                                         [](const QVariant&, plat::KeyedArchiver& c) {
-                                             c.encodeRect(QRectF(0, 0, 100, 50), QStringLiteral("bounds"));
-                                             c.encodeFloat(90, QStringLiteral("rotation"));
-                                             c.encodeInt64(1, QStringLiteral("strokeStyle"));
-                                             c.encodeObject(QStringLiteral("extra"), QStringLiteral("unknownKey"));
-                                         });
+    struct Bare
+    {
+    };
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<Bare>(),
+        { QStringLiteral("VRL_Oval"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") },
+        [](const QVariant&, plat::KeyedArchiver& c) {
+            c.encodeRect(QRectF(0, 0, 100, 50), QStringLiteral("bounds"));
+            c.encodeFloat(90, QStringLiteral("rotation"));
+            c.encodeInt64(1, QStringLiteral("strokeStyle"));
+            c.encodeObject(QStringLiteral("extra"), QStringLiteral("unknownKey"));
+        });
     VRL_registerShapeClasses();
-    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(QVariantList{QVariant::fromValue(Bare{})}).bytes;
+    const QByteArray data
+        = plat::KeyedArchiver::archivedDataWithRootObject(QVariantList { QVariant::fromValue(Bare {}) })
+              .bytes;
     const auto list = VRL_unarchivedShapes(data);
     ASSERT_EQ(list.size(), 1);
     auto oval = std::dynamic_pointer_cast<VRL_Oval>(list.first());
@@ -179,7 +184,7 @@ TEST(ShapeArchive, KindsRoundTrip)
     auto pl = VRL_PolyLine::create(nullptr, QPointF(1.5, 2));
     pl->addPoint(QPointF(30, 40.25));
     pl->setClosesPath(true);
-    const plat::PlistDict rec = firstObjectRecord(VRL_archivedShapes({pl}), QStringLiteral("VRL_PolyLine"));
+    const plat::PlistDict rec = firstObjectRecord(VRL_archivedShapes({ pl }), QStringLiteral("VRL_PolyLine"));
     EXPECT_TRUE(rec.contains(QStringLiteral("controlPoints")));
     auto dpl = roundTrip(pl);
     ASSERT_TRUE(dpl);
@@ -192,14 +197,18 @@ TEST(ShapeArchive, KindsRoundTrip)
 
 TEST(ShapeArchive, LineWithoutDecorationKeys)
 {
-    struct BareLine {};
-    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<BareLine>(), {QStringLiteral("VRL_Line"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")},
-                                         [](const QVariant&, plat::KeyedArchiver& c) {
-                                             c.encodeRect(QRectF(0, 0, 10, 0), QStringLiteral("bounds"));
-                                         });
+    struct BareLine
+    {
+    };
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<BareLine>(),
+        { QStringLiteral("VRL_Line"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") },
+        [](const QVariant&, plat::KeyedArchiver& c) {
+            c.encodeRect(QRectF(0, 0, 10, 0), QStringLiteral("bounds"));
+        });
     VRL_registerShapeClasses();
     const auto list = VRL_unarchivedShapes(
-        plat::KeyedArchiver::archivedDataWithRootObject(QVariantList{QVariant::fromValue(BareLine{})}).bytes);
+        plat::KeyedArchiver::archivedDataWithRootObject(QVariantList { QVariant::fromValue(BareLine {}) })
+            .bytes);
     ASSERT_EQ(list.size(), 1);
     auto l = std::dynamic_pointer_cast<VRL_Line>(list.first());
     ASSERT_TRUE(l);
@@ -241,7 +250,7 @@ TEST(ShapeArchive, ImageRepresentations)
 
     auto& defaults = plat::UserDefaults::standard();
     defaults.setInteger(QStringLiteral("DefaultImageCompressionType"), 2);
-    QByteArray data = VRL_archivedShapes({shape});
+    QByteArray data = VRL_archivedShapes({ shape });
     plat::PlistDict rec = firstObjectRecord(data, QStringLiteral("VRL_ImageShape"));
     EXPECT_TRUE(rec.contains(QStringLiteral("imageData_0")));
     EXPECT_FALSE(rec.contains(QStringLiteral("imageData_1")));
@@ -252,7 +261,8 @@ TEST(ShapeArchive, ImageRepresentations)
     ASSERT_EQ(decoded->image().representations.size(), 1);
     EXPECT_EQ(decoded->image().size, QSizeF(200, 100));
     EXPECT_EQ(decoded->image().representations[0].bitmap.pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(VRL_ImageShape::bitmapData(shape->image().representations[0], 2).left(4), QByteArray("\x89PNG"));
+    EXPECT_EQ(
+        VRL_ImageShape::bitmapData(shape->image().representations[0], 2).left(4), QByteArray("\x89PNG"));
     EXPECT_TRUE(VRL_ImageShape::bitmapData(shape->image().representations[0], 0).startsWith("II*"));
     EXPECT_TRUE(VRL_ImageShape::bitmapData(shape->image().representations[0], 3).startsWith("\xFF\xD8"));
     defaults.remove(QStringLiteral("DefaultImageCompressionType"));
@@ -291,29 +301,38 @@ TEST(ShapeArchive, OlderImageRecord)
         b.open(QIODevice::WriteOnly);
         img.save(&b, "TIFF");
     }
-    struct OldRep {};
-    struct OldNSImage {};
-    struct OldImage {};
-    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<OldNSImage>(), {QStringLiteral("NSImage"), QStringLiteral("NSObject")},
-                                         [](const QVariant&, plat::KeyedArchiver& c) {
-                                             c.encodeSize(QSizeF(3, 3), QStringLiteral("NSSize"));
-                                             c.encodeObject(QVariantList{QVariantList{qint64(1), QVariant::fromValue(OldRep{})}},
-                                                            QStringLiteral("NSReps"));
-                                         });
-    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<OldRep>(), {QStringLiteral("NSBitmapImageRep"), QStringLiteral("NSImageRep"), QStringLiteral("NSObject")},
-                                         [tiff](const QVariant&, plat::KeyedArchiver& c) {
-                                             c.encodeObject(tiff, QStringLiteral("NSTIFFRepresentation"));
-                                         });
-    plat::KeyedArchiver::registerEncoder(
-        QMetaType::fromType<OldImage>(), {QStringLiteral("VRL_ImageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject")},
+    struct OldRep
+    {
+    };
+    struct OldNSImage
+    {
+    };
+    struct OldImage
+    {
+    };
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<OldNSImage>(),
+        { QStringLiteral("NSImage"), QStringLiteral("NSObject") },
+        [](const QVariant&, plat::KeyedArchiver& c) {
+            c.encodeSize(QSizeF(3, 3), QStringLiteral("NSSize"));
+            c.encodeObject(QVariantList { QVariantList { qint64(1), QVariant::fromValue(OldRep {}) } },
+                QStringLiteral("NSReps"));
+        });
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<OldRep>(),
+        { QStringLiteral("NSBitmapImageRep"), QStringLiteral("NSImageRep"), QStringLiteral("NSObject") },
+        [tiff](const QVariant&, plat::KeyedArchiver& c) {
+            c.encodeObject(tiff, QStringLiteral("NSTIFFRepresentation"));
+        });
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<OldImage>(),
+        { QStringLiteral("VRL_ImageShape"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") },
         [](const QVariant&, plat::KeyedArchiver& c) {
             c.encodeRect(QRectF(0, 0, 30, 30), QStringLiteral("bounds"));
-            c.encodeObject(QVariant::fromValue(OldNSImage{}), QStringLiteral("image"));
+            c.encodeObject(QVariant::fromValue(OldNSImage {}), QStringLiteral("image"));
             c.encodeObject(QStringLiteral("{30, 30}"), QStringLiteral("imageSize"));
         });
     VRL_registerShapeClasses();
     const auto list = VRL_unarchivedShapes(
-        plat::KeyedArchiver::archivedDataWithRootObject(QVariantList{QVariant::fromValue(OldImage{})}).bytes);
+        plat::KeyedArchiver::archivedDataWithRootObject(QVariantList { QVariant::fromValue(OldImage {}) })
+            .bytes);
     ASSERT_EQ(list.size(), 1);
     auto shape = std::dynamic_pointer_cast<VRL_ImageShape>(list.first());
     ASSERT_TRUE(shape);

@@ -35,12 +35,13 @@ public:
     }
     ~RecordingCanvas() override { p.end(); }
     QPainter& painter() override { return p; }
-    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& t, const QPainterPath&) override
+    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea area, const QTransform& t,
+        const QPainterPath&) override
     {
-        pages.push_back({&page, area.box, t});
+        pages.push_back({ &page, area.box, t });
     }
-    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override {}
-    void drawAnnotation(const plat::PDFAnnotation&) override {}
+    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override { }
+    void drawAnnotation(const plat::PDFAnnotation&) override { }
     bool renderTargetIsExternal() const override { return false; }
     // The colour at a page point.
     QColor at(double x, double y)
@@ -52,32 +53,45 @@ public:
         return c;
     }
 
-    struct DrawnPage { const plat::PDFPage* page; plat::PDFDisplayBox box; QTransform transform; };
+    struct DrawnPage
+    {
+        const plat::PDFPage* page;
+        plat::PDFDisplayBox box;
+        QTransform transform;
+    };
     std::vector<DrawnPage> pages;
     QImage image;
     QPainter p;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ShapeDrawing, DashPatterns)
 {
     const auto presets = VRL_Shape::dashPatterns();
     ASSERT_EQ(presets.size(), 6);
-    EXPECT_EQ(presets[5], (QList<qint64>{5, 2, 2, 2}));
+    EXPECT_EQ(presets[5], (QList<qint64> { 5, 2, 2, 2 }));
     EXPECT_EQ(VRL_Shape::dashPatterns(), presets);
 
     auto s = VRL_Rectangle::create(nullptr, QRectF(0, 0, 10, 10));
-    s->setDashPattern({5, 2});
+    s->setDashPattern({ 5, 2 });
     s->setStrokePatternPhase(1);
-    struct Case { bool link; double width; QList<double> lengths; } cases[] = {
-        {true, 3, {15, 6}}, {true, 0, {5, 2}}, {false, 3, {5, 2}},
+    struct Case
+    {
+        bool link;
+        double width;
+        QList<double> lengths;
+    } cases[] = {
+        { true, 3, { 15, 6 } },
+        { true, 0, { 5, 2 } },
+        { false, 3, { 5, 2 } },
     };
     for (const Case& c : cases) {
         s->setLinkStrokePatternToLineWidth(c.link);
         s->setLineWidth(c.width);
         EXPECT_EQ(s->dashLengths(), c.lengths);
-        EXPECT_NEAR(s->strokePen(Qt::black).dashOffset() * (c.width > 0 ? c.width : 1), 1, 1e-9);  // phase unscaled
+        EXPECT_NEAR(
+            s->strokePen(Qt::black).dashOffset() * (c.width > 0 ? c.width : 1), 1, 1e-9); // phase unscaled
     }
 }
 
@@ -101,7 +115,7 @@ TEST(ShapeDrawing, FillStrokeAndOpacity)
     s->setStrokeStyle(0);
     s->drawWithBox(c2, plat::PDFDisplayBox::Media);
     EXPECT_NEAR(c2.at(50, 50).alphaF(), 0.25, 0.02);
-    EXPECT_GT(c2.at(21, 50).redF(), 0.9);  // no outline with stroke style 0
+    EXPECT_GT(c2.at(21, 50).redF(), 0.9); // no outline with stroke style 0
 
     RecordingCanvas c3;
     s->setDrawsFill(false);
@@ -117,7 +131,7 @@ TEST(ShapeDrawing, BlendModeOnlyForTheFill)
     auto s = VRL_Rectangle::create(nullptr, QRectF(20, 20, 60, 60));
     s->setDrawsFill(true);
     s->setFillColor(QColor(0, 0, 255));
-    s->setFillBlendMode(1);  // multiply
+    s->setFillBlendMode(1); // multiply
     const auto before = canvas.p.compositionMode();
     s->drawWithBox(canvas, plat::PDFDisplayBox::Media);
     EXPECT_EQ(canvas.p.compositionMode(), before);
@@ -136,8 +150,8 @@ TEST(ShapeDrawing, CalloutWithKnee)
     s->setCalloutKnee(QPointF(100, 60));
     s->setCalloutEnd(QPointF(160, 60));
     s->drawWithBox(canvas, plat::PDFDisplayBox::Media);
-    EXPECT_EQ(canvas.at(100, 80).green(), 128);  // start to knee
-    EXPECT_EQ(canvas.at(130, 60).green(), 128);  // knee to end
+    EXPECT_EQ(canvas.at(100, 80).green(), 128); // start to knee
+    EXPECT_EQ(canvas.at(130, 60).green(), 128); // knee to end
     // The end decoration (curved arrow head, 8 points at scale 1) is filled
     // in the stroke colour: just inside the tip, beside the body.
     EXPECT_EQ(canvas.at(156, 61).green(), 128);
@@ -149,13 +163,13 @@ TEST(ShapeDrawing, LineDecorationsAndFillUnderDashes)
     auto l = VRL_Line::create(nullptr, QPointF(20, 100), QPointF(180, 100));
     l->setLineWidth(2);
     l->setStrokeColor(Qt::black);
-    l->setDashPattern({4, 4});
+    l->setDashPattern({ 4, 4 });
     l->setDrawsFill(true);
     l->setFillColor(Qt::yellow);
-    l->setStartShapeType(11);  // square
+    l->setStartShapeType(11); // square
     l->setStartShapeFillColor(Qt::blue);
     l->drawWithBox(canvas, plat::PDFDisplayBox::Media);
-    EXPECT_EQ(canvas.at(24, 100), QColor(Qt::blue));  // inside the square
+    EXPECT_EQ(canvas.at(24, 100), QColor(Qt::blue)); // inside the square
     // Along the dashed body both black dashes and yellow gaps show.
     int black = 0, yellow = 0;
     for (int x = 40; x < 170; ++x) {
@@ -170,7 +184,7 @@ TEST(ShapeDrawing, LineDecorationsAndFillUnderDashes)
 TEST(ShapeDrawing, ImageIsUprightTurnedAndFaded)
 {
     QImage img(2, 2, QImage::Format_ARGB32);
-    img.setPixelColor(0, 0, Qt::red);  // top row red
+    img.setPixelColor(0, 0, Qt::red); // top row red
     img.setPixelColor(1, 0, Qt::red);
     img.setPixelColor(0, 1, Qt::blue);
     img.setPixelColor(1, 1, Qt::blue);
@@ -179,12 +193,12 @@ TEST(ShapeDrawing, ImageIsUprightTurnedAndFaded)
     {
         RecordingCanvas canvas;
         shape->drawWithBox(canvas, plat::PDFDisplayBox::Media);
-        EXPECT_EQ(canvas.at(90, 80), QColor(Qt::red));  // upper half
+        EXPECT_EQ(canvas.at(90, 80), QColor(Qt::red)); // upper half
         EXPECT_EQ(canvas.at(90, 50), QColor(Qt::blue));
         EXPECT_EQ(canvas.at(30, 50).alpha(), 0);
     }
     {
-        shape->setRotation(90);  // turned clockwise: the top now faces right
+        shape->setRotation(90); // turned clockwise: the top now faces right
         RecordingCanvas canvas;
         shape->drawWithBox(canvas, plat::PDFDisplayBox::Media);
         EXPECT_EQ(canvas.at(105, 65), QColor(Qt::red));
@@ -215,7 +229,7 @@ TEST(ShapeDrawing, EmbeddedPageIsDrawnAsAPage)
     EXPECT_EQ(canvas.pages[0].transform.map(QPointF(612, 792)), QPointF(316, 416));
 
     ps->setDisplayBox(1);
-    ps->setBounds(QRectF(0, 0, 150, 100));  // another aspect ratio: stretched
+    ps->setBounds(QRectF(0, 0, 150, 100)); // another aspect ratio: stretched
     canvas.pages.clear();
     ps->drawWithBox(canvas, plat::PDFDisplayBox::Media);
     ASSERT_EQ(canvas.pages.size(), 1u);
@@ -238,7 +252,8 @@ TEST(ShapeDrawing, EmbeddedPageIsDrawnAsAPage)
     page->setBoundsForBox(QRectF(), plat::PDFDisplayBox::Crop);
     auto flat = VRL_PDFPageShape::create(nullptr, QRectF(0, 0, 10, 10), *page);
     flat->setDisplayBox(3);
-    flat->enclosingPDFDocument()->pageAtIndex(0)->setBoundsForBox(QRectF(5, 5, 0, 10), plat::PDFDisplayBox::Trim);
+    flat->enclosingPDFDocument()->pageAtIndex(0)->setBoundsForBox(
+        QRectF(5, 5, 0, 10), plat::PDFDisplayBox::Trim);
     canvas.pages.clear();
     flat->drawWithBox(canvas, plat::PDFDisplayBox::Media);
     for (const auto& d : canvas.pages)
@@ -256,9 +271,9 @@ TEST(ShapeDrawing, GroupTurnsItsMembers)
     g->setRotation(90);
     RecordingCanvas canvas;
     g->drawWithBox(canvas, plat::PDFDisplayBox::Media);
-    EXPECT_EQ(canvas.at(100, 140), QColor(Qt::red));  // the bar stands upright
+    EXPECT_EQ(canvas.at(100, 140), QColor(Qt::red)); // the bar stands upright
     EXPECT_EQ(canvas.at(60, 100).alpha(), 0);
-    EXPECT_TRUE(canvas.p.worldTransform() == QTransform(1, 0, 0, -1, 0, 200));  // painter left as found
+    EXPECT_TRUE(canvas.p.worldTransform() == QTransform(1, 0, 0, -1, 0, 200)); // painter left as found
     auto empty = VRL_ObjectGroup::create(nullptr, QRectF());
     RecordingCanvas c2;
     empty->drawWithBox(c2, plat::PDFDisplayBox::Media);
@@ -267,8 +282,8 @@ TEST(ShapeDrawing, GroupTurnsItsMembers)
 
 TEST(ShapeDrawing, TextBoxDrawsFromTheTop)
 {
-    auto box = VRL_TextBox::create(nullptr, QRectF(20, 100, 160, 60), QStringLiteral("MMMM"),
-                                   QFont(QStringLiteral("DejaVu Sans"), 20));
+    auto box = VRL_TextBox::create(
+        nullptr, QRectF(20, 100, 160, 60), QStringLiteral("MMMM"), QFont(QStringLiteral("DejaVu Sans"), 20));
     RecordingCanvas canvas;
     box->drawWithBox(canvas, plat::PDFDisplayBox::Media);
     int topInk = 0, bottomInk = 0;
@@ -291,9 +306,9 @@ TEST(ShapeDrawing, ChangeNoticesCarryTheRedrawArea)
     auto& nc = plat::NotificationCenter::defaultCenter();
     int token = 0;
     const auto t1 = nc.addObserver(&token, shapes::kObjectNeedsRedisplaying, s.get(),
-                                   [&](const plat::Notification& n) { rect = n.userInfo.value("rect").toRectF(); });
-    const auto t2 = nc.addObserver(&token, shapes::kObjectAttributesChanged, s.get(),
-                                   [&](const plat::Notification&) { ++attributes; });
+        [&](const plat::Notification& n) { rect = n.userInfo.value("rect").toRectF(); });
+    const auto t2 = nc.addObserver(
+        &token, shapes::kObjectAttributesChanged, s.get(), [&](const plat::Notification&) { ++attributes; });
     s->propagateChangesWithRect(QRectF());
     // Without a canvas the scale factor is 1: grown by 2 + 7.
     EXPECT_EQ(rect, QRectF(1, 1, 118, 68));

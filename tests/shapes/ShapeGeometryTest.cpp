@@ -35,7 +35,7 @@ bool pathPassesThrough(const QPainterPath& path, const QPointF& p, double tolera
     return stroker.createStroke(path).contains(p);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ShapeGeometry, NewObjectDefaults)
 {
@@ -59,14 +59,14 @@ TEST(ShapeGeometry, SetBoundsMovesSetCalloutOnly)
     auto s = VRL_Rectangle::create(nullptr, QRectF(0, 0, 10, 10));
     s->setCalloutEnd(QPointF(50, 50));
     s->setBounds(QRectF(5, 5, 10, 10));
-    expectPoint(s->calloutEnd(), 50, 50);  // start unset: nothing moves
+    expectPoint(s->calloutEnd(), 50, 50); // start unset: nothing moves
 
     s->setCalloutStart(QPointF(5, 5));
     s->setBounds(QRectF(8, 9, 10, 10));
     expectPoint(s->calloutStart(), 8, 9);
     expectPoint(s->calloutEnd(), 53, 54);
-    expectPoint(s->calloutKnee(), 3, 4);  // moved although unset
-    s->setBounds(QRectF(8, 9, 40, 40));    // a change of size alone moves nothing
+    expectPoint(s->calloutKnee(), 3, 4); // moved although unset
+    s->setBounds(QRectF(8, 9, 40, 40)); // a change of size alone moves nothing
     expectPoint(s->calloutEnd(), 53, 54);
 }
 
@@ -96,7 +96,7 @@ TEST(ShapeGeometry, ResizeModeKeepsTurnedOutlineInPlace)
     dragged.addRect(QRectF(0, 0, 100, 80));
     const QRectF turned = old.map(dragged).boundingRect();
     s->setResize(true);
-    s->setBounds(QRectF(0, 0, 100, 80));  // laid out in the old turned frame
+    s->setBounds(QRectF(0, 0, 100, 80)); // laid out in the old turned frame
     EXPECT_FALSE(s->resize());
     // The stored bounds are centred on the turned outline's centre.
     EXPECT_NEAR(s->centerPoint().x(), turned.center().x(), kEps);
@@ -111,7 +111,8 @@ TEST(ShapeGeometry, SelectionThumbs)
     auto s = VRL_Rectangle::create(nullptr, QRectF(0, 0, 100, 50));
     QList<QRectF> t = s->selectionThumbsForScaleFactor(2);
     ASSERT_EQ(t.size(), 8);
-    const QPointF centres[] = {{0, 0}, {100, 0}, {100, 50}, {0, 50}, {50, 50}, {100, 25}, {50, 0}, {0, 25}};
+    const QPointF centres[]
+        = { { 0, 0 }, { 100, 0 }, { 100, 50 }, { 0, 50 }, { 50, 50 }, { 100, 25 }, { 50, 0 }, { 0, 25 } };
     for (int i = 0; i < 8; ++i) {
         expectPoint(t[i].center(), centres[i].x(), centres[i].y());
         EXPECT_NEAR(t[i].width(), 3.5, kEps);
@@ -123,7 +124,7 @@ TEST(ShapeGeometry, SelectionThumbs)
     EXPECT_EQ(s->selectionThumbsForScaleFactor(1).size(), 10);
     s->setRotation(90);
     t = s->selectionThumbsForScaleFactor(1);
-    expectPoint(t[0].center(), 25, 75);  // turned corner
+    expectPoint(t[0].center(), 25, 75); // turned corner
 }
 
 TEST(ShapeGeometry, Callout)
@@ -134,12 +135,16 @@ TEST(ShapeGeometry, Callout)
     expectPoint(s->calloutEnd(), 125, 70);
     expectPoint(s->calloutKnee(), 125, 85);
 
-    struct Case { QPointF target; QPointF start; } cases[] = {
-        {{120, 110}, {125, 100}},  // inside: unchanged
-        {{0, 0}, {100, 100}},      // below left: bottom-left corner
-        {{125, 500}, {125, 120}},  // straight above: foot on the top edge
-        {{500, 110}, {150, 110}},  // right only
-        {{150, 110}, {150, 110}},  // on the border: itself
+    struct Case
+    {
+        QPointF target;
+        QPointF start;
+    } cases[] = {
+        { { 120, 110 }, { 125, 100 } }, // inside: unchanged
+        { { 0, 0 }, { 100, 100 } }, // below left: bottom-left corner
+        { { 125, 500 }, { 125, 120 } }, // straight above: foot on the top edge
+        { { 500, 110 }, { 150, 110 } }, // right only
+        { { 150, 110 }, { 150, 110 } }, // on the border: itself
     };
     for (const Case& c : cases) {
         s->setCalloutStart(QPointF(125, 100));
@@ -161,10 +166,10 @@ TEST(ShapeGeometry, HitTestTouchesOutlineOnly)
 TEST(ShapeKinds, OvalAndRoundedRectangle)
 {
     auto o = VRL_Oval::create(nullptr, QRectF(0, 0, 100, 50));
-    for (const QPointF& p : {QPointF(100, 25), QPointF(50, 50), QPointF(0, 25), QPointF(50, 0)})
+    for (const QPointF& p : { QPointF(100, 25), QPointF(50, 50), QPointF(0, 25), QPointF(50, 0) })
         EXPECT_TRUE(pathPassesThrough(o->path(), p)) << p.x() << "," << p.y();
     const QPainterPath upright = o->pathForRotation(90);
-    for (const QPointF& p : {QPointF(50, 75), QPointF(50, -25), QPointF(75, 25), QPointF(25, 25)})
+    for (const QPointF& p : { QPointF(50, 75), QPointF(50, -25), QPointF(75, 25), QPointF(25, 25) })
         EXPECT_TRUE(pathPassesThrough(upright, p)) << p.x() << "," << p.y();
 
     auto r = VRL_Rectangle::create(nullptr, QRectF(0, 0, 100, 50));
@@ -188,7 +193,7 @@ TEST(ShapeKinds, PolygonVertices)
     expectPoint(p.elementAt(2), 25, 50 - 25 * std::sqrt(3.0));
 
     auto square = VRL_Polygon::create(nullptr, QRectF(0, 0, 100, 100), 4);
-    for (const QPointF& v : {QPointF(100, 50), QPointF(50, 100), QPointF(0, 50), QPointF(50, 0)})
+    for (const QPointF& v : { QPointF(100, 50), QPointF(50, 100), QPointF(0, 50), QPointF(50, 0) })
         EXPECT_TRUE(pathPassesThrough(square->path(), v));
 
     // A new side count keeps the turn.
@@ -199,7 +204,7 @@ TEST(ShapeKinds, PolygonVertices)
     const QPointF expected = square->currentTransform().map(QPointF(100, 50));
     expectPoint(first, expected.x(), expected.y());
     // Degenerate counts still give paths.
-    for (quint64 n : {0u, 1u, 2u})
+    for (quint64 n : { 0u, 1u, 2u })
         EXPECT_GE(VRL_Polygon::create(nullptr, QRectF(0, 0, 10, 10), n)->path().elementCount(), 1);
 }
 
@@ -233,8 +238,16 @@ TEST(ShapeKinds, FreehandSketchStretchesToBounds)
 
 TEST(Line, AnglesAndRotation)
 {
-    struct Case { QPointF end; double angle; double rotation; } cases[] = {
-        {{10, 0}, 360, 0}, {{0, 10}, 90, 270}, {{-10, 0}, 180, 180}, {{0, -10}, 270, 90},
+    struct Case
+    {
+        QPointF end;
+        double angle;
+        double rotation;
+    } cases[] = {
+        { { 10, 0 }, 360, 0 },
+        { { 0, 10 }, 90, 270 },
+        { { -10, 0 }, 180, 180 },
+        { { 0, -10 }, 270, 90 },
     };
     for (const Case& c : cases) {
         auto l = VRL_Line::create(nullptr, QPointF(0, 0), c.end);
@@ -280,8 +293,19 @@ TEST(Line, Decorations)
     expectPoint(head.elementAt(1), 16, 8);
     expectPoint(l->pointForStartShapeJoin(), 16, 0);
 
-    struct Join { quint64 type; double lineWidth; double distance; } joins[] = {
-        {4, 0, 5.75}, {7, 0, 0}, {2, 0, 16}, {3, 2, 10}, {5, 1, 6.75}, {10, 0, 8}, {99, 0, 8},
+    struct Join
+    {
+        quint64 type;
+        double lineWidth;
+        double distance;
+    } joins[] = {
+        { 4, 0, 5.75 },
+        { 7, 0, 0 },
+        { 2, 0, 16 },
+        { 3, 2, 10 },
+        { 5, 1, 6.75 },
+        { 10, 0, 8 },
+        { 99, 0, 8 },
     };
     for (const Join& j : joins) {
         auto d = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 0));
@@ -290,7 +314,7 @@ TEST(Line, Decorations)
         expectPoint(d->pointForStartShapeJoin(), j.distance, 0);
     }
     // Bar and arrow: the arrow's tip stands w from the bar (w = 1 at width 0).
-    for (double width : {0.0, 2.0}) {
+    for (double width : { 0.0, 2.0 }) {
         auto d = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 0));
         d->setLineWidth(width);
         d->setStartShapeType(3);
@@ -314,20 +338,20 @@ TEST(Line, HitTesting)
 {
     auto l = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 0));
     l->setLineWidth(1);
-    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitLine);  // padding 4
+    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitLine); // padding 4
     l->setLineWidth(6);
-    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitNone);  // tolerance 3, strict
+    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitNone); // tolerance 3, strict
     EXPECT_EQ(l->hitTestPoint(QPointF(50, 2.9), 1), VRLLineHitLine);
     EXPECT_EQ(l->hitTestPoint(QPointF(0, 0), 1), VRLLineHitStart);
     EXPECT_EQ(l->hitTestPoint(QPointF(100, 0), 1), VRLLineHitEnd);
-    EXPECT_EQ(l->hitTestPoint(QPointF(104, 0), 1), VRLLineHitNone);  // beyond the end
+    EXPECT_EQ(l->hitTestPoint(QPointF(104, 0), 1), VRLLineHitNone); // beyond the end
     auto shortLine = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(2, 0));
     EXPECT_EQ(shortLine->hitTestPoint(QPointF(1, 0), 1), VRLLineHitStart);
 
     auto diag = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 100));
-    EXPECT_TRUE(diag->intersectsRect(QRectF(40, 40, 20, 20)));   // only the middle
-    EXPECT_TRUE(diag->intersectsRect(QRectF(-5, -5, 10, 10)));   // an end point
-    EXPECT_FALSE(diag->intersectsRect(QRectF(60, 10, 20, 20)));  // beside
+    EXPECT_TRUE(diag->intersectsRect(QRectF(40, 40, 20, 20))); // only the middle
+    EXPECT_TRUE(diag->intersectsRect(QRectF(-5, -5, 10, 10))); // an end point
+    EXPECT_FALSE(diag->intersectsRect(QRectF(60, 10, 20, 20))); // beside
     EXPECT_EQ(VRL_Line::pointOnSameSideOfLine(QPointF(0, 1), QRectF(0, 0, 10, 0), QPointF(5, 2)), 1);
     EXPECT_EQ(VRL_Line::pointOnSameSideOfLine(QPointF(0, 1), QRectF(0, 0, 10, 0), QPointF(5, -2)), -1);
     EXPECT_EQ(VRL_Line::pointOnSameSideOfLine(QPointF(5, 0), QRectF(0, 0, 10, 0), QPointF(20, 0)), 0);
@@ -336,10 +360,14 @@ TEST(Line, HitTesting)
 
 TEST(PolyLine, BoundsContainTheVertices)
 {
-    struct Case { QList<QPointF> points; QRectF bounds; } cases[] = {
-        {{{10.7, 20.2}, {30.9, 5.5}}, {10, 5, 21, 16}},
-        {{{-3.5, 2}, {4, 6}}, {-4, 2, 8, 4}},
-        {{{1, 1}, {5, 9}}, {1, 1, 4, 8}},
+    struct Case
+    {
+        QList<QPointF> points;
+        QRectF bounds;
+    } cases[] = {
+        { { { 10.7, 20.2 }, { 30.9, 5.5 } }, { 10, 5, 21, 16 } },
+        { { { -3.5, 2 }, { 4, 6 } }, { -4, 2, 8, 4 } },
+        { { { 1, 1 }, { 5, 9 } }, { 1, 1, 4, 8 } },
     };
     for (const Case& c : cases) {
         auto p = VRL_PolyLine::create(nullptr, c.points[0]);
@@ -351,7 +379,7 @@ TEST(PolyLine, BoundsContainTheVertices)
     }
     auto p = VRL_PolyLine::create(nullptr, QPointF(3, 4));
     p->removePointAtIndex(0);
-    EXPECT_TRUE(p->bounds().isNull());  // no vertices: empty bounds
+    EXPECT_TRUE(p->bounds().isNull()); // no vertices: empty bounds
     EXPECT_EQ(p->numberOfPoints(), 0);
 }
 
@@ -361,7 +389,7 @@ TEST(PolyLine, SetBoundsMovesOrMaps)
     p->addPoint(QPointF(150, 120));
     p->setBounds(p->bounds().translated(5, -2).adjusted(0, 0, 50, 20));
     expectPoint(p->pointAtIndex(0), 105, 98);
-    expectPoint(p->pointAtIndex(1), 155, 118);  // moved, not scaled
+    expectPoint(p->pointAtIndex(1), 155, 118); // moved, not scaled
 
     auto q = VRL_PolyLine::create(nullptr, QPointF(100, 100));
     q->addPoint(QPointF(150, 120));
@@ -396,7 +424,7 @@ TEST(PolyLine, VertexDragBakesRotation)
     p->movePointAtIndex(1, QPointF(200, 200));
     EXPECT_EQ(p->rotation(), 0);
     EXPECT_EQ(p->savedRotation(), 90);
-    expectPoint(p->pointAtIndex(0), turned0.x(), turned0.y());  // no jump
+    expectPoint(p->pointAtIndex(0), turned0.x(), turned0.y()); // no jump
     expectPoint(p->pointAtIndex(2), turned2.x(), turned2.y());
     expectPoint(p->pointAtIndex(1), 200, 200);
 
@@ -411,7 +439,7 @@ TEST(PolyLine, IndexedAccessorsLeaveBounds)
     p->addPoint(QPointF(10, 10));
     p->addPoint(QPointF(20, 0));
     const QRectF before = p->bounds();
-    p->removePointsAtIndexes({2, 1});
+    p->removePointsAtIndexes({ 2, 1 });
     EXPECT_EQ(p->countOfPoints(), 1);
     EXPECT_EQ(p->bounds(), before);
     p->adjustBounds();

@@ -44,11 +44,11 @@ QString run(const QString& program, const QStringList& args, int* exitCode = nul
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-}  // namespace
+} // namespace
 
 TEST(ShapeSavedPdf, ObjectsBecomePageContent)
 {
-    auto source = plat::PDFDocument::fromData(pdftest::makePdf({QStringLiteral("Embedded words")}));
+    auto source = plat::PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Embedded words") }));
     ASSERT_TRUE(source);
 
     plat::PDFDocument doc;
@@ -64,12 +64,12 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
     line->setEndShapeType(1);
     line->setEndShapeFillColor(Qt::black);
     auto box = VRL_TextBox::create(nullptr, QRectF(50, 600, 300, 60), QStringLiteral("Varnel drawing"),
-                                   QFont(QStringLiteral("DejaVu Sans"), 18));
+        QFont(QStringLiteral("DejaVu Sans"), 18));
     auto embedded = VRL_PDFPageShape::create(nullptr, QRectF(306, 396, 306, 396), *source->pageAtIndex(0));
     auto oval = VRL_Oval::create(nullptr, QRectF(200, 300, 80, 40));
     oval->setHasCallout(true);
     oval->setupCallout();
-    page->objects = {rect, line, box, embedded, oval};
+    page->objects = { rect, line, box, embedded, oval };
 
     const QString path = plat::Paths::tempFilePath(QStringLiteral("shapes-saved.pdf"));
     QString error;
@@ -77,7 +77,7 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
 
     if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
         int code = -1;
-        const QString out = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+        const QString out = run(QStringLiteral("qpdf"), { QStringLiteral("--check"), path }, &code);
         EXPECT_EQ(code, 0) << out.toStdString();
     }
 
@@ -88,9 +88,10 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
     EXPECT_TRUE(text.contains(QStringLiteral("Varnel drawing"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Embedded words"))) << text.toStdString();
     // The embedded page's text lies in the upper right quarter (scaled to half).
-    const QRectF where = reopened->pageAtIndex(0)->selectionForRect(QRectF(306, 396, 306, 396)).string().isEmpty()
-                             ? QRectF()
-                             : QRectF(306, 396, 306, 396);
+    const QRectF where
+        = reopened->pageAtIndex(0)->selectionForRect(QRectF(306, 396, 306, 396)).string().isEmpty()
+        ? QRectF()
+        : QRectF(306, 396, 306, 396);
     EXPECT_FALSE(where.isNull());
 
     // The rectangle is drawn into the page content: red at its middle.

@@ -54,7 +54,7 @@ struct Fixture : ::testing::Test
 
 using ShapeUndo = Fixture;
 
-}  // namespace
+} // namespace
 
 TEST_F(ShapeUndo, SettersRegisterOnTheOwningDocument)
 {
@@ -62,7 +62,7 @@ TEST_F(ShapeUndo, SettersRegisterOnTheOwningDocument)
     page->addShape(s);
     EXPECT_EQ(s->undoManager(), &delegate.manager);
 
-    s->undoableSetLineWidth(0);  // unchanged: no step, but recorded and redrawn
+    s->undoableSetLineWidth(0); // unchanged: no step, but recorded and redrawn
     EXPECT_EQ(delegate.manager.undoCount(), 0);
     s->undoableSetLineWidth(3);
     EXPECT_EQ(styles().lineWidth, 3);
@@ -73,7 +73,7 @@ TEST_F(ShapeUndo, SettersRegisterOnTheOwningDocument)
     EXPECT_EQ(styles().fillColor, QColor(Qt::green));
     delegate.manager.undo();
     EXPECT_EQ(s->fillColor(), QColor(Qt::white));
-    EXPECT_EQ(styles().fillColor, QColor(Qt::green));  // undo records nothing
+    EXPECT_EQ(styles().fillColor, QColor(Qt::green)); // undo records nothing
     delegate.manager.redo();
     EXPECT_EQ(s->fillColor(), QColor(Qt::green));
     delegate.manager.undo();
@@ -84,14 +84,17 @@ TEST_F(ShapeUndo, SettersRegisterOnTheOwningDocument)
 TEST_F(ShapeUndo, RotationIsNormalisedOnce)
 {
     auto s = VRL_Rectangle::create(page, QRectF(10, 10, 100, 50));
-    struct Case { double in, stored; } cases[] = {{-90, 270}, {450, 90}, {360, 360}, {-400, -40}, {-30, 330}, {370, 10}};
+    struct Case
+    {
+        double in, stored;
+    } cases[] = { { -90, 270 }, { 450, 90 }, { 360, 360 }, { -400, -40 }, { -30, 330 }, { 370, 10 } };
     for (const Case& c : cases) {
         s->undoableSetRotation(c.in);
         EXPECT_EQ(s->rotation(), c.stored) << c.in;
     }
     s->undoableSetRotation(360);
     const int before = delegate.manager.undoCount();
-    s->undoableSetRotation(0);  // 0 on an object at 360 is a change
+    s->undoableSetRotation(0); // 0 on an object at 360 is a change
     EXPECT_EQ(delegate.manager.undoCount(), before + 1);
     delegate.manager.undo();
     EXPECT_EQ(s->rotation(), 360);
@@ -110,10 +113,10 @@ TEST_F(ShapeUndo, BoundsRefusalsAndRedrawArea)
     int token = 0;
     auto& nc = plat::NotificationCenter::defaultCenter();
     const auto t = nc.addObserver(&token, shapes::kObjectNeedsRedisplaying, s.get(),
-                                  [&](const plat::Notification& n) { rect = n.userInfo.value("rect").toRectF(); });
+        [&](const plat::Notification& n) { rect = n.userInfo.value("rect").toRectF(); });
     s->propagateChangesWithRect(QRectF());
-    EXPECT_EQ(rect, QRectF(10 - 5.5, 10 - 5.5, 111, 61));  // 2 + 7 / 2 on every side
-    s->setCalloutEnd(QPointF(1, 1));                        // set end: the media box
+    EXPECT_EQ(rect, QRectF(10 - 5.5, 10 - 5.5, 111, 61)); // 2 + 7 / 2 on every side
+    s->setCalloutEnd(QPointF(1, 1)); // set end: the media box
     s->propagateChangesWithRect(QRectF());
     EXPECT_EQ(rect, QRectF(0, 0, 612, 792));
     nc.removeObserver(t);
@@ -136,9 +139,9 @@ TEST_F(ShapeUndo, CalloutAndCentring)
     s->undoableSetHasCalloutKnee(true);
     EXPECT_EQ(s->calloutStart(), QPointF(125, 100));
     s->undoableSetCalloutKnee(QPointF(300, 110));
-    EXPECT_EQ(s->calloutStart(), QPointF(150, 110));  // aimed at the knee
+    EXPECT_EQ(s->calloutStart(), QPointF(150, 110)); // aimed at the knee
     s->undoableSetHasCalloutKnee(false);
-    EXPECT_EQ(s->calloutStart(), QPointF(125, 100));  // aimed at the end again
+    EXPECT_EQ(s->calloutStart(), QPointF(125, 100)); // aimed at the end again
     delegate.manager.undo();
     EXPECT_TRUE(s->hasCalloutKnee());
     delegate.manager.undo();
@@ -164,12 +167,12 @@ TEST_F(ShapeUndo, KindsUndo)
     styles().numberOfPolygonSides = 0;
     delegate.manager.undo();
     EXPECT_EQ(poly->numberOfSides(), 3u);
-    EXPECT_EQ(styles().numberOfPolygonSides, 0u);  // undo records nothing
+    EXPECT_EQ(styles().numberOfPolygonSides, 0u); // undo records nothing
     delegate.manager.redo();
     EXPECT_EQ(styles().numberOfPolygonSides, 7u);
 
     auto line = VRL_Line::create(page, QPointF(0, 0), QPointF(10, 0));
-    line->undoableSetStartShapeType(0);  // same value: registered anyway
+    line->undoableSetStartShapeType(0); // same value: registered anyway
     line->undoableSetStartShapeType(5);
     delegate.manager.undo();
     EXPECT_EQ(line->startShapeType(), 0u);
@@ -199,7 +202,7 @@ TEST_F(ShapeUndo, ObjectGoneTakesItsStepsAlong)
         s->undoableSetLineWidth(5);
         EXPECT_EQ(delegate.manager.undoCount(), 1);
     }
-    EXPECT_EQ(delegate.manager.undoCount(), 0);  // no step calls into a freed object
+    EXPECT_EQ(delegate.manager.undoCount(), 0); // no step calls into a freed object
 }
 
 TEST_F(ShapeUndo, PageRecordsDecodeDrawingObjects)

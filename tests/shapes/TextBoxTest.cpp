@@ -1,7 +1,7 @@
 // Rich-text boxes: sizes, fitting to the text, in-place editing with the
 // shared editor, scripting properties.
-#include "shapes/TextBoxEditor.h"
 #include "shapes/TextBox.h"
+#include "shapes/TextBoxEditor.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,7 +33,7 @@ public:
     VRL_TextBox* box = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST(TextBox, Sizes)
 {
@@ -44,15 +44,15 @@ TEST(TextBox, Sizes)
     EXPECT_EQ(box->minSize(), QSizeF(1, 24));
     box->setLastPointSize(0.5);
     EXPECT_EQ(box->minSize(), QSizeF(1, 1));
-    EXPECT_EQ(box->requiredSize(QSizeF(1000, 1000)), QSizeF(1, 1));  // empty text
+    EXPECT_EQ(box->requiredSize(QSizeF(1000, 1000)), QSizeF(1, 1)); // empty text
 
     auto text = VRL_TextBox::create(nullptr, QRectF(100, 500, 50, 20), QStringLiteral("Some words here"),
-                                    QFont(QStringLiteral("DejaVu Sans"), 12));
+        QFont(QStringLiteral("DejaVu Sans"), 12));
     const QSizeF one = text->requiredSize(QSizeF(1000000, 1000000));
     const QSizeF narrow = text->requiredSize(QSizeF(60, 1000000));
     EXPECT_GT(one.width(), 60);
     EXPECT_LE(narrow.width(), 60);
-    EXPECT_GT(narrow.height(), one.height());  // wrapped onto more lines
+    EXPECT_GT(narrow.height(), one.height()); // wrapped onto more lines
 
     // A box that grows keeps its top edge.
     text->setFixedSize(false);
@@ -66,14 +66,14 @@ TEST(TextBox, EditingWithTheSharedEditor)
 {
     FakeCanvas canvas;
     auto box = VRL_TextBox::create(nullptr, QRectF(100, 500, 200, 40), QStringLiteral("Hello"),
-                                   QFont(QStringLiteral("DejaVu Sans"), 12));
+        QFont(QStringLiteral("DejaVu Sans"), 12));
     box->startEditingWithEvent(nullptr, &canvas);
     EXPECT_TRUE(box->isEditing());
     EXPECT_EQ(canvas.box, box.get());
     auto* editor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor, VRL_TextBox::sharedEditor());
-    EXPECT_EQ(editor->document(), box->text());  // edits the box's own text
+    EXPECT_EQ(editor->document(), box->text()); // edits the box's own text
     EXPECT_EQ(editor->owner().get(), box.get());
     // The box's rectangle in the view, 4 points wider to the right.
     EXPECT_EQ(editor->geometry(), QRect(100, 252, 204, 40));
@@ -108,8 +108,8 @@ TEST(TextBox, EditingWithTheSharedEditor)
 TEST(TextBox, GrowingWhileTypingKeepsTheTopEdge)
 {
     FakeCanvas canvas;
-    auto box = VRL_TextBox::create(nullptr, QRectF(100, 500, 10, 10), QStringLiteral("a"),
-                                   QFont(QStringLiteral("DejaVu Sans"), 12));
+    auto box = VRL_TextBox::create(
+        nullptr, QRectF(100, 500, 10, 10), QStringLiteral("a"), QFont(QStringLiteral("DejaVu Sans"), 12));
     box->setFixedSize(false);
     box->startEditingWithEvent(nullptr, &canvas);
     const double top = box->bounds().y() + box->bounds().height();
@@ -137,6 +137,6 @@ TEST(TextBox, ScriptingProperties)
     EXPECT_EQ(box->scriptingLineSpacing(), 4);
     box->setScriptingText(QStringLiteral("new"));
     EXPECT_EQ(box->plainText(), QStringLiteral("new"));
-    box->setScriptingText(QString(), true);  // none: ignored
+    box->setScriptingText(QString(), true); // none: ignored
     EXPECT_EQ(box->plainText(), QStringLiteral("new"));
 }

@@ -70,7 +70,7 @@ std::vector<CorpusEntry> loadManifest(const QString& dir)
     return entries;
 }
 
-}  // namespace
+} // namespace
 
 QString corpusDir()
 {
@@ -91,8 +91,8 @@ QString corpusDir()
 
 const std::vector<CorpusEntry>& corpusEntries()
 {
-    static const std::vector<CorpusEntry> entries =
-        corpusDir().isEmpty() ? std::vector<CorpusEntry>{} : loadManifest(corpusDir());
+    static const std::vector<CorpusEntry> entries
+        = corpusDir().isEmpty() ? std::vector<CorpusEntry> {} : loadManifest(corpusDir());
     return entries;
 }
 
@@ -112,4 +112,4 @@ QString testDataPath(const QString& name)
     return QDir(base).filePath(name);
 }
 
-}  // namespace varnel::test
+} // namespace varnel::test

@@ -8,14 +8,15 @@
 
 namespace varnel::test {
 
-struct CorpusEntry {
-    QString file;          // file name inside the corpus folder
-    QString path;          // absolute path
+struct CorpusEntry
+{
+    QString file; // file name inside the corpus folder
+    QString path; // absolute path
     qint64 bytes = 0;
-    QString pagesField;    // as written in the manifest, e.g. "12" or "9999999999" or "3 (pdfinfo)"
-    std::optional<qint64> pages;  // parsed page count, when the field is a plain number
-    QString encrypted;     // "none" or the method with user=/owner= passwords
-    QString userPassword;  // empty when none or "(empty)"
+    QString pagesField; // as written in the manifest, e.g. "12" or "9999999999" or "3 (pdfinfo)"
+    std::optional<qint64> pages; // parsed page count, when the field is a plain number
+    QString encrypted; // "none" or the method with user=/owner= passwords
+    QString userPassword; // empty when none or "(empty)"
     QString ownerPassword;
     QStringList features;
     QString damaged;
@@ -40,11 +41,11 @@ std::optional<CorpusEntry> corpusEntry(const QString& file);
 // Path of a file inside tests/data of the source tree.
 QString testDataPath(const QString& name);
 
-}  // namespace varnel::test
+} // namespace varnel::test
 
 // Skips the current test when the corpus is absent.
-#define VARNEL_REQUIRE_CORPUS()                                                         \
-    do {                                                                                \
-        if (::varnel::test::corpusDir().isEmpty())                                      \
-            GTEST_SKIP() << "corpus not found: set VARNEL_CORPUS_DIR to ../shared/corpus"; \
+#define VARNEL_REQUIRE_CORPUS()                                                                              \
+    do {                                                                                                     \
+        if (::varnel::test::corpusDir().isEmpty())                                                           \
+            GTEST_SKIP() << "corpus not found: set VARNEL_CORPUS_DIR to ../shared/corpus";                   \
     } while (0)

@@ -23,7 +23,8 @@ class LoopbackHttp
 public:
     struct Response
     {
-        Response(int s = 200, QByteArray b = {}, QList<QPair<QByteArray, QByteArray>> h = {}, bool never = false)
+        Response(
+            int s = 200, QByteArray b = {}, QList<QPair<QByteArray, QByteArray>> h = {}, bool never = false)
             : status(s)
             , body(std::move(b))
             , headers(std::move(h))
@@ -33,7 +34,7 @@ public:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers; // extra headers
-        bool neverAnswer = false;                     // keep the connection open, send nothing
+        bool neverAnswer = false; // keep the connection open, send nothing
     };
 
     LoopbackHttp()
@@ -71,7 +72,7 @@ private:
     void answer(QTcpSocket* socket, const QByteArray& path)
     {
         const auto it = m_routes.constFind(path);
-        Response r = it != m_routes.constEnd() ? *it : Response{404, "not found", {}, false};
+        Response r = it != m_routes.constEnd() ? *it : Response { 404, "not found", {}, false };
         if (r.neverAnswer)
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\n";

@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     const char* names[] = { "demoRed", "demoGreen", "demoBlue" };
     for (int i = 0; i < 3; ++i) {
         TQRegisterImage(QString::fromLatin1(names[i]), toolImage(colors[i], false));
-        TQRegisterImage(QString::fromLatin1(names[i]) + QStringLiteral("Selected"), toolImage(colors[i], true));
+        TQRegisterImage(
+            QString::fromLatin1(names[i]) + QStringLiteral("Selected"), toolImage(colors[i], true));
     }
 
     QMainWindow window;
@@ -86,7 +87,10 @@ int main(int argc, char** argv)
     auto* bar = new TQAnchoredButtonBar(left);
     bar->setFixedHeight(23);
     for (int i = 0; i < 3; ++i) {
-        auto* button = new TQAnchoredButton(i == 0 ? QStringLiteral("+") : i == 1 ? QStringLiteral("-") : QStringLiteral("…"), bar);
+        auto* button = new TQAnchoredButton(i == 0 ? QStringLiteral("+")
+                : i == 1                           ? QStringLiteral("-")
+                                                   : QStringLiteral("…"),
+            bar);
         button->setGeometry(i * 28, 1, 28, 22);
         button->setFlat(true);
     }
@@ -117,7 +121,8 @@ int main(int argc, char** argv)
     backdrop->setOpacity(0.4);
     backdrop->setMinimumHeight(120);
     rightLayout->addWidget(backdrop);
-    auto* label = new VRL_ClickThroughLabel(QStringLiteral("Click-through label over the backdrop"), backdrop);
+    auto* label
+        = new VRL_ClickThroughLabel(QStringLiteral("Click-through label over the backdrop"), backdrop);
     label->move(12, 40);
     split->addWidget(right);
     split->setSizes({ 180, 420 });

@@ -34,7 +34,8 @@ using namespace plat;
 
 namespace {
 
-struct Args {
+struct Args
+{
     QStringList positional;
     QString password, userPassword, ownerPassword;
     bool noAnnotations = false, noCopy = false, noPrint = false;
@@ -48,7 +49,9 @@ struct Args {
 
 void usage()
 {
-    fail(QStringLiteral("usage: varnel-pdf info|render|text|write|merge|annotate ... (see the source header)"), 2);
+    fail(
+        QStringLiteral("usage: varnel-pdf info|render|text|write|merge|annotate ... (see the source header)"),
+        2);
 }
 
 Args parse(const QStringList& list)
@@ -103,7 +106,7 @@ std::pair<int, int> pageRange(const std::shared_ptr<PDFDocument>& d, const QStri
     const int b = parts.size() == 2 ? parts[1].toInt(&ok2) : a;
     if (parts.size() > 2 || !ok1 || !ok2 || a < 1 || b < a || b > d->pageCount())
         fail(QStringLiteral("page %1 is not between 1 and %2").arg(s).arg(d->pageCount()), 2);
-    return {a, b};
+    return { a, b };
 }
 
 int info(const Args& a)
@@ -246,7 +249,7 @@ int annotate(const Args& a)
     square->setInteriorColor(QColor(255, 220, 220));
     auto circle = std::make_shared<PDFAnnotationCircle>(next());
     add(circle, QStringLiteral("Circle annotation"));
-    circle->setColor(QColor(0, 0, 200, 128));  // half opaque
+    circle->setColor(QColor(0, 0, 200, 128)); // half opaque
     const QRectF lr = next();
     auto line = std::make_shared<PDFAnnotationLine>(lr);
     add(line, QStringLiteral("Line annotation"));
@@ -263,18 +266,21 @@ int annotate(const Args& a)
     const QRectF ir = next();
     auto ink = std::make_shared<PDFAnnotationInk>(ir);
     add(ink, QStringLiteral("Ink annotation"));
-    QPainterPath stroke(QPointF(5, 5));  // relative to the bounds' origin, y up
+    QPainterPath stroke(QPointF(5, 5)); // relative to the bounds' origin, y up
     stroke.cubicTo(QPointF(w / 3, h), QPointF(2 * w / 3, 0), QPointF(w - 5, h - 5));
     ink->addPath(stroke);
     // Marks its whole cell (the bounds are the marked area until points are set).
-    add(std::make_shared<PDFAnnotationMarkup>(next(), PDFMarkupTypeHighlight), QStringLiteral("Markup annotation"));
-    add(std::make_shared<PDFAnnotationStamp>(next(), QStringLiteral("Approved")), QStringLiteral("Stamp annotation"));
+    add(std::make_shared<PDFAnnotationMarkup>(next(), PDFMarkupTypeHighlight),
+        QStringLiteral("Markup annotation"));
+    add(std::make_shared<PDFAnnotationStamp>(next(), QStringLiteral("Approved")),
+        QStringLiteral("Stamp annotation"));
     auto link = std::make_shared<PDFAnnotationLink>(next());
     add(link, QStringLiteral("Link annotation"));
     link->setURL(QUrl(QStringLiteral("https://example.org/")));
     auto goTo = std::make_shared<PDFAnnotationLink>(next());
     add(goTo, QStringLiteral("Go-to link annotation"));
-    goTo->setDestination(PDFDestination(d->pageAtIndex(d->pageCount() - 1), QPointF(box.left(), box.bottom())));
+    goTo->setDestination(
+        PDFDestination(d->pageAtIndex(d->pageCount() - 1), QPointF(box.left(), box.bottom())));
     auto check = std::make_shared<PDFAnnotationButtonWidget>(next(), PDFWidgetCheckBoxControl);
     add(check, {});
     check->setFieldName(QStringLiteral("check"));
@@ -286,7 +292,7 @@ int annotate(const Args& a)
     auto choice = std::make_shared<PDFAnnotationChoiceWidget>(next());
     add(choice, {});
     choice->setFieldName(QStringLiteral("choice"));
-    choice->setChoices({QStringLiteral("One"), QStringLiteral("Two")});
+    choice->setChoices({ QStringLiteral("One"), QStringLiteral("Two") });
     choice->setStringValue(QStringLiteral("Two"));
     QString error;
     if (!d->writeToFile(a.positional[1], {}, &error))
@@ -294,7 +300,7 @@ int annotate(const Args& a)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
+#include "platform/base/Dispatch.h"
 #include "platform/base/CancelFlag.h"
 #include "platform/base/Debouncer.h"
-#include "platform/base/Dispatch.h"
 
 #include "WaitUntil.h"
 
@@ -23,7 +23,7 @@ TEST(Dispatch, MainSyncFromMainThreadIsDirect)
 
 TEST(Dispatch, MainSyncFromWorkerRunsOnMainAndWaits)
 {
-    std::atomic<int> state{0}; // 1: ran on main, 2: worker saw it after mainSync returned
+    std::atomic<int> state { 0 }; // 1: ran on main, 2: worker saw it after mainSync returned
     Dispatch::global([&] {
         EXPECT_FALSE(Dispatch::isMainThread());
         int value = 0;
@@ -36,7 +36,7 @@ TEST(Dispatch, MainSyncFromWorkerRunsOnMainAndWaits)
 
 TEST(Dispatch, MainAsyncFromWorkerRunsLaterOnMain)
 {
-    std::atomic<bool> onMain{false};
+    std::atomic<bool> onMain { false };
     Dispatch::longJob([&] { Dispatch::mainAsync([&] { onMain = Dispatch::isMainThread(); }); });
     ASSERT_TRUE(waitUntil([&] { return onMain.load(); }));
 
@@ -56,10 +56,10 @@ TEST(Dispatch, AfterRunsInDelayOrderAndDropsWithDeadContext)
     Dispatch::after(0.01, context, [&] { order << "never"; });
     delete context;
     // From a worker: runs on the main thread.
-    std::atomic<bool> workerCallOnMain{false};
+    std::atomic<bool> workerCallOnMain { false };
     Dispatch::global([&] { Dispatch::after(0, [&] { workerCallOnMain = Dispatch::isMainThread(); }); });
     ASSERT_TRUE(waitUntil([&] { return order.size() == 3 && workerCallOnMain.load(); }));
-    EXPECT_EQ(order, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(order, (QStringList { "a", "b", "c" }));
 }
 
 TEST(Dispatch, LongJobsProgressWhileJobsBlock)
@@ -68,7 +68,7 @@ TEST(Dispatch, LongJobsProgressWhileJobsBlock)
     // when the machine has only two cores.
     EXPECT_GE(Dispatch::longJobs().maxThreadCount(), 8);
     QSemaphore released;
-    std::atomic<int> finished{0};
+    std::atomic<int> finished { 0 };
     for (int i = 0; i < 2; ++i)
         Dispatch::longJob([&] {
             if (released.tryAcquire(1, 10000))
@@ -80,7 +80,7 @@ TEST(Dispatch, LongJobsProgressWhileJobsBlock)
 
 TEST(Dispatch, GlobalBackgroundRunsOnWorker)
 {
-    std::atomic<int> where{0};
+    std::atomic<int> where { 0 };
     Dispatch::global([&] { where = Dispatch::isMainThread() ? 1 : 2; }, Dispatch::Priority::Background);
     ASSERT_TRUE(waitUntil([&] { return where.load() != 0; }));
     EXPECT_EQ(where.load(), 2);
@@ -89,8 +89,8 @@ TEST(Dispatch, GlobalBackgroundRunsOnWorker)
 TEST(CancelFlag, SeenAcrossThreads)
 {
     plat::CancelFlag flag;
-    std::atomic<int> loops{0};
-    std::atomic<bool> done{false};
+    std::atomic<int> loops { 0 };
+    std::atomic<bool> done { false };
     Dispatch::longJob([&] {
         while (!flag.isCancelled())
             ++loops;
@@ -110,18 +110,20 @@ TEST(Debouncer, ReplaceKeepFirstCancelFlush)
     QStringList calls;
     debouncer.push("k", 0.01, [&] { calls << "first"; });
     debouncer.push("k", 0.01, [&] { calls << "second"; }); // replaces
-    debouncer.push("keep", 0.01, [&] { calls << "keep1"; }, plat::Debouncer::Mode::KeepFirst);
-    debouncer.push("keep", 0.01, [&] { calls << "keep2"; }, plat::Debouncer::Mode::KeepFirst);
+    debouncer.push(
+        "keep", 0.01, [&] { calls << "keep1"; }, plat::Debouncer::Mode::KeepFirst);
+    debouncer.push(
+        "keep", 0.01, [&] { calls << "keep2"; }, plat::Debouncer::Mode::KeepFirst);
     debouncer.push("gone", 0, [&] { calls << "gone"; });
     EXPECT_TRUE(debouncer.cancel("gone"));
     EXPECT_FALSE(debouncer.cancel("gone"));
     debouncer.push("now", 30, [&] { calls << "now"; });
     EXPECT_TRUE(debouncer.flush("now"));
     EXPECT_FALSE(debouncer.isPending("now"));
-    EXPECT_EQ(calls, QStringList{"now"});
+    EXPECT_EQ(calls, QStringList { "now" });
     ASSERT_TRUE(waitUntil([&] { return !debouncer.isPending("k") && !debouncer.isPending("keep"); }));
     calls.sort();
-    EXPECT_EQ(calls, (QStringList{"keep1", "now", "second"}));
+    EXPECT_EQ(calls, (QStringList { "keep1", "now", "second" }));
 }
 
 TEST(Debouncer, CallMayPushItsOwnKeyAgain)

@@ -32,25 +32,25 @@ TEST(FileBookmark, ResolveTable)
         std::optional<QString> expectPath;
         bool expectStale;
     };
-    const QList<Case> cases{
-        {"same path", [] {}, a, false},
-        {"replaced by an atomic save",
-         [&] {
-             QSaveFile f(a);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("%PDF-1.4 new");
-             ASSERT_TRUE(f.commit());
-         },
-         a, false},
-        {"renamed in place", [&] { ASSERT_TRUE(QFile::rename(a, dir.filePath("renamed.pdf"))); },
-         dir.filePath("renamed.pdf"), true},
-        {"moved to another folder",
-         [&] {
-             QDir(dir.path()).mkdir("sub");
-             ASSERT_TRUE(QFile::rename(a, dir.filePath("sub/a.pdf")));
-         },
-         std::nullopt, false},
-        {"deleted", [&] { QFile::remove(a); }, std::nullopt, false},
+    const QList<Case> cases {
+        { "same path", [] {}, a, false },
+        { "replaced by an atomic save",
+            [&] {
+                QSaveFile f(a);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("%PDF-1.4 new");
+                ASSERT_TRUE(f.commit());
+            },
+            a, false },
+        { "renamed in place", [&] { ASSERT_TRUE(QFile::rename(a, dir.filePath("renamed.pdf"))); },
+            dir.filePath("renamed.pdf"), true },
+        { "moved to another folder",
+            [&] {
+                QDir(dir.path()).mkdir("sub");
+                ASSERT_TRUE(QFile::rename(a, dir.filePath("sub/a.pdf")));
+            },
+            std::nullopt, false },
+        { "deleted", [&] { QFile::remove(a); }, std::nullopt, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,10 +78,10 @@ TEST(FileBookmark, BadInputIsRefused)
     QString error;
     EXPECT_FALSE(FileBookmark::create("/no/such/file.pdf", &error));
     EXPECT_TRUE(error.contains("/no/such/file.pdf"));
-    for (const QByteArray& bad : {QByteArray(), QByteArray("garbage"), QByteArray("<plist><dict><key>Kind"),
-                                  QByteArray("<plist><dict><key>Kind</key><string>FileBookmark</string>"
-                                             "<key>Path</key><string>relative</string></dict></plist>"),
-                                  QByteArray(200000, 'x')})
+    for (const QByteArray& bad : { QByteArray(), QByteArray("garbage"), QByteArray("<plist><dict><key>Kind"),
+             QByteArray("<plist><dict><key>Kind</key><string>FileBookmark</string>"
+                        "<key>Path</key><string>relative</string></dict></plist>"),
+             QByteArray(200000, 'x') })
         EXPECT_FALSE(FileBookmark::fromData(bad)) << bad.left(40).constData();
 }
 
@@ -94,21 +94,21 @@ TEST(FileTypes, ConformanceTable)
         bool conforms;
     };
     const Case cases[] = {
-        {"com.adobe.pdf", "com.adobe.pdf", true},
-        {"com.adobe.pdf", "public.data", true},
-        {"com.adobe.pdf", "public.image", false},
-        {"public.plain-text", "public.text", true},
-        {"public.rtf", "public.text", true},
-        {"public.text", "public.rtf", false},
-        {"public.tiff", "public.image", true},
-        {"tif", "public.image", true},
-        {"public.png", "tif", false},
-        {"public.aiff-audio", "public.audio", true},
-        {"com.apple.rtfd", "public.text", false},
-        {"com.apple.rtfd", "com.apple.package", true},
-        {"com.microsoft.word.doc", "public.text", false},
-        {"public.html", "public.text", true},
-        {"", "public.item", false},
+        { "com.adobe.pdf", "com.adobe.pdf", true },
+        { "com.adobe.pdf", "public.data", true },
+        { "com.adobe.pdf", "public.image", false },
+        { "public.plain-text", "public.text", true },
+        { "public.rtf", "public.text", true },
+        { "public.text", "public.rtf", false },
+        { "public.tiff", "public.image", true },
+        { "tif", "public.image", true },
+        { "public.png", "tif", false },
+        { "public.aiff-audio", "public.audio", true },
+        { "com.apple.rtfd", "public.text", false },
+        { "com.apple.rtfd", "com.apple.package", true },
+        { "com.microsoft.word.doc", "public.text", false },
+        { "public.html", "public.text", true },
+        { "", "public.item", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileTypes::conformsTo(c.uti, c.type), c.conforms) << c.uti << " -> " << c.type;
@@ -144,13 +144,13 @@ TEST(FileTypes, FilesByNameAndContent)
 
 TEST(FileTypes, NameFilters)
 {
-    const QStringList pdf = FileTypes::globPatternsFor({"com.adobe.pdf"});
+    const QStringList pdf = FileTypes::globPatternsFor({ "com.adobe.pdf" });
     EXPECT_TRUE(pdf.contains("*.pdf"));
-    const QStringList images = FileTypes::globPatternsFor({"public.image"});
-    for (const char* p : {"*.png", "*.tif", "*.tiff", "*.jpg"})
+    const QStringList images = FileTypes::globPatternsFor({ "public.image" });
+    for (const char* p : { "*.png", "*.tif", "*.tiff", "*.jpg" })
         EXPECT_TRUE(images.contains(p)) << p;
     EXPECT_FALSE(images.contains("*.pdf"));
-    const QStringList filters = FileTypes::nameFiltersFor({"com.adobe.pdf", "public.rtf", "public.text"});
+    const QStringList filters = FileTypes::nameFiltersFor({ "com.adobe.pdf", "public.rtf", "public.text" });
     ASSERT_EQ(filters.size(), 3);
     EXPECT_TRUE(filters[0].endsWith(")"));
     EXPECT_TRUE(filters[0].contains("*.pdf"));

@@ -25,7 +25,7 @@ TEST(Log, CaptureRecordsLevelsCategoriesAndOtherThreads)
     Log::warning("Could not write window restoration data to disk.");
     Log::critical("bad thing", "varnel.pdf");
     qWarning("from Qt itself");
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     Dispatch::global([&] {
         Log::warning("from a worker");
         done = true;
@@ -37,7 +37,8 @@ TEST(Log, CaptureRecordsLevelsCategoriesAndOtherThreads)
     EXPECT_TRUE(capture.contains("from a worker"));
     EXPECT_EQ(capture.count(LogLevel::Critical), 1);
     const auto entries = capture.entries();
-    auto it = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.message == "bad thing"; });
+    auto it = std::find_if(
+        entries.begin(), entries.end(), [](const auto& e) { return e.message == "bad thing"; });
     ASSERT_NE(it, entries.end());
     EXPECT_EQ(it->category, "varnel.pdf");
     capture.clear();
@@ -77,7 +78,9 @@ TEST(SystemInfo, UserNameUuidCapsLock)
     EXPECT_FALSE(SystemInfo::fullUserName().isEmpty());
     EXPECT_FALSE(SystemInfo::loginName().isEmpty());
     const QString a = SystemInfo::newUUIDString();
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(a).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(a)
+                    .hasMatch())
         << a.toStdString();
     EXPECT_NE(a, SystemInfo::newUUIDString());
 
@@ -91,7 +94,8 @@ TEST(SystemInfo, UserNameUuidCapsLock)
 
 TEST(Paths, SupportAndPreferencesFollowXdg)
 {
-    EXPECT_EQ(Paths::applicationSupport(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    EXPECT_EQ(
+        Paths::applicationSupport(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     {
         // The accessor creates nothing: checked on an XDG data folder of our own.
         QTemporaryDir xdg;
@@ -118,8 +122,8 @@ TEST(Paths, PrivateTempIsOwnerOnlyAndUnique)
     EXPECT_TRUE(root.startsWith(QDir::tempPath() + "/"));
     EXPECT_NE(QFileInfo(root).fileName(), "com.Ostrelle.PDFVarnel");
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(root).permissions() & ownerOnly, ownerOnly);
     EXPECT_EQ(QFileInfo(root).permissions() & groupOrOther, 0);
 
@@ -136,7 +140,7 @@ TEST(Paths, PrivateTempIsOwnerOnlyAndUnique)
 
 TEST(Paths, BadTempNamesAreRefused)
 {
-    for (const char* bad : {"", "/", "/etc", "../x", "a/../../b", "./x"}) {
+    for (const char* bad : { "", "/", "/etc", "../x", "a/../../b", "./x" }) {
         EXPECT_TRUE(Paths::tempFolder(bad).isEmpty()) << bad;
         EXPECT_TRUE(Paths::resetTempFolder(bad).isEmpty()) << bad;
         EXPECT_TRUE(Paths::tempFilePath(bad).isEmpty()) << bad;

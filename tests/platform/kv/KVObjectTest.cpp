@@ -1,5 +1,5 @@
-#include "platform/base/Log.h"
 #include "platform/kv/KVObject.h"
+#include "platform/base/Log.h"
 #include "platform/kv/KeyPathObserver.h"
 #include "platform/kv/SortDescriptor.h"
 #include "platform/kv/ValueTransformer.h"
@@ -44,8 +44,8 @@ public:
                                            .property("tiles", &Shape::tiles, &Shape::setTiles)
                                            .readOnly("area", &Shape::area)
                                            .readOnly("isLarge", &Shape::isLarge)
-                                           .dependsOn("area", {"bounds"})
-                                           .dependsOn("isLarge", {"area"})
+                                           .dependsOn("area", { "bounds" })
+                                           .dependsOn("isLarge", { "area" })
                                            .build();
         return t;
     }
@@ -73,13 +73,13 @@ public:
 
     const PropertyTable& kvTable() const override
     {
-        static const PropertyTable t = PropertyTable::Builder<Page>()
-                                           .property("mainShape", &Page::mainShape, &Page::setMainShape)
-                                           .property("view", &Page::view, &Page::setView)
-                                           .toMany("shapes", &Page::countOfShapes, &Page::objectInShapesAtIndex,
-                                                   &Page::insertObjectInShapesAtIndex,
-                                                   &Page::removeObjectFromShapesAtIndex)
-                                           .build();
+        static const PropertyTable t
+            = PropertyTable::Builder<Page>()
+                  .property("mainShape", &Page::mainShape, &Page::setMainShape)
+                  .property("view", &Page::view, &Page::setView)
+                  .toMany("shapes", &Page::countOfShapes, &Page::objectInShapesAtIndex,
+                      &Page::insertObjectInShapesAtIndex, &Page::removeObjectFromShapesAtIndex)
+                  .build();
         return t;
     }
 
@@ -96,7 +96,8 @@ public:
     int sides() const { return 0; }
     const PropertyTable& kvTable() const override
     {
-        static const PropertyTable t = PropertyTable::Builder<Oval>().readOnly("sides", &Oval::sides).build(&Shape::table());
+        static const PropertyTable t
+            = PropertyTable::Builder<Oval>().readOnly("sides", &Oval::sides).build(&Shape::table());
         return t;
     }
 };
@@ -121,7 +122,8 @@ TEST(KVObject, KeysReadAndWriteWithTypeChecks)
     EXPECT_FALSE(s.setValueForKey(1, "noSuchKey"));
     EXPECT_FALSE(s.valueForKey("noSuchKey").isValid());
     EXPECT_TRUE(log.contains("noSuchKey"));
-    EXPECT_EQ(Shape::table().keys(), (QStringList{"rotation", "bounds", "name", "tiles", "area", "isLarge"}));
+    EXPECT_EQ(
+        Shape::table().keys(), (QStringList { "rotation", "bounds", "name", "tiles", "area", "isLarge" }));
 }
 
 TEST(KVObject, NilGoesThroughTheHookForScalarsOnly)
@@ -148,12 +150,12 @@ TEST(KVObject, ObserverGetsOldAndNewOncePerChange)
     Observation token = s.addObserver("rotation", [&](const KVChange& c) {
         EXPECT_EQ(c.object, &s);
         EXPECT_EQ(c.key, "rotation");
-        seen.append({c.oldValue.toDouble(), c.newValue.toDouble()});
+        seen.append({ c.oldValue.toDouble(), c.newValue.toDouble() });
     });
     s.setRotation(20); // the setter announces
     s.setValueForKey(30, "rotation"); // automatic notice plus the setter's own: still once
     s.setRotation(30); // unchanged value still notifies, as the platform does
-    EXPECT_EQ(seen, (QList<std::pair<double, double>>{{10, 20}, {20, 30}, {30, 30}}));
+    EXPECT_EQ(seen, (QList<std::pair<double, double>> { { 10, 20 }, { 20, 30 }, { 30, 30 } }));
     token.reset();
     s.setRotation(40);
     EXPECT_EQ(seen.size(), 3);
@@ -170,7 +172,8 @@ TEST(KVObject, DependentKeysFireWithTheirOwnValues)
     Observation b = s.addObserver("isLarge", record);
     s.setValueForKey(QRectF(0, 0, 5, 5), "bounds");
     s.setValueForKey(QRectF(0, 0, 20, 20), "bounds");
-    EXPECT_EQ(seen, (QStringList{"area:0->25", "isLarge:false->false", "area:25->400", "isLarge:false->true"}));
+    EXPECT_EQ(
+        seen, (QStringList { "area:0->25", "isLarge:false->false", "area:25->400", "isLarge:false->true" }));
 }
 
 TEST(KVObject, InitialOptionAndObserverRemovedDuringNotice)
@@ -189,7 +192,7 @@ TEST(KVObject, InitialOptionAndObserverRemovedDuringNotice)
         KVObserveInitial);
     second = s.addObserver("rotation", [&](const KVChange&) { seen << -1; });
     s.setRotation(6);
-    EXPECT_EQ(seen, (QList<double>{5, 6}));
+    EXPECT_EQ(seen, (QList<double> { 5, 6 }));
     EXPECT_TRUE(first.isActive());
 }
 
@@ -235,11 +238,12 @@ TEST(KVObject, ToManyAccessAndIndexedNotices)
     EXPECT_TRUE(page.removeObjectAtIndex(1, "shapes"));
     ASSERT_EQ(changes.size(), 3);
     EXPECT_EQ(changes[0].kind, KVChange::Kind::Insertion);
-    EXPECT_EQ(changes[1].indexes, QList<int>{0});
+    EXPECT_EQ(changes[1].indexes, QList<int> { 0 });
     EXPECT_EQ(changes[2].kind, KVChange::Kind::Removal);
-    EXPECT_EQ(changes[2].indexes, QList<int>{1});
+    EXPECT_EQ(changes[2].indexes, QList<int> { 1 });
     ASSERT_EQ(changes[2].oldValue.toList().size(), 1);
-    EXPECT_EQ(KVObject::fromVariant(changes[2].oldValue.toList().first()), a); // the removed element (now deleted)
+    EXPECT_EQ(
+        KVObject::fromVariant(changes[2].oldValue.toList().first()), a); // the removed element (now deleted)
 }
 
 TEST(KVObject, KeyPathsThroughObjectsQObjectsAndMaps)
@@ -254,7 +258,7 @@ TEST(KVObject, KeyPathsThroughObjectsQObjectsAndMaps)
 
     QObject view;
     view.setObjectName("canvas");
-    view.setProperty("dictionary", QVariantMap{{"PDFPrintAutoRotate", true}});
+    view.setProperty("dictionary", QVariantMap { { "PDFPrintAutoRotate", true } });
     page.setView(&view);
     EXPECT_EQ(page.valueForKeyPath("view.objectName").toString(), "canvas");
     EXPECT_EQ(page.valueForKeyPath("view.dictionary.PDFPrintAutoRotate").toBool(), true);
@@ -274,7 +278,9 @@ TEST(KeyPathObserver, MovesToTheNewMiddleObject)
     second.setRotation(2);
     page.setMainShape(&first);
     QList<std::pair<QVariant, QVariant>> seen;
-    KeyPathObserver observer(&page, "mainShape.rotation", [&](const QVariant& o, const QVariant& n) { seen.append({o, n}); });
+    KeyPathObserver observer(&page, "mainShape.rotation", [&](const QVariant& o, const QVariant& n) {
+        seen.append({ o, n });
+    });
     EXPECT_EQ(observer.value().toDouble(), 1);
     first.setRotation(10);
     page.setMainShape(&second);
@@ -295,7 +301,9 @@ TEST(ValueTransformers, NamedRegistryAndBuiltIns)
     ValueTransformers::registerNamed(
         "MinusOneNotFoundElsePlusOneTransformer",
         [](const QVariant& v) { return v.toLongLong() == -1 ? QVariant() : QVariant(v.toLongLong() + 1); },
-        [](const QVariant& v) { return v.isValid() ? QVariant(v.toLongLong() - 1) : QVariant(qlonglong(-1)); });
+        [](const QVariant& v) {
+            return v.isValid() ? QVariant(v.toLongLong() - 1) : QVariant(qlonglong(-1));
+        });
     auto t = ValueTransformers::named("MinusOneNotFoundElsePlusOneTransformer");
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->allowsReverseTransformation());
@@ -318,7 +326,8 @@ TEST(SortDescriptor, SortsByKeyPathsStablyWithComparators)
 {
     std::vector<std::unique_ptr<Shape>> shapes;
     QVariantList list;
-    const QList<std::pair<QString, double>> data{{"b", 2}, {"a", 2}, {"c", 1}, {"B", 3}, {"", 1}};
+    const QList<std::pair<QString, double>> data { { "b", 2 }, { "a", 2 }, { "c", 1 }, { "B", 3 },
+        { "", 1 } };
     for (const auto& [name, rotation] : data) {
         shapes.push_back(std::make_unique<Shape>());
         shapes.back()->setName(name);
@@ -331,15 +340,15 @@ TEST(SortDescriptor, SortsByKeyPathsStablyWithComparators)
             out << KVObject::fromVariant(v)->valueForKey("name").toString();
         return out;
     };
-    SortDescriptor::sort(list, {SortDescriptor("rotation"), SortDescriptor("name", false)});
-    EXPECT_EQ(names(), (QStringList{"c", "", "b", "a", "B"}));
-    SortDescriptor::sort(list, {SortDescriptor("name")});
-    EXPECT_EQ(names(), (QStringList{"", "B", "a", "b", "c"}));
+    SortDescriptor::sort(list, { SortDescriptor("rotation"), SortDescriptor("name", false) });
+    EXPECT_EQ(names(), (QStringList { "c", "", "b", "a", "B" }));
+    SortDescriptor::sort(list, { SortDescriptor("name") });
+    EXPECT_EQ(names(), (QStringList { "", "B", "a", "b", "c" }));
     SortDescriptor caseless("name", true, [](const QVariant& a, const QVariant& b) {
         return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
     });
-    SortDescriptor::sort(list, {caseless.reversed()});
-    EXPECT_EQ(names(), (QStringList{"c", "B", "b", "a", ""}));
+    SortDescriptor::sort(list, { caseless.reversed() });
+    EXPECT_EQ(names(), (QStringList { "c", "B", "b", "a", "" }));
     EXPECT_EQ(SortDescriptor::compareValues(QVariant(), 1), -1);
     EXPECT_EQ(SortDescriptor::compareValues(2.5, 2), 1);
 }

@@ -1,5 +1,5 @@
-#include "platform/l10n/LanguageLoader.h"
 #include "platform/l10n/Strings.h"
+#include "platform/l10n/LanguageLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ struct Lookup
     const char* table;
     const char* key;
     const char* disambiguation; // or null
-    const char* english;        // what shows without a translation
-    const char* german;         // with the test table installed
+    const char* english; // what shows without a translation
+    const char* german; // with the test table installed
 };
 
 // The fallbacks of the menu bar's table, and the translated entries.
@@ -26,7 +26,7 @@ const Lookup kLookups[] = {
     { "MainMenu", "Zoom In", nullptr, "Zoom In", "Vergrößern" },
     { "MainMenu", "Zoom Out", nullptr, "Zoom Out", "Zoom Out" }, // missing entry: English
     { "Localizable", "Failed to open document.", nullptr, "Failed to open document.",
-      "Das Dokument konnte nicht geöffnet werden." },
+        "Das Dokument konnte nicht geöffnet werden." },
     { "UnitTypes", "Zoom In", nullptr, "Zoom In", "Zoom In" }, // tables are separate
 };
 
@@ -43,16 +43,17 @@ TEST(Strings, WithoutATranslationTheEnglishTextShows)
     for (const Lookup& l : kLookups) {
         EXPECT_EQ(lookup(l), QString::fromUtf8(l.english)) << l.key;
         // QString overloads behave the same.
-        EXPECT_EQ(l.disambiguation ? tr(QString::fromUtf8(l.table), QString::fromUtf8(l.key), QString::fromUtf8(l.disambiguation))
+        EXPECT_EQ(l.disambiguation ? tr(QString::fromUtf8(l.table), QString::fromUtf8(l.key),
+                      QString::fromUtf8(l.disambiguation))
                                    : tr(QString::fromUtf8(l.table), QString::fromUtf8(l.key)),
-                  QString::fromUtf8(l.english));
+            QString::fromUtf8(l.english));
     }
 }
 
 TEST(Strings, InstalledTablesTranslateByEnglishKey)
 {
     const QString file = LanguageLoader::install(QStringLiteral("l10ntest"), QLocale(QStringLiteral("de_CH")),
-                                                 { QStringLiteral("/nonexistent"), QStringLiteral(VARNEL_TEST_QM_DIR) });
+        { QStringLiteral("/nonexistent"), QStringLiteral(VARNEL_TEST_QM_DIR) });
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(file.endsWith(QLatin1String("l10ntest_de.qm")));
     for (const Lookup& l : kLookups)
@@ -61,8 +62,8 @@ TEST(Strings, InstalledTablesTranslateByEnglishKey)
     EXPECT_EQ(tr("MainMenu", "Center", "noun"), QStringLiteral("Center"));
 
     // No file for the language: nothing installed, English stays.
-    EXPECT_TRUE(LanguageLoader::install(QStringLiteral("l10ntest"), QLocale(QStringLiteral("fr_FR")),
-                                        { QStringLiteral(VARNEL_TEST_QM_DIR) })
+    EXPECT_TRUE(LanguageLoader::install(
+        QStringLiteral("l10ntest"), QLocale(QStringLiteral("fr_FR")), { QStringLiteral(VARNEL_TEST_QM_DIR) })
                     .isEmpty());
     EXPECT_EQ(tr("MainMenu", "Zoom In"), QStringLiteral("Zoom In"));
 }

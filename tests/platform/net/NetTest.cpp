@@ -63,19 +63,19 @@ TEST(Unzipper, UnpacksFilesAndFoldersReplacingOldOnesAndSkipsFinderLeftovers)
     ASSERT_TRUE(QDir().mkpath(dest));
     ASSERT_TRUE(writeAll(dest + QStringLiteral("/deu.traineddata"), "old"));
     const QString zip = dir.filePath(QStringLiteral("deu.zip"));
-    ASSERT_TRUE(writeAll(zip, makeZip({{"deu.traineddata", QByteArray(50000, 'd')},
-                                       {"sub/", {}, ArchiveEntry::Directory},
-                                       {"sub/readme.txt", "hello"},
-                                       {"./dot.txt", "dot"},
-                                       {"__MACOSX/._deu.traineddata", "finder"}})));
+    ASSERT_TRUE(writeAll(zip,
+        makeZip({ { "deu.traineddata", QByteArray(50000, 'd') }, { "sub/", {}, ArchiveEntry::Directory },
+            { "sub/readme.txt", "hello" }, { "./dot.txt", "dot" },
+            { "__MACOSX/._deu.traineddata", "finder" } })));
 
     const UnpackResult r = Unzipper::extract(zip, dest);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(readAll(dest + QStringLiteral("/deu.traineddata")), QByteArray(50000, 'd'));
     EXPECT_EQ(readAll(dest + QStringLiteral("/sub/readme.txt")), QByteArray("hello"));
     EXPECT_EQ(readAll(dest + QStringLiteral("/dot.txt")), QByteArray("dot"));
-    EXPECT_EQ(entriesOf(dest), (QStringList{QStringLiteral("deu.traineddata"), QStringLiteral("dot.txt"),
-                                            QStringLiteral("sub")}));
+    EXPECT_EQ(entriesOf(dest),
+        (QStringList {
+            QStringLiteral("deu.traineddata"), QStringLiteral("dot.txt"), QStringLiteral("sub") }));
     EXPECT_EQ(r.files.size(), 3);
 }
 
@@ -87,12 +87,12 @@ TEST(Unzipper, RefusesHostileArchivesWithoutWritingAnything)
         QList<ArchiveEntry> entries;
     };
     const Case cases[] = {
-        {"parent folder", {{"good.txt", "x"}, {"../evil.txt", "evil"}}},
-        {"parent folder deeper", {{"a/../../evil.txt", "evil"}}},
-        {"absolute path", {{"/tmp/evil.txt", "evil"}}},
-        {"drive letter", {{"C:/evil.txt", "evil"}}},
-        {"backslash parent", {{"..\\evil.txt", "evil"}}},
-        {"symbolic link", {{"link", {}, ArchiveEntry::Symlink, "/etc/passwd"}, {"link/x", "y"}}},
+        { "parent folder", { { "good.txt", "x" }, { "../evil.txt", "evil" } } },
+        { "parent folder deeper", { { "a/../../evil.txt", "evil" } } },
+        { "absolute path", { { "/tmp/evil.txt", "evil" } } },
+        { "drive letter", { { "C:/evil.txt", "evil" } } },
+        { "backslash parent", { { "..\\evil.txt", "evil" } } },
+        { "symbolic link", { { "link", {}, ArchiveEntry::Symlink, "/etc/passwd" }, { "link/x", "y" } } },
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -105,7 +105,8 @@ TEST(Unzipper, RefusesHostileArchivesWithoutWritingAnything)
         EXPECT_FALSE(r.error.isEmpty()) << c.name;
         EXPECT_TRUE(r.files.isEmpty()) << c.name;
         EXPECT_TRUE(entriesOf(dest).isEmpty()) << c.name << ": " << entriesOf(dest).join(',').toStdString();
-        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("tessdata")}) << c.name;
+        EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("out"))), QStringList { QStringLiteral("tessdata") })
+            << c.name;
     }
 }
 
@@ -117,7 +118,7 @@ TEST(Unzipper, RefusesDamagedTruncatedOversizedAndForeignInput)
     QByteArray payload;
     for (int i = 0; i < 20000; ++i)
         payload += QByteArray::number(i * 7919 % 10007) + ' ';
-    const QByteArray good = makeZip({{"fra.traineddata", payload}});
+    const QByteArray good = makeZip({ { "fra.traineddata", payload } });
 
     QByteArray damaged = good;
     for (int i = 60; i < damaged.size() / 2; i += 97)
@@ -133,10 +134,10 @@ TEST(Unzipper, RefusesDamagedTruncatedOversizedAndForeignInput)
     UnpackLimits small;
     small.maxTotalBytes = 1000;
     const Case cases[] = {
-        {"damaged", damaged, {}},
-        {"truncated", truncated, {}},
-        {"too large when unpacked", good, small},
-        {"not an archive", QByteArray("this is plain text, not an archive at all"), {}},
+        { "damaged", damaged, {} },
+        { "truncated", truncated, {} },
+        { "too large when unpacked", good, small },
+        { "not an archive", QByteArray("this is plain text, not an archive at all"), {} },
     };
     for (const Case& c : cases) {
         const QString zip = dir.filePath(QStringLiteral("x.zip"));
@@ -146,7 +147,9 @@ TEST(Unzipper, RefusesDamagedTruncatedOversizedAndForeignInput)
         EXPECT_TRUE(entriesOf(dest).isEmpty()) << c.name << ": " << entriesOf(dest).join(',').toStdString();
     }
     EXPECT_FALSE(Unzipper::extract(dir.filePath(QStringLiteral("missing.zip")), dest).ok);
-    EXPECT_FALSE(Unzipper::extract(dir.filePath(QStringLiteral("x.zip")), dir.filePath(QStringLiteral("nofolder"))).ok);
+    EXPECT_FALSE(
+        Unzipper::extract(dir.filePath(QStringLiteral("x.zip")), dir.filePath(QStringLiteral("nofolder")))
+            .ok);
 }
 
 TEST(Downloader, AcceptsOnlyHttpsOrLoopbackHttp)
@@ -157,11 +160,15 @@ TEST(Downloader, AcceptsOnlyHttpsOrLoopbackHttp)
         bool allowed;
     };
     const Case cases[] = {
-        {"https://example.org/a.zip", true},     {"http://example.org/a.zip", false},
-        {"http://127.0.0.1:8080/a.zip", true},   {"http://localhost/a.zip", true},
-        {"http://[::1]/a.zip", true},            {"ftp://example.org/a.zip", false},
-        {"file:///etc/passwd", false},           {"not a url", false},
-        {"http://127.0.0.1.example.org/", false},
+        { "https://example.org/a.zip", true },
+        { "http://example.org/a.zip", false },
+        { "http://127.0.0.1:8080/a.zip", true },
+        { "http://localhost/a.zip", true },
+        { "http://[::1]/a.zip", true },
+        { "ftp://example.org/a.zip", false },
+        { "file:///etc/passwd", false },
+        { "not a url", false },
+        { "http://127.0.0.1.example.org/", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Downloader::isAllowedUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
@@ -176,12 +183,12 @@ TEST(Downloader, FetchesBodiesAndEnforcesStatusSizeChecksumAndRedirects)
     LoopbackHttp server;
     ASSERT_TRUE(server.isListening());
     const QByteArray body(100000, 'z');
-    server.route("/ok", {200, body});
-    server.route("/missing", {404, "no"});
-    server.route("/big", {200, QByteArray(5000, 'b')});
-    server.route("/to-ok", {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toEncoded()}}});
-    server.route("/to-outside", {302, {}, {{"Location", "http://example.org/evil"}}});
-    server.route("/loop", {302, {}, {{"Location", server.url(QStringLiteral("/loop")).toEncoded()}}});
+    server.route("/ok", { 200, body });
+    server.route("/missing", { 404, "no" });
+    server.route("/big", { 200, QByteArray(5000, 'b') });
+    server.route("/to-ok", { 302, {}, { { "Location", server.url(QStringLiteral("/ok")).toEncoded() } } });
+    server.route("/to-outside", { 302, {}, { { "Location", "http://example.org/evil" } } });
+    server.route("/loop", { 302, {}, { { "Location", server.url(QStringLiteral("/loop")).toEncoded() } } });
 
     DownloadResult r = download(server.url(QStringLiteral("/ok")));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -219,7 +226,7 @@ TEST(Downloader, FetchesBodiesAndEnforcesStatusSizeChecksumAndRedirects)
 TEST(Downloader, StopsAStalledTransfer)
 {
     LoopbackHttp server;
-    server.route("/stall", {200, {}, {}, true});
+    server.route("/stall", { 200, {}, {}, true });
     DownloadLimits limits;
     limits.stallTimeoutMs = 150;
     const DownloadResult r = download(server.url(QStringLiteral("/stall")), limits);

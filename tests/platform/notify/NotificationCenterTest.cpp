@@ -1,12 +1,12 @@
-#include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/notify/Names.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -39,11 +39,11 @@ TEST(NotificationCenter, SenderAndNameFilters)
     nc.post("Changed", &a);
     nc.post("Changed", &b);
     nc.post("Changed");
-    nc.post("Other", &a, {{"object", 7}});
+    nc.post("Other", &a, { { "object", 7 } });
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 3);
-    EXPECT_EQ(any, (QStringList{"Changed", "Changed", "Changed", "Other"}));
-    EXPECT_EQ(anyFromA, (QStringList{"Changed", "Other"}));
+    EXPECT_EQ(any, (QStringList { "Changed", "Changed", "Changed", "Other" }));
+    EXPECT_EQ(anyFromA, (QStringList { "Changed", "Other" }));
 }
 
 TEST(NotificationCenter, DeliversInRegistrationOrderWithUserInfo)
@@ -58,8 +58,8 @@ TEST(NotificationCenter, DeliversInRegistrationOrderWithUserInfo)
         EXPECT_EQ(n.object().toInt(), 42);
         EXPECT_EQ(n.userInfo.value("rect").toRectF(), QRectF(1, 2, 3, 4));
     });
-    nc.post("N", nullptr, {{"object", 42}, {"rect", QRectF(1, 2, 3, 4)}});
-    EXPECT_EQ(order, (QStringList{"1", "2-any", "3"}));
+    nc.post("N", nullptr, { { "object", 42 }, { "rect", QRectF(1, 2, 3, 4) } });
+    EXPECT_EQ(order, (QStringList { "1", "2-any", "3" }));
 }
 
 TEST(NotificationCenter, RemovalAndAdditionDuringDelivery)
@@ -76,10 +76,10 @@ TEST(NotificationCenter, RemovalAndAdditionDuringDelivery)
     nc.addObserver(&second, "N", nullptr, [&](const Notification&) { calls << "second"; });
     nc.addObserver(&third, "N", nullptr, [&](const Notification&) { calls << "third"; });
     nc.post("N");
-    EXPECT_EQ(calls, (QStringList{"first", "third"}));
+    EXPECT_EQ(calls, (QStringList { "first", "third" }));
     calls.clear();
     nc.post("N");
-    EXPECT_EQ(calls, (QStringList{"third", "added"}));
+    EXPECT_EQ(calls, (QStringList { "third", "added" }));
 }
 
 TEST(NotificationCenter, RemoveByNameSenderAndToken)
@@ -94,11 +94,11 @@ TEST(NotificationCenter, RemoveByNameSenderAndToken)
     nc.addObserver(&me, "C", nullptr, [&](const Notification&) { got << "C"; });
     nc.removeObserver(&me, "A", &s1);
     nc.removeObserver(tokenB);
-    for (const char* name : {"A", "B", "C"}) {
+    for (const char* name : { "A", "B", "C" }) {
         nc.post(name, &s1);
         nc.post(name, &s2);
     }
-    EXPECT_EQ(got, (QStringList{"A2", "C", "C"}));
+    EXPECT_EQ(got, (QStringList { "A2", "C", "C" }));
     nc.removeObserver(&me, "C");
     EXPECT_EQ(nc.observationCount(), 1);
     nc.removeObserver(&me);
@@ -108,14 +108,14 @@ TEST(NotificationCenter, RemoveByNameSenderAndToken)
 TEST(NotificationCenter, PostFromThreadDeliversOnThatThread)
 {
     NotificationCenter nc;
-    std::atomic<QThread*> deliveredOn{nullptr};
-    std::atomic<QThread*> mainDeliveredOn{nullptr};
-    std::atomic<bool> returned{false};
+    std::atomic<QThread*> deliveredOn { nullptr };
+    std::atomic<QThread*> mainDeliveredOn { nullptr };
+    std::atomic<bool> returned { false };
     int me, meMain;
     nc.addObserver(&me, "varnelDocumentNumberOfPagesChanged", nullptr,
-                   [&](const Notification&) { deliveredOn = QThread::currentThread(); });
+        [&](const Notification&) { deliveredOn = QThread::currentThread(); });
     nc.observeOnMain(&meMain, "varnelDocumentNumberOfPagesChanged", nullptr,
-                     [&](const Notification&) { mainDeliveredOn = QThread::currentThread(); });
+        [&](const Notification&) { mainDeliveredOn = QThread::currentThread(); });
     QThread* poster = QThread::create([&] {
         nc.post("varnelDocumentNumberOfPagesChanged");
         // Synchronous: the plain observer has run before post returned.
@@ -132,9 +132,9 @@ TEST(NotificationCenter, QueuedMainDeliveryDroppedAfterRemoval)
 {
     NotificationCenter nc;
     int me;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls { 0 };
     nc.observeOnMain(&me, "N", nullptr, [&](const Notification&) { ++calls; });
-    std::atomic<bool> posted{false};
+    std::atomic<bool> posted { false };
     QThread* poster = QThread::create([&] {
         nc.post("N");
         posted = true;
@@ -153,7 +153,8 @@ TEST(NotificationCenter, DestroyedQObjectObserverReceivesNothing)
     NotificationCenter nc;
     int calls = 0;
     auto* observer = new QObject;
-    nc.addObserver(observer, plat::names::UndoManagerDidUndoChange, nullptr, [&](const Notification&) { ++calls; });
+    nc.addObserver(
+        observer, plat::names::UndoManagerDidUndoChange, nullptr, [&](const Notification&) { ++calls; });
     nc.post(plat::names::UndoManagerDidUndoChange);
     EXPECT_EQ(calls, 1);
     delete observer;

@@ -2,11 +2,11 @@
 // text, and (unencrypted) survives open -> add an annotation -> write ->
 // reopen with the same pages and text; qpdf accepts what we write. Hostile
 // files run under the layer's memory and time limits.
+#include "tests/support/Corpus.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
-#include "tests/support/Corpus.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,7 +43,7 @@ double coverage(const QString& want, QString have)
 int qpdfCheck(const QString& path, QByteArray* output)
 {
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     if (!qpdf.waitForFinished(60000))
         return -1;
     *output = qpdf.readAllStandardOutput().right(1500) + qpdf.readAllStandardError().right(1500);
@@ -54,13 +54,17 @@ int qpdfCheck(const QString& path, QByteArray* output)
 // text), or whose glyphs carry no Unicode for MuPDF.
 bool textOutsidePageContent(const CorpusEntry& e)
 {
-    return e.hasFeature(QStringLiteral("annot-freetext")) || e.hasFeature(QStringLiteral("widget")) ||
-           e.file == QLatin1String("cjk-korean.pdf") || e.file == QLatin1String("type3-word-spacing.pdf");
+    return e.hasFeature(QStringLiteral("annot-freetext")) || e.hasFeature(QStringLiteral("widget"))
+        || e.file == QLatin1String("cjk-korean.pdf") || e.file == QLatin1String("type3-word-spacing.pdf");
 }
 
-QString password(const QString& p) { return p == QLatin1String("(empty)") ? QString() : p; }
+QString password(const QString& p)
+{
+    return p == QLatin1String("(empty)") ? QString() : p;
+}
 
-class Corpus : public ::testing::TestWithParam<CorpusEntry> {
+class Corpus : public ::testing::TestWithParam<CorpusEntry>
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -82,7 +86,7 @@ std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info)
     return n.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
 {
@@ -91,7 +95,8 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     QString error;
     auto doc = PDFDocument::fromFile(e.path, &error);
     if (!doc) {
-        EXPECT_TRUE(hostile || e.damaged.startsWith(QLatin1String("yes"))) << "cannot open: " << error.toStdString();
+        EXPECT_TRUE(hostile || e.damaged.startsWith(QLatin1String("yes")))
+            << "cannot open: " << error.toStdString();
         return;
     }
     if (doc->isLocked()) {
@@ -134,7 +139,8 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     const QString want = squeeze(e.firstText).left(16);
     const QString have = squeeze(texts.mid(0, 3).join(QString()));
     if (!want.isEmpty() && !hostile && !textOutsidePageContent(e)) {
-        EXPECT_GE(coverage(want, have), 0.8) << "want " << want.toStdString() << " in " << have.left(200).toStdString();
+        EXPECT_GE(coverage(want, have), 0.8)
+            << "want " << want.toStdString() << " in " << have.left(200).toStdString();
     }
 
     if (e.isEncrypted() || hostile)
@@ -142,7 +148,8 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     auto first = doc->pageAtIndex(0);
     const size_t annotsBefore = first->annotations().size();
     const QRectF crop = first->boundsForBox(PDFDisplayBox::Crop);
-    auto note = std::make_shared<PDFAnnotation>(QRectF(crop.topLeft() + QPointF(10, 10), QSizeF(40, 30)), QStringLiteral("Square"));
+    auto note = std::make_shared<PDFAnnotation>(
+        QRectF(crop.topLeft() + QPointF(10, 10), QSizeF(40, 30)), QStringLiteral("Square"));
     note->setContents(QStringLiteral("corpus check"));
     first->addAnnotation(note);
 

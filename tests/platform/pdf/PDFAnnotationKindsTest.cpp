@@ -1,5 +1,5 @@
-#include "PdfTestUtil.h"
 #include "platform/pdf/PDFAnnotationKinds.h"
+#include "PdfTestUtil.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
@@ -26,23 +26,25 @@ QString runTool(const QString& tool, const QStringList& args, int* exitCode = nu
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-template <class T>
-std::shared_ptr<T> kindAt(const std::shared_ptr<PDFPage>& page, size_t i)
+template <class T> std::shared_ptr<T> kindAt(const std::shared_ptr<PDFPage>& page, size_t i)
 {
     auto list = page->annotations();
     return i < list.size() ? std::dynamic_pointer_cast<T>(list[i]) : nullptr;
 }
 
-bool near(double a, double b, double tolerance = 0.05) { return std::abs(a - b) <= tolerance; }
+bool near(double a, double b, double tolerance = 0.05)
+{
+    return std::abs(a - b) <= tolerance;
+}
 
-}  // namespace
+} // namespace
 
 // Creates one annotation of every kind with its properties, writes the file,
 // checks it with qpdf and poppler, and reads it back with the layer.
 TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
 {
     QTemporaryDir dir;
-    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("one"), QStringLiteral("two")}));
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("one"), QStringLiteral("two") }));
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     auto page2 = doc->pageAtIndex(1);
@@ -50,7 +52,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 500, 100, 60));
     square->setColor(QColor(255, 0, 0, 128));
     square->setInteriorColor(QColor(0, 0, 255));
-    square->setBorder(PDFBorder(PDFBorder::Dashed, 3, {2, 3}));
+    square->setBorder(PDFBorder(PDFBorder::Dashed, 3, { 2, 3 }));
     square->setUserName(QStringLiteral("Ann Author"));
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc());
     square->setModificationDate(when);
@@ -89,7 +91,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     ownFont->setContents(QStringLiteral("Serif words"));
 
     auto link = std::make_shared<PDFAnnotationLink>(QRectF(72, 680, 100, 20));
-    link->setDestination(PDFDestination(page2, QPointF(72, 700)));  // detached: written when added
+    link->setDestination(PDFDestination(page2, QPointF(72, 700))); // detached: written when added
     page->addAnnotation(link);
 
     auto urlLink = std::make_shared<PDFAnnotationLink>(QRectF(72, 650, 100, 20));
@@ -100,24 +102,26 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     QPainterPath curve;
     curve.moveTo(0, 0);
     curve.cubicTo(30, 90, 60, -40, 90, 50);
-    ink->setPaths({curve});
+    ink->setPaths({ curve });
     page->addAnnotation(ink);
 
     auto markup = std::make_shared<PDFAnnotationMarkup>(QRectF(72, 100, 60, 12), PDFMarkupTypeUnderline);
     page->addAnnotation(markup);
-    markup->setQuadrilateralPoints({QPointF(0, 12), QPointF(60, 12), QPointF(0, 0), QPointF(60, 0)});
+    markup->setQuadrilateralPoints({ QPointF(0, 12), QPointF(60, 12), QPointF(0, 0), QPointF(60, 0) });
 
     auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(350, 100, 150, 50), QStringLiteral("Approved"));
     page->addAnnotation(stamp);
 
-    auto check = std::make_shared<PDFAnnotationButtonWidget>(QRectF(100, 180, 20, 20), PDFWidgetCheckBoxControl);
+    auto check
+        = std::make_shared<PDFAnnotationButtonWidget>(QRectF(100, 180, 20, 20), PDFWidgetCheckBoxControl);
     check->setFieldName(QStringLiteral("agree"));
     check->setState(1);
     page2->addAnnotation(check);
-    auto push = std::make_shared<PDFAnnotationButtonWidget>(QRectF(150, 180, 80, 20), PDFWidgetPushButtonControl);
+    auto push
+        = std::make_shared<PDFAnnotationButtonWidget>(QRectF(150, 180, 80, 20), PDFWidgetPushButtonControl);
     push->setCaption(QStringLiteral("Reset"));
     auto reset = std::make_shared<PDFActionResetForm>();
-    reset->setFields({QStringLiteral("agree")});
+    reset->setFields({ QStringLiteral("agree") });
     push->setMouseUpAction(reset);
     page2->addAnnotation(push);
     auto text = std::make_shared<PDFAnnotationTextWidget>(QRectF(100, 140, 200, 20));
@@ -127,7 +131,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     text->setBackgroundColor(QColor(230, 230, 230));
     page2->addAnnotation(text);
     auto choice = std::make_shared<PDFAnnotationChoiceWidget>(QRectF(100, 100, 120, 20));
-    choice->setChoices({QStringLiteral("Red"), QStringLiteral("Green")});
+    choice->setChoices({ QStringLiteral("Red"), QStringLiteral("Green") });
     choice->setStringValue(QStringLiteral("Green"));
     page2->addAnnotation(choice);
 
@@ -142,30 +146,32 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(note->popup(), popup);
     EXPECT_EQ(popup->popupParent(), note);
     EXPECT_EQ(link->destination().page(), page2);
-    EXPECT_EQ(line->startLineStyle(), PDFLineStyleNone);  // "Slash" is beyond the six
+    EXPECT_EQ(line->startLineStyle(), PDFLineStyleNone); // "Slash" is beyond the six
     EXPECT_EQ(line->endLineStyle(), PDFLineStyleClosedArrow);
-    EXPECT_FALSE(square->hasAppearanceStream());  // the layer's own appearance
+    EXPECT_FALSE(square->hasAppearanceStream()); // the layer's own appearance
     EXPECT_TRUE(check->fieldName() == QStringLiteral("agree"));
-    EXPECT_FALSE(choice->fieldName().isEmpty());  // a generated name
+    EXPECT_FALSE(choice->fieldName().isEmpty()); // a generated name
 
     const QString path = dir.filePath(QStringLiteral("kinds.pdf"));
     QString error;
     ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
 
     int code = -1;
-    const QString qpdf = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, &code);
+    const QString qpdf = runTool(QStringLiteral("qpdf"), { QStringLiteral("--check"), path }, &code);
     EXPECT_EQ(code, 0) << qpdf.toStdString();
     // Poppler draws the square's appearance: a blue fill at half opacity.
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
-                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                         path, dir.filePath(QStringLiteral("p1"))});
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+            path, dir.filePath(QStringLiteral("p1")) });
     QImage img(dir.filePath(QStringLiteral("p1.png")));
     ASSERT_FALSE(img.isNull());
     const QColor inside = img.pixelColor(150, 792 - 530);
     EXPECT_GT(inside.blue(), 200);
-    EXPECT_NEAR(inside.red(), 128, 30);  // the opacity applies to the fill too
+    EXPECT_NEAR(inside.red(), 128, 30); // the opacity applies to the fill too
     // MuPDF's own tool lists the fields of the form.
-    const QString fields = runTool(QStringLiteral("mutool"), {QStringLiteral("show"), path, QStringLiteral("trailer/Root/AcroForm/Fields")});
+    const QString fields = runTool(QStringLiteral("mutool"),
+        { QStringLiteral("show"), path, QStringLiteral("trailer/Root/AcroForm/Fields") });
     EXPECT_EQ(fields.count(QStringLiteral(" R")), 4) << fields.toStdString();
 
     auto back = PDFDocument::fromFile(path);
@@ -174,9 +180,10 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     QStringList classes;
     for (const auto& a : p1->annotations())
         classes << a->platformClassName();
-    EXPECT_EQ(classes, (QStringList{"PDFAnnotationCircle", "PDFAnnotationSquare", "PDFAnnotationLine", "PDFAnnotationText",
-                                    "PDFAnnotationPopup", "PDFAnnotationFreeText", "PDFAnnotationFreeText", "PDFAnnotationLink",
-                                    "PDFAnnotationLink", "PDFAnnotationInk", "PDFAnnotationMarkup", "PDFAnnotationStamp"}));
+    EXPECT_EQ(classes,
+        (QStringList { "PDFAnnotationCircle", "PDFAnnotationSquare", "PDFAnnotationLine", "PDFAnnotationText",
+            "PDFAnnotationPopup", "PDFAnnotationFreeText", "PDFAnnotationFreeText", "PDFAnnotationLink",
+            "PDFAnnotationLink", "PDFAnnotationInk", "PDFAnnotationMarkup", "PDFAnnotationStamp" }));
     for (const auto& a : p1->annotations())
         if (a->type() != QLatin1String("Link") && a->type() != QLatin1String("Popup")) {
             EXPECT_TRUE(a->hasAppearanceStream()) << a->type().toStdString();
@@ -185,12 +192,12 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     auto sq = kindAt<PDFAnnotationSquare>(p1, 1);
     ASSERT_TRUE(sq);
     EXPECT_EQ(sq->color().red(), 255);
-    EXPECT_NEAR(sq->color().alphaF(), 0.5, 0.01);  // opacity kept in the file
+    EXPECT_NEAR(sq->color().alphaF(), 0.5, 0.01); // opacity kept in the file
     EXPECT_EQ(sq->interiorColor().blue(), 255);
     ASSERT_TRUE(sq->border());
     EXPECT_EQ(sq->border()->style(), PDFBorder::Dashed);
     EXPECT_DOUBLE_EQ(sq->border()->lineWidth(), 3);
-    EXPECT_EQ(sq->border()->dashPattern(), (QList<double>{2, 3}));
+    EXPECT_EQ(sq->border()->dashPattern(), (QList<double> { 2, 3 }));
     EXPECT_EQ(sq->userName(), QStringLiteral("Ann Author"));
     EXPECT_EQ(sq->modificationDate(), when);
 
@@ -233,7 +240,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     auto ik = kindAt<PDFAnnotationInk>(p1, 9);
     ASSERT_TRUE(ik);
     ASSERT_EQ(ik->paths().size(), 1u);
-    EXPECT_GT(ik->paths()[0].elementCount(), 8);  // the curve as a polyline
+    EXPECT_GT(ik->paths()[0].elementCount(), 8); // the curve as a polyline
     auto mk = kindAt<PDFAnnotationMarkup>(p1, 10);
     ASSERT_TRUE(mk);
     EXPECT_EQ(mk->markupType(), PDFMarkupTypeUnderline);
@@ -253,7 +260,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(pb->caption(), QStringLiteral("Reset"));
     auto rf = std::dynamic_pointer_cast<PDFActionResetForm>(pb->mouseUpAction());
     ASSERT_TRUE(rf);
-    EXPECT_EQ(rf->fields(), QStringList{QStringLiteral("agree")});
+    EXPECT_EQ(rf->fields(), QStringList { QStringLiteral("agree") });
     EXPECT_TRUE(rf->fieldsIncludedAreCleared());
     auto tw = kindAt<PDFAnnotationTextWidget>(p2, 2);
     ASSERT_TRUE(tw);
@@ -263,7 +270,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(tw->backgroundColor(), QColor(230, 230, 230));
     auto cw = kindAt<PDFAnnotationChoiceWidget>(p2, 3);
     ASSERT_TRUE(cw);
-    EXPECT_EQ(cw->choices(), (QStringList{"Red", "Green"}));
+    EXPECT_EQ(cw->choices(), (QStringList { "Red", "Green" }));
     EXPECT_EQ(cw->stringValue(), QStringLiteral("Green"));
     EXPECT_FALSE(cw->isListChoice());
 }
@@ -271,19 +278,21 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
 TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
 {
     QTemporaryDir dir;
-    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a"), QStringLiteral("b")}));
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a"), QStringLiteral("b") }));
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     std::vector<std::shared_ptr<PDFAction>> actions;
-    actions.push_back(std::make_shared<PDFActionRemoteGoTo>(3, QPointF(10, 20), QUrl::fromLocalFile(QStringLiteral("/tmp/other file.pdf"))));
+    actions.push_back(std::make_shared<PDFActionRemoteGoTo>(
+        3, QPointF(10, 20), QUrl::fromLocalFile(QStringLiteral("/tmp/other file.pdf"))));
     actions.push_back(std::make_shared<PDFActionNamed>(PDFActionNamed::LastPage));
     actions.push_back(std::make_shared<PDFActionNamed>(PDFActionNamed::ZoomIn));
     actions.push_back(std::make_shared<PDFActionURL>(QUrl(QStringLiteral("mailto:someone@example.org"))));
     auto exclude = std::make_shared<PDFActionResetForm>();
-    exclude->setFields({QStringLiteral("a.b"), QStringLiteral("c")});
+    exclude->setFields({ QStringLiteral("a.b"), QStringLiteral("c") });
     exclude->setFieldsIncludedAreCleared(false);
     actions.push_back(exclude);
-    actions.push_back(std::make_shared<PDFActionGoTo>(PDFDestination(doc->pageAtIndex(1), QPointF(PDFUnspecified, 300), 2.0)));
+    actions.push_back(std::make_shared<PDFActionGoTo>(
+        PDFDestination(doc->pageAtIndex(1), QPointF(PDFUnspecified, 300), 2.0)));
     for (size_t i = 0; i < actions.size(); ++i) {
         auto link = std::make_shared<PDFAnnotationLink>(QRectF(10, 10 + 30 * double(i), 50, 20));
         page->addAnnotation(link);
@@ -300,7 +309,8 @@ TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
     EXPECT_EQ(r->pageIndex(), 3);
     EXPECT_EQ(r->point(), QPointF(10, 20));
     EXPECT_EQ(r->url().toLocalFile(), QStringLiteral("/tmp/other file.pdf"));
-    for (auto [i, name] : {std::pair{1, PDFActionNamed::LastPage}, std::pair{2, PDFActionNamed::ZoomIn}}) {
+    for (auto [i, name] :
+        { std::pair { 1, PDFActionNamed::LastPage }, std::pair { 2, PDFActionNamed::ZoomIn } }) {
         auto n = std::dynamic_pointer_cast<PDFActionNamed>(list[size_t(i)]->mouseUpAction());
         ASSERT_TRUE(n);
         EXPECT_EQ(n->name(), name);
@@ -310,7 +320,7 @@ TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
     EXPECT_EQ(u->url().toString(), QStringLiteral("mailto:someone@example.org"));
     auto rf = std::dynamic_pointer_cast<PDFActionResetForm>(list[4]->mouseUpAction());
     ASSERT_TRUE(rf);
-    EXPECT_EQ(rf->fields(), (QStringList{"a.b", "c"}));
+    EXPECT_EQ(rf->fields(), (QStringList { "a.b", "c" }));
     EXPECT_FALSE(rf->fieldsIncludedAreCleared());
     auto g = std::dynamic_pointer_cast<PDFActionGoTo>(list[5]->mouseUpAction());
     ASSERT_TRUE(g);
@@ -322,7 +332,7 @@ TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
 
 TEST(PDFAnnotationKinds, GeometryMovesWithTheBoundsAndCopiesAreIndependent)
 {
-    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a")}));
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a") }));
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     auto line = std::make_shared<PDFAnnotationLine>(QRectF(100, 100, 100, 50));
@@ -356,20 +366,24 @@ TEST(PDFAnnotationKinds, GeometryMovesWithTheBoundsAndCopiesAreIndependent)
 TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
 {
     VARNEL_REQUIRE_CORPUS();
-    struct Case {
+    struct Case
+    {
         const char* file;
         QStringList expect;
     };
     const Case cases[] = {
-        {"annotation-line.pdf", {"PDFAnnotationLine", "PDFAnnotationPopup"}},
-        {"annotation-square-circle.pdf", {"PDFAnnotationSquare", "PDFAnnotationCircle", "PDFAnnotationPopup"}},
-        {"annotation-freetext.pdf", {"PDFAnnotationFreeText"}},
-        {"annotation-caret-ink.pdf", {"PDFAnnotationInk"}},
-        {"annotation-markup-multiline-no-ap.pdf", {"PDFAnnotationMarkup"}},
-        {"annotation-link-text-popup.pdf", {"PDFAnnotationLink", "PDFAnnotationText", "PDFAnnotationPopup"}},
-        {"annotation-stamp-with-ap.pdf", {"PDFAnnotationStamp"}},
-        {"libreoffice-form.pdf", {"PDFAnnotationTextWidget", "PDFAnnotationButtonWidget", "PDFAnnotationChoiceWidget"}},
-        {"list-of-uri-actions.pdf", {"PDFAnnotationLink"}},
+        { "annotation-line.pdf", { "PDFAnnotationLine", "PDFAnnotationPopup" } },
+        { "annotation-square-circle.pdf",
+            { "PDFAnnotationSquare", "PDFAnnotationCircle", "PDFAnnotationPopup" } },
+        { "annotation-freetext.pdf", { "PDFAnnotationFreeText" } },
+        { "annotation-caret-ink.pdf", { "PDFAnnotationInk" } },
+        { "annotation-markup-multiline-no-ap.pdf", { "PDFAnnotationMarkup" } },
+        { "annotation-link-text-popup.pdf",
+            { "PDFAnnotationLink", "PDFAnnotationText", "PDFAnnotationPopup" } },
+        { "annotation-stamp-with-ap.pdf", { "PDFAnnotationStamp" } },
+        { "libreoffice-form.pdf",
+            { "PDFAnnotationTextWidget", "PDFAnnotationButtonWidget", "PDFAnnotationChoiceWidget" } },
+        { "list-of-uri-actions.pdf", { "PDFAnnotationLink" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -393,13 +407,15 @@ TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
     }
 
     // Specific properties from other writers.
-    auto lines = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("annotation-line.pdf"))->path);
+    auto lines
+        = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("annotation-line.pdf"))->path);
     for (const auto& a : lines->pageAtIndex(0)->annotations())
         if (auto l = std::dynamic_pointer_cast<PDFAnnotationLine>(a)) {
             EXPECT_TRUE(l->hasAppearanceStream());
             EXPECT_NE(l->startPointInPageSpace(), l->endPointInPageSpace());
         }
-    auto markup = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("annotation-markup-multiline-no-ap.pdf"))->path);
+    auto markup = PDFDocument::fromFile(
+        varnel::test::corpusEntry(QStringLiteral("annotation-markup-multiline-no-ap.pdf"))->path);
     QSet<int> types;
     for (const auto& a : markup->pageAtIndex(0)->annotations())
         if (auto m = std::dynamic_pointer_cast<PDFAnnotationMarkup>(a)) {
@@ -407,13 +423,15 @@ TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
             EXPECT_FALSE(m->hasAppearanceStream());
             EXPECT_GE(m->quadrilateralPoints().size(), 4u);
         }
-    EXPECT_EQ(types, (QSet<int>{0, 1, 2, 3}));
-    auto uris = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("list-of-uri-actions.pdf"))->path);
+    EXPECT_EQ(types, (QSet<int> { 0, 1, 2, 3 }));
+    auto uris
+        = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("list-of-uri-actions.pdf"))->path);
     for (const auto& a : uris->pageAtIndex(0)->annotations())
         if (auto l = std::dynamic_pointer_cast<PDFAnnotationLink>(a)) {
             EXPECT_TRUE(l->url().isValid() && !l->url().isEmpty());
         }
-    auto remote = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("link-gotor-foxit.pdf"))->path);
+    auto remote
+        = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("link-gotor-foxit.pdf"))->path);
     bool sawRemote = false;
     for (const auto& a : remote->pageAtIndex(0)->annotations())
         sawRemote |= std::dynamic_pointer_cast<PDFActionRemoteGoTo>(a->mouseUpAction()) != nullptr;
@@ -422,7 +440,7 @@ TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
 
 TEST(PDFAnnotationKinds, LineKeepsTheBoundsItWasGivenAndReportsItsLineEndNames)
 {
-    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a")}));
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a") }));
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     auto line = std::make_shared<PDFAnnotationLine>(QRectF(100, 100, 100, 50));
@@ -452,5 +470,5 @@ TEST(PDFAnnotationKinds, LineKeepsTheBoundsItWasGivenAndReportsItsLineEndNames)
     EXPECT_EQ(qAlpha(img.pixel(150, int(top - 300))), 0);
 
     line->setLineEndNames(QStringLiteral("Slash"), QStringLiteral("Butt"));
-    EXPECT_EQ(line->lineEndNames(), (QStringList{QStringLiteral("Slash"), QStringLiteral("Butt")}));
+    EXPECT_EQ(line->lineEndNames(), (QStringList { QStringLiteral("Slash"), QStringLiteral("Butt") }));
 }

@@ -1,18 +1,18 @@
+#include "platform/pdf/PDFDocument.h"
 #include "PdfTestUtil.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
-#include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "tests/support/Corpus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace plat;
@@ -38,21 +38,22 @@ std::shared_ptr<PDFDocument> corpusDoc(const char* name)
 QString qpdfCheck(const QString& path, const QString& password = {})
 {
     QProcess p;
-    QStringList args{QStringLiteral("--check")};
+    QStringList args { QStringLiteral("--check") };
     if (!password.isEmpty())
         args << QStringLiteral("--password=") + password;
     args << path;
     p.start(QStringLiteral("qpdf"), args);
     if (!p.waitForFinished(60000))
         return QStringLiteral("qpdf timed out");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() == 0 ? QString()
+                             : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-}  // namespace
+} // namespace
 
 TEST(PDFDocument, OpensDataAndFailsCleanlyOnBadInput)
 {
-    auto d = docOf({QStringLiteral("Alpha page"), QStringLiteral("Beta page")});
+    auto d = docOf({ QStringLiteral("Alpha page"), QStringLiteral("Beta page") });
     ASSERT_TRUE(d);
     EXPECT_EQ(d->pageCount(), 2);
     EXPECT_FALSE(d->isEncrypted());
@@ -72,14 +73,14 @@ TEST(PDFDocument, OpensDataAndFailsCleanlyOnBadInput)
 
 TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
 {
-    auto a = docOf({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
-    auto b = docOf({QStringLiteral("Other")});
+    auto a = docOf({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") });
+    auto b = docOf({ QStringLiteral("Other") });
     auto one = a->pageAtIndex(0), two = a->pageAtIndex(1), three = a->pageAtIndex(2);
 
     auto removed = a->removePageAtIndex(1);
     EXPECT_EQ(removed, two);
     EXPECT_EQ(two->document(), nullptr);
-    EXPECT_EQ(two->string(), QStringLiteral("Two"));  // a held page still reads
+    EXPECT_EQ(two->string(), QStringLiteral("Two")); // a held page still reads
     EXPECT_EQ(a->indexForPage(two.get()), PDFNotFound);
     a->insertPage(two, 0);
     EXPECT_EQ(a->pageAtIndex(0), two);
@@ -109,33 +110,38 @@ TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
 
 TEST(PDFDocument, FactoriesMakeEveryDocumentAndPage)
 {
-    struct MyPage : PDFPage {};
-    struct MyDoc : PDFDocument {};
+    struct MyPage : PDFPage
+    {
+    };
+    struct MyDoc : PDFDocument
+    {
+    };
     Engine::setPageFactory([] { return std::make_shared<MyPage>(); });
     Engine::setDocumentFactory([] { return std::make_shared<MyDoc>(); });
-    auto d = docOf({QStringLiteral("x")});
+    auto d = docOf({ QStringLiteral("x") });
     EXPECT_TRUE(dynamic_cast<MyDoc*>(d.get()));
     EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0).get()));
     EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0)->copy().get()));
     EXPECT_TRUE(dynamic_cast<MyPage*>(PDFPage::fromImage(QImage(10, 10, QImage::Format_RGB32)).get()));
     Engine::setPageFactory({});
     Engine::setDocumentFactory({});
-    EXPECT_FALSE(dynamic_cast<MyPage*>(docOf({QStringLiteral("x")})->pageAtIndex(0).get()));
+    EXPECT_FALSE(dynamic_cast<MyPage*>(docOf({ QStringLiteral("x") })->pageAtIndex(0).get()));
 }
 
 TEST(PDFDocument, AttributesRoundTripThroughWriting)
 {
-    auto d = docOf({QStringLiteral("x")});
+    auto d = docOf({ QStringLiteral("x") });
     const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc());
-    d->setDocumentAttributes({{PDFDocumentAttribute::Title, QStringLiteral("Grüße, Welt")},
-                              {PDFDocumentAttribute::Author, QStringLiteral("Zoë")},
-                              {PDFDocumentAttribute::Keywords, QStringList{QStringLiteral("a b"), QStringLiteral("c")}},
-                              {PDFDocumentAttribute::CreationDate, when}});
+    d->setDocumentAttributes({ { PDFDocumentAttribute::Title, QStringLiteral("Grüße, Welt") },
+        { PDFDocumentAttribute::Author, QStringLiteral("Zoë") },
+        { PDFDocumentAttribute::Keywords, QStringList { QStringLiteral("a b"), QStringLiteral("c") } },
+        { PDFDocumentAttribute::CreationDate, when } });
     auto r = PDFDocument::fromData(d->dataRepresentation());
     const QVariantMap m = r->documentAttributes();
     EXPECT_EQ(m.value(PDFDocumentAttribute::Title).toString(), QStringLiteral("Grüße, Welt"));
     EXPECT_EQ(m.value(PDFDocumentAttribute::Author).toString(), QStringLiteral("Zoë"));
-    EXPECT_EQ(m.value(PDFDocumentAttribute::Keywords).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
+    EXPECT_EQ(m.value(PDFDocumentAttribute::Keywords).toStringList(),
+        (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     EXPECT_EQ(m.value(PDFDocumentAttribute::CreationDate).toDateTime(), when);
     EXPECT_FALSE(m.contains(PDFDocumentAttribute::Subject));
 }
@@ -153,20 +159,23 @@ TEST(PDFDocument, PageLabelsFromTheFileElseNumbers)
         labels << tree->labelForPageIndex(i);
     EXPECT_EQ(labels.size(), 30);
     EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 30) << labels.join(u',').toStdString();
-    auto plain = docOf({QStringLiteral("a"), QStringLiteral("b")});
+    auto plain = docOf({ QStringLiteral("a"), QStringLiteral("b") });
     EXPECT_EQ(plain->pageAtIndex(1)->label(), QStringLiteral("2"));
 }
 
 TEST(PDFDocument, EncryptedFilesOpenLockedAndUnlockByLevel)
 {
     VARNEL_REQUIRE_CORPUS();
-    struct Case {
+    struct Case
+    {
         const char* file;
         bool locked;
         int statusAfterUser;
     };
-    for (const Case& c : {Case{"enc-aes128-user-owner.pdf", true, 1}, Case{"enc-aes256-acrobat-user-view-owner-master.pdf", true, 1},
-                          Case{"enc-rc4-128-owner-only.pdf", false, 1}, Case{"enc-aes256-r6-utf8-password.pdf", true, 1}}) {
+    for (const Case& c : { Case { "enc-aes128-user-owner.pdf", true, 1 },
+             Case { "enc-aes256-acrobat-user-view-owner-master.pdf", true, 1 },
+             Case { "enc-rc4-128-owner-only.pdf", false, 1 },
+             Case { "enc-aes256-r6-utf8-password.pdf", true, 1 } }) {
         SCOPED_TRACE(c.file);
         const auto e = varnel::test::corpusEntry(QString::fromLatin1(c.file));
         ASSERT_TRUE(e);
@@ -196,7 +205,7 @@ TEST(PDFDocument, EncryptedFilesOpenLockedAndUnlockByLevel)
 TEST(PDFDocument, WritesWithPasswordsAndPermissions)
 {
     QTemporaryDir dir;
-    auto d = docOf({QStringLiteral("Secret text")});
+    auto d = docOf({ QStringLiteral("Secret text") });
     const QString path = dir.filePath(QStringLiteral("enc.pdf"));
     PDFWriteOptions o;
     o.userPassword = QStringLiteral("userpw");
@@ -236,7 +245,7 @@ TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("original");
     }
-    auto d = docOf({QStringLiteral("x")});
+    auto d = docOf({ QStringLiteral("x") });
     PDFWriteOptions tooLong;
     tooLong.userPassword = QString(200, QLatin1Char('p'));
     QString err;
@@ -251,12 +260,13 @@ TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
 
 TEST(PDFDocument, FindRunsInTheBackgroundWithNotifications)
 {
-    auto d = docOf({QStringLiteral("needle hay"), QStringLiteral("hay"), QStringLiteral("Needle needle")});
+    auto d = docOf({ QStringLiteral("needle hay"), QStringLiteral("hay"), QStringLiteral("Needle needle") });
     auto& nc = NotificationCenter::defaultCenter();
-    std::atomic<int> begins{0}, pages{0}, ends{0};
+    std::atomic<int> begins { 0 }, pages { 0 }, ends { 0 };
     int observer = 0;
     nc.addObserver(&observer, PDFNotification::DidBeginFind, d.get(), [&](const Notification&) { ++begins; });
-    nc.addObserver(&observer, PDFNotification::DidEndPageFind, d.get(), [&](const Notification&) { ++pages; });
+    nc.addObserver(
+        &observer, PDFNotification::DidEndPageFind, d.get(), [&](const Notification&) { ++pages; });
     nc.addObserver(&observer, PDFNotification::DidEndFind, d.get(), [&](const Notification&) { ++ends; });
     std::mutex m;
     std::vector<PDFSelection> found;

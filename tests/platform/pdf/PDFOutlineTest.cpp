@@ -1,6 +1,6 @@
+#include "platform/pdf/PDFOutline.h"
 #include "PdfTestUtil.h"
 #include "platform/pdf/PDFDocument.h"
-#include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "tests/support/Corpus.h"
 
@@ -31,26 +31,29 @@ int countItems(const PDFOutline& o)
         n += 1 + countItems(*o.childAtIndex(i));
     return n;
 }
-}  // namespace
+} // namespace
 
 TEST(PDFOutline, TreeEditsAndWritingRoundTrip)
 {
     QTemporaryDir dir;
-    auto doc = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    auto doc = PDFDocument::fromData(
+        pdftest::makePdf({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->outlineRoot(), nullptr);
     auto root = std::make_shared<PDFOutline>();
     doc->setOutlineRoot(root);
-    auto a = item(QStringLiteral("Älpha")), a1 = item(QStringLiteral("A1")), a2 = item(QStringLiteral("A2")), b = item(QStringLiteral("B"));
+    auto a = item(QStringLiteral("Älpha")), a1 = item(QStringLiteral("A1")), a2 = item(QStringLiteral("A2")),
+         b = item(QStringLiteral("B"));
     root->insertChild(a, 0);
-    root->insertChild(b, 5);  // beyond the end appends
+    root->insertChild(b, 5); // beyond the end appends
     a->insertChild(a2, 0);
     a->insertChild(a1, 0);
     a->setIsOpen(true);
     a->setDestination(PDFDestination(doc->pageAtIndex(2), QPointF(10, 500), PDFUnspecified));
     a1->setAction(std::make_shared<PDFActionURL>(QUrl(QStringLiteral("https://example.org"))));
     a2->setAction(std::make_shared<PDFActionNamed>(PDFActionNamed::NextPage));
-    b->setAction(std::make_shared<PDFActionGoTo>(PDFDestination(doc->pageAtIndex(1), QPointF(PDFUnspecified, PDFUnspecified))));
+    b->setAction(std::make_shared<PDFActionGoTo>(
+        PDFDestination(doc->pageAtIndex(1), QPointF(PDFUnspecified, PDFUnspecified))));
     EXPECT_EQ(a1->index(), 0);
     EXPECT_EQ(a2->parent(), a);
     EXPECT_EQ(b->document(), doc.get());
@@ -76,8 +79,10 @@ TEST(PDFOutline, TreeEditsAndWritingRoundTrip)
     EXPECT_EQ(ra->destination().page(), back->pageAtIndex(2));
     EXPECT_EQ(ra->destination().point(), QPointF(10, 500));
     ASSERT_EQ(ra->numberOfChildren(), 2);
-    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionURL>(ra->childAtIndex(0)->action())->url(), QUrl(QStringLiteral("https://example.org")));
-    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionNamed>(ra->childAtIndex(1)->action())->name(), PDFActionNamed::NextPage);
+    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionURL>(ra->childAtIndex(0)->action())->url(),
+        QUrl(QStringLiteral("https://example.org")));
+    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionNamed>(ra->childAtIndex(1)->action())->name(),
+        PDFActionNamed::NextPage);
     EXPECT_EQ(r->childAtIndex(1)->destination().page(), back->pageAtIndex(1));
     EXPECT_EQ(r->childAtIndex(1)->destination().point().x(), PDFUnspecified);
 
@@ -93,7 +98,8 @@ TEST(PDFOutline, TreeEditsAndWritingRoundTrip)
 TEST(PDFOutline, CorpusOutlinesIncludingHostileOnesReadBounded)
 {
     VARNEL_REQUIRE_CORPUS();
-    auto nested = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("latex-mistitled-outlines.pdf"))->path);
+    auto nested = PDFDocument::fromFile(
+        varnel::test::corpusEntry(QStringLiteral("latex-mistitled-outlines.pdf"))->path);
     ASSERT_TRUE(nested);
     auto root = nested->outlineRoot();
     ASSERT_TRUE(root);
@@ -101,13 +107,15 @@ TEST(PDFOutline, CorpusOutlinesIncludingHostileOnesReadBounded)
     EXPECT_TRUE(root->childAtIndex(0)->destination().isValid());
     EXPECT_EQ(depthOf(*root), 3);
 
-    auto va = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("govdocs-316267-va-coding-handbook-104-pages.pdf"))->path);
+    auto va = PDFDocument::fromFile(
+        varnel::test::corpusEntry(QStringLiteral("govdocs-316267-va-coding-handbook-104-pages.pdf"))->path);
     ASSERT_TRUE(va);
     ASSERT_TRUE(va->outlineRoot());
     EXPECT_EQ(countItems(*va->outlineRoot()), 152);
 
     const auto start = std::chrono::steady_clock::now();
-    auto loop = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("hostile-outlines-loop.pdf"))->path);
+    auto loop
+        = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("hostile-outlines-loop.pdf"))->path);
     ASSERT_TRUE(loop);
     auto lr = loop->outlineRoot();
     if (lr) {

@@ -25,24 +25,37 @@ QByteArray linkedForm()
         /* 1 */ "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 20 0 R >>"
                 " /AcroForm << /Fields [14 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
         /* 2 */ "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
-        /* 3 */ "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources 9 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R 15 0 R] >>",
+        /* 3 */
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources 9 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R "
+        "15 0 R] >>",
         /* 4 */ "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Resources 9 0 R /Annots [16 0 R 17 0 R] >>",
         /* 5 */ "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources 9 0 R >>",
         /* 6 */ "<< /Length 39 >>\nstream\nBT /F1 12 Tf 72 700 Td (Page one) Tj ET\nendstream",
         /* 7 */ "<< /Length 39 >>\nstream\nBT /F1 12 Tf 72 700 Td (Page two) Tj ET\nendstream",
         /* 8 */ "<< /Length 41 >>\nstream\nBT /F1 12 Tf 72 700 Td (Page three) Tj ET\nendstream",
         /* 9 */ "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
-        /* 10 */ "<< /Type /Annot /Subtype /Link /Rect [72 600 172 620] /Border [0 0 0] /Dest [4 0 R /XYZ 10 700 null] >>",
-        /* 11 */ "<< /Type /Annot /Subtype /Link /Rect [72 570 172 590] /Border [0 0 0] /A << /S /GoTo /D (three) >> >>",
+        /* 10 */
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 172 620] /Border [0 0 0] /Dest [4 0 R /XYZ 10 700 "
+        "null] >>",
+        /* 11 */
+        "<< /Type /Annot /Subtype /Link /Rect [72 570 172 590] /Border [0 0 0] /A << /S /GoTo /D (three) >> "
+        ">>",
         /* 12 */ "<< /Type /Annot /Subtype /Link /Rect [72 540 172 560] /Border [0 0 0] /Dest (toTwo) >>",
-        /* 13 */ "<< /Type /Annot /Subtype /Link /Rect [72 510 172 530] /Border [0 0 0] /A << /S /URI /URI (https://example.org/x) >> >>",
+        /* 13 */
+        "<< /Type /Annot /Subtype /Link /Rect [72 510 172 530] /Border [0 0 0] /A << /S /URI /URI "
+        "(https://example.org/x) >> >>",
         /* 14 */ "<< /FT /Btn /Ff 49152 /T (group) /V /b /Kids [15 0 R 16 0 R] >>",
-        /* 15 */ "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /P 3 0 R /Rect [72 400 92 420] /AS /Off"
-                 " /AP << /N << /a 18 0 R /Off 19 0 R >> >> >>",
-        /* 16 */ "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /P 4 0 R /Rect [72 400 92 420] /AS /b"
-                 " /AP << /N << /b 18 0 R /Off 19 0 R >> >> >>",
-        /* 17 */ "<< /Type /Annot /Subtype /Link /Rect [72 600 172 620] /Border [0 0 0] /Dest [3 0 R /Fit] >>",
-        /* 18 */ "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 23 >>\nstream\n0 0 1 rg 4 4 12 12 re f\nendstream",
+        /* 15 */
+        "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /P 3 0 R /Rect [72 400 92 420] /AS /Off"
+        " /AP << /N << /a 18 0 R /Off 19 0 R >> >> >>",
+        /* 16 */
+        "<< /Type /Annot /Subtype /Widget /Parent 14 0 R /P 4 0 R /Rect [72 400 92 420] /AS /b"
+        " /AP << /N << /b 18 0 R /Off 19 0 R >> >> >>",
+        /* 17 */
+        "<< /Type /Annot /Subtype /Link /Rect [72 600 172 620] /Border [0 0 0] /Dest [3 0 R /Fit] >>",
+        /* 18 */
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 23 >>\nstream\n0 0 1 rg 4 4 12 12 re "
+        "f\nendstream",
         /* 19 */ "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\nendstream",
         /* 20 */ "<< /Names [(three) [5 0 R /FitH 500] (toTwo) << /D [4 0 R /Fit] >>] >>",
     };
@@ -56,13 +69,12 @@ QByteArray linkedForm()
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype o : offsets)
         out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
-template <class T>
-std::vector<std::shared_ptr<T>> kindsOn(const std::shared_ptr<PDFPage>& page)
+template <class T> std::vector<std::shared_ptr<T>> kindsOn(const std::shared_ptr<PDFPage>& page)
 {
     std::vector<std::shared_ptr<T>> out;
     for (const auto& a : page->annotations())
@@ -74,10 +86,11 @@ std::vector<std::shared_ptr<T>> kindsOn(const std::shared_ptr<PDFPage>& page)
 QString qpdfCheck(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    p.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     if (!p.waitForFinished(60000))
         return QStringLiteral("qpdf timed out");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitCode() == 0 ? QString()
+                             : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
 // The links of the first page (to page 2, to page 3 by name, to page 2 by
@@ -89,7 +102,7 @@ void expectLinksAndGroup(const std::shared_ptr<PDFPage>& one, const std::shared_
     ASSERT_EQ(links.size(), 4u);
     EXPECT_EQ(links[0]->destination().page(), two);
     EXPECT_EQ(links[0]->destination().point(), QPointF(10, 700));
-    EXPECT_FALSE(links[1]->destination().isValid());  // its page did not come along
+    EXPECT_FALSE(links[1]->destination().isValid()); // its page did not come along
     EXPECT_EQ(links[1]->mouseUpAction(), nullptr);
     EXPECT_EQ(links[2]->destination().page(), two);
     EXPECT_EQ(links[3]->url(), QUrl(QStringLiteral("https://example.org/x")));
@@ -103,17 +116,17 @@ void expectLinksAndGroup(const std::shared_ptr<PDFPage>& one, const std::shared_
     EXPECT_EQ(a[0]->controlType(), PDFWidgetRadioButtonControl);
     EXPECT_EQ(a[0]->fieldName(), b[0]->fieldName());
     EXPECT_EQ(b[0]->state(), 1);
-    a[0]->setState(1);  // the other member of the group turns off
+    a[0]->setState(1); // the other member of the group turns off
     EXPECT_EQ(a[0]->state(), 1);
     EXPECT_EQ(b[0]->state(), 0);
 }
 
-}  // namespace
+} // namespace
 
 TEST(PDFPageCopy, LinksAndRadioGroupsFollowPagesIntoAnotherDocument)
 {
     enum How { MoveInOrder, MoveReversed, CopyInOrder };
-    for (How how : {MoveInOrder, MoveReversed, CopyInOrder}) {
+    for (How how : { MoveInOrder, MoveReversed, CopyInOrder }) {
         SCOPED_TRACE(int(how));
         auto src = PDFDocument::fromData(linkedForm());
         ASSERT_TRUE(src);
@@ -169,7 +182,8 @@ TEST(PDFPageCopy, ACopyInItsOwnDocumentPointsAtItsPagesAndGetsAGroupOfItsOwn)
     auto links = kindsOn<PDFAnnotationLink>(copy);
     ASSERT_EQ(links.size(), 4u);
     EXPECT_EQ(links[0]->destination().page(), doc->pageAtIndex(1));
-    EXPECT_EQ(links[1]->destination().page(), doc->pageAtIndex(2));  // named destinations resolve in the source
+    EXPECT_EQ(
+        links[1]->destination().page(), doc->pageAtIndex(2)); // named destinations resolve in the source
     EXPECT_EQ(links[2]->destination().page(), doc->pageAtIndex(1));
 
     // The copied radio button is one field with a name no other field has:
@@ -187,8 +201,8 @@ TEST(PDFPageCopy, ACopyInItsOwnDocumentPointsAtItsPagesAndGetsAGroupOfItsOwn)
 TEST(PDFPageCopy, PageCachesStayWithinTheirByteLimit)
 {
     const std::size_t before = Engine::cacheLimit();
-    EXPECT_EQ(before, std::size_t(256) << 20);  // the default
-    Engine::setCacheLimit(0);  // start empty
+    EXPECT_EQ(before, std::size_t(256) << 20); // the default
+    Engine::setCacheLimit(0); // start empty
     Engine::setCacheLimit(before);
     QStringList texts;
     for (int i = 0; i < 12; ++i)
@@ -215,7 +229,7 @@ TEST(PDFPageCopy, PageCachesStayWithinTheirByteLimit)
     auto last = doc->pageAtIndex(11)->textPage();
     EXPECT_EQ(doc->pageAtIndex(11)->textPage(), last);
     text.reset();
-    auto again = doc->pageAtIndex(0)->textPage();  // evicted: built anew, same content
+    auto again = doc->pageAtIndex(0)->textPage(); // evicted: built anew, same content
     EXPECT_EQ(again->string(), QStringLiteral("Cached page 0"));
 
     // Nothing kept at all still works.

@@ -1,16 +1,16 @@
+#include "platform/pdf/PDFPage.h"
 #include "PdfTestUtil.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
-#include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "tests/support/Corpus.h"
 
-#include <QPainterPath>
 #include <QBuffer>
-#include <QPdfWriter>
 #include <QPageSize>
+#include <QPainterPath>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -26,19 +26,21 @@ std::shared_ptr<PDFDocument> docOf(const QStringList& texts, QSizeF size = QSize
 
 bool near(const QTransform& a, const QTransform& b)
 {
-    const double v[] = {a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(), a.m22() - b.m22(), a.dx() - b.dx(), a.dy() - b.dy()};
+    const double v[] = { a.m11() - b.m11(), a.m12() - b.m12(), a.m21() - b.m21(), a.m22() - b.m22(),
+        a.dx() - b.dx(), a.dy() - b.dy() };
     for (double x : v)
         if (std::abs(x) > 0.01)
             return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
 {
     VARNEL_REQUIRE_CORPUS();
-    for (const char* name : {"page-boxes.pdf", "rotated-20-pages.pdf", "rotate-unusual-values.pdf", "cropped-text-all-boxes.pdf"}) {
+    for (const char* name : { "page-boxes.pdf", "rotated-20-pages.pdf", "rotate-unusual-values.pdf",
+             "cropped-text-all-boxes.pdf" }) {
         SCOPED_TRACE(name);
         auto d = PDFDocument::fromFile(varnel::test::corpusEntry(QString::fromLatin1(name))->path);
         ASSERT_TRUE(d);
@@ -47,16 +49,17 @@ TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
             EXPECT_TRUE(r == 0 || r == 90 || r == 180 || r == 270) << r;
             EXPECT_TRUE(p->boundsForBox(PDFDisplayBox::Media).contains(p->boundsForBox(PDFDisplayBox::Crop)));
             EXPECT_TRUE(near(p->userToMuPDF(), p->displayTransform(PDFDisplayBox::Crop)))
-                << p->index() << " rot " << r << " " << p->userToMuPDF().m11() << " " << p->userToMuPDF().m12() << " "
-                << p->userToMuPDF().dx() << " " << p->userToMuPDF().dy() << " / " << p->displayTransform(PDFDisplayBox::Crop).dx()
-                << " " << p->displayTransform(PDFDisplayBox::Crop).dy();
-            const QImage img = p->render({PDFDisplayBox::Crop, 0.25});
+                << p->index() << " rot " << r << " " << p->userToMuPDF().m11() << " "
+                << p->userToMuPDF().m12() << " " << p->userToMuPDF().dx() << " " << p->userToMuPDF().dy()
+                << " / " << p->displayTransform(PDFDisplayBox::Crop).dx() << " "
+                << p->displayTransform(PDFDisplayBox::Crop).dy();
+            const QImage img = p->render({ PDFDisplayBox::Crop, 0.25 });
             const QSizeF s = p->displaySize(PDFDisplayBox::Crop) * 0.25;
             EXPECT_NEAR(img.width(), s.width(), 1.0);
             EXPECT_NEAR(img.height(), s.height(), 1.0);
         }
     }
-    auto d = docOf({QStringLiteral("x")});
+    auto d = docOf({ QStringLiteral("x") });
     auto p = d->pageAtIndex(0);
     p->setBoundsForBox(QRectF(10, 20, 300, 400), PDFDisplayBox::Crop);
     p->setBoundsForBox(QRectF(20, 30, 100, 100), PDFDisplayBox::Trim);
@@ -71,7 +74,7 @@ TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
 
 TEST(PDFPage, TextHasCharacterGeometryInUserSpaceAndSelections)
 {
-    auto d = docOf({QStringLiteral("Hello world"), QStringLiteral("Second page")});
+    auto d = docOf({ QStringLiteral("Hello world"), QStringLiteral("Second page") });
     auto p = d->pageAtIndex(0);
     ASSERT_EQ(p->string(), QStringLiteral("Hello world"));
     const QRectF h = p->characterBoundsAtIndex(0);
@@ -105,11 +108,11 @@ TEST(PDFPage, TextHasCharacterGeometryInUserSpaceAndSelections)
 
 TEST(PDFPage, RendersContentOnTransparentOrWhiteAndCanBeCancelled)
 {
-    auto p = docOf({QStringLiteral("x")})->pageAtIndex(0);
+    auto p = docOf({ QStringLiteral("x") })->pageAtIndex(0);
     const QImage t = p->contentImage(PDFDisplayBox::Media, 72, true);
     ASSERT_EQ(t.size(), QSize(612, 792));
     EXPECT_EQ(qAlpha(t.pixel(5, 5)), 0);
-    const QColor blue = t.pixelColor(350, 325);  // the blue box at (300,300) from the top
+    const QColor blue = t.pixelColor(350, 325); // the blue box at (300,300) from the top
     EXPECT_EQ(blue.blue(), 255);
     EXPECT_EQ(blue.red(), 0);
     const QImage w = p->contentImage(PDFDisplayBox::Media, 36, false);
@@ -127,17 +130,18 @@ TEST(PDFPage, RendersContentOnTransparentOrWhiteAndCanBeCancelled)
         EXPECT_TRUE(e.isCancelled());
     }
     Engine::setMaxPixmapPixels(1000);
-    EXPECT_THROW(p->render({PDFDisplayBox::Media, 1.0}), PDFError);
+    EXPECT_THROW(p->render({ PDFDisplayBox::Media, 1.0 }), PDFError);
     Engine::setMaxPixmapPixels(400LL * 1000 * 1000);
 }
 
 namespace {
 
 // A page that draws behind and above its content, as the program's page does.
-struct DrawingPage : PDFPage {
+struct DrawingPage : PDFPage
+{
     void draw(PageCanvas& canvas, PDFDisplayBox box) override
     {
-        canvas.painter().fillRect(QRectF(0, 0, 100, 100), Qt::red);  // behind, user space
+        canvas.painter().fillRect(QRectF(0, 0, 100, 100), Qt::red); // behind, user space
         PDFPage::draw(canvas, box);
         QPainter& p = canvas.painter();
         p.save();
@@ -149,12 +153,12 @@ struct DrawingPage : PDFPage {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
 {
     Engine::setPageFactory([] { return std::make_shared<DrawingPage>(); });
-    auto d = docOf({QStringLiteral("Body")});
+    auto d = docOf({ QStringLiteral("Body") });
     ASSERT_TRUE(dynamic_cast<DrawingPage*>(d->pageAtIndex(0).get()));
     Engine::setPageFactory({});
     QTemporaryDir dir;
@@ -170,7 +174,7 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
     EXPECT_NEAR(ov.left(), 72, 2);
     EXPECT_NEAR(ov.bottom(), 608, 6);
     const QImage img = r->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
-    EXPECT_EQ(img.pixelColor(50, 792 - 50), QColor(Qt::red));  // user (50,50)
+    EXPECT_EQ(img.pixelColor(50, 792 - 50), QColor(Qt::red)); // user (50,50)
     // The live document still draws the same and writes again.
     EXPECT_EQ(d->pageAtIndex(0)->string(), QStringLiteral("Body"));
     EXPECT_TRUE(d->writeToFile(path));
@@ -185,22 +189,24 @@ namespace {
 
 // A page made half as large whose first-loaded Letter content is drawn scaled
 // into it.
-struct ShrunkPage : PDFPage {
+struct ShrunkPage : PDFPage
+{
     void draw(PageCanvas& canvas, PDFDisplayBox) override
     {
-        canvas.drawPdfPage(*this, PDFContentArea(QRectF(0, 0, 612, 792)), QTransform::fromScale(0.5, 0.5), QPainterPath());
+        canvas.drawPdfPage(
+            *this, PDFContentArea(QRectF(0, 0, 612, 792)), QTransform::fromScale(0.5, 0.5), QPainterPath());
     }
 };
 
-}  // namespace
+} // namespace
 
 // Content drawn from an area other than the page's boxes is not cut to them:
 // on screen and in written files alike.
 TEST(PDFPage, ContentAreasReachBeyondThePagesBoxes)
 {
     Engine::setPageFactory([] { return std::make_shared<ShrunkPage>(); });
-    auto d = docOf({QStringLiteral("x")});
-    auto page = d->pageAtIndex(0);  // pages are made when first asked for
+    auto d = docOf({ QStringLiteral("x") });
+    auto page = d->pageAtIndex(0); // pages are made when first asked for
     Engine::setPageFactory({});
     ASSERT_TRUE(dynamic_cast<ShrunkPage*>(page.get()));
     page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Media);
@@ -225,7 +231,7 @@ TEST(PDFPage, ContentAreasReachBeyondThePagesBoxes)
 // the clip given with the page and what was on the image before.
 TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
 {
-    auto d = docOf({QStringLiteral("Clipped")});
+    auto d = docOf({ QStringLiteral("Clipped") });
     auto page = d->pageAtIndex(0);
     const double scale = 1.5;
     // User space x 250..350, y 400..550: cuts the blue box (x 300..400) in two.
@@ -233,29 +239,31 @@ TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
     clip.addRect(QRectF(250, 400, 100, 150));
     enum class Way { Direct, OtherFormat, PainterClip };
     auto draw = [&](Way way) {
-        QImage img(918, 1188, way == Way::OtherFormat ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+        QImage img(
+            918, 1188, way == Way::OtherFormat ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
         img.fill(QColor(0, 160, 0));
         QPainter p(&img);
         if (way == Way::PainterClip)
             p.setClipRect(QRect(0, 0, 918, 1188));
-        ScreenPageCanvas canvas(p, page->displayTransform(PDFDisplayBox::Media) * QTransform::fromScale(scale, scale));
+        ScreenPageCanvas canvas(
+            p, page->displayTransform(PDFDisplayBox::Media) * QTransform::fromScale(scale, scale));
         canvas.drawPdfPage(*page, PDFDisplayBox::Media, QTransform(), clip);
         p.end();
         return img.convertToFormat(QImage::Format_ARGB32);
     };
     const QImage direct = draw(Way::Direct);
     // Device x = user x * 1.5; device y = (792 - user y) * 1.5.
-    EXPECT_EQ(direct.pixelColor(490, 480), QColor(Qt::blue));         // inside the clip
-    EXPECT_EQ(direct.pixelColor(560, 480), QColor(0, 160, 0));        // clipped away
-    EXPECT_EQ(direct.pixelColor(110, 1000), QColor(0, 160, 0));       // beyond the page's ink
-    for (Way way : {Way::OtherFormat, Way::PainterClip}) {
+    EXPECT_EQ(direct.pixelColor(490, 480), QColor(Qt::blue)); // inside the clip
+    EXPECT_EQ(direct.pixelColor(560, 480), QColor(0, 160, 0)); // clipped away
+    EXPECT_EQ(direct.pixelColor(110, 1000), QColor(0, 160, 0)); // beyond the page's ink
+    for (Way way : { Way::OtherFormat, Way::PainterClip }) {
         const QImage other = draw(way);
         int worst = 0;
         for (int y = 0; y < direct.height(); y += 3)
             for (int x = 0; x < direct.width(); x += 3) {
                 const QRgb a = direct.pixel(x, y), b = other.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
             }
         EXPECT_LE(worst, 2) << "way " << int(way);
     }
@@ -267,7 +275,7 @@ TEST(PDFPage, ImagesAreFoundUnderAPoint)
     auto d = PDFDocument::fromData(pdftest::drawPdf([](QPainter& p, QPdfWriter&) {
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(Qt::red);
-        p.drawImage(QRectF(100, 100, 200, 150), img);  // user space x 100..300, y 542..692
+        p.drawImage(QRectF(100, 100, 200, 150), img); // user space x 100..300, y 542..692
         p.drawText(QPointF(72, 400), QStringLiteral("words"));
     }));
     ASSERT_TRUE(d);
@@ -275,13 +283,14 @@ TEST(PDFPage, ImagesAreFoundUnderAPoint)
     EXPECT_TRUE(page->isImageAtPoint(QPointF(200, 600)));
     EXPECT_FALSE(page->isImageAtPoint(QPointF(350, 600)));
     EXPECT_FALSE(page->isImageAtPoint(QPointF(200, 500)));
-    EXPECT_TRUE(page->string().contains(QStringLiteral("words")));  // text unchanged by it
+    EXPECT_TRUE(page->string().contains(QStringLiteral("words"))); // text unchanged by it
 }
 
 TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
 {
     VARNEL_REQUIRE_CORPUS();
-    auto d = PDFDocument::fromFile(varnel::test::corpusEntry(QStringLiteral("annotation-square-circle.pdf"))->path);
+    auto d = PDFDocument::fromFile(
+        varnel::test::corpusEntry(QStringLiteral("annotation-square-circle.pdf"))->path);
     ASSERT_TRUE(d);
     auto p = d->pageAtIndex(0);
     const auto list = p->annotations();
@@ -290,15 +299,15 @@ TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
         types << a->type();
     EXPECT_TRUE(types.contains(QStringLiteral("Square")));
     EXPECT_TRUE(types.contains(QStringLiteral("Circle")));
-    EXPECT_EQ(p->annotations()[0], list[0]);  // identity-stable
+    EXPECT_EQ(p->annotations()[0], list[0]); // identity-stable
 
     auto a = std::make_shared<PDFAnnotation>(QRectF(100, 100, 50, 40), QStringLiteral("Square"));
     a->setContents(QStringLiteral("note"));
     p->addAnnotation(a);
     EXPECT_EQ(a->page(), p);
     EXPECT_EQ(p->annotations().back(), a);
-    auto other = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("x")}));
-    other->insertPage(p, 0);  // the page moves with its annotations
+    auto other = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("x") }));
+    other->insertPage(p, 0); // the page moves with its annotations
     EXPECT_EQ(p->annotations().back(), a);
     EXPECT_EQ(a->contents(), QStringLiteral("note"));
     auto r = PDFDocument::fromData(other->dataRepresentation());
@@ -322,7 +331,7 @@ TEST(PDFPage, CopiesImagesAndDataRepresentation)
     const QImage r = page->contentImage(PDFDisplayBox::Media, 72, false);
     EXPECT_EQ(r.pixelColor(50, 25), QColor(Qt::green));
 
-    auto d = PDFDocument::fromData(pdftest::makePdf({QStringLiteral("Copied")}));
+    auto d = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Copied") }));
     auto c = d->pageAtIndex(0)->copy();
     EXPECT_EQ(c->document(), nullptr);
     EXPECT_EQ(c->string(), QStringLiteral("Copied"));

@@ -1,8 +1,8 @@
 // Small fixtures for the PDF layer tests: PDFs drawn with QPdfWriter.
 #pragma once
 
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
@@ -14,7 +14,8 @@ namespace pdftest {
 
 // A PDF drawn by draw() in points from the top left (newPage() on the writer
 // for more pages).
-inline QByteArray drawPdf(const std::function<void(QPainter&, QPdfWriter&)>& draw, QSizeF pointSize = QSizeF(612, 792))
+inline QByteArray drawPdf(
+    const std::function<void(QPainter&, QPdfWriter&)>& draw, QSizeF pointSize = QSizeF(612, 792))
 {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -47,4 +48,4 @@ inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSize
         pointSize);
 }
 
-}  // namespace pdftest
+} // namespace pdftest

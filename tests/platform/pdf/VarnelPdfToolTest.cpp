@@ -23,15 +23,15 @@ TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
     {
         QFile f(in);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pdftest::makePdf({QStringLiteral("First"), QStringLiteral("Second")}));
+        f.write(pdftest::makePdf({ QStringLiteral("First"), QStringLiteral("Second") }));
     }
     QProcess tool;
-    tool.start(QStringLiteral(VARNEL_PDF_TOOL), {QStringLiteral("annotate"), in, out});
+    tool.start(QStringLiteral(VARNEL_PDF_TOOL), { QStringLiteral("annotate"), in, out });
     ASSERT_TRUE(tool.waitForFinished(120000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), out });
     ASSERT_TRUE(qpdf.waitForFinished(60000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
 
@@ -41,18 +41,19 @@ TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
     QStringList classes;
     for (const auto& a : doc->pageAtIndex(0)->annotations())
         classes << a->platformClassName();
-    EXPECT_EQ(classes, (QStringList{"PDFAnnotationSquare", "PDFAnnotationCircle", "PDFAnnotationLine", "PDFAnnotationFreeText",
-                                    "PDFAnnotationText", "PDFAnnotationPopup", "PDFAnnotationInk", "PDFAnnotationMarkup",
-                                    "PDFAnnotationStamp", "PDFAnnotationLink", "PDFAnnotationLink",
-                                    "PDFAnnotationButtonWidget", "PDFAnnotationTextWidget", "PDFAnnotationChoiceWidget"}));
+    EXPECT_EQ(classes,
+        (QStringList { "PDFAnnotationSquare", "PDFAnnotationCircle", "PDFAnnotationLine",
+            "PDFAnnotationFreeText", "PDFAnnotationText", "PDFAnnotationPopup", "PDFAnnotationInk",
+            "PDFAnnotationMarkup", "PDFAnnotationStamp", "PDFAnnotationLink", "PDFAnnotationLink",
+            "PDFAnnotationButtonWidget", "PDFAnnotationTextWidget", "PDFAnnotationChoiceWidget" }));
     const auto list = doc->pageAtIndex(0)->annotations();
     EXPECT_EQ(list[0]->contents(), QStringLiteral("Square annotation"));
-    EXPECT_EQ(list[1]->color().alpha(), 128);  // opacity kept in the file
+    EXPECT_EQ(list[1]->color().alpha(), 128); // opacity kept in the file
     EXPECT_EQ(list[4]->popup(), list[5]);
     // Kinds whose bounds follow their geometry (added before it was set) sit
     // in their cells on the page.
     const QRectF pageBox = doc->pageAtIndex(0)->boundsForBox(PDFDisplayBox::Crop);
-    for (int i : {2, 6, 7}) {
+    for (int i : { 2, 6, 7 }) {
         const QRectF b = list[size_t(i)]->bounds();
         EXPECT_TRUE(pageBox.contains(b) && b.width() > 50) << i << " " << b.x() << " " << b.width();
     }
@@ -62,8 +63,9 @@ TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
 
     // Bad input: a clear error, no output.
     QProcess bad;
-    bad.start(QStringLiteral(VARNEL_PDF_TOOL), {QStringLiteral("annotate"), dir.filePath(QStringLiteral("none.pdf")),
-                                                dir.filePath(QStringLiteral("never.pdf"))});
+    bad.start(QStringLiteral(VARNEL_PDF_TOOL),
+        { QStringLiteral("annotate"), dir.filePath(QStringLiteral("none.pdf")),
+            dir.filePath(QStringLiteral("never.pdf")) });
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_NE(bad.exitCode(), 0);
     EXPECT_FALSE(bad.readAllStandardError().isEmpty());

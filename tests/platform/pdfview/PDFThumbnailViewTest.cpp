@@ -1,21 +1,21 @@
 // Thumbnails follow the page view; selection drives selectedPages and the view.
+#include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
-#include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QUrl>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace plat;
@@ -34,12 +34,12 @@ std::shared_ptr<PDFDocument> thumbDoc(int pages)
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
             w.newPage();
-        p.fillRect(QRectF(0, 0, 612, 396), Qt::black);  // top half black
+        p.fillRect(QRectF(0, 0, 612, 396), Qt::black); // top half black
     }
     p.end();
     return PDFDocument::fromData(bytes);
 }
-}  // namespace
+} // namespace
 
 TEST(PDFThumbnailView, FollowsViewSelectsAndRendersInBackground)
 {
@@ -76,7 +76,12 @@ TEST(PDFThumbnailView, FollowsViewSelectsAndRendersInBackground)
 
     // Thumbnails render at the chosen size: top half dark, bottom half white.
     thumbs.viewport()->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thumbs.pendingThumbnails() == 0 && !thumbs.thumbnailForPage(doc->pageAtIndex(0).get()).isNull(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return thumbs.pendingThumbnails() == 0
+                && !thumbs.thumbnailForPage(doc->pageAtIndex(0).get()).isNull();
+        },
+        20000));
     const QImage img = thumbs.thumbnailForPage(doc->pageAtIndex(0).get());
     EXPECT_LE(img.width(), 60);
     EXPECT_LE(img.height(), 80);
@@ -139,20 +144,20 @@ bool dropOn(PDFThumbnailView& thumbs, const QMimeData* data, int row, bool lower
     QApplication::sendEvent(thumbs.viewport(), &drop);
     return drop.isAccepted();
 }
-}  // namespace
+} // namespace
 
 // Drag and drop moves pages within a document and copies them from another
 // one or from PDF files; each edit is announced and the page view follows.
 TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
 {
-    auto doc = widthsDoc({100, 110, 120, 130, 140});
-    auto other = widthsDoc({300, 310});
+    auto doc = widthsDoc({ 100, 110, 120, 130, 140 });
+    auto other = widthsDoc({ 300, 310 });
     ASSERT_TRUE(doc && other);
     PDFView view, otherView;
     view.resize(400, 400);
     otherView.resize(400, 400);
     PDFThumbnailView thumbs, otherThumbs;
-    for (auto* t : {&thumbs, &otherThumbs}) {
+    for (auto* t : { &thumbs, &otherThumbs }) {
         t->resize(120, 900);
         t->setThumbnailSize(QSize(40, 40));
         t->setAllowsMultipleSelection(true);
@@ -165,17 +170,17 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&thumbs));
 
     int posted = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        &posted, PDFThumbnailViewNotification::DocumentEdited, &thumbs, [&](const Notification&) { ++posted; });
+    auto token = NotificationCenter::defaultCenter().addObserver(&posted,
+        PDFThumbnailViewNotification::DocumentEdited, &thumbs, [&](const Notification&) { ++posted; });
     QSignalSpy edited(&thumbs, &PDFThumbnailView::documentEdited);
 
     // Pages 1 and 3 (widths 110, 130) dropped below page 4: they move as a block.
-    std::unique_ptr<QMimeData> moving(thumbs.mimeDataForPages({doc->pageAtIndex(1), doc->pageAtIndex(3)}));
+    std::unique_ptr<QMimeData> moving(thumbs.mimeDataForPages({ doc->pageAtIndex(1), doc->pageAtIndex(3) }));
     EXPECT_TRUE(moving->hasFormat(PDFPagesMimeData::mimeType()));
     const auto page0 = doc->pageAtIndex(0);
     ASSERT_TRUE(dropOn(thumbs, moving.get(), 4, true));
-    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 120, 140, 110, 130}));
-    EXPECT_EQ(doc->pageAtIndex(0), page0);  // the very page objects move
+    EXPECT_EQ(widthsOf(*doc), (QList<int> { 100, 120, 140, 110, 130 }));
+    EXPECT_EQ(doc->pageAtIndex(0), page0); // the very page objects move
     EXPECT_EQ(edited.count(), 1);
     EXPECT_EQ(posted, 1);
     ASSERT_EQ(thumbs.count(), 5);
@@ -183,19 +188,19 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
     ASSERT_EQ(sel.size(), 2u);
     EXPECT_EQ(sel[0], doc->pageAtIndex(3));
     EXPECT_EQ(sel[1], doc->pageAtIndex(4));
-    EXPECT_FALSE(view.pageRectInView(*doc->pageAtIndex(4)).isNull());  // laid out again
+    EXPECT_FALSE(view.pageRectInView(*doc->pageAtIndex(4)).isNull()); // laid out again
 
     // Dropping a page where it already is changes nothing and announces nothing.
-    std::unique_ptr<QMimeData> same(thumbs.mimeDataForPages({doc->pageAtIndex(2)}));
+    std::unique_ptr<QMimeData> same(thumbs.mimeDataForPages({ doc->pageAtIndex(2) }));
     dropOn(thumbs, same.get(), 2, false);
-    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 120, 140, 110, 130}));
+    EXPECT_EQ(widthsOf(*doc), (QList<int> { 100, 120, 140, 110, 130 }));
     EXPECT_EQ(posted, 1);
 
     // Pages of the other document are copied in before page 1; the source keeps them.
     std::unique_ptr<QMimeData> foreign(otherThumbs.mimeDataForPages(other->pages()));
     ASSERT_TRUE(dropOn(thumbs, foreign.get(), 1, false));
-    EXPECT_EQ(widthsOf(*doc), (QList<int>{100, 300, 310, 120, 140, 110, 130}));
-    EXPECT_EQ(widthsOf(*other), (QList<int>{300, 310}));
+    EXPECT_EQ(widthsOf(*doc), (QList<int> { 100, 300, 310, 120, 140, 110, 130 }));
+    EXPECT_EQ(widthsOf(*other), (QList<int> { 300, 310 }));
     EXPECT_NE(doc->pageAtIndex(1), other->pageAtIndex(0));
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(view.document()->pageCount(), 7);
@@ -203,9 +208,9 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
     // A PDF file from the desktop: its pages go to the end.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("drop.PDF"));
-    ASSERT_TRUE(widthsDoc({500})->writeToFile(file));
+    ASSERT_TRUE(widthsDoc({ 500 })->writeToFile(file));
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(file)});
+    files.setUrls({ QUrl::fromLocalFile(file) });
     ASSERT_TRUE(dropOn(thumbs, &files, thumbs.count(), false));
     EXPECT_EQ(widthsOf(*doc).last(), 500);
     EXPECT_EQ(posted, 3);
@@ -214,7 +219,7 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
     QMimeData text;
     text.setText(QStringLiteral("1 2"));
     QMimeData notPdf;
-    notPdf.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt")))});
+    notPdf.setUrls({ QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.txt"))) });
     EXPECT_FALSE(dropOn(thumbs, &text, 0, false));
     EXPECT_FALSE(dropOn(thumbs, &notPdf, 0, false));
     thumbs.setAllowsDragging(false);
@@ -226,9 +231,10 @@ TEST(PDFThumbnailView, DragAndDropEditsTheDocument)
 
 namespace {
 // A page view with its thumbnail view, the thumbnails recording on an undo manager.
-struct UndoFixture {
-    std::shared_ptr<PDFDocument> doc = widthsDoc({100, 110, 120, 130, 140});
-    std::shared_ptr<PDFDocument> other = widthsDoc({300, 310});
+struct UndoFixture
+{
+    std::shared_ptr<PDFDocument> doc = widthsDoc({ 100, 110, 120, 130, 140 });
+    std::shared_ptr<PDFDocument> other = widthsDoc({ 300, 310 });
     PDFView view, otherView;
     PDFThumbnailView thumbs, otherThumbs;
     UndoManager undo;
@@ -237,7 +243,7 @@ struct UndoFixture {
 
     UndoFixture()
     {
-        for (auto* t : {&thumbs, &otherThumbs}) {
+        for (auto* t : { &thumbs, &otherThumbs }) {
             t->resize(120, 900);
             t->setThumbnailSize(QSize(40, 40));
             t->setAllowsMultipleSelection(true);
@@ -249,12 +255,12 @@ struct UndoFixture {
         otherView.setDocument(other);
         thumbs.setUndoManager(&undo);
         thumbs.show();
-        token = NotificationCenter::defaultCenter().addObserver(
-            &posted, PDFThumbnailViewNotification::DocumentEdited, &thumbs, [this](const Notification&) { ++posted; });
+        token = NotificationCenter::defaultCenter().addObserver(&posted,
+            PDFThumbnailViewNotification::DocumentEdited, &thumbs, [this](const Notification&) { ++posted; });
     }
     ~UndoFixture() { NotificationCenter::defaultCenter().removeObserver(token); }
 };
-}  // namespace
+} // namespace
 
 // Each drop is one undo step that restores the former page order with the
 // very page objects; redo does the drop again with the same objects, and both
@@ -262,22 +268,25 @@ struct UndoFixture {
 TEST(PDFThumbnailView, DropsUndoAndRedo)
 {
     enum Source { Own, Other, File };
-    struct Case {
+    struct Case
+    {
         const char* what;
         Source source;
-        std::vector<int> pages;  // dragged rows (Own, Other) or page widths of the file
+        std::vector<int> pages; // dragged rows (Own, Other) or page widths of the file
         int row;
         bool lowerHalf;
         QList<int> result;
         QString action;
     };
     const Case cases[] = {
-        {"block moved down", Own, {1, 3}, 4, true, {100, 120, 140, 110, 130}, QStringLiteral("Move pages")},
-        {"page moved to the front", Own, {3}, 0, false, {130, 100, 110, 120, 140}, QStringLiteral("Move page")},
-        {"pages copied from another document", Other, {1, 0}, 1, false, {100, 310, 300, 110, 120, 130, 140},
-         QStringLiteral("Dragged rows drop")},
-        {"file dropped at the end", File, {500, 510}, 5, false, {100, 110, 120, 130, 140, 500, 510},
-         QStringLiteral("Import document")},
+        { "block moved down", Own, { 1, 3 }, 4, true, { 100, 120, 140, 110, 130 },
+            QStringLiteral("Move pages") },
+        { "page moved to the front", Own, { 3 }, 0, false, { 130, 100, 110, 120, 140 },
+            QStringLiteral("Move page") },
+        { "pages copied from another document", Other, { 1, 0 }, 1, false,
+            { 100, 310, 300, 110, 120, 130, 140 }, QStringLiteral("Dragged rows drop") },
+        { "file dropped at the end", File, { 500, 510 }, 5, false, { 100, 110, 120, 130, 140, 500, 510 },
+            QStringLiteral("Import document") },
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -290,7 +299,7 @@ TEST(PDFThumbnailView, DropsUndoAndRedo)
             const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(c.pages.front()));
             ASSERT_TRUE(widthsDoc(QList<int>(c.pages.begin(), c.pages.end()))->writeToFile(file));
             data = std::make_unique<QMimeData>();
-            data->setUrls({QUrl::fromLocalFile(file)});
+            data->setUrls({ QUrl::fromLocalFile(file) });
         } else {
             auto& d = c.source == Own ? f.doc : f.other;
             std::vector<std::shared_ptr<PDFPage>> dragged;
@@ -306,20 +315,20 @@ TEST(PDFThumbnailView, DropsUndoAndRedo)
         EXPECT_EQ(f.posted, 1);
 
         f.undo.undo();
-        EXPECT_EQ(f.doc->pages(), original);  // same objects, same places; copies gone
+        EXPECT_EQ(f.doc->pages(), original); // same objects, same places; copies gone
         EXPECT_EQ(f.thumbs.count(), 5);
         EXPECT_EQ(f.posted, 2);
         EXPECT_EQ(f.undo.redoActionName(), c.action);
         EXPECT_FALSE(f.view.pageRectInView(*f.doc->pageAtIndex(4)).isNull());
 
         f.undo.redo();
-        EXPECT_EQ(f.doc->pages(), dropped);  // the copies come back as the same objects
+        EXPECT_EQ(f.doc->pages(), dropped); // the copies come back as the same objects
         EXPECT_EQ(f.thumbs.count(), c.result.size());
         EXPECT_EQ(f.posted, 3);
         EXPECT_FALSE(f.view.pageRectInView(*f.doc->pages().back()).isNull());
         EXPECT_EQ(f.undo.undoCount(), 1);
         EXPECT_EQ(f.undo.redoCount(), 0);
-        EXPECT_EQ(widthsOf(*f.other), (QList<int>{300, 310}));
+        EXPECT_EQ(widthsOf(*f.other), (QList<int> { 300, 310 }));
     }
 }
 
@@ -330,18 +339,19 @@ TEST(PDFThumbnailView, EachDropIsOneStep)
     UndoFixture f;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.thumbs));
     const auto original = f.doc->pages();
-    std::unique_ptr<QMimeData> inPlace(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(1), f.doc->pageAtIndex(2)}));
+    std::unique_ptr<QMimeData> inPlace(
+        f.thumbs.mimeDataForPages({ f.doc->pageAtIndex(1), f.doc->pageAtIndex(2) }));
     EXPECT_FALSE(dropOn(f.thumbs, inPlace.get(), 3, false));
     EXPECT_FALSE(f.undo.canUndo());
 
     // Both drops in one event: still two steps.
-    std::unique_ptr<QMimeData> moving(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(0)}));
+    std::unique_ptr<QMimeData> moving(f.thumbs.mimeDataForPages({ f.doc->pageAtIndex(0) }));
     ASSERT_TRUE(dropOn(f.thumbs, moving.get(), 5, false));
     const auto moved = f.doc->pages();
     std::unique_ptr<QMimeData> foreign(f.otherThumbs.mimeDataForPages(f.other->pages()));
     ASSERT_TRUE(dropOn(f.thumbs, foreign.get(), 2, false));
     const auto copied = f.doc->pages();
-    EXPECT_EQ(widthsOf(*f.doc), (QList<int>{110, 120, 300, 310, 130, 140, 100}));
+    EXPECT_EQ(widthsOf(*f.doc), (QList<int> { 110, 120, 300, 310, 130, 140, 100 }));
     EXPECT_EQ(f.undo.undoCount(), 2);
 
     f.undo.undo();
@@ -356,7 +366,7 @@ TEST(PDFThumbnailView, EachDropIsOneStep)
 
     // Without an undo manager drops still edit, and register nothing.
     f.thumbs.setUndoManager(nullptr);
-    std::unique_ptr<QMimeData> last(f.thumbs.mimeDataForPages({f.doc->pageAtIndex(6)}));
+    std::unique_ptr<QMimeData> last(f.thumbs.mimeDataForPages({ f.doc->pageAtIndex(6) }));
     ASSERT_TRUE(dropOn(f.thumbs, last.get(), 0, false));
     EXPECT_EQ(widthsOf(*f.doc).front(), 100);
     EXPECT_EQ(f.undo.undoCount(), 2);

@@ -49,7 +49,8 @@ std::shared_ptr<PDFDocument> textDoc(int pages)
     return PDFDocument::fromData(bytes);
 }
 
-struct FakeDesktop : WorkspaceService {
+struct FakeDesktop : WorkspaceService
+{
     bool openUrl(const QUrl& url) override
     {
         opened << url;
@@ -59,7 +60,8 @@ struct FakeDesktop : WorkspaceService {
 };
 
 // Records what the view asks of its delegate.
-struct RecordingDelegate : PDFViewDelegate {
+struct RecordingDelegate : PDFViewDelegate
+{
     bool openPDFForRemoteGoToAction(PDFView&, const PDFActionRemoteGoTo& action) override
     {
         remote << action.url();
@@ -75,7 +77,8 @@ struct RecordingDelegate : PDFViewDelegate {
 };
 
 // Records the hooks and can ignore go-to links, as the canvas does.
-class HookView : public PDFView {
+class HookView : public PDFView
+{
 public:
     int areaOfInterestForMouse(const QMouseEvent& event) override
     {
@@ -102,17 +105,19 @@ public:
     bool ignoreLinks = false;
 };
 
-const QRectF kLinkRect(72, 500, 120, 40);  // user space, away from the text
+const QRectF kLinkRect(72, 500, 120, 40); // user space, away from the text
 
-struct LinksFixture : ::testing::Test {
+struct LinksFixture : ::testing::Test
+{
     void SetUp() override
     {
         desktop = std::make_shared<FakeDesktop>();
         Workspace::shared()->setService(desktop);
-        Workspace::shared()->setConfirmer([this](const QUrl& url, QWidget*, std::function<void(bool)> answer) {
-            asked << url;
-            answer(agree);
-        });
+        Workspace::shared()->setConfirmer(
+            [this](const QUrl& url, QWidget*, std::function<void(bool)> answer) {
+                asked << url;
+                answer(agree);
+            });
         view = std::make_unique<HookView>();
         view->resize(800, 600);
         view->show();
@@ -176,7 +181,7 @@ QAction* actionFor(const QMenu* menu, const QString& command, int tag = 0)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(LinksFixture, GoToLinkNavigatesOnReleaseOverTheLink)
 {
@@ -205,19 +210,20 @@ TEST_F(LinksFixture, GoToLinkNavigatesOnReleaseOverTheLink)
 // Web and mail addresses open at once; anything else only after the user agrees.
 TEST_F(LinksFixture, WebMailAndOtherAddressesGoThroughTheDesktop)
 {
-    struct Case {
+    struct Case
+    {
         const char* url;
         bool asks;
         bool agree;
         bool opens;
     } cases[] = {
-        {"https://example.org/a?b=c", false, false, true},
-        {"http://example.org/", false, false, true},
-        {"mailto:someone@example.org", false, false, true},
-        {"file:///etc/passwd", true, false, false},
-        {"file:///tmp/some.txt", true, true, true},
-        {"ftp://example.org/x", true, false, false},
-        {"javascript:alert(1)", true, false, false},
+        { "https://example.org/a?b=c", false, false, true },
+        { "http://example.org/", false, false, true },
+        { "mailto:someone@example.org", false, false, true },
+        { "file:///etc/passwd", true, false, false },
+        { "file:///tmp/some.txt", true, true, true },
+        { "ftp://example.org/x", true, false, false },
+        { "javascript:alert(1)", true, false, false },
     };
     auto link = addLink(0);
     for (const Case& c : cases) {
@@ -229,7 +235,7 @@ TEST_F(LinksFixture, WebMailAndOtherAddressesGoThroughTheDesktop)
         agree = c.agree;
         click(linkPoint());
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
-        EXPECT_EQ(desktop->opened, c.opens ? QList<QUrl>{url} : QList<QUrl>{});
+        EXPECT_EQ(desktop->opened, c.opens ? QList<QUrl> { url } : QList<QUrl> {});
         EXPECT_EQ(view->currentPage(), page(0));
     }
 }
@@ -237,7 +243,8 @@ TEST_F(LinksFixture, WebMailAndOtherAddressesGoThroughTheDesktop)
 TEST_F(LinksFixture, RemoteLinksGoToTheDelegateElseTheDesktopAsks)
 {
     auto link = addLink(0);
-    link->setMouseUpAction(std::make_shared<PDFActionRemoteGoTo>(2, QPointF(10, 20), QUrl::fromLocalFile("/tmp/other.pdf")));
+    link->setMouseUpAction(
+        std::make_shared<PDFActionRemoteGoTo>(2, QPointF(10, 20), QUrl::fromLocalFile("/tmp/other.pdf")));
     RecordingDelegate delegate;
     view->setDelegate(&delegate);
     click(linkPoint());
@@ -249,7 +256,7 @@ TEST_F(LinksFixture, RemoteLinksGoToTheDelegateElseTheDesktopAsks)
     view->setDelegate(nullptr);
     agree = false;
     click(linkPoint());
-    EXPECT_EQ(asked, QList<QUrl>{QUrl::fromLocalFile("/tmp/other.pdf")});
+    EXPECT_EQ(asked, QList<QUrl> { QUrl::fromLocalFile("/tmp/other.pdf") });
     EXPECT_TRUE(desktop->opened.isEmpty());
 }
 
@@ -289,7 +296,7 @@ TEST_F(LinksFixture, NamedActionsAndFormReset)
     a->setStringValue(QStringLiteral("Ada"));
     b->setStringValue(QStringLiteral("Paris"));
     PDFActionResetForm reset;
-    reset.setFields({QStringLiteral("name")});
+    reset.setFields({ QStringLiteral("name") });
     view->performAction(reset);
     EXPECT_EQ(a->stringValue(), QString());
     EXPECT_EQ(b->stringValue(), QStringLiteral("Paris"));
@@ -309,10 +316,13 @@ QByteArray formWithDefaults()
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R 7 0 R] >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R 6 0 R 8 0 R 9 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /DV (Bob) /Rect [72 700 272 720] /P 3 0 R >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /DV /Yes /Rect [72 660 92 680] /P 3 0 R "
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /DV (Bob) /Rect [72 700 272 720] /P 3 0 "
+        "R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /DV /Yes /Rect [72 660 92 "
+        "680] /P 3 0 R "
         "/AP << /N << /Yes 10 0 R /Off 10 0 R >> >> >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (city) /V (Rome) /DV (Paris) /Opt [(Paris) (Rome)] "
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (city) /V (Rome) /DV (Paris) /Opt [(Paris) "
+        "(Rome)] "
         "/Rect [72 620 272 640] /P 3 0 R >>",
         "<< /FT /Btn /Ff 49152 /T (size) /V /M /DV /L /Kids [8 0 R 9 0 R] >>",
         "<< /Type /Annot /Subtype /Widget /Parent 7 0 R /AS /M /Rect [72 580 92 600] /P 3 0 R "
@@ -331,12 +341,12 @@ QByteArray formWithDefaults()
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype o : offsets)
         pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
-}  // namespace
+} // namespace
 
 // Resetting a form gives each field its stored default (text, check box,
 // choice and radio group alike).
@@ -382,15 +392,16 @@ TEST_F(LinksFixture, AreaOfInterestAndCursorHooks)
     const QPointF offPage(pageRect.left() - 20, pageRect.center().y());
     ASSERT_GE(offPage.x(), 0);
 
-    struct Case {
+    struct Case
+    {
         QPointF at;
         int area;
         Qt::CursorShape cursor;
     } cases[] = {
-        {onText, PDFPageArea | PDFTextArea, Qt::IBeamCursor},
-        {onLink, PDFPageArea | PDFAnnotationArea | PDFLinkArea, Qt::PointingHandCursor},
-        {onPaper, PDFPageArea, Qt::ArrowCursor},
-        {offPage, PDFNoArea, Qt::ArrowCursor},
+        { onText, PDFPageArea | PDFTextArea, Qt::IBeamCursor },
+        { onLink, PDFPageArea | PDFAnnotationArea | PDFLinkArea, Qt::PointingHandCursor },
+        { onPaper, PDFPageArea, Qt::ArrowCursor },
+        { offPage, PDFNoArea, Qt::ArrowCursor },
     };
     for (const Case& c : cases) {
         view->askedAt.clear();
@@ -399,7 +410,7 @@ TEST_F(LinksFixture, AreaOfInterestAndCursorHooks)
         ASSERT_EQ(view->askedAt.size(), 1);
         EXPECT_EQ(view->askedAt[0], c.at);
         EXPECT_EQ(view->areas.back(), c.area);
-        EXPECT_EQ(view->cursorAreas, QList<int>{c.area});
+        EXPECT_EQ(view->cursorAreas, QList<int> { c.area });
         EXPECT_EQ(view->viewport()->cursor().shape(), c.cursor);
         EXPECT_EQ(view->areaOfInterestAtPoint(c.at), c.area);
     }
@@ -411,14 +422,15 @@ TEST_F(LinksFixture, AreaOfInterestAndCursorHooks)
 TEST_F(LinksFixture, ContextMenuContentsFollowTheViewState)
 {
     std::unique_ptr<QMenu> menu(view->menuForEvent(view->convertPointFromPage(QPointF(400, 150), *page(0))));
-    const QStringList expected = {"copy", "-", "toggleAutoScales", "zoomIn", "zoomOut", "zoomToActualSize", "-",
-                                  "changeDisplayMode", "changeDisplayMode", "changeDisplayMode", "changeDisplayMode", "-",
-                                  "goToNextPage", "goToPreviousPage"};
+    const QStringList expected = { "copy", "-", "toggleAutoScales", "zoomIn", "zoomOut", "zoomToActualSize",
+        "-", "changeDisplayMode", "changeDisplayMode", "changeDisplayMode", "changeDisplayMode", "-",
+        "goToNextPage", "goToPreviousPage" };
     EXPECT_EQ(commandsOf(menu.get()), expected);
     EXPECT_FALSE(actionFor(menu.get(), "copy")->isEnabled());
     EXPECT_FALSE(actionFor(menu.get(), "goToPreviousPage")->isEnabled());
     EXPECT_TRUE(actionFor(menu.get(), "goToNextPage")->isEnabled());
-    EXPECT_TRUE(actionFor(menu.get(), "changeDisplayMode", int(PDFDisplayMode::SinglePageContinuous))->isChecked());
+    EXPECT_TRUE(
+        actionFor(menu.get(), "changeDisplayMode", int(PDFDisplayMode::SinglePageContinuous))->isChecked());
     EXPECT_FALSE(actionFor(menu.get(), "changeDisplayMode", int(PDFDisplayMode::TwoUp))->isChecked());
     EXPECT_FALSE(actionFor(menu.get(), "toggleAutoScales")->isChecked());
 
@@ -439,9 +451,9 @@ TEST_F(LinksFixture, ContextMenuContentsFollowTheViewState)
     view->goToPage(page(0));
     addLink(0)->setURL(QUrl(QStringLiteral("https://example.org/x")));
     menu.reset(view->menuForEvent(linkPoint()));
-    EXPECT_EQ(commandsOf(menu.get()).mid(0, 4), (QStringList{"openLink", "copyLink", "-", "copy"}));
+    EXPECT_EQ(commandsOf(menu.get()).mid(0, 4), (QStringList { "openLink", "copyLink", "-", "copy" }));
     actionFor(menu.get(), "openLink")->trigger();
-    EXPECT_EQ(desktop->opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))});
+    EXPECT_EQ(desktop->opened, QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")) });
 
     // Without a document everything is off.
     view->setDocument(nullptr);

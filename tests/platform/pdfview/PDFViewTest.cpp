@@ -1,10 +1,10 @@
 // The page view, headless: layout in every display mode and rotation, zoom,
 // navigation and history, mouse selection, the password field and rendering.
+#include "platform/pdfview/PDFView.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
-#include "platform/pdfview/PDFView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -56,7 +56,8 @@ std::shared_ptr<PDFDocument> makeDoc(int pages)
     return doc;
 }
 
-struct ViewFixture : ::testing::Test {
+struct ViewFixture : ::testing::Test
+{
     void SetUp() override
     {
         view = std::make_unique<PDFView>();
@@ -70,27 +71,34 @@ struct ViewFixture : ::testing::Test {
         view->setDocument(doc);
     }
     std::shared_ptr<PDFPage> page(int i) { return doc->pageAtIndex(i); }
-    bool waitIdle() { return QTest::qWaitFor([&] { return view->pendingRenders() == 0; }, 20000); }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return view->pendingRenders() == 0; }, 20000);
+    }
     void mouse(QEvent::Type type, QPointF pos, Qt::MouseButtons buttons)
     {
         QWidget* vp = view->viewport();
-        QMouseEvent ev(type, pos, vp->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       buttons, Qt::NoModifier);
+        QMouseEvent ev(type, pos, vp->mapToGlobal(pos),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(vp, &ev);
     }
     // Viewport point at the centre of a character of a page.
     QPointF charPoint(int pageIndex, qint64 ch)
     {
-        return view->convertPointFromPage(page(pageIndex)->characterBoundsAtIndex(ch).center(), *page(pageIndex));
+        return view->convertPointFromPage(
+            page(pageIndex)->characterBoundsAtIndex(ch).center(), *page(pageIndex));
     }
 
     std::unique_ptr<PDFView> view;
     std::shared_ptr<PDFDocument> doc;
 };
 
-bool near(QPointF a, QPointF b, double tol = 0.01) { return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol; }
+bool near(QPointF a, QPointF b, double tol = 0.01)
+{
+    return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol;
+}
 
-}  // namespace
+} // namespace
 
 TEST_F(ViewFixture, WithoutDocumentShowsNothing)
 {
@@ -115,9 +123,9 @@ TEST_F(ViewFixture, WithoutDocumentShowsNothing)
 TEST_F(ViewFixture, ConversionsInEveryModeAndRotation)
 {
     open(4);
-    const PDFDisplayMode modes[] = {PDFDisplayMode::SinglePage, PDFDisplayMode::SinglePageContinuous, PDFDisplayMode::TwoUp,
-                                    PDFDisplayMode::TwoUpContinuous};
-    for (int rotation : {0, 90, 180, 270}) {
+    const PDFDisplayMode modes[] = { PDFDisplayMode::SinglePage, PDFDisplayMode::SinglePageContinuous,
+        PDFDisplayMode::TwoUp, PDFDisplayMode::TwoUpContinuous };
+    for (int rotation : { 0, 90, 180, 270 }) {
         for (int i = 0; i < 4; ++i)
             page(i)->setRotation(rotation);
         for (PDFDisplayMode mode : modes) {
@@ -145,11 +153,12 @@ TEST_F(ViewFixture, ConversionsInEveryModeAndRotation)
 
             // The page's top edge in user space (y = max) is displayed at the
             // top, right, bottom or left as the rotation says (clockwise).
-            const QPointF topMid = view->convertPointFromPage(QPointF(bounds.center().x(), bounds.bottom()), *p);
-            const QPointF expected[] = {QPointF(inView.center().x(), inView.top()), QPointF(inView.right(), inView.center().y()),
-                                        QPointF(inView.center().x(), inView.bottom()), QPointF(inView.left(), inView.center().y())};
-            EXPECT_TRUE(near(topMid, expected[rotation / 90], 0.05))
-                << topMid.x() << "," << topMid.y();
+            const QPointF topMid
+                = view->convertPointFromPage(QPointF(bounds.center().x(), bounds.bottom()), *p);
+            const QPointF expected[] = { QPointF(inView.center().x(), inView.top()),
+                QPointF(inView.right(), inView.center().y()), QPointF(inView.center().x(), inView.bottom()),
+                QPointF(inView.left(), inView.center().y()) };
+            EXPECT_TRUE(near(topMid, expected[rotation / 90], 0.05)) << topMid.x() << "," << topMid.y();
         }
     }
 }
@@ -209,15 +218,16 @@ TEST_F(ViewFixture, LayoutOfDisplayModesBreaksAndBook)
     EXPECT_EQ(other.displayMode(), PDFDisplayMode::TwoUp);
     EXPECT_EQ(other.displayBox(), PDFDisplayBox::Media);
     EXPECT_TRUE(other.displaysPageBreaks());
-    other.restoreState({{PDFViewStateKey::DisplayMode, 17}});  // out of range: ignored
+    other.restoreState({ { PDFViewStateKey::DisplayMode, 17 } }); // out of range: ignored
     EXPECT_EQ(other.displayMode(), PDFDisplayMode::TwoUp);
 }
 
 namespace {
-struct ClampDelegate : PDFViewDelegate {
+struct ClampDelegate : PDFViewDelegate
+{
     double willChangeScaleFactor(PDFView&, double s) override { return std::clamp(s, 0.25, 4.0); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(ViewFixture, ZoomWithDelegateClampAndNotification)
 {
@@ -236,7 +246,7 @@ TEST_F(ViewFixture, ZoomWithDelegateClampAndNotification)
     EXPECT_DOUBLE_EQ(view->scaleFactor(), 4.0);
     view->setScaleFactor(0.01);
     EXPECT_DOUBLE_EQ(view->scaleFactor(), 0.25);
-    view->setScaleFactor(0.25);  // no change, no notification
+    view->setScaleFactor(0.25); // no change, no notification
     EXPECT_EQ(posted, 3);
     view->setDelegate(nullptr);
     view->setScaleFactor(20);
@@ -297,7 +307,7 @@ TEST_F(ViewFixture, NavigationAndHistory)
 
     // Destinations: a point lands at the view's top-left corner.
     view->setScaleFactor(2);
-    PDFDestination d{page(5), QPointF(100, 500), PDFUnspecified};
+    PDFDestination d { page(5), QPointF(100, 500), PDFUnspecified };
     view->goToDestination(d);
     EXPECT_EQ(view->currentPage(), page(5));
     EXPECT_TRUE(near(view->convertPointFromPage(QPointF(100, 500), *page(5)), QPointF(0, 0), 1.0));
@@ -325,7 +335,8 @@ TEST_F(ViewFixture, NavigationAndHistory)
     view->setDisplayMode(PDFDisplayMode::SinglePageContinuous);
     view->setScaleFactor(1.0);
     view->goToPage(page(0));
-    view->verticalScrollBar()->setValue(int(view->pageRectInView(*page(4)).top() - view->pageRectInView(*page(0)).top()));
+    view->verticalScrollBar()->setValue(
+        int(view->pageRectInView(*page(4)).top() - view->pageRectInView(*page(0)).top()));
     EXPECT_EQ(view->currentPage(), page(4));
     NotificationCenter::defaultCenter().removeObserver(token);
 }
@@ -404,9 +415,11 @@ TEST_F(ViewFixture, LockedDocumentAsksForPassword)
 
 namespace {
 // Counts the drawing hooks' calls and marks each page.
-class HookView : public PDFView {
+class HookView : public PDFView
+{
 public:
     int pre = 0, post = 0;
+
 protected:
     void drawPage(const std::shared_ptr<PDFPage>& page, QPainter& painter) override
     {
@@ -416,7 +429,7 @@ protected:
     void drawPagePost(const std::shared_ptr<PDFPage>&, QPainter& painter) override
     {
         ++post;
-        painter.fillRect(QRectF(0, 0, 20, 20), Qt::red);  // bottom-left corner in page space
+        painter.fillRect(QRectF(0, 0, 20, 20), Qt::red); // bottom-left corner in page space
     }
 };
 
@@ -427,14 +440,15 @@ double meanDifference(const QImage& a, const QImage& b, double* bad)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            const int d = std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                + std::abs(qBlue(p) - qBlue(q));
             sum += d;
             badCount += d > 90;
         }
     *bad = double(badCount) / (double(a.width()) * a.height());
     return sum / (double(a.width()) * a.height());
 }
-}  // namespace
+} // namespace
 
 // The page as shown matches the layer's own rendering; hooks draw in page space.
 TEST(PDFViewRender, MatchesLayerRenderingAndRunsHooks)
@@ -459,7 +473,8 @@ TEST(PDFViewRender, MatchesLayerRenderingAndRunsHooks)
     const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     auto page = doc->pageAtIndex(0);
     const QRect r = view.pageRectInView(*page).toAlignedRect();
-    const QImage own = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Crop, 1.0, false).convertToFormat(QImage::Format_RGB32);
+    const QImage own = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Crop, 1.0, false)
+                           .convertToFormat(QImage::Format_RGB32);
     // The part above the hook's red mark (bottom-left corner).
     const int h = std::min(own.height() - 30, shot.height() - r.top());
     ASSERT_GT(h, 300);
@@ -524,11 +539,12 @@ TEST(PDFViewLarge, PagesAreMeasuredInTheBackground)
     view.setDocument(doc);
     auto last = doc->pageAtIndex(pages - 1);
     auto small = doc->pageAtIndex(odd);
-    EXPECT_NEAR(view.pageRectInView(*small).width(), 612 * 0.5, 0.01);  // stand-in
+    EXPECT_NEAR(view.pageRectInView(*small).width(), 612 * 0.5, 0.01); // stand-in
     view.goToPage(last);
     EXPECT_EQ(view.currentPage(), last);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.pageRectInView(*small).width() - 150) < 0.01; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::abs(view.pageRectInView(*small).width() - 150) < 0.01; }, 20000));
     EXPECT_NEAR(view.pageRectInView(*small).height(), 200, 0.01);
     EXPECT_EQ(view.currentPage(), last);
     EXPECT_TRUE(view.pageRectInView(*last).intersects(QRectF(view.viewport()->rect())));

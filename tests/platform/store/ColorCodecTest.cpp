@@ -19,7 +19,7 @@ void expectNear(const QColor& a, const QColor& b)
 TEST(ColorCodec, StoredFormsRoundTrip)
 {
     const QColor colors[] = { QColor::fromRgbF(1, 0.5f, 0), QColor::fromRgbF(0.6f, 0.4f, 0.2f, 0.76f),
-                              QColor::fromCmykF(0, 1, 1, 0, 0.5f), QColor(Qt::transparent) };
+        QColor::fromCmykF(0, 1, 1, 0, 0.5f), QColor(Qt::transparent) };
     for (const QColor& c : colors) {
         const auto viaPlist = ColorCodec::fromPlist(ColorCodec::toPlist(c));
         ASSERT_TRUE(viaPlist.has_value());
@@ -40,13 +40,14 @@ TEST(ColorCodec, AColourThatDoesNotDecodeTakesTheFactoryValue)
     PlistDict badSpace;
     badSpace.insert(QStringLiteral("ColorSpace"), PlistValue(QStringLiteral("Pattern")));
     PlistDict outOfRange = ColorCodec::toPlist(Qt::red).dict();
-    outOfRange.insert(QStringLiteral("Components"), PlistValue(PlistArray { PlistValue(2.0), PlistValue(0.0), PlistValue(0.0), PlistValue(1.0) }));
+    outOfRange.insert(QStringLiteral("Components"),
+        PlistValue(PlistArray { PlistValue(2.0), PlistValue(0.0), PlistValue(0.0), PlistValue(1.0) }));
     PlistDict tooFew = ColorCodec::toPlist(Qt::red).dict();
     tooFew.insert(QStringLiteral("Components"), PlistValue(PlistArray { PlistValue(1.0) }));
-    const PlistValue bad[] = { PlistValue(), PlistValue(QStringLiteral("red")), PlistValue(QByteArray("garbage")),
-                               PlistValue(badSpace), PlistValue(outOfRange), PlistValue(tooFew),
-                               // the platform's non-keyed archiver data ("typedstream") is not read
-                               PlistValue(QByteArray::fromHex("040b73747265616d747970656481e803")) };
+    const PlistValue bad[] = { PlistValue(), PlistValue(QStringLiteral("red")),
+        PlistValue(QByteArray("garbage")), PlistValue(badSpace), PlistValue(outOfRange), PlistValue(tooFew),
+        // the platform's non-keyed archiver data ("typedstream") is not read
+        PlistValue(QByteArray::fromHex("040b73747265616d747970656481e803")) };
     for (const PlistValue& v : bad) {
         EXPECT_FALSE(ColorCodec::decode(v).has_value()) << describe(v).toStdString();
         EXPECT_EQ(ColorCodec::decode(v, factory), factory);
@@ -54,14 +55,15 @@ TEST(ColorCodec, AColourThatDoesNotDecodeTakesTheFactoryValue)
 
     // A list never has a hole: bad and missing entries take the factory colour.
     const QList<QColor> factories { Qt::black, Qt::white, Qt::red };
-    const QList<QColor> got = ColorCodec::decodeList({ ColorCodec::toPlist(Qt::blue), PlistValue(QStringLiteral("x")) },
-                                                     factories);
+    const QList<QColor> got = ColorCodec::decodeList(
+        { ColorCodec::toPlist(Qt::blue), PlistValue(QStringLiteral("x")) }, factories);
     ASSERT_EQ(got.size(), 3);
     expectNear(got[0], Qt::blue);
     EXPECT_EQ(got[1], QColor(Qt::white));
     EXPECT_EQ(got[2], QColor(Qt::red));
 
-    const QList<QColor> fromGarbage = ColorCodec::listFromKeyedArchive(QByteArray("not an archive"), factories);
+    const QList<QColor> fromGarbage
+        = ColorCodec::listFromKeyedArchive(QByteArray("not an archive"), factories);
     EXPECT_EQ(fromGarbage, factories);
 }
 

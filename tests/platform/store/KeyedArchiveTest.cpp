@@ -48,7 +48,8 @@ struct RawArchive
     {
         PlistDict d;
         d.insert(QStringLiteral("$classname"), name);
-        d.insert(QStringLiteral("$classes"), PlistValue(PlistArray { PlistValue(name), PlistValue("NSObject") }));
+        d.insert(
+            QStringLiteral("$classes"), PlistValue(PlistArray { PlistValue(name), PlistValue("NSObject") }));
         return add(PlistValue(d));
     }
     static PlistValue uid(quint64 i) { return PlistValue(PlistUid { i }); }
@@ -115,8 +116,8 @@ TEST(KeyedUnarchiver, DecodesColoursOfEveryColourSpace)
     {
         double r, g, b, a;
     };
-    const Expect expected[] = { { 1, 0.5, 0, 1 },   { 0, 0, 1, 0.25 },      { 0.5, 0.5, 0.5, 1 }, { 1, 1, 1, 0.5 },
-                                { 1, 0, 0, 1 },     { 0.2, 0.4, 0.6, 1 },   { 0.1, 0.2, 0.3, 1 } };
+    const Expect expected[] = { { 1, 0.5, 0, 1 }, { 0, 0, 1, 0.25 }, { 0.5, 0.5, 0.5, 1 }, { 1, 1, 1, 0.5 },
+        { 1, 0, 0, 1 }, { 0.2, 0.4, 0.6, 1 }, { 0.1, 0.2, 0.3, 1 } };
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(list[i].typeId(), QMetaType::QColor);
@@ -191,7 +192,8 @@ TEST(KeyedArchiver, WhatItWritesReadsBack)
     bp.lineWidth = 3;
     AttributedString as;
     as.string = QStringLiteral("ab");
-    as.runs << AttributedString::Run { 0, 1, { { "NSFont", QVariant::fromValue(FontDescriptor { "Times-Italic", 9, 0 }) } } }
+    as.runs << AttributedString::Run { 0, 1,
+        { { "NSFont", QVariant::fromValue(FontDescriptor { "Times-Italic", 9, 0 }) } } }
             << AttributedString::Run { 1, 1, { { "NSColor", QColor(Qt::blue) } } };
     ParagraphStyle para;
     para.alignment = ParagraphStyle::Right;
@@ -221,7 +223,8 @@ TEST(KeyedArchiver, WhatItWritesReadsBack)
         const KeyedDecodeResult r = unarchiveRootObject(w.bytes);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         const QVariantMap m = r.value.toMap();
-        for (const char* key : { "string", "same", "int", "double", "bool", "data", "date", "url", "point", "size", "rect" })
+        for (const char* key :
+            { "string", "same", "int", "double", "bool", "data", "date", "url", "point", "size", "rect" })
             EXPECT_EQ(m.value(key), root.value(key)) << key;
         EXPECT_EQ(m.value("list").toList().size(), 3);
         EXPECT_FALSE(m.value("list").toList()[2].isValid());
@@ -234,13 +237,15 @@ TEST(KeyedArchiver, WhatItWritesReadsBack)
         EXPECT_DOUBLE_EQ(bp2.lineWidth, 3);
         const AttributedString as2 = m.value("text").value<AttributedString>();
         ASSERT_EQ(as2.runs.size(), 2);
-        EXPECT_EQ(as2.runs[0].attributes.value("NSFont").value<FontDescriptor>(), (FontDescriptor { "Times-Italic", 9, 0 }));
+        EXPECT_EQ(as2.runs[0].attributes.value("NSFont").value<FontDescriptor>(),
+            (FontDescriptor { "Times-Italic", 9, 0 }));
         EXPECT_EQ(m.value("para").value<ParagraphStyle>(), para);
     }
 
     // Equal strings share one entry; classes are listed once.
     KeyedArchiver a;
-    a.encodeObject(QVariantList { QStringLiteral("x"), QStringLiteral("x"), QVariantList {} }, QStringLiteral("root"));
+    a.encodeObject(
+        QVariantList { QStringLiteral("x"), QStringLiteral("x"), QVariantList {} }, QStringLiteral("root"));
     const PlistValue archive = a.archive();
     const PlistArray& objects = archive[QStringLiteral("$objects")].array();
     EXPECT_EQ(objects.size(), 5u); // $null, outer array, "x", inner array, NSArray class
@@ -254,15 +259,15 @@ TEST(KeyedArchiver, ProgramClassesRegisterEncodersAndDecoders)
         QRectF bounds;
     };
     // Registered the way the program registers its own classes.
-    KeyedArchiver::registerEncoder(QMetaType::fromType<QPair<QString, QRectF>>(), { "TestMarker", "NSObject" },
-                                   [](const QVariant& v, KeyedArchiver& c) {
-                                       const auto p = v.value<QPair<QString, QRectF>>();
-                                       c.encodeObject(p.first, QStringLiteral("label"));
-                                       c.encodeRect(p.second, QStringLiteral("bounds"));
-                                       c.encodeBool(true, QStringLiteral("locked"));
-                                   });
+    KeyedArchiver::registerEncoder(QMetaType::fromType<QPair<QString, QRectF>>(),
+        { "TestMarker", "NSObject" }, [](const QVariant& v, KeyedArchiver& c) {
+            const auto p = v.value<QPair<QString, QRectF>>();
+            c.encodeObject(p.first, QStringLiteral("label"));
+            c.encodeRect(p.second, QStringLiteral("bounds"));
+            c.encodeBool(true, QStringLiteral("locked"));
+        });
     const QByteArray data = KeyedArchiver::archivedDataWithRootObject(
-                                QVariant::fromValue(qMakePair(QStringLiteral("m"), QRectF(1, 2, 3, 4))))
+        QVariant::fromValue(qMakePair(QStringLiteral("m"), QRectF(1, 2, 3, 4))))
                                 .bytes;
     ASSERT_FALSE(data.isEmpty());
 
@@ -323,7 +328,8 @@ TEST(KeyedUnarchiver, HostileArchivesFailCleanly)
         const quint64 badClass = a.add(PlistValue(arrayObject(str, {})));
         const quint64 dcls = a.cls(QStringLiteral("NSDictionary"));
         PlistDict d;
-        d.insert(QStringLiteral("NS.keys"), PlistValue(PlistArray { RawArchive::uid(str), RawArchive::uid(str) }));
+        d.insert(
+            QStringLiteral("NS.keys"), PlistValue(PlistArray { RawArchive::uid(str), RawArchive::uid(str) }));
         d.insert(QStringLiteral("NS.objects"), PlistValue(PlistArray { RawArchive::uid(str) }));
         d.insert(QStringLiteral("$class"), RawArchive::uid(dcls));
         const quint64 uneven = a.add(PlistValue(d));
@@ -337,7 +343,7 @@ TEST(KeyedUnarchiver, HostileArchivesFailCleanly)
     }
     // Not an archive at all.
     for (const QByteArray& data : { QByteArray(), QByteArray("garbage"),
-                                    Plist::write(PlistValue(PlistArray {}), PlistFormat::Binary).bytes }) {
+             Plist::write(PlistValue(PlistArray {}), PlistFormat::Binary).bytes }) {
         const KeyedDecodeResult r = unarchiveRootObject(data);
         EXPECT_FALSE(r.ok());
         EXPECT_FALSE(r.error.isEmpty());
@@ -345,7 +351,8 @@ TEST(KeyedUnarchiver, HostileArchivesFailCleanly)
     // Random corruption of real archives never crashes.
     QLoggingCategory::setFilterRules(QStringLiteral("plat.store.archive.warning=false"));
     std::mt19937 rng(99);
-    for (const char* name : { "foundation.archive", "attributed.archive", "bezier.archive", "colors.archive" }) {
+    for (const char* name :
+        { "foundation.archive", "attributed.archive", "bezier.archive", "colors.archive" }) {
         const QByteArray good = fixture(name);
         for (int i = 0; i < 1500; ++i) {
             QByteArray bad = good;
@@ -361,7 +368,8 @@ TEST(KeyedUnarchiver, HostileArchivesFailCleanly)
 TEST(KeyedUnarchiver, OnlyAllowedClassesAreDecoded)
 {
     // A colour-only registry refuses the attributed string's classes.
-    const KeyedClassRegistry colorsOnly = KeyedClassRegistry::standard().restrictedTo({ "NSColor", "NSArray" });
+    const KeyedClassRegistry colorsOnly
+        = KeyedClassRegistry::standard().restrictedTo({ "NSColor", "NSArray" });
     const KeyedDecodeResult r = unarchiveRootObject(fixture("attributed.archive"), colorsOnly);
     EXPECT_TRUE(r.ok());
     EXPECT_FALSE(r.value.isValid());

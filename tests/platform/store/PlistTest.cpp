@@ -41,7 +41,8 @@ PlistValue sampleTree()
     d.insert(QStringLiteral("date"), PlistValue::fromReferenceSeconds(353000000));
     d.insert(QStringLiteral("data"), PlistValue(QByteArray("\0\1\2\xff", 4)));
     d.insert(QStringLiteral("emptyData"), PlistValue(QByteArray()));
-    d.insert(QStringLiteral("array"), PlistValue(PlistArray { PlistValue(1), PlistValue("two"), PlistValue(PlistArray {}) }));
+    d.insert(QStringLiteral("array"),
+        PlistValue(PlistArray { PlistValue(1), PlistValue("two"), PlistValue(PlistArray {}) }));
     d.insert(QStringLiteral("dict"), PlistValue(inner));
     d.insert(QStringLiteral("emptyDict"), PlistValue(PlistDict()));
     d.insert(QStringLiteral("uid"), PlistValue(PlistUid { 7 }));
@@ -96,7 +97,9 @@ void PrintTo(const PlistValue& v, std::ostream* os)
 }
 } // namespace plat
 
-class PlistRoundTrip : public ::testing::TestWithParam<PlistFormat> {};
+class PlistRoundTrip : public ::testing::TestWithParam<PlistFormat>
+{
+};
 
 TEST_P(PlistRoundTrip, EveryTypeAndKeyOrderSurvive)
 {
@@ -110,14 +113,16 @@ TEST_P(PlistRoundTrip, EveryTypeAndKeyOrderSurvive)
     EXPECT_EQ(r.value, tree) << describe(r.value).toStdString();
     EXPECT_EQ(r.value.dict().keys(), tree.dict().keys());
     EXPECT_EQ(r.value[QStringLiteral("dict")].dict().keys(), (QStringList { "z", "a" }));
-    EXPECT_EQ(r.value[QStringLiteral("date")].toDateTime(), QDateTime(QDate(2012, 3, 9), QTime(15, 33, 20), Qt::UTC));
+    EXPECT_EQ(r.value[QStringLiteral("date")].toDateTime(),
+        QDateTime(QDate(2012, 3, 9), QTime(15, 33, 20), Qt::UTC));
 }
 
 TEST(Plist, BinaryDatesKeepFractionsOfASecond)
 {
     // XML dates hold whole seconds (the format's own text form).
     const PlistValue date = PlistValue::fromReferenceSeconds(-1000.25);
-    const PlistReadResult r = Plist::read(Plist::write(PlistValue(PlistArray { date }), PlistFormat::Binary).bytes);
+    const PlistReadResult r
+        = Plist::read(Plist::write(PlistValue(PlistArray { date }), PlistFormat::Binary).bytes);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value.at(0), date);
     EXPECT_EQ(r.value.at(0).toDateTime(), QDateTime(QDate(2000, 12, 31), QTime(23, 43, 19, 750), Qt::UTC));
@@ -142,7 +147,8 @@ TEST(Plist, ReadsFilesMadeByPythonPlistlib)
         EXPECT_TRUE(v[QStringLiteral("yes")].isBool());
         EXPECT_TRUE(v[QStringLiteral("yes")].toBool());
         EXPECT_FALSE(v[QStringLiteral("no")].toBool(true));
-        EXPECT_EQ(v[QStringLiteral("date")].toDateTime(), QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        EXPECT_EQ(
+            v[QStringLiteral("date")].toDateTime(), QDateTime(QDate(2012, 3, 4), QTime(5, 6, 7), Qt::UTC));
         EXPECT_EQ(v[QStringLiteral("data")].toData().size(), 16);
         EXPECT_EQ(v[QStringLiteral("array")].at(2).at(0).toReal(), 3.5);
         EXPECT_EQ(v[QStringLiteral("nested")].dict().keys(), (QStringList { "z", "a", "m" }));
@@ -157,9 +163,9 @@ TEST(Plist, ReadsFilesMadeByPythonPlistlib)
 TEST(Plist, GarbageAndTruncatedInputFailWithAMessage)
 {
     const QByteArray cases[] = { QByteArray(), QByteArray("garbage"), QByteArray("bplist00"),
-                                 QByteArray("bplist00") + QByteArray(40, '\xff'), QByteArray("bplist15xxxx"),
-                                 QByteArray("<plist><dict><key>a</key>"), QByteArray("<?xml version=\"1.0\"?>"),
-                                 QByteArray("<plist><!-- never closed") };
+        QByteArray("bplist00") + QByteArray(40, '\xff'), QByteArray("bplist15xxxx"),
+        QByteArray("<plist><dict><key>a</key>"), QByteArray("<?xml version=\"1.0\"?>"),
+        QByteArray("<plist><!-- never closed") };
     for (const QByteArray& c : cases) {
         const PlistReadResult r = Plist::read(c);
         EXPECT_FALSE(r.ok()) << c.toStdString();
@@ -230,14 +236,24 @@ TEST(Plist, HostileBinaryStructuresAreRefused)
     QByteArray pair;
     pair += char(0xD1);
     pair += QByteArray::fromHex("0000000100000002");
-    EXPECT_FALSE(Plist::read(bplist({ pair, QByteArray("\x53" "a\0b", 4), QByteArray(1, char(0x09)) })).ok());
-    EXPECT_TRUE(Plist::read(bplist({ pair, QByteArray("\x53" "abc", 4), QByteArray(1, char(0x09)) })).ok());
+    EXPECT_FALSE(Plist::read(bplist({ pair,
+                                 QByteArray("\x53"
+                                            "a\0b",
+                                     4),
+                                 QByteArray(1, char(0x09)) }))
+                     .ok());
+    EXPECT_TRUE(Plist::read(bplist({ pair,
+                                QByteArray("\x53"
+                                           "abc",
+                                    4),
+                                QByteArray(1, char(0x09)) }))
+                    .ok());
 }
 
 TEST(Plist, HostileXmlIsRefused)
 {
-    const QByteArray deep = "<plist>" + QByteArray("<array>").repeated(5000) + QByteArray("</array>").repeated(5000)
-        + "</plist>";
+    const QByteArray deep = "<plist>" + QByteArray("<array>").repeated(5000)
+        + QByteArray("</array>").repeated(5000) + "</plist>";
     PlistReadResult r = Plist::read(deep);
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(r.error.contains(QStringLiteral("nested")));
@@ -289,7 +305,8 @@ TEST(Plist, FilesAreWrittenWholeAndReadBack)
     EXPECT_EQ(r.value[QStringLiteral("version")].toString(), QStringLiteral("4"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
 
-    EXPECT_FALSE(Plist::writeFile(dir.filePath(QStringLiteral("missing/x.plist")), PlistValue(d), PlistFormat::Xml, &error));
+    EXPECT_FALSE(Plist::writeFile(
+        dir.filePath(QStringLiteral("missing/x.plist")), PlistValue(d), PlistFormat::Xml, &error));
     EXPECT_FALSE(error.isEmpty());
     const PlistReadResult missing = Plist::readFile(dir.filePath(QStringLiteral("none.plist")));
     EXPECT_FALSE(missing.ok());

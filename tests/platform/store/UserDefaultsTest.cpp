@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,8 +38,10 @@ PlistDict factory()
     d.insert(QStringLiteral("DefaultTextBoxFontName"), PlistValue(QStringLiteral("Helvetica")));
     d.insert(QStringLiteral("GridOffset"), PlistValue(QStringLiteral("{0, 0}")));
     d.insert(QStringLiteral("GridSize"), PlistValue(QStringLiteral("{28.346, 28.346}")));
-    d.insert(QStringLiteral("GridStepColor"), ColorCodec::toPlist(QColor::fromRgbF(0.667f, 0.667f, 0.667f, 0.5f)));
-    d.insert(QStringLiteral("VRL_OCRActiveLanguages"), PlistValue(PlistArray { PlistValue(QStringLiteral("eng")) }));
+    d.insert(
+        QStringLiteral("GridStepColor"), ColorCodec::toPlist(QColor::fromRgbF(0.667f, 0.667f, 0.667f, 0.5f)));
+    d.insert(QStringLiteral("VRL_OCRActiveLanguages"),
+        PlistValue(PlistArray { PlistValue(QStringLiteral("eng")) }));
     d.insert(QStringLiteral("VRL_ScanAutoDeskew;"), PlistValue(true));
     return d;
 }
@@ -100,7 +102,8 @@ TEST_F(UserDefaultsTest, KeysAndTypesSurviveAReload)
         d.setData(QStringLiteral("blob"), QByteArray("\0\1", 2));
         d.setColor(QStringLiteral("ColorBarColor12"), color);
         d.setSize(QStringLiteral("GridSize"), QSizeF(72, 72));
-        d.setObject(QStringLiteral("VRL_OCRDisplayBoxesToRecognize"), PlistValue(PlistArray { PlistValue(qint64(0)) }));
+        d.setObject(QStringLiteral("VRL_OCRDisplayBoxesToRecognize"),
+            PlistValue(PlistArray { PlistValue(qint64(0)) }));
         // written by the destructor
     }
     UserDefaults d(file());
@@ -118,7 +121,8 @@ TEST_F(UserDefaultsTest, KeysAndTypesSurviveAReload)
     EXPECT_EQ(d.sizeFor(QStringLiteral("GridSize")), QSizeF(72, 72));
     EXPECT_EQ(d.object(QStringLiteral("VRL_OCRDisplayBoxesToRecognize")).at(0), PlistValue(qint64(0)));
     EXPECT_EQ(d.storedKeys().first(), QStringLiteral("VRL_ScanAutoDeskew;"));
-    EXPECT_EQ(QDir(QFileInfo(file()).absolutePath()).entryList(QDir::Files), QStringList { "preferences.plist" });
+    EXPECT_EQ(
+        QDir(QFileInfo(file()).absolutePath()).entryList(QDir::Files), QStringList { "preferences.plist" });
 }
 
 TEST_F(UserDefaultsTest, StringsAndNumbersConvertAsThePlatformDoes)
@@ -131,9 +135,18 @@ TEST_F(UserDefaultsTest, StringsAndNumbersConvertAsThePlatformDoes)
         double d;
     };
     const Case cases[] = {
-        { "YES", true, 0, 0 },   { "yes", true, 0, 0 },     { "NO", false, 0, 0 },     { "true", true, 0, 0 },
-        { "1", true, 1, 1 },     { "0", false, 0, 0 },      { " 12abc", true, 12, 12 }, { "-3.5", true, -3, -3.5 },
-        { "007", true, 7, 7 },   { "", false, 0, 0 },       { "x1", false, 0, 0 },     { "2e3", true, 2, 2000 },
+        { "YES", true, 0, 0 },
+        { "yes", true, 0, 0 },
+        { "NO", false, 0, 0 },
+        { "true", true, 0, 0 },
+        { "1", true, 1, 1 },
+        { "0", false, 0, 0 },
+        { " 12abc", true, 12, 12 },
+        { "-3.5", true, -3, -3.5 },
+        { "007", true, 7, 7 },
+        { "", false, 0, 0 },
+        { "x1", false, 0, 0 },
+        { "2e3", true, 2, 2000 },
     };
     UserDefaults d(file());
     for (const Case& c : cases) {
@@ -180,7 +193,7 @@ TEST_F(UserDefaultsTest, ChangesAreAnnouncedAndWrittenSoon)
     QStringList posted;
     auto& nc = NotificationCenter::defaultCenter();
     nc.addObserver(this, UserDefaultsDidChangeNotification, &d,
-                   [&](const Notification& n) { posted << n.userInfo.value(QStringLiteral("key")).toString(); });
+        [&](const Notification& n) { posted << n.userInfo.value(QStringLiteral("key")).toString(); });
     d.setInteger(QStringLiteral("PreferredUnits"), 2);
     d.setInteger(QStringLiteral("PreferredUnits"), 2); // unchanged: no notice
     d.remove(QStringLiteral("PreferredUnits"));

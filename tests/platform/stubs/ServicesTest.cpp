@@ -11,7 +11,7 @@ TEST(Stubs, UpdaterKeepsItsSettingWhereTheProgramSaysAndSendsNothing)
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
     updater.setAutomaticallyChecksForUpdates(true);
     EXPECT_TRUE(updater.automaticallyChecksForUpdates());
-    updater.setAutomaticChecksSetting({[&] { return stored; }, [&](bool v) { stored = v; }});
+    updater.setAutomaticChecksSetting({ [&] { return stored; }, [&](bool v) { stored = v; } });
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
     updater.setAutomaticallyChecksForUpdates(true);
     EXPECT_TRUE(stored);
@@ -23,7 +23,7 @@ TEST(Stubs, UpdaterKeepsItsSettingWhereTheProgramSaysAndSendsNothing)
 TEST(Stubs, OneTimeEventsAreRecordedOncePerInstallation)
 {
     bool fired = false;
-    const BoolSetting setting{[&] { return fired; }, [&](bool v) { fired = v; }};
+    const BoolSetting setting { [&] { return fired; }, [&](bool v) { fired = v; } };
     AnalyticsClient client;
     client.configure(QStringLiteral("account"), QString());
     EXPECT_FALSE(client.isConfigured());

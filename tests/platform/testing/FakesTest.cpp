@@ -42,7 +42,8 @@ TEST(TempXdg, PointsStandardPathsAtItsFolders)
         root = xdg.root();
         EXPECT_EQ(Paths::applicationSupport(), xdg.dataHome());
         EXPECT_TRUE(Paths::preferencesFile().startsWith(xdg.configHome() + "/"));
-        EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::CacheLocation).startsWith(xdg.cacheHome()));
+        EXPECT_TRUE(
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation).startsWith(xdg.cacheHome()));
     }
     EXPECT_EQ(QStandardPaths::isTestModeEnabled(), testMode);
     EXPECT_EQ(qgetenv("XDG_DATA_HOME"), before);
@@ -66,7 +67,7 @@ TEST(EventPump, EndEventClosesUndoGroups)
 
 TEST(EventPump, UntilWaitsForWorkersAndTimesOut)
 {
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     Dispatch::global([&] { done = true; });
     EXPECT_TRUE(EventPump::until([&] { return done.load(); }));
     EXPECT_FALSE(EventPump::until([] { return false; }, 30));

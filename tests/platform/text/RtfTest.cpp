@@ -23,7 +23,7 @@ std::vector<TextRun> runsOf(const QTextBlock& block)
 {
     std::vector<TextRun> runs;
     for (auto it = block.begin(); !it.atEnd(); ++it)
-        runs.push_back({it.fragment().text(), it.fragment().charFormat()});
+        runs.push_back({ it.fragment().text(), it.fragment().charFormat() });
     return runs;
 }
 
@@ -128,19 +128,19 @@ TEST(RtfReader, DecodesUnicodeEscapesAndCodePageBytes)
         QString expected;
     };
     const Case cases[] = {
-        {"cp1252 bytes", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80\\'96}", QStringLiteral(u"café €–")},
-        {"mac roman", "{\\rtf1\\mac caf\\'8e}", QStringLiteral(u"café")},
-        {"unicode with fallback", "{\\rtf1\\ansi\\uc1 \\u8364?\\u-4064?x}", QStringLiteral(u"€\uF020x")},
-        {"two-byte fallback skipped", "{\\rtf1\\ansi\\uc2 \\u945\\'e1\\'e2b}", QStringLiteral(u"αb")},
-        {"fallback as hex", "{\\rtf1\\ansi\\u233\\'e9!}", QStringLiteral(u"é!")},
-        {"uc0", "{\\rtf1\\ansi\\uc0 \\u233 x}", QStringLiteral(u"éx")},
-        {"surrogate pair", "{\\rtf1\\ansi\\uc1\\u-10179?\\u-8704?}", QString::fromUtf8("\xF0\x9F\x98\x80")},
-        {"escaped symbols", "{\\rtf1 a\\{b\\}c\\\\d}", QStringLiteral(u"a{b}c\\d")},
-        {"special words", "{\\rtf1 a\\tab b\\emdash c\\~d\\line e\\endash\\bullet}",
-         QStringLiteral(u"a\tb—c\u00A0d\u2028e–•")},
-        {"font charset", "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 B;}}\\f1 \\'c4\\f0 \\'c4}",
-         QStringLiteral(u"ДÄ")},
-        {"utf-8 code page", "{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'a9t\\'c3\\'a9}", QStringLiteral(u"été")},
+        { "cp1252 bytes", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80\\'96}", QStringLiteral(u"café €–") },
+        { "mac roman", "{\\rtf1\\mac caf\\'8e}", QStringLiteral(u"café") },
+        { "unicode with fallback", "{\\rtf1\\ansi\\uc1 \\u8364?\\u-4064?x}", QStringLiteral(u"€\uF020x") },
+        { "two-byte fallback skipped", "{\\rtf1\\ansi\\uc2 \\u945\\'e1\\'e2b}", QStringLiteral(u"αb") },
+        { "fallback as hex", "{\\rtf1\\ansi\\u233\\'e9!}", QStringLiteral(u"é!") },
+        { "uc0", "{\\rtf1\\ansi\\uc0 \\u233 x}", QStringLiteral(u"éx") },
+        { "surrogate pair", "{\\rtf1\\ansi\\uc1\\u-10179?\\u-8704?}", QString::fromUtf8("\xF0\x9F\x98\x80") },
+        { "escaped symbols", "{\\rtf1 a\\{b\\}c\\\\d}", QStringLiteral(u"a{b}c\\d") },
+        { "special words", "{\\rtf1 a\\tab b\\emdash c\\~d\\line e\\endash\\bullet}",
+            QStringLiteral(u"a\tb—c\u00A0d\u2028e–•") },
+        { "font charset", "{\\rtf1\\ansi{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 B;}}\\f1 \\'c4\\f0 \\'c4}",
+            QStringLiteral(u"ДÄ") },
+        { "utf-8 code page", "{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'a9t\\'c3\\'a9}", QStringLiteral(u"été") },
     };
     for (const Case& c : cases) {
         QTextDocument doc;
@@ -226,7 +226,7 @@ TEST(RtfWriter, RoundTripKeepsTextAndFormatting)
     centred.setLeftMargin(18);
     cursor.setBlockFormat(centred);
     QTextCharFormat title;
-    title.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    title.setFontFamilies({ QStringLiteral("DejaVu Sans") });
     title.setFontPointSize(20);
     title.setFontWeight(QFont::Bold);
     cursor.insertText(QStringLiteral("Title {with} braces \\ and €"), title);
@@ -234,7 +234,7 @@ TEST(RtfWriter, RoundTripKeepsTextAndFormatting)
     QTextBlockFormat left;
     left.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     QTextCharFormat body;
-    body.setFontFamilies({QStringLiteral("DejaVu Serif")});
+    body.setFontFamilies({ QStringLiteral("DejaVu Serif") });
     body.setFontPointSize(11);
     cursor.insertBlock(left, body);
     cursor.insertText(QStringLiteral("plain "), body);

@@ -76,7 +76,8 @@ TEST(Application, FilesFromArguments)
     const QList<Case> cases {
         { { "prog" }, {} },
         { { "prog", "/a/b.pdf", "rel.pdf" }, { "/a/b.pdf", cwd + "/rel.pdf" } },
-        { { "prog", "--lang", "-x", "file:///tmp/x%20y.pdf", "https://example.org/z.pdf" }, { "/tmp/x y.pdf" } },
+        { { "prog", "--lang", "-x", "file:///tmp/x%20y.pdf", "https://example.org/z.pdf" },
+            { "/tmp/x y.pdf" } },
         { { "prog", "--", "-dash.pdf" }, { cwd + "/-dash.pdf" } },
     };
     for (const Case& c : cases)
@@ -124,7 +125,9 @@ TEST_F(AppFixture, ALaterStartHandsItsFilesToTheRunningInstance)
     ASSERT_TRUE(app.launch({ "prog" }));
     delegate.log.clear();
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -180,7 +183,9 @@ TEST(SingleInstance, TheSocketFolderMustBePrivate)
     ::chmod(QFile::encodeName(open).constData(), 0755);
     QString why;
     EXPECT_TRUE(SingleInstance::ensurePrivateFolder(open, &why)) << why.toStdString();
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(open).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 

@@ -1,7 +1,7 @@
+#include "platform/ui/Binding.h"
 #include "platform/kv/KVObject.h"
 #include "platform/kv/ValueTransformer.h"
 #include "platform/ui/ArrayController.h"
-#include "platform/ui/Binding.h"
 #include "platform/ui/FormattedLineEdit.h"
 
 #include "UiTestPrinters.h"
@@ -27,7 +27,11 @@ constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
 class Item : public KVObject
 {
 public:
-    explicit Item(QString name = {}, int rotation = 0) : m_name(std::move(name)), m_rotation(rotation) {}
+    explicit Item(QString name = {}, int rotation = 0)
+        : m_name(std::move(name))
+        , m_rotation(rotation)
+    {
+    }
 
     const PropertyTable& kvTable() const override
     {
@@ -74,12 +78,12 @@ class Owner : public KVObject
 public:
     const PropertyTable& kvTable() const override
     {
-        static const PropertyTable table =
-            PropertyTable::Builder<Owner>()
-                .toMany("items", &Owner::countOfItems, &Owner::objectInItemsAtIndex, &Owner::insertItem,
-                        &Owner::removeItem)
-                .property("current", &Owner::current, &Owner::setCurrent)
-                .build();
+        static const PropertyTable table
+            = PropertyTable::Builder<Owner>()
+                  .toMany("items", &Owner::countOfItems, &Owner::objectInItemsAtIndex, &Owner::insertItem,
+                      &Owner::removeItem)
+                  .property("current", &Owner::current, &Owner::setCurrent)
+                  .build();
         return table;
     }
     int countOfItems() const { return int(m_items.size()); }
@@ -133,7 +137,7 @@ void registerTransformer()
         });
 }
 
-}  // namespace
+} // namespace
 
 TEST(Binding, TextFieldFollowsTheModelAndWritesBackWhenEditingEnds)
 {
@@ -147,7 +151,7 @@ TEST(Binding, TextFieldFollowsTheModelAndWritesBackWhenEditingEnds)
     EXPECT_EQ(edit.text(), "second");
 
     edit.setText("typed");
-    EXPECT_EQ(item.name(), "second");  // not until editing ends
+    EXPECT_EQ(item.name(), "second"); // not until editing ends
     emit edit.editingFinished();
     EXPECT_EQ(item.name(), "typed");
 
@@ -173,7 +177,7 @@ TEST(Binding, EmptyTextIsNilAndRefusedValuesAreReplaced)
 
     edit.setText("");
     emit edit.editingFinished();
-    EXPECT_EQ(item.rotation(), 0);  // the model's nil substitute
+    EXPECT_EQ(item.rotation(), 0); // the model's nil substitute
     EXPECT_EQ(edit.text(), "0");
 
     edit.setText("90");
@@ -196,7 +200,7 @@ TEST(Binding, NamedTransformerWorksBothWays)
     BindingOptions o;
     o.valueTransformerName = "TestNotFoundTransformer";
     Binding::bind(&spin, {}, &item, "layout", o);
-    EXPECT_EQ(spin.value(), -1);  // not found
+    EXPECT_EQ(spin.value(), -1); // not found
     item.setLayout(5);
     EXPECT_EQ(spin.value(), 4);
     spin.setValue(7);
@@ -225,7 +229,7 @@ TEST(Binding, PlaceholderKeyPathsAndModelLifetime)
     QLineEdit edit;
     Binding::bind(&edit, "text", owner.get(), "current.name");
     EXPECT_EQ(edit.text(), "a");
-    owner->setCurrent(&bItem);  // the middle object changes
+    owner->setCurrent(&bItem); // the middle object changes
     EXPECT_EQ(edit.text(), "b");
     bItem.setName("b2");
     EXPECT_EQ(edit.text(), "b2");
@@ -240,7 +244,7 @@ TEST(Binding, PlaceholderKeyPathsAndModelLifetime)
     EXPECT_EQ(noteEdit.text(), "remark");
 
     Binding* b = Binding::bindingFor(&edit);
-    owner.reset();  // the model goes away: the binding stays quiet
+    owner.reset(); // the model goes away: the binding stays quiet
     edit.setText("after");
     EXPECT_FALSE(b->commit());
 }
@@ -276,19 +280,19 @@ TEST(ArrayController, ArrangesSortsAndKeepsSelectionByObject)
     owner.insertObject(KVObject::toVariant(&a), 1, "items");
     owner.insertObject(KVObject::toVariant(&b), 2, "items");
     ArrayController ctl;
-    ctl.setColumns({"name", "rotation"}, {"Name", "Rotation"});
+    ctl.setColumns({ "name", "rotation" }, { "Name", "Rotation" });
     ctl.setContent(&owner, "items");
     EXPECT_EQ(ctl.rowCount(), 3);
-    EXPECT_EQ(ctl.data(ctl.index(0, 0)).toString(), "c");  // content order without descriptors
+    EXPECT_EQ(ctl.data(ctl.index(0, 0)).toString(), "c"); // content order without descriptors
 
-    ASSERT_TRUE(ctl.setSelectedObjects({KVObject::toVariant(&b)}));
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{2});
-    ctl.sort(0, Qt::AscendingOrder);  // a header click
+    ASSERT_TRUE(ctl.setSelectedObjects({ KVObject::toVariant(&b) }));
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 2 });
+    ctl.sort(0, Qt::AscendingOrder); // a header click
     EXPECT_EQ(ctl.data(ctl.index(0, 0)).toString(), "a");
     EXPECT_EQ(ctl.data(ctl.index(2, 1)).toInt(), 3);
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{1});  // still b
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 1 }); // still b
     EXPECT_EQ(KVObject::fromVariant(ctl.selectedObjects().first()), &b);
-    ctl.setSortDescriptors({SortDescriptor("rotation", false)});
+    ctl.setSortDescriptors({ SortDescriptor("rotation", false) });
     EXPECT_EQ(ctl.data(ctl.index(0, 0)).toString(), "c");
 
     // Changes made to the model directly show up.
@@ -312,14 +316,14 @@ TEST(ArrayController, InsertRemoveAndSelectionVeto)
     owner.insertObject(KVObject::toVariant(&a), 0, "items");
     owner.insertObject(KVObject::toVariant(&b), 1, "items");
     ArrayController ctl;
-    ctl.setColumns({"name"});
+    ctl.setColumns({ "name" });
     ctl.setContent(&owner, "items");
-    ctl.setSortDescriptors({SortDescriptor("name", false)});  // b, a
+    ctl.setSortDescriptors({ SortDescriptor("name", false) }); // b, a
 
     ctl.insertObjectAtArrangedIndex(KVObject::toVariant(&x), 1);
     // Inserted where asked, not sorted in; selected; in the model's content.
     EXPECT_EQ(ctl.data(ctl.index(1, 0)).toString(), "x");
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{1});
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 1 });
     EXPECT_EQ(owner.countOfItems(), 3);
 
     QList<QList<int>> asked;
@@ -328,17 +332,17 @@ TEST(ArrayController, InsertRemoveAndSelectionVeto)
         asked << rows;
         return allow;
     });
-    EXPECT_FALSE(ctl.setSelectionIndexes({0, 2}));
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{1});
+    EXPECT_FALSE(ctl.setSelectionIndexes({ 0, 2 }));
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 1 });
     // A view's selection is vetoed the same way.
     QTableView view;
     view.setModel(&ctl);
     view.setSelectionModel(ctl.selectionModel());
     view.selectRow(0);
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{1});
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 1 });
     allow = true;
     view.selectRow(2);
-    EXPECT_EQ(ctl.selectionIndexes(), QList<int>{2});
+    EXPECT_EQ(ctl.selectionIndexes(), QList<int> { 2 });
     EXPECT_EQ(asked.size(), 3);
 
     ctl.removeSelectedObjects();
@@ -348,13 +352,13 @@ TEST(ArrayController, InsertRemoveAndSelectionVeto)
 
     ArrayController own;
     own.setAvoidsEmptySelection(true);
-    own.setContent(QVariantList{3, 1, 2});
-    own.setSortDescriptors({SortDescriptor(QString(), true)});
-    EXPECT_EQ(own.arrangedObjects(), (QVariantList{1, 2, 3}));
-    EXPECT_EQ(own.selectionIndexes(), QList<int>{2});  // the first object, 3, stays selected
+    own.setContent(QVariantList { 3, 1, 2 });
+    own.setSortDescriptors({ SortDescriptor(QString(), true) });
+    EXPECT_EQ(own.arrangedObjects(), (QVariantList { 1, 2, 3 }));
+    EXPECT_EQ(own.selectionIndexes(), QList<int> { 2 }); // the first object, 3, stays selected
     own.addObject(0);
-    EXPECT_EQ(own.arrangedObjects(), (QVariantList{0, 1, 2, 3}));
-    EXPECT_EQ(own.selectionIndexes(), QList<int>{0});
+    EXPECT_EQ(own.arrangedObjects(), (QVariantList { 0, 1, 2, 3 }));
+    EXPECT_EQ(own.selectionIndexes(), QList<int> { 0 });
 }
 
 #include "BindingTest.moc"

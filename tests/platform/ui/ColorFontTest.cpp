@@ -31,8 +31,8 @@ struct MainWindow
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         ResponderChain::registerHandler(&window, "changeColor", [this](QObject* s) { colorSenders << s; });
         ResponderChain::registerHandler(&window, "changeFont", [this](QObject* s) { fontSenders << s; });
-        ResponderChain::registerHandler(&window, "changeAttributes",
-                                        [this](QObject* s) { attributeSenders << s; });
+        ResponderChain::registerHandler(
+            &window, "changeAttributes", [this](QObject* s) { attributeSenders << s; });
     }
 };
 
@@ -45,7 +45,7 @@ QString anotherFamily(const QString& family)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(ColorPanel, PickGoesThroughTheResponderChainOrTargetAndIsPosted)
 {
@@ -54,14 +54,14 @@ TEST(ColorPanel, PickGoesThroughTheResponderChainOrTargetAndIsPosted)
     EXPECT_EQ(MainWindowTracker::mainWindow(), &main.window);
     panel->setShowsAlpha(false);
     int posted = 0;
-    NotificationCenter::defaultCenter().addObserver(&main.window, QString(names::ColorPanelColorDidChange), panel,
-                                                    [&](const Notification&) { ++posted; });
+    NotificationCenter::defaultCenter().addObserver(&main.window, QString(names::ColorPanelColorDidChange),
+        panel, [&](const Notification&) { ++posted; });
 
-    panel->orderFront();  // the panel may take the keyboard: commands still go to the main window
+    panel->orderFront(); // the panel may take the keyboard: commands still go to the main window
     panel->userPickedColor(QColor(10, 20, 30, 100));
     ASSERT_EQ(main.colorSenders.size(), 1);
     EXPECT_EQ(main.colorSenders.first(), panel);
-    EXPECT_EQ(panel->color(), QColor(10, 20, 30, 255));  // no opacity unless shown
+    EXPECT_EQ(panel->color(), QColor(10, 20, 30, 255)); // no opacity unless shown
     EXPECT_EQ(posted, 1);
 
     panel->setShowsAlpha(true);
@@ -70,7 +70,7 @@ TEST(ColorPanel, PickGoesThroughTheResponderChainOrTargetAndIsPosted)
     QList<QObject*> targetSenders;
     ResponderChain::registerHandler(&target, "changeColor", [&](QObject* s) { targetSenders << s; });
     panel->setTarget(&target);
-    panel->chooser()->setCurrentColor(QColor(1, 2, 3, 50));  // as the user does in the chooser
+    panel->chooser()->setCurrentColor(QColor(1, 2, 3, 50)); // as the user does in the chooser
     QCoreApplication::processEvents();
     EXPECT_EQ(targetSenders.size(), 1);
     EXPECT_EQ(main.colorSenders.size(), 1);
@@ -106,11 +106,11 @@ TEST(ColorWell, OneActiveWellTakesThePanelsPicks)
     EXPECT_TRUE(end.isActive());
     EXPECT_EQ(panel->color(), QColor(Qt::green));
     panel->userPickedColor(Qt::yellow);
-    EXPECT_EQ(endColors, QList<QColor>{QColor(Qt::yellow)});
+    EXPECT_EQ(endColors, QList<QColor> { QColor(Qt::yellow) });
     EXPECT_TRUE(startColors.isEmpty());
-    EXPECT_TRUE(main.colorSenders.isEmpty());  // the well took it
+    EXPECT_TRUE(main.colorSenders.isEmpty()); // the well took it
 
-    panel->close();  // closing the panel ends the well's turn
+    panel->close(); // closing the panel ends the well's turn
     EXPECT_FALSE(end.isActive());
     panel->userPickedColor(Qt::cyan);
     EXPECT_EQ(endColors.size(), 1);
@@ -177,20 +177,20 @@ TEST(FontManager, TakeOverIsGivenBackOnEveryEnding)
     ResponderChain::registerHandler(&original, "changeFont", [&](QObject*) { calls << "original"; });
     ResponderChain::registerHandler(&editor, "fontChangedInEditor", [&](QObject*) { calls << "editor"; });
 
-    {  // the editor ends with OK
+    { // the editor ends with OK
         FontManager::TargetOverride takeOver(&editor, "fontChangedInEditor");
         EXPECT_EQ(fm->target(), &editor);
         fm->modifyFontToSize(14);
     }
     EXPECT_EQ(fm->target(), &original);
     EXPECT_EQ(fm->action(), "changeFont");
-    {  // the editor is cancelled: given back early, the guard's end does nothing more
+    { // the editor is cancelled: given back early, the guard's end does nothing more
         FontManager::TargetOverride takeOver(&editor, "fontChangedInEditor");
         takeOver.restore();
         fm->setTarget(&original);
     }
     fm->modifyFontToSize(15);
-    EXPECT_EQ(calls, (QList<QString>{"editor", "original"}));
+    EXPECT_EQ(calls, (QList<QString> { "editor", "original" }));
     fm->setTarget(nullptr);
 }
 
@@ -203,7 +203,7 @@ TEST(FontPanel, VisibilityIsObservedAndTextColourSendsAttributes)
     auto c = QObject::connect(panel, &FontPanel::visibleChanged, [&](bool v) { seen << v; });
     fm->orderFrontFontPanel();
     panel->hide();
-    EXPECT_EQ(seen, (QList<bool>{true, false}));
+    EXPECT_EQ(seen, (QList<bool> { true, false }));
     QObject::disconnect(c);
 
     panel->textColorWell()->activate();

@@ -56,7 +56,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SearchField, ReturnRecordsRecentSearchesMostRecentFirst)
 {
@@ -65,12 +65,12 @@ TEST(SearchField, ReturnRecordsRecentSearchesMostRecentFirst)
     field.setSendsWholeSearchString(true);
     QStringList sent;
     QObject::connect(&field, &SearchField::searchRequested, [&](const QString& t) { sent << t; });
-    for (const char* s : {"alpha", "beta", "alpha", "gamma", "delta"}) {
+    for (const char* s : { "alpha", "beta", "alpha", "gamma", "delta" }) {
         field.setText(s);
         QTest::keyClick(&field, Qt::Key_Return);
     }
-    EXPECT_EQ(sent, (QStringList{"alpha", "beta", "alpha", "gamma", "delta"}));
-    EXPECT_EQ(field.recentSearches(), (QStringList{"delta", "gamma", "alpha"}));
+    EXPECT_EQ(sent, (QStringList { "alpha", "beta", "alpha", "gamma", "delta" }));
+    EXPECT_EQ(field.recentSearches(), (QStringList { "delta", "gamma", "alpha" }));
     QTest::keyClick(&field, Qt::Key_Escape);
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_EQ(sent.last(), "");
@@ -79,7 +79,7 @@ TEST(SearchField, ReturnRecordsRecentSearchesMostRecentFirst)
     field.setSendsWholeSearchString(false);
     field.setSendsSearchStringImmediately(true);
     QTest::keyClicks(&field, "ab");
-    EXPECT_EQ(sent.mid(sent.size() - 2), (QStringList{"a", "ab"}));
+    EXPECT_EQ(sent.mid(sent.size() - 2), (QStringList { "a", "ab" }));
     EXPECT_EQ(field.recentSearches().size(), 3);
 }
 
@@ -100,19 +100,20 @@ TEST(SearchField, MenuTemplateExpandsRecentsAndHidesWhatDoesNotApply)
 
     SearchField field;
     field.setSearchMenuTemplate(&tmpl);
-    EXPECT_EQ(menuTexts(field.searchMenu()), (QStringList{"Find on pages", "---", "No recent searches"}));
-    EXPECT_EQ(field.searchMenu()->actions().first(), pages);  // the template's own item
+    EXPECT_EQ(menuTexts(field.searchMenu()), (QStringList { "Find on pages", "---", "No recent searches" }));
+    EXPECT_EQ(field.searchMenu()->actions().first(), pages); // the template's own item
 
-    field.setRecentSearches({"one", "two"});
+    field.setRecentSearches({ "one", "two" });
     QMenu* m = field.searchMenu();
-    EXPECT_EQ(menuTexts(m), (QStringList{"Find on pages", "---", "Recent Searches", "one", "two", "---", "Clear"}));
+    EXPECT_EQ(menuTexts(m),
+        (QStringList { "Find on pages", "---", "Recent Searches", "one", "two", "---", "Clear" }));
     QString searched;
     QObject::connect(&field, &SearchField::searchRequested, [&](const QString& t) { searched = t; });
-    m->actions().at(4)->trigger();  // "two"
+    m->actions().at(4)->trigger(); // "two"
     EXPECT_EQ(field.text(), "two");
     EXPECT_EQ(searched, "two");
-    EXPECT_EQ(field.recentSearches(), (QStringList{"two", "one"}));
-    field.searchMenu()->actions().last()->trigger();  // Clear
+    EXPECT_EQ(field.recentSearches(), (QStringList { "two", "one" }));
+    field.searchMenu()->actions().last()->trigger(); // Clear
     EXPECT_TRUE(field.recentSearches().isEmpty());
 }
 
@@ -124,27 +125,27 @@ TEST(Stepper, StepsWrapAndKeepSpecialCoordinateValues)
     s.setValue(0);
     QList<double> stepped;
     QObject::connect(&s, &Stepper::stepped, [&](double v) { stepped << v; });
-    s.stepDown();  // to -1: no clamping to 0
+    s.stepDown(); // to -1: no clamping to 0
     EXPECT_EQ(s.value(), -1);
-    s.stepDown();  // wraps to the top
+    s.stepDown(); // wraps to the top
     EXPECT_EQ(s.value(), 99999);
     s.downButton()->click();
     EXPECT_EQ(s.value(), 99998);
-    EXPECT_EQ(stepped, (QList<double>{-1, 99999, 99998}));
+    EXPECT_EQ(stepped, (QList<double> { -1, 99999, 99998 }));
 
     s.setValueWraps(false);
     s.setValue(99999);
     s.stepUp();
     EXPECT_EQ(s.value(), 99999);
-    s.setValue(1e9);  // programmatic values are clamped
+    s.setValue(1e9); // programmatic values are clamped
     EXPECT_EQ(s.value(), 99999);
 
     struct Case
     {
         double value, coordinate;
     };
-    for (const Case& c : {Case{99999, 0}, Case{99998, Stepper::UnspecifiedValue},
-                          Case{-1, Stepper::UnspecifiedValue}, Case{42, 42}, Case{0, 0}})
+    for (const Case& c : { Case { 99999, 0 }, Case { 99998, Stepper::UnspecifiedValue },
+             Case { -1, Stepper::UnspecifiedValue }, Case { 42, 42 }, Case { 0, 0 } })
         EXPECT_EQ(Stepper::coordinateForValue(c.value), c.coordinate) << c.value;
 }
 
@@ -159,20 +160,20 @@ TEST(FormattedLineEdit, ParsesOnCommitRefusesBadTextAndChecksTyping)
     QList<QVariant> committed;
     QStringList errors;
     QObject::connect(&edit, &FormattedLineEdit::valueCommitted, [&](const QVariant& v) { committed << v; });
-    QObject::connect(&edit, &FormattedLineEdit::invalidInput,
-                     [&](const QString&, const QString& e) { errors << e; });
+    QObject::connect(
+        &edit, &FormattedLineEdit::invalidInput, [&](const QString&, const QString& e) { errors << e; });
 
     edit.selectAll();
-    QTest::keyClicks(&edit, "2x.25");  // the letter is refused while typing
+    QTest::keyClicks(&edit, "2x.25"); // the letter is refused while typing
     EXPECT_EQ(edit.text(), "2.25");
     QTest::keyClick(&edit, Qt::Key_Return);
-    EXPECT_EQ(committed, QList<QVariant>{23});
+    EXPECT_EQ(committed, QList<QVariant> { 23 });
     EXPECT_EQ(edit.text(), "2.3");
 
     edit.selectAll();
     QTest::keyClicks(&edit, "-3");
     EXPECT_FALSE(edit.commit());
-    EXPECT_EQ(errors, QStringList{"Enter a positive number."});
+    EXPECT_EQ(errors, QStringList { "Enter a positive number." });
     EXPECT_EQ(edit.value(), 23);
     EXPECT_EQ(edit.text(), "2.3");
 
@@ -218,7 +219,7 @@ TEST(PathBar, ComponentsFromLocationsAndEditing)
     QStringList titles;
     for (const auto& c : bar.components())
         titles << c.title;
-    EXPECT_EQ(titles, (QStringList{"/", "home", "user", "Docs", "file.pdf"}));
+    EXPECT_EQ(titles, (QStringList { "/", "home", "user", "Docs", "file.pdf" }));
     EXPECT_EQ(bar.components().at(3).url, QUrl::fromLocalFile("/home/user/Docs"));
 
     bar.setUrl(QUrl("https://example.org/a/b?q=1"));
@@ -231,11 +232,11 @@ TEST(PathBar, ComponentsFromLocationsAndEditing)
     bar.addItem("Folder");
     bar.insertItem("Top", 0);
     bar.removeLastItem();
-    bar.removeItem(7);  // out of range: nothing
+    bar.removeItem(7); // out of range: nothing
     titles.clear();
     for (const auto& c : bar.components())
         titles << c.title;
-    EXPECT_EQ(titles, (QStringList{"Top", "Bookmarks"}));
+    EXPECT_EQ(titles, (QStringList { "Top", "Bookmarks" }));
 
     bar.resize(bar.sizeHint());
     bar.show();

@@ -21,9 +21,9 @@ TEST(Cursors, CustomCursorRegistersWithClampedHotSpot)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::red);
-    EXPECT_FALSE(Cursors::registerCursor(QString(), pm, {0, 0}));
-    EXPECT_FALSE(Cursors::registerCursor("pencil", QPixmap(), {0, 0}));
-    ASSERT_TRUE(Cursors::registerCursor("pencil", pm, {40, -3}));
+    EXPECT_FALSE(Cursors::registerCursor(QString(), pm, { 0, 0 }));
+    EXPECT_FALSE(Cursors::registerCursor("pencil", QPixmap(), { 0, 0 }));
+    ASSERT_TRUE(Cursors::registerCursor("pencil", pm, { 40, -3 }));
     const QCursor c = Cursors::named("pencil");
     EXPECT_EQ(c.shape(), Qt::BitmapCursor);
     EXPECT_EQ(c.hotSpot(), QPoint(15, 0));
@@ -38,7 +38,7 @@ TEST(Cursors, StackNeverPopsCursorsItDidNotPush)
     Cursors::push(Cursors::crosshair());
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
     Cursors::pop();
-    Cursors::pop();  // one more than pushed: ignored
+    Cursors::pop(); // one more than pushed: ignored
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     EXPECT_EQ(Cursors::stackDepth(), 0);

@@ -1,5 +1,5 @@
-#include "platform/ui/Alert.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/WindowController.h"
@@ -114,9 +114,9 @@ struct DocumentFixture : ::testing::Test
         ASSERT_EQ(DocumentController::sharedIfAny(), nullptr);
         controller = std::make_unique<DocumentController>();
         controller->registerDocumentType({ QStringLiteral("public.plain-text"), QStringLiteral("Text"),
-                                           { QStringLiteral("txt") }, false, true });
+            { QStringLiteral("txt") }, false, true });
         controller->registerDocumentType({ QStringLiteral("com.example.pack"), QStringLiteral("Package"),
-                                           { QStringLiteral("pdfd") }, true, false });
+            { QStringLiteral("pdfd") }, true, false });
         controller->setDocumentFactory([](const QString&) { return new TextDocument; });
     }
     void TearDown() override
@@ -181,7 +181,7 @@ TEST_F(DocumentFixture, OpenEditUndoRedoDrivesTheChangeCountAndEditedMark)
     // The same file, however spelled, is the same document.
     bool already = false;
     Document* again = controller->openDocument(QUrl::fromLocalFile(tmp.path() + "/./a.txt"), true,
-                                               [&](Document*, bool wasOpen, const Error&) { already = wasOpen; });
+        [&](Document*, bool wasOpen, const Error&) { already = wasOpen; });
     EXPECT_EQ(again, doc);
     EXPECT_TRUE(already);
     EXPECT_EQ(controller->documents().size(), 1);
@@ -198,8 +198,8 @@ TEST_F(DocumentFixture, OpeningFailuresReportAnErrorAndOpenNothing)
         if (c.create)
             write(c.file, "x");
         Error error;
-        Document* doc = controller->openDocument(QUrl::fromLocalFile(path(c.file)), true,
-                                                 [&](Document*, bool, const Error& e) { error = e; });
+        Document* doc = controller->openDocument(
+            QUrl::fromLocalFile(path(c.file)), true, [&](Document*, bool, const Error& e) { error = e; });
         EXPECT_EQ(doc, nullptr);
         EXPECT_FALSE(error.isNull()) << c.file.toStdString();
         EXPECT_TRUE(error.localizedDescription.contains(c.file));
@@ -208,10 +208,12 @@ TEST_F(DocumentFixture, OpeningFailuresReportAnErrorAndOpenNothing)
     EXPECT_TRUE(controller->recentDocumentUrls().isEmpty());
     // A folder with the package extension is a document type of its own.
     QDir().mkpath(path("Book.pdfd"));
-    EXPECT_EQ(controller->typeForUrl(QUrl::fromLocalFile(path("Book.pdfd"))), QStringLiteral("com.example.pack"));
+    EXPECT_EQ(
+        controller->typeForUrl(QUrl::fromLocalFile(path("Book.pdfd"))), QStringLiteral("com.example.pack"));
     QDir().mkpath(path("Book.PDFD"));
     EXPECT_TRUE(controller->typeForUrl(QUrl::fromLocalFile(path("Book.PDFD"))).isEmpty());
-    EXPECT_EQ(controller->typeForUrl(QUrl::fromLocalFile(path("X.TXT"))), QStringLiteral("public.plain-text"));
+    EXPECT_EQ(
+        controller->typeForUrl(QUrl::fromLocalFile(path("X.TXT"))), QStringLiteral("public.plain-text"));
 }
 
 TEST_F(DocumentFixture, SaveAsWritesOnABackgroundThreadAndCompletesOnTheMainThreadInOrder)
@@ -220,8 +222,10 @@ TEST_F(DocumentFixture, SaveAsWritesOnABackgroundThreadAndCompletesOnTheMainThre
     TextDocument* doc = open(file);
     QStringList log;
     doc->log = &log;
-    QObject::connect(doc, &Document::fileUrlChanged, [&](const QUrl& u) { log << "url:" + QFileInfo(u.toLocalFile()).fileName(); });
-    QObject::connect(doc, &Document::editedChanged, [&](bool e) { log << QStringLiteral("edited:%1").arg(e); });
+    QObject::connect(doc, &Document::fileUrlChanged,
+        [&](const QUrl& u) { log << "url:" + QFileInfo(u.toLocalFile()).fileName(); });
+    QObject::connect(
+        doc, &Document::editedChanged, [&](bool e) { log << QStringLiteral("edited:%1").arg(e); });
     doc->setText(QStringLiteral("beta"));
     pump();
     log.clear();
@@ -229,19 +233,19 @@ TEST_F(DocumentFixture, SaveAsWritesOnABackgroundThreadAndCompletesOnTheMainThre
     bool done = false;
     bool result = false;
     doc->holdWrite = true;
-    doc->saveToUrl(QUrl::fromLocalFile(path("b.txt")), QStringLiteral("public.plain-text"), Document::SaveOperation::SaveAs,
-                   [&](bool ok) {
-                       log << QStringLiteral("completion");
-                       EXPECT_EQ(QThread::currentThread(), qApp->thread());
-                       done = true;
-                       result = ok;
-                   });
+    doc->saveToUrl(QUrl::fromLocalFile(path("b.txt")), QStringLiteral("public.plain-text"),
+        Document::SaveOperation::SaveAs, [&](bool ok) {
+            log << QStringLiteral("completion");
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            done = true;
+            result = ok;
+        });
     EXPECT_TRUE(doc->isSaving());
     EXPECT_FALSE(doc->windowShouldClose());
     // The user keeps working while the file is written: a second save is refused.
     bool second = true;
     doc->saveToUrl(QUrl::fromLocalFile(path("c.txt")), QStringLiteral("public.plain-text"),
-                   Document::SaveOperation::SaveTo, [&](bool ok) { second = ok; });
+        Document::SaveOperation::SaveTo, [&](bool ok) { second = ok; });
     EXPECT_FALSE(second);
     doc->holdWrite = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
@@ -259,7 +263,7 @@ TEST_F(DocumentFixture, SaveAsWritesOnABackgroundThreadAndCompletesOnTheMainThre
     pump();
     done = false;
     doc->saveToUrl(QUrl::fromLocalFile(path("copy.txt")), QStringLiteral("public.plain-text"),
-                   Document::SaveOperation::SaveTo, [&](bool) { done = true; });
+        Document::SaveOperation::SaveTo, [&](bool) { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     EXPECT_EQ(read(path("copy.txt")), QByteArray("gamma"));
     EXPECT_EQ(doc->fileUrl(), QUrl::fromLocalFile(path("b.txt")));

@@ -1,6 +1,6 @@
+#include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/AlternateItems.h"
-#include "platform/ui/MenuBuilder.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/ResponderChain.h"
@@ -23,27 +23,33 @@ MenuSpec sampleBar()
     MenuSpec spec;
     spec.menus = {
         I::menu(QStringLiteral("Tools"),
-                { I::menu(QStringLiteral("Align"),
-                          { I::item(QStringLiteral("Left"), QStringLiteral("alignLeft")),
-                            I::item(QStringLiteral("Center"), QStringLiteral("alignCenter")).withDisambiguation(QStringLiteral("noun")) }),
-                  I::menu(QStringLiteral("Resize Pages"),
-                          { I::item(QStringLiteral("A4"), QStringLiteral("resizePages"), {}, 4),
-                            I::item(QStringLiteral("A4 (Scaling)"), QStringLiteral("resizePages"), {}, 4).asAlternate(),
-                            I::item(QStringLiteral("A5"), QStringLiteral("resizePages"), {}, 5) })
-                      .withToolTip(QStringLiteral("Hold down the alt key to scale the page contents along to the new size.")) }),
+            { I::menu(QStringLiteral("Align"),
+                  { I::item(QStringLiteral("Left"), QStringLiteral("alignLeft")),
+                      I::item(QStringLiteral("Center"), QStringLiteral("alignCenter"))
+                          .withDisambiguation(QStringLiteral("noun")) }),
+                I::menu(QStringLiteral("Resize Pages"),
+                    { I::item(QStringLiteral("A4"), QStringLiteral("resizePages"), {}, 4),
+                        I::item(QStringLiteral("A4 (Scaling)"), QStringLiteral("resizePages"), {}, 4)
+                            .asAlternate(),
+                        I::item(QStringLiteral("A5"), QStringLiteral("resizePages"), {}, 5) })
+                    .withToolTip(QStringLiteral(
+                        "Hold down the alt key to scale the page contents along to the new size.")) }),
         I::menu(QStringLiteral("Format"),
-                { I::menu(QStringLiteral("Text"),
-                          { I::item(QStringLiteral("Center"), QStringLiteral("alignTextCenter")).withDisambiguation(QStringLiteral("verb")),
-                            I::menu(QStringLiteral("Writing Direction"),
-                                    { I::item(QStringLiteral("Paragraph")),
-                                      I::item(QStringLiteral("Default"), QStringLiteral("setBaseWritingDirection"), {}, 0)
-                                          .withKey(QStringLiteral("\tDefault")) }) }) }),
+            { I::menu(QStringLiteral("Text"),
+                { I::item(QStringLiteral("Center"), QStringLiteral("alignTextCenter"))
+                        .withDisambiguation(QStringLiteral("verb")),
+                    I::menu(QStringLiteral("Writing Direction"),
+                        { I::item(QStringLiteral("Paragraph")),
+                            I::item(
+                                QStringLiteral("Default"), QStringLiteral("setBaseWritingDirection"), {}, 0)
+                                .withKey(QStringLiteral("\tDefault")) }) }) }),
         I::menu(QStringLiteral("View"),
-                { I::menu(QStringLiteral("Lists"),
-                          { I::item(QStringLiteral("Show Lists"), QStringLiteral("toggleLists")),
-                            I::item(QStringLiteral("Page List"), QStringLiteral("showPageList")).withKey(QStringLiteral("  Page List")) }),
-                  I::separatorItem(),
-                  I::item(QStringLiteral("Zoom In"), QStringLiteral("zoomIn"), QKeySequence::ZoomIn) }),
+            { I::menu(QStringLiteral("Lists"),
+                  { I::item(QStringLiteral("Show Lists"), QStringLiteral("toggleLists")),
+                      I::item(QStringLiteral("Page List"), QStringLiteral("showPageList"))
+                          .withKey(QStringLiteral("  Page List")) }),
+                I::separatorItem(),
+                I::item(QStringLiteral("Zoom In"), QStringLiteral("zoomIn"), QKeySequence::ZoomIn) }),
     };
     return spec;
 }
@@ -75,8 +81,12 @@ TEST(MenuBuilder, LocalisesWhileBuildingWithTheFallbacksOfTheMenuTable)
         { { "View" }, "Zoom In", "Zoom In", "Zoom avant" },
     };
     const QHash<QString, QString> french {
-        { "Center|noun", "Centre (nom)" }, { "Center|verb", "Centrer" }, { "Left|", "Gauche" },
-        { "  Page List|", "  Liste des pages" }, { "\tDefault|", "\tDéfaut" }, { "Zoom In|", "Zoom avant" },
+        { "Center|noun", "Centre (nom)" },
+        { "Center|verb", "Centrer" },
+        { "Left|", "Gauche" },
+        { "  Page List|", "  Liste des pages" },
+        { "\tDefault|", "\tDéfaut" },
+        { "Zoom In|", "Zoom avant" },
         { "Tools|", "Outils" },
     };
 
@@ -96,10 +106,13 @@ TEST(MenuBuilder, LocalisesWhileBuildingWithTheFallbacksOfTheMenuTable)
         QAction* tools = MenuBuilder::findItem(bar.get(), QStringLiteral("Tools"));
         ASSERT_TRUE(tools);
         EXPECT_EQ(tools->text(), translate ? QStringLiteral("Outils") : QStringLiteral("Tools"));
-        QAction* resize = MenuBuilder::findItem(MenuBuilder::findMenu(bar.get(), { "Tools" }), QStringLiteral("Resize Pages"));
+        QAction* resize = MenuBuilder::findItem(
+            MenuBuilder::findMenu(bar.get(), { "Tools" }), QStringLiteral("Resize Pages"));
         ASSERT_TRUE(resize);
-        EXPECT_EQ(resize->toolTip(), QStringLiteral("Hold down the alt key to scale the page contents along to the new size."));
-        QAction* zoom = MenuBuilder::findItem(MenuBuilder::findMenu(bar.get(), { "View" }), QStringLiteral("Zoom In"));
+        EXPECT_EQ(resize->toolTip(),
+            QStringLiteral("Hold down the alt key to scale the page contents along to the new size."));
+        QAction* zoom
+            = MenuBuilder::findItem(MenuBuilder::findMenu(bar.get(), { "View" }), QStringLiteral("Zoom In"));
         EXPECT_EQ(zoom->shortcut(), QKeySequence(QKeySequence::ZoomIn));
         EXPECT_EQ(MenuItemState::command(zoom), QStringLiteral("zoomIn"));
     }
@@ -145,7 +158,7 @@ TEST(MenuBuilder, AlternateItemsShowWhileOptionIsHeld)
     QObject target;
     int seenTag = -1;
     ResponderChain::registerHandler(&target, QStringLiteral("resizePages"),
-                                    [&](QObject* sender) { seenTag = MenuItemState::tag(qobject_cast<QAction*>(sender)); });
+        [&](QObject* sender) { seenTag = MenuItemState::tag(qobject_cast<QAction*>(sender)); });
     ResponderChain::setApplicationDelegate(&target);
     a4s->trigger();
     ResponderChain::setApplicationDelegate(nullptr);

@@ -1,5 +1,5 @@
-#include "platform/ui/OverlayWidget.h"
 #include "platform/ui/Panel.h"
+#include "platform/ui/OverlayWidget.h"
 
 #include "UiTestPrinters.h"
 
@@ -20,14 +20,15 @@ TEST(Panel, VisibilityIsAnnouncedOnShowHideAndClose)
     QList<bool> seen;
     QObject::connect(&panel, &Panel::visibleChanged, [&](bool v) { seen << v; });
     panel.orderFront();
-    panel.orderFront();  // no change, no notice
+    panel.orderFront(); // no change, no notice
     panel.close();
     panel.toggle();
     panel.toggle();
-    EXPECT_EQ(seen, (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(seen, (QList<bool> { true, false, true, false }));
     // Observable through the property system too.
-    EXPECT_EQ(panel.metaObject()->property(panel.metaObject()->indexOfProperty("visible")).notifySignal().name(),
-              "visibleChanged");
+    EXPECT_EQ(
+        panel.metaObject()->property(panel.metaObject()->indexOfProperty("visible")).notifySignal().name(),
+        "visibleChanged");
     // Closing hides; the panel survives for the next time.
     EXPECT_FALSE(panel.testAttribute(Qt::WA_DeleteOnClose));
 }
@@ -72,12 +73,12 @@ TEST(OverlayWidget, CoversContentLeavesTopMarginAndLetsClicksThroughWhenClear)
             QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, QPoint(50, 115)));
     };
     clickThrough();
-    EXPECT_EQ(clicks, 1);  // clear veil: the button is reached
+    EXPECT_EQ(clicks, 1); // clear veil: the button is reached
 
     overlay.animateOpacity(1.0);
     EXPECT_EQ(overlay.opacity(), 1.0);
     clickThrough();
-    EXPECT_EQ(clicks, 1);  // dimmed: the veil takes the click
+    EXPECT_EQ(clicks, 1); // dimmed: the veil takes the click
 
     overlay.resizeWithTopMargin(40, true);
     EXPECT_EQ(overlay.geometry(), QRect(0, 40, 800, 560));

@@ -1,6 +1,6 @@
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/DropHelper.h"
 #include "platform/ui/LazyMimeData.h"
-#include "platform/ui/Pasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ TEST(Pasteboard, CopyAndPasteThroughTheClipboardWithPreferences)
     pb.setImage(img);
     pb.setString(QStringLiteral("héllo"));
 
-    const QStringList preference { PasteboardType::RTFD, PasteboardType::RTF, QStringLiteral("ANNOTATION_PBOARD_TYPE"),
-                                   PasteboardType::PDF, PasteboardType::TIFF };
+    const QStringList preference { PasteboardType::RTFD, PasteboardType::RTF,
+        QStringLiteral("ANNOTATION_PBOARD_TYPE"), PasteboardType::PDF, PasteboardType::TIFF };
     EXPECT_EQ(pb.availableType(preference), QStringLiteral("ANNOTATION_PBOARD_TYPE"));
     EXPECT_TRUE(pb.hasOwnMarker(QStringLiteral("ANNOTATION_PBOARD_TYPE")));
     EXPECT_EQ(pb.string(), QStringLiteral("héllo"));
@@ -69,21 +69,23 @@ TEST(Pasteboard, MarkersOfAnotherProcessCountAsAbsent)
 {
     QMimeData foreign;
     foreign.setData(Pasteboard::mimeTypesFor(QStringLiteral("PDF_PAGE_PB_TYPE")).first(),
-                    QByteArrayLiteral("x-pdf-varnel-marker:1-deadbeef"));
+        QByteArrayLiteral("x-pdf-varnel-marker:1-deadbeef"));
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::blue);
     foreign.setImageData(img);
     Pasteboard drag(&foreign);
     EXPECT_FALSE(drag.hasType(QStringLiteral("PDF_PAGE_PB_TYPE")));
     // The page list then falls back to the picture.
-    EXPECT_EQ(drag.availableType({ QStringLiteral("PDF_PAGE_PB_TYPE"), PasteboardType::Image }), PasteboardType::Image);
+    EXPECT_EQ(drag.availableType({ QStringLiteral("PDF_PAGE_PB_TYPE"), PasteboardType::Image }),
+        PasteboardType::Image);
     EXPECT_EQ(drag.image().size(), QSize(4, 4));
 
     QMimeData own;
     Pasteboard ownDrag(&own);
     ownDrag.setMarker(QStringLiteral("PDF_PAGE_PB_TYPE"));
     EXPECT_TRUE(ownDrag.hasType(QStringLiteral("PDF_PAGE_PB_TYPE")));
-    EXPECT_TRUE(Pasteboard::processToken().startsWith(QByteArray::number(qint64(QCoreApplication::applicationPid()))));
+    EXPECT_TRUE(Pasteboard::processToken().startsWith(
+        QByteArray::number(qint64(QCoreApplication::applicationPid()))));
 }
 
 TEST(LazyMimeData, ProvidersRunOnlyWhenAskedAndOnce)
@@ -94,7 +96,8 @@ TEST(LazyMimeData, ProvidersRunOnlyWhenAskedAndOnce)
         ++rtfRuns;
         return QByteArrayLiteral("{\\rtf1 hi}");
     });
-    data.setProvider(QStringLiteral("application/x-pdf-varnel-sessionID"), [] { return QByteArrayLiteral("UUID-1"); });
+    data.setProvider(
+        QStringLiteral("application/x-pdf-varnel-sessionID"), [] { return QByteArrayLiteral("UUID-1"); });
     EXPECT_TRUE(data.hasFormat(QStringLiteral("text/rtf")));
     EXPECT_TRUE(data.formats().contains(QStringLiteral("application/x-pdf-varnel-sessionID")));
     EXPECT_EQ(rtfRuns, 0);
@@ -156,9 +159,10 @@ TEST(DropHelper, FoldersAreExpandedLikeTheFileManagerShowsThem)
 
     const QString drop = root.filePath("drop");
     const QString single = root.filePath("single.pdf");
-    const QStringList expanded = DropHelper::expandedFilePaths(QStringList { drop, single, root.filePath("gone.pdf") });
+    const QStringList expanded
+        = DropHelper::expandedFilePaths(QStringList { drop, single, root.filePath("gone.pdf") });
     const QStringList expected { root.filePath("gone.pdf"), single, drop + "/a.pdf", drop + "/notes.rtfd",
-                                 drop + "/sub/.d.pdf", drop + "/sub/b.png" };
+        drop + "/sub/.d.pdf", drop + "/sub/b.png" };
     EXPECT_EQ(expanded, expected);
 
     QMimeData md;

@@ -43,7 +43,7 @@ QWidget* makeContent(QLineEdit** fieldOut)
     return content;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Popover, OutsidePressClosesAndCommitsInAboutToClose)
 {
@@ -72,7 +72,7 @@ TEST(Popover, OutsidePressClosesAndCommitsInAboutToClose)
     QTest::mouseClick(host.canvas, Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_FALSE(pop.isShown());
     EXPECT_EQ(committed, "42");
-    EXPECT_EQ(events, (QStringList{"editingFinished", "aboutToClose", "closed"}));
+    EXPECT_EQ(events, (QStringList { "editingFinished", "aboutToClose", "closed" }));
     EXPECT_EQ(Popover::shownPopover(&host.window), nullptr);
 }
 
@@ -115,7 +115,7 @@ TEST(Popover, SecondPopoverOpensOnlyAfterTheFirstHasClosed)
     EXPECT_TRUE(second.isPendingShow());
     QCoreApplication::processEvents();
     EXPECT_TRUE(second.isShown());
-    EXPECT_EQ(order, (QStringList{"first closed", "second shows"}));
+    EXPECT_EQ(order, (QStringList { "first closed", "second shows" }));
     EXPECT_EQ(Popover::shownPopover(&host.window), &second);
 
     // Closing before the pending show happens cancels it.
@@ -137,11 +137,11 @@ TEST(Popover, PlacementUsesPreferredEdgeThenFallsBackAndStaysInWindow)
         Popover::Edge expected;
     };
     const QList<Case> cases = {
-        {QRect(100, 150, 20, 20), Popover::Edge::MaxX, Popover::Edge::MaxX},
-        {QRect(100, 150, 20, 20), Popover::Edge::MinX, Popover::Edge::MaxX},  // no room on the left
-        {QRect(560, 150, 20, 20), Popover::Edge::MaxX, Popover::Edge::MinX},  // no room on the right
-        {QRect(300, 10, 20, 20), Popover::Edge::MinY, Popover::Edge::MaxY},
-        {QRect(300, 200, 20, 20), Popover::Edge::MinY, Popover::Edge::MinY},
+        { QRect(100, 150, 20, 20), Popover::Edge::MaxX, Popover::Edge::MaxX },
+        { QRect(100, 150, 20, 20), Popover::Edge::MinX, Popover::Edge::MaxX }, // no room on the left
+        { QRect(560, 150, 20, 20), Popover::Edge::MaxX, Popover::Edge::MinX }, // no room on the right
+        { QRect(300, 10, 20, 20), Popover::Edge::MinY, Popover::Edge::MaxY },
+        { QRect(300, 200, 20, 20), Popover::Edge::MinY, Popover::Edge::MinY },
     };
     for (const auto& c : cases) {
         pop.show(c.anchor, host.canvas, c.preferred);

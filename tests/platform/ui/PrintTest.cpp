@@ -25,7 +25,8 @@ const QRectF kA4(0, 0, 595.28, 841.89);
 bool near(const QRectF& a, const QRectF& b)
 {
     auto eq = [](double x, double y) { return std::abs(x - y) < 0.01; };
-    return eq(a.left(), b.left()) && eq(a.top(), b.top()) && eq(a.width(), b.width()) && eq(a.height(), b.height());
+    return eq(a.left(), b.left()) && eq(a.top(), b.top()) && eq(a.width(), b.width())
+        && eq(a.height(), b.height());
 }
 
 // A portrait page saying "Alpha" and a landscape page saying "Beta".
@@ -54,7 +55,7 @@ public:
     QMap<QString, QString> options;
     int calls = 0;
     int submit(const QString& p, const QString& pdf, const QString& t, const QMap<QString, QString>& o,
-               QString*) override
+        QString*) override
     {
         ++calls;
         printer = p;
@@ -83,13 +84,16 @@ TEST(PrintLayout, ScalingModesAndAutoRotation)
     };
     const QList<Case> cases {
         { "letter fit", QRectF(0, 0, 612, 792), 0, PrintInfo::ScaleToFit, true, 595.28 / 612, false },
-        { "landscape turned to fit", QRectF(0, 0, 842, 595), 0, PrintInfo::ScaleToFit, true, 841.89 / 842, true },
+        { "landscape turned to fit", QRectF(0, 0, 842, 595), 0, PrintInfo::ScaleToFit, true, 841.89 / 842,
+            true },
         { "landscape kept", QRectF(0, 0, 842, 595), 0, PrintInfo::ScaleToFit, false, 595.28 / 842, false },
         { "small fit grows", QRectF(0, 0, 200, 300), 0, PrintInfo::ScaleToFit, true, 841.89 / 300, false },
         { "small only-down stays", QRectF(0, 0, 200, 300), 0, PrintInfo::ScaleDownLarge, true, 1.0, false },
         { "large none stays", QRectF(0, 0, 1200, 1600), 0, PrintInfo::NoScaling, true, 1.0, false },
-        { "large only-down shrinks", QRectF(0, 0, 1200, 1600), 0, PrintInfo::ScaleDownLarge, true, 595.28 / 1200, false },
-        { "rotated page shown landscape is turned back", QRectF(0, 0, 612, 792), 90, PrintInfo::ScaleToFit, true, 595.28 / 612, true },
+        { "large only-down shrinks", QRectF(0, 0, 1200, 1600), 0, PrintInfo::ScaleDownLarge, true,
+            595.28 / 1200, false },
+        { "rotated page shown landscape is turned back", QRectF(0, 0, 612, 792), 90, PrintInfo::ScaleToFit,
+            true, 595.28 / 612, true },
         { "offset box", QRectF(50, 60, 612, 792), 180, PrintInfo::NoScaling, true, 1.0, false },
     };
     for (const Case& c : cases) {
@@ -110,7 +114,8 @@ TEST(PrintLayout, ScalingModesAndAutoRotation)
     EXPECT_NEAR(topLeft.x(), l.placedRect.left(), 1e-6);
     EXPECT_NEAR(topLeft.y(), l.placedRect.top(), 1e-6);
     // A page shown turned by its own rotation keeps that turn when no more is needed.
-    const PrintLayout turned = PrintLayout::compute(QRectF(0, 0, 842, 595), 90, kA4, PrintInfo::ScaleToFit, true);
+    const PrintLayout turned
+        = PrintLayout::compute(QRectF(0, 0, 842, 595), 90, kA4, PrintInfo::ScaleToFit, true);
     EXPECT_FALSE(turned.rotated);
     EXPECT_TRUE(near(turned.transform.mapRect(QRectF(0, 0, 842, 595)), turned.placedRect));
 }

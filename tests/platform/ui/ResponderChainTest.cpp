@@ -1,8 +1,8 @@
+#include "platform/ui/ResponderChain.h"
 #include "platform/base/SystemInfo.h"
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ModifierKeys.h"
-#include "platform/ui/ResponderChain.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,9 @@ public:
         if (item.command() == QLatin1String("zoomIn"))
             return canZoom;
         if (item.command() == QLatin1String("toggleGrid")) {
-            item.setState(item.tag() == 1 ? Qt::Checked : item.tag() == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+            item.setState(item.tag() == 1 ? Qt::Checked
+                    : item.tag() == 2     ? Qt::PartiallyChecked
+                                          : Qt::Unchecked);
             item.setTitle(QStringLiteral("Grid %1").arg(item.tag()));
         }
         return true;
@@ -39,7 +41,10 @@ public:
 
 public slots:
     void zoomIn() { calls << QStringLiteral("zoomIn"); }
-    void toggleGrid(QObject* sender) { calls << QStringLiteral("toggleGrid:%1").arg(MenuItemState::tag(qobject_cast<QAction*>(sender))); }
+    void toggleGrid(QObject* sender)
+    {
+        calls << QStringLiteral("toggleGrid:%1").arg(MenuItemState::tag(qobject_cast<QAction*>(sender)));
+    }
 };
 
 class Controller : public QObject
@@ -208,8 +213,9 @@ TEST(ModifierKeys, MapsQtModifiersToTheProgramsKeys)
     EXPECT_EQ(ModifierKeys::fromQt(Qt::AltModifier), ModifierKeys::Keys(ModifierKeys::Option));
     EXPECT_EQ(ModifierKeys::fromQt(Qt::MetaModifier), ModifierKeys::Keys(ModifierKeys::Control));
     EXPECT_EQ(ModifierKeys::fromQt(Qt::ShiftModifier | Qt::ControlModifier, true),
-              ModifierKeys::Shift | ModifierKeys::Command | ModifierKeys::CapsLock);
-    EXPECT_EQ(ModifierKeys::toQt(ModifierKeys::Control | ModifierKeys::Option), Qt::MetaModifier | Qt::AltModifier);
+        ModifierKeys::Shift | ModifierKeys::Command | ModifierKeys::CapsLock);
+    EXPECT_EQ(
+        ModifierKeys::toQt(ModifierKeys::Control | ModifierKeys::Option), Qt::MetaModifier | Qt::AltModifier);
 
     {
         ModifierKeys::ScopedOverride shift(ModifierKeys::Shift | ModifierKeys::Command);

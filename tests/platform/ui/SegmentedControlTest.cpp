@@ -28,7 +28,7 @@ std::unique_ptr<SegmentedControl> makeControl(int n)
     return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SegmentedControl, TrackingModesDecideWhatStaysSelected)
 {
@@ -37,17 +37,17 @@ TEST(SegmentedControl, TrackingModesDecideWhatStaysSelected)
         SegmentedControl::Tracking tracking;
         bool mono;
         QList<int> clicks;
-        QList<bool> expected;  // selected state of segments 0..2 afterwards
+        QList<bool> expected; // selected state of segments 0..2 afterwards
     };
     using T = SegmentedControl::Tracking;
     const QList<Case> cases = {
-        {T::SelectOne, false, {0, 2}, {false, false, true}},
-        {T::SelectOne, false, {1, 1}, {false, true, false}},  // clicking again keeps it
-        {T::SelectAny, false, {0, 2}, {true, false, true}},
-        {T::SelectAny, false, {0, 0}, {false, false, false}},  // toggles
-        {T::SelectAny, true, {0, 2}, {false, false, true}},    // mono selection
-        {T::SelectAny, true, {2, 2}, {false, false, false}},   // mono still deselects
-        {T::Momentary, false, {0, 1}, {false, false, false}},
+        { T::SelectOne, false, { 0, 2 }, { false, false, true } },
+        { T::SelectOne, false, { 1, 1 }, { false, true, false } }, // clicking again keeps it
+        { T::SelectAny, false, { 0, 2 }, { true, false, true } },
+        { T::SelectAny, false, { 0, 0 }, { false, false, false } }, // toggles
+        { T::SelectAny, true, { 0, 2 }, { false, false, true } }, // mono selection
+        { T::SelectAny, true, { 2, 2 }, { false, false, false } }, // mono still deselects
+        { T::Momentary, false, { 0, 1 }, { false, false, false } },
     };
     for (const auto& c : cases) {
         auto ctl = makeControl(3);
@@ -59,7 +59,8 @@ TEST(SegmentedControl, TrackingModesDecideWhatStaysSelected)
             clickSegment(*ctl, s);
         EXPECT_EQ(clicked, c.clicks);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(ctl->isSelected(i), c.expected[i]) << "tracking " << int(c.tracking) << " segment " << i;
+            EXPECT_EQ(ctl->isSelected(i), c.expected[i])
+                << "tracking " << int(c.tracking) << " segment " << i;
     }
 }
 
@@ -117,8 +118,8 @@ TEST(SegmentedControl, DoubleClickIsReportedAndDisabledSegmentsIgnoreClicks)
     clickSegment(*ctl, 1);
     EXPECT_FALSE(ctl->isSelected(1));
     // Every style paints.
-    for (auto style : {SegmentedControl::Style::Bordered, SegmentedControl::Style::Borderless,
-                       SegmentedControl::Style::DivisionLess, SegmentedControl::Style::Toolbar}) {
+    for (auto style : { SegmentedControl::Style::Bordered, SegmentedControl::Style::Borderless,
+             SegmentedControl::Style::DivisionLess, SegmentedControl::Style::Toolbar }) {
         ctl->setStyle(style);
         EXPECT_FALSE(ctl->grab().isNull());
     }

@@ -1,11 +1,11 @@
+#include "platform/ui/Sheet.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Error.h"
-#include "platform/ui/Sheet.h"
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -24,7 +24,7 @@ struct Recorder
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Sheet, CompletionRunsOnceWithTheCodeAndDialogIsReleased)
 {
@@ -39,9 +39,9 @@ TEST(Sheet, CompletionRunsOnceWithTheCodeAndDialogIsReleased)
     EXPECT_EQ(Sheet::attachedSheet(&window), dialog.data());
 
     dialog->done(Sheet::OK);
-    dialog->done(Sheet::Cancel);  // a second end reports nothing
+    dialog->done(Sheet::Cancel); // a second end reports nothing
     Sheet::end(dialog, 7);
-    EXPECT_EQ(rec.codes, QList<int>{Sheet::OK});
+    EXPECT_EQ(rec.codes, QList<int> { Sheet::OK });
     EXPECT_FALSE(Sheet::isActive(dialog));
     EXPECT_EQ(Sheet::attachedSheet(&window), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -57,7 +57,7 @@ TEST(Sheet, ClosingOrDestroyingTheWindowEndsTheSheetOnce)
         auto* dialog = new QDialog;
         Sheet::begin(dialog, &window, closed.fn());
         window.close();
-        EXPECT_EQ(closed.codes, QList<int>{Sheet::Aborted});
+        EXPECT_EQ(closed.codes, QList<int> { Sheet::Aborted });
         EXPECT_FALSE(dialog->isVisible());
     }
     {
@@ -67,7 +67,7 @@ TEST(Sheet, ClosingOrDestroyingTheWindowEndsTheSheetOnce)
         delete window;
     }
     EXPECT_EQ(closed.codes.size(), 1);
-    EXPECT_EQ(destroyed.codes, QList<int>{Sheet::Aborted});
+    EXPECT_EQ(destroyed.codes, QList<int> { Sheet::Aborted });
 }
 
 TEST(Sheet, SecondSheetWaitsForTheFirstAndKeptDialogsCanBeginAgain)
@@ -76,9 +76,11 @@ TEST(Sheet, SecondSheetWaitsForTheFirstAndKeptDialogsCanBeginAgain)
     window.show();
     QList<QString> order;
     QDialog first, second;
-    Sheet::begin(&first, &window, [&](int c) { order << QStringLiteral("first %1").arg(c); }, Sheet::Ownership::Keep);
-    Sheet::begin(&second, &window, [&](int c) { order << QStringLiteral("second %1").arg(c); },
-                 Sheet::Ownership::Keep);
+    Sheet::begin(
+        &first, &window, [&](int c) { order << QStringLiteral("first %1").arg(c); }, Sheet::Ownership::Keep);
+    Sheet::begin(
+        &second, &window, [&](int c) { order << QStringLiteral("second %1").arg(c); },
+        Sheet::Ownership::Keep);
     EXPECT_TRUE(first.isVisible());
     EXPECT_FALSE(second.isVisible());
     EXPECT_TRUE(Sheet::isActive(&second));
@@ -87,10 +89,11 @@ TEST(Sheet, SecondSheetWaitsForTheFirstAndKeptDialogsCanBeginAgain)
     EXPECT_TRUE(second.isVisible());
     EXPECT_EQ(Sheet::attachedSheet(&window), &second);
     second.reject();
-    EXPECT_EQ(order, (QList<QString>{"first 1", "second 0"}));
+    EXPECT_EQ(order, (QList<QString> { "first 1", "second 0" }));
 
     // A kept dialog begins again with a new completion.
-    Sheet::begin(&first, &window, [&](int c) { order << QStringLiteral("again %1").arg(c); }, Sheet::Ownership::Keep);
+    Sheet::begin(
+        &first, &window, [&](int c) { order << QStringLiteral("again %1").arg(c); }, Sheet::Ownership::Keep);
     first.accept();
     EXPECT_EQ(order.last(), "again 1");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -103,7 +106,7 @@ TEST(Sheet, WithoutWindowTheSheetIsApplicationModal)
     Sheet::begin(dialog, nullptr, rec.fn());
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     Sheet::end(dialog, Sheet::OK);
-    EXPECT_EQ(rec.codes, QList<int>{Sheet::OK});
+    EXPECT_EQ(rec.codes, QList<int> { Sheet::OK });
 }
 
 TEST(Alert, ButtonsAnswerTheirPositionCodes)
@@ -113,14 +116,14 @@ TEST(Alert, ButtonsAnswerTheirPositionCodes)
     struct Case
     {
         QStringList buttons;
-        int press;  // code of the button to press, or 0 for Escape
+        int press; // code of the button to press, or 0 for Escape
         int expected;
     };
     const QList<Case> cases = {
-        {{"Save", "Cancel", "Don’t Save"}, Sheet::ThirdButton, Sheet::ThirdButton},
-        {{"Save", "Cancel", "Don’t Save"}, 0, Sheet::SecondButton},  // Escape presses "Cancel"
-        {{"Replace", "Keep"}, Sheet::FirstButton, Sheet::FirstButton},
-        {{}, 0, Sheet::FirstButton},  // the lone "OK" answers Escape too
+        { { "Save", "Cancel", "Don’t Save" }, Sheet::ThirdButton, Sheet::ThirdButton },
+        { { "Save", "Cancel", "Don’t Save" }, 0, Sheet::SecondButton }, // Escape presses "Cancel"
+        { { "Replace", "Keep" }, Sheet::FirstButton, Sheet::FirstButton },
+        { {}, 0, Sheet::FirstButton }, // the lone "OK" answers Escape too
     };
     for (const auto& c : cases) {
         auto* alert = new Alert;
@@ -138,7 +141,7 @@ TEST(Alert, ButtonsAnswerTheirPositionCodes)
             alert->pressButton(c.press);
         else
             QTest::keyClick(box, Qt::Key_Escape);
-        EXPECT_EQ(codes, QList<int>{c.expected}) << c.buttons.join(",").toStdString();
+        EXPECT_EQ(codes, QList<int> { c.expected }) << c.buttons.join(",").toStdString();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

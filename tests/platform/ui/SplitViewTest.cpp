@@ -14,7 +14,7 @@ namespace {
 
 struct ThreePanes
 {
-    SplitView view{Qt::Horizontal};
+    SplitView view { Qt::Horizontal };
     QWidget *a = new QWidget, *b = new QWidget, *c = new QWidget;
     ThreePanes()
     {
@@ -24,7 +24,7 @@ struct ThreePanes
         view.addWidget(c);
         view.resize(600, 300);
         view.show();
-        view.setSizes({100, 300, 198});
+        view.setSizes({ 100, 300, 198 });
     }
 };
 
@@ -33,14 +33,20 @@ struct RecordingDelegate : plat::SplitViewDelegate
     double minPos = 0, maxPos = 1e9;
     QList<bool> animating;
     QList<int> resized;
-    double constrainMinCoordinate(SplitView*, double proposed, int) override { return qMax(proposed, minPos); }
-    double constrainMaxCoordinate(SplitView*, double proposed, int) override { return qMin(proposed, maxPos); }
+    double constrainMinCoordinate(SplitView*, double proposed, int) override
+    {
+        return qMax(proposed, minPos);
+    }
+    double constrainMaxCoordinate(SplitView*, double proposed, int) override
+    {
+        return qMin(proposed, maxPos);
+    }
     bool tracksAnimation() const override { return true; }
     void setSplitViewIsAnimating(bool a) override { animating << a; }
     void splitViewDidResizeSubviews(SplitView*, int divider) override { resized << divider; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SplitView, DividerPositionsAreTheFarEdgesOfThePanes)
 {
@@ -62,11 +68,11 @@ TEST(SplitView, AnimationReachesItsEndAndKeepsTheNextPaneFarEdge)
     QSignalSpy done(&t.view, &SplitView::animationFinished);
     t.view.animateDivider(0, 200);
     EXPECT_TRUE(t.view.isAnimating());
-    EXPECT_EQ(t.view.delegate(), nullptr);  // constraints are off while animating
+    EXPECT_EQ(t.view.delegate(), nullptr); // constraints are off while animating
     ASSERT_TRUE(done.wait(2000));
     EXPECT_FALSE(t.view.isAnimating());
     EXPECT_EQ(t.view.delegate(), &d);
-    EXPECT_EQ(d.animating, (QList<bool>{true, false}));
+    EXPECT_EQ(d.animating, (QList<bool> { true, false }));
     EXPECT_EQ(t.a->geometry().x(), 0);
     EXPECT_EQ(t.a->width(), 200);
     EXPECT_EQ(t.b->geometry().left(), 201);
@@ -74,15 +80,15 @@ TEST(SplitView, AnimationReachesItsEndAndKeepsTheNextPaneFarEdge)
 
     // To the far end: the pane after the divider shrinks to nothing.
     t.view.setAnimationDuration(0);
-    t.view.animateDividers({1}, {600});
+    t.view.animateDividers({ 1 }, { 600 });
     EXPECT_EQ(t.view.sizes().at(2), 0);
 }
 
 TEST(SplitView, AnimationRejectsInconsistentArguments)
 {
     ThreePanes t;
-    EXPECT_THROW(t.view.animateDividers({0, 1}, {10}), std::invalid_argument);
-    EXPECT_THROW(t.view.animateDividers({0, 1, 1}, {10, 20, 30}), std::invalid_argument);
+    EXPECT_THROW(t.view.animateDividers({ 0, 1 }, { 10 }), std::invalid_argument);
+    EXPECT_THROW(t.view.animateDividers({ 0, 1, 1 }, { 10, 20, 30 }), std::invalid_argument);
     EXPECT_THROW(t.view.animateDivider(2, 10), std::invalid_argument);
     EXPECT_FALSE(t.view.isAnimating());
 }
@@ -96,10 +102,10 @@ TEST(SplitView, DragsFollowTheDelegateAndAnnounceTheDivider)
     t.view.setDelegate(&d);
     QList<qint64> posted;
     auto& nc = plat::NotificationCenter::defaultCenter();
-    nc.addObserver(&t.view, QString(plat::names::SplitViewDidResizeSubviews), &t.view,
-                   [&](const plat::Notification& n) {
-                       posted << n.userInfo.value(QString(plat::names::SplitViewDividerIndexKey), -1).toLongLong();
-                   });
+    nc.addObserver(
+        &t.view, QString(plat::names::SplitViewDidResizeSubviews), &t.view, [&](const plat::Notification& n) {
+            posted << n.userInfo.value(QString(plat::names::SplitViewDividerIndexKey), -1).toLongLong();
+        });
     t.view.dragDivider(0, 20);
     EXPECT_EQ(t.view.positionOfDivider(0), 80);
     t.view.dragDivider(0, 400);
@@ -109,12 +115,12 @@ TEST(SplitView, DragsFollowTheDelegateAndAnnounceTheDivider)
     QSplitterHandle* h = t.view.handle(1);
     QTest::mousePress(h, Qt::LeftButton, {}, QPoint(0, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(0, 10), h->mapToGlobal(QPointF(-200, 10)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(h, &move);
     QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(-200, 10));
     EXPECT_EQ(t.view.positionOfDivider(0), 80);
-    EXPECT_EQ(d.resized.mid(0, 3), (QList<int>{0, 0, 0}));
-    EXPECT_EQ(posted.mid(0, 3), (QList<qint64>{0, 0, 0}));
+    EXPECT_EQ(d.resized.mid(0, 3), (QList<int> { 0, 0, 0 }));
+    EXPECT_EQ(posted.mid(0, 3), (QList<qint64> { 0, 0, 0 }));
     nc.removeObserver(&t.view);
 }
 
@@ -145,5 +151,5 @@ TEST(SplitView, CustomDividerPainterIsUsed)
     t.view.grab();
     std::sort(painted.begin(), painted.end());
     painted.erase(std::unique(painted.begin(), painted.end()), painted.end());
-    EXPECT_EQ(painted, (QList<int>{0, 1}));
+    EXPECT_EQ(painted, (QList<int> { 0, 1 }));
 }

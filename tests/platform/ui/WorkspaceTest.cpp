@@ -1,5 +1,5 @@
-#include "platform/ui/Sheet.h"
 #include "platform/ui/Workspace.h"
+#include "platform/ui/Sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct Fixture
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Workspace, WebAndMailOpenAtOnceEverythingElseAsksFirst)
 {
@@ -54,16 +54,16 @@ TEST(Workspace, WebAndMailOpenAtOnceEverythingElseAsksFirst)
         bool opened;
     };
     const QList<Case> cases = {
-        {"https://example.org/page", false, false, true},
-        {"HTTP://example.org", false, false, true},
-        {"mailto:someone@example.org", false, false, true},
-        {"file:///etc/passwd", true, false, false},
-        {"file:///tmp/x.pdf", true, true, true},
-        {"smb://server/share", true, false, false},
-        {"javascript:alert(1)", true, false, false},
-        {"http:///nohost", true, false, false},
-        {"relative/path.pdf", false, false, false},  // refused: not a location
-        {"", false, false, false},
+        { "https://example.org/page", false, false, true },
+        { "HTTP://example.org", false, false, true },
+        { "mailto:someone@example.org", false, false, true },
+        { "file:///etc/passwd", true, false, false },
+        { "file:///tmp/x.pdf", true, true, true },
+        { "smb://server/share", true, false, false },
+        { "javascript:alert(1)", true, false, false },
+        { "http:///nohost", true, false, false },
+        { "relative/path.pdf", false, false, false }, // refused: not a location
+        { "", false, false, false },
     };
     for (const auto& c : cases) {
         f.asked.clear();
@@ -107,14 +107,14 @@ TEST(Workspace, DefaultQuestionIsASheetThatOpensOnlyOnOpen)
     Workspace::shared()->setService(service);
     QWidget window;
     window.show();
-    for (const char* press : {"Cancel", "Open"}) {
+    for (const char* press : { "Cancel", "Open" }) {
         int answered = -1;
-        Workspace::shared()->openUrl(QUrl("ftp://example.org/f.pdf"), &window,
-                                     [&](bool ok) { answered = ok ? 1 : 0; });
+        Workspace::shared()->openUrl(
+            QUrl("ftp://example.org/f.pdf"), &window, [&](bool ok) { answered = ok ? 1 : 0; });
         auto* box = qobject_cast<QMessageBox*>(plat::Sheet::attachedSheet(&window));
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->text().contains("ftp://example.org/f.pdf"));
-        EXPECT_EQ(answered, -1);  // nothing happens before the answer
+        EXPECT_EQ(answered, -1); // nothing happens before the answer
         for (QAbstractButton* b : box->buttons()) {
             if (b->text() == QLatin1String(press)) {
                 b->click();
@@ -123,7 +123,7 @@ TEST(Workspace, DefaultQuestionIsASheetThatOpensOnlyOnOpen)
         }
         EXPECT_EQ(answered, QLatin1String(press) == QLatin1String("Open") ? 1 : 0);
     }
-    EXPECT_EQ(service->urls, QList<QUrl>{QUrl("ftp://example.org/f.pdf")});
+    EXPECT_EQ(service->urls, QList<QUrl> { QUrl("ftp://example.org/f.pdf") });
     Workspace::shared()->setService(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

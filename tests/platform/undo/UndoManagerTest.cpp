@@ -1,7 +1,7 @@
+#include "platform/undo/UndoManager.h"
 #include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/undo/ChangeCounter.h"
-#include "platform/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,9 @@ struct Box
     {
         um->registerSetter(this, &Box::setValue, value);
         if (log)
-            *log << QStringLiteral("%1:%2%3").arg(value).arg(v).arg(um->isUndoing() ? "u" : um->isRedoing() ? "r" : "");
+            *log << QStringLiteral("%1:%2%3").arg(value).arg(v).arg(um->isUndoing() ? "u"
+                    : um->isRedoing()                                               ? "r"
+                                                                                    : "");
         value = v;
         if (!um->isUndoing() && !um->isRedoing())
             um->setActionName(name);
@@ -41,7 +43,7 @@ struct Box
 TEST(UndoManager, SetterRegistersItsInverseBothWays)
 {
     UndoManager um;
-    Box box{&um};
+    Box box { &um };
     QStringList log;
     box.log = &log;
     box.setValue(1);
@@ -61,7 +63,7 @@ TEST(UndoManager, SetterRegistersItsInverseBothWays)
     EXPECT_FALSE(um.canRedo());
     um.undo();
     EXPECT_EQ(box.value, 1);
-    EXPECT_EQ(log, (QStringList{"0:1", "1:2", "2:1u", "1:0u", "0:1r", "1:2r", "2:1u"}));
+    EXPECT_EQ(log, (QStringList { "0:1", "1:2", "2:1u", "1:0u", "0:1r", "1:2r", "2:1u" }));
     // A new change drops the redo history.
     box.setValue(5);
     EXPECT_FALSE(um.canRedo());
@@ -73,7 +75,7 @@ TEST(UndoManager, SetterRegistersItsInverseBothWays)
 TEST(UndoManager, GroupsByEvent)
 {
     UndoManager um;
-    Box a{&um}, b{&um};
+    Box a { &um }, b { &um };
     a.setValue(1);
     b.setValue(1);
     EXPECT_EQ(um.groupingLevel(), 1);
@@ -101,7 +103,7 @@ TEST(UndoManager, GroupsByEvent)
 TEST(UndoManager, ManualGroupsAcrossEventsAndNestedInEventGroup)
 {
     UndoManager um;
-    Box a{&um};
+    Box a { &um };
     // A gesture: a manual group opened with nothing open stays open across events.
     um.beginUndoGrouping();
     a.setValue(1);
@@ -145,7 +147,7 @@ TEST(UndoManager, WithoutEventGroupingEachCallIsAStep)
 {
     UndoManager um;
     um.setGroupsByEvent(false);
-    Box a{&um};
+    Box a { &um };
     a.setValue(1);
     a.setValue(2);
     EXPECT_EQ(um.groupingLevel(), 0);
@@ -162,7 +164,7 @@ TEST(UndoManager, WithoutEventGroupingEachCallIsAStep)
 TEST(UndoManager, ActionNames)
 {
     UndoManager um;
-    Box a{&um};
+    Box a { &um };
     a.name = "First";
     a.setValue(1);
     um.setActionName("Last"); // the last name set names the group
@@ -180,7 +182,7 @@ TEST(UndoManager, ActionNames)
 TEST(UndoManager, DisableCounterAndRemoveByTarget)
 {
     UndoManager um;
-    Box a{&um}, b{&um};
+    Box a { &um }, b { &um };
     um.disableUndoRegistration();
     um.disableUndoRegistration();
     a.setValue(1);
@@ -217,12 +219,12 @@ TEST(UndoManager, NotificationsAndSignalsInOrder)
 {
     UndoManager um;
     UndoManager other;
-    Box a{&um};
+    Box a { &um };
     QStringList seen;
     int observer;
     auto& nc = plat::NotificationCenter::defaultCenter();
-    for (auto name : {plat::names::UndoManagerWillUndoChange, plat::names::UndoManagerDidUndoChange,
-                      plat::names::UndoManagerWillRedoChange, plat::names::UndoManagerDidRedoChange}) {
+    for (auto name : { plat::names::UndoManagerWillUndoChange, plat::names::UndoManagerDidUndoChange,
+             plat::names::UndoManagerWillRedoChange, plat::names::UndoManagerDidRedoChange }) {
         nc.addObserver(&observer, name, &um, [&](const plat::Notification& n) {
             seen << n.name.mid(13); // after "NSUndoManager"
             EXPECT_EQ(n.sender, &um);
@@ -233,20 +235,21 @@ TEST(UndoManager, NotificationsAndSignalsInOrder)
     QObject::connect(&um, &UndoManager::didUndo, [&] { seen << "signal didUndo"; });
     um.undo();
     um.redo();
-    Box foreign{&other};
+    Box foreign { &other };
     foreign.setValue(1);
     pump();
     other.undo(); // another manager: filtered out by sender
     nc.removeObserver(&observer);
-    EXPECT_EQ(seen, (QStringList{"WillUndoChangeNotification", "signal didUndo", "DidUndoChangeNotification",
-                                 "WillRedoChangeNotification", "DidRedoChangeNotification"}));
+    EXPECT_EQ(seen,
+        (QStringList { "WillUndoChangeNotification", "signal didUndo", "DidUndoChangeNotification",
+            "WillRedoChangeNotification", "DidRedoChangeNotification" }));
 }
 
 TEST(UndoManager, ChangeCountFollowsUndoAndRedo)
 {
     UndoManager um;
     plat::ChangeCounter counter(&um);
-    Box a{&um};
+    Box a { &um };
     QList<bool> edited;
     QObject::connect(&counter, &plat::ChangeCounter::editedChanged, [&](bool e) { edited << e; });
     a.setValue(1);
@@ -268,14 +271,14 @@ TEST(UndoManager, ChangeCountFollowsUndoAndRedo)
     EXPECT_TRUE(counter.isDocumentEdited()) << "the saved state cannot come back";
     counter.markClean();
     EXPECT_FALSE(counter.isDocumentEdited());
-    EXPECT_EQ(edited, (QList<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(edited, (QList<bool> { true, false, true, false, true, false }));
 }
 
 TEST(UndoManager, LevelsOfUndoDropOldestSteps)
 {
     UndoManager um;
     um.setGroupsByEvent(false);
-    Box a{&um};
+    Box a { &um };
     for (int i = 1; i <= 5; ++i)
         a.setValue(i);
     um.setLevelsOfUndo(3);
