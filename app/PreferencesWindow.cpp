@@ -4,7 +4,7 @@
 #include "app/DefaultsBinding.h"
 #include "app/PdfService.h"
 #include "foundation/MetricsFormatter.h"
-#include "foundation/MetricsTextField.h"
+#include "foundation/widgets/MetricsTextField.h"
 
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"

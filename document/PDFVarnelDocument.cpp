@@ -1,6 +1,6 @@
 #include "document/PDFVarnelDocument.h"
 
-#include "app/FactoryDefaults.h"
+#include "app/services/FactoryDefaults.h"
 #include "foundation/Utilities.h"
 #include "model/ClassSubstitution.h"
 #include "model/PagePersistence.h"

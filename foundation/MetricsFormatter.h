@@ -4,7 +4,7 @@
 
 #include "foundation/Units.h"
 
-#include "platform/ui/Formatter.h"
+#include "platform/base/Formatter.h"
 
 #include <QLocale>
 #include <QString>

@@ -2,8 +2,6 @@
 
 #include "foundation/Localized.h"
 
-#include "platform/ui/DocumentController.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -54,15 +52,6 @@ bool Utilities::isMinimumVersion(
 bool Utilities::isMinimumSystemVersion(std::int32_t major, std::int32_t minor, std::int32_t bugFix)
 {
     return isMinimumVersion(systemVersionIdentifiers(), major, minor, bugFix);
-}
-
-plat::Document* Utilities::currentDocument()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return nullptr;
-    const plat::DocumentController* controller = plat::DocumentController::sharedIfAny();
-    return controller ? controller->currentDocument() : nullptr;
 }
 
 bool Utilities::isSquareSize(const QSizeF& size)

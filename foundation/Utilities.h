@@ -19,7 +19,8 @@ public:
 
     // The document of the main window (through the shared document
     // controller), or none when no document window is main. Main thread
-    // only: elsewhere it answers none.
+    // only: elsewhere it answers none. Built with the widget half of the
+    // foundation (foundation/widgets/CurrentDocument.cpp): callers link it.
     static plat::Document* currentDocument();
 
     // The components of the running system's version ("12" on Debian 12).

@@ -1,6 +1,6 @@
 #include "model/AnnotationLineGeometry.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "foundation/Geometry.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
@@ -138,7 +138,7 @@ void undoableSetInteriorColor(PDFAnnotationLine& line, const QColor& color)
         return;
     line.setInteriorColor(color);
     if (!annotationIsUndoing(line))
-        if (VRL_AppDelegate* app = VRL_AppDelegate::shared())
+        if (VRL_AppServices* app = VRL_AppServices::shared())
             app->lastUsedStyles().fillColor = color;
     VRL_finishAnnotationEdit(line);
 }

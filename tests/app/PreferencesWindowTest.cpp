@@ -1,8 +1,8 @@
 #include "app/PreferencesWindow.h"
 #include "app/AppDelegate.h"
-#include "app/FactoryDefaults.h"
+#include "app/services/FactoryDefaults.h"
 #include "foundation/MetricsFormatter.h"
-#include "foundation/MetricsTextField.h"
+#include "foundation/widgets/MetricsTextField.h"
 
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/UserDefaults.h"
