@@ -59,7 +59,7 @@ void VRL_AppServices::setupUserDefaults()
 void VRL_AppServices::setupFormatters()
 {
     const qint64 unit = plat::UserDefaults::standard().integerFor(QStringLiteral("PreferredUnits"));
-    const auto type = static_cast<TQUnitType>(unit >= 0 && unit <= 4 ? unit : 0);
+    const TQUnitType type = TQUnitTypeFromCode(unit).value_or(TQUnitPoints);
     m_formatter = std::make_shared<TQMetricsFormatter>(type, 3, QStringLiteral("--"));
     TQSetApplicationMetricsFormatter(m_formatter);
 }
