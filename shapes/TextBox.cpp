@@ -518,9 +518,9 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
     if (!v)
         return;
     // The box's own editor, when the canvas shows it.
-    VRL_InPlaceTextEditor* e = editor();
-    if (e && v->editedView() != e->editorView())
-        e = nullptr;
+    VRL_InPlaceTextEditor* shown = editor();
+    if (shown && v->editedView() != shown->editorView())
+        shown = nullptr;
     const QRectF b = bounds();
     const PagePtr p = page();
     const int r = p ? p->rotation() : 0;
@@ -568,13 +568,13 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
     else if (r == 270)
         view.translate(e, e);
     scaleEditorText(v->scaleFactor() > 0 ? v->scaleFactor() : 1.0);
-    if (e) {
-        e->place(v->documentView(),
+    if (shown) {
+        shown->place(v->documentView(),
             QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(), view.width() - 2 * o.width(),
                 view.height() - 2 * o.height())
                 .toRect());
         if (m_isEditing)
-            e->focus();
+            shown->focus();
     }
     propagateChangesWithRect(b);
 }

@@ -3,10 +3,9 @@
 // changed; it does not register for that notice itself.
 #pragma once
 
+#include "foundation/MetricsFormatter.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/FormattedLineEdit.h"
-
-class TQMetricsFormatter;
 
 class TQMetricsTextField : public plat::FormattedLineEdit
 {
@@ -16,11 +15,3 @@ public:
     // Shows the value again in the formatter's current unit.
     void preferredUnitsChanged(const plat::Notification& notification);
 };
-
-// The name of the notice posted after the preferred units changed.
-inline const QString TQDefaultUnitsChanged = QStringLiteral("TQDefaultUnitsChanged");
-
-// The application-wide length formatter (in the preferred units), which the
-// application shell makes at launch; null until then.
-std::shared_ptr<TQMetricsFormatter> TQApplicationMetricsFormatter();
-void TQSetApplicationMetricsFormatter(std::shared_ptr<TQMetricsFormatter> formatter);

@@ -80,7 +80,7 @@ TEST(MetricsFormatter, WritesValues)
         { TQUnitInches, 3, 1, 18.0, "0.250 in" },
         { TQUnitInches, 3, 1, 72.0, "1 in" },
         { TQUnitPoints, 3, 0, QStringLiteral("12.5"), "12.5 pt" }, // a string stands for its number
-        { 9, 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
+        { static_cast<TQUnitType>(9), 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
         { TQUnitPoints, 3, 0, QVariant(), "" },
         { TQUnitPoints, 3, 0, QVariant(QPointF(1, 2)), "" },
     };

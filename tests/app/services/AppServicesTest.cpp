@@ -49,7 +49,10 @@ TEST(AppServices, FormatterTakesThePreferredUnitAndStylesAreSeeded)
         ASSERT_NE(services.metricsFormatter(), nullptr);
         EXPECT_EQ(services.metricsFormatter()->defaultUnitType(), c.unit) << c.stored;
         EXPECT_EQ(services.sharedMetricsFormatter().get(), services.metricsFormatter());
+        // The length fields of every window read it as the application's.
+        EXPECT_EQ(TQApplicationMetricsFormatter(), services.sharedMetricsFormatter());
     }
+    TQSetApplicationMetricsFormatter(nullptr);
     defaults.remove(QStringLiteral("PreferredUnits"));
 
     defaults.setFloat(QStringLiteral("DefaultTextBoxBorderWidth"), 2.5f);
