@@ -157,8 +157,9 @@ TEST_F(SchedulerFixture, WorkForPagesOutOfSightIsCancelled)
     EXPECT_EQ(held.callsOf(page(2)), 0);
     EXPECT_EQ(held.callsOf(page(3)), 0);
     EXPECT_FALSE(held.sawCancel.value(page(0).get()));
-    if (held.callsOf(page(1)) > 0)
+    if (held.callsOf(page(1)) > 0) {
         EXPECT_TRUE(held.sawCancel.value(page(1).get()));
+    }
     EXPECT_EQ(ready.count(), 1);
     EXPECT_EQ(held.callsOf(page(0)), 1);
 }
