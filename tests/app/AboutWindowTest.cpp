@@ -35,7 +35,7 @@ TEST(AboutWindow, PiecesKeepTheirFormattingAndEmptyPiecesAreDropped)
 
 TEST(AboutWindow, ShippedTextsFillTheirTabs)
 {
-    const auto about = rows(About, versionText(QStringLiteral("2.1"), QStringLiteral("210")));
+    const auto about = rows(Tab::About, versionText(QStringLiteral("2.1"), QStringLiteral("210")));
     ASSERT_EQ(about.size(), 1u);
     EXPECT_TRUE(about[0]->toPlainText().contains(QStringLiteral("2.1 (210)")));
     EXPECT_FALSE(about[0]->toPlainText().contains(QStringLiteral("<version>")));
@@ -103,14 +103,14 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
             EXPECT_FALSE(label->text().isEmpty());
             // The card spans the list, is as high as its row, and its label
             // has room for the whole text.
-            EXPECT_GE(card->width(), width - 40) << "tab " << tab << " row " << r;
+            EXPECT_GE(card->width(), width - 40) << "tab " << int(tab) << " row " << r;
             EXPECT_LE(card->width(), width);
             const int needed = label->heightForWidth(label->width());
-            EXPECT_GE(label->height(), needed) << "tab " << tab << " row " << r;
-            EXPECT_LE(card->height(), needed + 80) << "tab " << tab << " row " << r;
+            EXPECT_GE(label->height(), needed) << "tab " << int(tab) << " row " << r;
+            EXPECT_LE(card->height(), needed + 80) << "tab " << int(tab) << " row " << r;
         }
         // The text shows in the visible part of the list.
-        EXPECT_GT(darkPixels(list->viewport()), 50) << "tab " << tab;
+        EXPECT_GT(darkPixels(list->viewport()), 50) << "tab " << int(tab);
     }
     // A wider window makes lower rows.
     window->selectTab(Tab::Changes);

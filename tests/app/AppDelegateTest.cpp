@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <memory>
+
 TEST(AppDelegate, ServicesAnswerAsSpecified)
 {
     EXPECT_EQ(VRL_AppDelegate::noteIconNameForType(0), QStringLiteral("Comment"));
@@ -126,7 +128,9 @@ TEST(AppDelegate, FindsOpenDocumentsBySessionIDForTheLowerLayers)
 {
     VRL_AppDelegate delegate;
     ASSERT_EQ(VRL_AppServices::shared(), delegate.services());
-    auto* controller = plat::DocumentController::shared();
+    // A controller of this test's own: it goes when the test ends.
+    ASSERT_EQ(plat::DocumentController::sharedIfAny(), nullptr);
+    auto controller = std::make_unique<plat::DocumentController>();
     plat::Document a, b, noID;
     a.setProperty("sessionID", QStringLiteral("S-A"));
     b.setProperty("sessionID", QStringLiteral("S-B"));
