@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless through ctest.
-# Usage: scripts/test.sh [--sanitize] [ctest arguments, e.g. -R plat_pdf]
+# Usage: scripts/test.sh [--sanitize|--tsan] [ctest arguments, e.g. -R plat_pdf]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_args=()
@@ -9,6 +9,7 @@ dir="$here/build"
 for a in "$@"; do
   case "$a" in
     --sanitize) build_args+=(--sanitize); dir="$here/build-asan" ;;
+    --tsan) build_args+=(--tsan); dir="$here/build-tsan" ;;
     *) ctest_args+=("$a") ;;
   esac
 done
@@ -19,6 +20,9 @@ if [[ " ${build_args[*]} " == *" --sanitize "* ]]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
+fi
+if [[ " ${build_args[*]} " == *" --tsan "* ]]; then
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/support/tsan.supp}
 fi
 cd "$dir"
 ctest --output-on-failure -j "${VARNEL_JOBS:-$(nproc)}" "${ctest_args[@]}"

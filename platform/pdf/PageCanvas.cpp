@@ -201,7 +201,8 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
     drawAnnotationFlat(annotation, QTransform());
 }
 
-QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
+QImage ScreenPageCanvas::renderPage(
+    PDFPage& page, PDFDisplayBox box, double scale, bool transparent, const PDFPageDrawingState* state)
 {
     const QSizeF size = page.displaySize(box) * scale;
     const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
@@ -212,7 +213,10 @@ QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double sca
         img.fill(Qt::white);
     QPainter p(&img);
     ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
-    page.draw(canvas, box);
+    if (state)
+        page.draw(canvas, box, state);
+    else
+        page.draw(canvas, box);
     p.end();
     return img;
 }

@@ -16,6 +16,7 @@
 namespace plat {
 
 class PDFPage;
+class PDFPageDrawingState;
 class PDFAnnotation;
 class RenderCancel;
 
@@ -59,8 +60,10 @@ public:
     void setCancel(const RenderCancel* cancel) { m_cancel = cancel; }
 
     // Renders page->draw() onto a new image of the box at the scale (pixels
-    // per point) on a white or transparent background.
-    static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
+    // per point) on a white or transparent background; with a captured
+    // drawing state, the page is drawn from it.
+    static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent,
+        const PDFPageDrawingState* state = nullptr);
 
 private:
     // Draws the content (or annotations) lying in source (page user space).

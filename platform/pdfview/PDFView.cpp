@@ -1164,7 +1164,9 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
     m_jobs.insert(page.get(), Job { cancel, scale, version });
     const PDFDisplayBox box = m_box;
     const double dpr = viewport()->devicePixelRatioF();
-    m_pool->start([this, page, scale, version, box, cancel, dpr, rendering = m_rendering] {
+    // Taken here, on the thread that edits the page: the worker reads no live object.
+    std::shared_ptr<const PDFPageDrawingState> state = page->captureDrawingState(false);
+    m_pool->start([this, page, scale, version, box, cancel, dpr, state, rendering = m_rendering] {
         // The page measuring steps aside while this runs (both need the document).
         rendering->fetch_add(1);
         struct Done
@@ -1185,7 +1187,7 @@ void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
                         ScreenPageCanvas canvas(
                             p, page->displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
                         canvas.setCancel(cancel.get());
-                        page->draw(canvas, box);
+                        page->draw(canvas, box, state.get());
                         p.end();
                         image.setDevicePixelRatio(dpr);
                     }
