@@ -28,6 +28,7 @@ class QThreadPool;
 namespace plat {
 
 class PDFPage;
+class PDFPageDrawingState;
 class RenderCancel;
 
 class PDFRenderScheduler : public QObject
