@@ -14,7 +14,9 @@ namespace plat {
 
 PDFRenderScheduler::PDFRenderScheduler(QObject* parent)
     : QObject(parent)
-    , m_renderer(&PDFRenderScheduler::renderPage)
+    , m_renderer([](PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel) {
+        return renderPage(page, box, scale, dpr, cancel);
+    })
 {
     m_pool = new QThreadPool(this);
     m_pool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
