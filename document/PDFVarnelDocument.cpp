@@ -9,69 +9,27 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
 
-#include <QMutexLocker>
+#include "model/Watermark.h"
+
 #include <QPointer>
+#include <QThread>
 #include <QUuid>
 #include <mutex>
 
 struct PDFVarnelDocument::Settings
 {
-    // grid
-    bool showGrid = false;
-    bool gridOnTop = false;
-    bool snapToGrid = false;
-    QPointF gridOffset;
-    QSizeF gridSize;
-    qulonglong gridStepsHorizontal = 0;
-    qulonglong gridStepsVertical = 0;
-    QColor gridStepColor;
-    QColor gridSizeColor;
-    // marks and bars
-    QColor bleedMarkColor;
-    QColor trimMarkColor;
-    QColor registrationMarkColor;
-    bool drawsColorsBar = false;
-    QList<QColor> colorBarColors;
-    bool drawsGraysBar = false;
-    QList<QColor> grayBarColors;
-    double tintBarSquareSize = 0;
-    double tintBarMarkGap = 0;
-    double tintBarPageGap = 0;
-    bool drawsBleedMarks = false;
-    bool drawsCenterBleedMarks = false;
-    double bleedMarkHorizontalLength = 0;
-    double bleedMarkVerticalLength = 0;
-    double bleedMarkHorizontalGap = 0;
-    double bleedMarkVerticalGap = 0;
-    double bleedMarkHorizontalInset = 0;
-    double bleedMarkVerticalInset = 0;
-    bool drawsTrimMarks = false;
-    bool drawsCenterTrimMarks = false;
-    double trimMarkHorizontalLength = 0;
-    double trimMarkVerticalLength = 0;
-    double trimMarkHorizontalGap = 0;
-    double trimMarkVerticalGap = 0;
-    double trimMarkHorizontalInset = 0;
-    double trimMarkVerticalInset = 0;
-    bool drawsRegistrationMarks = false;
-    double registrationMarkInnerCircleDiameter = 0;
-    double registrationMarkOuterCircleDiameter = 0;
-    double registrationMarkCrosshairLength = 0;
-    double registrationMarkPageGap = 0;
-    double registrationMarkTrimMarkGap = 0;
-    bool fillsRegistrationMarksInnerCircle = false;
-    quint64 drawnRegistrationMarks = 0;
-    // page labels
-    qint64 pageLabelMode = 0;
-    QString pageLabelFontName;
-    double pageLabelFontSize = 0;
-    quint64 pageLabelEvenPagesJustification = 0;
-    quint64 pageLabelOddPagesJustification = 0;
-    double pageLabelHorizontalMargin = 0;
-    double pageLabelVerticalMargin = 0;
-    double pageLabelOpacity = 0;
-    // watermarks
+    VRL_GridSettings grid;
+    VRL_PrinterMarkSettings marks;
+    VRL_PageLabelSettings pageLabel;
+    VRL_RenderingSwitches rendering;
+    VRL_PageFrameSettings imposedPageFrame;
     QList<std::shared_ptr<VRL_Watermark>> watermarks;
+    // Copies of the watermarks for drawings, taken when the list is set.
+    VRL_WatermarkList drawnWatermarks;
+    // What the canvas showed when last asked on the main thread, for
+    // drawings asked for on other threads.
+    plat::PDFDisplayBox canvasDisplayBox = plat::PDFDisplayBox::Media;
+    bool canvasShowsImposedDocument = false;
 };
 
 namespace {
@@ -97,15 +55,14 @@ struct Geometry
 {
     const char* name;
     const char* key;
-    double PDFVarnelDocument::Settings::*field;
+    double VRL_PrinterMarkSettings::*field;
 };
 
 } // namespace
 
-// Defined outside the anonymous namespace: it names the private Settings.
 static const Geometry* geometryTable(size_t* count)
 {
-    using S = PDFVarnelDocument::Settings;
+    using S = VRL_PrinterMarkSettings;
     static const Geometry table[] = {
         { "tintBarSquareSize", "TintBarSquareSize", &S::tintBarSquareSize },
         { "tintBarMarkGap", "TintBarMarkGap", &S::tintBarMarkGap },
@@ -169,68 +126,73 @@ void PDFVarnelDocument::loadSettings(plat::UserDefaults& d)
     const auto colour = [&](const char* key) { return d.colorFor(QString::fromLatin1(key), QColor()); };
     const auto real = [&](const char* key) { return double(d.floatFor(QString::fromLatin1(key))); };
     const auto flag = [&](const char* key) { return d.boolFor(QString::fromLatin1(key)); };
-    QMutexLocker lock(&m_mutex);
-    Settings& s = *m_s;
     // Grid.
-    s.showGrid = flag("ShowGrid");
-    s.gridOnTop = flag("GridOnTop");
-    s.snapToGrid = flag("SnapToGrid");
-    s.gridOffset = d.pointFor(QStringLiteral("GridOffset"));
-    s.gridSize = d.sizeFor(QStringLiteral("GridSize"));
-    s.gridStepsHorizontal
-        = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsHorizontal"))));
-    s.gridStepsVertical = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsVertical"))));
-    s.gridStepColor = colour("GridStepColor");
-    s.gridSizeColor = colour("GridSizeColor");
+    VRL_GridSettings g;
+    g.showGrid = flag("ShowGrid");
+    g.gridOnTop = flag("GridOnTop");
+    g.snapToGrid = flag("SnapToGrid");
+    g.offset = d.pointFor(QStringLiteral("GridOffset"));
+    g.size = d.sizeFor(QStringLiteral("GridSize"));
+    g.stepsHorizontal = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsHorizontal"))));
+    g.stepsVertical = qulonglong(std::max<qint64>(0, d.integerFor(QStringLiteral("GridStepsVertical"))));
+    g.stepColor = colour("GridStepColor");
+    g.sizeColor = colour("GridSizeColor");
     // Mark colours and bars.
-    s.bleedMarkColor = colour("BleedMarkColor");
-    s.trimMarkColor = colour("CropMarkColor");
-    s.registrationMarkColor = colour("RegistrationMarkColor");
-    s.drawsColorsBar = flag("DrawsColorBar");
-    s.colorBarColors.clear();
+    VRL_PrinterMarkSettings m;
+    m.bleedMarkColor = colour("BleedMarkColor");
+    m.trimMarkColor = colour("CropMarkColor");
+    m.registrationMarkColor = colour("RegistrationMarkColor");
+    m.drawsColorsBar = flag("DrawsColorBar");
     for (int i = 1; i <= 12; ++i)
-        s.colorBarColors << colour(QStringLiteral("ColorBarColor%1").arg(i).toLatin1().constData());
-    s.drawsGraysBar = flag("DrawsGrayBar");
-    s.grayBarColors.clear();
+        m.colorBarColors << colour(QStringLiteral("ColorBarColor%1").arg(i).toLatin1().constData());
+    m.drawsGraysBar = flag("DrawsGrayBar");
     for (int i = 1; i <= 11; ++i)
-        s.grayBarColors << colour(QStringLiteral("GrayBarColor%1").arg(i).toLatin1().constData());
+        m.grayBarColors << colour(QStringLiteral("GrayBarColor%1").arg(i).toLatin1().constData());
     size_t n = 0;
     const Geometry* table = geometryTable(&n);
     for (size_t i = 0; i < n; ++i)
-        s.*(table[i].field) = real(table[i].key);
-    s.drawsBleedMarks = flag("DrawsBleedMarks");
-    s.drawsCenterBleedMarks = flag("DrawsCenterBleedMarks");
-    s.drawsTrimMarks = flag("DrawsTrimMarks");
-    s.drawsCenterTrimMarks = flag("DrawsCenterTrimMarks");
-    s.drawsRegistrationMarks = flag("DrawsRegistrationMarks");
+        m.*(table[i].field) = real(table[i].key);
+    m.drawsBleedMarks = flag("DrawsBleedMarks");
+    m.drawsCenterBleedMarks = flag("DrawsCenterBleedMarks");
+    m.drawsTrimMarks = flag("DrawsTrimMarks");
+    m.drawsCenterTrimMarks = flag("DrawsCenterTrimMarks");
+    m.drawsRegistrationMarks = flag("DrawsRegistrationMarks");
     // Read as a number cut to a whole one: 0.5 is NO.
-    s.fillsRegistrationMarksInnerCircle
+    m.fillsRegistrationMarksInnerCircle
         = qint64(d.floatFor(QStringLiteral("RegistrationMarkFillInnerCircle"))) != 0;
-    s.drawnRegistrationMarks = 0;
+    m.drawnRegistrationMarks = 0;
     for (int bit = 0; bit < 12; ++bit)
         if (flag(kRegistrationMarkKeys[bit]))
-            s.drawnRegistrationMarks |= quint64(1) << bit;
-    // Page labels.
-    s.pageLabelFontName = d.stringFor(QStringLiteral("PageLabelFontName"));
-    s.pageLabelFontSize = real("PageLabelFontSize");
-    s.pageLabelEvenPagesJustification
-        = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelEvenPagesJustification"))));
-    s.pageLabelOddPagesJustification
-        = quint64(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelOddPagesJustification"))));
-    s.watermarks.clear();
+            m.drawnRegistrationMarks |= 1u << bit;
+    // Page labels: mode, margins and opacity start at zero.
+    VRL_PageLabelSettings l;
+    l.mode = 0;
+    l.opacity = 0;
+    l.fontName = d.stringFor(QStringLiteral("PageLabelFontName"));
+    l.fontSize = real("PageLabelFontSize");
+    l.evenPagesJustification
+        = unsigned(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelEvenPagesJustification"))));
+    l.oddPagesJustification
+        = unsigned(std::max<qint64>(0, d.integerFor(QStringLiteral("PageLabelOddPagesJustification"))));
+    std::lock_guard lock(m_mutex);
+    m_s->grid = g;
+    m_s->marks = m;
+    m_s->pageLabel = l;
+    m_s->watermarks.clear();
+    m_s->drawnWatermarks.clear();
 }
 
 // ---- the PDF document --------------------------------------------------------------
 
 std::shared_ptr<VRL_PDFDocument> PDFVarnelDocument::sourcePDFDocument() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_pdf;
 }
 
 void PDFVarnelDocument::setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> document)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     if (m_pdf && m_pdf != document && m_pdf->delegate() == this)
         m_pdf->setDelegate(nullptr);
     m_pdf = std::move(document);
@@ -253,144 +215,249 @@ QString PDFVarnelDocument::classForAnnotationClass(const QString& platformClass)
 
 // ---- settings ---------------------------------------------------------------------------
 
-#define VRL_SETTING(Type, getter, setter, field, signal)                                                     \
-    Type PDFVarnelDocument::getter() const                                                                   \
-    {                                                                                                        \
-        QMutexLocker lock(&m_mutex);                                                                         \
-        return m_s->field;                                                                                   \
-    }                                                                                                        \
-    void PDFVarnelDocument::setter(Type value)                                                               \
-    {                                                                                                        \
-        {                                                                                                    \
-            QMutexLocker lock(&m_mutex);                                                                     \
-            if (m_s->field == value)                                                                         \
-                return;                                                                                      \
-            m_s->field = value;                                                                              \
-        }                                                                                                    \
-        emit signal();                                                                                       \
-    }
-
-VRL_SETTING(bool, showGrid, setShowGrid, showGrid, gridChanged)
-VRL_SETTING(bool, gridOnTop, setGridOnTop, gridOnTop, gridChanged)
-VRL_SETTING(bool, snapToGrid, setSnapToGrid, snapToGrid, gridChanged)
-VRL_SETTING(qulonglong, gridStepsHorizontal, setGridStepsHorizontal, gridStepsHorizontal, gridChanged)
-VRL_SETTING(qulonglong, gridStepsVertical, setGridStepsVertical, gridStepsVertical, gridChanged)
-VRL_SETTING(bool, drawsBleedMarks, setDrawsBleedMarks, drawsBleedMarks, marksChanged)
-VRL_SETTING(bool, drawsTrimMarks, setDrawsTrimMarks, drawsTrimMarks, marksChanged)
-VRL_SETTING(bool, drawsRegistrationMarks, setDrawsRegistrationMarks, drawsRegistrationMarks, marksChanged)
-VRL_SETTING(bool, drawsColorsBar, setDrawsColorsBar, drawsColorsBar, marksChanged)
-VRL_SETTING(bool, drawsGraysBar, setDrawsGraysBar, drawsGraysBar, marksChanged)
-VRL_SETTING(bool, drawsCenterBleedMarks, setDrawsCenterBleedMarks, drawsCenterBleedMarks, marksChanged)
-VRL_SETTING(bool, drawsCenterTrimMarks, setDrawsCenterTrimMarks, drawsCenterTrimMarks, marksChanged)
-VRL_SETTING(bool, fillsRegistrationMarksInnerCircle, setFillsRegistrationMarksInnerCircle,
-    fillsRegistrationMarksInnerCircle, marksChanged)
-VRL_SETTING(quint64, drawnRegistrationMarks, setDrawnRegistrationMarks, drawnRegistrationMarks, marksChanged)
-VRL_SETTING(double, pageLabelHorizontalMargin, setPageLabelHorizontalMargin, pageLabelHorizontalMargin,
-    pageLabelSettingsChanged)
-VRL_SETTING(double, pageLabelVerticalMargin, setPageLabelVerticalMargin, pageLabelVerticalMargin,
-    pageLabelSettingsChanged)
-VRL_SETTING(double, pageLabelFontSize, setPageLabelFontSize, pageLabelFontSize, pageLabelSettingsChanged)
-VRL_SETTING(double, pageLabelOpacity, setPageLabelOpacity, pageLabelOpacity, pageLabelSettingsChanged)
-VRL_SETTING(quint64, pageLabelOddPagesJustification, setPageLabelOddPagesJustification,
-    pageLabelOddPagesJustification, pageLabelSettingsChanged)
-VRL_SETTING(quint64, pageLabelEvenPagesJustification, setPageLabelEvenPagesJustification,
-    pageLabelEvenPagesJustification, pageLabelSettingsChanged)
-#undef VRL_SETTING
-
-#define VRL_SETTING_REF(Type, getter, setter, field, signal)                                                 \
-    Type PDFVarnelDocument::getter() const                                                                   \
-    {                                                                                                        \
-        QMutexLocker lock(&m_mutex);                                                                         \
-        return m_s->field;                                                                                   \
-    }                                                                                                        \
-    void PDFVarnelDocument::setter(const Type& value)                                                        \
-    {                                                                                                        \
-        {                                                                                                    \
-            QMutexLocker lock(&m_mutex);                                                                     \
-            if (m_s->field == value)                                                                         \
-                return;                                                                                      \
-            m_s->field = value;                                                                              \
-        }                                                                                                    \
-        emit signal();                                                                                       \
-    }
-
-VRL_SETTING_REF(QSizeF, gridSize, setGridSize, gridSize, gridChanged)
-VRL_SETTING_REF(QPointF, gridOffset, setGridOffset, gridOffset, gridChanged)
-VRL_SETTING_REF(QColor, gridStepColor, setGridStepColor, gridStepColor, gridChanged)
-VRL_SETTING_REF(QColor, gridSizeColor, setGridSizeColor, gridSizeColor, gridChanged)
-VRL_SETTING_REF(QString, pageLabelFontName, setPageLabelFontName, pageLabelFontName, pageLabelSettingsChanged)
-VRL_SETTING_REF(QColor, bleedMarkColor, setBleedMarkColor, bleedMarkColor, marksChanged)
-VRL_SETTING_REF(QColor, trimMarkColor, setTrimMarkColor, trimMarkColor, marksChanged)
-VRL_SETTING_REF(QColor, registrationMarkColor, setRegistrationMarkColor, registrationMarkColor, marksChanged)
-VRL_SETTING_REF(QList<QColor>, colorBarColors, setColorBarColors, colorBarColors, marksChanged)
-VRL_SETTING_REF(QList<QColor>, grayBarColors, setGrayBarColors, grayBarColors, marksChanged)
-#undef VRL_SETTING_REF
-
-qint64 PDFVarnelDocument::pageLabelMode() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_s->pageLabelMode;
-}
-
-void PDFVarnelDocument::setPageLabelMode(int mode)
+template <class Group, class Change>
+void PDFVarnelDocument::changeGroup(
+    Group Settings::*group, Change change, void (PDFVarnelDocument::*signal)())
 {
     {
-        QMutexLocker lock(&m_mutex);
-        if (m_s->pageLabelMode == mode)
+        std::lock_guard lock(m_mutex);
+        Group value = m_s.get()->*group;
+        change(value);
+        if (value == m_s.get()->*group)
             return;
-        m_s->pageLabelMode = mode;
+        m_s.get()->*group = std::move(value);
     }
-    emit pageLabelSettingsChanged();
+    emit(this->*signal)();
+}
+
+VRL_GridSettings PDFVarnelDocument::gridSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_s->grid;
+}
+
+void PDFVarnelDocument::setGridSettings(const VRL_GridSettings& settings)
+{
+    changeGroup(
+        &Settings::grid, [&](VRL_GridSettings& g) { g = settings; }, &PDFVarnelDocument::gridChanged);
+}
+
+VRL_PrinterMarkSettings PDFVarnelDocument::printerMarkSettings() const
+{
+    VRL_PrinterMarkSettings m;
+    {
+        std::lock_guard lock(m_mutex);
+        m = m_s->marks;
+    }
+    m.finishingMarksLineWidth = finishingMarksLineWidth();
+    return m;
+}
+
+void PDFVarnelDocument::setPrinterMarkSettings(const VRL_PrinterMarkSettings& settings)
+{
+    changeGroup(
+        &Settings::marks,
+        [&](VRL_PrinterMarkSettings& m) {
+            // The line width is the user default's, never the document's.
+            const double width = m.finishingMarksLineWidth;
+            m = settings;
+            m.finishingMarksLineWidth = width;
+        },
+        &PDFVarnelDocument::marksChanged);
+}
+
+VRL_PageLabelSettings PDFVarnelDocument::pageLabelSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_s->pageLabel;
+}
+
+void PDFVarnelDocument::setPageLabelSettings(const VRL_PageLabelSettings& settings)
+{
+    changeGroup(
+        &Settings::pageLabel, [&](VRL_PageLabelSettings& l) { l = settings; },
+        &PDFVarnelDocument::pageLabelSettingsChanged);
+}
+
+VRL_RenderingSwitches PDFVarnelDocument::renderingSwitches() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_s->rendering;
+}
+
+void PDFVarnelDocument::setRenderingSwitches(const VRL_RenderingSwitches& switches)
+{
+    changeGroup(
+        &Settings::rendering, [&](VRL_RenderingSwitches& r) { r = switches; },
+        &PDFVarnelDocument::renderingChanged);
+}
+
+void PDFVarnelDocument::setRenderTargetIsExternal(bool on)
+{
+    changeGroup(
+        &Settings::rendering, [on](VRL_RenderingSwitches& r) { r.renderTargetIsExternal = on; },
+        &PDFVarnelDocument::renderingChanged);
+}
+
+void PDFVarnelDocument::setRenderAnnotationsOnly(bool on)
+{
+    changeGroup(
+        &Settings::rendering, [on](VRL_RenderingSwitches& r) { r.renderAnnotationsOnly = on; },
+        &PDFVarnelDocument::renderingChanged);
 }
 
 void PDFVarnelDocument::setDrawPagesMirrored(bool on)
 {
-    if (m_drawPagesMirrored.exchange(on) != on)
-        emit renderingChanged();
+    changeGroup(
+        &Settings::rendering, [on](VRL_RenderingSwitches& r) { r.drawPagesMirrored = on; },
+        &PDFVarnelDocument::renderingChanged);
+}
+
+void PDFVarnelDocument::setImposedPageFrame(const VRL_PageFrameSettings& frame)
+{
+    changeGroup(
+        &Settings::imposedPageFrame, [&](VRL_PageFrameSettings& f) { f = frame; },
+        &PDFVarnelDocument::renderingChanged);
+}
+
+VRL_DocumentDrawingSettings PDFVarnelDocument::drawingSettings() const
+{
+    // The canvas is asked on the main thread only; other threads get what it
+    // answered last.
+    std::optional<plat::PDFDisplayBox> box;
+    std::optional<bool> imposed;
+    if (QThread::currentThread() == thread()) {
+        box = canvasDisplayBox();
+        imposed = canvasShowsImposedDocument();
+    }
+    VRL_DocumentDrawingSettings out;
+    {
+        std::lock_guard lock(m_mutex);
+        if (box)
+            m_s->canvasDisplayBox = *box;
+        if (imposed)
+            m_s->canvasShowsImposedDocument = *imposed;
+        out.rendering = m_s->rendering;
+        out.marks = m_s->marks;
+        out.pageLabel = m_s->pageLabel;
+        out.watermarks = m_s->drawnWatermarks;
+        out.imposedPageFrame = m_s->imposedPageFrame;
+        out.canvasDisplayBox = m_s->canvasDisplayBox;
+        out.canvasShowsImposedDocument = m_s->canvasShowsImposedDocument;
+    }
+    out.imposedDisplayBox = imposedDisplayBox();
+    out.marks.finishingMarksLineWidth = finishingMarksLineWidth();
+    return out;
+}
+
+// One value of a group, set through the group's change.
+#define VRL_GROUP_SETTER(setter, Type, group, field, signal)                                                 \
+    void PDFVarnelDocument::setter(Type value)                                                               \
+    {                                                                                                        \
+        changeGroup(                                                                                         \
+            &Settings::group, [&](auto& g) { g.field = value; }, &PDFVarnelDocument::signal);                \
+    }
+
+VRL_GROUP_SETTER(setShowGrid, bool, grid, showGrid, gridChanged)
+VRL_GROUP_SETTER(setGridOnTop, bool, grid, gridOnTop, gridChanged)
+VRL_GROUP_SETTER(setSnapToGrid, bool, grid, snapToGrid, gridChanged)
+VRL_GROUP_SETTER(setGridStepsHorizontal, qulonglong, grid, stepsHorizontal, gridChanged)
+VRL_GROUP_SETTER(setGridStepsVertical, qulonglong, grid, stepsVertical, gridChanged)
+VRL_GROUP_SETTER(setGridSize, const QSizeF&, grid, size, gridChanged)
+VRL_GROUP_SETTER(setGridOffset, const QPointF&, grid, offset, gridChanged)
+VRL_GROUP_SETTER(setGridStepColor, const QColor&, grid, stepColor, gridChanged)
+VRL_GROUP_SETTER(setGridSizeColor, const QColor&, grid, sizeColor, gridChanged)
+VRL_GROUP_SETTER(setDrawsBleedMarks, bool, marks, drawsBleedMarks, marksChanged)
+VRL_GROUP_SETTER(setDrawsTrimMarks, bool, marks, drawsTrimMarks, marksChanged)
+VRL_GROUP_SETTER(setDrawsRegistrationMarks, bool, marks, drawsRegistrationMarks, marksChanged)
+VRL_GROUP_SETTER(setDrawsColorsBar, bool, marks, drawsColorsBar, marksChanged)
+VRL_GROUP_SETTER(setDrawsGraysBar, bool, marks, drawsGraysBar, marksChanged)
+VRL_GROUP_SETTER(setPageLabelMode, int, pageLabel, mode, pageLabelSettingsChanged)
+VRL_GROUP_SETTER(setPageLabelHorizontalMargin, double, pageLabel, horizontalMargin, pageLabelSettingsChanged)
+VRL_GROUP_SETTER(setPageLabelVerticalMargin, double, pageLabel, verticalMargin, pageLabelSettingsChanged)
+VRL_GROUP_SETTER(setPageLabelFontSize, double, pageLabel, fontSize, pageLabelSettingsChanged)
+VRL_GROUP_SETTER(setPageLabelOpacity, double, pageLabel, opacity, pageLabelSettingsChanged)
+VRL_GROUP_SETTER(setPageLabelFontName, const QString&, pageLabel, fontName, pageLabelSettingsChanged)
+#undef VRL_GROUP_SETTER
+
+void PDFVarnelDocument::setPageLabelOddPagesJustification(qulonglong j)
+{
+    changeGroup(
+        &Settings::pageLabel, [j](VRL_PageLabelSettings& l) { l.oddPagesJustification = unsigned(j); },
+        &PDFVarnelDocument::pageLabelSettingsChanged);
+}
+
+void PDFVarnelDocument::setPageLabelEvenPagesJustification(qulonglong j)
+{
+    changeGroup(
+        &Settings::pageLabel, [j](VRL_PageLabelSettings& l) { l.evenPagesJustification = unsigned(j); },
+        &PDFVarnelDocument::pageLabelSettingsChanged);
+}
+
+bool PDFVarnelDocument::showGrid() const
+{
+    return gridSettings().showGrid;
+}
+
+bool PDFVarnelDocument::gridOnTop() const
+{
+    return gridSettings().gridOnTop;
+}
+
+bool PDFVarnelDocument::snapToGrid() const
+{
+    return gridSettings().snapToGrid;
+}
+
+QSizeF PDFVarnelDocument::gridSize() const
+{
+    return gridSettings().size;
+}
+
+QPointF PDFVarnelDocument::gridOffset() const
+{
+    return gridSettings().offset;
+}
+
+qulonglong PDFVarnelDocument::gridStepsHorizontal() const
+{
+    return gridSettings().stepsHorizontal;
+}
+
+qulonglong PDFVarnelDocument::gridStepsVertical() const
+{
+    return gridSettings().stepsVertical;
+}
+
+QColor PDFVarnelDocument::gridStepColor() const
+{
+    return gridSettings().stepColor;
+}
+
+QColor PDFVarnelDocument::gridSizeColor() const
+{
+    return gridSettings().sizeColor;
 }
 
 QList<std::shared_ptr<VRL_Watermark>> PDFVarnelDocument::watermarks() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_s->watermarks;
 }
 
 void PDFVarnelDocument::setWatermarks(const QList<std::shared_ptr<VRL_Watermark>>& watermarks)
 {
+    VRL_WatermarkList copies;
+    for (const auto& w : watermarks)
+        if (w)
+            copies.push_back(w->copy());
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_s->watermarks = watermarks;
+        m_s->drawnWatermarks = std::move(copies);
     }
     emit watermarksChanged();
 }
-
-#define VRL_GEOMETRY_GETTER(name)                                                                            \
-    double PDFVarnelDocument::name() const                                                                   \
-    {                                                                                                        \
-        QMutexLocker lock(&m_mutex);                                                                         \
-        return m_s->name;                                                                                    \
-    }
-VRL_GEOMETRY_GETTER(bleedMarkHorizontalGap)
-VRL_GEOMETRY_GETTER(bleedMarkVerticalGap)
-VRL_GEOMETRY_GETTER(bleedMarkHorizontalLength)
-VRL_GEOMETRY_GETTER(bleedMarkVerticalLength)
-VRL_GEOMETRY_GETTER(bleedMarkHorizontalInset)
-VRL_GEOMETRY_GETTER(bleedMarkVerticalInset)
-VRL_GEOMETRY_GETTER(trimMarkHorizontalGap)
-VRL_GEOMETRY_GETTER(trimMarkVerticalGap)
-VRL_GEOMETRY_GETTER(trimMarkHorizontalLength)
-VRL_GEOMETRY_GETTER(trimMarkVerticalLength)
-VRL_GEOMETRY_GETTER(trimMarkHorizontalInset)
-VRL_GEOMETRY_GETTER(trimMarkVerticalInset)
-VRL_GEOMETRY_GETTER(registrationMarkCrosshairLength)
-VRL_GEOMETRY_GETTER(registrationMarkInnerCircleDiameter)
-VRL_GEOMETRY_GETTER(registrationMarkOuterCircleDiameter)
-VRL_GEOMETRY_GETTER(registrationMarkTrimMarkGap)
-VRL_GEOMETRY_GETTER(registrationMarkPageGap)
-VRL_GEOMETRY_GETTER(tintBarSquareSize)
-VRL_GEOMETRY_GETTER(tintBarMarkGap)
-VRL_GEOMETRY_GETTER(tintBarPageGap)
-#undef VRL_GEOMETRY_GETTER
 
 bool PDFVarnelDocument::setMarkGeometry(const QString& name, double value)
 {
@@ -398,11 +465,9 @@ bool PDFVarnelDocument::setMarkGeometry(const QString& name, double value)
     const Geometry* table = geometryTable(&n);
     for (size_t i = 0; i < n; ++i) {
         if (name == QLatin1String(table[i].name)) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_s.get()->*(table[i].field) = value;
-            }
-            emit marksChanged();
+            changeGroup(
+                &Settings::marks, [&](VRL_PrinterMarkSettings& m) { m.*(table[i].field) = value; },
+                &PDFVarnelDocument::marksChanged);
             return true;
         }
     }
@@ -485,13 +550,13 @@ void PDFVarnelDocument::undoableSetPageLabelFontName(const QString& name)
 
 void PDFVarnelDocument::setCanvasHooks(CanvasHooks hooks)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_canvas = std::move(hooks);
 }
 
 bool PDFVarnelDocument::hasPreviewCanvas() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return bool(m_canvas.displayBox);
 }
 
@@ -499,7 +564,7 @@ plat::PDFDisplayBox PDFVarnelDocument::canvasDisplayBox() const
 {
     std::function<plat::PDFDisplayBox()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.displayBox;
     }
     return f ? f() : plat::PDFDisplayBox::Media;
@@ -509,7 +574,7 @@ double PDFVarnelDocument::canvasScaleFactor() const
 {
     std::function<double()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.scaleFactor;
     }
     return f ? f() : 1.0;
@@ -519,7 +584,7 @@ void PDFVarnelDocument::layoutDocumentView()
 {
     std::function<void()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.layoutDocumentView;
     }
     if (f)
@@ -530,7 +595,7 @@ void PDFVarnelDocument::setCanvasNeedsDisplay()
 {
     std::function<void()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.setNeedsDisplay;
     }
     if (f)
@@ -550,7 +615,7 @@ VRL_PageObject* PDFVarnelDocument::textBoxBeingEdited() const
 {
     std::function<VRL_PageObject*()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.textBoxBeingEdited;
     }
     return f ? f() : nullptr;
@@ -560,7 +625,7 @@ void PDFVarnelDocument::endEditingTextBox(VRL_PageObject& box)
 {
     std::function<void(VRL_PageObject&)> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.endEditingTextBox;
     }
     if (f)
@@ -571,7 +636,7 @@ bool PDFVarnelDocument::canvasShowsImposedDocument() const
 {
     std::function<bool()> f;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         f = m_canvas.showsImposedDocument;
     }
     return f && f();

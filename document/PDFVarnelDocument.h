@@ -6,8 +6,10 @@
 //
 // A new document copies its settings from the user defaults (whose factory
 // values the first document registers) and gets a new UUID string as its
-// session identifier. The settings are read from drawing threads while a
-// document is saved; every getter and setter takes the settings lock.
+// session identifier. The settings are kept as whole values (grid, printer's
+// marks, page labels, rendering switches, watermarks) under one lock; a
+// drawing reads one copy of them (drawingSettings()), so no drawing thread
+// reads a value while the main thread changes it.
 #pragma once
 
 #include "model/DocumentDelegate.h"
@@ -15,13 +17,13 @@
 
 #include <QColor>
 #include <QList>
-#include <QMutex>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace plat {
 class KeyedUnarchiver;
@@ -31,7 +33,11 @@ class UserDefaults;
 class VRL_PDFDocument;
 class VRL_Watermark;
 
-class PDFVarnelDocument : public plat::Document, public VRL_DocumentDelegate
+class PDFVarnelDocument : public plat::Document,
+                          public VRL_DocumentDelegate,
+                          public VRL_UndoHost,
+                          public VRL_CanvasHost,
+                          public VRL_DrawingSettingsSource
 {
     Q_OBJECT
     Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY gridChanged)
@@ -90,7 +96,7 @@ public:
     static void initialize();
 
     // ---- the PDF document
-    std::shared_ptr<VRL_PDFDocument> sourcePDFDocument() const override;
+    std::shared_ptr<VRL_PDFDocument> sourcePDFDocument() const;
     // Makes the document the PDF's delegate (and drops the old PDF's).
     void setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> document);
     // Applies the page records of a package's state archive to the PDF's pages.
@@ -116,38 +122,59 @@ public:
     // One window showing the PDF in the page view (an empty PDF when untitled).
     void makeWindowControllers() override;
 
-    // ---- VRL_DocumentDelegate / PDFDocumentDelegate
+    // ---- VRL_DocumentDelegate / PDFDocumentDelegate and its roles
     QString classForAnnotationClass(const QString& platformClass) override;
+    VRL_UndoHost* undoHost() const override { return const_cast<PDFVarnelDocument*>(this); }
+    VRL_CanvasHost* canvasHost() const override { return const_cast<PDFVarnelDocument*>(this); }
+    const VRL_DrawingSettingsSource* drawingSettingsSource() const override { return this; }
     plat::UndoManager* undoManager() const override { return plat::Document::undoManager(); }
-    QString sessionID() const override { return m_sessionID; }
+    QString sessionID() const { return m_sessionID; }
+    // One copy of everything a drawing of the pages reads (any thread).
+    VRL_DocumentDrawingSettings drawingSettings() const override;
 
-    bool renderTargetIsExternal() const override { return m_renderTargetIsExternal; }
-    void setRenderTargetIsExternal(bool on) { m_renderTargetIsExternal = on; }
-    bool renderAnnotationsOnly() const override { return m_renderAnnotationsOnly; }
-    void setRenderAnnotationsOnly(bool on) { m_renderAnnotationsOnly = on; }
-    bool drawPagesMirrored() const override { return m_drawPagesMirrored; }
+    // ---- the settings, each group as one value. Setting a group notifies
+    // its signal once when something changed; redrawing and undo are the
+    // callers' business (the undoable setters below).
+    VRL_GridSettings gridSettings() const;
+    void setGridSettings(const VRL_GridSettings& settings);
+    // finishingMarksLineWidth is read from the user defaults at every call.
+    VRL_PrinterMarkSettings printerMarkSettings() const;
+    void setPrinterMarkSettings(const VRL_PrinterMarkSettings& settings);
+    VRL_PageLabelSettings pageLabelSettings() const;
+    void setPageLabelSettings(const VRL_PageLabelSettings& settings);
+    VRL_RenderingSwitches renderingSwitches() const;
+    void setRenderingSwitches(const VRL_RenderingSwitches& switches);
+
+    // ---- rendering switches
+    bool renderTargetIsExternal() const { return renderingSwitches().renderTargetIsExternal; }
+    void setRenderTargetIsExternal(bool on);
+    bool renderAnnotationsOnly() const { return renderingSwitches().renderAnnotationsOnly; }
+    void setRenderAnnotationsOnly(bool on);
+    bool drawPagesMirrored() const { return renderingSwitches().drawPagesMirrored; }
     void setDrawPagesMirrored(bool on);
 
-    QList<std::shared_ptr<VRL_Watermark>> watermarks() const override;
+    // The document's watermarks in drawing order, replaced as a whole; a
+    // drawing gets copies taken when the list is set.
+    QList<std::shared_ptr<VRL_Watermark>> watermarks() const;
     void setWatermarks(const QList<std::shared_ptr<VRL_Watermark>>& watermarks);
 
-    // ---- page labels
-    qint64 pageLabelMode() const override;
-    int pageLabelModeValue() const { return int(pageLabelMode()); }
+    // ---- page labels (single values of pageLabelSettings(), for bindings)
+    qint64 pageLabelMode() const { return pageLabelSettings().mode; }
+    int pageLabelModeValue() const { return pageLabelSettings().mode; }
     void setPageLabelMode(int mode);
-    quint64 pageLabelOddPagesJustification() const override;
+    quint64 pageLabelOddPagesJustification() const { return pageLabelSettings().oddPagesJustification; }
     void setPageLabelOddPagesJustification(qulonglong j);
-    quint64 pageLabelEvenPagesJustification() const override;
+    quint64 pageLabelEvenPagesJustification() const { return pageLabelSettings().evenPagesJustification; }
     void setPageLabelEvenPagesJustification(qulonglong j);
-    double pageLabelHorizontalMargin() const override;
+    double pageLabelHorizontalMargin() const { return pageLabelSettings().horizontalMargin; }
     void setPageLabelHorizontalMargin(double v);
-    double pageLabelVerticalMargin() const override;
+    double pageLabelVerticalMargin() const { return pageLabelSettings().verticalMargin; }
     void setPageLabelVerticalMargin(double v);
-    double pageLabelFontSize() const override;
+    double pageLabelFontSize() const { return pageLabelSettings().fontSize; }
     void setPageLabelFontSize(double v);
-    double pageLabelOpacity() const override;
+    double pageLabelOpacity() const { return pageLabelSettings().opacity; }
     void setPageLabelOpacity(double v);
-    QString pageLabelFontName() const override;
+    QString pageLabelFontName() const { return pageLabelSettings().fontName; }
     void setPageLabelFontName(const QString& name);
 
     // Each registers itself with the current value, stores the new one and
@@ -161,16 +188,16 @@ public:
     void undoableSetPageLabelVerticalMargin(double v);
     void undoableSetPageLabelOpacity(double v);
 
-    // ---- printer's marks and bars
-    bool drawsBleedMarks() const override;
+    // ---- printer's marks and bars (single values of printerMarkSettings())
+    bool drawsBleedMarks() const { return printerMarkSettings().drawsBleedMarks; }
     void setDrawsBleedMarks(bool on);
-    bool drawsTrimMarks() const override;
+    bool drawsTrimMarks() const { return printerMarkSettings().drawsTrimMarks; }
     void setDrawsTrimMarks(bool on);
-    bool drawsRegistrationMarks() const override;
+    bool drawsRegistrationMarks() const { return printerMarkSettings().drawsRegistrationMarks; }
     void setDrawsRegistrationMarks(bool on);
-    bool drawsColorsBar() const override;
+    bool drawsColorsBar() const { return printerMarkSettings().drawsColorsBar; }
     void setDrawsColorsBar(bool on);
-    bool drawsGraysBar() const override;
+    bool drawsGraysBar() const { return printerMarkSettings().drawsGraysBar; }
     void setDrawsGraysBar(bool on);
     void undoableSetDrawsBleedMarks(bool on);
     void undoableSetDrawsTrimMarks(bool on);
@@ -178,53 +205,21 @@ public:
     void undoableSetDrawsColorsBar(bool on);
     void undoableSetDrawsGraysBar(bool on);
 
-    bool drawsCenterBleedMarks() const override;
-    void setDrawsCenterBleedMarks(bool on);
-    bool drawsCenterTrimMarks() const override;
-    void setDrawsCenterTrimMarks(bool on);
-    bool fillsRegistrationMarksInnerCircle() const override;
-    void setFillsRegistrationMarksInnerCircle(bool on);
-    quint64 drawnRegistrationMarks() const override;
-    void setDrawnRegistrationMarks(quint64 bits);
-
-    double bleedMarkHorizontalGap() const override;
-    double bleedMarkVerticalGap() const override;
-    double bleedMarkHorizontalLength() const override;
-    double bleedMarkVerticalLength() const override;
-    double bleedMarkHorizontalInset() const override;
-    double bleedMarkVerticalInset() const override;
-    double trimMarkHorizontalGap() const override;
-    double trimMarkVerticalGap() const override;
-    double trimMarkHorizontalLength() const override;
-    double trimMarkVerticalLength() const override;
-    double trimMarkHorizontalInset() const override;
-    double trimMarkVerticalInset() const override;
-    double registrationMarkCrosshairLength() const override;
-    double registrationMarkInnerCircleDiameter() const override;
-    double registrationMarkOuterCircleDiameter() const override;
-    double registrationMarkTrimMarkGap() const override;
-    double registrationMarkPageGap() const override;
-    double tintBarSquareSize() const override;
-    double tintBarMarkGap() const override;
-    double tintBarPageGap() const override;
-    QColor bleedMarkColor() const override;
-    QColor trimMarkColor() const override;
-    QColor registrationMarkColor() const override;
-    QList<QColor> colorBarColors() const override;
-    QList<QColor> grayBarColors() const override;
+    bool fillsRegistrationMarksInnerCircle() const
+    {
+        return printerMarkSettings().fillsRegistrationMarksInnerCircle;
+    }
+    quint64 drawnRegistrationMarks() const { return printerMarkSettings().drawnRegistrationMarks; }
+    QList<QColor> colorBarColors() const { return printerMarkSettings().colorBarColors; }
+    QList<QColor> grayBarColors() const { return printerMarkSettings().grayBarColors; }
 
     // The geometry of marks and bars, by the name of its setting (for the
     // mark settings sheet and scripting): "bleedMarkHorizontalGap", ...
     // False for an unknown name.
     bool setMarkGeometry(const QString& name, double value);
-    void setBleedMarkColor(const QColor& c);
-    void setTrimMarkColor(const QColor& c);
-    void setRegistrationMarkColor(const QColor& c);
-    void setColorBarColors(const QList<QColor>& colors);
-    void setGrayBarColors(const QList<QColor>& colors);
 
     // "FinishingMarksLineWidth" from the user defaults, at every call.
-    double finishingMarksLineWidth() const override;
+    double finishingMarksLineWidth() const;
 
     // ---- grid
     bool showGrid() const;
@@ -268,6 +263,9 @@ public:
     void setCanvasHooks(CanvasHooks hooks);
     bool hasPreviewCanvas() const override;
     plat::PDFDisplayBox canvasDisplayBox() const override;
+    // Pages drawn with the page frame of the imposition template while the
+    // canvas shows the imposed document (set with the template).
+    void setImposedPageFrame(const VRL_PageFrameSettings& frame);
     double canvasScaleFactor() const override;
     void layoutDocumentView() override;
     void setCanvasNeedsDisplay() override;
@@ -290,13 +288,14 @@ signals:
 private:
     void loadSettings(plat::UserDefaults& defaults);
     template <class T, class Setter> void registerSetting(T old, Setter setter);
+    // Changes one group of settings under the lock; emits the signal when
+    // the group changed.
+    template <class Group, class Change>
+    void changeGroup(Group Settings::*group, Change change, void (PDFVarnelDocument::*signal)());
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unique_ptr<Settings> m_s;
     QString m_sessionID;
-    std::atomic<bool> m_renderTargetIsExternal { false };
-    std::atomic<bool> m_renderAnnotationsOnly { false };
-    std::atomic<bool> m_drawPagesMirrored { false };
     bool m_mayDropUnreadablePages = false;
     std::shared_ptr<VRL_PDFDocument> m_pdf;
     CanvasHooks m_canvas;

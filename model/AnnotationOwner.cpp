@@ -19,10 +19,10 @@ plat::UndoManager* VRL_undoManagerForDocument(const plat::PDFDocument* document)
 
 double VRL_canvasScaleFactorForPage(const plat::PDFPage* page)
 {
-    VRL_DocumentDelegate* d = VRL_documentDelegate(page);
-    if (!d || !d->hasPreviewCanvas())
+    VRL_CanvasHost* c = VRL_canvasHost(page);
+    if (!c || !c->hasPreviewCanvas())
         return 0.0;
-    return d->canvasScaleFactor();
+    return c->canvasScaleFactor();
 }
 
 double VRL_canvasScaleFactorForAnnotation(const plat::PDFAnnotation& annotation)
@@ -42,8 +42,8 @@ void VRL_markDocumentDirtyForAnnotation(const plat::PDFAnnotation& annotation)
 
 void VRL_refreshLayoutsForAnnotation(const plat::PDFAnnotation& annotation)
 {
-    if (VRL_DocumentDelegate* d = VRL_documentDelegate(&annotation))
-        d->refreshLayouts();
+    if (VRL_CanvasHost* c = VRL_canvasHost(&annotation))
+        c->refreshLayouts();
 }
 
 double VRL_usableScale(double scale)

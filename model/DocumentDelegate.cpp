@@ -21,20 +21,43 @@ VRL_DocumentDelegate* VRL_documentDelegate(const plat::PDFAnnotation* annotation
     return VRL_documentDelegate(page.get());
 }
 
+namespace {
+plat::UndoManager* undoManagerOf(const VRL_DocumentDelegate* d)
+{
+    VRL_UndoHost* host = d ? d->undoHost() : nullptr;
+    return host ? host->undoManager() : nullptr;
+}
+} // namespace
+
+VRL_CanvasHost* VRL_canvasHost(const plat::PDFPage* page)
+{
+    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
+    return d ? d->canvasHost() : nullptr;
+}
+
+VRL_CanvasHost* VRL_canvasHost(const plat::PDFAnnotation* annotation)
+{
+    const VRL_DocumentDelegate* d = VRL_documentDelegate(annotation);
+    return d ? d->canvasHost() : nullptr;
+}
+
+const VRL_DrawingSettingsSource* VRL_drawingSettingsSource(const plat::PDFPage* page)
+{
+    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
+    return d ? d->drawingSettingsSource() : nullptr;
+}
+
 plat::UndoManager* VRL_undoManager(const plat::PDFDocument* document)
 {
-    VRL_DocumentDelegate* d = VRL_documentDelegate(document);
-    return d ? d->undoManager() : nullptr;
+    return undoManagerOf(VRL_documentDelegate(document));
 }
 
 plat::UndoManager* VRL_undoManager(const plat::PDFPage* page)
 {
-    VRL_DocumentDelegate* d = VRL_documentDelegate(page);
-    return d ? d->undoManager() : nullptr;
+    return undoManagerOf(VRL_documentDelegate(page));
 }
 
 plat::UndoManager* VRL_undoManager(const plat::PDFAnnotation* annotation)
 {
-    VRL_DocumentDelegate* d = VRL_documentDelegate(annotation);
-    return d ? d->undoManager() : nullptr;
+    return undoManagerOf(VRL_documentDelegate(annotation));
 }

@@ -6,13 +6,19 @@
 // scales a resized page's content into its media box.
 //
 // The page passes a snapshot of what it and its document hold
-// (VRL_PageDrawingInput, filled on the drawing thread from values the main
-// thread keeps current). Drawing never changes the page: where a resized page
-// is drawn with its first-loaded media box, local copies of the boxes are used.
+// (VRL_PageDrawingInput), taken on the main thread before a drawing thread
+// starts: copies of the page's drawing objects and one copy of the document's
+// drawing settings, so a drawing never reads an object the main thread is
+// changing. The PDF content and annotations are drawn by the PDF layer, under
+// the page's drawing lock. Drawing never changes the page: where a resized
+// page is drawn with its first-loaded media box, local copies of the boxes
+// are used.
 #pragma once
 
+#include "model/DocumentSettings.h"
 #include "model/PageLabelDrawing.h"
 #include "model/PageMarks.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFTypes.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -75,8 +81,8 @@ private:
 using VRL_PageBoxes = std::array<QRectF, 5>;
 VRL_PageBoxes VRL_boxesOfPage(const plat::PDFPage& page);
 
-// Everything one drawing of a page reads.
-struct VRL_PageDrawingInput
+// Everything one drawing of a page reads; immutable once taken.
+struct VRL_PageDrawingInput : plat::PDFPageDrawingState
 {
     // ---- the page
     plat::PDFDisplayBox effectiveDisplayBox = plat::PDFDisplayBox::Media;
@@ -89,9 +95,11 @@ struct VRL_PageDrawingInput
     bool renderOCRText = false;
     bool finalizingOCR = false;
     std::shared_ptr<const VRL_OCRPage> ocrPageInfo;
-    // The page objects, first to last, in page coordinates (empty: none).
+    // The page objects, first to last, in page coordinates (empty: none);
+    // the page's own input draws copies of them.
     std::function<void(plat::PageCanvas&, plat::PDFDisplayBox)> drawPageObjects;
-    // The detached contents in the page's place (empty: the page is not detached).
+    // The detached contents in the page's place (empty: the page is not
+    // detached); a copy, as the objects.
     std::function<void(plat::PageCanvas&, plat::PDFDisplayBox)> drawDetachedContents;
     // The page's label with its variables expanded (empty: none).
     QString label;
@@ -133,9 +141,16 @@ QTransform displaySpaceTransform(const QRectF& box, int rotation);
 // Whether the page draws its first-loaded media box scaled into the current one.
 bool drawsScaledContent(const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes);
 
-// What the program's page and its document's delegate give one drawing of
-// the page onto the canvas.
-VRL_PageDrawingInput inputForPage(VRL_PDFPage& page, const plat::PageCanvas& canvas);
+// The box a page is drawn with under the document's settings (none: no
+// document): forced while the canvas shows the imposed document, the media
+// box for external targets, else the box the canvas shows.
+plat::PDFDisplayBox effectiveDisplayBox(const VRL_DocumentDrawingSettings* settings, qint64 forcedDisplayBox);
+
+// What the program's page and its document give one drawing of the page, for
+// a file or printer when externalTarget. Called on the thread that changes the
+// page (the main thread): it copies the page's drawing objects.
+VRL_PageDrawingInput inputForPage(const VRL_PDFPage& page, bool externalTarget);
+VRL_PageDrawingInput inputForPage(const VRL_PDFPage& page, const plat::PageCanvas& canvas);
 
 // The whole drawing of the page onto the canvas (whose user space is the
 // page's). box is the box the caller asked for.

@@ -1,5 +1,5 @@
-// What a page of the program reads for one drawing, gathered from the page and
-// its document's delegate on the drawing thread.
+// What a page of the program reads for one drawing, taken from the page and
+// its document on the thread that changes them.
 #include "model/DocumentDelegate.h"
 #include "model/OcrModel.h"
 #include "model/PageDrawing.h"
@@ -10,16 +10,45 @@
 
 #include "platform/pdf/PDFDocument.h"
 
-VRL_PageDrawingInput VRL_PageDrawing::inputForPage(VRL_PDFPage& page, const plat::PageCanvas& canvas)
+#include <vector>
+
+plat::PDFDisplayBox VRL_PageDrawing::effectiveDisplayBox(
+    const VRL_DocumentDrawingSettings* s, qint64 forcedDisplayBox)
+{
+    if (!s)
+        return plat::PDFDisplayBox::Media;
+    if (s->canvasShowsImposedDocument) {
+        if (forcedDisplayBox >= 0 && forcedDisplayBox <= 4)
+            return static_cast<plat::PDFDisplayBox>(forcedDisplayBox);
+        if (forcedDisplayBox < 0)
+            return s->imposedDisplayBox;
+        return plat::PDFDisplayBox::Media;
+    }
+    if (s->rendering.renderTargetIsExternal)
+        return plat::PDFDisplayBox::Media;
+    return s->canvasDisplayBox;
+}
+
+VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, const plat::PageCanvas& canvas)
+{
+    return inputForPage(page, canvas.renderTargetIsExternal());
+}
+
+VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool externalTarget)
 {
     VRL_PageDrawingInput in;
     if (const VRL_PDFDocument* document = page.varnelDocument())
         in.doNotDrawProgramObjects = document->doNotDrawQuillmarkObjects();
-    VRL_DocumentDelegate* d = page.documentDelegate();
-    in.effectiveDisplayBox = page.effectiveDisplayBox();
+    const VRL_DrawingSettingsSource* source = VRL_drawingSettingsSource(&page);
+    std::optional<VRL_DocumentDrawingSettings> settings;
+    if (source)
+        settings = source->drawingSettings();
+    const VRL_DocumentDrawingSettings* s = settings ? &*settings : nullptr;
+
+    const qint64 forced = page.forcedDisplayBox();
+    in.effectiveDisplayBox = effectiveDisplayBox(s, forced);
     // A file or a printer gets the media box unless the page forces a box.
-    if (canvas.renderTargetIsExternal() && page.forcedDisplayBox() < 0
-        && !(d && d->canvasShowsImposedDocument()))
+    if (externalTarget && forced < 0 && !(s && s->canvasShowsImposedDocument))
         in.effectiveDisplayBox = plat::PDFDisplayBox::Media;
     in.scalesToCurrentMediaBox = page.scalesToCurrentMediaBox();
     in.originalMediaBox = page.originalMediaBox();
@@ -32,77 +61,41 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(VRL_PDFPage& page, const plat
     in.finalizingOCR = page.finalizingOCR();
     in.ocrPageInfo = page.ocrPageInfo();
     in.drawLock = &page.drawLock();
-    const auto objects = page.pageObjects();
-    if (!objects.isEmpty())
-        in.drawPageObjects = [objects](plat::PageCanvas& c, plat::PDFDisplayBox box) {
+
+    // Copies of the drawing objects: the drawing thread draws these while the
+    // main thread goes on changing the originals.
+    std::vector<std::shared_ptr<VRL_PageObject>> objects;
+    for (const auto& object : page.pageObjects())
+        if (object)
+            if (auto copy = object->copy())
+                objects.push_back(std::move(copy));
+    if (!objects.empty())
+        in.drawPageObjects = [objects = std::move(objects)](plat::PageCanvas& c, plat::PDFDisplayBox box) {
             for (const auto& object : objects)
-                if (object)
-                    object->drawWithBox(c, box);
+                object->drawWithBox(c, box);
         };
     if (auto detached = page.detachedContents())
-        in.drawDetachedContents
-            = [detached](plat::PageCanvas& c, plat::PDFDisplayBox box) { detached->drawWithBox(c, box); };
+        if (auto copy = detached->copy())
+            in.drawDetachedContents
+                = [copy](plat::PageCanvas& c, plat::PDFDisplayBox box) { copy->drawWithBox(c, box); };
     in.label = page.label();
     if (const plat::PDFDocument* document = page.document())
         in.pageCount = document->pageCount();
-    if (!d)
+    if (!s)
         return in;
 
     in.hasDelegate = true;
-    in.renderTargetIsExternal = d->renderTargetIsExternal();
-    in.renderAnnotationsOnly = d->renderAnnotationsOnly();
-    in.drawPagesMirrored = d->drawPagesMirrored();
-    for (const auto& w : d->watermarks())
-        in.watermarks.push_back(w);
-    in.framesPages = d->imposedFramesPages();
-    in.pageFrameColor = d->imposedPageFrameColor();
-    in.pageFrameThickness = d->imposedPageFrameThickness();
-    in.canvasDisplayBox = d->canvasDisplayBox();
-    in.pageListIndex = d->pageListIndexOfPage(&page);
-
-    VRL_PageLabelSettings& l = in.pageLabel;
-    l.mode = int(d->pageLabelMode());
-    l.oddPagesJustification = unsigned(d->pageLabelOddPagesJustification());
-    l.evenPagesJustification = unsigned(d->pageLabelEvenPagesJustification());
-    l.horizontalMargin = d->pageLabelHorizontalMargin();
-    l.verticalMargin = d->pageLabelVerticalMargin();
-    l.fontName = d->pageLabelFontName();
-    l.fontSize = d->pageLabelFontSize();
-    l.opacity = d->pageLabelOpacity();
-
-    VRL_PrinterMarkSettings& m = in.marks;
-    m.drawsBleedMarks = d->drawsBleedMarks();
-    m.drawsTrimMarks = d->drawsTrimMarks();
-    m.drawsRegistrationMarks = d->drawsRegistrationMarks();
-    m.drawsColorsBar = d->drawsColorsBar();
-    m.drawsGraysBar = d->drawsGraysBar();
-    if (!(m.drawsBleedMarks || m.drawsTrimMarks || m.drawsRegistrationMarks || m.drawsColorsBar
-            || m.drawsGraysBar))
-        return in;
-    m.finishingMarksLineWidth = d->finishingMarksLineWidth();
-    m.bleedMarkHorizontalGap = d->bleedMarkHorizontalGap();
-    m.bleedMarkHorizontalLength = d->bleedMarkHorizontalLength();
-    m.bleedMarkVerticalLength = d->bleedMarkVerticalLength();
-    m.bleedMarkColor = d->bleedMarkColor();
-    m.drawsCenterBleedMarks = d->drawsCenterBleedMarks();
-    m.trimMarkHorizontalGap = d->trimMarkHorizontalGap();
-    m.trimMarkHorizontalLength = d->trimMarkHorizontalLength();
-    m.trimMarkVerticalLength = d->trimMarkVerticalLength();
-    m.trimMarkColor = d->trimMarkColor();
-    m.drawsCenterTrimMarks = d->drawsCenterTrimMarks();
-    m.trimMarkHorizontalInset = d->trimMarkHorizontalInset();
-    m.trimMarkVerticalInset = d->trimMarkVerticalInset();
-    m.registrationMarkCrosshairLength = d->registrationMarkCrosshairLength();
-    m.registrationMarkInnerCircleDiameter = d->registrationMarkInnerCircleDiameter();
-    m.registrationMarkOuterCircleDiameter = d->registrationMarkOuterCircleDiameter();
-    m.registrationMarkTrimMarkGap = d->registrationMarkTrimMarkGap();
-    m.fillsRegistrationMarksInnerCircle = d->fillsRegistrationMarksInnerCircle();
-    m.registrationMarkColor = d->registrationMarkColor();
-    m.drawnRegistrationMarks = unsigned(d->drawnRegistrationMarks() & 0xFFF);
-    m.colorBarColors = d->colorBarColors();
-    m.grayBarColors = d->grayBarColors();
-    m.tintBarSquareSize = d->tintBarSquareSize();
-    m.tintBarMarkGap = d->tintBarMarkGap();
-    m.tintBarPageGap = d->tintBarPageGap();
+    in.renderTargetIsExternal = s->rendering.renderTargetIsExternal;
+    in.renderAnnotationsOnly = s->rendering.renderAnnotationsOnly;
+    in.drawPagesMirrored = s->rendering.drawPagesMirrored;
+    in.watermarks = s->watermarks;
+    in.framesPages = s->imposedPageFrame.framesPages;
+    in.pageFrameColor = s->imposedPageFrame.color;
+    in.pageFrameThickness = s->imposedPageFrame.thickness;
+    in.canvasDisplayBox = s->canvasDisplayBox;
+    in.pageListIndex = source->pageListIndexOfPage(&page);
+    in.pageLabel = s->pageLabel;
+    in.marks = s->marks;
+    in.marks.drawnRegistrationMarks &= 0xFFF;
     return in;
 }

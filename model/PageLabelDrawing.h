@@ -22,6 +22,8 @@ struct VRL_PageLabelSettings
     QString fontName = QStringLiteral("Helvetica");
     double fontSize = 12; // 0 means 12
     double opacity = 0; // of the white backdrop
+
+    bool operator==(const VRL_PageLabelSettings&) const = default;
 };
 
 namespace VRL_PageLabel {

@@ -11,7 +11,8 @@
 
 class QPainter;
 
-// The document's mark and bar settings, read once per drawing.
+// The document's printer's-mark and bar settings as one value: the document
+// keeps one, and each drawing reads a copy.
 struct VRL_PrinterMarkSettings
 {
     bool drawsBleedMarks = false;
@@ -21,13 +22,19 @@ struct VRL_PrinterMarkSettings
     bool drawsGraysBar = false;
     double finishingMarksLineWidth = 0.5;
 
+    // The drawing uses the horizontal gap on all four sides; the vertical
+    // gap and the insets are kept for the settings sheet and scripting.
     double bleedMarkHorizontalGap = 0;
+    double bleedMarkVerticalGap = 0;
+    double bleedMarkHorizontalInset = 0;
+    double bleedMarkVerticalInset = 0;
     double bleedMarkHorizontalLength = 15;
     double bleedMarkVerticalLength = 15;
     QColor bleedMarkColor = Qt::black;
     bool drawsCenterBleedMarks = false;
 
     double trimMarkHorizontalGap = 5;
+    double trimMarkVerticalGap = 5;
     double trimMarkHorizontalLength = 15;
     double trimMarkVerticalLength = 15;
     QColor trimMarkColor = Qt::black;
@@ -39,6 +46,7 @@ struct VRL_PrinterMarkSettings
     double registrationMarkInnerCircleDiameter = 5;
     double registrationMarkOuterCircleDiameter = 10;
     double registrationMarkTrimMarkGap = 5;
+    double registrationMarkPageGap = 5;
     bool fillsRegistrationMarksInnerCircle = true;
     QColor registrationMarkColor = Qt::black;
     // Bit set of the twelve positions, in the order of
@@ -50,6 +58,8 @@ struct VRL_PrinterMarkSettings
     double tintBarSquareSize = 10;
     double tintBarMarkGap = 5;
     double tintBarPageGap = 7.5;
+
+    bool operator==(const VRL_PrinterMarkSettings&) const = default;
 };
 
 namespace VRL_PageMarks {

@@ -129,16 +129,20 @@ VRL_DocumentDelegate* VRL_PDFPage::documentDelegate() const
     return VRL_documentDelegate(static_cast<const plat::PDFPage*>(this));
 }
 
+VRL_CanvasHost* VRL_PDFPage::canvasHost() const
+{
+    return VRL_canvasHost(static_cast<const plat::PDFPage*>(this));
+}
+
 plat::UndoManager* VRL_PDFPage::undoManager() const
 {
-    VRL_DocumentDelegate* d = documentDelegate();
-    return d ? d->undoManager() : nullptr;
+    return VRL_undoManager(static_cast<const plat::PDFPage*>(this));
 }
 
 void VRL_PDFPage::refreshPreviewCanvas() const
 {
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->layoutDocumentView();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->layoutDocumentView();
 }
 
 void VRL_PDFPage::registerUndo(plat::UndoManager* um, std::function<void(VRL_PDFPage&)> call)
@@ -258,22 +262,11 @@ void VRL_PDFPage::setPrivateLabel(const QString& label)
 
 plat::PDFDisplayBox VRL_PDFPage::effectiveDisplayBox() const
 {
-    VRL_DocumentDelegate* d = documentDelegate();
-    if (!d)
+    const VRL_DrawingSettingsSource* source = VRL_drawingSettingsSource(this);
+    if (!source)
         return plat::PDFDisplayBox::Media;
-    if (d->canvasShowsImposedDocument()) {
-        const qint64 forced = forcedDisplayBox();
-        if (forced >= 0 && forced <= 4)
-            return static_cast<plat::PDFDisplayBox>(forced);
-        if (forced < 0)
-            return d->imposedDisplayBox();
-        return plat::PDFDisplayBox::Media;
-    }
-    if (d->renderTargetIsExternal())
-        return plat::PDFDisplayBox::Media;
-    if (!d->hasPreviewCanvas())
-        return plat::PDFDisplayBox::Media;
-    return d->canvasDisplayBox();
+    const VRL_DocumentDrawingSettings settings = source->drawingSettings();
+    return VRL_PageDrawing::effectiveDisplayBox(&settings, forcedDisplayBox());
 }
 
 qint64 VRL_PDFPage::forcedDisplayBox() const
@@ -441,8 +434,8 @@ void VRL_PDFPage::undoableSetScalesToCurrentMediaBox(bool on)
     const bool old = scalesToCurrentMediaBox();
     registerUndo(undoManager(), [old](VRL_PDFPage& p) { p.undoableSetScalesToCurrentMediaBox(old); });
     setScalesToCurrentMediaBox(on);
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->setCanvasNeedsDisplay();
 }
 
 void VRL_PDFPage::undoableSetScalesProportionately(bool on)
@@ -450,8 +443,8 @@ void VRL_PDFPage::undoableSetScalesProportionately(bool on)
     const bool old = scalesProportionately();
     registerUndo(undoManager(), [old](VRL_PDFPage& p) { p.undoableSetScalesProportionately(old); });
     setScalesProportionately(on);
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->setCanvasNeedsDisplay();
 }
 
 void VRL_PDFPage::undoableSetProportionateScalingAlignment(qint8 alignment)
@@ -459,8 +452,8 @@ void VRL_PDFPage::undoableSetProportionateScalingAlignment(qint8 alignment)
     const qint8 old = static_cast<qint8>(proportionateScalingAlignment());
     registerUndo(undoManager(), [old](VRL_PDFPage& p) { p.undoableSetProportionateScalingAlignment(old); });
     setProportionateScalingAlignment(alignment);
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->setCanvasNeedsDisplay();
 }
 
 // ---- page objects -----------------------------------------------------------------
@@ -520,9 +513,9 @@ void VRL_PDFPage::removeShape(VRL_PageObject* object)
     // Keep the object alive while its editing ends and it leaves the list.
     std::shared_ptr<VRL_PageObject> keep = object->weak_from_this().lock();
     if (object->isPlainTextBox()) {
-        VRL_DocumentDelegate* d = documentDelegate();
-        if (d && d->textBoxBeingEdited() == object)
-            d->endEditingTextBox(*object);
+        VRL_CanvasHost* c = canvasHost();
+        if (c && c->textBoxBeingEdited() == object)
+            c->endEditingTextBox(*object);
     }
     std::lock_guard lock(m_mutex);
     m_pageObjects.removeIf([object](const std::shared_ptr<VRL_PageObject>& o) { return o.get() == object; });
@@ -601,6 +594,20 @@ void VRL_PDFPage::setDetachedContents(std::shared_ptr<VRL_PageObject> contents)
 void VRL_PDFPage::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
     drawWithBox(canvas, box);
+}
+
+void VRL_PDFPage::draw(
+    plat::PageCanvas& canvas, plat::PDFDisplayBox box, const plat::PDFPageDrawingState* state)
+{
+    if (const auto* input = dynamic_cast<const VRL_PageDrawingInput*>(state))
+        VRL_PageDrawing::drawPage(*this, canvas, box, *input);
+    else
+        drawWithBox(canvas, box);
+}
+
+std::shared_ptr<const plat::PDFPageDrawingState> VRL_PDFPage::captureDrawingState(bool externalTarget) const
+{
+    return std::make_shared<const VRL_PageDrawingInput>(VRL_PageDrawing::inputForPage(*this, externalTarget));
 }
 
 void VRL_PDFPage::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)

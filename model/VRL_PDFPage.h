@@ -38,6 +38,7 @@ class PageCanvas;
 class UndoManager;
 } // namespace plat
 
+class VRL_CanvasHost;
 class VRL_DocumentDelegate;
 class VRL_OCRPage;
 class VRL_PDFDocument;
@@ -85,6 +86,8 @@ public:
     VRL_PDFDocument* varnelDocument() const;
     // The program's delegate of the page's document, or nullptr.
     VRL_DocumentDelegate* documentDelegate() const;
+    // The canvas of the page's document, or nullptr.
+    VRL_CanvasHost* canvasHost() const;
     // The undo manager of the page's document's delegate, or nullptr (the
     // undoable setters then register nothing).
     plat::UndoManager* undoManager() const;
@@ -230,8 +233,12 @@ public:
     QPointF basePointForRange(VRL_TextRange range, double slop) const;
 
     // ---- drawing
-    // The layer's entry point; draws through drawWithBox.
+    // The layer's entry points; draw through drawWithBox, or from a state
+    // captured before (captureDrawingState(): a VRL_PageDrawingInput).
     void draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
+    void draw(
+        plat::PageCanvas& canvas, plat::PDFDisplayBox box, const plat::PDFPageDrawingState* state) override;
+    std::shared_ptr<const plat::PDFPageDrawingState> captureDrawingState(bool externalTarget) const override;
     // The page's full drawing: the program's content around the PDF content.
     virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
     // The layer's own drawing of content and annotations, under the page's

@@ -284,8 +284,8 @@ void VRL_PDFPage::swapAnnotation(
         removeAnnotation(x);
     for (const auto& x : list)
         addAnnotation(x);
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->setCanvasNeedsDisplay();
 }
 
 void VRL_PDFPage::reverseAnnotationLayering()
@@ -299,8 +299,8 @@ void VRL_PDFPage::reverseAnnotationLayering()
         removeAnnotation(x);
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         addAnnotation(*it);
-    if (VRL_DocumentDelegate* d = documentDelegate())
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = canvasHost())
+        c->setCanvasNeedsDisplay();
 }
 
 void VRL_PDFPage::moveAnnotationFromIndex(qint64 from, qint64 to)

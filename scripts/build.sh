@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds PDF Varnel. Usage: scripts/build.sh [--sanitize] [--bench] [target...]
-# Build folders: build/ (default), build-asan/ (--sanitize).
+# Configures and builds PDF Varnel. Usage: scripts/build.sh [--sanitize|--tsan] [--bench] [target...]
+# Build folders: build/ (default), build-asan/ (--sanitize), build-tsan/ (--tsan).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir="$here/build"
@@ -9,6 +9,7 @@ targets=()
 for a in "$@"; do
   case "$a" in
     --sanitize) dir="$here/build-asan"; opts+=(-DVARNEL_SANITIZE=ON) ;;
+    --tsan) dir="$here/build-tsan"; opts+=(-DVARNEL_TSAN=ON) ;;
     --bench) opts+=(-DVARNEL_BUILD_BENCH=ON) ;;
     *) targets+=("$a") ;;
   esac

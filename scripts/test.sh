@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless through ctest.
-# Usage: scripts/test.sh [--sanitize] [--suite=NAME ...] [ctest arguments, e.g. -R plat_pdf]
+# Usage: scripts/test.sh [--sanitize|--tsan] [--suite=NAME ...] [ctest arguments, e.g. -R plat_pdf]
 # --suite=NAME (repeatable) builds only that suite's test program (and what it
 # needs) and runs only it.
 set -euo pipefail
@@ -13,6 +13,7 @@ for a in "$@"; do
   case "$a" in
     --sanitize) build_args+=(--sanitize); dir="$here/build-asan" ;;
     --suite=*) suites+=("${a#--suite=}") ;;
+    --tsan) build_args+=(--tsan); dir="$here/build-tsan" ;;
     *) ctest_args+=("$a") ;;
   esac
 done
@@ -30,6 +31,9 @@ if [[ " ${build_args[*]} " == *" --sanitize "* ]]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
+fi
+if [[ " ${build_args[*]} " == *" --tsan "* ]]; then
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/support/tsan.supp}
 fi
 cd "$dir"
 ctest --output-on-failure -j "${VARNEL_JOBS:-$(nproc)}" "${ctest_args[@]}"

@@ -120,8 +120,8 @@ plat::UndoManager* undoManagerFor(const plat::PDFPage* page)
 
 double canvasScaleFactorFor(const plat::PDFPage* page)
 {
-    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
-    const double s = (d && d->hasPreviewCanvas()) ? d->canvasScaleFactor() : 1.0;
+    const VRL_CanvasHost* c = VRL_canvasHost(page);
+    const double s = (c && c->hasPreviewCanvas()) ? c->canvasScaleFactor() : 1.0;
     return s > 0 ? s : 1.0;
 }
 
@@ -139,14 +139,14 @@ QRectF effectiveDisplayBoxBounds(const plat::PDFPage* page)
 
 void setCanvasNeedsDisplay(const plat::PDFPage* page)
 {
-    if (VRL_DocumentDelegate* d = VRL_documentDelegate(page))
-        d->setCanvasNeedsDisplay();
+    if (VRL_CanvasHost* c = VRL_canvasHost(page))
+        c->setCanvasNeedsDisplay();
 }
 
 std::optional<QColor> paperColorFor(const plat::PDFPage* page)
 {
-    const VRL_DocumentDelegate* d = VRL_documentDelegate(page);
-    return d ? d->paperColor() : std::nullopt;
+    const VRL_DrawingSettingsSource* source = VRL_drawingSettingsSource(page);
+    return source ? source->drawingSettings().rendering.paperColor : std::nullopt;
 }
 
 void postChange(plat::KVObject* object, const QRectF& rect)

@@ -3,11 +3,12 @@
 #include "platform/base/Dispatch.h"
 
 #include <QHash>
-#include <QMutex>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -22,6 +23,9 @@ struct Observation
     const void* sender = nullptr;
     NotificationCenter::Callback fn;
     bool onMain = false;
+    // The QObject observer, whose thread the callback runs on; valid while
+    // alive (its destruction clears alive under the centre's lock first).
+    QObject* context = nullptr;
     std::atomic<bool> alive { true };
 };
 
@@ -32,7 +36,7 @@ using List = std::vector<ObservationPtr>;
 
 struct NotificationCenter::Impl
 {
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     Token nextToken = 1;
     QHash<QString, List> byName; // observations of one name
     List anyName; // observations of every name
@@ -78,7 +82,7 @@ NotificationCenter::NotificationCenter()
 
 NotificationCenter::~NotificationCenter()
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     for (const auto& c : std::as_const(d->watched))
         QObject::disconnect(c);
     for (const auto& o : std::as_const(d->byToken))
@@ -100,8 +104,9 @@ NotificationCenter::Token NotificationCenter::add(const void* observer, const QO
     o->sender = sender;
     o->fn = std::move(fn);
     o->onMain = onMain;
+    o->context = const_cast<QObject*>(qobject);
 
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     o->token = d->nextToken++;
     if (name.isEmpty())
         d->anyName.push_back(o);
@@ -112,7 +117,7 @@ NotificationCenter::Token NotificationCenter::add(const void* observer, const QO
     if (qobject && !d->watched.contains(qobject)) {
         Impl* impl = d.get();
         d->watched.insert(qobject, QObject::connect(qobject, &QObject::destroyed, [impl, qobject] {
-            QMutexLocker lock(&impl->mutex);
+            std::lock_guard lock(impl->mutex);
             impl->watched.remove(qobject);
             auto it = impl->byObserver.find(qobject);
             if (it == impl->byObserver.end())
@@ -151,14 +156,14 @@ NotificationCenter::Token NotificationCenter::observeOnMain(
 
 void NotificationCenter::removeObserver(Token token)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     if (auto o = d->byToken.value(token))
         d->remove(o);
 }
 
 void NotificationCenter::removeObserver(const void* observer)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     auto it = d->byObserver.find(observer);
     if (it == d->byObserver.end())
         return;
@@ -169,7 +174,7 @@ void NotificationCenter::removeObserver(const void* observer)
 
 void NotificationCenter::removeObserver(const void* observer, const QString& name, const void* sender)
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     auto it = d->byObserver.find(observer);
     if (it == d->byObserver.end())
         return;
@@ -192,7 +197,7 @@ void NotificationCenter::post(const Notification& n)
 {
     QVarLengthArray<ObservationPtr, 32> targets;
     {
-        QMutexLocker lock(&d->mutex);
+        std::lock_guard lock(d->mutex);
         const List* named = nullptr;
         auto it = d->byName.constFind(n.name);
         if (it != d->byName.constEnd())
@@ -229,6 +234,25 @@ void NotificationCenter::post(const Notification& n)
                 if (o->alive.load(std::memory_order_acquire))
                     o->fn(n);
             });
+        } else if (o->context && !o->onMain) {
+            // Queued to the observer's thread when posted on another one. The
+            // lock keeps the observer from being destroyed meanwhile; its
+            // destruction then drops the queued call with it.
+            std::unique_lock lock(d->mutex);
+            if (!o->alive.load(std::memory_order_acquire))
+                continue;
+            if (o->context->thread() == QThread::currentThread()) {
+                lock.unlock();
+                o->fn(n);
+            } else {
+                QMetaObject::invokeMethod(
+                    o->context,
+                    [o, n] {
+                        if (o->alive.load(std::memory_order_acquire))
+                            o->fn(n);
+                    },
+                    Qt::QueuedConnection);
+            }
         } else {
             o->fn(n);
         }
@@ -237,7 +261,7 @@ void NotificationCenter::post(const Notification& n)
 
 int NotificationCenter::observationCount() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::lock_guard lock(d->mutex);
     return int(d->byToken.size());
 }
 

@@ -1,5 +1,7 @@
 // Named notifications with a sender and user info, delivered synchronously on
-// the posting thread (any thread) before post() returns.
+// the posting thread (any thread) before post() returns; an observer that is a
+// QObject gets a notification posted on another thread than its own as a
+// queued call on its own thread (dropped when it is destroyed first).
 //
 //   auto& nc = plat::NotificationCenter::defaultCenter();
 //   nc.addObserver(this, plat::names::UndoManagerDidUndoChange, manager,
@@ -50,7 +52,8 @@ public:
     // (any when null). observer is the identity used by removeObserver; it may
     // be null when only the token is kept.
     Token addObserver(const void* observer, const QString& name, const void* sender, Callback fn);
-    // As above; the observation ends automatically when observer is destroyed.
+    // As above; the observation ends automatically when observer is destroyed,
+    // and fn runs on observer's thread.
     Token addObserver(const QObject* observer, const QString& name, const void* sender, Callback fn);
 
     // As addObserver, but fn always runs on the main thread: directly when the

@@ -990,4 +990,14 @@ void PDFPage::draw(PageCanvas& canvas, PDFDisplayBox box)
             a->draw(canvas, box);
 }
 
+std::shared_ptr<const PDFPageDrawingState> PDFPage::captureDrawingState(bool) const
+{
+    return nullptr;
+}
+
+void PDFPage::draw(PageCanvas& canvas, PDFDisplayBox box, const PDFPageDrawingState*)
+{
+    draw(canvas, box);
+}
+
 } // namespace plat

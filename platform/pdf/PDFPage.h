@@ -57,6 +57,14 @@ struct PDFRenderOptions
     const RenderCancel* cancel = nullptr;
 };
 
+// Base of the captured drawing state of a page (see captureDrawingState);
+// immutable once captured, shared by the drawings that use it.
+class PDFPageDrawingState
+{
+public:
+    virtual ~PDFPageDrawingState() = default;
+};
+
 class PDFPage : public std::enable_shared_from_this<PDFPage>
 {
 public:
@@ -138,6 +146,15 @@ public:
     // overrides it to add its own drawing around the content; the writer calls
     // it for every page.
     virtual void draw(PageCanvas& canvas, PDFDisplayBox box);
+
+    // What one drawing reads beyond the PDF itself, taken on the thread that
+    // changes the page (the program's page copies its drawing objects and its
+    // document's settings into it), so that a drawing on another thread reads
+    // no object that thread is changing. The base page has none (nullptr).
+    // externalTarget: the drawing is for a file or a printer.
+    virtual std::shared_ptr<const PDFPageDrawingState> captureDrawingState(bool externalTarget) const;
+    // Draws from a state captured before (nullptr: as draw() does).
+    virtual void draw(PageCanvas& canvas, PDFDisplayBox box, const PDFPageDrawingState* state);
 
     // Bumped by every change of the page; caches compare it.
     quint64 version() const { return m_version.load(); }

@@ -211,7 +211,7 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
 }
 
 PDFResult<QImage> ScreenPageCanvas::renderPage(
-    PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
+    PDFPage& page, PDFDisplayBox box, double scale, bool transparent, const PDFPageDrawingState* state)
 {
     std::optional<PDFFailure> failed;
     PDFResult<QImage> made = guardPDF("renderPage", [&] {
@@ -229,7 +229,10 @@ PDFResult<QImage> ScreenPageCanvas::renderPage(
             img.fill(Qt::white);
         QPainter p(&img);
         ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
-        page.draw(canvas, box);
+        if (state)
+            page.draw(canvas, box, state);
+        else
+            page.draw(canvas, box);
         p.end();
         failed = canvas.failure();
         return img;

@@ -18,6 +18,7 @@
 namespace plat {
 
 class PDFPage;
+class PDFPageDrawingState;
 class PDFAnnotation;
 class RenderCancel;
 
@@ -68,7 +69,9 @@ public:
     // per point) on a white or transparent background.
     // The failure when the image cannot be made or a part of the page could
     // not be drawn.
-    static PDFResult<QImage> renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
+    // With a captured drawing state, the page is drawn from it.
+    static PDFResult<QImage> renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent,
+        const PDFPageDrawingState* state = nullptr);
 
 private:
     // Draws the content (or annotations) lying in source (page user space).

@@ -14,7 +14,9 @@ namespace plat {
 
 PDFRenderScheduler::PDFRenderScheduler(QObject* parent)
     : QObject(parent)
-    , m_renderer(&PDFRenderScheduler::renderPage)
+    , m_renderer([](PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel) {
+        return renderPage(page, box, scale, dpr, cancel);
+    })
 {
     m_pool = new QThreadPool(this);
     m_pool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
@@ -28,8 +30,8 @@ PDFRenderScheduler::~PDFRenderScheduler()
     m_pool->waitForDone();
 }
 
-QImage PDFRenderScheduler::renderPage(
-    PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel)
+QImage PDFRenderScheduler::renderPage(PDFPage& page, PDFDisplayBox box, double scale, double dpr,
+    const RenderCancel& cancel, const PDFPageDrawingState* state)
 {
     QImage image;
     if (cancel.isCancelled())
@@ -45,7 +47,10 @@ QImage PDFRenderScheduler::renderPage(
                 ScreenPageCanvas canvas(
                     p, page.displayTransform(box) * QTransform::fromScale(scale * dpr, scale * dpr));
                 canvas.setCancel(&cancel);
-                page.draw(canvas, box);
+                if (state)
+                    page.draw(canvas, box, state);
+                else
+                    page.draw(canvas, box);
                 p.end();
                 image.setDevicePixelRatio(dpr);
             }
@@ -79,32 +84,38 @@ void PDFRenderScheduler::request(const std::shared_ptr<PDFPage>& page, double sc
     auto cancel = std::make_shared<RenderCancel>();
     m_jobs.insert(page.get(), Job { cancel, scale, version });
     const PDFDisplayBox box = m_box;
-    m_pool->start([this, page, scale, version, box, cancel, dpr, renderer = m_renderer, busy = m_busy] {
-        busy->fetch_add(1);
-        struct Done
-        {
-            std::atomic<int>& count;
-            ~Done() { count.fetch_sub(1); }
-        } running { *busy };
-        QImage image;
-        if (!cancel->isCancelled()) {
-            try {
-                image = renderer(*page, box, scale, dpr, *cancel);
-            } catch (const std::exception&) {
-                image = QImage();
+    // Taken here, on the thread that edits the page: the worker reads no live object.
+    std::shared_ptr<const PDFPageDrawingState> state;
+    if (m_ownRenderer)
+        state = page->captureDrawingState(false);
+    m_pool->start(
+        [this, page, scale, version, box, cancel, dpr, state, renderer = m_renderer, busy = m_busy] {
+            busy->fetch_add(1);
+            struct Done
+            {
+                std::atomic<int>& count;
+                ~Done() { count.fetch_sub(1); }
+            } running { *busy };
+            QImage image;
+            if (!cancel->isCancelled()) {
+                try {
+                    image = state ? renderPage(*page, box, scale, dpr, *cancel, state.get())
+                                  : renderer(*page, box, scale, dpr, *cancel);
+                } catch (const std::exception&) {
+                    image = QImage();
+                }
             }
-        }
-        if (cancel->isCancelled())
-            image = QImage();
-        const PDFPage* key = page.get();
-        std::weak_ptr<PDFPage> weak = page;
-        QMetaObject::invokeMethod(
-            this,
-            [this, key, weak, image, scale, version, box, cancel] {
-                done(key, weak.lock(), cancel, image, scale, version, box);
-            },
-            Qt::QueuedConnection);
-    });
+            if (cancel->isCancelled())
+                image = QImage();
+            const PDFPage* key = page.get();
+            std::weak_ptr<PDFPage> weak = page;
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, weak, image, scale, version, box, cancel] {
+                    done(key, weak.lock(), cancel, image, scale, version, box);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void PDFRenderScheduler::done(const PDFPage* key, const std::shared_ptr<PDFPage>& alive,

@@ -28,6 +28,7 @@ class QThreadPool;
 namespace plat {
 
 class PDFPage;
+class PDFPageDrawingState;
 class RenderCancel;
 
 class PDFRenderScheduler : public QObject
@@ -64,10 +65,15 @@ public:
     ~PDFRenderScheduler() override;
 
     // The view's own drawing: the page through a screen canvas onto a zeroed
-    // image, at most about 64 megapixels.
-    static QImage renderPage(
-        PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel);
-    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    // image, at most about 64 megapixels; from the page's drawing state when
+    // one is given (taken on the main thread when the job is requested).
+    static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, double dpr,
+        const RenderCancel& cancel, const PDFPageDrawingState* state = nullptr);
+    void setRenderer(Renderer renderer)
+    {
+        m_renderer = std::move(renderer);
+        m_ownRenderer = false;
+    }
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
     // The box pages are rendered in; another box empties the cache.
@@ -123,6 +129,7 @@ private:
 
     QThreadPool* m_pool = nullptr;
     Renderer m_renderer;
+    bool m_ownRenderer = true; // m_renderer is renderPage
     Hooks m_hooks;
     PDFDisplayBox m_box = PDFDisplayBox::Crop;
     QHash<const PDFPage*, Job> m_jobs;

@@ -432,7 +432,9 @@ void PDFThumbnailView::render(int row)
     const QSize target = m_thumbSize;
     auto cancel = std::make_shared<RenderCancel>();
     m_jobs.insert(page.get(), cancel);
-    m_pool->start([this, page, box, target, cancel] {
+    // Taken here, on the thread that edits the page: the worker reads no live object.
+    std::shared_ptr<const PDFPageDrawingState> state = page->captureDrawingState(false);
+    m_pool->start([this, page, box, target, cancel, state] {
         QImage image;
         if (!cancel->isCancelled()) {
             try {
@@ -440,7 +442,8 @@ void PDFThumbnailView::render(int row)
                 if (size.width() > 0 && size.height() > 0) {
                     const double scale
                         = std::min(target.width() / size.width(), target.height() / size.height());
-                    image = ScreenPageCanvas::renderPage(*page, box, scale, false).valueOr(QImage());
+                    image = ScreenPageCanvas::renderPage(*page, box, scale, false, state.get())
+                                .valueOr(QImage());
                 }
             } catch (const std::exception&) {
                 image = QImage();

@@ -20,6 +20,12 @@ VRL_DocumentDelegate* documentOf(const std::shared_ptr<VRL_PageObject>& owner)
     const auto page = owner->page();
     return page ? VRL_documentDelegate(static_cast<const plat::PDFPage*>(page.get())) : nullptr;
 }
+
+VRL_CanvasHost* canvasOf(const std::shared_ptr<VRL_PageObject>& owner)
+{
+    VRL_DocumentDelegate* d = documentOf(owner);
+    return d ? d->canvasHost() : nullptr;
+}
 } // namespace
 
 TQBorderedTextView::TQBorderedTextView(QWidget* parent)
@@ -79,8 +85,8 @@ void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
     // The owner ends its editing first, whatever the text view then does. A
     // popup menu of the view's own does not end it.
     if (m_owner && event->reason() != Qt::PopupFocusReason)
-        if (VRL_DocumentDelegate* d = documentOf(m_owner))
-            d->endEditingTextBox(*m_owner);
+        if (VRL_CanvasHost* c = canvasOf(m_owner))
+            c->endEditingTextBox(*m_owner);
     QTextEdit::focusOutEvent(event);
     markRingNeedsDisplay();
 }

@@ -153,9 +153,9 @@ TEST(PDFVarnelDocument, SettingsFromTheFactoryDefaults)
     EXPECT_EQ(doc.pageLabelFontSize(), 12.0);
     EXPECT_EQ(doc.pageLabelOddPagesJustification(), 2u);
     EXPECT_EQ(doc.pageLabelEvenPagesJustification(), 2u);
-    EXPECT_EQ(doc.trimMarkHorizontalGap(), 5.0);
-    EXPECT_EQ(doc.registrationMarkTrimMarkGap(), 5.0);
-    EXPECT_EQ(doc.tintBarPageGap(), 7.5);
+    EXPECT_EQ(doc.printerMarkSettings().trimMarkHorizontalGap, 5.0);
+    EXPECT_EQ(doc.printerMarkSettings().registrationMarkTrimMarkGap, 5.0);
+    EXPECT_EQ(doc.printerMarkSettings().tintBarPageGap, 7.5);
     EXPECT_TRUE(doc.watermarks().isEmpty());
     EXPECT_FALSE(doc.renderTargetIsExternal());
 
@@ -197,6 +197,90 @@ TEST(PDFVarnelDocument, GridAccessorsAndLineWidth)
     EXPECT_DOUBLE_EQ(doc.finishingMarksLineWidth(), 0.75);
     standard.remove(QStringLiteral("FinishingMarksLineWidth"));
     EXPECT_DOUBLE_EQ(doc.finishingMarksLineWidth(), 2.0);
+}
+
+// Each group of settings is one value: setting it announces one change (none
+// when nothing changed), and a drawing's copy of the settings holds it.
+TEST(PDFVarnelDocument, SettingsGroupsAndTheDrawingCopy)
+{
+    TempDefaults d;
+    PDFVarnelDocument doc(d.defaults);
+    int marks = 0, labels = 0, rendering = 0;
+    QObject::connect(&doc, &PDFVarnelDocument::marksChanged, [&] { ++marks; });
+    QObject::connect(&doc, &PDFVarnelDocument::pageLabelSettingsChanged, [&] { ++labels; });
+    QObject::connect(&doc, &PDFVarnelDocument::renderingChanged, [&] { ++rendering; });
+
+    VRL_PrinterMarkSettings m = doc.printerMarkSettings();
+    m.drawsTrimMarks = true;
+    m.trimMarkColor = Qt::red;
+    m.bleedMarkVerticalInset = 4;
+    doc.setPrinterMarkSettings(m);
+    doc.setPrinterMarkSettings(m);
+    EXPECT_EQ(marks, 1);
+    VRL_PageLabelSettings l = doc.pageLabelSettings();
+    l.mode = 2;
+    doc.setPageLabelSettings(l);
+    doc.setPageLabelMode(2);
+    EXPECT_EQ(labels, 1);
+    doc.setRenderTargetIsExternal(true);
+    doc.setDrawPagesMirrored(true);
+    EXPECT_EQ(rendering, 2);
+
+    const VRL_DocumentDrawingSettings s = doc.drawingSettings();
+    EXPECT_TRUE(s.marks.drawsTrimMarks);
+    EXPECT_EQ(s.marks.trimMarkColor, QColor(Qt::red));
+    EXPECT_EQ(s.marks.bleedMarkVerticalInset, 4.0);
+    EXPECT_EQ(s.marks.drawnRegistrationMarks, 2925u);
+    EXPECT_DOUBLE_EQ(s.marks.finishingMarksLineWidth, doc.finishingMarksLineWidth());
+    EXPECT_EQ(s.pageLabel.mode, 2);
+    EXPECT_EQ(s.pageLabel.fontName, QStringLiteral("Helvetica"));
+    EXPECT_TRUE(s.rendering.renderTargetIsExternal);
+    EXPECT_TRUE(s.rendering.drawPagesMirrored);
+    // Without a canvas pages are shown with their media box.
+    EXPECT_EQ(s.canvasDisplayBox, plat::PDFDisplayBox::Media);
+}
+
+// The mark geometry by its setting's name reaches exactly its own field.
+TEST(PDFVarnelDocument, MarkGeometryByName)
+{
+    TempDefaults d;
+    PDFVarnelDocument doc(d.defaults);
+    using S = VRL_PrinterMarkSettings;
+    const struct
+    {
+        const char* name;
+        double S::*field;
+    } cases[] = {
+        { "tintBarSquareSize", &S::tintBarSquareSize },
+        { "tintBarMarkGap", &S::tintBarMarkGap },
+        { "tintBarPageGap", &S::tintBarPageGap },
+        { "bleedMarkHorizontalLength", &S::bleedMarkHorizontalLength },
+        { "bleedMarkVerticalLength", &S::bleedMarkVerticalLength },
+        { "bleedMarkHorizontalGap", &S::bleedMarkHorizontalGap },
+        { "bleedMarkVerticalGap", &S::bleedMarkVerticalGap },
+        { "bleedMarkHorizontalInset", &S::bleedMarkHorizontalInset },
+        { "bleedMarkVerticalInset", &S::bleedMarkVerticalInset },
+        { "trimMarkHorizontalLength", &S::trimMarkHorizontalLength },
+        { "trimMarkVerticalLength", &S::trimMarkVerticalLength },
+        { "trimMarkHorizontalGap", &S::trimMarkHorizontalGap },
+        { "trimMarkVerticalGap", &S::trimMarkVerticalGap },
+        { "trimMarkHorizontalInset", &S::trimMarkHorizontalInset },
+        { "trimMarkVerticalInset", &S::trimMarkVerticalInset },
+        { "registrationMarkInnerCircleDiameter", &S::registrationMarkInnerCircleDiameter },
+        { "registrationMarkOuterCircleDiameter", &S::registrationMarkOuterCircleDiameter },
+        { "registrationMarkCrosshairLength", &S::registrationMarkCrosshairLength },
+        { "registrationMarkPageGap", &S::registrationMarkPageGap },
+        { "registrationMarkTrimMarkGap", &S::registrationMarkTrimMarkGap },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const S before = doc.printerMarkSettings();
+        ASSERT_TRUE(doc.setMarkGeometry(QString::fromLatin1(c.name), 123.5));
+        S expected = before;
+        expected.*(c.field) = 123.5;
+        EXPECT_EQ(doc.printerMarkSettings(), expected);
+    }
+    EXPECT_FALSE(doc.setMarkGeometry(QStringLiteral("finishingMarksLineWidth"), 1));
 }
 
 TEST(PDFVarnelDocument, UndoableSettingsRedrawAndUndo)

@@ -29,10 +29,12 @@
 
 namespace annottest {
 
-class Delegate : public VRL_DocumentDelegate
+class Delegate : public VRL_DocumentDelegate, public VRL_UndoHost, public VRL_CanvasHost
 {
 public:
     Delegate() { undo.setGroupsByEvent(false); }
+    VRL_UndoHost* undoHost() const override { return const_cast<Delegate*>(this); }
+    VRL_CanvasHost* canvasHost() const override { return const_cast<Delegate*>(this); }
     plat::UndoManager* undoManager() const override { return &undo; }
     bool hasPreviewCanvas() const override { return canvas; }
     double canvasScaleFactor() const override { return scale; }

@@ -76,12 +76,26 @@ inline std::shared_ptr<VRL_PDFDocument> openPdf(const QByteArray& data)
     return doc;
 }
 
-class FakeDelegate : public VRL_DocumentDelegate
+class FakeDelegate : public VRL_DocumentDelegate,
+                     public VRL_UndoHost,
+                     public VRL_CanvasHost,
+                     public VRL_DrawingSettingsSource
 {
 public:
     FakeDelegate() { undo.setGroupsByEvent(false); }
+    VRL_UndoHost* undoHost() const override { return const_cast<FakeDelegate*>(this); }
+    VRL_CanvasHost* canvasHost() const override { return const_cast<FakeDelegate*>(this); }
+    const VRL_DrawingSettingsSource* drawingSettingsSource() const override { return this; }
     plat::UndoManager* undoManager() const override { return &undo; }
-    bool renderTargetIsExternal() const override { return external; }
+    VRL_DocumentDrawingSettings drawingSettings() const override
+    {
+        VRL_DocumentDrawingSettings s;
+        s.rendering.renderTargetIsExternal = external;
+        s.canvasDisplayBox = canvas ? canvasBox : plat::PDFDisplayBox::Media;
+        s.canvasShowsImposedDocument = imposed;
+        s.imposedDisplayBox = imposedBox;
+        return s;
+    }
     bool hasPreviewCanvas() const override { return canvas; }
     plat::PDFDisplayBox canvasDisplayBox() const override { return canvasBox; }
     bool canvasShowsImposedDocument() const override { return imposed; }

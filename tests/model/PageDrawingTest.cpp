@@ -444,21 +444,29 @@ TEST_F(PageDrawing, RenderedMarksAndLabelLandWhereTheSettingsSay)
 // ---- written files ------------------------------------------------------------------------------
 
 // A document as the pages see it, with marks, labels and watermarks on.
-class MarkingDelegate : public VRL_DocumentDelegate
+class MarkingDelegate : public VRL_DocumentDelegate, public VRL_DrawingSettingsSource
 {
 public:
-    QList<std::shared_ptr<VRL_Watermark>> watermarks() const override { return marks; }
-    qint64 pageLabelMode() const override { return 1; }
-    double pageLabelOpacity() const override { return 0.5; }
-    double pageLabelFontSize() const override { return 12; }
-    quint64 pageLabelOddPagesJustification() const override { return 2; }
-    quint64 pageLabelEvenPagesJustification() const override { return 2; }
-    bool drawsTrimMarks() const override { return true; }
-    double trimMarkHorizontalGap() const override { return 5; }
-    double trimMarkHorizontalLength() const override { return 15; }
-    double trimMarkVerticalLength() const override { return 15; }
-    QColor trimMarkColor() const override { return Qt::red; }
-    double finishingMarksLineWidth() const override { return 2; }
+    const VRL_DrawingSettingsSource* drawingSettingsSource() const override { return this; }
+    VRL_DocumentDrawingSettings drawingSettings() const override
+    {
+        VRL_DocumentDrawingSettings s;
+        s.canvasDisplayBox = PDFDisplayBox::Media;
+        for (const auto& w : marks)
+            s.watermarks.push_back(w);
+        s.pageLabel.mode = 1;
+        s.pageLabel.opacity = 0.5;
+        s.pageLabel.fontSize = 12;
+        s.pageLabel.oddPagesJustification = 2;
+        s.pageLabel.evenPagesJustification = 2;
+        s.marks.drawsTrimMarks = true;
+        s.marks.trimMarkHorizontalGap = 5;
+        s.marks.trimMarkHorizontalLength = 15;
+        s.marks.trimMarkVerticalLength = 15;
+        s.marks.trimMarkColor = Qt::red;
+        s.marks.finishingMarksLineWidth = 2;
+        return s;
+    }
     qint64 pageListIndexOfPage(const plat::PDFPage* page) const override { return page ? page->index() : -1; }
     QList<std::shared_ptr<VRL_Watermark>> marks;
 };

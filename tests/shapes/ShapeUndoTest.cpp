@@ -18,9 +18,11 @@
 
 namespace {
 
-class TestDelegate : public VRL_DocumentDelegate
+class TestDelegate : public VRL_DocumentDelegate, public VRL_UndoHost, public VRL_CanvasHost
 {
 public:
+    VRL_UndoHost* undoHost() const override { return const_cast<TestDelegate*>(this); }
+    VRL_CanvasHost* canvasHost() const override { return const_cast<TestDelegate*>(this); }
     plat::UndoManager* undoManager() const override { return &manager; }
     bool hasPreviewCanvas() const override { return true; }
     double canvasScaleFactor() const override { return 2.0; }

@@ -128,6 +128,59 @@ TEST(NotificationCenter, PostFromThreadDeliversOnThatThread)
     delete poster;
 }
 
+// A QObject observer hears a notification on its own thread, whichever thread
+// posted it: one on the main thread hears a worker's post there, one living on
+// a worker thread hears the main thread's post on that worker.
+TEST(NotificationCenter, QObjectObserversHearPostsOnTheirOwnThread)
+{
+    NotificationCenter nc;
+    QObject onMain;
+    std::atomic<QThread*> mainHeardOn { nullptr };
+    nc.addObserver(
+        &onMain, "N", nullptr, [&](const Notification&) { mainHeardOn = QThread::currentThread(); });
+
+    QThread worker;
+    worker.start();
+    auto* onWorker = new QObject;
+    onWorker->moveToThread(&worker);
+    std::atomic<QThread*> workerHeardOn { nullptr };
+    nc.addObserver(
+        onWorker, "M", nullptr, [&](const Notification&) { workerHeardOn = QThread::currentThread(); });
+
+    QThread* poster = QThread::create([&] { nc.post("N"); });
+    poster->start();
+    nc.post("M");
+    ASSERT_TRUE(
+        waitUntil([&] { return poster->isFinished() && mainHeardOn.load() && workerHeardOn.load(); }));
+    EXPECT_EQ(mainHeardOn.load(), QThread::currentThread());
+    EXPECT_EQ(workerHeardOn.load(), &worker);
+
+    QMetaObject::invokeMethod(
+        onWorker, [onWorker] { delete onWorker; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+    delete poster;
+}
+
+// A worker's post queued for a QObject observer that is destroyed before its
+// thread runs the call is dropped.
+TEST(NotificationCenter, QueuedQObjectDeliveryDroppedWhenObserverDestroyed)
+{
+    NotificationCenter nc;
+    auto* observer = new QObject;
+    std::atomic<int> calls { 0 };
+    nc.addObserver(observer, "N", nullptr, [&](const Notification&) { ++calls; });
+    QThread* poster = QThread::create([&] { nc.post("N"); });
+    poster->start();
+    poster->wait();
+    EXPECT_EQ(calls.load(), 0); // queued, not run on the poster
+    delete observer;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(nc.observationCount(), 0);
+    delete poster;
+}
+
 TEST(NotificationCenter, QueuedMainDeliveryDroppedAfterRemoval)
 {
     NotificationCenter nc;

@@ -34,10 +34,15 @@ namespace {
 // The boxes take their editors from the editor class.
 const bool editorsInstalled = (VRL_TextBoxEditor::install(), true);
 
-class Delegate : public VRL_DocumentDelegate, public VRL_AnnotationRibbonHost
+class Delegate : public VRL_DocumentDelegate,
+                 public VRL_UndoHost,
+                 public VRL_CanvasHost,
+                 public VRL_AnnotationRibbonHost
 {
 public:
     Delegate() { undo.setGroupsByEvent(false); }
+    VRL_UndoHost* undoHost() const override { return const_cast<Delegate*>(this); }
+    VRL_CanvasHost* canvasHost() const override { return const_cast<Delegate*>(this); }
     plat::UndoManager* undoManager() const override { return &undo; }
     QString classForAnnotationClass(const QString& platformClass) override
     {
