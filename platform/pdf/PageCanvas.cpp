@@ -172,6 +172,36 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     m_painter.restore();
 }
 
+QByteArray pdfBlendModeName(QPainter::CompositionMode mode)
+{
+    switch (mode) {
+    case QPainter::CompositionMode_Multiply:
+        return "Multiply";
+    case QPainter::CompositionMode_Screen:
+        return "Screen";
+    case QPainter::CompositionMode_Overlay:
+        return "Overlay";
+    case QPainter::CompositionMode_Darken:
+        return "Darken";
+    case QPainter::CompositionMode_Lighten:
+        return "Lighten";
+    case QPainter::CompositionMode_ColorDodge:
+        return "ColorDodge";
+    case QPainter::CompositionMode_ColorBurn:
+        return "ColorBurn";
+    case QPainter::CompositionMode_SoftLight:
+        return "SoftLight";
+    case QPainter::CompositionMode_HardLight:
+        return "HardLight";
+    case QPainter::CompositionMode_Difference:
+        return "Difference";
+    case QPainter::CompositionMode_Exclusion:
+        return "Exclusion";
+    default:
+        return {};
+    }
+}
+
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
 {
     return area.rect.isValid() ? area.rect : page.boundsForBox(area.box);
@@ -204,6 +234,11 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
 QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
 {
     const QSizeF size = page.displaySize(box) * scale;
+    if (!(size.width() < 1e6 && size.height() < 1e6))
+        throw PDFError(PDFError::Limit,
+            QStringLiteral("The page is too large to render (%1 by %2 points).")
+                .arg(page.displaySize(box).width(), 0, 'g', 6)
+                .arg(page.displaySize(box).height(), 0, 'g', 6));
     const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
     QImage img = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
