@@ -202,6 +202,13 @@ QByteArray pdfBlendModeName(QPainter::CompositionMode mode)
     }
 }
 
+template <class F> void ScreenPageCanvas::guarded(const char* what, F&& f)
+{
+    const PDFResult<void> done = guardPDF(what, std::forward<F>(f));
+    if (!done && !m_failure)
+        m_failure = done.failure();
+}
+
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
 {
     return area.rect.isValid() ? area.rect : page.boundsForBox(area.box);
@@ -216,14 +223,16 @@ void ScreenPageCanvas::drawPdfPage(
     QPainterPath c = transform.map(boxClip);
     if (!clip.isEmpty())
         c = c.intersected(clip);
-    drawRaster(page, source, true, nullptr, transform, c);
+    guarded("drawPdfPage", [&] { drawRaster(page, source, true, nullptr, transform, c); });
 }
 
 void ScreenPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
 {
-    if (auto page = annotation.page())
-        drawRaster(
-            *page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform, QPainterPath());
+    guarded("drawAnnotation", [&] {
+        if (auto page = annotation.page())
+            drawRaster(*page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform,
+                QPainterPath());
+    });
 }
 
 void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
@@ -231,25 +240,38 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
     drawAnnotationFlat(annotation, QTransform());
 }
 
-QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
+PDFResult<QImage> ScreenPageCanvas::renderPage(
+    PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
 {
-    const QSizeF size = page.displaySize(box) * scale;
-    if (!(size.width() < 1e6 && size.height() < 1e6))
-        throw PDFError(PDFError::Limit,
-            QStringLiteral("The page is too large to render (%1 by %2 points).")
-                .arg(page.displaySize(box).width(), 0, 'g', 6)
-                .arg(page.displaySize(box).height(), 0, 'g', 6));
-    const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
-    QImage img = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull())
-        throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
-    if (!transparent)
-        img.fill(Qt::white);
-    QPainter p(&img);
-    ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
-    page.draw(canvas, box);
-    p.end();
-    return img;
+    std::optional<PDFFailure> failed;
+    PDFResult<QImage> made = guardPDF("renderPage", [&] {
+        const QSizeF size = page.displaySize(box) * scale;
+        if (!(size.width() < 1e6 && size.height() < 1e6))
+            throw PDFError(PDFError::Limit,
+                QStringLiteral("The page is too large to render (%1 by %2 points).")
+                    .arg(page.displaySize(box).width(), 0, 'g', 6)
+                    .arg(page.displaySize(box).height(), 0, 'g', 6));
+        const double wf = std::ceil(size.width() - 0.01), hf = std::ceil(size.height() - 0.01);
+        const qint64 most = Engine::maxPixmapPixels();
+        if (!(wf >= 1 && hf >= 1 && wf < 1e6 && hf < 1e6) || (most > 0 && wf * hf > double(most)))
+            throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
+        const int w = int(wf), h = int(hf);
+        QImage img
+            = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
+        if (!transparent)
+            img.fill(Qt::white);
+        QPainter p(&img);
+        ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
+        page.draw(canvas, box);
+        p.end();
+        failed = canvas.failure();
+        return img;
+    });
+    if (made && failed)
+        return *failed;
+    return made;
 }
 
 } // namespace plat

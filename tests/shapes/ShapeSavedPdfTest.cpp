@@ -99,7 +99,7 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
     options.box = plat::PDFDisplayBox::Media;
     options.annotations = false;
     options.transparent = false;
-    const QImage img = reopened->pageAtIndex(0)->render(options);
+    const QImage img = reopened->pageAtIndex(0)->render(options).value();
     ASSERT_FALSE(img.isNull());
     const QColor c = img.pixelColor(100, img.height() - 100);
     EXPECT_GT(c.red(), 200);
@@ -161,7 +161,8 @@ TEST(ShapeSavedPdf, FillBlendModesAreKeptInTheFile)
     ASSERT_EQ(code, 0) << out.toStdString();
     const QImage other(stem + QStringLiteral(".png"));
     ASSERT_EQ(other.size(), QSize(200, 200));
-    const QImage screen = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Media, 1.0, false);
+    const QImage screen
+        = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Media, 1.0, false).value();
     ASSERT_EQ(screen.size(), QSize(200, 200));
 
     struct Probe

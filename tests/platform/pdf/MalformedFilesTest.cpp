@@ -66,7 +66,7 @@ QString qpdfCheck(const QString& path)
 
 QColor colourAt(PDFPage& page, int x, int y)
 {
-    const QImage img = page.contentImage(PDFDisplayBox::Media, 72, false);
+    const QImage img = page.contentImage(PDFDisplayBox::Media, 72, false).value();
     return img.pixelColor(x, img.height() - 1 - y);
 }
 
@@ -126,8 +126,9 @@ TEST(MalformedFiles, PagesTooLargeToRenderSaySo)
                 EXPECT_FALSE(e.message().contains(QStringLiteral("no area"))) << e.message().toStdString();
             }
         };
-        expectTooLarge([&] { page->render({ PDFDisplayBox::Media, 1.0 }); });
-        expectTooLarge([&] { ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false); });
+        expectTooLarge([&] { page->render({ PDFDisplayBox::Media, 1.0 }).value(); });
+        expectTooLarge(
+            [&] { ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false).value(); });
     }
 }
 
