@@ -149,6 +149,18 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
         fill(error, "Failed to save document.", reason.isEmpty() ? text("Reason: unknown.") : reason);
         return false;
     }
+    // Parts of a damaged file that could not be read were left out: the
+    // file is saved, and the user learns what is missing (on the main
+    // thread, once the write that may run in the background is done).
+    const QStringList lost = pdf->lastWriteWarnings();
+    if (!lost.isEmpty()) {
+        plat::Error warning(kErrorDomain, -2,
+            text("The document was saved, but parts of the original file could not be read and were left "
+                 "out."),
+            lost.join(QLatin1Char('\n')));
+        QMetaObject::invokeMethod(
+            this, [this, warning] { presentError(warning); }, Qt::QueuedConnection);
+    }
     return true;
 }
 

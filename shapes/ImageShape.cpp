@@ -212,7 +212,7 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
     }
     QPainter& p = canvas.painter();
     p.save();
-    VRL_Shape::drawStrokeAndFill(p);
+    VRL_Shape::drawStrokeAndFill(canvas, p);
     p.restore();
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 using namespace shapes;
 
@@ -387,19 +388,15 @@ void VRL_Line::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
     body.moveTo(a);
     body.lineTo(b);
     if (m_drawsFill && m_fillColor.isValid()) {
-        const bool blend = m_fillBlendMode != 0;
-        if (blend) {
-            painter.save();
-            painter.setCompositionMode(compositionModeForBlendMode(m_fillBlendMode));
-        }
+        std::optional<plat::BlendModeScope> blend;
+        if (m_fillBlendMode != 0)
+            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
         QPen solid(withOpacity(m_fillColor, m_opacity));
         solid.setWidthF(m_lineWidth);
         solid.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap
                 : m_lineCapStyle == 2         ? Qt::SquareCap
                                               : Qt::FlatCap);
         painter.strokePath(body, solid);
-        if (blend)
-            painter.restore();
     }
     if (m_strokeColor.isValid()) {
         QPen pen = strokePen(withOpacity(m_strokeColor, m_opacity));

@@ -36,7 +36,7 @@ public:
     bool hasPointInRect(const QRectF& rect) const override;
     QPainterPath drawnPath() const override;
     void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
-    void drawStrokeAndFill(QPainter&) override { }
+    void drawStrokeAndFill(plat::PageCanvas&, QPainter&) override { }
 
     // Copies carry copies of the members.
     std::shared_ptr<VRL_Shape> copyShape() const override;

@@ -81,7 +81,7 @@ void VRL_PDFPageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox
     }
     QPainter& p = canvas.painter();
     p.save();
-    VRL_Shape::drawStrokeAndFill(p);
+    VRL_Shape::drawStrokeAndFill(canvas, p);
     p.restore();
 }
 

@@ -230,10 +230,10 @@ QList<QRectF> VRL_PolyLine::selectionThumbsForScaleFactor(double s) const
     return out;
 }
 
-void VRL_PolyLine::drawStrokeAndFill(QPainter& painter)
+void VRL_PolyLine::drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter)
 {
     m_drawnPath = rotateTransform(QTransform()).map(path());
-    fillAndStrokePath(painter, m_drawnPath);
+    fillAndStrokePath(canvas, painter, m_drawnPath);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,7 +50,7 @@ public:
 
     // ---- selection and drawing
     QList<QRectF> selectionThumbsForScaleFactor(double scale) const override;
-    void drawStrokeAndFill(QPainter& painter) override;
+    void drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter) override;
 
     // ---- undoable operations (the canvas names them)
     void undoableAddPoint(const QPointF& p);

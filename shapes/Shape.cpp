@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace shapes;
 
@@ -353,27 +354,23 @@ QPen VRL_Shape::strokePen(const QColor& color) const
     return pen;
 }
 
-void VRL_Shape::fillAndStrokePath(QPainter& painter, const QPainterPath& source)
+void VRL_Shape::fillAndStrokePath(plat::PageCanvas& canvas, QPainter& painter, const QPainterPath& source)
 {
     QPainterPath path = source;
     path.setFillRule(m_usesEvenOddRule ? Qt::OddEvenFill : Qt::WindingFill);
     if (m_drawsFill && m_fillColor.isValid()) {
-        const bool blend = m_fillBlendMode != 0;
-        if (blend) {
-            painter.save();
-            painter.setCompositionMode(compositionModeForBlendMode(m_fillBlendMode));
-        }
+        std::optional<plat::BlendModeScope> blend;
+        if (m_fillBlendMode != 0)
+            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
         painter.fillPath(path, withOpacity(m_fillColor, m_opacity));
-        if (blend)
-            painter.restore();
     }
     if (m_strokeStyle != 0 && m_strokeColor.isValid())
         painter.strokePath(path, strokePen(withOpacity(m_strokeColor, m_opacity)));
 }
 
-void VRL_Shape::drawStrokeAndFill(QPainter& painter)
+void VRL_Shape::drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter)
 {
-    fillAndStrokePath(painter, m_drawnPath);
+    fillAndStrokePath(canvas, painter, m_drawnPath);
 }
 
 void VRL_Shape::drawCalloutWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
@@ -409,7 +406,7 @@ void VRL_Shape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
     QPainter& p = canvas.painter();
     p.save();
-    drawStrokeAndFill(p);
+    drawStrokeAndFill(canvas, p);
     p.restore();
     if (m_hasCallout)
         drawCalloutWithBox(canvas, box);

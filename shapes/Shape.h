@@ -184,7 +184,9 @@ public:
     QList<double> dashLengths() const;
     // A pen with the object's width, dash, cap and join in the colour.
     QPen strokePen(const QColor& color) const;
-    virtual void drawStrokeAndFill(QPainter& painter);
+    // Strokes and fills the outline with the painter of canvas (the fill's
+    // blend mode goes through the canvas, so that written files keep it).
+    virtual void drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter);
     void drawCalloutWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
     // The entry point the page calls, with the box it draws.
     void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
@@ -251,7 +253,7 @@ protected:
     // Records a last-used style unless the undo manager is undoing.
     void recordLastUsed(const std::function<void()>& record) const;
     // The base outline settings stroked and filled on a path.
-    void fillAndStrokePath(QPainter& painter, const QPainterPath& path);
+    void fillAndStrokePath(plat::PageCanvas& canvas, QPainter& painter, const QPainterPath& path);
     void rebuildDrawnPath();
 
     // Stored fields, as the records and copies carry them.

@@ -9,6 +9,7 @@
 #include "shapes/ShapeSupport.h"
 
 #include <QPainter>
+#include <algorithm>
 
 using namespace shapes;
 
@@ -96,8 +97,26 @@ void VRL_Polygon::setBounds(const QRectF& n)
     m_resize = false;
 }
 
+QString VRL_Polygon::numberOfSidesProblem(quint64 sides)
+{
+    if (sides < kMinimumSettableNumberOfSides)
+        return QStringLiteral("A polygon needs at least %1 sides.").arg(kMinimumSettableNumberOfSides);
+    if (sides > kMaximumNumberOfSides)
+        return QStringLiteral("A polygon has at most %1 sides.").arg(kMaximumNumberOfSides);
+    return {};
+}
+
+bool VRL_Polygon::setScriptingNumberOfPolygonSides(quint64 sides)
+{
+    if (!numberOfSidesProblem(sides).isEmpty())
+        return false;
+    undoableSetNumberOfPolygonSides(sides);
+    return true;
+}
+
 void VRL_Polygon::setNumberOfSides(quint64 sides)
 {
+    sides = std::min(sides, kMaximumNumberOfSides);
     {
         std::lock_guard<std::mutex> lock(m_sidesLock);
         willChangeValueForKey(QStringLiteral("numberOfSides"));
@@ -110,6 +129,7 @@ void VRL_Polygon::setNumberOfSides(quint64 sides)
 
 void VRL_Polygon::undoableSetNumberOfPolygonSides(quint64 sides)
 {
+    sides = std::min(sides, kMaximumNumberOfSides);
     registerUndo([this, old = m_numberOfSides] { undoableSetNumberOfPolygonSides(old); });
     m_numberOfSides = sides;
     m_drawnPath = m_currentTransform.map(path());
@@ -136,7 +156,16 @@ void VRL_Polygon::encodeWithCoder(plat::KeyedArchiver& coder) const
 void VRL_Polygon::initWithCoder(plat::KeyedUnarchiver& coder)
 {
     VRL_Shape::initWithCoder(coder);
-    m_numberOfSides = quint64(std::max<qint64>(0, coder.decodeInt64(QStringLiteral("numberOfSides"))));
+    const qint64 sides = coder.decodeInt64(QStringLiteral("numberOfSides"));
+    if (sides < 0 || quint64(sides) > kMaximumNumberOfSides) {
+        // Drawing such a polygon would take minutes and gigabytes (or never end).
+        coder.fail(QStringLiteral("A polygon record has %1 sides; at most %2 are allowed.")
+                       .arg(quint64(sides))
+                       .arg(kMaximumNumberOfSides));
+        m_numberOfSides = 0;
+        return;
+    }
+    m_numberOfSides = quint64(sides);
     setRotation(rotation());
 }
 
@@ -204,10 +233,10 @@ QPainterPath VRL_FreehandSketch::fittedPath() const
     return t.map(p);
 }
 
-void VRL_FreehandSketch::drawStrokeAndFill(QPainter& painter)
+void VRL_FreehandSketch::drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter)
 {
     m_drawnPath = fittedPath();
-    fillAndStrokePath(painter, m_drawnPath);
+    fillAndStrokePath(canvas, painter, m_drawnPath);
 }
 
 std::shared_ptr<VRL_Shape> VRL_FreehandSketch::copyShape() const

@@ -31,11 +31,21 @@ public:
 
     QPainterPath path() const override;
     void setBounds(const QRectF& bounds) override;
+    // Bounds of the side count: a decoded record above the maximum is
+    // refused; users (scripting, the inspector) set from 3 to the maximum;
+    // the setters keep any count above the maximum at it.
+    static constexpr quint64 kMaximumNumberOfSides = 1000;
+    static constexpr quint64 kMinimumSettableNumberOfSides = 3;
+    // Why a user cannot set the count to sides; empty when it can.
+    static QString numberOfSidesProblem(quint64 sides);
+
     quint64 numberOfSides() const { return m_numberOfSides; }
     void setNumberOfSides(quint64 sides);
     void undoableSetNumberOfPolygonSides(quint64 sides);
     quint64 scriptingNumberOfPolygonSides() const { return m_numberOfSides; }
-    void setScriptingNumberOfPolygonSides(quint64 sides) { undoableSetNumberOfPolygonSides(sides); }
+    // The undoable setter for a count a user may set; false (and nothing
+    // changes) for any other (numberOfSidesProblem() says why).
+    bool setScriptingNumberOfPolygonSides(quint64 sides);
     QPainterPath resizePath() const { return m_resizePath; }
 
     std::shared_ptr<VRL_Shape> copyShape() const override;
@@ -71,7 +81,7 @@ public:
     // The stroke fitted to the bounds and turned: what is drawn and hit.
     QPainterPath fittedPath() const;
     QPainterPath drawnPath() const override { return fittedPath(); }
-    void drawStrokeAndFill(QPainter& painter) override;
+    void drawStrokeAndFill(plat::PageCanvas& canvas, QPainter& painter) override;
 
     std::shared_ptr<VRL_Shape> copyShape() const override;
     void encodeWithCoder(plat::KeyedArchiver& coder) const override;

@@ -101,6 +101,8 @@ public:
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_inner.renderTargetIsExternal(); }
+    void setBlendMode(QPainter::CompositionMode mode) override { m_inner.setBlendMode(mode); }
+    QPainter::CompositionMode blendMode() override { return m_inner.blendMode(); }
 
 private:
     plat::PageCanvas& m_inner;

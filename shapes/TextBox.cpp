@@ -27,6 +27,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 using namespace shapes;
@@ -325,11 +326,10 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
     QPainterPath outline = t.map(roundedRectPath());
     outline.setFillRule(m_usesEvenOddRule ? Qt::OddEvenFill : Qt::WindingFill);
     if (m_drawsFill && m_fillColor.isValid()) {
-        painter.save();
+        std::optional<plat::BlendModeScope> blend;
         if (m_fillBlendMode != 0)
-            painter.setCompositionMode(compositionModeForBlendMode(m_fillBlendMode));
+            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
         painter.fillPath(outline, m_fillColor);
-        painter.restore();
     }
     if (m_strokeStyle != 0 && m_strokeColor.isValid())
         painter.strokePath(outline, strokePen(m_strokeColor));

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <shared_mutex>
 #include <unordered_set>
 
@@ -92,51 +93,73 @@ void PDFDocument::readFile(const QString& path)
         throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
     f.close();
     const QByteArray name = QFile::encodeName(path);
-    pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
-    adoptCore(std::make_shared<DocCore>(d));
-    m_path = path;
-    if (!isLocked() && m_pages.empty() && !m_repaired) {
-        // Retry from memory, where a broken cross-reference chain can be rebuilt.
-        f.open(QIODevice::ReadOnly);
-        const QByteArray data = f.readAll();
-        readData(data);
+    try {
+        pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
+        adoptCore(std::make_shared<DocCore>(d));
         m_path = path;
+        if (isLocked() || !m_pages.empty() || m_repaired)
+            return;
+    } catch (const PDFError& e) {
+        if (e.code() == PDFError::Memory)
+            throw;
+        logInfo(
+            QStringLiteral("Opening %1 failed (%2); reading it again from memory.").arg(path, e.message()));
     }
+    // Again from memory, where a broken cross-reference chain can be rebuilt.
+    if (!f.open(QIODevice::ReadOnly))
+        throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
+    const QByteArray data = f.readAll();
+    f.close();
+    readData(data);
+    m_path = path;
 }
 
 void PDFDocument::readData(const QByteArray& data)
 {
-    Buffer buf(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(
-            c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-    }));
-    adoptCore(openCore(buf.get()));
+    auto bufferOf = [](const QByteArray& bytes) {
+        return Buffer(run([&](fz_context* c) {
+            return fz_new_buffer_from_copied_data(
+                c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+        }));
+    };
     m_path.clear();
-    if (!isLocked() && m_pages.empty() && !m_repaired) {
-        // MuPDF follows a broken chain of cross-reference sections without
-        // repairing (a /Prev loop, for one); make it rebuild the table by
-        // scanning the objects, and keep that reading when it finds pages.
-        const qsizetype at = data.lastIndexOf("startxref");
-        if (at >= 0) {
-            QByteArray damaged = data;
-            damaged[at + 8] = 'X';
-            try {
-                Buffer b2(run([&](fz_context* c) {
-                    return fz_new_buffer_from_copied_data(c,
-                        reinterpret_cast<const unsigned char*>(damaged.constData()), size_t(damaged.size()));
-                }));
-                Core repairedCore = openCore(b2.get());
-                const bool any
-                    = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
-                if (any) {
-                    adoptCore(repairedCore);
-                    m_repaired = true;
-                }
-            } catch (const PDFError& e) {
-                logInfo(QStringLiteral("Rebuilding the cross-reference table failed: %1").arg(e.message()));
+    // Every failure while opening (or a reading without pages) gets one
+    // repair attempt before the error stands.
+    std::exception_ptr failure;
+    try {
+        Buffer buf = bufferOf(data);
+        adoptCore(openCore(buf.get()));
+        if (isLocked() || !m_pages.empty() || m_repaired)
+            return;
+    } catch (const PDFError& e) {
+        if (e.code() == PDFError::Memory)
+            throw;
+        failure = std::current_exception();
+    }
+    // MuPDF follows a broken chain of cross-reference sections without
+    // repairing (a /Prev loop, for one); make it rebuild the table by
+    // scanning the objects, and keep that reading when it finds pages.
+    const qsizetype at = data.lastIndexOf("startxref");
+    if (at >= 0) {
+        QByteArray damaged = data;
+        damaged[at + 8] = 'X';
+        try {
+            Buffer b2 = bufferOf(damaged);
+            Core repairedCore = openCore(b2.get());
+            const bool any = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
+            if (any) {
+                adoptCore(repairedCore);
+                m_repaired = true;
+                return;
             }
+        } catch (const PDFError& e) {
+            if (e.code() == PDFError::Memory)
+                throw;
+            logInfo(QStringLiteral("Rebuilding the cross-reference table failed: %1").arg(e.message()));
         }
     }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)

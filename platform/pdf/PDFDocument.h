@@ -167,6 +167,11 @@ public:
     bool writeToFile(const QString& path, const PDFWriteOptions& options = {}, QString* error = nullptr);
     // The same output as bytes (throws PDFError).
     QByteArray dataRepresentation(const PDFWriteOptions& options = {});
+    // What the last write had to leave out, one message per object: objects
+    // of the file that cannot be read (so cannot be written either) are
+    // written as null, here and in every later write. Empty when the write
+    // kept everything.
+    QStringList lastWriteWarnings() const;
 
     // ---- for the PDF layer ------------------------------------------------------
     std::shared_ptr<mu::DocCore> core() const { return m_core; }
@@ -195,6 +200,7 @@ private:
     bool m_treeIsFlat = false;
     QString m_path;
     bool m_repaired = false;
+    QStringList m_writeWarnings; // under the document lock
     int m_pagesLostOnLoad = 0;
     bool m_encrypted = false;
     int m_accessLevel = 2; // 0 locked, 1 user, 2 owner

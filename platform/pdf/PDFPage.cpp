@@ -559,7 +559,12 @@ QImage PDFPage::renderImage(const PDFRenderOptions& o) const
     const QTransform ctm = muToUser * toDevice;
     const QSizeF size = displaySize(o.box) * o.scale;
     const double wf = std::ceil(size.width() - 0.01), hf = std::ceil(size.height() - 0.01);
-    if (!(wf >= 1 && hf >= 1 && wf < 1e6 && hf < 1e6))
+    if (!(wf < 1e6 && hf < 1e6))
+        throw PDFError(PDFError::Limit,
+            QStringLiteral("The page is too large to render (%1 by %2 points).")
+                .arg(displaySize(o.box).width(), 0, 'g', 6)
+                .arg(displaySize(o.box).height(), 0, 'g', 6));
+    if (!(wf >= 1 && hf >= 1))
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
     std::vector<fz_display_list*> ls;
     if (o.content)

@@ -172,6 +172,36 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     m_painter.restore();
 }
 
+QByteArray pdfBlendModeName(QPainter::CompositionMode mode)
+{
+    switch (mode) {
+    case QPainter::CompositionMode_Multiply:
+        return "Multiply";
+    case QPainter::CompositionMode_Screen:
+        return "Screen";
+    case QPainter::CompositionMode_Overlay:
+        return "Overlay";
+    case QPainter::CompositionMode_Darken:
+        return "Darken";
+    case QPainter::CompositionMode_Lighten:
+        return "Lighten";
+    case QPainter::CompositionMode_ColorDodge:
+        return "ColorDodge";
+    case QPainter::CompositionMode_ColorBurn:
+        return "ColorBurn";
+    case QPainter::CompositionMode_SoftLight:
+        return "SoftLight";
+    case QPainter::CompositionMode_HardLight:
+        return "HardLight";
+    case QPainter::CompositionMode_Difference:
+        return "Difference";
+    case QPainter::CompositionMode_Exclusion:
+        return "Exclusion";
+    default:
+        return {};
+    }
+}
+
 template <class F> void ScreenPageCanvas::guarded(const char* what, F&& f)
 {
     const PDFResult<void> done = guardPDF(what, std::forward<F>(f));
@@ -216,6 +246,11 @@ PDFResult<QImage> ScreenPageCanvas::renderPage(
     std::optional<PDFFailure> failed;
     PDFResult<QImage> made = guardPDF("renderPage", [&] {
         const QSizeF size = page.displaySize(box) * scale;
+        if (!(size.width() < 1e6 && size.height() < 1e6))
+            throw PDFError(PDFError::Limit,
+                QStringLiteral("The page is too large to render (%1 by %2 points).")
+                    .arg(page.displaySize(box).width(), 0, 'g', 6)
+                    .arg(page.displaySize(box).height(), 0, 'g', 6));
         const double wf = std::ceil(size.width() - 0.01), hf = std::ceil(size.height() - 0.01);
         const qint64 most = Engine::maxPixmapPixels();
         if (!(wf >= 1 && hf >= 1 && wf < 1e6 && hf < 1e6) || (most > 0 && wf * hf > double(most)))

@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PDFTypes.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,7 +45,37 @@ public:
     virtual void drawAnnotation(const PDFAnnotation& annotation) = 0;
     // True when drawing for a file or a printer rather than the screen.
     virtual bool renderTargetIsExternal() const = 0;
+    // How what painter() paints from now on combines with what lies below
+    // (SourceOver: normal). On screen it is the painter's composition mode;
+    // a written file keeps the modes PDF has as its blend modes (Multiply,
+    // Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight,
+    // HardLight, Difference, Exclusion) and paints the others normally.
+    // Canvases that hand drawing on to another one forward both.
+    virtual void setBlendMode(QPainter::CompositionMode mode) { painter().setCompositionMode(mode); }
+    virtual QPainter::CompositionMode blendMode() { return painter().compositionMode(); }
 };
+
+// Sets a canvas's blend mode for its lifetime and puts the previous one back.
+class BlendModeScope
+{
+public:
+    BlendModeScope(PageCanvas& canvas, QPainter::CompositionMode mode)
+        : m_canvas(canvas)
+        , m_previous(canvas.blendMode())
+    {
+        m_canvas.setBlendMode(mode);
+    }
+    ~BlendModeScope() { m_canvas.setBlendMode(m_previous); }
+    BlendModeScope(const BlendModeScope&) = delete;
+    BlendModeScope& operator=(const BlendModeScope&) = delete;
+
+private:
+    PageCanvas& m_canvas;
+    QPainter::CompositionMode m_previous;
+};
+
+// The PDF name of a blend mode ("Multiply"), empty for modes PDF has not.
+QByteArray pdfBlendModeName(QPainter::CompositionMode mode);
 
 // Screen canvas: draws onto an image (or any painter) with a transform from
 // the page's user space to device pixels. Drawing never throws: a part that
@@ -61,6 +92,8 @@ public:
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return false; }
+    void setBlendMode(QPainter::CompositionMode mode) override { m_painter.setCompositionMode(mode); }
+    QPainter::CompositionMode blendMode() override { return m_painter.compositionMode(); }
     void setCancel(const RenderCancel* cancel) { m_cancel = cancel; }
     // The first part that could not be drawn, or nullopt.
     const std::optional<PDFFailure>& failure() const { return m_failure; }

@@ -53,6 +53,58 @@ Buffer writeToBuffer(pdf_document* doc, const pdf_write_options& opts)
     return buf;
 }
 
+// Replaces every object of doc that cannot be read with null and says which
+// (a damaged file that opened: a writer that reads every object stops at the
+// first of them). At most `limit` messages; the rest are counted.
+QStringList nullUnreadableObjects(pdf_document* doc, int limit = 50)
+{
+    QStringList out;
+    int more = 0;
+    const int n = run([&](fz_context* c) { return pdf_xref_len(c, doc); });
+    for (int i = 1; i < n; ++i) {
+        QString failure;
+        run([&](fz_context* c) {
+            pdf_obj* o = nullptr;
+            fz_buffer* raw = nullptr;
+            fz_var(o);
+            fz_var(raw);
+            fz_try(c)
+            {
+                pdf_xref_entry* e = pdf_get_xref_entry_no_null(c, doc, i);
+                if (e->type == 0 || e->type == 'f')
+                    break;
+                o = pdf_load_object(c, doc, i);
+                // Stream data is copied as it is: it must be readable too.
+                if (pdf_is_stream(c, o))
+                    raw = pdf_load_raw_stream_number(c, doc, i);
+            }
+            fz_always(c)
+            {
+                fz_drop_buffer(c, raw);
+                pdf_drop_obj(c, o);
+            }
+            fz_catch(c)
+            {
+                if (fz_caught(c) == FZ_ERROR_MEMORY)
+                    fz_rethrow(c);
+                failure = QString::fromUtf8(fz_caught_message(c));
+            }
+        });
+        if (failure.isEmpty())
+            continue;
+        run([&](fz_context* c) { pdf_update_object(c, doc, i, PDF_NULL); });
+        logWarning(
+            QStringLiteral("Object %1 cannot be read (%2); it is written as null.").arg(i).arg(failure));
+        if (out.size() < limit)
+            out << QStringLiteral("Object %1 could not be read and was left out (%2).").arg(i).arg(failure);
+        else
+            ++more;
+    }
+    if (more > 0)
+        out << QStringLiteral("%1 more objects could not be read and were left out.").arg(more);
+    return out;
+}
+
 // One layer of a written page, in drawing order.
 struct Layer
 {
@@ -68,6 +120,7 @@ struct Layer
     PDFContentArea area = PDFDisplayBox::Crop;
     QTransform transform;
     QRectF mediaBox; // of the written page (Painted)
+    QByteArray blendMode; // PDF blend mode of the painting, empty for normal (Painted)
 };
 
 // The canvas the writer hands to PDFPage::draw(): QPainter layers go into one
@@ -87,6 +140,7 @@ public:
         m_media = media;
         m_layers.clear();
         m_painting = false;
+        m_blend = QPainter::CompositionMode_SourceOver;
     }
     std::vector<Layer> takeLayers()
     {
@@ -121,14 +175,26 @@ public:
             m_painter->translate(0, m_media.height());
             m_painter->scale(1, -1);
             m_painter->translate(-m_media.left(), -m_media.top());
-            Layer l { Layer::Painted };
-            l.overlayPage = m_overlayPages++;
-            l.mediaBox = m_media;
-            m_layers.push_back(l);
-            m_painting = true;
+            startLayer();
         }
         return *m_painter;
     }
+    // Painting in a blend mode PDF has becomes a layer drawn in that mode.
+    void setBlendMode(QPainter::CompositionMode mode) override
+    {
+        if (pdfBlendModeName(mode) == pdfBlendModeName(m_blend)) {
+            m_blend = mode;
+            return;
+        }
+        m_blend = mode;
+        // Painting goes on with the painter in hand: a new layer at once,
+        // in the painter's present state.
+        if (m_painting) {
+            m_writer->newPage();
+            startLayer();
+        }
+    }
+    QPainter::CompositionMode blendMode() override { return m_blend; }
     void drawPdfPage(
         const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
     {
@@ -155,6 +221,16 @@ public:
     bool renderTargetIsExternal() const override { return true; }
 
 private:
+    void startLayer()
+    {
+        Layer l { Layer::Painted };
+        l.overlayPage = m_overlayPages++;
+        l.mediaBox = m_media;
+        l.blendMode = pdfBlendModeName(m_blend);
+        m_layers.push_back(l);
+        m_painting = true;
+    }
+
     QBuffer* m_out;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
@@ -162,6 +238,7 @@ private:
     QRectF m_media;
     std::vector<Layer> m_layers;
     bool m_painting = false;
+    QPainter::CompositionMode m_blend = QPainter::CompositionMode_SourceOver;
     int m_overlayPages = 0;
 };
 
@@ -255,6 +332,25 @@ QByteArray addXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* 
     return QByteArray(name);
 }
 
+// The name of a graphics state in the page's resources that sets the blend
+// mode (one per mode and page).
+QByteArray addBlendState(fz_context* c, pdf_obj* page, const QByteArray& mode)
+{
+    pdf_obj* res = pdf_dict_get(c, page, PDF_NAME(Resources));
+    if (!pdf_is_dict(c, res))
+        res = pdf_dict_put_dict(c, page, PDF_NAME(Resources), 2);
+    pdf_obj* states = pdf_dict_get(c, res, PDF_NAME(ExtGState));
+    if (!pdf_is_dict(c, states))
+        states = pdf_dict_put_dict(c, res, PDF_NAME(ExtGState), 2);
+    const QByteArray name = "VrlBM" + mode;
+    if (!pdf_dict_gets(c, states, name.constData())) {
+        pdf_obj* gs = pdf_dict_puts_dict(c, states, name.constData(), 2);
+        pdf_dict_put(c, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
+        pdf_dict_put_name(c, gs, PDF_NAME(BM), mode.constData());
+    }
+    return name;
+}
+
 pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
 {
     fz_buffer* b = fz_new_buffer_from_copied_data(
@@ -278,17 +374,20 @@ pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
 // Names the Form XObject x (a new reference, dropped here) in the page's
 // resources and appends a content stream that draws it, placed by m.
 void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* contents, pdf_obj* x, int* counter,
-    fz_matrix m = fz_identity)
+    fz_matrix m = fz_identity, const QByteArray& blendMode = {})
 {
     fz_try(c)
     {
-        char buf[160];
+        char buf[200];
         const QByteArray name = addXObject(c, doc, page, x, counter);
+        // A blend mode is set by a graphics state the form inherits.
+        const QByteArray gs
+            = blendMode.isEmpty() ? QByteArray() : "/" + addBlendState(c, page, blendMode) + " gs ";
         if (fz_is_identity(m))
-            fz_snprintf(buf, sizeof buf, "q /%s Do Q\n", name.constData());
+            fz_snprintf(buf, sizeof buf, "q %s/%s Do Q\n", gs.constData(), name.constData());
         else
-            fz_snprintf(buf, sizeof buf, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f,
-                name.constData());
+            fz_snprintf(buf, sizeof buf, "q %s%g %g %g %g %g %g cm /%s Do Q\n", gs.constData(), m.a, m.b, m.c,
+                m.d, m.e, m.f, name.constData());
         pdf_array_push_drop(c, contents, smallStream(c, doc, QByteArray(buf)));
     }
     fz_always(c)
@@ -340,7 +439,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
                 pdf_obj* src = pdf_lookup_page_obj(c, overlay, index);
                 fz_rect bbox = pdf_to_rect(c, pdf_dict_get_inheritable(c, src, PDF_NAME(MediaBox)));
                 pdf_obj* x = xobjectFromPage(c, overlayMap, doc, src, bbox, fz_translate(media.x0, media.y0));
-                drawXObject(c, doc, page, arr, x, &counter);
+                drawXObject(c, doc, page, arr, x, &counter, fz_identity, l.blendMode);
             });
             break;
         }
@@ -411,7 +510,20 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
                     .arg(pageCount()));
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
-        snapshot = writeToBuffer(m_core->doc, o);
+        m_writeWarnings.clear();
+        try {
+            snapshot = writeToBuffer(m_core->doc, o);
+        } catch (const PDFError& e) {
+            if (e.code() == PDFError::Memory || e.isCancelled())
+                throw;
+            // A file that opened can be saved: what cannot be read is left
+            // out, and said so.
+            m_core->prepareForEdit();
+            m_writeWarnings = nullUnreadableObjects(m_core->doc);
+            if (m_writeWarnings.isEmpty())
+                throw;
+            snapshot = writeToBuffer(m_core->doc, o);
+        }
     }
     Core copy = openCore(snapshot.get());
     snapshot.reset();
@@ -493,6 +605,12 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     QByteArray bytes = toBytes(out.get());
     post(PDFNotification::DidEndWrite);
     return bytes;
+}
+
+QStringList PDFDocument::lastWriteWarnings() const
+{
+    Lock lock(m_core->mutex);
+    return m_writeWarnings;
 }
 
 bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& options, QString* error)

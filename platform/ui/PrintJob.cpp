@@ -56,6 +56,8 @@ public:
         m_placed = QTransform(0, 0, 0, 0, 0, 0);
     }
     bool renderTargetIsExternal() const override { return true; }
+    void setBlendMode(QPainter::CompositionMode mode) override { m_inner.setBlendMode(mode); }
+    QPainter::CompositionMode blendMode() override { return m_inner.blendMode(); }
 
 private:
     PageCanvas& m_inner;

@@ -8,13 +8,17 @@
 #include "platform/pdf/PDFTypes.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/WindowController.h"
+#include "tests/platform/pdf/PdfTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -252,3 +256,45 @@ TEST_F(DocumentFilesTest, LockedPdfOpensAndTheViewAsksForThePassword)
 }
 
 } // namespace
+
+// A damaged file that opened is saved: what could not be read is left out,
+// and the user is told so once the save is done.
+TEST_F(DocumentFilesTest, SavingADamagedFileSaysWhatWasLeftOut)
+{
+    const QByteArray content = "0 1 0 rg 0 0 100 100 re f";
+    const QString damaged = dir.filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(writeFile(damaged,
+        pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /Deep 5 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            QByteArray(200000, '[') + QByteArray(200000, ']') })));
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(damaged), kPdf, &error))
+        << error.toString().toStdString();
+    const QString path = dir.filePath(QStringLiteral("saved.pdf"));
+    bool done = false, ok = false;
+    doc.saveToUrl(QUrl::fromLocalFile(path), kPdf, plat::Document::SaveOperation::SaveTo, [&](bool result) {
+        done = true;
+        ok = result;
+    });
+    QMessageBox* box = nullptr;
+    for (int i = 0; i < 200 && !box; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(box) << "nobody was told";
+    EXPECT_TRUE(box->text().contains(QStringLiteral("left out"))) << box->text().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Object 5 ")))
+        << box->informativeText().toStdString();
+    box->buttons().first()->click();
+    EXPECT_EQ(qpdfCheck(path), 0);
+    PDFVarnelDocument reopened;
+    ASSERT_TRUE(reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    EXPECT_EQ(reopened.sourcePDFDocument()->pageCount(), 1);
+}

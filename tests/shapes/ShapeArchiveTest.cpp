@@ -17,6 +17,7 @@
 #include "platform/store/UserDefaults.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -372,4 +373,57 @@ TEST(ShapeArchive, EmbeddedPageAndTextBox)
     EXPECT_TRUE(cb->hasCallout());
     EXPECT_EQ(cb->fillBlendMode(), 3);
     EXPECT_FALSE(cb->fixedSize());
+}
+
+namespace {
+
+// A polygon record in the platform's layout with the given side count.
+struct PolygonRecord
+{
+    qint64 sides = 0;
+};
+
+} // namespace
+Q_DECLARE_METATYPE(PolygonRecord)
+
+// A record whose side count is beyond the bound is refused with an error
+// saying so, at once (drawing 4,000,000,000 sides would never end).
+TEST(ShapeArchive, PolygonSideCountIsBoundedWhenDecoded)
+{
+    plat::KeyedArchiver::registerEncoder(QMetaType::fromType<PolygonRecord>(),
+        { QStringLiteral("VRL_Polygon"), QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") },
+        [](const QVariant& v, plat::KeyedArchiver& c) {
+            c.encodeRect(QRectF(0, 0, 100, 100), QStringLiteral("bounds"));
+            c.encodeFloat(30, QStringLiteral("rotation"));
+            c.encodeInt64(v.value<PolygonRecord>().sides, QStringLiteral("numberOfSides"));
+        });
+    VRL_registerShapeClasses();
+    struct Case
+    {
+        qint64 sides;
+        bool accepted;
+    };
+    const Case cases[] = { { 4000000000LL, false }, { 20000000, false }, { 1001, false }, { -1, false },
+        { 1000, true }, { 6, true }, { 2, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sides);
+        const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(
+            QVariantList { QVariant::fromValue(PolygonRecord { c.sides }) })
+                                    .bytes;
+        QString error;
+        QElapsedTimer timer;
+        timer.start();
+        const auto list = VRL_unarchivedShapes(data, &error);
+        EXPECT_LT(timer.elapsed(), 2000);
+        if (c.accepted) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            ASSERT_EQ(list.size(), 1);
+            auto poly = std::dynamic_pointer_cast<VRL_Polygon>(list.first());
+            ASSERT_TRUE(poly);
+            EXPECT_EQ(poly->numberOfSides(), quint64(c.sides));
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("at most 1000"))) << error.toStdString();
+            EXPECT_TRUE(list.isEmpty());
+        }
+    }
 }

@@ -107,3 +107,87 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
     const QColor outside = img.pixelColor(20, img.height() - 20);
     EXPECT_EQ(outside, QColor(Qt::white));
 }
+
+// A fill's blend mode reaches the saved file: another reader shows cyan
+// multiplied over yellow as green, as the screen does, for every kind that
+// fills (a turned rectangle keeps its turn across the blended layer).
+TEST(ShapeSavedPdf, FillBlendModesAreKeptInTheFile)
+{
+    plat::PDFDocument doc;
+    auto page = std::make_shared<ObjectsPage>();
+    doc.insertPage(page, 0);
+    page->setBoundsForBox(QRectF(0, 0, 200, 200), plat::PDFDisplayBox::Media);
+
+    auto yellow = VRL_Rectangle::create(nullptr, QRectF(0, 0, 200, 200));
+    yellow->setDrawsFill(true);
+    yellow->setFillColor(Qt::yellow);
+    yellow->setStrokeStyle(0);
+    page->objects = { yellow };
+    const QColor cyan(0, 255, 255);
+    auto rect = VRL_Rectangle::create(nullptr, QRectF(20, 20, 60, 60));
+    auto turned = VRL_Rectangle::create(nullptr, QRectF(120, 20, 60, 60));
+    turned->setRotation(45);
+    auto line = VRL_Line::create(nullptr, QPointF(20, 150), QPointF(80, 150));
+    line->setLineWidth(12);
+    line->setStrokeColor(QColor());
+    auto box = VRL_TextBox::create(nullptr, QRectF(120, 120, 60, 60), QString(), QFont());
+    box->setStrokeStyle(0);
+    for (const std::shared_ptr<VRL_Shape>& s :
+        std::initializer_list<std::shared_ptr<VRL_Shape>> { rect, turned, line, box }) {
+        s->setDrawsFill(true);
+        s->setFillColor(cyan);
+        s->setFillBlendMode(1); // multiply
+        if (s != line)
+            s->setStrokeStyle(0);
+        page->objects << s;
+    }
+
+    const QString path = plat::Paths::tempFilePath(QStringLiteral("shapes-blend.pdf"));
+    QString error;
+    ASSERT_TRUE(doc.writeToFile(path, {}, &error)) << error.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+        int code = -1;
+        const QString out = run(QStringLiteral("qpdf"), { QStringLiteral("--check"), path }, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const QString stem = plat::Paths::tempFilePath(QStringLiteral("shapes-blend"));
+    int code = -1;
+    const QString out = run(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+            path, stem },
+        &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QImage other(stem + QStringLiteral(".png"));
+    ASSERT_EQ(other.size(), QSize(200, 200));
+    const QImage screen
+        = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Media, 1.0, false).value();
+    ASSERT_EQ(screen.size(), QSize(200, 200));
+
+    struct Probe
+    {
+        const char* what;
+        QPointF at; // page space
+        QColor expected;
+    };
+    const Probe probes[] = {
+        { "rectangle", QPointF(50, 50), Qt::green },
+        { "turned rectangle", QPointF(150, 50), Qt::green },
+        { "corner outside the turned rectangle", QPointF(123, 23), Qt::yellow },
+        { "line", QPointF(50, 150), Qt::green },
+        { "text box", QPointF(150, 150), Qt::green },
+        { "page", QPointF(100, 100), Qt::yellow },
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+            && std::abs(a.blue() - b.blue()) < 40;
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const QPoint pixel(int(p.at.x()), int(199 - p.at.y()));
+        const QColor file = other.pixelColor(pixel), shown = screen.pixelColor(pixel);
+        EXPECT_TRUE(near(file, p.expected)) << file.name().toStdString();
+        EXPECT_TRUE(near(shown, p.expected)) << shown.name().toStdString();
+    }
+}

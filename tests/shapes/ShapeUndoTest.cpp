@@ -160,6 +160,35 @@ TEST_F(ShapeUndo, CalloutAndCentring)
     EXPECT_EQ(c->bounds().x(), 356);
 }
 
+// Users set from 3 sides to the bound; anything else is refused without an
+// undo step, and no setter stores a count above the bound.
+TEST_F(ShapeUndo, PolygonSideCountIsBoundedWhereItIsSet)
+{
+    auto poly = VRL_Polygon::create(page, QRectF(0, 0, 100, 100), 5);
+    struct Case
+    {
+        quint64 sides;
+        bool accepted;
+    };
+    const Case cases[] = { { 0, false }, { 2, false }, { 3, true }, { 1000, true }, { 1001, false },
+        { 4000000000ULL, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sides);
+        const bool couldUndo = delegate.manager.canUndo();
+        const quint64 before = poly->numberOfSides();
+        EXPECT_EQ(poly->setScriptingNumberOfPolygonSides(c.sides), c.accepted);
+        EXPECT_EQ(VRL_Polygon::numberOfSidesProblem(c.sides).isEmpty(), c.accepted);
+        EXPECT_EQ(poly->numberOfSides(), c.accepted ? c.sides : before);
+        if (!c.accepted)
+            EXPECT_EQ(delegate.manager.canUndo(), couldUndo);
+    }
+    poly->setNumberOfSides(4000000000ULL);
+    EXPECT_EQ(poly->numberOfSides(), VRL_Polygon::kMaximumNumberOfSides);
+    poly->undoableSetNumberOfPolygonSides(20000000);
+    EXPECT_EQ(poly->numberOfSides(), VRL_Polygon::kMaximumNumberOfSides);
+    EXPECT_EQ(styles().numberOfPolygonSides, VRL_Polygon::kMaximumNumberOfSides);
+}
+
 TEST_F(ShapeUndo, KindsUndo)
 {
     auto poly = VRL_Polygon::create(page, QRectF(0, 0, 100, 100), 3);

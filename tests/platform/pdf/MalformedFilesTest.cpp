@@ -1,0 +1,175 @@
+// Damaged files of our own making: opening repairs what it can, a document
+// that opened can be saved, and pages the renderer cannot draw say why.
+#include "PdfTestUtil.h"
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/Render.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+// A catalog, a one-page tree and a 200 x 200 page whose content (object 4)
+// fills its lower left quarter with colour (r g b, 0..1).
+QList<QByteArray> onePage(const QByteArray& colour)
+{
+    const QByteArray content = colour + " rg 0 0 100 100 re f";
+    return { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream" };
+}
+
+// onePage() in red, updated to blue by an incremental section whose /Prev
+// points at that section itself: following the chain never reaches the
+// first section, which holds the catalog.
+QByteArray prevLoop()
+{
+    QByteArray out = pdftest::rawPdf(onePage("1 0 0"));
+    const QByteArray content = "0 0 1 rg 0 0 100 100 re f";
+    const qsizetype object = out.size();
+    out += "4 0 obj\n<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+        + "\nendstream\nendobj\n";
+    const qsizetype xref = out.size();
+    out += "xref\n4 1\n" + QByteArray::number(object).rightJustified(10, '0')
+        + " 00000 n \ntrailer\n<< /Size 5 /Root 1 0 R /Prev " + QByteArray::number(xref) + " >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// One page; the catalog refers to arrays nested 200,000 deep (object 5).
+QByteArray deeplyNestedArrays()
+{
+    QList<QByteArray> objects = onePage("0 1 0");
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /Deep 5 0 R >>";
+    objects << QByteArray(200000, '[') + QByteArray(200000, ']');
+    return pdftest::rawPdf(objects);
+}
+
+QString qpdfCheck(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("qpdf timed out");
+    // Exit code 3: warnings only (the file is good).
+    return p.exitCode() == 0 || p.exitCode() == 3
+        ? QString()
+        : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+QColor colourAt(PDFPage& page, int x, int y)
+{
+    const QImage img = page.contentImage(PDFDisplayBox::Media, 72, false).value();
+    return img.pixelColor(x, img.height() - 1 - y);
+}
+
+} // namespace
+
+// An opening that fails (here page-tree flattening, before any repair ran)
+// gets one repair attempt, from memory and from a file alike.
+TEST(MalformedFiles, EveryOpeningFailureGetsARepairAttempt)
+{
+    const QByteArray data = prevLoop();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prev-loop.pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    for (const bool fromFile : { false, true }) {
+        SCOPED_TRACE(fromFile ? "file" : "data");
+        QString error;
+        auto d = fromFile ? PDFDocument::fromFile(path, &error) : PDFDocument::fromData(data, &error);
+        ASSERT_TRUE(d) << error.toStdString();
+        EXPECT_TRUE(d->wasRepaired());
+        ASSERT_EQ(d->pageCount(), 1);
+        // The page's content is drawn (the first section's red or the
+        // update's blue, whichever the rebuilt table keeps).
+        const QColor c = colourAt(*d->pageAtIndex(0), 50, 50);
+        EXPECT_TRUE(c == QColor(Qt::red) || c == QColor(Qt::blue)) << c.name().toStdString();
+        EXPECT_EQ(colourAt(*d->pageAtIndex(0), 150, 150), QColor(Qt::white));
+    }
+    // Repair does not make anything of what is not a PDF at all.
+    QString error;
+    EXPECT_FALSE(PDFDocument::fromData("%PDF-1.7\nnothing here\n", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A page box far beyond what can be drawn is too large, not empty.
+TEST(MalformedFiles, PagesTooLargeToRenderSaySo)
+{
+    const QByteArray boxes[] = { "[-2147483648 -2147483648 2147483647 2147483647]",
+        "[-2147483648.0 -2147483648.0 2147483648.0 2147483648.0]", "[0 0 2147483647 100]",
+        "[0 0 3000000 200]" };
+    for (const QByteArray& box : boxes) {
+        SCOPED_TRACE(box.toStdString());
+        QList<QByteArray> objects = onePage("0 0 1");
+        objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Contents 4 0 R >>";
+        auto d = PDFDocument::fromData(pdftest::rawPdf(objects));
+        ASSERT_TRUE(d);
+        auto page = d->pageAtIndex(0);
+        ASSERT_TRUE(page);
+        auto expectTooLarge = [](const std::function<void()>& render) {
+            try {
+                render();
+                ADD_FAILURE() << "rendered";
+            } catch (const PDFError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("too large"))) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(QStringLiteral("no area"))) << e.message().toStdString();
+            }
+        };
+        expectTooLarge([&] { page->render({ PDFDisplayBox::Media, 1.0 }).value(); });
+        expectTooLarge(
+            [&] { ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false).value(); });
+    }
+}
+
+// A document that opened can be saved: objects that cannot be read are
+// written as null, each named in the write's warnings; the file passes
+// qpdf's check, keeps the pages the document showed, and saves again.
+TEST(MalformedFiles, DocumentsThatOpenCanBeSaved)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray data;
+        QString lost; // in the warnings; empty: nothing is lost
+    };
+    const Case cases[] = {
+        { "nested arrays", deeplyNestedArrays(), QStringLiteral("Object 5 ") },
+        { "sound file", pdftest::rawPdf(onePage("0 1 0")), QString() },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        auto d = PDFDocument::fromData(c.data, &error);
+        ASSERT_TRUE(d) << error.toStdString();
+        const int pages = d->pageCount();
+        ASSERT_GE(pages, 1);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(d->writeToFile(path, {}, &error)) << error.toStdString();
+        const QStringList warnings = d->lastWriteWarnings();
+        if (c.lost.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_FALSE(warnings.isEmpty());
+            EXPECT_TRUE(warnings.first().startsWith(c.lost)) << warnings.first().toStdString();
+        }
+        EXPECT_EQ(qpdfCheck(path), QString());
+        auto reopened = PDFDocument::fromFile(path, &error);
+        ASSERT_TRUE(reopened) << error.toStdString();
+        EXPECT_EQ(reopened->pageCount(), pages);
+        // Written again, nothing more is lost.
+        EXPECT_TRUE(d->writeToFile(path, {}, &error)) << error.toStdString();
+        EXPECT_TRUE(d->lastWriteWarnings().isEmpty());
+    }
+}
