@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFDocument.h"
 #include "PdfTestUtil.h"
+#include "platform/base/Log.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -33,20 +34,6 @@ std::shared_ptr<PDFDocument> corpusDoc(const char* name)
     if (!e)
         return nullptr;
     return PDFDocument::fromFile(e->path);
-}
-
-QString qpdfCheck(const QString& path, const QString& password = {})
-{
-    QProcess p;
-    QStringList args { QStringLiteral("--check") };
-    if (!password.isEmpty())
-        args << QStringLiteral("--password=") + password;
-    args << path;
-    p.start(QStringLiteral("qpdf"), args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("qpdf timed out");
-    return p.exitCode() == 0 ? QString()
-                             : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
 } // namespace
@@ -213,7 +200,8 @@ TEST(PDFDocument, WritesWithPasswordsAndPermissions)
     o.allowsCopying = false;
     QString err;
     ASSERT_TRUE(d->writeToFile(path, o, &err)) << err.toStdString();
-    EXPECT_EQ(qpdfCheck(path, QStringLiteral("userpw")), QString());
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path, QStringLiteral("userpw"));
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
     auto r = PDFDocument::fromFile(path);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->isLocked());
