@@ -274,3 +274,33 @@ TEST(PDFDocument, FindRunsInTheBackgroundWithNotifications)
     EXPECT_EQ(d->findString(QStringLiteral("needle"), 0).size(), 2u);
     EXPECT_FALSE(d->isFinding());
 }
+
+// The layer's messages about a damaged file name that file, so a message in
+// the log can be traced to it.
+TEST(PDFDocument, MessagesNameTheFileTheyAreAbout)
+{
+    QByteArray bytes = pdftest::makePdf({ QStringLiteral("Damaged") });
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    ASSERT_GT(at, 0);
+    bytes = bytes.left(at) + "startxref\n7\n%%EOF\n"; // points into the header
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarterly report.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    LogCapture capture;
+    auto d = PDFDocument::fromFile(path);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->pageCount(), 1);
+    int messages = 0;
+    for (const LogCapture::Entry& e : capture.entries()) {
+        if (e.category != QLatin1String("varnel.pdf"))
+            continue;
+        ++messages;
+        EXPECT_TRUE(e.message.startsWith(QStringLiteral("quarterly report.pdf: ")))
+            << e.message.toStdString();
+    }
+    EXPECT_GT(messages, 0); // the repair was reported
+}
