@@ -13,7 +13,6 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/UserDefaults.h"
-#include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QPaintDevice>
@@ -269,10 +268,15 @@ private:
 // "qpdf --check" of a file: empty when it passes (or qpdf is missing).
 inline QString qpdfCheck(const QString& path)
 {
-    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
-    if (!check.ran && check.report == QLatin1String("qpdf is not installed"))
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
         return {};
-    return check.passed() ? QString() : check.report;
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("qpdf timed out");
+    if (p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return {};
 }
 
 } // namespace annottest

@@ -2,7 +2,6 @@
 // labels and boxes as the file has them, rotated pages count, page copies
 // keep the program's state and write into a sound file, links go, a scanned
 // page gives a plausible skew angle.
-#include "platform/testing/TestFiles.h"
 #include "tests/model/ModelCoreFixtures.h"
 
 #include "platform/pdf/PDFAnnotationLink.h"
@@ -33,6 +32,16 @@ std::shared_ptr<VRL_PDFDocument> openCorpusFile(const QString& name)
             page->setPrivSourceName(name.section(QLatin1Char('.'), 0, 0));
         }
     return doc;
+}
+
+bool qpdfAccepts(const QString& path, std::string* output)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
+    if (!qpdf.waitForFinished(120000))
+        return false;
+    *output = (qpdf.readAllStandardOutput() + qpdf.readAllStandardError()).toStdString();
+    return qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
 }
 
 } // namespace
@@ -114,8 +123,8 @@ TEST(ModelCoreCorpus, CopiedPagesWriteIntoASoundFile)
     const QString out = dir.filePath(QStringLiteral("gathered.pdf"));
     QString error;
     ASSERT_TRUE(target->writeToFile(out, {}, &error)) << error.toStdString();
-    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
-    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    std::string report;
+    EXPECT_TRUE(qpdfAccepts(out, &report)) << report;
     auto reopened = VRL_PDFDocument::fromFile(out);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->pageCount(), target->pageCount());

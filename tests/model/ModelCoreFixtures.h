@@ -7,7 +7,6 @@
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
-#include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QBuffer>
@@ -27,7 +26,35 @@ namespace modeltest {
 inline QByteArray makePdf(
     const QList<QStringList>& pages, QSizeF pointSize = QSizeF(612, 792), double skewDegrees = 0.0)
 {
-    return plat::testing::linesPdf(pages, pointSize, skewDegrees);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(pointSize, QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(12);
+    p.setFont(f);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            w.newPage();
+        p.save();
+        if (skewDegrees != 0.0) {
+            p.translate(pointSize.width() / 2, pointSize.height() / 2);
+            p.rotate(skewDegrees);
+            p.translate(-pointSize.width() / 2, -pointSize.height() / 2);
+        }
+        double y = 100;
+        for (const QString& line : pages[i]) {
+            p.drawText(QPointF(72, y), line);
+            y += 18;
+        }
+        p.restore();
+    }
+    p.end();
+    return bytes;
 }
 
 inline QByteArray makePdf(const QStringList& pageTexts)

@@ -7,7 +7,6 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "model/Watermark.h"
-#include "platform/testing/TestFiles.h"
 
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
@@ -31,15 +30,23 @@ using plat::RecordedOperation;
 // A PDF of US Letter pages, each with a blue block and its number as text.
 QByteArray makePdf(int pages)
 {
-    return plat::testing::drawPdf([pages](QPainter& p, QPdfWriter& writer) {
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                writer.newPage();
-            p.fillRect(QRectF(72, 72, 200, 100), Qt::blue); // y down: near the top
-            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-            p.drawText(QPointF(100, 300), QStringLiteral("Body %1").arg(i + 1));
-        }
-    });
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        p.fillRect(QRectF(72, 72, 200, 100), Qt::blue); // y down: near the top
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        p.drawText(QPointF(100, 300), QStringLiteral("Body %1").arg(i + 1));
+    }
+    p.end();
+    return data;
 }
 
 std::shared_ptr<VRL_OCRPage> ocrTree(const QString& text, const QPointF& at)
