@@ -284,9 +284,12 @@ void VRL_AppDelegate::toggleInspectorPanelVisibility()
         if (!controllers.isEmpty() && controllers.first())
             documentWindow = controllers.first()->window();
     }
-    if (!m_inspectorPanelHasBeenShown && documentWindow) {
+    const bool place = !m_inspectorPanelHasBeenShown && documentWindow;
+    panel->show();
+    if (place) {
         // Beside the document window's right edge when it fits on the screen,
-        // else against the screen's right edge; tops aligned.
+        // else against the screen's right edge; tops aligned. Placed once
+        // shown, when the panel's frame is known.
         const QRect doc = documentWindow->frameGeometry();
         const QScreen* screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
         const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -296,7 +299,6 @@ void VRL_AppDelegate::toggleInspectorPanelVisibility()
         const int x = visibleRight - 2 > docRight + width ? docRight + 2 : visibleRight - width - 1;
         panel->move(x, doc.y());
     }
-    panel->show();
 }
 
 void VRL_AppDelegate::setupFormatters()

@@ -206,8 +206,12 @@ TEST(AppDelegate, NoteIconsAndTheToolsPicture)
 
 TEST(AppDelegate, FindsAnOpenDocumentBySessionIdentifier)
 {
+    ASSERT_EQ(plat::DocumentController::sharedIfAny(), nullptr);
+    // The shared controller while it lives.
+    auto owned = std::make_unique<plat::DocumentController>();
+    plat::DocumentController* controller = owned.get();
+    ASSERT_EQ(plat::DocumentController::sharedIfAny(), controller);
     VRL_AppDelegate delegate;
-    auto* controller = plat::DocumentController::shared();
     plat::Document first, second;
     first.setProperty("sessionID", QStringLiteral("A1"));
     second.setProperty("sessionID", QStringLiteral("B2"));

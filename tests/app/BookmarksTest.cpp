@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -139,7 +140,9 @@ TEST(Bookmarks, UnresolvedBookmarkKeepsItsTargetThroughASave)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
-    const QString away = dir.filePath(QStringLiteral("away.pdf"));
+    // Another folder: a file renamed within its folder is still found.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString away = dir.filePath(QStringLiteral("elsewhere/doc.pdf"));
     {
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
