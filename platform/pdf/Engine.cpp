@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFAnnotationKinds.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFResult.h"
 
 #include <QHash>
 #include <atomic>
@@ -433,4 +434,12 @@ LogSubject::~LogSubject()
 }
 
 } // namespace mu
+
+void detail::logPDFFailure(const char* what, const PDFFailure& failure)
+{
+    if (failure.isCancelled())
+        return;
+    Log::warning(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), failure.message), "varnel.pdf");
+}
+
 } // namespace plat
