@@ -1,4 +1,5 @@
 #include "app/AboutWindow.h"
+#include "app/BuildId.h"
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
@@ -33,6 +34,9 @@ QString tr(const char* key)
 
 QString versionText(const QString& shortVersion, const QString& buildVersion)
 {
+    // Without a build identifier the version stands alone.
+    if (buildVersion.isEmpty())
+        return shortVersion;
     return QStringLiteral("%1 (%2)").arg(shortVersion, buildVersion);
 }
 
@@ -212,8 +216,7 @@ int VRL_AboutWindowController::rowCount() const
 
 void VRL_AboutWindowController::reload()
 {
-    const QString version = versionText(QCoreApplication::applicationVersion(),
-        QCoreApplication::applicationVersion().remove(QLatin1Char('.')));
+    const QString version = versionText(QCoreApplication::applicationVersion(), VRL_buildIdentifier());
     m_rows = rows(m_tab, version);
     m_table->clear();
     for (std::size_t r = 0; r < m_rows.size(); ++r) {

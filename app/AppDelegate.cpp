@@ -5,6 +5,7 @@
 #include "app/BookmarksWindow.h"
 #include "app/FirstRun.h"
 #include "app/MainMenu.h"
+#include "app/NoteIcons.h"
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
 #include "foundation/NotFoundTransformer.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Error.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/WindowController.h"
 #include "platform/ui/Workspace.h"
 
 #include "platform/base/FileBookmark.h"
@@ -31,10 +33,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 
@@ -191,6 +196,81 @@ bool VRL_AppDelegate::applicationOpenFile(const QString& path)
 // ---------------------------------------------------------------------------
 // Services
 
+QImage VRL_AppDelegate::noteIconImageForNoteType(int type)
+{
+    const QString name = noteIconNameForType(type);
+    return name.isEmpty() ? QImage() : VRL_NoteIcons::image(name);
+}
+
+QImage VRL_AppDelegate::toolsImageForDarkBackground()
+{
+    static const QImage image = [] {
+        QImage inverted = VRL_NoteIcons::actionTemplateImage();
+        // Colours inverted, transparency kept (on straight, not premultiplied, pixels).
+        inverted = inverted.convertToFormat(QImage::Format_ARGB32);
+        inverted.invertPixels(QImage::InvertRgb);
+        return inverted;
+    }();
+    return image;
+}
+
+void VRL_AppDelegate::setInspectorPanel(QWidget* panel)
+{
+    if (m_inspectorPanel)
+        m_inspectorPanel->removeEventFilter(this);
+    m_inspectorPanel = panel;
+    m_inspectorPanelVisible = panel && panel->isVisible();
+    if (panel)
+        panel->installEventFilter(this);
+}
+
+bool VRL_AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_inspectorPanel && m_inspectorPanel) {
+        if (event->type() == QEvent::Show) {
+            m_inspectorPanelVisible = true;
+            m_inspectorPanelHasBeenShown = true;
+        } else if (event->type() == QEvent::Hide) {
+            m_inspectorPanelVisible = false;
+        }
+    }
+    return plat::ApplicationDelegate::eventFilter(watched, event);
+}
+
+void VRL_AppDelegate::toggleInspectorPanelVisibility()
+{
+    QWidget* panel = m_inspectorPanel;
+    if (!panel)
+        return;
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    QWidget* documentWindow = nullptr;
+    if (m_currentDocumentWindow) {
+        documentWindow = m_currentDocumentWindow();
+    } else if (plat::Document* document = plat::DocumentController::shared()->currentDocument()) {
+        const auto controllers = document->windowControllers();
+        if (!controllers.isEmpty() && controllers.first())
+            documentWindow = controllers.first()->window();
+    }
+    const bool place = !m_inspectorPanelHasBeenShown && documentWindow;
+    panel->show();
+    if (place) {
+        // Beside the document window's right edge when it fits on the screen,
+        // else against the screen's right edge; tops aligned. Placed once
+        // shown, when the panel's frame is known.
+        const QRect doc = documentWindow->frameGeometry();
+        const QScreen* screen = panel->screen() ? panel->screen() : QGuiApplication::primaryScreen();
+        const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+        const int docRight = doc.x() + doc.width();
+        const int visibleRight = visible.x() + visible.width();
+        const int width = panel->frameGeometry().width();
+        const int x = visibleRight - 2 > docRight + width ? docRight + 2 : visibleRight - width - 1;
+        panel->move(x, doc.y());
+    }
+}
+
 void VRL_AppDelegate::restoreUserBookmarks(const QString& path)
 {
     m_userBookmarks = VRL_UserBookmarksFile::load(path);
@@ -285,6 +365,8 @@ void VRL_AppDelegate::openUserBookmark(const VRL_BookmarkPtr& item)
 {
     if (!item)
         return;
+    // A bookmark whose file was missing at launch may find it now.
+    item->resolveStoredUrl();
     if (item->url().isEmpty() || !item->url().isLocalFile()) {
         plat::Beep::play();
         auto* alert = new plat::Alert(this);
@@ -364,22 +446,40 @@ void VRL_AppDelegate::checkForUpdates()
 
 void VRL_AppDelegate::reportFeedback()
 {
-    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/support")));
+    openWebPage(QUrl(QStringLiteral("https://www.ostrelle.com/support")));
 }
 
 void VRL_AppDelegate::gotoLqHomePage()
 {
-    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/")));
+    openWebPage(QUrl(QStringLiteral("https://www.ostrelle.com/")));
 }
 
 void VRL_AppDelegate::gotoLqTutorialClipsPage()
 {
-    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/tutorials")));
+    openWebPage(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/tutorials")));
 }
 
 void VRL_AppDelegate::showHelp()
 {
-    plat::Workspace::shared()->openUrl(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/help")));
+    openWebPage(QUrl(QStringLiteral("https://www.ostrelle.com/pdfvarnel/help")));
+}
+
+void VRL_AppDelegate::openWebPage(const QUrl& url)
+{
+    plat::Workspace::shared()->openUrl(url, m_window, [this, url](bool opened) {
+        if (opened)
+            return;
+        // No browser took it: the user can still copy the address.
+        auto* alert = new plat::Alert(this);
+        alert->setTitle(QStringLiteral("PDF Varnel"));
+        alert->setMessageText(localized("The web page could not be opened. No web browser is available."));
+        alert->setInformativeText(url.toString());
+        alert->beginSheet(nullptr, [](int) {});
+        // The address can be selected and copied.
+        if (QMessageBox* box = alert->messageBox())
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    });
 }
 
 void VRL_AppDelegate::editUserBookmarks()
@@ -389,9 +489,19 @@ void VRL_AppDelegate::editUserBookmarks()
     m_bookmarksWindow->showWindow();
 }
 
+void VRL_AppDelegate::newDocument()
+{
+    plat::DocumentController::shared()->newDocument();
+}
+
 void VRL_AppDelegate::openDocument()
 {
     plat::DocumentController::shared()->runOpenPanel(m_window);
+}
+
+void VRL_AppDelegate::clearRecentDocuments()
+{
+    plat::DocumentController::shared()->clearRecentDocuments();
 }
 
 void VRL_AppDelegate::terminate()

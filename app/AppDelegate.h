@@ -19,9 +19,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
 #include <functional>
@@ -88,6 +90,29 @@ public:
     {
         return m_services->documentWithSessionID(sessionID);
     }
+    // The icon of a note type (0 … 6); a null image for any other code.
+    static QImage noteIconImageForNoteType(int type);
+    // The tools picture inverted for drawing over dark page areas; made once
+    // and the same image afterwards.
+    static QImage toolsImageForDarkBackground();
+
+    // ---- the annotations panel
+    // The shared annotations panel, installed by the layer that makes it; the
+    // delegate follows its visibility.
+    void setInspectorPanel(QWidget* panel);
+    QWidget* inspectorPanel() const { return m_inspectorPanel; }
+    bool inspectorPanelHasBeenShown() const { return m_inspectorPanelHasBeenShown; }
+    void setInspectorPanelHasBeenShown(bool shown) { m_inspectorPanelHasBeenShown = shown; }
+    bool inspectorPanelIsVisible() const { return m_inspectorPanelVisible; }
+    // Closes the panel when it shows; otherwise shows it, the first time
+    // beside the current document's window.
+    void toggleInspectorPanelVisibility();
+    // Where the document window's window is found (tests replace it); by
+    // default the first window of the current document.
+    void setCurrentDocumentWindow(std::function<QWidget*()> window)
+    {
+        m_currentDocumentWindow = std::move(window);
+    }
     VRL_OCRLanguages* ocrLanguages() const { return m_ocr; }
     VRL_BookmarkList* userBookmarks() { return m_userBookmarks ? &*m_userBookmarks : nullptr; }
     void setupFormatters() { m_services->setupFormatters(); }
@@ -116,11 +141,19 @@ public slots:
     void showHelp();
     void editUserBookmarks();
     void addUserBookmark(const VRL_BookmarkPtr& item);
+    void newDocument();
     void openDocument();
+    void clearRecentDocuments();
     void terminate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildApplicationWindow();
+    // Opens a web page in the browser; tells the user, with the address,
+    // when none could open it.
+    void openWebPage(const QUrl& url);
 
     VRL_AppServices* m_services;
     VRL_OCRLanguages* m_ocr;
@@ -134,4 +167,8 @@ private:
     std::function<void()> m_registerTransformers;
     QPointer<VRL_PreferencesController> m_preferences;
     QPointer<VRL_BookmarksWindowController> m_bookmarksWindow;
+    QPointer<QWidget> m_inspectorPanel;
+    bool m_inspectorPanelHasBeenShown = false;
+    bool m_inspectorPanelVisible = false;
+    std::function<QWidget*()> m_currentDocumentWindow;
 };

@@ -1,9 +1,15 @@
 #include "app/Application.h"
 
+#include "foundation/FileContent.h"
 #include "model/ClassSubstitution.h"
+#include "model/VRL_PDFDocument.h"
 #include "platform/base/Log.h"
 
+#include <QFile>
+
+#include <any>
 #include <exception>
+#include <memory>
 
 VRL_Application::VRL_Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -14,6 +20,17 @@ VRL_Application::VRL_Application(int& argc, char** argv)
 void VRL_Application::load()
 {
     VRL_installClassSubstitution();
+    // Dropped files read as PDF documents of the program's type.
+    TQSetPDFDocumentOpener([](const QString& path) -> std::any {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !file.read(1024).contains("%PDF-"))
+            return {};
+        file.close();
+        std::shared_ptr<plat::PDFDocument> document = VRL_PDFDocument::fromFile(path);
+        if (!document)
+            return {};
+        return document;
+    });
 }
 
 bool VRL_Application::isFilteredReason(const QString& reason)

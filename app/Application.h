@@ -14,7 +14,10 @@ class VRL_Application : public QApplication
 public:
     VRL_Application(int& argc, char** argv);
 
-    // Installs the program's document and page types (once per process).
+    // Installs the program's document and page types (once per process), and
+    // the opener through which dropped files read as PDF documents
+    // (contentObjectForFileURL gives a std::shared_ptr<plat::PDFDocument>
+    // that is a VRL_PDFDocument).
     static void load();
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -49,7 +49,9 @@ void registerArchiving()
                     return;
                 coder.encodeObject(
                     item->name() ? QVariant(*item->name()) : QVariant(), QStringLiteral("name"));
-                const QByteArray data = urlData(item->url());
+                QByteArray data = urlData(item->url());
+                if (data.isEmpty())
+                    data = item->storedUrlData();
                 coder.encodeObject(data.isEmpty() ? QVariant() : QVariant(data), QStringLiteral("URLData"));
                 coder.encodeInt64(static_cast<qint64>(item->pageIndex()), QStringLiteral("pageIndex"));
                 if (item->isFolder()) {
@@ -78,11 +80,12 @@ plat::KeyedClassRegistry registry()
         item->setPageIndex(page < 0 ? 0 : static_cast<quint64>(page));
         const QVariant data = coder.decodeObject(QStringLiteral("URLData"));
         if (data.typeId() == QMetaType::QByteArray)
-            item->setUrl(urlFromData(data.toByteArray()));
+            item->setStoredUrlData(data.toByteArray());
         const QVariant children = coder.decodeObject(QStringLiteral("children"));
         if (children.typeId() == QMetaType::QVariantList && item->name()) {
             VRL_BookmarkPtr folder = VRL_BookmarksTreeItem::folder(*item->name());
             folder->setPageIndex(item->pageIndex());
+            folder->setStoredUrlData(item->storedUrlData());
             for (const QVariant& c : children.toList()) {
                 const VRL_BookmarkPtr child = c.value<VRL_BookmarkPtr>();
                 if (child)
@@ -106,6 +109,19 @@ VRL_BookmarkPtr VRL_BookmarksTreeItem::bookmark(const QString& name, const QUrl&
     item->m_url = url;
     item->m_pageIndex = pageIndex;
     return item;
+}
+
+void VRL_BookmarksTreeItem::setStoredUrlData(const QByteArray& data)
+{
+    m_url = urlFromData(data);
+    m_storedUrlData = data;
+}
+
+bool VRL_BookmarksTreeItem::resolveStoredUrl()
+{
+    if (m_url.isEmpty() && !m_storedUrlData.isEmpty())
+        m_url = urlFromData(m_storedUrlData);
+    return !m_url.isEmpty();
 }
 
 VRL_BookmarkPtr VRL_BookmarksTreeItem::folder(const QString& name)

@@ -34,7 +34,23 @@ public:
     std::optional<QString> name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     QUrl url() const { return m_url; }
-    void setUrl(const QUrl& url) { m_url = url; }
+    // A new target: the bookmark data read from the file goes with the old one.
+    void setUrl(const QUrl& url)
+    {
+        m_url = url;
+        m_storedUrlData.clear();
+    }
+    // The bookmark data read from the file. Kept while the target cannot be
+    // made into new data (the file is missing or its volume is not mounted),
+    // so the bookmark is written back as it was and works again when the file
+    // is back.
+    QByteArray storedUrlData() const { return m_storedUrlData; }
+    // Sets the target from bookmark data read from the file (resolved now
+    // when it can be) and keeps the data.
+    void setStoredUrlData(const QByteArray& data);
+    // Tries the stored data again when the bookmark has no URL; true when it
+    // has one afterwards.
+    bool resolveStoredUrl();
     quint64 pageIndex() const { return m_pageIndex; }
     void setPageIndex(quint64 index) { m_pageIndex = index; }
 
@@ -56,6 +72,7 @@ private:
     std::optional<VRL_BookmarkList> m_children;
     std::optional<QString> m_name;
     QUrl m_url;
+    QByteArray m_storedUrlData;
     quint64 m_pageIndex = 0;
 };
 

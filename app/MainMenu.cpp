@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+
 using plat::MenuItemSpec;
 using plat::MenuSpec;
 
@@ -37,10 +39,11 @@ const QList<Series>& paperSeries()
 {
     static const QList<Series> series = {
         { "A Series",
-            { { "4A0", 1000 }, { "2A0", 1001 }, { "A0", 1002 }, { "A1", 1003 }, { "A2", 1004 },
-                { "A3", 1005 }, { "A4", 1006 }, { "A5", 1007 }, { "A6", 1008 }, { "A7", 1009 },
-                { "A8", 1010 }, { "A9", 1011 }, { "A10", 1012 }, { "Super A", 1013 }, { "A3+", 8013 },
-                { "A3+ (HP)", 8014 } } },
+            // 1A0 is another name of A0's size.
+            { { "4A0", 1000 }, { "2A0", 1001 }, { "1A0", 1002 }, { "A0", 1002 }, { "A1", 1003 },
+                { "A2", 1004 }, { "A3", 1005 }, { "A4", 1006 }, { "A5", 1007 }, { "A6", 1008 },
+                { "A7", 1009 }, { "A8", 1010 }, { "A9", 1011 }, { "A10", 1012 }, { "Super A", 1013 },
+                { "A3+", 8013 }, { "A3+ (HP)", 8014 } } },
         { "B Series",
             { { "B0", 2000 }, { "B1", 2001 }, { "B2", 2002 }, { "B3", 2003 }, { "B4", 2004 }, { "B5", 2005 },
                 { "B6", 2006 }, { "B7", 2007 }, { "B8", 2008 }, { "B9", 2009 }, { "B10", 2010 },
@@ -367,7 +370,7 @@ MenuSpec menuSpec()
                 item(QStringLiteral("Revert to Saved"), QStringLiteral("revertDocumentToSaved")), separator(),
                 menu(QStringLiteral("Import"),
                     { item(QStringLiteral("Insert Document…"), QStringLiteral("insertDocument"),
-                          keys("Ctrl+Shift+I")),
+                          keys("Ctrl+Alt+I")),
                         item(QStringLiteral("Interleave PDF Documents…"),
                             QStringLiteral("interleaveDocuments")),
                         item(QStringLiteral("Overlay PDF Document…"), QStringLiteral("overlayDocument")),
@@ -649,6 +652,19 @@ QMenuBar* buildMenuBar(plat::ActionDispatcher* dispatcher, QWidget* parent)
     // Built in English; localizeMenuBarMenus() translates it afterwards.
     builder.setTranslator([](const QString&, const QString& key, const QString&) { return key; });
     QMenuBar* bar = builder.buildMenuBar(menuSpec(), parent);
+    // Items without a command are headings ("Paragraph" above its writing
+    // directions): shown, never chosen.
+    std::function<void(QMenu*)> disableHeadings = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                disableHeadings(a->menu());
+            else if (!a->isSeparator() && plat::MenuItemState::command(a).isEmpty())
+                a->setEnabled(false);
+        }
+    };
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            disableHeadings(top->menu());
     if (dispatcher)
         dispatcher->attachMenuBar(bar);
     return bar;

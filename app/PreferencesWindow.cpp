@@ -86,9 +86,15 @@ QWidget* VRL_PreferencesController::makeWindow()
 
     localize();
 
-    // The line-width field shows and reads lengths in the preferred unit.
-    if (auto formatter = TQApplicationMetricsFormatter())
-        finishingMarksLineWidthTextField->setFormatter(formatter);
+    // The line-width field shows and reads lengths in the preferred unit, and
+    // refuses widths that draw nothing or cover the page.
+    const auto shared = TQApplicationMetricsFormatter();
+    m_lineWidthFormatter
+        = std::make_shared<TQMetricsFormatter>(shared ? shared->defaultUnitType() : TQUnitPoints, 3,
+            QStringLiteral("--"), kMinimumLineWidth, kMaximumLineWidth);
+    finishingMarksLineWidthTextField->setFormatter(m_lineWidthFormatter);
+    QObject::connect(finishingMarksLineWidthTextField, &plat::FormattedLineEdit::invalidInput, this,
+        [this](const QString&, const QString& error) { lineWidthRefused(error); });
 
     using namespace VRL_DefaultsBinding;
     bindPopupIndex(measurementUnitsPopupMenu, QStringLiteral("PreferredUnits"));
@@ -151,11 +157,22 @@ void VRL_PreferencesController::preferredUnitsChangedAction(QObject*)
         return;
     if (auto formatter = TQApplicationMetricsFormatter())
         formatter->setDefaultUnitType(*unit);
+    if (m_lineWidthFormatter)
+        m_lineWidthFormatter->setDefaultUnitType(*unit);
     // Ends any editing in progress, then shows the width in the new unit.
     if (QWidget* focus = window()->focusWidget())
         focus->clearFocus();
     finishingMarksLineWidthTextField->refresh();
     plat::NotificationCenter::defaultCenter().post(TQDefaultUnitsChanged, this);
+}
+
+void VRL_PreferencesController::lineWidthRefused(const QString& error)
+{
+    auto* alert = new plat::Alert(this);
+    alert->setMessageText(
+        localized("The line width must be greater than 0 pt and at most %1 pt.").arg(kMaximumLineWidth));
+    alert->setInformativeText(error);
+    alert->beginSheet(window(), [](int) {});
 }
 
 void VRL_PreferencesController::installPDFServiceAction(QObject*)

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,10 @@ public:
     // program).
     void setServiceLocation(std::function<QString()> folder, QString executable);
 
+    // The line widths the field accepts, in points.
+    static constexpr double kMinimumLineWidth = 0.01;
+    static constexpr double kMaximumLineWidth = 500;
+
 public slots:
     void preferredUnitsChangedAction(QObject* sender = nullptr);
     void installPDFServiceAction(QObject* sender = nullptr);
@@ -56,6 +61,9 @@ protected:
     void windowDidLoadHook() override;
 
 private:
+    void lineWidthRefused(const QString& error);
+
     std::function<QString()> m_serviceFolder;
+    std::shared_ptr<TQMetricsFormatter> m_lineWidthFormatter;
     QString m_executable;
 };

@@ -53,6 +53,22 @@ int tagOf(QObject* sender)
     return sender ? sender->property("tag").toInt() : 0;
 }
 
+// The dialog's window: Escape and the window's close button do not simply hide
+// it (the program would run on without an answer) but give the answer of the
+// left button of the page shown.
+class StartUpWindow : public QDialog
+{
+public:
+    explicit StartUpWindow(std::function<void()> onDismiss)
+        : m_onDismiss(std::move(onDismiss))
+    {
+    }
+    void reject() override { m_onDismiss(); }
+
+private:
+    std::function<void()> m_onDismiss;
+};
+
 } // namespace
 
 void TQStartUpDialogController::setActions(Actions a)
@@ -89,7 +105,7 @@ VRL_FirstRun::State TQStartUpDialogController::readState() const
 
 void TQStartUpDialogController::loadWindow()
 {
-    auto* w = new QDialog;
+    auto* w = new StartUpWindow([this] { dismissed(); });
     m_window = w;
     w->setObjectName(QStringLiteral("StartUpDialogController"));
     w->setWindowTitle(QStringLiteral("PDF Varnel"));
@@ -295,6 +311,18 @@ void TQStartUpDialogController::leftClicked()
         EULA_AgreementAction(bottomLeftButton);
     else if (m_action == RightAction::UpdateAnswer)
         setAskAutoUpdateState(bottomLeftButton);
+}
+
+void TQStartUpDialogController::dismissed()
+{
+    // On the agreement page this declines; on the update question it answers
+    // No; on the welcome page it closes.
+    if (m_ending || m_ended)
+        return;
+    if (m_action == RightAction::End)
+        endSession();
+    else
+        leftClicked();
 }
 
 void TQStartUpDialogController::EULA_AgreementAction(QObject* sender)

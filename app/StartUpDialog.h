@@ -88,6 +88,7 @@ private:
     void panelDidEnd(int returnCode);
     void rightClicked();
     void leftClicked();
+    void dismissed();
     VRL_FirstRun::State readState() const;
 
     QPointer<QDialog> m_window;

@@ -7,6 +7,7 @@
 // this process, which opens them the same way.
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "app/GraphicalSession.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
@@ -20,6 +21,8 @@
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +42,16 @@ void registerDocumentClass(plat::DocumentController* controller)
 
 int main(int argc, char** argv)
 {
+    // Without a display Qt would end the process with its own message.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const QString missing = VRL_GraphicalSession::missingDisplayMessage(rawArguments);
+        !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return 1;
+    }
+
     // The program's application object installs the PDF layer's class
     // substitution before any document exists.
     VRL_Application qapp(argc, argv);

@@ -217,5 +217,5 @@ function(varnel_add_test_suite library)
   add_test(NAME ${library} COMMAND ${exe} --gtest_brief=1)
   set_tests_properties(${library} PROPERTIES
     TIMEOUT 900
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNEL_CORPUS_DIR=${VARNEL_CORPUS_DIR};VARNEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNEL_CORPUS_DEFAULT=${VARNEL_CORPUS_DIR};VARNEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

@@ -3,6 +3,7 @@
 #include "foundation/Localized.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <cfloat>
 #include <cmath>
@@ -11,6 +12,21 @@ namespace {
 
 QMutex g_formatterMutex;
 std::shared_ptr<TQMetricsFormatter> g_formatter;
+
+// Puts the number into a translated message in place of its first printf
+// number conversion ("%2.3f": three decimals). The message is never used as a
+// format string, so a translation with other conversions shows them as text.
+QString withNumber(const QString& message, double value)
+{
+    static const QRegularExpression conversion(QStringLiteral("%[-+ #0]*\\d*(?:\\.(\\d+))?[fFgGeE]"));
+    const QRegularExpressionMatch m = conversion.match(message);
+    if (!m.hasMatch())
+        return message;
+    const int decimals = m.capturedLength(1) > 0 ? qBound(0, m.captured(1).toInt(), 15) : 6;
+    QString result = message;
+    result.replace(m.capturedStart(), m.capturedLength(), QString::number(value, 'f', decimals));
+    return result;
+}
 
 // Reads a number as the platform's scanner does: leading white space and line
 // breaks skipped, an optional sign, digits with the locale's decimal separator,
@@ -217,8 +233,7 @@ bool TQMetricsFormatter::getObjectValue(QVariant* object, const QString& string,
             const QString format
                 = TQLocalizedString(below ? QStringLiteral("Value must be equal to or greater than %2.3f")
                                           : QStringLiteral("Value must be equal to or smaller than %2.3f"));
-            const QByteArray f = format.toUtf8();
-            *error = QString::asprintf(f.constData(), below ? m_minValue : m_maxValue);
+            *error = withNumber(format, below ? m_minValue : m_maxValue);
         }
         return false;
     }

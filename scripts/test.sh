@@ -36,4 +36,16 @@ if [[ " ${build_args[*]} " == *" --tsan "* ]]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/support/tsan.supp}
 fi
 cd "$dir"
-ctest --output-on-failure -j "${VARNEL_JOBS:-$(nproc)}" "${ctest_args[@]}"
+# Each suite appends how many corpus files it used; the sum shows a run that
+# had no corpus.
+export VARNEL_CORPUS_REPORT="$dir/corpus-use.tsv"
+rm -f "$VARNEL_CORPUS_REPORT"
+status=0
+ctest --output-on-failure -j "${VARNEL_JOBS:-$(nproc)}" "${ctest_args[@]}" || status=$?
+if [[ -f "$VARNEL_CORPUS_REPORT" ]]; then
+  awk -F'\t' '{ if ($2 != "") d = $2; if ($3 != "") used[$3] = 1 } END {
+    n = 0; for (f in used) n++;
+    if (d == "") print "Corpus: none found; 0 corpus files used (set VARNEL_CORPUS_DIR)";
+    else printf "Corpus: %d corpus files used from %s\n", n, d }' "$VARNEL_CORPUS_REPORT"
+fi
+exit $status

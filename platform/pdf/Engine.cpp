@@ -1,4 +1,5 @@
 #include "platform/pdf/Engine.h"
+#include "platform/pdf/LogSubject.h"
 
 #include "platform/base/Log.h"
 #include "platform/pdf/MuPDF.h"
@@ -126,6 +127,17 @@ struct WarningState
 };
 thread_local WarningState t_warnings;
 
+// The file the messages of this thread are about (none: not known).
+thread_local const QString* t_logSubject = nullptr;
+
+// "file.pdf: text" when the file is known.
+QString aboutSubject(const QString& text)
+{
+    if (!t_logSubject || t_logSubject->isEmpty())
+        return text;
+    return *t_logSubject + QStringLiteral(": ") + text;
+}
+
 void warningCb(void*, const char* message)
 {
     WarningState& w = t_warnings;
@@ -140,20 +152,20 @@ void warningCb(void*, const char* message)
         w.budget = 200;
     }
     if (w.repeats > 0 && w.budget > 0)
-        Log::info(QStringLiteral("... repeated %1 times").arg(w.repeats), "varnel.pdf");
+        Log::info(aboutSubject(QStringLiteral("... repeated %1 times").arg(w.repeats)), "varnel.pdf");
     w.last = text;
     w.repeats = 0;
     if (w.budget > 0) {
         if (--w.budget == 0)
             Log::info(QStringLiteral("further PDF warnings suppressed for a minute"), "varnel.pdf");
         else
-            Log::info(text, "varnel.pdf");
+            Log::info(aboutSubject(text), "varnel.pdf");
     }
 }
 void errorCb(void*, const char* message)
 {
     // Errors become exceptions; keep the raw text at debug level only.
-    Log::debug(QString::fromUtf8(message), "varnel.pdf");
+    Log::debug(aboutSubject(QString::fromUtf8(message)), "varnel.pdf");
 }
 
 fz_context* g_root = nullptr;
@@ -400,11 +412,25 @@ QString textOf(pdf_obj* o)
 
 void logWarning(const QString& text)
 {
-    Log::warning(text, "varnel.pdf");
+    Log::warning(aboutSubject(text), "varnel.pdf");
 }
 void logInfo(const QString& text)
 {
-    Log::info(text, "varnel.pdf");
+    Log::info(aboutSubject(text), "varnel.pdf");
+}
+
+LogSubject::LogSubject(const QString& name)
+    : m_previous(t_logSubject)
+    , m_name(name)
+{
+    // An unnamed document leaves the outer subject in place.
+    if (!m_name.isEmpty())
+        t_logSubject = &m_name;
+}
+
+LogSubject::~LogSubject()
+{
+    t_logSubject = m_previous;
 }
 
 } // namespace mu

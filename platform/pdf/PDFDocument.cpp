@@ -2,6 +2,7 @@
 
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFOutline.h"
@@ -9,6 +10,7 @@
 #include "platform/pdf/PDFResult.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -92,6 +94,8 @@ void PDFDocument::readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
     f.close();
+    // Messages about the file name it.
+    const mu::LogSubject subject(QFileInfo(path).fileName());
     const QByteArray name = QFile::encodeName(path);
     try {
         pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });

@@ -3,6 +3,7 @@
 // behind or above the page content, and the copy is written with the
 // options. The live document is never saved itself (garbage collection would
 // renumber the objects that pages and undo hold).
+#include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
@@ -615,6 +616,8 @@ QStringList PDFDocument::lastWriteWarnings() const
 
 bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& options, QString* error)
 {
+    // Messages while writing name the file written.
+    const mu::LogSubject subject(QFileInfo(path).fileName());
     const PDFResult<void> written = guardPDF("writeToFile", [&] {
         const QByteArray bytes = dataRepresentation(options);
         // Temporary file beside the target, renamed over it only when complete.

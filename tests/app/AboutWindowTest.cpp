@@ -1,4 +1,5 @@
 #include "app/AboutWindow.h"
+#include "app/BuildId.h"
 
 #include "platform/text/Rtf.h"
 
@@ -6,6 +7,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -124,5 +127,38 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
     window->resize(window->width() + 500, window->height());
     QCoreApplication::processEvents();
     EXPECT_LT(list->item(0)->sizeHint().height(), before);
+    window->close();
+}
+
+// The About text shows the version with the identifier of the build: the
+// commit the program was built from, never a number made up from the version.
+TEST(AboutWindow, VersionCarriesTheBuildIdentifier)
+{
+    EXPECT_EQ(versionText(QStringLiteral("2.1"), QString()), QStringLiteral("2.1"));
+    const QString id = VRL_buildIdentifier();
+    QProcess git;
+    git.start(QStringLiteral("git"),
+        { QStringLiteral("-C"), QStringLiteral(VARNEL_SOURCE_DIR), QStringLiteral("rev-parse"),
+            QStringLiteral("--short=12"), QStringLiteral("HEAD") });
+    if (git.waitForFinished(30000) && git.exitCode() == 0) {
+        const QString commit = QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+        ASSERT_FALSE(commit.isEmpty());
+        // The build that ran these tests was made from the sources as they are.
+        EXPECT_TRUE(id.startsWith(commit)) << id.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}\\+?$")).match(id).hasMatch())
+            << id.toStdString();
+    }
+    const QString version = QStringLiteral(PDF_VARNEL_VERSION);
+    EXPECT_NE(id, QString(version).remove(QLatin1Char('.')));
+
+    QCoreApplication::setApplicationVersion(version);
+    auto* window = VRL_AboutWindowController::showNew();
+    auto* list = window->findChild<QListWidget*>();
+    ASSERT_TRUE(list && list->count() > 0);
+    auto* label = list->itemWidget(list->item(0))->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    const QString expected
+        = id.isEmpty() ? version : version + QStringLiteral(" (") + id + QStringLiteral(")");
+    EXPECT_TRUE(label->text().contains(expected)) << label->text().toStdString();
     window->close();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/Workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 TEST(AppDelegate, ServicesAnswerAsSpecified)
 {
@@ -149,4 +155,126 @@ TEST(AppDelegate, FindsOpenDocumentsBySessionIDForTheLowerLayers)
         << "closed documents are not found";
     controller->removeDocument(&a);
     controller->removeDocument(&noID);
+}
+
+namespace {
+
+// A desktop without a browser: nothing opens.
+struct NoBrowser : plat::WorkspaceService
+{
+    QList<QUrl> asked;
+    bool openUrl(const QUrl& url) override
+    {
+        asked << url;
+        return false;
+    }
+};
+
+} // namespace
+
+// Help and web links that no browser opens are reported, with the address in
+// text the user can select and copy.
+TEST(AppDelegate, WebPagesWithoutABrowserShowTheirAddress)
+{
+    auto service = std::make_shared<NoBrowser>();
+    plat::Workspace::shared()->setService(service);
+    VRL_AppDelegate delegate;
+    const std::vector<std::pair<const char*, void (VRL_AppDelegate::*)()>> commands = {
+        { "help", &VRL_AppDelegate::showHelp },
+        { "tutorials", &VRL_AppDelegate::gotoLqTutorialClipsPage },
+        { "home page", &VRL_AppDelegate::gotoLqHomePage },
+        { "feedback", &VRL_AppDelegate::reportFeedback },
+    };
+    for (const auto& [name, command] : commands) {
+        service->asked.clear();
+        (delegate.*command)();
+        ASSERT_EQ(service->asked.size(), 1) << name;
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        ASSERT_TRUE(box) << name;
+        EXPECT_EQ(box->informativeText(), service->asked.first().toString()) << name;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(label) << name;
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
+        box->done(0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    plat::Workspace::shared()->setService(nullptr);
+}
+
+TEST(AppDelegate, NoteIconsAndTheToolsPicture)
+{
+    QSet<QByteArray> seen;
+    for (int type = 0; type < 7; ++type) {
+        const QImage icon = VRL_AppDelegate::noteIconImageForNoteType(type);
+        ASSERT_FALSE(icon.isNull()) << type;
+        // Something is drawn, on a transparent ground, and each type differs.
+        EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << type;
+        const QByteArray bytes(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes());
+        EXPECT_NE(bytes.count('\0'), bytes.size()) << type;
+        EXPECT_FALSE(seen.contains(bytes)) << type;
+        seen.insert(bytes);
+    }
+    EXPECT_TRUE(VRL_AppDelegate::noteIconImageForNoteType(7).isNull());
+    EXPECT_TRUE(VRL_AppDelegate::noteIconImageForNoteType(-1).isNull());
+
+    // Made once; the dark gear comes out light, the ground stays transparent.
+    const QImage tools = VRL_AppDelegate::toolsImageForDarkBackground();
+    ASSERT_FALSE(tools.isNull());
+    EXPECT_EQ(tools.cacheKey(), VRL_AppDelegate::toolsImageForDarkBackground().cacheKey());
+    EXPECT_EQ(tools.pixelColor(0, 0).alpha(), 0);
+    const QColor ring = tools.pixelColor(tools.width() / 2 + tools.width() * 5 / 24, tools.height() / 2);
+    EXPECT_EQ(ring.alpha(), 255);
+    EXPECT_GT(ring.lightness(), 200);
+}
+
+// The first toggle places the panel beside the document window (inside the
+// screen when there is no room), the second closes it, the third shows it
+// where it was.
+TEST(AppDelegate, InspectorPanelToggleFollowsThePanel)
+{
+    VRL_AppDelegate delegate;
+    QWidget documentWindow;
+    QWidget panel;
+    panel.resize(200, 300);
+    const QRect screen = panel.screen()->availableGeometry();
+    documentWindow.setGeometry(screen.x() + screen.width() - 300, screen.y() + 40, 250, 200);
+    delegate.setCurrentDocumentWindow([&] { return &documentWindow; });
+    delegate.toggleInspectorPanelVisibility(); // no panel installed: nothing
+    delegate.setInspectorPanel(&panel);
+    EXPECT_FALSE(delegate.inspectorPanelHasBeenShown());
+    EXPECT_FALSE(delegate.inspectorPanelIsVisible());
+
+    delegate.toggleInspectorPanelVisibility();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(delegate.inspectorPanelIsVisible());
+    EXPECT_TRUE(delegate.inspectorPanelHasBeenShown());
+    const QRect placed = panel.frameGeometry();
+    EXPECT_EQ(placed.x() + placed.width(), screen.x() + screen.width() - 1);
+    EXPECT_EQ(placed.y(), documentWindow.frameGeometry().y());
+
+    delegate.toggleInspectorPanelVisibility();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(delegate.inspectorPanelIsVisible());
+
+    documentWindow.move(screen.x() + 10, screen.y() + 10);
+    delegate.toggleInspectorPanelVisibility();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.frameGeometry().topLeft(), placed.topLeft());
+    panel.hide();
+
+    // A narrow window leaves room: the panel goes two points right of it.
+    VRL_AppDelegate fresh;
+    QWidget other;
+    other.resize(200, 300);
+    fresh.setInspectorPanel(&other);
+    documentWindow.setGeometry(screen.x() + 20, screen.y() + 30, 150, 200);
+    fresh.setCurrentDocumentWindow([&] { return &documentWindow; });
+    fresh.toggleInspectorPanelVisibility();
+    EXPECT_EQ(other.frameGeometry().x(),
+        documentWindow.frameGeometry().x() + documentWindow.frameGeometry().width() + 2);
+    other.hide();
 }

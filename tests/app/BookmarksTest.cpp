@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -130,4 +131,49 @@ TEST(Bookmarks, FileRoundTripKeepsTreeNamesPagesAndOrder)
     EXPECT_FALSE(
         VRL_UserBookmarksFile::save(top, dir.filePath(QStringLiteral("no/such/folder/x.plist")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A bookmark whose file is missing when the list is read keeps its target:
+// saving the list after a change writes the bookmark data it read, and once
+// the file is back the bookmark leads to it again.
+TEST(Bookmarks, UnresolvedBookmarkKeepsItsTargetThroughASave)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+    // Another folder: a file renamed within its folder is still found.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString away = dir.filePath(QStringLiteral("elsewhere/doc.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    const QString path = dir.filePath(QStringLiteral("UserBookmarks.plist"));
+    ASSERT_TRUE(VRL_UserBookmarksFile::save(
+        { VRL_BookmarksTreeItem::bookmark(QStringLiteral("Doc"), QUrl::fromLocalFile(pdf), 7) }, path));
+
+    // The file is away (an unmounted disk, say) while the program starts.
+    ASSERT_TRUE(QFile::rename(pdf, away));
+    auto list = VRL_UserBookmarksFile::load(path);
+    ASSERT_TRUE(list && list->size() == 1);
+    const VRL_BookmarkPtr item = list->at(0);
+    EXPECT_TRUE(item->url().isEmpty());
+    EXPECT_FALSE(item->resolveStoredUrl());
+    // Another change to the list saves it.
+    *list << VRL_BookmarksTreeItem::separator();
+    ASSERT_TRUE(VRL_UserBookmarksFile::save(*list, path));
+
+    ASSERT_TRUE(QFile::rename(away, pdf));
+    // A bookmark read while the file was away finds it now...
+    EXPECT_TRUE(item->resolveStoredUrl());
+    EXPECT_EQ(item->url(), QUrl::fromLocalFile(pdf));
+    // ...and so does the list read again at the next start.
+    const auto again = VRL_UserBookmarksFile::load(path);
+    ASSERT_TRUE(again && again->size() == 2);
+    EXPECT_EQ(again->at(0)->url(), QUrl::fromLocalFile(pdf));
+    EXPECT_EQ(again->at(0)->pageIndex(), 7u);
+
+    // A new target replaces the data read from the file.
+    again->at(0)->setUrl(QUrl());
+    EXPECT_FALSE(again->at(0)->resolveStoredUrl());
 }

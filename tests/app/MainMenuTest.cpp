@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -146,4 +148,83 @@ TEST(MainMenu, LeavesOutMacOnlyItemsAndCarriesPaperCodesOnBothTwins)
     EXPECT_EQ(VRL_MainMenu::paperCode(QStringLiteral("A Series"), QStringLiteral("Letter")), 0);
     EXPECT_TRUE(itemAt(bar.get(), { "Tools", "Resize Pages", "Other", "Resize to Crop Box" }));
     EXPECT_FALSE(itemAt(bar.get(), { "Tools", "Resize Pages", "Other", "Resize to Crop Box (Scaling)" }));
+}
+
+// One key combination runs one command: no shortcut is given to two items of
+// the menu bar (an alternate twin counts as an item of its own).
+TEST(MainMenu, NoShortcutIsGivenTwice)
+{
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
+    QHash<QString, QString> owner;
+    int shortcuts = 0;
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+        for (QAction* a : menu->actions()) {
+            const QString here = path + QStringLiteral(" > ") + a->text();
+            if (a->menu()) {
+                walk(a->menu(), here);
+                continue;
+            }
+            for (const QKeySequence& keys : a->shortcuts()) {
+                const QString text = keys.toString(QKeySequence::PortableText);
+                ++shortcuts;
+                EXPECT_FALSE(owner.contains(text))
+                    << text.toStdString() << " is given to " << owner.value(text).toStdString() << " and to "
+                    << here.toStdString();
+                owner.insert(text, here);
+            }
+        }
+    };
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            walk(top->menu(), top->text());
+    EXPECT_GT(shortcuts, 40); // the walk reached the menus
+}
+
+// Every paper series of Tools > Resize Pages lists its papers in this order,
+// each followed by its scaling twin.
+TEST(MainMenu, ResizePagesListsEveryPaperOfEachSeries)
+{
+    const std::vector<std::pair<const char*, QStringList>> series = {
+        { "A Series",
+            { "4A0", "2A0", "1A0", "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10",
+                "Super A", "A3+", "A3+ (HP)" } },
+        { "B Series", { "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "Super B" } },
+        { "B Series - Japan",
+            { "B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10", "B11", "B12" } },
+        { "PA Series", { "PA0", "PA1", "PA2", "PA3", "PA4", "PA5", "PA6", "PA7", "PA8", "PA9", "PA10" } },
+        { "RA Series", { "RA0", "RA1", "RA2", "RA3", "RA4", "SRA0", "SRA1", "SRA2", "SRA3", "SRA4" } },
+        { "North America",
+            { "Letter", "Legal", "Junior Legal", "Tabloid/Ledger", "Government-Letter",
+                "Tabloid/Ledger Extra", "Letter Extra", "Legal Extra" } },
+        { "ANSI", { "A", "B", "C", "D", "E" } },
+        { "Architectural", { "A", "B", "C", "D", "E", "E1", "E2", "E3" } },
+        { "Other", { "DL", "DLE", "F4" } },
+    };
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
+    QMenu* resize = plat::MenuBuilder::findMenu(bar.get(), { "Tools", "Resize Pages" });
+    ASSERT_TRUE(resize);
+    QStringList seriesTitles;
+    for (QAction* a : resize->actions())
+        seriesTitles << a->text();
+    QStringList expectedSeries;
+    for (const auto& [title, papers] : series)
+        expectedSeries << QString::fromUtf8(title);
+    EXPECT_EQ(seriesTitles, expectedSeries);
+
+    for (const auto& [title, papers] : series) {
+        QMenu* menu = plat::MenuBuilder::findMenu(bar.get(), { "Tools", "Resize Pages", title });
+        ASSERT_TRUE(menu) << title;
+        QStringList listed;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                listed << a->text();
+        QStringList expected;
+        for (const QString& paper : papers) {
+            expected << paper << paper + QStringLiteral(" (Scaling)");
+            EXPECT_GT(VRL_MainMenu::paperCode(QString::fromUtf8(title), paper), 0) << paper.toStdString();
+        }
+        if (qstrcmp(title, "Other") == 0)
+            expected << QStringLiteral("Resize to Crop Box");
+        EXPECT_EQ(listed, expected) << title;
+    }
 }

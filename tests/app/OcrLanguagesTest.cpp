@@ -1,4 +1,5 @@
 #include "app/OcrLanguages.h"
+#include "platform/testing/EventPump.h"
 
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/Plist.h"
@@ -143,12 +144,8 @@ TEST(OcrLanguages, DownloadsUnpacksAndReportsOnlyWhatReallyArrived)
             outcomes.append({ n.userInfo.value(QStringLiteral("code")).toString(),
                 n.userInfo.value(QStringLiteral("success")).toBool() });
         });
-    auto waitFor = [&](int count) {
-        QDeadlineTimer deadline(20000);
-        while (outcomes.size() < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return outcomes.size() >= count;
-    };
+    auto waitFor
+        = [&](int count) { return plat::EventPump::until([&] { return outcomes.size() >= count; }, 20000); };
     auto resultFor = [&](const QString& code) {
         for (const Outcome& o : outcomes)
             if (o.code == code)

@@ -128,6 +128,41 @@ TEST_F(PreferencesFixture, ControlsShowTheirSettingsAndWriteTheirKeys)
     EXPECT_DOUBLE_EQ(defaults().doubleFor(QStringLiteral("FinishingMarksLineWidth")), 3.5);
 }
 
+// The line width is greater than zero and at most 500 points; other widths are
+// refused with a message and leave the setting as it was.
+TEST_F(PreferencesFixture, LineWidthIsBoundedWithAMessage)
+{
+    VRL_PreferencesController controller;
+    controller.window();
+    auto* field = controller.finishingMarksLineWidthTextField;
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        double points;
+    } cases[] = {
+        { "-5 mm", false, 0 },
+        { "1e30", false, 0 },
+        { "0", false, 0 },
+        { "501", false, 0 },
+        { "8 in", false, 0 },
+        { "0.5 mm", true, 0.5 * 2.834645669 },
+        { "500", true, 500 },
+        { "0.25", true, 0.25 },
+    };
+    const QString message = QStringLiteral("The line width must be greater than 0 pt and at most 500 pt.");
+    for (const Case& c : cases) {
+        defaults().setDouble(QStringLiteral("FinishingMarksLineWidth"), 2.0);
+        field->setValue(2.0);
+        field->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(field->commit(), c.accepted) << c.text;
+        EXPECT_NEAR(defaults().doubleFor(QStringLiteral("FinishingMarksLineWidth")),
+            c.accepted ? c.points : 2.0, 1e-9)
+            << c.text;
+        EXPECT_EQ(takeAlertText(), c.accepted ? QString() : message) << c.text;
+    }
+}
+
 TEST_F(PreferencesFixture, ChoosingAUnitSwitchesTheFormatterAndPostsOnce)
 {
     VRL_PreferencesController controller;

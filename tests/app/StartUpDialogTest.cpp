@@ -14,7 +14,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextEdit>
+
+#include <functional>
+#include <vector>
 
 using VRL_FirstRun::Page;
 
@@ -172,24 +176,37 @@ TEST_F(StartUpFixture, FirstPageAfterTheAgreement)
     EXPECT_TRUE(d.isNull());
 }
 
+// Disagree, Escape and closing the window all decline the agreement: the
+// answer is stored and the program quits, never runs on without an answer.
 TEST_F(StartUpFixture, DisagreeStoresNoAndQuitsThroughTheNormalPath)
 {
-    auto d = open();
-    d->bottomLeftButton->click();
-    EXPECT_TRUE(defaults().hasStoredValue(QStringLiteral("VRL_HasAgreedToEULA")));
-    EXPECT_FALSE(defaults().boolFor(QStringLiteral("VRL_HasAgreedToEULA")));
-    pump();
-    EXPECT_TRUE(d.isNull());
-    QMessageBox* box = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-            box = b;
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->text(), QStringLiteral("PDF Varnel will now quit."));
-    ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Quit"));
-    EXPECT_TRUE(calls.isEmpty()); // nothing quits before the alert is dismissed
-    box->buttons().first()->click();
-    pump();
-    EXPECT_EQ(calls, QStringList { QStringLiteral("quit") });
+    const std::vector<std::pair<const char*, std::function<void(TQStartUpDialogController*)>>> ways = {
+        { "Disagree", [](TQStartUpDialogController* d) { d->bottomLeftButton->click(); } },
+        { "Escape", [](TQStartUpDialogController* d) { QTest::keyClick(d->window(), Qt::Key_Escape); } },
+        { "close", [](TQStartUpDialogController* d) { d->window()->close(); } },
+    };
+    for (const auto& [name, decline] : ways) {
+        SCOPED_TRACE(name);
+        calls.clear();
+        defaults().remove(QStringLiteral("VRL_HasAgreedToEULA"));
+        auto d = open();
+        ASSERT_TRUE(d && d->window());
+        decline(d);
+        EXPECT_TRUE(defaults().hasStoredValue(QStringLiteral("VRL_HasAgreedToEULA")));
+        EXPECT_FALSE(defaults().boolFor(QStringLiteral("VRL_HasAgreedToEULA")));
+        pump();
+        EXPECT_TRUE(d.isNull());
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("PDF Varnel will now quit."));
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Quit"));
+        EXPECT_TRUE(calls.isEmpty()); // nothing quits before the alert is dismissed
+        box->buttons().first()->click();
+        pump();
+        EXPECT_EQ(calls, QStringList { QStringLiteral("quit") });
+    }
 }

@@ -1,6 +1,7 @@
 // Opening, saving and showing a PDF file through the document object.
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "platform/testing/TestFiles.h"
 
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -32,32 +33,17 @@ const QString kPdf = QStringLiteral("com.adobe.pdf");
 
 void writePdf(const QString& path, int pages)
 {
-    QPdfWriter w(path);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 100), QStringLiteral("Page %1").arg(i + 1));
-    }
+    const QByteArray bytes = plat::testing::drawPdf([pages](QPainter& p, QPdfWriter& w) {
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                w.newPage();
+            p.drawText(QPointF(72, 100), QStringLiteral("Page %1").arg(i + 1));
+        }
+    });
+    ASSERT_TRUE(plat::testing::writeFile(path, bytes)) << path.toStdString();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-int qpdfCheck(const QString& path)
-{
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
-    if (!qpdf.waitForFinished(60000))
-        return -1;
-    return qpdf.exitCode();
-}
+using plat::testing::writeFile;
 
 class DocumentFilesTest : public ::testing::Test
 {
@@ -155,7 +141,7 @@ TEST_F(DocumentFilesTest, SaveWritesACheckedPdfRendersExternallyAndReopens)
     EXPECT_FALSE(doc.isDocumentEdited());
 
     const QString path = dir.filePath(QStringLiteral("saved copy.pdf"));
-    EXPECT_EQ(qpdfCheck(path), 0);
+    EXPECT_EQ(plat::testing::qpdfCheck(path).exitCode, 0);
     PDFVarnelDocument reopened;
     ASSERT_TRUE(reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
     EXPECT_EQ(reopened.sourcePDFDocument()->pageCount(), 2);

@@ -1,6 +1,7 @@
 // The open document's settings, its part as delegate of its PDF, and the page
 // records of a document package applied to the pages.
 #include "document/PDFVarnelDocument.h"
+#include "platform/testing/TestFiles.h"
 
 #include "app/services/FactoryDefaults.h"
 #include "model/PageObject.h"
@@ -30,22 +31,14 @@ namespace {
 
 QByteArray makePdf(int pages)
 {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 100), QStringLiteral("Original page %1").arg(i + 1));
-    }
-    p.end();
-    return bytes;
+    return plat::testing::drawPdf([pages](QPainter& p, QPdfWriter& w) {
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                w.newPage();
+            p.drawText(QPointF(72, 100), QStringLiteral("Original page %1").arg(i + 1));
+        }
+    });
 }
 
 // A drawing object as archived in page records.

@@ -2,6 +2,9 @@
 
 #include "Printers.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -14,6 +17,24 @@ TQMetricsFormatter formatter(TQUnitType unit, std::uint64_t precision, std::uint
     f.setLocale(QLocale::c());
     return f;
 }
+
+// Gives every key of the "Localizable" table the same translation.
+class FixedTranslator : public QTranslator
+{
+public:
+    explicit FixedTranslator(QString text)
+        : m_text(std::move(text))
+    {
+    }
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char*, const char*, int) const override
+    {
+        return qstrcmp(context, "Localizable") == 0 ? m_text : QString();
+    }
+
+private:
+    QString m_text;
+};
 
 } // namespace
 
@@ -137,7 +158,6 @@ TEST(MetricsFormatter, ReadsCommittedText)
     }
     auto f = formatter(TQUnitPoints, 3);
     QVariant value;
-    EXPECT_LT(value.toDouble(), 72.0);
     ASSERT_TRUE(f.getObjectValue(&value, QStringLiteral("2.54 c"), nullptr));
     EXPECT_LT(value.toDouble(), 72.0); // the centimetre factor is not 72/2.54
 }
@@ -163,6 +183,34 @@ TEST(MetricsFormatter, PlaceholderAndRefusals)
         error.clear();
         EXPECT_FALSE(f.getObjectValue(&value, QString::fromUtf8(text), &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
+    }
+}
+
+// A translated refusal message is text, never a printf format: conversions a
+// translator wrote by mistake show as they are, and the bound goes where the
+// number conversion stands.
+TEST(MetricsFormatter, TranslatedRefusalIsNotAFormat)
+{
+    struct Case
+    {
+        const char* translation;
+        const char* message;
+    } cases[] = {
+        { "Mindestens %2.3f", "Mindestens 0.100" },
+        { "%s ist zu klein (%2.3f)", "%s ist zu klein (0.100)" },
+        { "Wert %d: %2.1f %n", "Wert %d: 0.1 %n" },
+        { "Zu klein", "Zu klein" },
+    };
+    TQMetricsFormatter f(TQUnitPoints, 3, QStringLiteral("--"), 0.1, 100);
+    f.setLocale(QLocale::c());
+    for (const auto& c : cases) {
+        FixedTranslator translator(QString::fromUtf8(c.translation));
+        QCoreApplication::installTranslator(&translator);
+        QVariant value;
+        QString error;
+        EXPECT_FALSE(f.getObjectValue(&value, QStringLiteral("0"), &error));
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.translation;
     }
 }
 

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace varnel::test {
 
@@ -72,21 +76,64 @@ std::vector<CorpusEntry> loadManifest(const QString& dir)
 
 } // namespace
 
+namespace {
+bool g_asked = false;
+QMutex g_usedMutex;
+QSet<QString> g_used;
+} // namespace
+
 QString corpusDir()
 {
+    g_asked = true;
     static const QString dir = [] {
-        QStringList candidates;
-        const QString env = qEnvironmentVariable("VARNEL_CORPUS_DIR");
-        if (!env.isEmpty())
-            candidates << env;
-        candidates << QStringLiteral(VARNEL_SOURCE_DIR "/../shared/corpus");
-        for (const QString& c : candidates) {
-            if (QFileInfo::exists(QDir(c).filePath(QStringLiteral("MANIFEST.tsv"))))
-                return QDir(c).absolutePath();
-        }
+        QString chosen = qEnvironmentVariable("VARNEL_CORPUS_DIR");
+        if (chosen.isEmpty())
+            chosen = qEnvironmentVariable("VARNEL_CORPUS_DEFAULT");
+        if (chosen.isEmpty())
+            chosen = QStringLiteral(VARNEL_SOURCE_DIR "/../shared/corpus");
+        if (QFileInfo::exists(QDir(chosen).filePath(QStringLiteral("MANIFEST.tsv"))))
+            return QDir(chosen).absolutePath();
         return QString();
     }();
     return dir;
+}
+
+void noteCorpusFileUsed(const CorpusEntry& entry)
+{
+    QMutexLocker lock(&g_usedMutex);
+    g_used.insert(entry.file);
+}
+
+int corpusFilesUsed()
+{
+    QMutexLocker lock(&g_usedMutex);
+    return int(g_used.size());
+}
+
+void reportCorpusUse(const QString& suite)
+{
+    if (!g_asked)
+        return;
+    const QString dir = corpusDir();
+    const int used = corpusFilesUsed();
+    const QString line = dir.isEmpty()
+        ? QStringLiteral("%1: no corpus found, 0 corpus files used").arg(suite)
+        : QStringLiteral("%1: %2 corpus files used from %3").arg(suite).arg(used).arg(dir);
+    printf("%s\n", qPrintable(line));
+    fflush(stdout);
+    const QString report = qEnvironmentVariable("VARNEL_CORPUS_REPORT");
+    if (report.isEmpty())
+        return;
+    // One line per suite, then one per file it used: suite, folder, file.
+    QString lines = QStringLiteral("%1\t%2\t\n").arg(suite, dir);
+    {
+        QMutexLocker lock(&g_usedMutex);
+        for (const QString& file : std::as_const(g_used))
+            lines += QStringLiteral("%1\t%2\t%3\n").arg(suite, dir, file);
+    }
+    QFile f(report);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        f.write(lines.toUtf8());
 }
 
 const std::vector<CorpusEntry>& corpusEntries()
@@ -99,8 +146,10 @@ const std::vector<CorpusEntry>& corpusEntries()
 std::optional<CorpusEntry> corpusEntry(const QString& file)
 {
     for (const CorpusEntry& e : corpusEntries())
-        if (e.file == file)
+        if (e.file == file) {
+            noteCorpusFileUsed(e);
             return e;
+        }
     return std::nullopt;
 }
 

@@ -28,9 +28,21 @@ struct CorpusEntry
     bool isHostile() const { return hasFeature(QStringLiteral("hostile")); }
 };
 
-// The corpus folder: $VARNEL_CORPUS_DIR, else ../shared/corpus beside the source tree.
-// Empty when there is no corpus with a manifest.
+// The corpus folder: $VARNEL_CORPUS_DIR when set (read at run time, so it wins
+// over the folder configured for the build), else the configured folder
+// ($VARNEL_CORPUS_DEFAULT, which ctest sets), else ../shared/corpus beside the
+// source tree. Empty when that folder holds no manifest.
 QString corpusDir();
+
+// Counts a corpus file as used by this run; corpusEntry() counts the files it
+// finds. Tests that walk corpusEntries() call it for each file they open.
+void noteCorpusFileUsed(const CorpusEntry& entry);
+// How many different corpus files this run used.
+int corpusFilesUsed();
+// Prints how many corpus files the run used (and from where) to stdout, and
+// appends it to the file $VARNEL_CORPUS_REPORT names when set. Silent when the
+// run never asked for the corpus.
+void reportCorpusUse(const QString& suite);
 
 // Every row of MANIFEST.tsv. Empty when the corpus is absent.
 const std::vector<CorpusEntry>& corpusEntries();

@@ -1,8 +1,11 @@
 // Entry point of every test executable: a headless Qt application, then GoogleTest.
+#include "tests/support/Corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -54,5 +57,7 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("PDF Varnel Tests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    varnel::test::reportCorpusUse(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+    return result;
 }

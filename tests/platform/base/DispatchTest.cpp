@@ -2,7 +2,7 @@
 #include "platform/base/CancelFlag.h"
 #include "platform/base/Debouncer.h"
 
-#include "WaitUntil.h"
+#include "platform/testing/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Dispatch, MainSyncFromWorkerRunsOnMainAndWaits)
         Dispatch::mainSync([&] { value = Dispatch::isMainThread() ? 1 : -1; });
         state = value == 1 ? 2 : -1;
     });
-    ASSERT_TRUE(waitUntil([&] { return state.load() != 0; }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return state.load() != 0; }));
     EXPECT_EQ(state.load(), 2);
 }
 
@@ -38,12 +38,12 @@ TEST(Dispatch, MainAsyncFromWorkerRunsLaterOnMain)
 {
     std::atomic<bool> onMain { false };
     Dispatch::longJob([&] { Dispatch::mainAsync([&] { onMain = Dispatch::isMainThread(); }); });
-    ASSERT_TRUE(waitUntil([&] { return onMain.load(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return onMain.load(); }));
 
     bool ran = false;
     Dispatch::mainAsync([&] { ran = true; });
     EXPECT_FALSE(ran) << "mainAsync on the main thread must not run inline";
-    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return ran; }));
 }
 
 TEST(Dispatch, AfterRunsInDelayOrderAndDropsWithDeadContext)
@@ -58,7 +58,7 @@ TEST(Dispatch, AfterRunsInDelayOrderAndDropsWithDeadContext)
     // From a worker: runs on the main thread.
     std::atomic<bool> workerCallOnMain { false };
     Dispatch::global([&] { Dispatch::after(0, [&] { workerCallOnMain = Dispatch::isMainThread(); }); });
-    ASSERT_TRUE(waitUntil([&] { return order.size() == 3 && workerCallOnMain.load(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return order.size() == 3 && workerCallOnMain.load(); }));
     EXPECT_EQ(order, (QStringList { "a", "b", "c" }));
 }
 
@@ -75,14 +75,14 @@ TEST(Dispatch, LongJobsProgressWhileJobsBlock)
                 ++finished;
         });
     Dispatch::longJob([&] { released.release(2); });
-    ASSERT_TRUE(waitUntil([&] { return finished.load() == 2; }, 10000));
+    ASSERT_TRUE(plat::EventPump::until([&] { return finished.load() == 2; }, 10000));
 }
 
 TEST(Dispatch, GlobalBackgroundRunsOnWorker)
 {
     std::atomic<int> where { 0 };
     Dispatch::global([&] { where = Dispatch::isMainThread() ? 1 : 2; }, Dispatch::Priority::Background);
-    ASSERT_TRUE(waitUntil([&] { return where.load() != 0; }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return where.load() != 0; }));
     EXPECT_EQ(where.load(), 2);
 }
 
@@ -96,9 +96,9 @@ TEST(CancelFlag, SeenAcrossThreads)
             ++loops;
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return loops.load() > 0; }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return loops.load() > 0; }));
     flag.cancel();
-    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return done.load(); }));
     EXPECT_TRUE(bool(flag));
     flag.reset();
     EXPECT_FALSE(flag.isCancelled());
@@ -121,7 +121,8 @@ TEST(Debouncer, ReplaceKeepFirstCancelFlush)
     EXPECT_TRUE(debouncer.flush("now"));
     EXPECT_FALSE(debouncer.isPending("now"));
     EXPECT_EQ(calls, QStringList { "now" });
-    ASSERT_TRUE(waitUntil([&] { return !debouncer.isPending("k") && !debouncer.isPending("keep"); }));
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !debouncer.isPending("k") && !debouncer.isPending("keep"); }));
     calls.sort();
     EXPECT_EQ(calls, (QStringList { "keep1", "now", "second" }));
 }
@@ -135,6 +136,6 @@ TEST(Debouncer, CallMayPushItsOwnKeyAgain)
             debouncer.push("k", 0, again);
     };
     debouncer.push("k", 0, again);
-    ASSERT_TRUE(waitUntil([&] { return runs == 3; }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return runs == 3; }));
     EXPECT_FALSE(debouncer.isPending("k"));
 }

@@ -4,7 +4,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/SystemInfo.h"
 
-#include "WaitUntil.h"
+#include "platform/testing/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Log, CaptureRecordsLevelsCategoriesAndOtherThreads)
         Log::warning("from a worker");
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return done.load(); }));
 
     EXPECT_TRUE(capture.contains("Could not write window restoration data to disk."));
     EXPECT_TRUE(capture.contains("from Qt itself"));

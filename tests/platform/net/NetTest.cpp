@@ -1,5 +1,6 @@
 #include "platform/net/Downloader.h"
 #include "platform/net/Unzipper.h"
+#include "platform/testing/EventPump.h"
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -47,10 +48,7 @@ DownloadResult download(const QUrl& url, const DownloadLimits& limits = {})
         done = true;
     });
     EXPECT_FALSE(done) << "completion ran inside get()";
-    QDeadlineTimer deadline(20000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(done) << "no completion";
+    EXPECT_TRUE(plat::EventPump::until([&] { return done; }, 20000)) << "no completion";
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/notify/Names.h"
+#include "platform/testing/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 
 using plat::Notification;
 using plat::NotificationCenter;
-
-namespace {
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(5000);
-    QTimer tick; // wakes the loop so that conditions changed by workers are seen
-    tick.start(10);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
-}
-} // namespace
 
 TEST(NotificationCenter, SenderAndNameFilters)
 {
@@ -122,7 +111,7 @@ TEST(NotificationCenter, PostFromThreadDeliversOnThatThread)
         returned = deliveredOn.load() == QThread::currentThread();
     });
     poster->start();
-    ASSERT_TRUE(waitUntil([&] { return poster->isFinished() && mainDeliveredOn.load(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return poster->isFinished() && mainDeliveredOn.load(); }));
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(mainDeliveredOn.load(), QCoreApplication::instance()->thread());
     delete poster;

@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/testing/TestFiles.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,16 +39,6 @@ double coverage(const QString& want, QString have)
         }
     }
     return want.isEmpty() ? 1.0 : double(found) / want.size();
-}
-
-int qpdfCheck(const QString& path, QByteArray* output)
-{
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
-    if (!qpdf.waitForFinished(60000))
-        return -1;
-    *output = qpdf.readAllStandardOutput().right(1500) + qpdf.readAllStandardError().right(1500);
-    return qpdf.exitCode();
 }
 
 // Files whose first text lives in annotations or form fields (not page
@@ -91,6 +82,7 @@ std::string testName(const ::testing::TestParamInfo<CorpusEntry>& info)
 TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
 {
     const CorpusEntry& e = GetParam();
+    varnel::test::noteCorpusFileUsed(e);
     const bool hostile = e.isHostile();
     QString error;
     auto doc = PDFDocument::fromFile(e.path, &error);
@@ -167,11 +159,11 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
 
     // qpdf accepts the output; content-stream errors carried over from a
     // damaged original may remain, nothing worse than the original's.
-    QByteArray report;
-    const int ours = qpdfCheck(out, &report);
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    const int ours = check.exitCode;
+    const QByteArray report = check.report.toUtf8().right(3000);
     if (ours != 0) {
-        QByteArray originalReport;
-        const int original = qpdfCheck(e.path, &originalReport);
+        const int original = plat::testing::qpdfCheck(e.path).exitCode;
         const auto rank = [](int code) { return code == 0 ? 0 : code == 3 ? 1 : 2; };
         EXPECT_TRUE(original != 0 && rank(ours) <= rank(original) && ours >= 0) << report.toStdString();
         EXPECT_FALSE(report.contains("xref")) << report.toStdString();

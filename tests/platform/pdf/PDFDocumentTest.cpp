@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFDocument.h"
 #include "PdfTestUtil.h"
+#include "platform/base/Log.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -33,20 +34,6 @@ std::shared_ptr<PDFDocument> corpusDoc(const char* name)
     if (!e)
         return nullptr;
     return PDFDocument::fromFile(e->path);
-}
-
-QString qpdfCheck(const QString& path, const QString& password = {})
-{
-    QProcess p;
-    QStringList args { QStringLiteral("--check") };
-    if (!password.isEmpty())
-        args << QStringLiteral("--password=") + password;
-    args << path;
-    p.start(QStringLiteral("qpdf"), args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("qpdf timed out");
-    return p.exitCode() == 0 ? QString()
-                             : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
 } // namespace
@@ -213,7 +200,8 @@ TEST(PDFDocument, WritesWithPasswordsAndPermissions)
     o.allowsCopying = false;
     QString err;
     ASSERT_TRUE(d->writeToFile(path, o, &err)) << err.toStdString();
-    EXPECT_EQ(qpdfCheck(path, QStringLiteral("userpw")), QString());
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path, QStringLiteral("userpw"));
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
     auto r = PDFDocument::fromFile(path);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->isLocked());
@@ -285,4 +273,34 @@ TEST(PDFDocument, FindRunsInTheBackgroundWithNotifications)
     EXPECT_EQ(found[2].ranges()[0].location, 7);
     EXPECT_EQ(d->findString(QStringLiteral("needle"), 0).size(), 2u);
     EXPECT_FALSE(d->isFinding());
+}
+
+// The layer's messages about a damaged file name that file, so a message in
+// the log can be traced to it.
+TEST(PDFDocument, MessagesNameTheFileTheyAreAbout)
+{
+    QByteArray bytes = pdftest::makePdf({ QStringLiteral("Damaged") });
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    ASSERT_GT(at, 0);
+    bytes = bytes.left(at) + "startxref\n7\n%%EOF\n"; // points into the header
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quarterly report.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    LogCapture capture;
+    auto d = PDFDocument::fromFile(path);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->pageCount(), 1);
+    int messages = 0;
+    for (const LogCapture::Entry& e : capture.entries()) {
+        if (e.category != QLatin1String("varnel.pdf"))
+            continue;
+        ++messages;
+        EXPECT_TRUE(e.message.startsWith(QStringLiteral("quarterly report.pdf: ")))
+            << e.message.toStdString();
+    }
+    EXPECT_GT(messages, 0); // the repair was reported
 }

@@ -83,16 +83,6 @@ template <class T> std::vector<std::shared_ptr<T>> kindsOn(const std::shared_ptr
     return out;
 }
 
-QString qpdfCheck(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("qpdf timed out");
-    return p.exitCode() == 0 ? QString()
-                             : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
 // The links of the first page (to page 2, to page 3 by name, to page 2 by
 // name, URL) and of the second (to page 1), and the radio group, as found in
 // a document holding copies of source pages 1 and 2 at `one` and `two`.
@@ -151,7 +141,8 @@ TEST(PDFPageCopy, LinksAndRadioGroupsFollowPagesIntoAnotherDocument)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("copied.pdf"));
         ASSERT_TRUE(dst->writeToFile(path));
-        EXPECT_EQ(qpdfCheck(path), QString());
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
         auto reread = PDFDocument::fromFile(path);
         ASSERT_TRUE(reread);
         ASSERT_EQ(reread->pageCount(), 2);

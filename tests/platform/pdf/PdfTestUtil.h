@@ -1,52 +1,12 @@
-// Small fixtures for the PDF layer tests: PDFs drawn with QPdfWriter.
+// The PDF layer tests draw their PDFs with the shared helpers.
 #pragma once
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFont>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QStringList>
-#include <functional>
+#include "platform/testing/TestFiles.h"
 
 namespace pdftest {
 
-// A PDF drawn by draw() in points from the top left (newPage() on the writer
-// for more pages).
-inline QByteArray drawPdf(
-    const std::function<void(QPainter&, QPdfWriter&)>& draw, QSizeF pointSize = QSizeF(612, 792))
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(pointSize, QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    draw(p, w);
-    p.end();
-    return bytes;
-}
-
-// One page per text, each text drawn at (72, 100) from the top in 12 pt.
-inline QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = QSizeF(612, 792))
-{
-    return drawPdf(
-        [&](QPainter& p, QPdfWriter& w) {
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPointSizeF(12);
-            p.setFont(f);
-            for (int i = 0; i < pageTexts.size(); ++i) {
-                if (i > 0)
-                    w.newPage();
-                p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
-                p.drawText(QPointF(72, 100), pageTexts[i]);
-            }
-        },
-        pointSize);
-}
+using plat::testing::drawPdf;
+using plat::testing::makePdf;
 
 // A PDF written object by object: objects[i] is the body of object i + 1,
 // one classic cross-reference section, /Root 1 0 R and the extra trailer

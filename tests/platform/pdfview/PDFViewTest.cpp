@@ -5,6 +5,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/testing/TestFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,29 +23,7 @@ using namespace plat;
 
 namespace {
 
-// One page per text, drawn at (72, 100) from the top in 12 pt, and a blue box.
-QByteArray makePdf(const QStringList& texts, QSizeF size = QSizeF(612, 792))
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(size, QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(12);
-    p.setFont(f);
-    for (int i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            w.newPage();
-        p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
-        p.drawText(QPointF(72, 100), texts[i]);
-    }
-    p.end();
-    return bytes;
-}
+using plat::testing::makePdf;
 
 std::shared_ptr<PDFDocument> makeDoc(int pages)
 {

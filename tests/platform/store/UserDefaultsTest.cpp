@@ -1,4 +1,5 @@
 #include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
 
 #include "platform/base/Paths.h"
 #include "platform/notify/NotificationCenter.h"
@@ -205,10 +206,7 @@ TEST_F(UserDefaultsTest, ChangesAreAnnouncedAndWrittenSoon)
     d.setBool(QStringLiteral("SnapToGrid"), true);
     EXPECT_FALSE(QFile::exists(file()));
     // The write follows by itself once the event loop runs.
-    QDeadlineTimer deadline(5000);
-    while (!QFile::exists(file()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_TRUE(QFile::exists(file()));
+    EXPECT_TRUE(plat::EventPump::until([&] { return QFile::exists(file()); }));
 }
 
 TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten)

@@ -5,6 +5,7 @@
 #include "platform/testing/FakeBeep.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/undo/UndoManager.h"
+#include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,17 @@ TEST(EventPump, UntilWaitsForWorkersAndTimesOut)
     Dispatch::global([&] { done = true; });
     EXPECT_TRUE(EventPump::until([&] { return done.load(); }));
     EXPECT_FALSE(EventPump::until([] { return false; }, 30));
+}
+
+// The corpus reader finds the files its manifest lists, with their sizes.
+TEST(CorpusReader, ManifestRowsNameTheirFiles)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto& entries = varnel::test::corpusEntries();
+    ASSERT_FALSE(entries.empty());
+    const auto entry = varnel::test::corpusEntry(entries.front().file);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(QFileInfo(entry->path).size(), entry->bytes) << entry->path.toStdString();
+    EXPECT_GE(varnel::test::corpusFilesUsed(), 1);
+    EXPECT_FALSE(varnel::test::corpusEntry(QStringLiteral("no such file.pdf")));
 }

@@ -1,0 +1,105 @@
+#include "platform/testing/TestFiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace plat::testing {
+
+QByteArray drawPdf(const std::function<void(QPainter&, QPdfWriter&)>& draw, QSizeF pointSize)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(pointSize, QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    draw(p, w);
+    p.end();
+    return bytes;
+}
+
+QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize)
+{
+    return drawPdf(
+        [&](QPainter& p, QPdfWriter& w) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPointSizeF(12);
+            p.setFont(f);
+            for (int i = 0; i < pageTexts.size(); ++i) {
+                if (i > 0)
+                    w.newPage();
+                p.fillRect(QRectF(300, 300, 100, 50), Qt::blue);
+                p.drawText(QPointF(72, 100), pageTexts[i]);
+            }
+        },
+        pointSize);
+}
+
+QByteArray linesPdf(const QList<QStringList>& pages, QSizeF pointSize, double skewDegrees)
+{
+    return drawPdf(
+        [&](QPainter& p, QPdfWriter& w) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPointSizeF(12);
+            p.setFont(f);
+            for (int i = 0; i < pages.size(); ++i) {
+                if (i > 0)
+                    w.newPage();
+                p.save();
+                if (skewDegrees != 0.0) {
+                    p.translate(pointSize.width() / 2, pointSize.height() / 2);
+                    p.rotate(skewDegrees);
+                    p.translate(-pointSize.width() / 2, -pointSize.height() / 2);
+                }
+                double y = 100;
+                for (const QString& line : pages[i]) {
+                    p.drawText(QPointF(72, y), line);
+                    y += 18;
+                }
+                p.restore();
+            }
+        },
+        pointSize);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QpdfCheck qpdfCheck(const QString& path, const QString& password)
+{
+    QpdfCheck result;
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty()) {
+        result.report = QStringLiteral("qpdf is not installed");
+        return result;
+    }
+    QStringList args { QStringLiteral("--check") };
+    if (!password.isEmpty())
+        args << QStringLiteral("--password=") + password;
+    args << path;
+    QProcess p;
+    p.start(qpdf, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        result.report = QStringLiteral("qpdf timed out");
+        return result;
+    }
+    result.ran = true;
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    result.report = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return result;
+}
+
+} // namespace plat::testing

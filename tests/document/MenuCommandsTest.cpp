@@ -1,0 +1,283 @@
+// Menu items send their commands by name through the responder chain, so a
+// misspelt command fails only when chosen. Every command of the menu bar must
+// reach a handler of a responder that exists in some state (a document window
+// with its page view, a text field with the focus, the application), or be
+// listed below as belonging to a part of the program not built yet; those
+// items must be disabled, never do nothing when chosen.
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/pdfview/PDFThumbnailView.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/ActionDispatcher.h"
+#include "platform/ui/MenuItemState.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+// Commands whose handlers come with parts of the program not built yet: the
+// canvas and its tools, the document window's panes and menus, the page
+// commands, text formatting, printing set-up, OCR, imposition, scanning.
+const QSet<QString>& notYetBuilt()
+{
+    static const QSet<QString> commands = {
+        // canvas: drawing objects, annotations and their arrangement
+        "addArrow",
+        "addLine",
+        "addOval",
+        "addPolygon",
+        "addPolyline",
+        "addRectangle",
+        "addSketch",
+        "addTextBox",
+        "addNote",
+        "addLink",
+        "addHighlightMarkup",
+        "addUnderlineMarkup",
+        "addStrikeThroughMarkup",
+        "addLineAnnotation",
+        "addSquareAnnotation",
+        "addCircleAnnotation",
+        "addStampAnnotation",
+        "addFreeTextAnnotation",
+        "addTextField",
+        "addCheckBox",
+        "addRadioButton",
+        "addPushButton",
+        "addChoiceWidget",
+        "clearAllFormFields",
+        "alignLeft",
+        "alignCenter",
+        "alignRight",
+        "alignTop",
+        "alignMiddle",
+        "alignBottom",
+        "alignCenterOnPage",
+        "distributeHorizontalSpace",
+        "distributeVerticalSpace",
+        "distributeHorizontalCenters",
+        "distributeVerticalCenters",
+        "bringForward",
+        "bringToFront",
+        "sendBackward",
+        "sendToBack",
+        "toggleShowGrid",
+        "toggleSnapToGrid",
+        "editGrid",
+        "delete",
+        "duplicate",
+        "deselectAll",
+        "pasteAsPlainText",
+        "setTextMode",
+        "setAnnotateMode",
+        "setCropAndShiftMode",
+        "toggleDeactivateLinks",
+        "toggleAnnotationOrder",
+        "cancelOperation",
+        // page and document commands
+        "insertDocument",
+        "interleaveDocuments",
+        "overlayDocument",
+        "mergeAnnotations",
+        "importFormData",
+        "importFromScanner",
+        "explode",
+        "explodeByOutlines",
+        "splitIntoEvenOddPages",
+        "explodeIntoBitmaps",
+        "exportText",
+        "exportSpeech",
+        "exportFormData",
+        "exportSelectedPages",
+        "showDocumentInfo",
+        "runPageLayout",
+        "resizePages",
+        "resizePagesToCropBox",
+        "showPageLabels",
+        "showWatermarks",
+        "showOCRSetup",
+        "rotateLeft",
+        "rotateRight",
+        "deskew",
+        "createBooklet",
+        "createOutlinesFromTOC",
+        "createOutlinesFromLinks",
+        "linkTOCEntries",
+        "linkIndexEntries",
+        "linkCrossDocumentReferences",
+        "addBookmark",
+        "toggleMirrorPageContent",
+        "toggleTrimMarks",
+        "toggleBleedMarks",
+        "toggleRegistrationMarks",
+        "toggleColorBar",
+        "toggleGrayBar",
+        // document window: find, go to page, display box, panes, split views,
+        // presentation, toolbar
+        "goToPage",
+        "setDisplayBox",
+        "performFindPanelAction",
+        "centerSelectionInVisibleArea",
+        "zoomToFitWidth",
+        "setSingleSheets",
+        "setFacingSheets",
+        "toggleContinuous",
+        "toggleBookMode",
+        "toggleSheetBreaks",
+        "toggleDisplayBoxBounds",
+        "showAllDisplayBoxBounds",
+        "hideAllDisplayBoxBounds",
+        "splitHorizontal",
+        "splitVertical",
+        "dontSplit",
+        "toggleLeftSideListsState",
+        "showPageList",
+        "showThumbnails",
+        "showSearch",
+        "toggleRightSideListsState",
+        "toggleToolbarShown",
+        "runToolbarCustomizationPalette",
+        "toggleStatusBar",
+        "toggleFullScreen",
+        "performMiniaturize",
+        "performZoom",
+        "arrangeInFront",
+        // text editing of text boxes and free-text annotations
+        "showGuessPanel",
+        "checkSpelling",
+        "toggleContinuousSpellChecking",
+        "toggleGrammarChecking",
+        "toggleAutomaticSpellingCorrection",
+        "orderFrontSubstitutionsPanel",
+        "toggleSmartInsertDelete",
+        "toggleAutomaticQuoteSubstitution",
+        "toggleAutomaticDashSubstitution",
+        "toggleAutomaticLinkDetection",
+        "toggleAutomaticTextReplacement",
+        "uppercaseWord",
+        "lowercaseWord",
+        "capitalizeWord",
+        "startSpeaking",
+        "stopSpeaking",
+        "underline",
+        "modifyFont",
+        "unscript",
+        "superscript",
+        "subscript",
+        "raiseBaseline",
+        "lowerBaseline",
+        "orderFrontColorPanel",
+        "copyFont",
+        "pasteFont",
+        "alignTextLeft",
+        "alignTextCenter",
+        "alignJustified",
+        "alignTextRight",
+        "makeBaseWritingDirectionNatural",
+        "makeBaseWritingDirectionLeftToRight",
+        "makeBaseWritingDirectionRightToLeft",
+        "makeTextWritingDirectionNatural",
+        "makeTextWritingDirectionLeftToRight",
+        "makeTextWritingDirectionRightToLeft",
+        "toggleRuler",
+        "copyRuler",
+        "pasteRuler",
+        "addFontTrait",
+        "orderFrontFontPanel",
+    };
+    return commands;
+}
+
+void collect(const QList<plat::MenuItemSpec>& items, QSet<QString>& commands)
+{
+    for (const plat::MenuItemSpec& item : items) {
+        if (!item.command.isEmpty())
+            commands.insert(item.command);
+        collect(item.items, commands);
+    }
+}
+
+void collectActions(QMenu* menu, QList<QAction*>& actions)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            collectActions(a->menu(), actions);
+        else if (!a->isSeparator())
+            actions << a;
+    }
+}
+
+} // namespace
+
+TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
+{
+    VRL_AppDelegate delegate;
+    PDFVarnelDocument document;
+    DocumentWindowController controller(&document);
+    plat::PDFView* view = controller.pdfView();
+    ASSERT_TRUE(view);
+    plat::PDFThumbnailView thumbnails;
+    QTextEdit text;
+    QLineEdit line;
+    const QList<QObject*> responders
+        = { view, controller.window(), &controller, &document, &delegate, &thumbnails, &text, &line };
+
+    QSet<QString> commands;
+    collect(VRL_MainMenu::menuSpec().menus, commands);
+    ASSERT_GT(commands.size(), 100);
+    for (const QString& command : std::as_const(commands)) {
+        bool handled = false;
+        for (QObject* responder : responders)
+            handled = handled || plat::ResponderChain::respondsTo(responder, command);
+        if (notYetBuilt().contains(command))
+            EXPECT_FALSE(handled) << command.toStdString()
+                                  << " has a handler now: take it off the not-yet-built list";
+        else
+            EXPECT_TRUE(handled) << command.toStdString()
+                                 << " reaches no handler (misspelt, or not built: list it)";
+    }
+    // The list names only commands of the menu bar.
+    for (const QString& command : notYetBuilt())
+        EXPECT_TRUE(commands.contains(command)) << command.toStdString() << " is in no menu";
+}
+
+// In a document window, items whose commands are not built yet are disabled,
+// as are items without a command (headings of a submenu).
+TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
+{
+    VRL_AppDelegate delegate;
+    PDFVarnelDocument document;
+    DocumentWindowController controller(&document);
+    plat::PDFView* view = controller.pdfView();
+    ASSERT_TRUE(view);
+    plat::ActionDispatcher dispatcher;
+    dispatcher.setChainStart([view] { return view; });
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
+    QList<QAction*> actions;
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            collectActions(top->menu(), actions);
+    int disabled = 0;
+    for (QAction* a : actions) {
+        const QString command = plat::MenuItemState::command(a);
+        const bool enabled = dispatcher.validateAction(a);
+        if (command.isEmpty() || notYetBuilt().contains(command)) {
+            EXPECT_FALSE(enabled) << a->text().toStdString();
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            ++disabled;
+        }
+    }
+    EXPECT_GT(disabled, 100);
+}
