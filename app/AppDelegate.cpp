@@ -277,6 +277,12 @@ void VRL_AppDelegate::buildApplicationWindow()
     label->setAlignment(Qt::AlignCenter);
     m_window->setCentralWidget(label);
     m_window->resize(720, 420);
+    if (QMenu* recent
+        = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("File"), QStringLiteral("Open Recent") }))
+        connect(recent, &QMenu::aboutToShow, this, [recent] { fillOpenRecentMenu(recent); });
+    if (QMenu* windows = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("Window") }))
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] { fillWindowMenu(windows, m_window); });
+    setupRecentDocuments();
     m_bookmarksMenu = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("Bookmarks") });
     if (m_bookmarksMenu)
         connect(m_bookmarksMenu, &QMenu::aboutToShow, this, &VRL_AppDelegate::setupUserBookmarksMenu);
@@ -427,7 +433,10 @@ void VRL_AppDelegate::editUserBookmarks()
 
 void VRL_AppDelegate::openDocument()
 {
-    plat::DocumentController::shared()->runOpenPanel(m_window);
+    // The panel goes on the window the user works in (the menu window is
+    // hidden while documents are open).
+    QWidget* active = QApplication::activeWindow();
+    plat::DocumentController::shared()->runOpenPanel(active ? active : m_window.data());
 }
 
 void VRL_AppDelegate::terminate()

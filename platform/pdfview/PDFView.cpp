@@ -143,6 +143,15 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
     NotificationCenter::defaultCenter().post(PDFViewNotification::DocumentChanged, this);
 }
 
+void PDFView::placePasswordPanel()
+{
+    // Centred across, a third of the way down; never wider than the view.
+    const int w = std::max(1, std::min(360, width() - 20));
+    m_passwordPanel->resize(w, m_passwordPanel->sizeHint().height());
+    m_passwordPanel->move(
+        std::max(0, (width() - w) / 2), std::max(0, (height() - m_passwordPanel->height()) / 3));
+}
+
 void PDFView::showPasswordField()
 {
     if (!m_passwordPanel) {
@@ -161,9 +170,7 @@ void PDFView::showPasswordField()
         connect(m_passwordField, &QLineEdit::returnPressed, this, &PDFView::tryUnlock);
     }
     m_passwordField->clear();
-    m_passwordPanel->resize(std::min(360, std::max(200, width() - 20)), m_passwordPanel->sizeHint().height());
-    m_passwordPanel->move(
-        (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
+    placePasswordPanel();
     m_passwordPanel->show();
     m_passwordPanel->raise();
     m_passwordField->setFocus();
@@ -1358,9 +1365,10 @@ void PDFView::resizeEvent(QResizeEvent* event)
         relayout(true);
     else
         updateScrollBars();
-    if (m_passwordPanel && m_passwordPanel->isVisible())
-        m_passwordPanel->move(
-            (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
+    // Before the window is first shown the panel is not "visible" yet, but it
+    // must follow the view's first real size all the same.
+    if (m_passwordPanel && !m_passwordPanel->isHidden())
+        placePasswordPanel();
 }
 
 void PDFView::scrollContentsBy(int, int)

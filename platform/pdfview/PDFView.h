@@ -346,6 +346,7 @@ private:
     void cancelOffscreenJobs();
     void trimCache();
     void showPasswordField();
+    void placePasswordPanel();
     void tryUnlock();
     PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
         const std::shared_ptr<PDFPage>& b, const QPointF& pb) const;
