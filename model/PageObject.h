@@ -85,7 +85,7 @@ public:
         VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented);
 
 private:
-    std::weak_ptr<VRL_PDFPage> page_;
+    std::weak_ptr<VRL_PDFPage> m_page;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<VRL_PageObject>)
