@@ -55,7 +55,9 @@ void VRL_AppDelegate::fillOpenRecentMenu(QMenu* menu)
     if (!menu)
         return;
     removeDynamicItems(menu);
-    auto* controller = plat::DocumentController::shared();
+    auto* controller = plat::DocumentController::sharedIfAny();
+    if (!controller)
+        return;
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
     const QList<QUrl> urls = controller->recentDocumentUrls();
     for (const QUrl& url : urls) {
@@ -79,8 +81,11 @@ void VRL_AppDelegate::fillWindowMenu(QMenu* menu, QWidget* current)
     if (!menu)
         return;
     removeDynamicItems(menu);
+    auto* controller = plat::DocumentController::sharedIfAny();
+    if (!controller)
+        return;
     bool first = true;
-    for (plat::Document* document : plat::DocumentController::shared()->documents()) {
+    for (plat::Document* document : controller->documents()) {
         for (plat::WindowController* wc : document->windowControllers()) {
             if (!wc->isWindowLoaded() || wc->isClosed())
                 continue;
@@ -146,10 +151,11 @@ QMenuBar* VRL_AppDelegate::makeMenuBar(QWidget* window, std::function<bool()> bu
 
 void VRL_AppDelegate::updateApplicationWindowVisibility()
 {
+    auto* controller = plat::DocumentController::sharedIfAny();
     if (!m_window)
         return;
     bool anyDocumentWindow = false;
-    for (plat::Document* document : plat::DocumentController::shared()->documents()) {
+    for (plat::Document* document : controller ? controller->documents() : QList<plat::Document*>()) {
         if (document->isClosing())
             continue;
         for (plat::WindowController* wc : document->windowControllers())
@@ -163,7 +169,11 @@ void VRL_AppDelegate::updateApplicationWindowVisibility()
 
 void VRL_AppDelegate::setupRecentDocuments()
 {
-    auto* controller = plat::DocumentController::shared();
+    // The program makes the shared controller before the launch; without
+    // one there is nothing to keep.
+    auto* controller = plat::DocumentController::sharedIfAny();
+    if (!controller)
+        return;
     controller->setRecentDocumentsStore(
         [] { return plat::UserDefaults::standard().stringArrayFor(kRecentKey); },
         [](const QStringList& paths) {
@@ -187,5 +197,6 @@ void VRL_AppDelegate::setupRecentDocuments()
 
 void VRL_AppDelegate::clearRecentDocuments()
 {
-    plat::DocumentController::shared()->clearRecentDocuments();
+    if (auto* controller = plat::DocumentController::sharedIfAny())
+        controller->clearRecentDocuments();
 }

@@ -43,7 +43,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace VRL_PaneRules;
 
@@ -74,8 +78,8 @@ public:
     void setDocument(std::shared_ptr<VRL_PDFDocument> document)
     {
         beginResetModel();
+        m_count = document && !document->isLocked() ? document->pageCount() : 0;
         m_document = std::move(document);
-        m_count = m_document && !m_document->isLocked() ? m_document->pageCount() : 0;
         endResetModel();
     }
     void reload() { setDocument(m_document.lock()); }
@@ -174,6 +178,12 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
     , m_varnelDocument(document)
 {
     if (document) {
+        const auto closing = [this] {
+            m_closing = true;
+            if (m_varnelDocument)
+                m_varnelDocument->progress()->setClosing();
+        };
+        connect(document, &plat::Document::willClose, this, closing);
         connect(this, &plat::WindowController::windowWillClose, this, [this] {
             // Background work polling the cancel flag stops; the ribbon stays.
             m_closing = true;
@@ -272,12 +282,6 @@ QWidget* DocumentWindowController::makeWindow()
     m_splitView->setCollapsible(1, false);
     m_splitView->setCollapsible(2, true);
     m_splitView->setDelegate(this);
-    // Divider animations end without telling which divider moved.
-    connect(m_splitView, &plat::SplitView::animationFinished, this, [this] {
-        if (!m_doNotAdjustSections)
-            adjustToolbarSectionsSegmentedControl();
-        splitViewDidResizeSubviews(m_splitView, -1);
-    });
     m_splitView->setSizes({ int(SideListsMinimumWidth), 900, int(OutlineListWidth) });
     column->addWidget(m_splitView, 1);
 
@@ -782,7 +786,6 @@ void DocumentWindowController::setupDocument()
     m_canvasRibbonShown = true;
     hidePreviewCanvasRibbonAnimated(false);
     if (!plat::UserDefaults::standard().boolFor(QStringLiteral("ShowLeftSideListsWhenOpeningDocument"))) {
-        m_splitView->setPositionOfDivider(SideListsMinimumWidth, 0);
         hideLeftSideLists();
     }
     // The outline list shows when the document has an outline.
@@ -991,12 +994,88 @@ void DocumentWindowController::lockPane(int pane)
         m_splitView->setPaneLocked(i, i == pane);
 }
 
+namespace {
+
+// Pane sizes of a split view with dividers at the given positions (each the
+// far edge of the pane before it); the other dividers keep their places.
+QList<int> sizesForDividers(
+    const plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions)
+{
+    const QList<int> current = view->sizes();
+    const int t = view->dividerThickness();
+    const int n = int(current.size());
+    const int extent = view->orientation() == Qt::Horizontal ? view->width() : view->height();
+    QList<double> edge; // far edge of each pane but the last
+    double at = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        at += current.at(i);
+        edge << at;
+        at += t;
+    }
+    for (int k = 0; k < dividers.size() && k < positions.size(); ++k)
+        if (dividers.at(k) >= 0 && dividers.at(k) < edge.size())
+            edge[dividers.at(k)] = positions.at(k);
+    QList<int> sizes;
+    double start = 0;
+    for (int i = 0; i < n; ++i) {
+        const double end = i + 1 < n ? std::clamp(edge.at(i), start, double(extent)) : double(extent);
+        sizes << int(std::lround(std::max(0.0, end - start)));
+        start = std::min(double(extent), end + t);
+    }
+    return sizes;
+}
+
+} // namespace
+
+void DocumentWindowController::moveDividers(
+    plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions, bool animated)
+{
+    if (!view || dividers.isEmpty())
+        return;
+    const QList<int> from = view->sizes();
+    const QList<int> to = sizesForDividers(view, dividers, positions);
+    for (int i = 0; i < view->count(); ++i) {
+        if (to.value(i) > 0)
+            view->widget(i)->show();
+        view->setCollapsible(i, true); // panes may shrink to nothing here
+    }
+    QPointer<plat::SplitView> target(view);
+    const auto finish = [this, target, to] {
+        if (!target)
+            return;
+        target->setSizes(to);
+        m_state.splitViewIsAnimating = false;
+        if (target == m_splitView) {
+            if (!m_doNotAdjustSections)
+                adjustToolbarSectionsSegmentedControl();
+            splitViewDidResizeSubviews(target, -1);
+        }
+    };
+    m_state.splitViewIsAnimating = true;
+    if (!animated || m_animationMs <= 0) {
+        finish();
+        return;
+    }
+    auto* anim = new QVariantAnimation(view);
+    anim->setDuration(m_animationMs);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    connect(anim, &QVariantAnimation::valueChanged, view, [target, from, to](const QVariant& v) {
+        const double f = v.toDouble();
+        QList<int> s;
+        for (int i = 0; i < to.size(); ++i)
+            s << int(std::lround(from.value(i) + (to.at(i) - from.value(i)) * f));
+        if (target)
+            target->setSizes(s);
+    });
+    connect(anim, &QVariantAnimation::finished, this, finish);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void DocumentWindowController::animateMain(const QList<int>& dividers, const QList<double>& positions)
 {
-    if (!m_splitView || dividers.isEmpty())
-        return;
-    m_splitView->setAnimationDuration(m_animationMs);
-    m_splitView->animateDividers(dividers, positions);
+    moveDividers(m_splitView, dividers, positions);
 }
 
 void DocumentWindowController::toggleStatusBar()
@@ -1041,13 +1120,7 @@ void DocumentWindowController::hideLeftSideLists()
     if (!m_splitView)
         return;
     lockPane(2);
-    if (isShowingLeftSideList()) {
-        m_splitView->setPositionOfDivider(0, 0);
-    } else {
-        m_splitView->widget(0)->show();
-        m_splitView->setPositionOfDivider(SideListsMinimumWidth, 0);
-    }
-    adjustToolbarSectionsSegmentedControl();
+    moveDividers(m_splitView, { 0 }, { isShowingLeftSideList() ? 0.0 : SideListsMinimumWidth }, false);
 }
 
 void DocumentWindowController::toggleBookmarksListState()
@@ -1070,9 +1143,8 @@ void DocumentWindowController::toggleBookmarksEditorState()
         return;
     m_state.outlineListReferenceHeight = m_bookmarksSplitView->widget(1)->height();
     const double height = m_bookmarksSplitView->height();
-    m_bookmarksSplitView->setAnimationDuration(m_animationMs);
-    m_bookmarksSplitView->animateDivider(
-        0, isShowingBookmarksEditor() ? height : std::max(0.0, height - OutlineEditorHeight));
+    moveDividers(m_bookmarksSplitView, { 0 },
+        { isShowingBookmarksEditor() ? height : std::max(0.0, height - OutlineEditorHeight) });
 }
 
 void DocumentWindowController::sectionsDisplayChanged(int clicked)

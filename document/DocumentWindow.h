@@ -14,35 +14,31 @@
 #pragma once
 
 #include "document/DocumentPaneRules.h"
+#include "document/DocumentProgress.h"
+#include "platform/pdfview/PDFThumbnailView.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/OverlayWidget.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/WindowController.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
 
-class DocumentProgress;
 class PDFVarnelDocument;
 class QAbstractItemModel;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QMenuBar;
-class QSlider;
-class QStackedWidget;
-class QTableView;
-class QToolBar;
-class QTreeView;
-class QTreeWidget;
-class VRL_ProgressView;
-
-namespace plat {
-class OverlayWidget;
-class PDFThumbnailView;
-class PDFView;
-class SegmentedControl;
-} // namespace plat
 
 class DocumentWindowController : public plat::WindowController, public plat::SplitViewDelegate
 {
@@ -176,6 +172,8 @@ private:
     void localize();
     void setupDocument();
     void animateMain(const QList<int>& dividers, const QList<double>& positions);
+    void moveDividers(plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions,
+        bool animated = true);
     void lockPane(int pane);
     void updatePageControls();
     void windowBecameMain();

@@ -17,10 +17,10 @@ class UserDefaults;
 // The choices of the booklet imposition dialog for one document, copied whole.
 struct VRLCommonImpositionDefaults
 {
-    QSizeF sheetSize; // zero: the printer's paper
-    QSizeF slotSize; // kept, never read
+    QSizeF sheetSize { 0, 0 }; // zero: the printer's paper
+    QSizeF slotSize { 0, 0 }; // kept, never read
     QRectF margins;
-    QSizeF gutters;
+    QSizeF gutters { 0, 0 };
     quint32 numberOfSheetsPerSignature = 0;
     qint32 proofingMarkFlags = 0; // 1 registration, 2 bleed, 4 trim, 8 colour bar, 16 grey bar
     qint64 slotSizeMode = 4;

@@ -40,11 +40,24 @@ QString touch(const QTemporaryDir& dir, const QString& name)
 
 } // namespace
 
-TEST(WindowMenus, OpenRecentListsRecentFilesAndKeepsThemAcrossRuns)
+// Each test has its own document controller, gone when it ends.
+struct WindowMenus : ::testing::Test
+{
+    std::unique_ptr<plat::DocumentController> owned;
+    plat::DocumentController* controller = nullptr;
+    void SetUp() override
+    {
+        ASSERT_EQ(plat::DocumentController::sharedIfAny(), nullptr);
+        owned = std::make_unique<plat::DocumentController>();
+        controller = owned.get();
+        ASSERT_EQ(plat::DocumentController::sharedIfAny(), controller);
+    }
+};
+
+TEST_F(WindowMenus, OpenRecentListsRecentFilesAndKeepsThemAcrossRuns)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto* controller = plat::DocumentController::shared();
     VRL_AppDelegate delegate;
     delegate.setupRecentDocuments();
     controller->clearRecentDocuments();
@@ -80,9 +93,8 @@ TEST(WindowMenus, OpenRecentListsRecentFilesAndKeepsThemAcrossRuns)
         plat::UserDefaults::standard().stringArrayFor(QStringLiteral("VRL_RecentDocuments")).isEmpty());
 }
 
-TEST(WindowMenus, WindowMenuListsOpenDocumentWindows)
+TEST_F(WindowMenus, WindowMenuListsOpenDocumentWindows)
 {
-    auto* controller = plat::DocumentController::shared();
     QPointer<plat::Document> first = new plat::Document;
     QPointer<plat::Document> second = new plat::Document;
     first->setDisplayName(QStringLiteral("First.pdf"));
@@ -124,7 +136,7 @@ TEST(WindowMenus, WindowMenuListsOpenDocumentWindows)
     EXPECT_FALSE(titles(&menu).contains(QStringLiteral("Second.pdf")));
 }
 
-TEST(WindowMenus, BusyWindowRefusesEveryCommandButCancel)
+TEST_F(WindowMenus, BusyWindowRefusesEveryCommandButCancel)
 {
     VRL_AppDelegate delegate;
     QMainWindow window;

@@ -131,12 +131,11 @@ TEST_F(DocumentWindowTest, PaneTogglesAndTheSectionsControl)
     wc->hideLeftSideLists();
     EXPECT_DOUBLE_EQ(divider(0), 186);
 
+    // The test file has no outline: the outline list starts hidden.
+    EXPECT_FALSE(wc->isShowingBookmarksList());
     wc->toggleBookmarksListState();
-    const bool outlineShown = wc->isShowingBookmarksList();
-    if (!outlineShown)
-        wc->toggleBookmarksListState();
     EXPECT_TRUE(wc->isShowingBookmarksList());
-    EXPECT_NEAR(width - divider(1), 246 + wc->splitView()->dividerThickness(), 2);
+    EXPECT_NEAR(width - divider(1), 246, 1);
     EXPECT_TRUE(wc->activeViewSectionsSegmentedControl()->isSelected(1));
 
     // Thumbnails filling the window, then back: side lists at 254, outline hidden.
@@ -226,14 +225,15 @@ TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
 TEST_F(DocumentWindowTest, ClosingMarksTheDocumentClosingAndCancelsWork)
 {
     DocumentProgress* progress = doc->progress();
-    bool cancelledAtClose = false;
-    QObject::connect(wc, &plat::WindowController::windowWillClose, [&] { cancelledAtClose = true; });
+    progress->showProgressRibbonAnimated(false);
     wc->window()->close();
-    EXPECT_TRUE(cancelledAtClose);
-    if (doc) {
-        EXPECT_TRUE(progress->isClosing());
-        EXPECT_TRUE(progress->userCancelRequested());
-    }
+    ASSERT_TRUE(doc) << "deleted later, not at once";
+    EXPECT_TRUE(progress->isClosing());
+    EXPECT_TRUE(progress->userCancelRequested());
+    EXPECT_TRUE(wc->isClosing());
+    // A hide while closing only counts.
+    progress->hideTopRibbonAnimated(false);
+    EXPECT_TRUE(progress->isTopRibbonShown());
 }
 
 TEST(DocumentWindowCascade, NextWindowGoesDownAndRightWithinTheScreen)
