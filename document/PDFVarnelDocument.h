@@ -104,8 +104,17 @@ public:
     // fails with an error (domain "PDF Varnel", code -1).
     bool readFromUrl(const QUrl& url, const QString& type, plat::Error* error) override;
     // "com.adobe.pdf": writes the PDF (program drawing put into the pages)
-    // atomically; rendering for an external target while it runs.
+    // atomically; rendering for an external target while it runs. Pages of
+    // the file that could not be read when it opened are not dropped from it
+    // unasked: writing over that file fails until the user agreed
+    // (setMayDropUnreadablePages); another file can always be written.
     bool writeToUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // What the window tells the user once the document is open (pages of the
+    // file that could not be read); empty when there is nothing to tell.
+    QString openWarning() const;
+    // The user's consent to write over the file without its unreadable pages.
+    bool mayDropUnreadablePages() const { return m_mayDropUnreadablePages; }
+    void setMayDropUnreadablePages(bool on) { m_mayDropUnreadablePages = on; }
     // One window showing the PDF in the page view (an empty PDF when untitled).
     void makeWindowControllers() override;
 
@@ -302,6 +311,7 @@ private:
     std::atomic<bool> m_renderTargetIsExternal { false };
     std::atomic<bool> m_renderAnnotationsOnly { false };
     std::atomic<bool> m_drawPagesMirrored { false };
+    bool m_mayDropUnreadablePages = false;
     std::shared_ptr<VRL_PDFDocument> m_pdf;
     CanvasHooks m_canvas;
     DocumentProgress* m_progress = nullptr;

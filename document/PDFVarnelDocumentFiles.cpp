@@ -45,7 +45,27 @@ private:
     bool m_previous;
 };
 
+// Whether two paths name one file (the second exists).
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists())
+        return false;
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
 } // namespace
+
+QString PDFVarnelDocument::openWarning() const
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    const int lost = pdf ? pdf->pagesLostOnLoad() : 0;
+    if (lost <= 0)
+        return QString();
+    return plat::tr(plat::kDefaultStringsTable,
+        "%1 of the pages listed in this file could not be read; the document shows the other pages.")
+        .arg(lost);
+}
 
 bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::Error* error)
 {
@@ -77,6 +97,7 @@ bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::
     }
     // A locked document opens as it is; the page view asks for its password.
     setSourcePDFDocument(std::move(pdf));
+    m_mayDropUnreadablePages = false; // asked again for the file as read now
     // Reverting reads again: open windows show the new PDF.
     for (plat::WindowController* wc : windowControllers()) {
         auto* window = qobject_cast<DocumentWindowController*>(wc);
@@ -104,6 +125,13 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     if (pdf->isLocked()) {
         fill(error, "Failed to save document.",
             text("The document is locked; unlock it with its password first."));
+        return false;
+    }
+    if (pdf->pagesLostOnLoad() > 0 && !m_mayDropUnreadablePages && !pdf->path().isEmpty()
+        && sameFile(url.toLocalFile(), pdf->path())) {
+        fill(error, "Failed to save document.",
+            text("Some pages of the file could not be read when it was opened; saving over it would remove "
+                 "them. Save the document under another name."));
         return false;
     }
     QString reason;
