@@ -8,6 +8,7 @@
 #include "app/NoteIcons.h"
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
+#include "document/DocumentWindow.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
 
@@ -86,6 +87,9 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     s_shared = this;
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
+    // Document windows carry the program's menus.
+    DocumentWindowController::setMenuBarFactory(
+        [this](QWidget* window, std::function<bool()> busy) { return makeMenuBar(window, std::move(busy)); });
     // Documents by session ID: the open documents of the shared controller
     // whose "sessionID" property is the one asked for.
     m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
@@ -106,6 +110,7 @@ VRL_AppDelegate::~VRL_AppDelegate()
 {
     if (s_shared == this)
         s_shared = nullptr;
+    DocumentWindowController::setMenuBarFactory({});
     delete m_window;
 }
 
@@ -321,6 +326,12 @@ void VRL_AppDelegate::buildApplicationWindow()
     label->setAlignment(Qt::AlignCenter);
     m_window->setCentralWidget(label);
     m_window->resize(720, 420);
+    if (QMenu* recent
+        = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("File"), QStringLiteral("Open Recent") }))
+        connect(recent, &QMenu::aboutToShow, this, [recent] { fillOpenRecentMenu(recent); });
+    if (QMenu* windows = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("Window") }))
+        connect(windows, &QMenu::aboutToShow, this, [this, windows] { fillWindowMenu(windows, m_window); });
+    setupRecentDocuments();
     m_bookmarksMenu = plat::MenuBuilder::findMenu(m_menuBar, { QStringLiteral("Bookmarks") });
     if (m_bookmarksMenu)
         connect(m_bookmarksMenu, &QMenu::aboutToShow, this, &VRL_AppDelegate::setupUserBookmarksMenu);
@@ -496,7 +507,10 @@ void VRL_AppDelegate::newDocument()
 
 void VRL_AppDelegate::openDocument()
 {
-    plat::DocumentController::shared()->runOpenPanel(m_window);
+    // The panel goes on the window the user works in (the menu window is
+    // hidden while documents are open).
+    QWidget* active = QApplication::activeWindow();
+    plat::DocumentController::shared()->runOpenPanel(active ? active : m_window.data());
 }
 
 void VRL_AppDelegate::clearRecentDocuments()

@@ -123,6 +123,19 @@ public:
     // ---- windows
     QMainWindow* applicationWindow() const { return m_window; }
     QMenuBar* menuBar() const { return m_menuBar; }
+    // The program's menu bar for a window (document windows carry their own),
+    // localised, with Open Recent, the Window menu and the user bookmarks
+    // filled when they open. While busy() answers true every item of it is
+    // disabled and its shortcuts beep.
+    QMenuBar* makeMenuBar(QWidget* window, std::function<bool()> busy = {});
+    // The small menu window shows only while no document is open.
+    void updateApplicationWindowVisibility();
+    // Recent documents kept in the user defaults under "VRL_RecentDocuments".
+    void setupRecentDocuments();
+    // Fills the Open Recent menu (items, then "Clear Menu") and the Window
+    // menu (its commands, then one checkable item per document window).
+    static void fillOpenRecentMenu(QMenu* menu);
+    static void fillWindowMenu(QMenu* menu, QWidget* current);
     void setupUserBookmarksMenu();
     void openUserBookmark(const VRL_BookmarkPtr& item);
     VRL_PreferencesController* preferencesController() const;

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     }
     if (!application.launch(launchArguments))
         return 0; // the files went to the instance that already runs
-    if (QMainWindow* window = delegate.applicationWindow())
-        window->show();
+    // The menu window shows only when no document window opened.
+    delegate.updateApplicationWindowVisibility();
     return QApplication::exec();
 }

@@ -3,6 +3,9 @@
 #  - opening it and showing page 1 in a view, against `mutool draw` of page 1
 #    at the same resolution (150 dpi), both timed in this run as whole
 #    processes; the fastest of REPEAT runs (default 5) of each side counts;
+#  - the same file opened as a document into its full window (menus, toolbar,
+#    panes, page list, outline) until page 1 is drawn, against the same
+#    `mutool draw` run;
 #  - scrolling the view from the first page to the last: the longest gap
 #    between event-loop iterations (goal: 16 ms) and the maximum RSS.
 #
@@ -37,4 +40,11 @@ read -r mt mm <<<"$(best mutool draw -q -r 150 -o "$work/m1.png" "$work/p10000.p
 awk -v ot="$ot" -v mt="$mt" -v om="$om" -v mm="$mm" 'BEGIN{
     printf "open 10,000 pages, show page 1 at 150 dpi   view %6.2fs  mutool %6.2fs  ratio %5.2f (limit 1.5)  memory %6.0f/%6.0f KB\n",
            ot, mt, (mt > 0 ? ot / mt : 0), om, mm }'
+window=$build/bench/bench_docwindow
+if [[ -x $window ]]; then
+    read -r wt wm <<<"$(best "$window" "$work/p10000.pdf" 150)"
+    awk -v wt="$wt" -v mt="$mt" -v wm="$wm" -v mm="$mm" 'BEGIN{
+        printf "open 10,000 pages in the document window     window %6.2fs  mutool %6.2fs  ratio %5.2f (limit 1.5)  memory %6.0f/%6.0f KB\n",
+               wt, mt, (mt > 0 ? wt / mt : 0), wm, mm }'
+fi
 "$tool" scroll "$work/p10000.pdf"

@@ -1,31 +1,240 @@
-// The window of an open document: a main window whose central widget is the
-// page view showing the document's PDF. Its title follows the document's
-// display name (the file name).
+// The window of an open document. From top to bottom: the program's menu
+// bar, the toolbar (view mode, markup, sections, history, page, zoom, display
+// box, print), the top ribbon that slides in with the progress of long
+// operations, the panes, and the status bar. The panes sit in the main split
+// view: the side lists (page list, thumbnails, find results), the canvas area
+// (the annotation ribbon over the canvas split view, which holds the canvas
+// and the assistant canvas) and the outline list with the outline editor below
+// it. A veil over the content dims it while the document is busy.
+//
+// The controller is the delegate of the main and the outline split views
+// (their limits are VRL_PaneRules), follows the window's resizes, zooms and
+// full-screen changes, and answers the pane commands of the menus and the
+// toolbar through the responder chain.
 #pragma once
 
+#include <functional>
+
+#include "document/DocumentPaneRules.h"
+#include "document/DocumentProgress.h"
+#include "platform/pdfview/PDFThumbnailView.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/OverlayWidget.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/SplitView.h"
 #include "platform/ui/WindowController.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMenuBar>
 #include <QPointer>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
 
 class PDFVarnelDocument;
+class QAbstractItemModel;
+class QMainWindow;
+class QMenu;
 
-namespace plat {
-class PDFView;
-}
-
-class DocumentWindowController : public plat::WindowController
+class DocumentWindowController : public plat::WindowController, public plat::SplitViewDelegate
 {
     Q_OBJECT
 public:
     explicit DocumentWindowController(PDFVarnelDocument* document, QObject* parent = nullptr);
 
+    // Makes the program's menu bar for a document window; `busy` says when the
+    // window's commands are refused. Installed by the application at start-up
+    // (the shell sits above the document); without it windows have no menus.
+    using MenuBarFactory = std::function<QMenuBar*(QWidget* window, std::function<bool()> busy)>;
+    static void setMenuBarFactory(MenuBarFactory factory);
+    ~DocumentWindowController() override;
+
     // The page view of the window (loads the window).
     plat::PDFView* pdfView();
+    PDFVarnelDocument* varnelDocument() const { return m_varnelDocument; }
+
+    // Widgets (null until the window loaded).
+    QMainWindow* mainWindow() const;
+    plat::SplitView* splitView() const { return m_splitView; }
+    plat::SplitView* bookmarksSplitView() const { return m_bookmarksSplitView; }
+    plat::SplitView* canvasSplitView() const { return m_canvasSplitView; }
+    plat::PDFView* assistantPreviewCanvas() const { return m_assistant; }
+    plat::PDFThumbnailView* thumbnailView() const { return m_thumbnails; }
+    QTableView* pagesListView() const { return m_pageList; }
+    QTreeView* bookmarksView() const { return m_outlineList; }
+    QStackedWidget* listsTabView() const { return m_listsTabView; }
+    QStackedWidget* topRibbonTabView() const { return m_topRibbon; }
+    QStackedWidget* previewCanvasRibbonTabView() const { return m_canvasRibbon; }
+    plat::SegmentedControl* activeListSegmentedControl() const { return m_activeList; }
+    plat::SegmentedControl* activeViewSectionsSegmentedControl() const { return m_sections; }
+    plat::SegmentedControl* annotationPropertiesSegmentedControl() const { return m_annotationProperties; }
+    plat::SegmentedControl* dynamicAnnotationsRibbonSegmentedControl() const { return m_dynamicAnnotations; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QWidget* statusBar() const { return m_statusBar; }
+    QLabel* statusBarLeftSideLabel() const { return m_statusLeft; }
+    QLabel* statusBarRightSideLabel() const { return m_statusRight; }
+    QLabel* listStatusLabel() const { return m_listStatus; }
+    plat::OverlayWidget* overlay() const { return m_overlay; }
+    QMenuBar* windowMenuBar() const { return m_menuBar; }
+
+    // ---- pane state
+    bool isShowingLeftSideList() const;
+    bool isShowingPreviewCanvas() const;
+    bool isShowingBookmarksList() const;
+    bool isShowingBookmarksEditor() const;
+    bool isStatusBarShown() const;
+    bool isPreviewCanvasRibbonShown() const { return m_canvasRibbonShown; }
+    bool isAssistantShown() const;
+    VRL_PaneRules::WindowState windowState() const { return m_state; }
+    bool isClosing() const { return m_closing; }
+
+    // Duration of divider and ribbon animations (0 moves at once; tests).
+    void setAnimationDuration(int ms);
+
+    // Cascading: where the next new window goes, from the last one's place.
+    static QPoint cascadePoint(const QPoint& previousTopLeft, const QRect& available, const QSize& size);
+
+    // ---- SplitViewDelegate
+    double constrainMinCoordinate(plat::SplitView* view, double proposed, int divider) override;
+    double constrainMaxCoordinate(plat::SplitView* view, double proposed, int divider) override;
+    bool canCollapseSubview(plat::SplitView* view, QWidget* pane) override;
+    bool shouldAdjustSizeOfSubview(plat::SplitView* view, QWidget* pane) override;
+    bool tracksAnimation() const override { return true; }
+    void setSplitViewIsAnimating(bool animating) override { m_state.splitViewIsAnimating = animating; }
+    void splitViewDidResizeSubviews(plat::SplitView* view, int divider) override;
+
+public slots:
+    // ---- commands (menus and toolbar, through the responder chain)
+    void toggleStatusBar();
+    void toggleLeftSideListsState();
+    void togglePageListState();
+    void hideLeftSideLists();
+    void toggleBookmarksListState();
+    void toggleRightSideListsState() { toggleBookmarksListState(); }
+    void toggleBookmarksEditorState();
+    void showPageList() { changeSelectedListTab(0); }
+    void showThumbnails() { changeSelectedListTab(1); }
+    void showSearch() { changeSelectedListTab(2); }
+    void setTextMode() { selectViewMode(0); }
+    void setAnnotateMode() { selectViewMode(1); }
+    void setCropAndShiftMode() { selectViewMode(2); }
+    void splitHorizontal() { changeSplitViewOrientation(0); }
+    void splitVertical() { changeSplitViewOrientation(1); }
+    void dontSplit();
+    void toggleCanvasSplitView();
+    void toggleToolbarShown();
+    void toggleFullScreen();
+    void performMiniaturize();
+    void performZoom();
+    void arrangeInFront();
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void goToFirstPage();
+    void goToPreviousPage();
+    void goToNextPage();
+    void goToLastPage();
+    void goBack();
+    void goForward();
+    void setDisplayBox(QObject* sender);
+    void printDocument();
+    // Cancels the running long operation (Escape, the ribbon's button).
+    void cancelOperation();
+
+public:
+    void changeSelectedListTab(int tab);
+    void selectedListTabChangedToIndex(int tab);
+    void sectionsDisplayChanged(int clickedSegment);
+    void changeSplitViewOrientation(int tag);
+    void changeThumbnailSize(int size);
+    void selectViewMode(int mode);
+    void showPreviewCanvasRibbonTab(int tab);
+    void showPreviewCanvasRibbonAnimated(bool animated);
+    void hidePreviewCanvasRibbonAnimated(bool animated);
+    // The localised "%d of %d %@ selected" of the page list, on the left of
+    // the status bar.
+    void feedbackPageSelection();
+    void adjustToolbarSectionsSegmentedControl();
+    void establishReferenceWidthsForLists();
+    double listsTabViewReferenceWidth() const { return m_listsReference; }
+    double bookmarksListReferenceWidth() const { return m_bookmarksReference; }
 
 protected:
     QWidget* makeWindow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    VRL_PaneRules::SplitKind kindOf(const plat::SplitView* view) const;
+    void buildToolbar(QMainWindow* window);
+    QWidget* buildSideLists();
+    QWidget* buildCanvasArea();
+    QWidget* buildOutlinePane();
+    QWidget* buildStatusBar();
+    void buildRibbonMenus();
+    void localize();
+    void setupDocument();
+    void animateMain(const QList<int>& dividers, const QList<double>& positions);
+    void moveDividers(plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions,
+        bool animated = true);
+    void lockPane(int pane);
+    void updatePageControls();
+    void windowBecameMain();
+    void windowResignedMain();
+    void updateForBusy();
+
     QPointer<PDFVarnelDocument> m_varnelDocument;
     QPointer<plat::PDFView> m_pdfView;
+    QPointer<plat::PDFView> m_assistant;
+    QPointer<plat::PDFThumbnailView> m_thumbnails;
+    QPointer<plat::SplitView> m_splitView;
+    QPointer<plat::SplitView> m_bookmarksSplitView;
+    QPointer<plat::SplitView> m_canvasSplitView;
+    QPointer<QStackedWidget> m_listsTabView;
+    QPointer<QStackedWidget> m_topRibbon;
+    QPointer<QStackedWidget> m_canvasRibbon;
+    QPointer<VRL_ProgressView> m_progressView;
+    QPointer<QTableView> m_pageList;
+    QPointer<QTreeWidget> m_findResults;
+    QPointer<QTreeView> m_outlineList;
+    QPointer<QWidget> m_outlineEditor;
+    QPointer<QToolBar> m_toolbar;
+    QPointer<plat::SegmentedControl> m_viewMode;
+    QPointer<plat::SegmentedControl> m_markup;
+    QPointer<plat::SegmentedControl> m_sections;
+    QPointer<plat::SegmentedControl> m_history;
+    QPointer<plat::SegmentedControl> m_pageNavigation;
+    QPointer<plat::SegmentedControl> m_zoom;
+    QPointer<plat::SegmentedControl> m_activeList;
+    QPointer<plat::SegmentedControl> m_dynamicAnnotations;
+    QPointer<plat::SegmentedControl> m_annotationProperties;
+    QPointer<QComboBox> m_displayBox;
+    QPointer<QLineEdit> m_pageNumber;
+    QPointer<QSlider> m_thumbnailSlider;
+    QPointer<QWidget> m_statusBar;
+    QPointer<QLabel> m_statusLeft;
+    QPointer<QLabel> m_statusRight;
+    QPointer<QLabel> m_listStatus;
+    QPointer<plat::OverlayWidget> m_overlay;
+    QPointer<QMenuBar> m_menuBar;
+    QAbstractItemModel* m_pageModel = nullptr;
+    QAbstractItemModel* m_outlineModel = nullptr;
+    QList<QMenu*> m_ribbonMenus;
+
+    VRL_PaneRules::WindowState m_state;
+    QList<int> m_lockedPanes;
+    double m_listsReference = 0;
+    double m_bookmarksReference = 0;
+    double m_cachedLeftSideListsWidth = 0;
+    double m_cachedRightSideListsWidth = 0;
+    bool m_canvasRibbonShown = true;
+    bool m_doNotAdjustSections = false;
+    bool m_hideAssistantDivider = true;
+    bool m_closing = false;
+    int m_animationMs = 250;
 };

@@ -1,6 +1,8 @@
 #include "document/PDFVarnelDocument.h"
 
 #include "app/services/FactoryDefaults.h"
+#include "document/DocumentProgress.h"
+#include "foundation/Utilities.h"
 #include "model/ClassSubstitution.h"
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
@@ -107,6 +109,7 @@ PDFVarnelDocument::PDFVarnelDocument(QObject* parent)
 PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* parent)
     : plat::Document(parent)
     , m_s(std::make_unique<Settings>())
+    , m_progress(new DocumentProgress(this))
 {
     initialize();
     m_sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -12,6 +12,7 @@
 // reads a value while the main thread changes it.
 #pragma once
 
+#include "document/DocumentWorkingSettings.h"
 #include "model/DocumentDelegate.h"
 #include "platform/ui/Document.h"
 
@@ -30,6 +31,7 @@ class KeyedUnarchiver;
 class UserDefaults;
 } // namespace plat
 
+class DocumentProgress;
 class VRL_PDFDocument;
 class VRL_Watermark;
 
@@ -275,6 +277,18 @@ public:
     void endEditingTextBox(VRL_PageObject& box) override;
     bool canvasShowsImposedDocument() const override;
 
+    // ---- working values of the open document (tools, print and export
+    // choices, the booklet record); main thread
+    VRL_DocumentWorkingSettings& workingSettings() { return m_working; }
+    const VRL_DocumentWorkingSettings& workingSettings() const { return m_working; }
+
+    // ---- busy and progress (every long operation reports through it)
+    DocumentProgress* progress() const { return m_progress; }
+    bool longWindedOperationInProgress() const;
+    bool userCancelRequested() const;
+    // A window may not close while the document saves or is busy.
+    bool isBusy() const override { return longWindedOperationInProgress(); }
+
     // The stored settings (defined with the document's code).
     struct Settings;
 
@@ -299,4 +313,6 @@ private:
     bool m_mayDropUnreadablePages = false;
     std::shared_ptr<VRL_PDFDocument> m_pdf;
     CanvasHooks m_canvas;
+    DocumentProgress* m_progress = nullptr;
+    VRL_DocumentWorkingSettings m_working;
 };

@@ -310,6 +310,7 @@ private:
     void requestRender(const std::shared_ptr<PDFPage>& page, double scale);
     std::vector<const PDFPage*> pagesInSight() const;
     void showPasswordField();
+    void placePasswordPanel();
     void tryUnlock();
     PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
         const std::shared_ptr<PDFPage>& b, const QPointF& pb) const;

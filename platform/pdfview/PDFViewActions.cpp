@@ -117,6 +117,15 @@ void PDFView::setCursorForAreaOfInterest(int area)
 
 // ---- password panel ---------------------------------------------------------------------------
 
+void PDFView::placePasswordPanel()
+{
+    // Centred across, a third of the way down; never wider than the view.
+    const int w = std::max(1, std::min(360, width() - 20));
+    m_passwordPanel->resize(w, m_passwordPanel->sizeHint().height());
+    m_passwordPanel->move(
+        std::max(0, (width() - w) / 2), std::max(0, (height() - m_passwordPanel->height()) / 3));
+}
+
 void PDFView::showPasswordField()
 {
     if (!m_passwordPanel) {
@@ -135,9 +144,7 @@ void PDFView::showPasswordField()
         connect(m_passwordField, &QLineEdit::returnPressed, this, &PDFView::tryUnlock);
     }
     m_passwordField->clear();
-    m_passwordPanel->resize(std::min(360, std::max(200, width() - 20)), m_passwordPanel->sizeHint().height());
-    m_passwordPanel->move(
-        (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
+    placePasswordPanel();
     m_passwordPanel->show();
     m_passwordPanel->raise();
     m_passwordField->setFocus();

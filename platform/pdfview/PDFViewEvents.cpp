@@ -202,9 +202,10 @@ void PDFView::resizeEvent(QResizeEvent* event)
         relayout(true);
     else
         updateScrollBars();
-    if (m_passwordPanel && m_passwordPanel->isVisible())
-        m_passwordPanel->move(
-            (width() - m_passwordPanel->width()) / 2, (height() - m_passwordPanel->height()) / 3);
+    // Before the window is first shown the panel is not "visible" yet, but it
+    // must follow the view's first real size all the same.
+    if (m_passwordPanel && !m_passwordPanel->isHidden())
+        placePasswordPanel();
 }
 
 void PDFView::scrollContentsBy(int, int)

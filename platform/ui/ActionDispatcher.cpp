@@ -70,7 +70,7 @@ bool ActionDispatcher::validateAction(QAction* action)
     if (command.isEmpty())
         return action->isEnabled();
     UserInterfaceItem item(action);
-    const bool ok = ResponderChain::validate(item, start());
+    const bool ok = (!m_gate || m_gate(command)) && ResponderChain::validate(item, start());
     action->setEnabled(ok);
     return ok;
 }
@@ -94,6 +94,11 @@ void ActionDispatcher::setBeep(std::function<void()> beep)
     m_beep = std::move(beep);
 }
 
+void ActionDispatcher::setGate(std::function<bool(const QString& command)> gate)
+{
+    m_gate = std::move(gate);
+}
+
 QWidget* ActionDispatcher::start() const
 {
     return m_start ? m_start() : nullptr;
@@ -105,7 +110,7 @@ void ActionDispatcher::trigger(QAction* action)
     if (command.isEmpty())
         return;
     UserInterfaceItem item(action);
-    QObject* target = ResponderChain::targetFor(command, start());
+    QObject* target = (!m_gate || m_gate(command)) ? ResponderChain::targetFor(command, start()) : nullptr;
     const bool ok = target && ResponderChain::validateWithTarget(target, item);
     if (!ok) {
         if (m_beep)

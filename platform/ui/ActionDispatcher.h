@@ -35,6 +35,10 @@ public:
     void setChainStart(std::function<QWidget*()> start);
     // How "not now" is reported; by default Beep::play().
     void setBeep(std::function<void()> beep);
+    // A command that gate(command) refuses is refused whatever its target
+    // says: its items validate as disabled and its shortcuts beep (a window
+    // whose document is busy, for example).
+    void setGate(std::function<bool(const QString& command)> gate);
 
 signals:
     // After a command ran (handled) or was refused.
@@ -46,6 +50,7 @@ private:
 
     std::function<QWidget*()> m_start;
     std::function<void()> m_beep;
+    std::function<bool(const QString&)> m_gate;
 };
 
 } // namespace plat

@@ -189,7 +189,8 @@ TEST_F(DocumentFilesTest, WindowShowsTheDocumentInThePageView)
     auto* wc = doc.windowControllers().front();
     auto* window = qobject_cast<QMainWindow*>(wc->window());
     ASSERT_TRUE(window);
-    auto* view = qobject_cast<plat::PDFView*>(window->centralWidget());
+    // The canvas of the window's canvas area.
+    auto* view = window->findChild<plat::PDFView*>(QStringLiteral("pdfView"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->document(), std::static_pointer_cast<plat::PDFDocument>(doc.sourcePDFDocument()));
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("Three Pages.pdf")));
@@ -205,8 +206,8 @@ TEST_F(DocumentFilesTest, WindowShowsTheDocumentInThePageView)
     PDFVarnelDocument untitled;
     untitled.makeWindowControllers();
     ASSERT_EQ(untitled.windowControllers().size(), 1);
-    auto* untitledView = qobject_cast<plat::PDFView*>(
-        qobject_cast<QMainWindow*>(untitled.windowControllers().front()->window())->centralWidget());
+    auto* untitledView = untitled.windowControllers().front()->window()->findChild<plat::PDFView*>(
+        QStringLiteral("pdfView"));
     ASSERT_TRUE(untitledView && untitled.sourcePDFDocument());
     EXPECT_EQ(
         untitledView->document(), std::static_pointer_cast<plat::PDFDocument>(untitled.sourcePDFDocument()));

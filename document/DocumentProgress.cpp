@@ -1,0 +1,296 @@
+#include "document/DocumentProgress.h"
+
+#include "platform/l10n/Strings.h"
+#include "platform/ui/OverlayWidget.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// VRL_ProgressView
+
+VRL_ProgressView::VRL_ProgressView(QWidget* parent)
+    : QWidget(parent)
+    , m_bar(new QProgressBar(this))
+    , m_label(new QLabel(this))
+    , m_cancel(new QPushButton(text("Cancel"), this))
+{
+    setObjectName(QStringLiteral("progressView"));
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_label->setObjectName(QStringLiteral("progressLabel"));
+    m_cancel->setObjectName(QStringLiteral("progressCancelButton"));
+    m_bar->setTextVisible(false);
+    m_bar->setMinimumWidth(160);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->addWidget(m_label, 1);
+    layout->addWidget(m_bar, 2);
+    layout->addWidget(m_cancel);
+}
+
+void VRL_ProgressView::paintEvent(QPaintEvent*)
+{
+    // The ribbon's gradient: a light top fading into the window colour, with
+    // a dark line along the bottom edge.
+    QPainter p(this);
+    const QColor base = palette().color(QPalette::Window);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, base.lighter(112));
+    g.setColorAt(1, base.darker(106));
+    p.fillRect(rect(), g);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// DocumentProgress
+
+DocumentProgress::DocumentProgress(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DocumentProgress::~DocumentProgress() = default;
+
+template <class F> void DocumentProgress::onMain(F&& f)
+{
+    if (QThread::currentThread() == thread())
+        f();
+    else
+        QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+void DocumentProgress::setUserCancelRequested(bool on)
+{
+    m_cancel = on;
+}
+
+void DocumentProgress::setClosing()
+{
+    m_closing = true;
+    m_cancel = true;
+}
+
+void DocumentProgress::beginLongWindedOperation()
+{
+    const bool was = m_busy.exchange(true);
+    m_cancel = false;
+    if (!was)
+        emit busyChanged(true);
+}
+
+void DocumentProgress::endLongWindedOperation(bool wrapUp)
+{
+    const bool was = m_busy.exchange(false);
+    m_cancel = false;
+    if (m_veil)
+        m_veil->animateOpacity(0.0);
+    if (was)
+        emit busyChanged(false);
+    if (wrapUp)
+        wrapUpProgressRibbon();
+    else
+        hideTopRibbonAnimated(true);
+}
+
+void DocumentProgress::showTopRibbonForTabAtIndex(int tab, bool animated)
+{
+    ++m_requests;
+    if (m_shown)
+        return; // the caller that has it up keeps its tab
+    m_tab = tab;
+    if (m_ribbon && tab >= 0 && tab < m_ribbon->count())
+        m_ribbon->setCurrentIndex(tab);
+    m_shown = true;
+    slideRibbon(true, animated);
+    if (m_veil && longWindedOperationInProgress()) {
+        if (m_animationMs > 0 && animated)
+            m_veil->animateOpacity(BusyVeilOpacity);
+        else
+            m_veil->setOpacity(BusyVeilOpacity);
+    }
+    fitVeil(animated);
+    emit topRibbonShownChanged(true);
+}
+
+void DocumentProgress::hideTopRibbonAnimated(bool animated)
+{
+    --m_requests;
+    if (!m_shown || isClosing() || m_requests > 0 || longWindedOperationInProgress())
+        return;
+    m_requests = 0;
+    m_shown = false;
+    slideRibbon(false, animated);
+    if (m_veil) {
+        if (m_animationMs > 0 && animated)
+            m_veil->animateOpacity(0.0);
+        else
+            m_veil->setOpacity(0.0);
+    }
+    fitVeil(animated);
+    emit topRibbonShownChanged(false);
+}
+
+void DocumentProgress::showProgressRibbonAnimated(bool animated)
+{
+    showTopRibbonForTabAtIndex(0, animated);
+}
+
+void DocumentProgress::showProgressRibbonWithMinValue(double minimum, double maximum, bool animated)
+{
+    m_indeterminate = false;
+    m_barRunning = true;
+    m_min = minimum;
+    m_max = std::max(minimum, maximum);
+    m_value = minimum;
+    updateView();
+    showProgressRibbonAnimated(animated);
+}
+
+void DocumentProgress::setupAndShowProgressRibbonWithInitialText(const QString& text)
+{
+    m_text = text;
+    m_indeterminate = true;
+    m_barRunning = true;
+    updateView();
+    showProgressRibbonAnimated(true);
+}
+
+void DocumentProgress::wrapUpProgressRibbon()
+{
+    m_barRunning = false;
+    updateView();
+    // Each wrap-up stands for one show: it takes exactly one request away.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setObjectName(QStringLiteral("wrapUp"));
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        timer->setObjectName(QString());
+        hideTopRibbonAnimated(true);
+    });
+    timer->start(m_wrapUpMs);
+}
+
+bool DocumentProgress::isWrappingUp() const
+{
+    const auto timers = findChildren<QTimer*>(QStringLiteral("wrapUp"), Qt::FindDirectChildrenOnly);
+    return !timers.isEmpty();
+}
+
+void DocumentProgress::setProgressValue(double value)
+{
+    onMain([this, value] {
+        m_value = std::clamp(value, m_min, m_max);
+        updateView();
+    });
+}
+
+void DocumentProgress::incrementProgressBy(double delta)
+{
+    onMain([this, delta] {
+        m_value = std::clamp(m_value + delta, m_min, m_max);
+        updateView();
+    });
+}
+
+void DocumentProgress::setProgressText(const QString& text)
+{
+    onMain([this, text] {
+        m_text = text;
+        updateView();
+    });
+}
+
+void DocumentProgress::attachViews(QStackedWidget* ribbon, VRL_ProgressView* view, plat::OverlayWidget* veil)
+{
+    m_ribbon = ribbon;
+    m_view = view;
+    m_veil = veil;
+    if (m_view) {
+        connect(m_view->cancelButton(), &QPushButton::clicked, this, [this] {
+            setUserCancelRequested(true);
+            emit cancelRequested();
+        });
+    }
+    if (m_ribbon) {
+        m_ribbon->setMaximumHeight(m_shown ? RibbonHeight : 0);
+        m_ribbon->setVisible(m_shown);
+    }
+    updateView();
+    fitVeil(false);
+}
+
+void DocumentProgress::slideRibbon(bool in, bool animated)
+{
+    if (!m_ribbon)
+        return;
+    if (m_slide)
+        m_slide->stop();
+    QStackedWidget* ribbon = m_ribbon;
+    if (!animated || m_animationMs <= 0) {
+        ribbon->setMaximumHeight(in ? RibbonHeight : 0);
+        ribbon->setVisible(in);
+        return;
+    }
+    ribbon->setVisible(true);
+    auto* anim = new QVariantAnimation(this);
+    anim->setStartValue(ribbon->maximumHeight() > RibbonHeight ? 0 : ribbon->maximumHeight());
+    anim->setEndValue(in ? RibbonHeight : 0);
+    anim->setDuration(m_animationMs);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(anim, &QVariantAnimation::valueChanged, ribbon,
+        [ribbon](const QVariant& v) { ribbon->setMaximumHeight(v.toInt()); });
+    connect(anim, &QVariantAnimation::finished, this, [this, ribbon, in] {
+        if (ribbon)
+            ribbon->setVisible(in && m_shown);
+    });
+    m_slide = anim;
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DocumentProgress::fitVeil(bool animated)
+{
+    if (!m_veil)
+        return;
+    // The ribbon stays uncovered so that its Cancel button can be pressed.
+    m_veil->resizeWithTopMargin(m_shown ? RibbonHeight - 1 : 0, animated && m_animationMs > 0);
+}
+
+void DocumentProgress::updateView()
+{
+    if (!m_view)
+        return;
+    QProgressBar* bar = m_view->progressBar();
+    if (m_indeterminate && m_barRunning) {
+        bar->setRange(0, 0); // Qt's busy bar
+    } else {
+        // The bar counts in thousandths of the range so that fractional
+        // values still move it.
+        bar->setRange(0, 1000);
+        const double span = m_max - m_min;
+        bar->setValue(span > 0 ? int((m_value - m_min) / span * 1000.0 + 0.5) : (m_barRunning ? 0 : 1000));
+    }
+    m_view->progressLabel()->setText(m_text);
+}

@@ -1,0 +1,316 @@
+// The document window: its panes, toggles and limits, the busy state, the
+// thumbnails' attachment, the password prompt of a locked file and the
+// working settings the window starts.
+#include "document/DocumentWindow.h"
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+
+#include "model/VRL_PDFDocument.h"
+#include "platform/pdfview/PDFThumbnailView.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/SplitView.h"
+#include "tests/support/Corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+const QString kPdf = QStringLiteral("com.adobe.pdf");
+
+void writePdf(const QString& path, int pages)
+{
+    QPdfWriter w(path);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            w.newPage();
+        p.drawText(QPointF(72, 100), QStringLiteral("Page %1").arg(i + 1));
+    }
+}
+
+class DocumentWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Five.pdf"));
+        writePdf(path, 5);
+        doc = new PDFVarnelDocument;
+        plat::Error error;
+        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+        doc->makeWindowControllers();
+        ASSERT_EQ(doc->windowControllers().size(), 1);
+        wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+        ASSERT_TRUE(wc);
+        wc->setAnimationDuration(0);
+        wc->window()->resize(1200, 800);
+        doc->showWindows();
+        ASSERT_TRUE(plat::EventPump::until([&] { return wc->splitView()->width() > 1000; }));
+    }
+    void TearDown() override
+    {
+        if (doc) {
+            doc->close();
+            plat::EventPump::endEvent();
+        }
+    }
+    double divider(int i) const { return wc->splitView()->positionOfDivider(i); }
+
+    QTemporaryDir dir;
+    QPointer<PDFVarnelDocument> doc;
+    DocumentWindowController* wc = nullptr;
+};
+
+} // namespace
+
+TEST_F(DocumentWindowTest, HasItsPanesControlsAndHiddenRibbons)
+{
+    auto* window = qobject_cast<QMainWindow*>(wc->window());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(wc->splitView()->count(), 3);
+    EXPECT_EQ(wc->bookmarksSplitView()->count(), 2);
+    EXPECT_EQ(wc->canvasSplitView()->count(), 2);
+    EXPECT_EQ(wc->listsTabView()->count(), 3);
+    EXPECT_EQ(wc->listsTabView()->widget(1), wc->thumbnailView());
+    EXPECT_EQ(wc->pdfView()->document(), doc->sourcePDFDocument());
+    EXPECT_TRUE(wc->toolbar()->isVisible());
+    EXPECT_FALSE(wc->topRibbonTabView()->isVisible()) << "the progress ribbon starts hidden";
+    EXPECT_FALSE(wc->isPreviewCanvasRibbonShown()) << "the canvas ribbon starts hidden";
+    EXPECT_FALSE(wc->isAssistantShown());
+    EXPECT_TRUE(wc->isShowingLeftSideList());
+    EXPECT_DOUBLE_EQ(divider(0), 186);
+    EXPECT_EQ(wc->pagesListView()->model()->rowCount(), 5);
+    EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 1 of 5"));
+    // Segment tool tips of the toolbar items (English strings table).
+    EXPECT_EQ(
+        wc->activeViewSectionsSegmentedControl()->toolTip(2), QStringLiteral("Toggle Light Table Mode"));
+    EXPECT_EQ(wc->activeListSegmentedControl()->toolTip(1), QStringLiteral("Thumbnails"));
+    // Every segment has an image (our templates or the theme's).
+    for (auto* c : wc->toolbar()->findChildren<plat::SegmentedControl*>())
+        for (int i = 0; i < c->segmentCount(); ++i)
+            EXPECT_FALSE(c->image(i).isNull()) << c->objectName().toStdString() << " " << i;
+    // The ribbon menus keep their items, translated from English titles.
+    QMenu* text = wc->dynamicAnnotationsRibbonSegmentedControl()->menu(1);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->actions().at(1)->text(), QStringLiteral("Free Text Annotation (Dynamic)"));
+}
+
+TEST_F(DocumentWindowTest, PaneTogglesAndTheSectionsControl)
+{
+    const double width = wc->splitView()->width();
+    wc->toggleLeftSideListsState();
+    EXPECT_FALSE(wc->isShowingLeftSideList());
+    EXPECT_FALSE(wc->activeViewSectionsSegmentedControl()->isSelected(0));
+    wc->toggleLeftSideListsState();
+    EXPECT_TRUE(wc->isShowingLeftSideList());
+    EXPECT_DOUBLE_EQ(divider(0), 186);
+    wc->togglePageListState();
+    wc->togglePageListState();
+    EXPECT_DOUBLE_EQ(divider(0), 254);
+
+    // hideLeftSideLists with the side lists hidden shows them at 186.
+    wc->hideLeftSideLists();
+    EXPECT_FALSE(wc->isShowingLeftSideList());
+    wc->hideLeftSideLists();
+    EXPECT_DOUBLE_EQ(divider(0), 186);
+
+    // The test file has no outline: the outline list starts hidden.
+    EXPECT_FALSE(wc->isShowingBookmarksList());
+    wc->toggleBookmarksListState();
+    EXPECT_TRUE(wc->isShowingBookmarksList());
+    EXPECT_NEAR(width - divider(1), 246, 1);
+    EXPECT_TRUE(wc->activeViewSectionsSegmentedControl()->isSelected(1));
+
+    // Thumbnails filling the window, then back: side lists at 254, outline hidden.
+    auto* sections = wc->activeViewSectionsSegmentedControl();
+    sections->setSelected(true, 2);
+    wc->sectionsDisplayChanged(2);
+    EXPECT_FALSE(wc->isShowingPreviewCanvas());
+    EXPECT_FALSE(wc->isShowingBookmarksList());
+    EXPECT_EQ(wc->listsTabView()->currentIndex(), 1);
+    EXPECT_EQ(wc->thumbnailView()->pdfView(), wc->pdfView());
+    sections->setSelected(false, 2);
+    wc->sectionsDisplayChanged(2);
+    EXPECT_DOUBLE_EQ(divider(0), 254);
+    EXPECT_FALSE(wc->isShowingBookmarksList());
+    EXPECT_TRUE(sections->isSelected(0));
+    EXPECT_FALSE(sections->isSelected(1));
+    EXPECT_FALSE(sections->isSelected(2));
+}
+
+TEST_F(DocumentWindowTest, DraggedDividersStopAtTheirLimits)
+{
+    if (!wc->isShowingBookmarksList())
+        wc->toggleBookmarksListState();
+    const double width = wc->splitView()->width();
+    wc->splitView()->dragDivider(0, 60);
+    EXPECT_DOUBLE_EQ(divider(0), 186);
+    wc->splitView()->dragDivider(1, width - 80);
+    EXPECT_LE(divider(1), width - 246);
+    EXPECT_GE(divider(1), width - 246 - 2);
+    wc->toggleBookmarksEditorState();
+    const double h = wc->bookmarksSplitView()->height();
+    wc->bookmarksSplitView()->dragDivider(0, 10);
+    EXPECT_GE(wc->bookmarksSplitView()->positionOfDivider(0), h - 283 - 1);
+}
+
+TEST_F(DocumentWindowTest, ThumbnailsFollowTheCanvasOnlyOnTheirTab)
+{
+    EXPECT_EQ(wc->thumbnailView()->pdfView(), nullptr);
+    wc->showThumbnails();
+    EXPECT_EQ(wc->thumbnailView()->pdfView(), wc->pdfView());
+    EXPECT_TRUE(wc->statusBarLeftSideLabel()->text().isEmpty());
+    wc->showSearch();
+    EXPECT_EQ(wc->thumbnailView()->pdfView(), nullptr);
+    EXPECT_TRUE(wc->listStatusLabel()->isVisibleTo(wc->window()));
+    wc->showPageList();
+    EXPECT_FALSE(wc->listStatusLabel()->isVisibleTo(wc->window()));
+    wc->pagesListView()->selectRow(2);
+    EXPECT_EQ(wc->statusBarLeftSideLabel()->text(), QStringLiteral("1 of 5 page selected"));
+    EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 3 of 5"));
+}
+
+TEST_F(DocumentWindowTest, StatusBarToggleIsRememberedForNewWindows)
+{
+    auto& defaults = plat::UserDefaults::standard();
+    const bool was = wc->isStatusBarShown();
+    wc->toggleStatusBar();
+    EXPECT_NE(wc->isStatusBarShown(), was);
+    EXPECT_EQ(defaults.boolFor(QStringLiteral("ShowStatusbarOnNewDocumentWindows")), !was);
+    wc->toggleStatusBar();
+    EXPECT_EQ(wc->isStatusBarShown(), was);
+    EXPECT_EQ(wc->statusBar()->height(), 22);
+    EXPECT_EQ(defaults.boolFor(QStringLiteral("ShowStatusbarOnNewDocumentWindows")), was);
+}
+
+TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
+{
+    DocumentProgress* progress = doc->progress();
+    progress->beginLongWindedOperation();
+    progress->showProgressRibbonWithMinValue(0, 3, false);
+    EXPECT_TRUE(wc->topRibbonTabView()->isVisible());
+    EXPECT_FALSE(wc->toolbar()->isEnabled());
+    EXPECT_FALSE(wc->window()->close());
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(wc->window()->isVisible());
+    // The Cancel command gets through while busy.
+    wc->cancelOperation();
+    EXPECT_TRUE(progress->userCancelRequested());
+
+    progress->endLongWindedOperation(false);
+    EXPECT_FALSE(wc->topRibbonTabView()->isVisible());
+    EXPECT_TRUE(wc->toolbar()->isEnabled());
+    wc->window()->close();
+    ASSERT_TRUE(plat::EventPump::until([&] { return doc.isNull(); }));
+}
+
+TEST_F(DocumentWindowTest, ClosingMarksTheDocumentClosingAndCancelsWork)
+{
+    DocumentProgress* progress = doc->progress();
+    progress->showProgressRibbonAnimated(false);
+    wc->window()->close();
+    ASSERT_TRUE(doc) << "deleted later, not at once";
+    EXPECT_TRUE(progress->isClosing());
+    EXPECT_TRUE(progress->userCancelRequested());
+    EXPECT_TRUE(wc->isClosing());
+    // A hide while closing only counts.
+    progress->hideTopRibbonAnimated(false);
+    EXPECT_TRUE(progress->isTopRibbonShown());
+}
+
+TEST(DocumentWindowCascade, NextWindowGoesDownAndRightWithinTheScreen)
+{
+    const QRect screen(0, 0, 1400, 900);
+    const QSize size(1000, 700);
+    struct Row
+    {
+        QPoint previous, want;
+    };
+    const Row rows[] = {
+        { { 0, 0 }, { 24, 24 } }, { { 100, 50 }, { 124, 74 } },
+        { { 390, 150 }, { 0, 0 } }, // would leave at the right
+        { { 100, 190 }, { 0, 0 } }, // would leave at the bottom
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(DocumentWindowController::cascadePoint(r.previous, screen, size), r.want)
+            << r.previous.x() << "," << r.previous.y();
+}
+
+TEST(DocumentWindowLocked, PasswordPromptIsCentredInTheView)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("enc-rc4-128-libreoffice-user-owner.pdf"));
+    ASSERT_TRUE(entry);
+    const QString path = entry->path;
+    QPointer<PDFVarnelDocument> doc = new PDFVarnelDocument;
+    plat::Error error;
+    ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error))
+        << error.toString().toStdString();
+    doc->makeWindowControllers();
+    auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+    wc->window()->resize(1200, 800);
+    doc->showWindows();
+    plat::PDFView* view = wc->pdfView();
+    auto* panel = view->findChild<QWidget*>(QStringLiteral("passwordPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(plat::EventPump::until([&] { return view->width() > 500 && panel->isVisible(); }));
+    plat::EventPump::endEvent();
+    const QRect r = panel->geometry();
+    EXPECT_GE(r.left(), 0);
+    EXPECT_LE(r.right(), view->width());
+    EXPECT_NEAR(r.center().x(), view->width() / 2, 2);
+    EXPECT_GE(r.width(), 200);
+    doc->close();
+    plat::EventPump::endEvent();
+}
+
+TEST(DocumentWorkingSettings, StartValuesAndWindowValuesFromDefaults)
+{
+    PDFVarnelDocument fresh;
+    const VRL_DocumentWorkingSettings& w = fresh.workingSettings();
+    EXPECT_EQ(w.currentActionType, -1);
+    EXPECT_EQ(w.activeAnnotationType, -1);
+    EXPECT_EQ(w.selectedShapeActionType, 19);
+    EXPECT_EQ(w.selectedTextBoxActionType, 18);
+    EXPECT_EQ(w.selectedNoteActionType, 0);
+    EXPECT_FALSE(w.trackAnnotationChanges);
+    EXPECT_EQ(w.commonImpositionTemplateDefaults.slotSizeMode, 4);
+    EXPECT_EQ(w.commonImpositionTemplateDefaults.numberOfSheetsPerSignature, 0u);
+    EXPECT_TRUE(w.commonImpositionTemplateDefaults.sheetSize.isNull());
+    EXPECT_DOUBLE_EQ(w.printedPageScaling, 0) << "set when the window loads";
+
+    QTemporaryDir dir;
+    plat::UserDefaults defaults(dir.filePath(QStringLiteral("prefs.plist")));
+    defaults.setInteger(QStringLiteral("TextExportFormat"), 2);
+    defaults.setInteger(QStringLiteral("TextExportSelectionQualifier"), 1);
+    defaults.setDouble(QStringLiteral("VRL_MeasurementsScaleLHS"), 2.5);
+    defaults.setDouble(QStringLiteral("VRL_MeasurementsScaleRHS"), 100);
+    VRL_DocumentWorkingSettings loaded;
+    loaded.loadWindowStartValues(defaults);
+    EXPECT_DOUBLE_EQ(loaded.printedPageScaling, 1);
+    EXPECT_TRUE(loaded.autoRotatePrintOut);
+    EXPECT_EQ(loaded.exportBitmapDPIValue, 72u);
+    EXPECT_EQ(loaded.exportFirstPageNumberValue, 1u);
+    EXPECT_EQ(loaded.textExportFormat, 2);
+    EXPECT_EQ(loaded.textExportSelectionQualifier, 1);
+    EXPECT_DOUBLE_EQ(loaded.measurementScaleLHS, 2.5);
+    EXPECT_DOUBLE_EQ(loaded.measurementScaleRHS, 100);
+}
