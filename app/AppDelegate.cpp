@@ -9,6 +9,7 @@
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
 #include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
 
@@ -511,11 +512,6 @@ void VRL_AppDelegate::openDocument()
     // hidden while documents are open).
     QWidget* active = QApplication::activeWindow();
     plat::DocumentController::shared()->runOpenPanel(active ? active : m_window.data());
-}
-
-void VRL_AppDelegate::clearRecentDocuments()
-{
-    plat::DocumentController::shared()->clearRecentDocuments();
 }
 
 void VRL_AppDelegate::terminate()

@@ -28,9 +28,14 @@ std::shared_ptr<QTextDocument> readText(const QString& path)
     if (plat::text::RtfReader::looksLikeRtf(bytes))
         return plat::text::RtfReader::read(bytes, doc.get()) ? doc : nullptr;
     static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFileNameAndData(path, bytes.left(4096));
-    if (!type.inherits(QStringLiteral("text/plain")))
-        return nullptr;
+    QMimeType type = db.mimeTypeForFileNameAndData(path, bytes.left(4096));
+    if (!type.inherits(QStringLiteral("text/plain"))) {
+        // A name that promises something else (notes.pdf) does not make text
+        // unreadable: the bytes decide.
+        type = db.mimeTypeForData(bytes.left(4096));
+        if (!type.inherits(QStringLiteral("text/plain")))
+            return nullptr;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())

@@ -280,7 +280,7 @@ TEST_F(DocumentFilesTest, SavingADamagedFileSaysWhatWasLeftOut)
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Object 5 ")))
         << box->informativeText().toStdString();
     box->buttons().first()->click();
-    EXPECT_EQ(qpdfCheck(path), 0);
+    EXPECT_EQ(plat::testing::qpdfCheck(path).exitCode, 0);
     PDFVarnelDocument reopened;
     ASSERT_TRUE(reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
     EXPECT_EQ(reopened.sourcePDFDocument()->pageCount(), 1);

@@ -4,7 +4,7 @@
 // (scripts/test.sh --tsan) this shows that no drawing reads a live object.
 #include "document/PDFVarnelDocument.h"
 
-#include "app/FactoryDefaults.h"
+#include "app/services/FactoryDefaults.h"
 #include "model/AnnotationClasses.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -84,7 +84,8 @@ QImage renderOnAnotherThread(plat::PDFPage& page, const plat::PDFPageDrawingStat
 {
     QImage image;
     std::thread worker([&] {
-        image = plat::ScreenPageCanvas::renderPage(page, plat::PDFDisplayBox::Media, 1.0, false, state);
+        image = plat::ScreenPageCanvas::renderPage(page, plat::PDFDisplayBox::Media, 1.0, false, state)
+                    .valueOr(QImage());
     });
     worker.join();
     return image;
@@ -149,7 +150,8 @@ TEST(RenderWhileEditing, WorkersDrawWhileTheMainThreadEdits)
             QImage image;
             try {
                 image = plat::ScreenPageCanvas::renderPage(
-                    *job.page, plat::PDFDisplayBox::Media, 0.5, false, job.state.get());
+                    *job.page, plat::PDFDisplayBox::Media, 0.5, false, job.state.get())
+                            .valueOr(QImage());
             } catch (const std::exception&) {
             }
             std::lock_guard lock(mutex);

@@ -139,8 +139,8 @@ TEST(NotificationCenter, QObjectObserversHearPostsOnTheirOwnThread)
     QThread* poster = QThread::create([&] { nc.post("N"); });
     poster->start();
     nc.post("M");
-    ASSERT_TRUE(
-        waitUntil([&] { return poster->isFinished() && mainHeardOn.load() && workerHeardOn.load(); }));
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return poster->isFinished() && mainHeardOn.load() && workerHeardOn.load(); }));
     EXPECT_EQ(mainHeardOn.load(), QThread::currentThread());
     EXPECT_EQ(workerHeardOn.load(), &worker);
 
