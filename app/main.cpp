@@ -62,6 +62,9 @@ int main(int argc, char** argv)
     delegate.setTransformerRegistration(
         [] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);
+    // Gathering handed-over files into one document and going to a
+    // bookmark's page reach into open documents.
+    PDFVarnelDocument::installApplicationHooks(delegate);
 
     // The launch sees the files only: "--lang NAME" takes the next argument.
     QStringList launchArguments;
