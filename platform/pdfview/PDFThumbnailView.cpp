@@ -1,12 +1,11 @@
 #include "platform/pdfview/PDFThumbnailView.h"
 
-#include "platform/base/Log.h"
-#include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
+#include "platform/pdfview/PDFPageOperations.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/undo/UndoManager.h"
 
@@ -19,7 +18,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
-#include <unordered_set>
 
 namespace plat {
 
@@ -37,59 +35,7 @@ QStringList droppedPdfFiles(const QMimeData* data)
     return files;
 }
 
-using PageList = std::vector<std::shared_ptr<PDFPage>>;
-
-// Puts the document's pages in the order given. Pages of `order` not in the
-// document are inserted, unless another document holds them now; pages of the
-// document missing from `order` are removed when listed in `removable` and
-// otherwise stay, after the ordered ones. Page objects keep their identity.
-void arrangePages(PDFDocument& document, const PageList& order, const PageList& removable)
-{
-    PageList current = document.pages();
-    std::unordered_set<const PDFPage*> wanted;
-    for (const auto& page : order)
-        wanted.insert(page.get());
-    std::unordered_set<const PDFPage*> leaving;
-    for (const auto& page : removable)
-        if (!wanted.count(page.get()))
-            leaving.insert(page.get());
-    for (qint64 i = qint64(current.size()) - 1; i >= 0; --i)
-        if (leaving.count(current[size_t(i)].get())) {
-            document.removePageAtIndex(i);
-            current.erase(current.begin() + i);
-        }
-    size_t at = 0;
-    for (const auto& page : order) {
-        if (at < current.size() && current[at] == page) {
-            ++at;
-            continue;
-        }
-        auto it = std::find(current.begin() + qint64(at), current.end(), page);
-        if (it != current.end()) {
-            document.removePageAtIndex(qint64(it - current.begin()));
-            current.erase(it);
-        } else if (page->document()) {
-            continue; // taken into another document since: it stays there
-        }
-        document.insertPage(page, qint64(at));
-        current.insert(current.begin() + qint64(at), page);
-        ++at;
-    }
-}
-
 } // namespace
-
-// One drop, as undo and redo see it: the part of the page order that changed,
-// before and after, and the pages the drop moved or brought in.
-struct PDFThumbnailView::PageOrderStep
-{
-    std::weak_ptr<PDFDocument> document;
-    qint64 start = 0; // the pages before it did not change
-    PageList before; // the changed part before the drop
-    PageList after; // and after it
-    PageList arrived; // pages that were not in the document before
-    PageList placed; // pages moved or brought in (selected after undo and redo)
-};
 
 PDFPagesMimeData::PDFPagesMimeData(
     const std::shared_ptr<PDFDocument>& document, const std::vector<std::shared_ptr<PDFPage>>& pages)
@@ -181,6 +127,7 @@ void PDFThumbnailView::reload()
     clear();
     m_pages.clear();
     m_document = m_view ? m_view->document() : nullptr;
+    observeDocument();
     if (m_document && !m_document->isLocked()) {
         m_pages = m_document->pages();
         QPixmap blank(m_thumbSize);
@@ -313,115 +260,21 @@ bool PDFThumbnailView::dropMimeDataAtIndex(const QMimeData* data, int index)
 {
     if (!canDropMimeData(data))
         return false;
-    const int n = m_document->pageCount();
-    index = std::clamp(index, 0, n);
-    std::vector<std::shared_ptr<PDFPage>> placed;
-    auto* pagesData = qobject_cast<const PDFPagesMimeData*>(data);
-    const PageList before = m_document->pages();
-    QString actionName;
-    bool failed = false;
-    try {
-        if (pagesData && pagesData->document() == m_document) {
-            // Move within the document: take the pages out, put them back at the index.
-            std::vector<qint64> indices;
-            for (const auto& page : pagesData->pages()) {
-                const qint64 i = m_document->indexForPage(page.get());
-                if (i != PDFNotFound && std::find(indices.begin(), indices.end(), i) == indices.end())
-                    indices.push_back(i);
-            }
-            if (indices.empty())
-                return false;
-            std::vector<qint64> sorted = indices;
-            std::sort(sorted.begin(), sorted.end());
-            qint64 target = index;
-            for (qint64 i : sorted)
-                if (i < index)
-                    --target;
-            // Nothing to do when the block already sits there in that order.
-            bool same = true;
-            for (size_t k = 0; k < indices.size(); ++k)
-                same = same && indices[k] == target + qint64(k);
-            if (same)
-                return false;
-            std::vector<std::shared_ptr<PDFPage>> moving;
-            for (qint64 i : indices)
-                moving.push_back(m_document->pageAtIndex(i));
-            for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-                m_document->removePageAtIndex(*it);
-            for (size_t k = 0; k < moving.size(); ++k)
-                m_document->insertPage(moving[k], target + qint64(k));
-            placed = moving;
-            actionName = plat::tr(kDefaultStringsTable, moving.size() == 1 ? "Move page" : "Move pages");
-        } else {
-            // Copies of pages from elsewhere.
-            std::vector<std::shared_ptr<PDFPage>> sources;
-            std::vector<std::shared_ptr<PDFDocument>> keepAlive;
-            if (pagesData) {
-                sources = pagesData->pages();
-                actionName = plat::tr(kDefaultStringsTable, "Dragged rows drop");
-            } else {
-                for (const QString& file : droppedPdfFiles(data)) {
-                    auto doc = PDFDocument::fromFile(file);
-                    if (!doc || doc->isLocked())
-                        continue;
-                    keepAlive.push_back(doc);
-                    for (const auto& page : doc->pages())
-                        sources.push_back(page);
-                }
-                actionName = plat::tr(
-                    kDefaultStringsTable, keepAlive.size() == 1 ? "Import document" : "Import documents");
-            }
-            qint64 at = index;
-            for (const auto& source : sources) {
-                auto page = source->copy();
-                if (!page)
-                    continue;
-                m_document->insertPage(page, at++);
-                placed.push_back(page);
-            }
-            if (placed.empty())
-                return false;
-        }
-    } catch (const std::exception& e) {
-        // Whatever was placed before the failure stays (and can be undone); the
-        // list shows the document as it is.
-        Log::warning(QStringLiteral("Thumbnail drop stopped: %1").arg(QString::fromUtf8(e.what())));
-        failed = true;
-    }
-    const PageList after = m_document->pages();
-    if (m_undoManager && after != before) {
-        auto step = std::make_shared<PageOrderStep>();
-        step->document = m_document;
-        size_t start = 0;
-        while (start < before.size() && start < after.size() && before[start] == after[start])
-            ++start;
-        size_t endBefore = before.size(), endAfter = after.size();
-        while (endBefore > start && endAfter > start && before[endBefore - 1] == after[endAfter - 1]) {
-            --endBefore;
-            --endAfter;
-        }
-        step->start = qint64(start);
-        step->before.assign(before.begin() + qint64(start), before.begin() + qint64(endBefore));
-        step->after.assign(after.begin() + qint64(start), after.begin() + qint64(endAfter));
-        std::unordered_set<const PDFPage*> was;
-        for (const auto& page : step->before)
-            was.insert(page.get());
-        for (const auto& page : step->after)
-            if (!was.count(page.get()))
-                step->arrived.push_back(page);
-        step->placed = placed;
-        UndoManager* manager = m_undoManager;
-        manager->beginUndoGrouping();
-        registerPageOrderStep(manager, this, std::move(step), true);
-        manager->setActionName(actionName);
-        manager->endUndoGrouping();
-    }
-    if (failed && placed.empty()) {
-        finishEdit({});
+    PDFPageOperations* operations = pageOperations();
+    if (!operations)
         return false;
+    index = std::clamp(index, 0, m_document->pageCount());
+    // The operations announce the edit: finishEdit() follows.
+    PDFPageOperations::PageList placed;
+    if (auto* pagesData = qobject_cast<const PDFPagesMimeData*>(data)) {
+        if (pagesData->document() == m_document)
+            placed = operations->movePages(pagesData->pages(), index);
+        else
+            placed = operations->copyPages(pagesData->pages(), index);
+    } else {
+        placed = operations->importFiles(droppedPdfFiles(data), index);
     }
-    finishEdit(placed);
-    return true;
+    return !placed.empty();
 }
 
 UndoManager* PDFThumbnailView::undoManager() const
@@ -432,43 +285,41 @@ UndoManager* PDFThumbnailView::undoManager() const
 void PDFThumbnailView::setUndoManager(UndoManager* manager)
 {
     m_undoManager = manager;
+    if (m_ownOperations)
+        m_ownOperations->setUndoManager(manager);
 }
 
-// Registers the call that takes the document to the step's order before the
-// drop (undoing) or after it; that call registers the opposite one in turn.
-void PDFThumbnailView::registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
-    std::shared_ptr<const PageOrderStep> step, bool undoing)
+void PDFThumbnailView::setPageOperations(std::shared_ptr<PDFPageOperations> operations)
 {
-    auto* target = step->document.lock().get();
-    manager->registerUndo(target, [manager, view, step, undoing] {
-        auto document = step->document.lock();
-        if (!document)
-            return;
-        const PageList& wanted = undoing ? step->before : step->after;
-        // The order wanted: the pages the step does not touch stay as they are,
-        // the wanted part goes in at the start of the changed part, and pages
-        // that came with the drop and are not wanted leave.
-        std::unordered_set<const PDFPage*> drop;
-        for (const auto& page : wanted)
-            drop.insert(page.get());
-        for (const auto& page : step->arrived)
-            drop.insert(page.get());
-        PageList order;
-        for (const auto& page : document->pages())
-            if (!drop.count(page.get()))
-                order.push_back(page);
-        const qint64 at = std::min<qint64>(step->start, qint64(order.size()));
-        order.insert(order.begin() + at, wanted.begin(), wanted.end());
-        try {
-            arrangePages(*document, order, step->arrived);
-        } catch (const std::exception& e) {
-            Log::warning(
-                QStringLiteral("Could not restore the page order: %1").arg(QString::fromUtf8(e.what())));
-        }
-        registerPageOrderStep(manager, view, step, !undoing);
-        if (view && view->m_document == document)
-            view->finishEdit(step->placed);
-    });
+    m_operations = std::move(operations);
+}
+
+PDFPageOperations* PDFThumbnailView::pageOperations() const
+{
+    if (!m_document)
+        return nullptr;
+    if (m_operations && m_operations->document() == m_document)
+        return m_operations.get();
+    return m_ownOperations.get();
+}
+
+void PDFThumbnailView::observeDocument()
+{
+    if (m_observed == m_document.get())
+        return;
+    auto& center = NotificationCenter::defaultCenter();
+    if (m_observed)
+        center.removeObserver(this, PDFPageOperationsNotification::PagesChanged);
+    m_observed = m_document.get();
+    m_ownOperations
+        = m_document ? std::make_shared<PDFDocumentPageOperations>(m_document, m_undoManager) : nullptr;
+    if (!m_observed)
+        return;
+    center.addObserver(this, PDFPageOperationsNotification::PagesChanged, m_observed,
+        [this](const Notification& notification) {
+            if (m_document.get() == notification.sender)
+                finishEdit(PDFPageOperations::pagesOf(notification.userInfo));
+        });
 }
 
 void PDFThumbnailView::finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed)

@@ -2,16 +2,20 @@
 // background at the chosen size (only the thumbnails in sight), single or
 // multiple selection, a click goes to the page.
 //
-// Drag and drop edits the document: thumbnails dragged within the view move
+// Drag and drop edits the document through its page operations (the view
+// never edits the document itself): thumbnails dragged within the view move
 // their pages; pages dragged from another document's thumbnail view, and PDF
-// files dropped from the desktop, are copied in at the drop position. Each edit
-// emits documentEdited() and posts PDFThumbnailViewDocumentEditedNotification
-// (sender: the thumbnail view); the page view is laid out again.
+// files dropped from the desktop, are copied in at the drop position. Each
+// edit the operations announce (PDFPageOperations' PagesChanged, also after
+// undo and redo) emits documentEdited() and posts
+// PDFThumbnailViewDocumentEditedNotification (sender: the thumbnail view); the
+// page view is laid out again and the pages put in place are selected.
 //
-// With an undo manager set, each edit is one undo step that puts the pages back
-// in their former order (pages that came in leave again); redo does the edit
-// again with the same page objects. Undo and redo announce the edit as a drop
-// does. Without an undo manager the edits cannot be undone.
+// Without operations set, the view uses PDFDocumentPageOperations on its
+// document, recording on the view's undo manager: each edit is one undo step
+// that puts the pages back in their former order (pages that came in leave
+// again); redo does the edit again with the same page objects. Without an undo
+// manager the edits cannot be undone.
 #pragma once
 
 #include <QColor>
@@ -27,7 +31,9 @@ class QThreadPool;
 namespace plat {
 
 class PDFDocument;
+class PDFDocumentPageOperations;
 class PDFPage;
+class PDFPageOperations;
 class PDFView;
 class RenderCancel;
 class UndoManager;
@@ -79,9 +85,15 @@ public:
     // The rendered thumbnail of a page (null until rendered).
     QImage thumbnailForPage(const PDFPage* page) const;
 
-    // The undo manager drops register their steps on (none by default; not owned).
+    // The undo manager drops register their steps on when the view uses its
+    // own page operations (none by default; not owned).
     UndoManager* undoManager() const;
     void setUndoManager(UndoManager* manager);
+    // The operations drops go through (the document's own pages collection);
+    // used while their document is the one shown. nullptr: the view's own.
+    void setPageOperations(std::shared_ptr<PDFPageOperations> operations);
+    // The operations in use for the document shown (nullptr without one).
+    PDFPageOperations* pageOperations() const;
 
     // Rebuilds the list from the view's document.
     void reload();
@@ -117,14 +129,16 @@ private:
     void requestVisible();
     void render(int row);
     void finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed);
-    struct PageOrderStep;
-    static void registerPageOrderStep(UndoManager* manager, QPointer<PDFThumbnailView> view,
-        std::shared_ptr<const PageOrderStep> step, bool undoing);
+    // Follows the page edits announced for the document shown.
+    void observeDocument();
     Qt::DropAction dropActionFor(const QMimeData* data) const;
 
     QPointer<PDFView> m_view;
     QPointer<UndoManager> m_undoManager;
     std::shared_ptr<PDFDocument> m_document;
+    std::shared_ptr<PDFPageOperations> m_operations; // set from outside
+    std::shared_ptr<PDFDocumentPageOperations> m_ownOperations; // on m_document
+    const PDFDocument* m_observed = nullptr; // the document whose edits are followed
     std::vector<std::shared_ptr<PDFPage>> m_pages;
     QSize m_thumbSize { 96, 128 };
     QThreadPool* m_pool = nullptr;

@@ -1,6 +1,9 @@
 // The PDF page view: shows a document's pages in one of four display modes,
 // zooms, navigates with a history, converts between view and page space,
 // selects text with the mouse and renders the visible pages on worker threads.
+// Its parts: PDFPageLayout places the pages, PDFPageMeasurer reads their sizes,
+// PDFRenderScheduler renders and caches their images, PDFNavigationHistory
+// keeps the back and forward lists; the view handles events and painting.
 //
 // Spaces: "view" points are viewport pixels (origin at the viewport's top-left
 // corner); "page" points are the page's PDF user space (points, y up,
@@ -21,6 +24,8 @@
 #include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PDFTypes.h"
+#include "platform/pdfview/PDFNavigationHistory.h"
+#include "platform/pdfview/PDFPageLayout.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QAbstractScrollArea>
@@ -34,8 +39,6 @@
 #include <memory>
 #include <vector>
 
-class QThreadPool;
-class QTimer;
 class QLineEdit;
 class QMenu;
 class QContextMenuEvent;
@@ -45,10 +48,12 @@ namespace plat {
 
 class PDFAction;
 class PDFActionRemoteGoTo;
+class PDFActionResetForm;
 class PDFAnnotation;
 class PDFDocument;
 class PDFPage;
-class RenderCancel;
+class PDFPageMeasurer;
+class PDFRenderScheduler;
 class PrintInfo;
 class PDFView;
 
@@ -65,8 +70,6 @@ enum PDFAreaOfInterest : int {
     PDFPopupArea = 128, // on an open pop-up
     PDFImageArea = 256, // on an image of the page content
 };
-
-enum class PDFDisplayMode { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };
 
 // Notification names posted by the view (sender: the view).
 namespace PDFViewNotification {
@@ -167,8 +170,8 @@ public:
     Q_INVOKABLE void goToLastPage();
     Q_INVOKABLE void goToNextPage();
     Q_INVOKABLE void goToPreviousPage();
-    bool canGoBack() const { return !m_back.empty(); }
-    bool canGoForward() const { return !m_forward.empty(); }
+    bool canGoBack() const { return m_history.canGoBack(); }
+    bool canGoForward() const { return m_history.canGoForward(); }
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 
@@ -232,10 +235,10 @@ public:
 
     // ---- rendering ------------------------------------------------------------------
     // Number of page renders queued or running (tests and benchmarks wait for 0).
-    int pendingRenders() const { return int(m_jobs.size()); }
+    int pendingRenders() const;
     // Memory bound of the page image cache, in bytes.
     void setCacheLimit(qint64 bytes);
-    qint64 cacheCost() const { return m_cacheCost; }
+    qint64 cacheCost() const;
 
     // ---- menus --------------------------------------------------------------------------
     // The context menu for a mouse position (viewport pixels); the caller owns
@@ -282,69 +285,30 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Slot
-    {
-        mutable std::shared_ptr<PDFPage> page; // loaded on first use (see pageAt)
-        QRectF rect; // document points (unscaled), laid out
-        int row = 0;
-    };
-    struct CacheEntry
-    {
-        QImage image;
-        double scale = 0;
-        quint64 version = 0;
-        PDFDisplayBox box = PDFDisplayBox::Crop;
-        quint64 lastUse = 0;
-    };
-    struct Job
-    {
-        std::shared_ptr<RenderCancel> cancel;
-        double scale = 0;
-        quint64 version = 0;
-    };
-
-    void relayout(bool keepPosition);
-    // The page of slot i (pages of a large document are loaded when first needed).
+    // Index of the page in the layout (-1 when it is not laid out).
+    long indexOf(const PDFPage* page) const;
+    // The page at index i (pages of a large document are loaded when first needed).
     std::shared_ptr<PDFPage> pageAt(size_t i) const;
-    QRectF slotRectInView(const Slot& slot) const;
-    // Slots [first, last) whose rows cross the viewport (a few rows to test
-    // instead of every page).
+    QPointF documentOrigin() const; // viewport position of document point (0,0)
+    QRectF slotRectInView(size_t i) const;
+    // Pages [first, last) whose rows cross the viewport.
     std::pair<size_t, size_t> slotRangeInView() const;
-    // Page sizes: read again on the next layout; read in the background for
-    // large documents (the first page's size stands in until then).
+    void relayout(bool keepPosition);
+    // Page sizes: read again on the next layout.
     void invalidateSizes();
-    // Reads the sizes of the pages not read yet, up to page upTo.
-    void readSizes(size_t upTo);
-    // Measures the pages not read yet on a thread of their own, handing the
-    // sizes over in slices (the main thread never waits for the document).
-    void startMeasuring();
-    struct Measured
-    {
-        std::vector<QSizeF> sizes;
-        std::vector<QTransform> transforms;
-        std::vector<QRectF> bounds;
-    };
-    static void measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Measured& into);
-    // Stores sizes measured from m_sizesRead on; whether one differs from the
-    // first page's, which stood in for them.
-    bool storeMeasured(const Measured& measured);
-    void applyMeasured(quint64 generation, size_t first, const Measured& measured);
     QRectF boxBoundsOf(const PDFPage& page) const;
     void releaseIfHidden(const std::shared_ptr<PDFPage>& page);
     void updateScrollBars();
-    QPointF documentOrigin() const; // viewport position of document (0,0)
-    const Slot* slotFor(const PDFPage* page) const;
     int rowOfPage(const PDFPage* page) const;
+    // Shows the row of the page in the non-continuous modes.
+    void showRowOf(const PDFPage* page);
     void setCurrentPageInternal(const std::shared_ptr<PDFPage>& page);
     void recomputeCurrentPage();
-    void applyScale(double scale, bool fromAuto);
+    void applyScale(double scale);
     void recordHistory();
     void goToDestinationInternal(const PDFDestination& destination);
-    void scrollToDocumentPoint(const QPointF& docPixels);
     void requestRender(const std::shared_ptr<PDFPage>& page, double scale);
-    void renderDone(const PDFPage* page, QImage image, double scale, quint64 version, PDFDisplayBox box);
-    void cancelOffscreenJobs();
-    void trimCache();
+    std::vector<const PDFPage*> pagesInSight() const;
     void showPasswordField();
     void tryUnlock();
     PDFSelection selectionBetween(const std::shared_ptr<PDFPage>& a, const QPointF& pa,
@@ -354,6 +318,9 @@ private:
     void openURL(const QUrl& url);
     void openRemote(const PDFActionRemoteGoTo& action);
     void performNamed(int name);
+    void resetForm(const PDFActionResetForm& reset);
+    // Links, and form buttons with an action.
+    static bool isClickableAnnotation(const PDFAnnotation& annotation);
     void askForPageNumber();
 
     std::shared_ptr<PDFDocument> m_document;
@@ -367,29 +334,16 @@ private:
     double m_minScale = 0.1;
     double m_maxScale = 20.0;
 
-    std::vector<Slot> m_slots; // every page, laid out
-    mutable QHash<const PDFPage*, int> m_slotIndex; // page -> index into m_slots
-    std::vector<QSizeF> m_sizes; // display size of each page (invalid: not read yet)
-    std::vector<QTransform> m_displayTransforms; // of the pages read (painting needs no document lock)
-    std::vector<QRectF> m_boxBounds;
+    PDFPageLayout m_layout; // every page, laid out
+    mutable std::vector<std::shared_ptr<PDFPage>> m_pages; // by layout index, loaded on first use
+    mutable QHash<const PDFPage*, int> m_pageIndex; // page -> layout index
+    PDFPageMeasurer* m_measurer = nullptr;
+    PDFRenderScheduler* m_render = nullptr;
     QHash<const PDFPage*, std::weak_ptr<PDFPage>> m_shown; // pages drawn by the last paint
-    size_t m_sizesRead = 0; // m_sizes is read up to here
-    QThreadPool* m_measurePool = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_measureCancel;
-    quint64 m_measureGeneration = 0; // results of an earlier measuring are dropped
-    std::shared_ptr<std::atomic<int>> m_rendering
-        = std::make_shared<std::atomic<int>>(0); // render jobs running
-    std::vector<QSizeF> m_rowSizes; // points
-    std::vector<double> m_rowTops; // points, top of each row's band
-    std::vector<size_t> m_rowFirstSlot;
-    int m_shownRow = 0; // the row shown in the non-continuous modes
-    QSizeF m_docSize; // points, of what is shown
-    double m_docTop = 0; // points: top of what is shown (non-continuous modes)
     std::weak_ptr<PDFPage> m_current;
     bool m_programmaticScroll = false;
 
-    std::vector<PDFDestination> m_back;
-    std::vector<PDFDestination> m_forward;
+    PDFNavigationHistory m_history;
 
     PDFSelection m_selection;
     std::vector<PDFSelection> m_highlighted;
@@ -401,13 +355,6 @@ private:
     std::unique_ptr<PrintInfo> m_printInfo;
     qint64 m_lastDoubleClickMs = -1;
     QPointF m_lastDoubleClickPos;
-
-    QThreadPool* m_pool = nullptr;
-    QHash<const PDFPage*, CacheEntry> m_cache;
-    QHash<const PDFPage*, Job> m_jobs;
-    qint64 m_cacheCost = 0;
-    qint64 m_cacheLimit = 256ll * 1024 * 1024;
-    quint64 m_useCounter = 0;
 
     QWidget* m_passwordPanel = nullptr;
     QLineEdit* m_passwordField = nullptr;

@@ -3,12 +3,14 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFPageOperations.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -370,4 +372,134 @@ TEST(PDFThumbnailView, EachDropIsOneStep)
     ASSERT_TRUE(dropOn(f.thumbs, last.get(), 0, false));
     EXPECT_EQ(widthsOf(*f.doc).front(), 100);
     EXPECT_EQ(f.undo.undoCount(), 2);
+}
+
+namespace {
+// Operations that record what a view asks and edit nothing, unless told to
+// move pages the way the document would (then they announce it).
+struct RecordingOperations : PDFPageOperations
+{
+    std::shared_ptr<PDFDocument> doc;
+    QStringList calls;
+    bool performMoves = false;
+
+    std::shared_ptr<PDFDocument> document() const override { return doc; }
+    PageList movePages(const PageList& pages, qint64 index) override
+    {
+        calls << QStringLiteral("move %1 to %2").arg(pages.size()).arg(index);
+        if (!performMoves)
+            return {};
+        // Front pages first, as a stand-in for the document's own move.
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+            doc->removePageAtIndex(doc->indexForPage(it->get()));
+            doc->insertPage(*it, 0);
+        }
+        NotificationCenter::defaultCenter().post(PDFPageOperationsNotification::PagesChanged, doc.get(),
+            { { PDFPageOperationsNotification::PagesKey, QVariant::fromValue(pages) } });
+        return pages;
+    }
+    PageList insertPages(const PageList& pages, qint64 index) override
+    {
+        calls << QStringLiteral("insert %1 at %2").arg(pages.size()).arg(index);
+        return {};
+    }
+    PageList copyPages(const PageList& sources, qint64 index) override
+    {
+        calls << QStringLiteral("copy %1 to %2").arg(sources.size()).arg(index);
+        return {};
+    }
+    PageList importFiles(const QStringList& files, qint64 index) override
+    {
+        calls << QStringLiteral("import %1 to %2").arg(QFileInfo(files.value(0)).fileName()).arg(index);
+        return {};
+    }
+};
+} // namespace
+
+// The thumbnail view edits through the page operations it is given: it asks,
+// the document (here a recording stand-in) edits and announces, the view follows.
+TEST(PDFThumbnailView, DropsGoThroughThePageOperations)
+{
+    UndoFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.thumbs));
+    auto ops = std::make_shared<RecordingOperations>();
+    ops->doc = f.doc;
+    f.thumbs.setPageOperations(ops);
+    EXPECT_EQ(f.thumbs.pageOperations(), ops.get());
+    const auto original = f.doc->pages();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.pdf"));
+    ASSERT_TRUE(widthsDoc({ 500 })->writeToFile(file));
+    std::unique_ptr<QMimeData> moving(f.thumbs.mimeDataForPages({ f.doc->pageAtIndex(3) }));
+    std::unique_ptr<QMimeData> foreign(f.otherThumbs.mimeDataForPages(f.other->pages()));
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(file) });
+    EXPECT_FALSE(dropOn(f.thumbs, moving.get(), 1, false));
+    EXPECT_FALSE(dropOn(f.thumbs, foreign.get(), 2, false));
+    EXPECT_FALSE(dropOn(f.thumbs, &files, 5, false));
+    EXPECT_EQ(ops->calls, (QStringList { "move 1 to 1", "copy 2 to 2", "import in.pdf to 5" }));
+    EXPECT_EQ(f.doc->pages(), original); // the view changed nothing itself
+    EXPECT_EQ(f.posted, 0);
+    EXPECT_FALSE(f.undo.canUndo());
+
+    ops->performMoves = true;
+    ASSERT_TRUE(dropOn(f.thumbs, moving.get(), 1, false));
+    EXPECT_EQ(widthsOf(*f.doc), (QList<int> { 130, 100, 110, 120, 140 }));
+    EXPECT_EQ(f.posted, 1);
+    ASSERT_EQ(f.thumbs.selectedPages().size(), 1u);
+    EXPECT_EQ(f.thumbs.selectedPages().front(), original[3]);
+    EXPECT_FALSE(f.view.pageRectInView(*f.doc->pageAtIndex(4)).isNull());
+
+    // Operations of another document are not used for this one.
+    f.thumbs.setPageOperations(nullptr);
+    auto elsewhere = std::make_shared<RecordingOperations>();
+    elsewhere->doc = f.other;
+    f.thumbs.setPageOperations(elsewhere);
+    EXPECT_NE(f.thumbs.pageOperations(), elsewhere.get());
+    ASSERT_TRUE(dropOn(f.thumbs, foreign.get(), 0, false));
+    EXPECT_TRUE(elsewhere->calls.isEmpty());
+    EXPECT_EQ(f.doc->pageCount(), 7);
+    EXPECT_EQ(f.undo.undoActionName(), QStringLiteral("Dragged rows drop"));
+}
+
+// The document's own operations, called directly: pages without a document
+// are inserted as they are, in one undoable step that every view of the
+// document hears of.
+TEST(PDFDocumentPageOperations, InsertUndoRedoAndAnnouncements)
+{
+    auto doc = widthsDoc({ 100, 110, 120 });
+    auto source = widthsDoc({ 300, 310 });
+    ASSERT_TRUE(doc && source);
+    UndoManager undo;
+    PDFDocumentPageOperations ops(doc, &undo);
+    std::vector<PDFPageOperations::PageList> heard;
+    auto token = NotificationCenter::defaultCenter().addObserver(&heard,
+        PDFPageOperationsNotification::PagesChanged, doc.get(),
+        [&](const Notification& n) { heard.push_back(PDFPageOperations::pagesOf(n.userInfo)); });
+
+    const PDFPageOperations::PageList loose
+        = { source->pageAtIndex(0)->copy(), source->pageAtIndex(1)->copy() };
+    ASSERT_TRUE(loose[0] && !loose[0]->document());
+    // A page of another document is not taken away from it.
+    const auto placed = ops.insertPages({ loose[0], source->pageAtIndex(1), loose[1] }, 99);
+    EXPECT_EQ(placed, loose);
+    EXPECT_EQ(widthsOf(*doc), (QList<int> { 100, 110, 120, 300, 310 }));
+    EXPECT_EQ(source->pageCount(), 2);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Insert pages"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.back(), loose);
+
+    undo.undo();
+    EXPECT_EQ(widthsOf(*doc), (QList<int> { 100, 110, 120 }));
+    undo.redo();
+    EXPECT_EQ(doc->pageAtIndex(3), loose[0]);
+    EXPECT_EQ(heard.size(), 3u);
+
+    // Nothing to do: no step, no announcement.
+    EXPECT_TRUE(ops.movePages({ doc->pageAtIndex(1) }, 1).empty());
+    EXPECT_TRUE(ops.importFiles({ QStringLiteral("/nonexistent/file.pdf") }, 0).empty());
+    EXPECT_EQ(undo.undoCount(), 1);
+    EXPECT_EQ(heard.size(), 3u);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }

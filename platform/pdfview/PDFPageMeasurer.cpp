@@ -1,0 +1,142 @@
+#include "platform/pdfview/PDFPageMeasurer.h"
+
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace plat {
+
+PDFPageMeasurer::PDFPageMeasurer(QObject* parent)
+    : QObject(parent)
+{
+    m_pool = new QThreadPool(this);
+    m_pool->setMaxThreadCount(1);
+}
+
+PDFPageMeasurer::~PDFPageMeasurer()
+{
+    if (m_cancel)
+        *m_cancel = true;
+    m_pool->waitForDone();
+}
+
+void PDFPageMeasurer::reset()
+{
+    m_sizes.clear();
+    m_transforms.clear();
+    m_bounds.clear();
+    m_measured = 0;
+    if (m_cancel)
+        *m_cancel = true;
+    m_cancel.reset();
+    ++m_generation;
+}
+
+void PDFPageMeasurer::start(
+    const std::shared_ptr<PDFDocument>& document, PDFDisplayBox box, std::shared_ptr<std::atomic<int>> busy)
+{
+    reset();
+    if (!document)
+        return;
+    const size_t n = size_t(std::max(0, document->pageCount()));
+    m_sizes.assign(n, QSizeF());
+    m_transforms.assign(n, QTransform());
+    m_bounds.assign(n, QRectF());
+    // Small documents are measured now; large ones start with their first
+    // pages and are measured in the background.
+    Slice now;
+    for (size_t i = 0; i < (n <= kEagerPages ? n : std::min(n, kFirstPages)); ++i)
+        measurePage(*document, i, box, now);
+    store(now);
+    if (m_measured >= n)
+        return;
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancel;
+    const quint64 generation = m_generation;
+    const size_t first = m_measured;
+    QPointer<PDFPageMeasurer> self(this);
+    m_pool->start([self, doc = document, box, first, n, generation, cancel, busy] {
+        QElapsedTimer clock;
+        clock.start();
+        size_t sliceStart = first;
+        Slice slice;
+        auto hand = [&] {
+            if (slice.sizes.empty())
+                return;
+            const size_t handed = slice.sizes.size();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, sliceStart, slice = std::move(slice)] {
+                    if (self)
+                        self->apply(generation, sliceStart, slice);
+                },
+                Qt::QueuedConnection);
+            sliceStart += handed;
+            slice = Slice();
+            clock.restart();
+        };
+        for (size_t i = first; i < n && !*cancel; ++i) {
+            measurePage(*doc, i, box, slice);
+            if (slice.sizes.size() >= 1024 || clock.elapsed() >= 50)
+                hand();
+            // A mutex is no queue: without a pause this loop would take the
+            // document again before a waiting render could.
+            if (busy && busy->load() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (!*cancel)
+            hand();
+    });
+}
+
+void PDFPageMeasurer::measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Slice& into)
+{
+    QSizeF size(0, 0);
+    QTransform transform;
+    QRectF bounds;
+    try {
+        if (auto page = document.pageAtIndex(qint64(index))) {
+            size = page->displaySize(box);
+            transform = page->displayTransform(box);
+            bounds = page->boundsForBox(box);
+        }
+    } catch (const std::exception&) {
+        // A page that cannot be read shows empty.
+    }
+    into.sizes.push_back(size);
+    into.transforms.push_back(transform);
+    into.bounds.push_back(bounds);
+}
+
+bool PDFPageMeasurer::store(const Slice& slice)
+{
+    const size_t first = m_measured;
+    const QSizeF standIn = first > 0 ? m_sizes[0] : QSizeF();
+    bool differ = false;
+    for (size_t k = 0; k < slice.sizes.size(); ++k) {
+        m_sizes[first + k] = slice.sizes[k];
+        m_transforms[first + k] = slice.transforms[k];
+        m_bounds[first + k] = slice.bounds[k];
+        differ = differ || (standIn.isValid() && slice.sizes[k] != standIn);
+    }
+    m_measured = first + slice.sizes.size();
+    return differ;
+}
+
+void PDFPageMeasurer::apply(quint64 generation, size_t first, const Slice& slice)
+{
+    if (generation != m_generation || first != m_measured || first + slice.sizes.size() > m_sizes.size())
+        return;
+    // A page unlike the first one (which stood in for it) moves the others.
+    if (store(slice))
+        emit sizesChanged();
+}
+
+} // namespace plat

@@ -1,0 +1,136 @@
+// Renders page images for the page view on worker threads and keeps them in a
+// cache bounded in bytes.
+//
+// One job per page at a time: asking again for the same scale and page version
+// keeps the job, asking for another replaces it (the old one is cancelled and
+// its result dropped). Results come back on the owner's thread; a result is
+// dropped when its job was cancelled or replaced meanwhile, when the display
+// box changed, or when the view no longer lays its page out. Over the limit,
+// the least recently used images go first; the images of the pages in sight
+// always stay.
+//
+// While a job runs, the shared busy counter is raised: the page measuring
+// steps aside for it (both need the document).
+#pragma once
+
+#include "platform/pdf/PDFTypes.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+
+namespace plat {
+
+class PDFPage;
+class RenderCancel;
+
+class PDFRenderScheduler : public QObject
+{
+    Q_OBJECT
+public:
+    // Draws a page onto a new image: the box at scale × dpr pixels per point,
+    // the image's device pixel ratio set to dpr. Runs on a worker; returns a
+    // null image when cancelled or when the page cannot be drawn.
+    using Renderer = std::function<QImage(
+        PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel)>;
+
+    // What the scheduler asks its owner (all on the owner's thread).
+    struct Hooks
+    {
+        // Whether a result for the page is still wanted (the page is laid out).
+        std::function<bool(const PDFPage*)> keeps;
+        // Pages whose images are never evicted.
+        std::function<std::vector<const PDFPage*>()> inSight;
+        // A job of the page ended, finished or not (its display lists may go).
+        std::function<void(const std::shared_ptr<PDFPage>&)> jobEnded;
+    };
+
+    struct Image
+    {
+        QImage image;
+        double scale = 0;
+        quint64 version = 0;
+        PDFDisplayBox box = PDFDisplayBox::Crop;
+        quint64 lastUse = 0;
+    };
+
+    explicit PDFRenderScheduler(QObject* parent = nullptr);
+    ~PDFRenderScheduler() override;
+
+    // The view's own drawing: the page through a screen canvas onto a zeroed
+    // image, at most about 64 megapixels.
+    static QImage renderPage(
+        PDFPage& page, PDFDisplayBox box, double scale, double dpr, const RenderCancel& cancel);
+    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    // The box pages are rendered in; another box empties the cache.
+    PDFDisplayBox displayBox() const { return m_box; }
+    void setDisplayBox(PDFDisplayBox box);
+
+    // Queues a render of the page at scale (device pixel ratio dpr) unless the
+    // same one is queued or running.
+    void request(const std::shared_ptr<PDFPage>& page, double scale, double dpr = 1.0);
+    // Whether the page's image is missing or not of this scale, version and box.
+    bool needsRender(const PDFPage& page, double scale) const;
+    bool isRendering(const PDFPage* page) const { return m_jobs.contains(page); }
+    // Jobs queued or running.
+    int pending() const { return int(m_jobs.size()); }
+    // Cancels the jobs of every page but these.
+    void cancelExcept(const std::vector<const PDFPage*>& keep);
+    void cancelAll();
+
+    // The cached image of a page (nullptr when none); touch() marks it used.
+    const Image* image(const PDFPage* page) const;
+    void touch(const PDFPage* page);
+    // The page's image is out of date: it stays shown until its replacement comes.
+    void invalidate(const PDFPage* page);
+    // Drops the images of the pages the predicate names, or every image.
+    void dropImages(const std::function<bool(const PDFPage*)>& which);
+    void clearImages();
+
+    qint64 cacheLimit() const { return m_cacheLimit; }
+    void setCacheLimit(qint64 bytes);
+    qint64 cacheCost() const { return m_cacheCost; }
+    // Evicts least recently used images beyond the limit (not those in sight).
+    void trim();
+
+    // Raised while a job runs (shared with the page measuring).
+    const std::shared_ptr<std::atomic<int>>& busy() const { return m_busy; }
+
+signals:
+    // A new image of the page is in the cache.
+    void imageReady(const PDFPage* page);
+    // A job ended that was still current (finished or failed).
+    void finished();
+
+private:
+    struct Job
+    {
+        std::shared_ptr<RenderCancel> cancel;
+        double scale = 0;
+        quint64 version = 0;
+    };
+    void done(const PDFPage* page, const std::shared_ptr<PDFPage>& alive,
+        const std::shared_ptr<RenderCancel>& cancel, QImage image, double scale, quint64 version,
+        PDFDisplayBox box);
+
+    QThreadPool* m_pool = nullptr;
+    Renderer m_renderer;
+    Hooks m_hooks;
+    PDFDisplayBox m_box = PDFDisplayBox::Crop;
+    QHash<const PDFPage*, Job> m_jobs;
+    QHash<const PDFPage*, Image> m_cache;
+    qint64 m_cacheCost = 0;
+    qint64 m_cacheLimit = 256ll * 1024 * 1024;
+    quint64 m_useCounter = 0;
+    std::shared_ptr<std::atomic<int>> m_busy = std::make_shared<std::atomic<int>>(0);
+};
+
+} // namespace plat
