@@ -302,7 +302,19 @@ VRL_BookmarksWindowController::VRL_BookmarksWindowController(VRL_AppDelegate* de
     };
 }
 
-VRL_BookmarksWindowController::~VRL_BookmarksWindowController() = default;
+VRL_BookmarksWindowController::~VRL_BookmarksWindowController()
+{
+    // The window's views ask the model, and the model asks this controller:
+    // both go now, while the controller is whole (the base class would
+    // delete the window only after this part of the object is gone).
+    if (isWindowLoaded()) {
+        QPointer<QWidget> w = window();
+        setWindow(nullptr);
+        delete w.data();
+    }
+    delete m_model;
+    m_model = nullptr;
+}
 
 VRL_BookmarkList* VRL_BookmarksWindowController::userBookmarks() const
 {

@@ -141,6 +141,15 @@ public:
     // views shown it). A file that cannot be read is reported in the error
     // and the document stays as it was.
     bool revertToContentsOfUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // Pages of the file that could not be read when it opened are not
+    // dropped from it unasked: writing over that file fails until the user
+    // agreed (setMayDropUnreadablePages); another file can always be written.
+    // What the window tells the user once the document is open (pages of the
+    // file that could not be read); empty when there is nothing to tell.
+    QString openWarning() const;
+    // The user's consent to write over the file without its unreadable pages.
+    bool mayDropUnreadablePages() const { return m_mayDropUnreadablePages; }
+    void setMayDropUnreadablePages(bool on) { m_mayDropUnreadablePages = on; }
     // One window showing the PDF in the page view (an empty PDF when untitled).
     void makeWindowControllers() override;
     // Cancels a running find in note texts and waits for it before closing.
@@ -455,6 +464,7 @@ private:
     std::atomic<bool> m_renderTargetIsExternal { false };
     std::atomic<bool> m_renderAnnotationsOnly { false };
     std::atomic<bool> m_drawPagesMirrored { false };
+    bool m_mayDropUnreadablePages = false;
     std::shared_ptr<VRL_PDFDocument> m_pdf;
     CanvasHooks m_canvas;
 

@@ -71,7 +71,27 @@ bool looksLikePDF(const QString& path)
     return f.read(1024).contains("%PDF-");
 }
 
+// Whether two paths name one file (the second exists).
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists())
+        return false;
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
 } // namespace
+
+QString PDFVarnelDocument::openWarning() const
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    const int lost = pdf ? pdf->pagesLostOnLoad() : 0;
+    if (lost <= 0)
+        return QString();
+    return plat::tr(plat::kDefaultStringsTable,
+        "%1 of the pages listed in this file could not be read; the document shows the other pages.")
+        .arg(lost);
+}
 
 QString PDFVarnelDocument::openFailureReason(const QString& path, const QString& layerReason)
 {
@@ -150,6 +170,7 @@ bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::
         return false;
     }
     setSourcePDFDocument(std::move(pdf));
+    m_mayDropUnreadablePages = false; // asked again for the file as read now
     setupPages();
     showPDFInWindows();
     return true;
@@ -200,6 +221,7 @@ bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& ty
     if (undoManager())
         undoManager()->removeAllActions();
     setSourcePDFDocument(std::move(pdf));
+    m_mayDropUnreadablePages = false;
     setupPages();
     showPDFInWindows();
     if (m_editing.reloadPageLists)
@@ -283,6 +305,13 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     if (pdf->isLocked()) {
         fill(error, "Failed to save document.",
             text("The document is locked; unlock it with its password first."));
+        return false;
+    }
+    if (pdf->pagesLostOnLoad() > 0 && !m_mayDropUnreadablePages && !pdf->path().isEmpty()
+        && sameFile(url.toLocalFile(), pdf->path())) {
+        fill(error, "Failed to save document.",
+            text("Some pages of the file could not be read when it was opened; saving over it would remove "
+                 "them. Save the document under another name."));
         return false;
     }
     QString reason;

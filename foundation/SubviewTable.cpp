@@ -157,14 +157,10 @@ bool TQSubviewTableViewController::setDelegate(SubviewTableViewControllerDataSou
 
 void TQSubviewTableViewController::detachViews()
 {
-    if (!m_table)
-        return;
-    const int rows = m_model->rowCount();
-    for (int row = rows - 1; row >= 0; --row) {
-        const QModelIndex index = m_model->index(row, m_column);
-        if (auto* cell = qobject_cast<SubviewTableViewCell*>(m_table->indexWidget(index)))
+    for (auto it = m_cells.rbegin(); it != m_cells.rend(); ++it)
+        if (SubviewTableViewCell* cell = *it)
             cell->releaseSubview();
-    }
+    m_cells.clear();
 }
 
 void TQSubviewTableViewController::reloadTableView()
@@ -182,6 +178,7 @@ void TQSubviewTableViewController::hostViews()
     for (int row = 0; row < rows; ++row) {
         QWidget* view = m_delegate->tableViewViewForRow(m_table, row);
         auto* cell = new SubviewTableViewCell;
+        m_cells.append(cell);
         cell->addSubview(view);
         m_table->setIndexWidget(m_model->index(row, m_column), cell);
         if (view)

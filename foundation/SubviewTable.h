@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QList>
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
@@ -86,6 +87,10 @@ private:
     void detachViews();
 
     QPointer<QTableView> m_table;
+    // The cells this controller hosted views in. Handing the views back goes
+    // through them, never through the table: the controller is the table's
+    // child, so it may go while the table itself is being destroyed.
+    QList<QPointer<SubviewTableViewCell>> m_cells;
     int m_column = 0;
     int m_columnCount = 1;
     SubviewTableViewControllerDataSourceProtocol* m_delegate = nullptr;

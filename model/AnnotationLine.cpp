@@ -302,6 +302,12 @@ void VRL_PDFAnnotationLine::forgetLineEndNames()
     m_endName.reset();
 }
 
+void VRL_PDFAnnotationLine::setRecordedLineEndNames(std::optional<QString> start, std::optional<QString> end)
+{
+    m_startName = std::move(start);
+    m_endName = std::move(end);
+}
+
 void VRL_PDFAnnotationLine::undoableSetInteriorColorValue(const QColor& c)
 {
     undoableSetInteriorColor(*this, c);

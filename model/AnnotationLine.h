@@ -77,6 +77,8 @@ public:
     std::optional<QString> recordedEndName() const { return m_endName; }
     void recordLineEndNames(const QString& start, const QString& end);
     void forgetLineEndNames();
+    // Sets or removes each recorded name on its own.
+    void setRecordedLineEndNames(std::optional<QString> start, std::optional<QString> end);
 
     static bool nameIsPDFKitLineExtremity(const QString& name);
     static QPointF pointOnCircleWithOrigin(const QPointF& origin, float radius, float angle);

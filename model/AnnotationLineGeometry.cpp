@@ -8,6 +8,7 @@
 #include "model/AnnotationSetterPattern.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <algorithm>
 #include <cmath>
 
 using plat::PDFAnnotation;
@@ -26,12 +27,57 @@ QRectF grown(const QRectF& r, double d)
     return r.adjusted(-d, -d, d, d);
 }
 
-void removeNames(PDFAnnotationLine& line)
+// The ends of a line as the file and the drawing have them: the /LE
+// entries as written and the names recorded at set-up.
+struct LineEnds
 {
-    if (auto page = line.page())
-        removeLineEndTypesForAnnotation(*page, line);
-    else if (auto* vrl = dynamic_cast<VRL_PDFAnnotationLine*>(&line))
-        vrl->forgetLineEndNames();
+    QStringList names;
+    std::optional<QString> start;
+    std::optional<QString> end;
+};
+
+LineEnds lineEndsOf(const PDFAnnotationLine& line)
+{
+    LineEnds ends { line.lineEndNames(), std::nullopt, std::nullopt };
+    if (auto* vrl = dynamic_cast<const VRL_PDFAnnotationLine*>(&line)) {
+        ends.start = vrl->recordedStartName();
+        ends.end = vrl->recordedEndName();
+    }
+    return ends;
+}
+
+// Puts the ends back exactly, as one undoable step (its inverse puts back
+// what was there before).
+void undoableRestoreLineEnds(PDFAnnotationLine& line, const LineEnds& ends)
+{
+    const LineEnds now = lineEndsOf(line);
+    VRL_registerAnnotationUndo(
+        line, [now](PDFAnnotation& a) { undoableRestoreLineEnds(static_cast<PDFAnnotationLine&>(a), now); });
+    line.setLineEndNameList(ends.names);
+    if (auto* vrl = dynamic_cast<VRL_PDFAnnotationLine*>(&line))
+        vrl->setRecordedLineEndNames(ends.start, ends.end);
+    VRL_finishAnnotationEdit(line);
+}
+
+// A new style for one end. The other end keeps its name as the file has it
+// (a name the platform's styles do not know included); the edited end is
+// drawn from its style from now on. Undo puts back the file's /LE exactly;
+// the style the end already has writes nothing.
+void setOneLineEnd(PDFAnnotationLine& line, bool start, int style)
+{
+    style = std::clamp(style, 0, 5);
+    if ((start ? line.startLineStyle() : line.endLineStyle()) == style)
+        return;
+    const LineEnds before = lineEndsOf(line);
+    VRL_registerAnnotationUndo(line,
+        [before](PDFAnnotation& a) { undoableRestoreLineEnds(static_cast<PDFAnnotationLine&>(a), before); });
+    if (start)
+        line.setStartLineStyle(style);
+    else
+        line.setEndLineStyle(style);
+    if (auto* vrl = dynamic_cast<VRL_PDFAnnotationLine*>(&line))
+        vrl->setRecordedLineEndNames(start ? std::nullopt : before.start, start ? before.end : std::nullopt);
+    VRL_finishAnnotationEdit(line);
 }
 
 } // namespace
@@ -113,22 +159,12 @@ void undoableSetEndPointInPageSpace(PDFAnnotationLine& line, const QPointF& poin
 
 void undoableSetStartLineStyle(PDFAnnotationLine& line, int style)
 {
-    removeNames(line);
-    if (!VRL_registerInverseIfChanged(line, line.startLineStyle(), style,
-            [](PDFAnnotationLine& l, int v) { undoableSetStartLineStyle(l, v); }))
-        return;
-    line.setStartLineStyle(style);
-    VRL_finishAnnotationEdit(line);
+    setOneLineEnd(line, true, style);
 }
 
 void undoableSetEndLineStyle(PDFAnnotationLine& line, int style)
 {
-    removeNames(line);
-    if (!VRL_registerInverseIfChanged(line, line.endLineStyle(), style,
-            [](PDFAnnotationLine& l, int v) { undoableSetEndLineStyle(l, v); }))
-        return;
-    line.setEndLineStyle(style);
-    VRL_finishAnnotationEdit(line);
+    setOneLineEnd(line, false, style);
 }
 
 void undoableSetInteriorColor(PDFAnnotationLine& line, const QColor& color)

@@ -75,6 +75,16 @@ VRL_DocumentDelegate* VRL_PDFDocument::varnelDelegate() const
     return VRL_documentDelegate(this);
 }
 
+void VRL_PDFDocument::PageIterator::settle()
+{
+    m_page.reset();
+    if (m_index < 0 || !m_document)
+        return;
+    for (; m_index < m_document->pageCount(); ++m_index)
+        if ((m_page = m_document->varnelPageAtIndex(m_index)))
+            return;
+}
+
 bool VRL_PDFDocument::PageIterator::operator==(const PageIterator& other) const
 {
     // The end iterator (index -1) equals any iterator past the last page.

@@ -52,7 +52,8 @@ public:
     VRL_DocumentDelegate* varnelDelegate() const;
 
     // Iteration over the pages in index order (the count is read as the
-    // iteration goes; a change of the page count is not detected).
+    // iteration goes; a change of the page count is not detected). Never
+    // yields a null page: an index whose page cannot be had is passed over.
     class PageIterator
     {
     public:
@@ -65,19 +66,24 @@ public:
             : m_document(document)
             , m_index(index)
         {
+            settle();
         }
-        value_type operator*() const { return m_document->varnelPageAtIndex(m_index); }
+        value_type operator*() const { return m_page; }
         PageIterator& operator++()
         {
             ++m_index;
+            settle();
             return *this;
         }
         bool operator==(const PageIterator& other) const;
         bool operator!=(const PageIterator& other) const { return !(*this == other); }
 
     private:
+        // Moves on to the first index from here that has a page.
+        void settle();
         const VRL_PDFDocument* m_document;
         qint64 m_index;
+        std::shared_ptr<VRL_PDFPage> m_page;
     };
     PageIterator begin() const { return PageIterator(this, 0); }
     PageIterator end() const { return PageIterator(this, -1); }

@@ -237,6 +237,8 @@ public:
     const plat::PropertyTable& kvTable() const override;
 
 private:
+    // imageRepresentationForBox without the guard (throws PDFError).
+    QImage drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const;
     static std::vector<FinishSetupHook>& finishSetupHooks();
     static std::mutex& finishSetupHooksMutex();
     // Registers call(page) on um with this page kept alive; nothing without um.

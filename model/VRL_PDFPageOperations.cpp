@@ -102,6 +102,14 @@ std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
 QImage VRL_PDFPage::imageRepresentationForBox(
     plat::PDFDisplayBox box, double factor, const QColor& background) const
 {
+    // None when the layer cannot read the page; a part that cannot be drawn
+    // leaves the image without a result too (a partial page is no page image).
+    return plat::guardPDFOr(
+        "imageRepresentationForBox", QImage(), [&] { return drawnImageForBox(box, factor, background); });
+}
+
+QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const
+{
     const QRectF b = boundsForBox(box);
     if (b.width() <= 0.001 || b.height() <= 0.001) {
         plat::Log::warning(
@@ -134,6 +142,11 @@ QImage VRL_PDFPage::imageRepresentationForBox(
             painter.fillRect(b, background);
         plat::ScreenPageCanvas canvas(painter, userToDevice);
         const_cast<VRL_PDFPage*>(this)->drawWithBox(canvas, box);
+        if (const auto& failed = canvas.failure()) {
+            plat::Log::warning(
+                QStringLiteral("Could not draw page %1: %2").arg(userIndexInDocument()).arg(failed->message));
+            return QImage();
+        }
     }
     return image;
 }
@@ -198,14 +211,8 @@ QImage VRL_PDFPage::contentImageForBox(plat::PDFDisplayBox box, double factor, b
     options.content = true;
     options.annotations = false;
     options.transparent = !white;
-    try {
-        std::lock_guard lock(m_drawLock);
-        return render(options);
-    } catch (const plat::PDFError& e) {
-        plat::Log::warning(
-            QStringLiteral("Could not render page %1: %2").arg(userIndexInDocument()).arg(e.message()));
-        return QImage();
-    }
+    std::lock_guard lock(m_drawLock);
+    return render(options).valueOr(QImage());
 }
 
 // ---- detaching and deskew ------------------------------------------------------------
@@ -215,7 +222,8 @@ void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
     if (detachedContents())
         return;
     std::shared_ptr<VRL_PageObject> contents
-        = VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this);
+        = plat::guardPDFOr("detachFromBaseForBox", std::shared_ptr<VRL_PageObject>(),
+            [&] { return VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this); });
     if (!contents)
         return;
     contents->setStrokeStyle(0);

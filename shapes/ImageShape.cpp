@@ -196,7 +196,8 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
             } else {
                 // A faded vector picture is drawn as a bitmap at twice the size.
                 const QImage img
-                    = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Crop, 2.0, true);
+                    = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Crop, 2.0, true)
+                          .valueOr(QImage());
                 QPainter& p = canvas.painter();
                 p.save();
                 p.setWorldTransform(turn, true);

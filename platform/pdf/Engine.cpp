@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFAnnotationKinds.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFResult.h"
 
 #include <QHash>
 #include <atomic>
@@ -407,4 +408,12 @@ void logInfo(const QString& text)
 }
 
 } // namespace mu
+
+void detail::logPDFFailure(const char* what, const PDFFailure& failure)
+{
+    if (failure.isCancelled())
+        return;
+    Log::warning(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), failure.message), "varnel.pdf");
+}
+
 } // namespace plat

@@ -232,6 +232,26 @@ void PDFAnnotationLine::setLineEndNames(const QString& start, const QString& end
     updateAppearance();
 }
 
+void PDFAnnotationLine::setLineEndNameList(const QStringList& names)
+{
+    std::vector<QByteArray> raw;
+    for (const QString& n : names)
+        raw.push_back(n.isEmpty() ? QByteArrayLiteral("None") : n.toLatin1());
+    if (!withDictionary([&](pdf_obj* d) {
+            run([&](fz_context* cc) {
+                if (raw.empty()) {
+                    pdf_dict_del(cc, d, PDF_NAME(LE));
+                    return;
+                }
+                pdf_obj* le = pdf_dict_put_array(cc, d, PDF_NAME(LE), int(raw.size()));
+                for (const QByteArray& n : raw)
+                    pdf_array_push_name(cc, le, n.constData());
+            });
+        }))
+        return;
+    updateAppearance();
+}
+
 void PDFAnnotationLine::setStartLineStyle(int style)
 {
     setLineEndNames(nameForLineStyle(std::clamp(style, 0, 5)), endLineEndName());

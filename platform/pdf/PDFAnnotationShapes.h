@@ -54,6 +54,9 @@ public:
     // The entries of /LE as written: empty without an /LE array; an entry
     // that is not a name reads as an empty string.
     QStringList lineEndNames() const;
+    // Writes /LE as that list of names (an empty entry as "None"); an empty
+    // list removes /LE. Puts back what lineEndNames() read.
+    void setLineEndNameList(const QStringList& names);
     static QString nameForLineStyle(int style);
     static int lineStyleForName(const QString& name); // -1 for names beyond the six
 

@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFResult.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -155,6 +156,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
     }
     m_outlineRoot.reset();
     m_outlineLoaded = false;
+    m_pagesLostOnLoad = 0;
     m_repaired = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
     m_core = std::move(core);
     Lock lock(m_core->mutex);
@@ -226,9 +228,16 @@ void PDFDocument::loadPages(bool full)
             const int n = pdf_array_len(c, kids);
             if (n <= 0 || n > kMaxPages || pdf_dict_get_int(c, root, PDF_NAME(Count)) != n)
                 return false;
-            for (int i = 0; i < n; ++i)
-                if (!pdf_is_indirect(c, pdf_array_get(c, kids, i)))
+            // Every kid must be a page (not a node, not a missing object): the
+            // count the document reports is the count of pages that load.
+            for (int i = 0; i < n; ++i) {
+                pdf_obj* kid = pdf_array_get(c, kids, i);
+                if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid))
                     return false;
+                if (pdf_dict_get(c, kid, PDF_NAME(Kids))
+                    && !pdf_name_eq(c, pdf_dict_get(c, kid, PDF_NAME(Type)), PDF_NAME(Page)))
+                    return false;
+            }
             refs.reserve(size_t(n));
             for (int i = 0; i < n; ++i)
                 refs.push_back(pdf_keep_obj(c, pdf_array_get(c, kids, i)));
@@ -246,6 +255,7 @@ void PDFDocument::loadPages(bool full)
                 }
                 m_lazyRefs = std::move(refs);
                 m_treeIsFlat = false;
+                m_pagesLostOnLoad = 0;
                 return;
             }
         }
@@ -254,12 +264,15 @@ void PDFDocument::loadPages(bool full)
     }
     std::vector<pdf_obj*> leaves;
     bool regular = true;
+    int64_t claimed = 0;
     run([&](fz_context* c) {
         pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
         if (!pdf_is_dict(c, root)) {
             regular = false;
             return;
         }
+        const double count = pdf_to_real(c, pdf_dict_get(c, root, PDF_NAME(Count)));
+        claimed = (count > 0 && count < 1e15) ? int64_t(count) : 0;
         // Iterative walk: bounded depth, each node once, bounded page count;
         // every node's /Count must match what is below it for MuPDF's own
         // index lookups to agree with ours.
@@ -338,6 +351,14 @@ void PDFDocument::loadPages(bool full)
         m_pages = std::move(made);
     }
     m_treeIsFlat = false;
+    // Pages the tree's root promises but no readable branch holds (a loop,
+    // a branch that is not a dictionary). A count beyond what the layer reads
+    // at all is not a promise.
+    const int64_t loaded = int64_t(m_pages.size());
+    m_pagesLostOnLoad = (claimed > loaded && claimed <= kMaxPages) ? int(claimed - loaded) : 0;
+    if (m_pagesLostOnLoad > 0)
+        logWarning(
+            QStringLiteral("The page tree lists %1 pages; %2 could be read.").arg(claimed).arg(loaded));
     if (!regular) {
         logInfo(QStringLiteral("Page tree rebuilt (%1 pages).").arg(m_pages.size()));
         flattenPageTree();
@@ -446,7 +467,7 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
     Lock lock(m_core->mutex);
     if (index < 0 || index >= qint64(m_pages.size()))
         return nullptr;
-    return materialize(size_t(index));
+    return guardPDFOr("pageAtIndex", std::shared_ptr<PDFPage>(), [&] { return materialize(size_t(index)); });
 }
 
 qint64 PDFDocument::indexForPage(const PDFPage* page) const
@@ -461,8 +482,13 @@ qint64 PDFDocument::indexForPage(const PDFPage* page) const
 std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 {
     Lock lock(m_core->mutex);
-    materializeAll();
-    return m_pages;
+    guardPDF("pages", [&] { materializeAll(); });
+    std::vector<std::shared_ptr<PDFPage>> out;
+    out.reserve(m_pages.size());
+    for (const auto& p : m_pages)
+        if (p)
+            out.push_back(p);
+    return out;
 }
 
 int PDFDocument::rotatedPageCount() const

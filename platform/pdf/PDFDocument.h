@@ -116,7 +116,13 @@ public:
     QString annotationClassFor(const QString& platformClass) const;
 
     // ---- pages -------------------------------------------------------------
+    // The pages that load: a page the file's tree lists but that cannot be
+    // read is not counted (see pagesLostOnLoad()).
     int pageCount() const;
+    // Pages the file's page tree promised when it was read but that could
+    // not be loaded (a loop or a broken branch); 0 for a sound file. Writing
+    // the document over its file would drop them.
+    int pagesLostOnLoad() const { return m_pagesLostOnLoad; }
     // nullptr out of range. (A malformed page tree that claimed to be flat is
     // read again when its first page is asked for, and may then hold fewer pages.)
     std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
@@ -212,6 +218,7 @@ private:
     bool m_treeIsFlat = false;
     QString m_path;
     bool m_repaired = false;
+    int m_pagesLostOnLoad = 0;
     bool m_encrypted = false;
     PDFFileEncryption m_fileEncryption;
     int m_accessLevel = 2; // 0 locked, 1 user, 2 owner

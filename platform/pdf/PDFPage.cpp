@@ -537,7 +537,12 @@ QSizeF PDFPage::displaySize(PDFDisplayBox box) const
 
 // ---- rendering ----------------------------------------------------------------------
 
-QImage PDFPage::render(const PDFRenderOptions& o) const
+PDFResult<QImage> PDFPage::render(const PDFRenderOptions& o) const
+{
+    return guardPDF("render", [&] { return renderImage(o); });
+}
+
+QImage PDFPage::renderImage(const PDFRenderOptions& o) const
 {
     if (!(o.scale > 0) || !std::isfinite(o.scale))
         throw PDFError(PDFError::Range, QStringLiteral("Invalid render scale."));
@@ -564,23 +569,31 @@ QImage PDFPage::render(const PDFRenderOptions& o) const
     return rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
 }
 
-QImage PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) const
+PDFResult<QImage> PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) const
 {
     PDFRenderOptions o;
     o.box = box;
     o.scale = dpi / 72.0;
     o.annotations = false;
     o.transparent = transparent;
-    QImage img = render(o);
-    const int dpm = int(std::lround(dpi / 0.0254));
-    img.setDotsPerMeterX(dpm);
-    img.setDotsPerMeterY(dpm);
-    return img;
+    return guardPDF("contentImage", [&] {
+        QImage img = renderImage(o);
+        const int dpm = int(std::lround(dpi / 0.0254));
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    });
 }
 
 // ---- text ------------------------------------------------------------------------------
 
 std::shared_ptr<const TextPage> PDFPage::textPage() const
+{
+    PDFResult<std::shared_ptr<const TextPage>> text = guardPDF("textPage", [&] { return loadTextPage(); });
+    return text ? std::move(text).value() : std::make_shared<const TextPage>();
+}
+
+std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
 {
     const quint64 ver = m_version.load();
     {
@@ -873,7 +886,8 @@ void PDFPage::loadAnnotations() const
 
 std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const
 {
-    loadAnnotations();
+    // A page whose annotations cannot be read shows those read so far.
+    guardPDF("annotations", [&] { loadAnnotations(); });
     std::lock_guard l(m_stateMutex);
     return m_annotations;
 }

@@ -9,6 +9,7 @@
 // display lists outside it.
 #pragma once
 
+#include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PDFTypes.h"
 
 #include <QByteArray>
@@ -101,6 +102,7 @@ public:
     qint64 characterIndexAtPoint(const QPointF& point) const;
     // Whether the page content draws an image under the point.
     bool isImageAtPoint(const QPointF& point) const;
+    // Never null: a page whose text cannot be read has an empty text page.
     std::shared_ptr<const TextPage> textPage() const;
 
     // Selections (empty when nothing is selected).
@@ -125,12 +127,12 @@ public:
     // boxes, rotation and annotations, in no document.
     std::shared_ptr<PDFPage> copy() const;
 
-    // Renders the page as MuPDF draws it (content and/or annotations).
-    // Throws PDFError (cancelled, limits, damaged content is drawn as far as
-    // possible).
-    QImage render(const PDFRenderOptions& options) const;
+    // Renders the page as MuPDF draws it (content and/or annotations); the
+    // failure when cancelled, beyond the limits or not drawable (damaged
+    // content is drawn as far as possible).
+    PDFResult<QImage> render(const PDFRenderOptions& options) const;
     // Content only, at a resolution in dots per inch, transparent or white.
-    QImage contentImage(PDFDisplayBox box, double dpi, bool transparent) const;
+    PDFResult<QImage> contentImage(PDFDisplayBox box, double dpi, bool transparent) const;
 
     // Draws the page onto a canvas in user space. The program's page class
     // overrides it to add its own drawing around the content; the writer calls
@@ -163,6 +165,8 @@ public:
 
 private:
     friend class PDFDocument;
+    QImage renderImage(const PDFRenderOptions& options) const; // throws PDFError
+    std::shared_ptr<const TextPage> loadTextPage() const; // throws PDFError
     void loadAnnotations() const;
     // Drops the cached lists and text (m_stateMutex held).
     void forgetCachedLocked();

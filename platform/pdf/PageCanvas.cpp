@@ -172,6 +172,13 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     m_painter.restore();
 }
 
+template <class F> void ScreenPageCanvas::guarded(const char* what, F&& f)
+{
+    const PDFResult<void> done = guardPDF(what, std::forward<F>(f));
+    if (!done && !m_failure)
+        m_failure = done.failure();
+}
+
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area)
 {
     return area.rect.isValid() ? area.rect : page.boundsForBox(area.box);
@@ -186,14 +193,16 @@ void ScreenPageCanvas::drawPdfPage(
     QPainterPath c = transform.map(boxClip);
     if (!clip.isEmpty())
         c = c.intersected(clip);
-    drawRaster(page, source, true, nullptr, transform, c);
+    guarded("drawPdfPage", [&] { drawRaster(page, source, true, nullptr, transform, c); });
 }
 
 void ScreenPageCanvas::drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform)
 {
-    if (auto page = annotation.page())
-        drawRaster(
-            *page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform, QPainterPath());
+    guarded("drawAnnotation", [&] {
+        if (auto page = annotation.page())
+            drawRaster(*page, page->boundsForBox(PDFDisplayBox::Media), false, &annotation, transform,
+                QPainterPath());
+    });
 }
 
 void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
@@ -201,20 +210,33 @@ void ScreenPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
     drawAnnotationFlat(annotation, QTransform());
 }
 
-QImage ScreenPageCanvas::renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
+PDFResult<QImage> ScreenPageCanvas::renderPage(
+    PDFPage& page, PDFDisplayBox box, double scale, bool transparent)
 {
-    const QSizeF size = page.displaySize(box) * scale;
-    const int w = int(std::ceil(size.width() - 0.01)), h = int(std::ceil(size.height() - 0.01));
-    QImage img = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (img.isNull())
-        throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
-    if (!transparent)
-        img.fill(Qt::white);
-    QPainter p(&img);
-    ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
-    page.draw(canvas, box);
-    p.end();
-    return img;
+    std::optional<PDFFailure> failed;
+    PDFResult<QImage> made = guardPDF("renderPage", [&] {
+        const QSizeF size = page.displaySize(box) * scale;
+        const double wf = std::ceil(size.width() - 0.01), hf = std::ceil(size.height() - 0.01);
+        const qint64 most = Engine::maxPixmapPixels();
+        if (!(wf >= 1 && hf >= 1 && wf < 1e6 && hf < 1e6) || (most > 0 && wf * hf > double(most)))
+            throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
+        const int w = int(wf), h = int(hf);
+        QImage img
+            = transparent ? newTransparentImage(w, h) : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            throw PDFError(PDFError::Limit, QStringLiteral("The page image is too large."));
+        if (!transparent)
+            img.fill(Qt::white);
+        QPainter p(&img);
+        ScreenPageCanvas canvas(p, page.displayTransform(box) * QTransform::fromScale(scale, scale));
+        page.draw(canvas, box);
+        p.end();
+        failed = canvas.failure();
+        return img;
+    });
+    if (made && failed)
+        return *failed;
+    return made;
 }
 
 } // namespace plat

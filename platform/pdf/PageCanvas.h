@@ -4,6 +4,7 @@
 // above the page content.
 #pragma once
 
+#include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PDFTypes.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plat {
@@ -44,7 +46,9 @@ public:
 };
 
 // Screen canvas: draws onto an image (or any painter) with a transform from
-// the page's user space to device pixels.
+// the page's user space to device pixels. Drawing never throws: a part that
+// cannot be drawn (damaged content, limits, cancelled) is left out and the
+// first such failure is kept in failure().
 class ScreenPageCanvas : public PageCanvas
 {
 public:
@@ -57,10 +61,14 @@ public:
     void drawAnnotation(const PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return false; }
     void setCancel(const RenderCancel* cancel) { m_cancel = cancel; }
+    // The first part that could not be drawn, or nullopt.
+    const std::optional<PDFFailure>& failure() const { return m_failure; }
 
     // Renders page->draw() onto a new image of the box at the scale (pixels
     // per point) on a white or transparent background.
-    static QImage renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
+    // The failure when the image cannot be made or a part of the page could
+    // not be drawn.
+    static PDFResult<QImage> renderPage(PDFPage& page, PDFDisplayBox box, double scale, bool transparent);
 
 private:
     // Draws the content (or annotations) lying in source (page user space).
@@ -71,6 +79,9 @@ private:
     QPainter& m_painter;
     QTransform m_userToDevice;
     const RenderCancel* m_cancel = nullptr;
+    std::optional<PDFFailure> m_failure;
+    // Runs a drawing step through the layer's guard; keeps its failure.
+    template <class F> void guarded(const char* what, F&& f);
 };
 
 } // namespace plat

@@ -421,6 +421,12 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
         Lock lock(m_core->mutex);
         m_graftCache.reset(); // later moves graft afresh (sources may have changed)
         pages = this->pages();
+        // Never fewer pages than the document shows.
+        if (int(pages.size()) != pageCount())
+            throw PDFError(PDFError::Generic,
+                QStringLiteral("%1 of the document's %2 pages could not be read.")
+                    .arg(pageCount() - int(pages.size()))
+                    .arg(pageCount()));
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
         snapshot = writeToBuffer(m_core->doc, o);
@@ -508,7 +514,7 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
 
 bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& options, QString* error)
 {
-    try {
+    const PDFResult<void> written = guardPDF("writeToFile", [&] {
         const QByteArray bytes = dataRepresentation(options);
         // Temporary file beside the target, renamed over it only when complete.
         QSaveFile f(path);
@@ -518,13 +524,10 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
             throw PDFError(PDFError::Generic, f.errorString());
         if (!f.commit())
             throw PDFError(PDFError::Generic, f.errorString());
-        return true;
-    } catch (const PDFError& e) {
-        if (error)
-            *error = e.message();
-        mu::logWarning(QStringLiteral("Writing %1 failed: %2").arg(path, e.message()));
-        return false;
-    }
+    });
+    if (!written && error)
+        *error = written.failure().message;
+    return written.ok();
 }
 
 // ---- page copies, data and images ---------------------------------------------------------

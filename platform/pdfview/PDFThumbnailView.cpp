@@ -440,7 +440,7 @@ void PDFThumbnailView::render(int row)
                 if (size.width() > 0 && size.height() > 0) {
                     const double scale
                         = std::min(target.width() / size.width(), target.height() / size.height());
-                    image = ScreenPageCanvas::renderPage(*page, box, scale, false);
+                    image = ScreenPageCanvas::renderPage(*page, box, scale, false).valueOr(QImage());
                 }
             } catch (const std::exception&) {
                 image = QImage();

@@ -241,11 +241,16 @@ TEST(LineEnds, RecordedNamesDecideWhoDraws)
     EXPECT_EQ(file.annotationsDrawnByLayer.size(), 1u);
     EXPECT_TRUE(file.ops().empty());
 
-    // Setting a style drops both names, in the file too.
+    // Setting the style of one end: that end is drawn from its style, the
+    // other keeps its name, in the file and in the drawing.
+    const QPainterPath slash = line->pathForStartShape();
+    ASSERT_FALSE(slash.isEmpty());
     doc.edit([&] { undoableSetEndLineStyle(*line, plat::PDFLineStyleOpenArrow); });
-    EXPECT_FALSE(line->recordedStartName());
-    EXPECT_EQ(line->lineEndNames(), (QStringList { QStringLiteral("None"), QStringLiteral("OpenArrow") }));
-    EXPECT_TRUE(line->pathForStartShape().isEmpty());
+    EXPECT_EQ(line->recordedStartName(), QStringLiteral("Slash"));
+    EXPECT_FALSE(line->recordedEndName());
+    EXPECT_EQ(line->lineEndNames(), (QStringList { QStringLiteral("Slash"), QStringLiteral("OpenArrow") }));
+    EXPECT_EQ(line->pathForStartShape(), slash);
+    EXPECT_EQ(line->pathForEndShape(), line->pathForEndShapeWithStyle(plat::PDFLineStyleOpenArrow));
 
     // A line without /LE records nothing.
     auto plain = addLine(doc, QPointF(0, 0), QPointF(50, 50), 1);
@@ -253,4 +258,72 @@ TEST(LineEnds, RecordedNamesDecideWhoDraws)
     parseLineAnnotationLineEndTypes(*doc.page());
     EXPECT_FALSE(plain->recordedStartName().has_value());
     EXPECT_EQ(lineAnnotationWithBounds(*doc.page(), plain->bounds()), plain);
+}
+
+// An edit of one end of a line whose file names ends the platform's styles do
+// not know: the other end keeps its name, undo puts back /LE exactly, redo
+// the edit, and a style the end already has is no edit at all.
+TEST(LineEnds, OneEndEditedUndoneAndRedone)
+{
+    Stamping off(false, false);
+    const QStringList slashButt { QStringLiteral("Slash"), QStringLiteral("Butt") };
+    struct Case
+    {
+        const char* name;
+        QStringList before; // /LE as the file has it (empty: none)
+        bool start;
+        int style;
+        QStringList after; // empty: nothing is written, no undo step
+    };
+    const Case cases[] = {
+        { "end of Slash/Butt", slashButt, false, plat::PDFLineStyleOpenArrow,
+            { QStringLiteral("Slash"), QStringLiteral("OpenArrow") } },
+        { "start of Slash/Butt", slashButt, true, plat::PDFLineStyleSquare,
+            { QStringLiteral("Square"), QStringLiteral("Butt") } },
+        { "end of a line without /LE", {}, false, plat::PDFLineStyleCircle,
+            { QStringLiteral("None"), QStringLiteral("Circle") } },
+        { "start already None (Slash)", slashButt, true, plat::PDFLineStyleNone, {} },
+        { "end already Diamond", { QStringLiteral("RClosedArrow"), QStringLiteral("Diamond") }, false,
+            plat::PDFLineStyleDiamond, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        auto line = addLine(doc, QPointF(100, 100), QPointF(200, 100), 1);
+        if (!c.before.isEmpty())
+            line->setLineEndNames(c.before[0], c.before[1]);
+        parseLineAnnotationLineEndTypes(*doc.page());
+        const auto startName = line->recordedStartName();
+        const auto endName = line->recordedEndName();
+        const quint64 version = doc.page()->version();
+
+        doc.edit([&] {
+            if (c.start)
+                undoableSetStartLineStyle(*line, c.style);
+            else
+                undoableSetEndLineStyle(*line, c.style);
+        });
+        if (c.after.isEmpty()) {
+            EXPECT_FALSE(doc.delegate.undo.canUndo());
+            EXPECT_EQ(line->lineEndNames(), c.before);
+            EXPECT_EQ(line->recordedStartName(), startName);
+            EXPECT_EQ(line->recordedEndName(), endName);
+            EXPECT_EQ(doc.page()->version(), version);
+            continue;
+        }
+        EXPECT_EQ(line->lineEndNames(), c.after);
+        EXPECT_EQ(c.start ? line->startLineStyle() : line->endLineStyle(), c.style);
+
+        ASSERT_TRUE(doc.delegate.undo.canUndo());
+        doc.delegate.undo.undo();
+        EXPECT_EQ(line->lineEndNames(), c.before);
+        EXPECT_EQ(line->recordedStartName(), startName);
+        EXPECT_EQ(line->recordedEndName(), endName);
+
+        ASSERT_TRUE(doc.delegate.undo.canRedo());
+        doc.delegate.undo.redo();
+        EXPECT_EQ(line->lineEndNames(), c.after);
+        doc.delegate.undo.undo();
+        EXPECT_EQ(line->lineEndNames(), c.before);
+    }
 }

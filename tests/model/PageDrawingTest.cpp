@@ -372,7 +372,7 @@ QImage renderWithMuPDF(const plat::PDFPage& page)
     plat::PDFRenderOptions options;
     options.box = PDFDisplayBox::Media;
     options.transparent = false;
-    return page.render(options).convertToFormat(QImage::Format_RGB32);
+    return page.render(options).value().convertToFormat(QImage::Format_RGB32);
 }
 
 // Mean absolute difference per channel (0-255).
@@ -524,7 +524,7 @@ TEST(PageDrawingFile, ASavedDocumentKeepsMarksLabelsWatermarksAndRecognisedText)
     EXPECT_TRUE(second.contains(QStringLiteral("Label2")));
     EXPECT_FALSE(second.contains(QStringLiteral("Draft")));
     // The invisible text stays invisible; marks and objects are page content.
-    const QImage img = reopened->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
+    const QImage img = reopened->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false).value();
     EXPECT_EQ(img.pixelColor(25, 792 - 36), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(425, 792 - 625), kObjectColour);
     int dark = 0;

@@ -99,7 +99,7 @@ TEST(ShapeSavedPdf, ObjectsBecomePageContent)
     options.box = plat::PDFDisplayBox::Media;
     options.annotations = false;
     options.transparent = false;
-    const QImage img = reopened->pageAtIndex(0)->render(options);
+    const QImage img = reopened->pageAtIndex(0)->render(options).value();
     ASSERT_FALSE(img.isNull());
     const QColor c = img.pixelColor(100, img.height() - 100);
     EXPECT_GT(c.red(), 200);

@@ -156,7 +156,10 @@ int render(const Args& a)
         auto page = d->pageAtIndex(n - 1);
         if (!page)
             fail(QStringLiteral("page %1 cannot be read").arg(n));
-        QImage img = page->render(o);
+        PDFResult<QImage> rendered = page->render(o);
+        if (!rendered)
+            fail(QStringLiteral("page %1 cannot be drawn: %2").arg(n).arg(rendered.failure().message));
+        QImage img = std::move(rendered).value();
         const int dpm = int(dpi / 0.0254 + 0.5);
         img.setDotsPerMeterX(dpm);
         img.setDotsPerMeterY(dpm);

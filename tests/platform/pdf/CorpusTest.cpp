@@ -119,12 +119,11 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
     o.scale = 0.5;
     o.timeoutMs = 15000;
     o.transparent = false;
-    try {
-        const QImage img = firstPage->render(o);
-        EXPECT_FALSE(img.isNull());
-    } catch (const PDFError& err) {
-        EXPECT_TRUE(hostile) << "render: " << err.message().toStdString();
-    }
+    const PDFResult<QImage> img = firstPage->render(o);
+    if (img)
+        EXPECT_FALSE(img.value().isNull());
+    else
+        EXPECT_TRUE(hostile) << "render: " << img.failure().message.toStdString();
 
     // Text of every page; the first text of the manifest on the first pages.
     QStringList texts;

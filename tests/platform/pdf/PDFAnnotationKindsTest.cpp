@@ -464,7 +464,7 @@ TEST(PDFAnnotationKinds, LineKeepsTheBoundsItWasGivenAndReportsItsLineEndNames)
     PDFRenderOptions opts;
     opts.box = PDFDisplayBox::Media;
     opts.content = false;
-    const QImage img = page->render(opts);
+    const QImage img = page->render(opts).value();
     const double top = page->boundsForBox(PDFDisplayBox::Media).height();
     EXPECT_GT(qAlpha(img.pixel(150, int(top - 100))), 0) << "the line stays on the page where it was";
     EXPECT_EQ(qAlpha(img.pixel(150, int(top - 300))), 0);

@@ -215,14 +215,14 @@ TEST(PDFPageCopy, PageCachesStayWithinTheirByteLimit)
     // Room for everything: a second request is served from the cache.
     auto text = doc->pageAtIndex(0)->textPage();
     EXPECT_EQ(doc->pageAtIndex(0)->textPage(), text);
-    doc->pageAtIndex(0)->render(o);
+    ASSERT_TRUE(doc->pageAtIndex(0)->render(o).ok());
     const std::size_t one = Engine::cacheInUse();
     EXPECT_GT(one, 0u);
 
     // A limit of a few pages' worth: the least recently used go, the newest stay.
     Engine::setCacheLimit(one * 3);
     for (int i = 0; i < 12; ++i) {
-        doc->pageAtIndex(i)->render(o);
+        ASSERT_TRUE(doc->pageAtIndex(i)->render(o).ok());
         (void)doc->pageAtIndex(i)->textPage();
         EXPECT_LE(Engine::cacheInUse(), one * 3);
     }
@@ -235,7 +235,7 @@ TEST(PDFPageCopy, PageCachesStayWithinTheirByteLimit)
     // Nothing kept at all still works.
     Engine::setCacheLimit(0);
     EXPECT_EQ(Engine::cacheInUse(), 0u);
-    EXPECT_FALSE(doc->pageAtIndex(3)->render(o).isNull());
+    EXPECT_FALSE(doc->pageAtIndex(3)->render(o).value().isNull());
     EXPECT_EQ(doc->pageAtIndex(3)->string(), QStringLiteral("Cached page 3"));
     EXPECT_EQ(Engine::cacheInUse(), 0u);
     Engine::setCacheLimit(before);

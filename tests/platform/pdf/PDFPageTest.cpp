@@ -53,7 +53,7 @@ TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
                 << p->userToMuPDF().m12() << " " << p->userToMuPDF().dx() << " " << p->userToMuPDF().dy()
                 << " / " << p->displayTransform(PDFDisplayBox::Crop).dx() << " "
                 << p->displayTransform(PDFDisplayBox::Crop).dy();
-            const QImage img = p->render({ PDFDisplayBox::Crop, 0.25 });
+            const QImage img = p->render({ PDFDisplayBox::Crop, 0.25 }).value();
             const QSizeF s = p->displaySize(PDFDisplayBox::Crop) * 0.25;
             EXPECT_NEAR(img.width(), s.width(), 1.0);
             EXPECT_NEAR(img.height(), s.height(), 1.0);
@@ -109,13 +109,13 @@ TEST(PDFPage, TextHasCharacterGeometryInUserSpaceAndSelections)
 TEST(PDFPage, RendersContentOnTransparentOrWhiteAndCanBeCancelled)
 {
     auto p = docOf({ QStringLiteral("x") })->pageAtIndex(0);
-    const QImage t = p->contentImage(PDFDisplayBox::Media, 72, true);
+    const QImage t = p->contentImage(PDFDisplayBox::Media, 72, true).value();
     ASSERT_EQ(t.size(), QSize(612, 792));
     EXPECT_EQ(qAlpha(t.pixel(5, 5)), 0);
     const QColor blue = t.pixelColor(350, 325); // the blue box at (300,300) from the top
     EXPECT_EQ(blue.blue(), 255);
     EXPECT_EQ(blue.red(), 0);
-    const QImage w = p->contentImage(PDFDisplayBox::Media, 36, false);
+    const QImage w = p->contentImage(PDFDisplayBox::Media, 36, false).value();
     EXPECT_EQ(w.size(), QSize(306, 396));
     EXPECT_EQ(w.pixelColor(5, 5), QColor(Qt::white));
 
@@ -123,14 +123,14 @@ TEST(PDFPage, RendersContentOnTransparentOrWhiteAndCanBeCancelled)
     cancel.cancel();
     PDFRenderOptions o;
     o.cancel = &cancel;
-    try {
-        p->render(o);
-        ADD_FAILURE() << "a cancelled render returned";
-    } catch (const PDFError& e) {
-        EXPECT_TRUE(e.isCancelled());
-    }
+    const PDFResult<QImage> cancelled = p->render(o);
+    ASSERT_FALSE(cancelled.ok()) << "a cancelled render returned";
+    EXPECT_TRUE(cancelled.failure().isCancelled());
     Engine::setMaxPixmapPixels(1000);
-    EXPECT_THROW(p->render({ PDFDisplayBox::Media, 1.0 }), PDFError);
+    const PDFResult<QImage> tooLarge = p->render({ PDFDisplayBox::Media, 1.0 });
+    ASSERT_FALSE(tooLarge.ok());
+    EXPECT_FALSE(tooLarge.failure().isCancelled());
+    EXPECT_FALSE(tooLarge.failure().message.isEmpty());
     Engine::setMaxPixmapPixels(400LL * 1000 * 1000);
 }
 
@@ -173,14 +173,15 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
     const QRectF ov = r->pageAtIndex(0)->characterBoundsAtIndex(text.indexOf(QStringLiteral("OVERLAYTEXT")));
     EXPECT_NEAR(ov.left(), 72, 2);
     EXPECT_NEAR(ov.bottom(), 608, 6);
-    const QImage img = r->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
+    const QImage img = r->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false).value();
     EXPECT_EQ(img.pixelColor(50, 792 - 50), QColor(Qt::red)); // user (50,50)
     // The live document still draws the same and writes again.
     EXPECT_EQ(d->pageAtIndex(0)->string(), QStringLiteral("Body"));
     EXPECT_TRUE(d->writeToFile(path));
 
     // The screen canvas draws the same layers.
-    const QImage screen = ScreenPageCanvas::renderPage(*d->pageAtIndex(0), PDFDisplayBox::Media, 1.0, false);
+    const QImage screen
+        = ScreenPageCanvas::renderPage(*d->pageAtIndex(0), PDFDisplayBox::Media, 1.0, false).value();
     EXPECT_EQ(screen.pixelColor(50, 792 - 50), QColor(Qt::red));
     EXPECT_EQ(screen.pixelColor(350, 325).blue(), 255);
 }
@@ -213,14 +214,14 @@ TEST(PDFPage, ContentAreasReachBeyondThePagesBoxes)
     page->setBoundsForBox(QRectF(0, 0, 306, 396), PDFDisplayBox::Crop);
     // The blue box of the fixture lies at user (300..400, 442..492): outside
     // the new box before scaling, at (150..200, 221..246) after.
-    const QImage screen = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false);
+    const QImage screen = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false).value();
     EXPECT_EQ(screen.pixelColor(175, 396 - 233), QColor(Qt::blue));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shrunk.pdf"));
     ASSERT_TRUE(d->writeToFile(path));
     auto written = PDFDocument::fromFile(path);
     ASSERT_TRUE(written);
-    const QImage img = written->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false);
+    const QImage img = written->pageAtIndex(0)->contentImage(PDFDisplayBox::Media, 72, false).value();
     ASSERT_EQ(img.size(), QSize(306, 396));
     EXPECT_EQ(img.pixelColor(175, 396 - 233), QColor(Qt::blue));
 }
@@ -328,7 +329,7 @@ TEST(PDFPage, CopiesImagesAndDataRepresentation)
     img.setDotsPerMeterY(int(144 / 0.0254));
     auto page = PDFPage::fromImage(img);
     EXPECT_EQ(page->boundsForBox(PDFDisplayBox::Media).size().toSize(), QSize(100, 50));
-    const QImage r = page->contentImage(PDFDisplayBox::Media, 72, false);
+    const QImage r = page->contentImage(PDFDisplayBox::Media, 72, false).value();
     EXPECT_EQ(r.pixelColor(50, 25), QColor(Qt::green));
 
     auto d = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Copied") }));

@@ -474,6 +474,7 @@ TEST(PDFViewRender, MatchesLayerRenderingAndRunsHooks)
     auto page = doc->pageAtIndex(0);
     const QRect r = view.pageRectInView(*page).toAlignedRect();
     const QImage own = ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Crop, 1.0, false)
+                           .value()
                            .convertToFormat(QImage::Format_RGB32);
     // The part above the hook's red mark (bottom-left corner).
     const int h = std::min(own.height() - 30, shot.height() - r.top());
