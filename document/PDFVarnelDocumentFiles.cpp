@@ -268,10 +268,7 @@ bool PDFVarnelDocument::writePDFDocument(VRL_PDFDocument& pdf, const QString& pa
     }
     if (!ok && reason) {
         const QFileInfo target(path);
-        if (layerReason.contains(QLatin1String("owner password")))
-            *reason = text("The document is protected. Its owner password is needed to save it with its "
-                           "protection: choose Save As… and enter it.");
-        else if (!QFileInfo(target.absolutePath()).isDir())
+        if (!QFileInfo(target.absolutePath()).isDir())
             *reason = text("The folder of %1 doesn't exist.").arg(quoted(path));
         else if (!QFileInfo(target.absolutePath()).isWritable())
             *reason = text("You don't have permission to write into the folder of %1.").arg(quoted(path));
@@ -312,6 +309,13 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
         fill(error, "Failed to save document.",
             text("Some pages of the file could not be read when it was opened; saving over it would remove "
                  "them. Save the document under another name."));
+        return false;
+    }
+    if (pdf->isEncrypted() && !saveOptions().chosen) {
+        // Written as it is, the file would lose its passwords and permissions.
+        fill(error, "Failed to save document.",
+            text("The document is protected by a password. To save it, choose Save As… and set its "
+                 "passwords and permissions: saving it as it is would remove its protection."));
         return false;
     }
     QString reason;

@@ -3,7 +3,6 @@
 plat::PDFWriteOptions VRL_writerOptions(const VRL_SaveOptions& options)
 {
     plat::PDFWriteOptions w;
-    w.keepEncryption = !options.chosen;
     const bool hasOwner = options.ownerPassword && !options.ownerPassword->isEmpty();
     const bool hasUser = options.userPassword && !options.userPassword->isEmpty();
     if (hasOwner) {

@@ -1,7 +1,7 @@
 // The protection and filter a document is saved with. Save As sets them
 // through its options accessory; they stay with the document and apply to
 // every later save. Until they are set, a document read from an encrypted
-// file is saved with that file's protection.
+// file is not written: its protection would be lost.
 #pragma once
 
 #include "platform/pdf/PDFDocument.h"
@@ -23,8 +23,8 @@ struct VRL_SaveOptions
     bool requirePasswordToOpenDocument = false;
     // The chosen filter file (empty: none).
     QString filterPath;
-    // True once Save As chose these options; before that the file's own
-    // protection is kept.
+    // True once Save As chose these options; before that a document read
+    // from an encrypted file is not saved over (it would lose its protection).
     bool chosen = false;
 
     bool operator==(const VRL_SaveOptions&) const = default;
@@ -37,7 +37,6 @@ struct VRL_SaveOptions
 //   O, U not empty   owner O, user U, allowCopying and allowPrinting
 //   no O, U not empty  user U, allowCopying and allowPrinting
 //   no O, no U       no protection
-// Until options are chosen the writer keeps an encrypted file's protection.
 plat::PDFWriteOptions VRL_writerOptions(const VRL_SaveOptions& options);
 
 // False (with a beep left to the caller) when the save panel must refuse the

@@ -163,23 +163,13 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
     pdf_document* doc = m_core->doc;
     m_encrypted = doc->crypt != nullptr;
     m_treeIsFlat = false;
-    m_fileEncryption = PDFFileEncryption {};
     if (!m_encrypted) {
         m_accessLevel = 2;
+    } else if (run([&](fz_context* c) { return pdf_needs_password(c, doc); })) {
+        m_accessLevel = 0;
     } else {
-        m_fileEncryption.encrypted = true;
-        const int p = run([&](fz_context* c) { return pdf_crypt_permissions(c, doc->crypt); });
-        m_fileEncryption.allowsCopying = (p & PDF_PERM_COPY) != 0;
-        m_fileEncryption.allowsPrinting = (p & PDF_PERM_PRINT) != 0;
-        if (run([&](fz_context* c) { return pdf_needs_password(c, doc); })) {
-            m_accessLevel = 0;
-        } else {
-            const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, ""); });
-            m_accessLevel = (bits & 4) ? 2 : 1;
-            m_fileEncryption.userPassword = QString();
-            if (bits & 4)
-                m_fileEncryption.ownerPassword = QString();
-        }
+        const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, ""); });
+        m_accessLevel = (bits & 4) ? 2 : 1;
     }
     if (m_accessLevel > 0)
         loadPages();
@@ -1087,11 +1077,6 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         before = m_accessLevel;
         after = std::max(m_accessLevel, (bits & 4) ? 2 : 1);
         m_accessLevel = after;
-        // Remembered to write the file's protection again (keepEncryption).
-        if (bits & 2)
-            m_fileEncryption.userPassword = password;
-        if (bits & 4)
-            m_fileEncryption.ownerPassword = password;
         if (before == 0)
             loadPages();
     }
@@ -1101,12 +1086,6 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         post(PDFNotification::DidUnlock);
     }
     return true;
-}
-
-PDFFileEncryption PDFDocument::fileEncryption() const
-{
-    Lock lock(m_core->mutex);
-    return m_fileEncryption;
 }
 
 bool PDFDocument::allowsCopying() const

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,22 +67,6 @@ struct PDFWriteOptions
     bool allowsCopying = true;
     bool allowsPrinting = true;
     bool garbageCollect = true; // drop objects nothing refers to any more
-    // With no password given: a document read from an encrypted file is
-    // written encrypted again, with the passwords it was opened with and its
-    // copy and print permissions (see writeToFile()).
-    bool keepEncryption = false;
-};
-
-// The protection a document was read with, as far as its reader knows it.
-struct PDFFileEncryption
-{
-    bool encrypted = false;
-    // The passwords that opened the document; absent while not known (the
-    // empty string when the file opens without one).
-    std::optional<QString> userPassword;
-    std::optional<QString> ownerPassword;
-    bool allowsCopying = true;
-    bool allowsPrinting = true;
 };
 
 class PDFDocument : public std::enable_shared_from_this<PDFDocument>
@@ -144,8 +127,6 @@ public:
     int permissionsStatus() const;
     bool allowsCopying() const;
     bool allowsPrinting() const;
-    // The file's protection and the passwords known to open it.
-    PDFFileEncryption fileEncryption() const;
 
     // ---- attributes ------------------------------------------------------------
     QVariantMap documentAttributes() const;
@@ -182,11 +163,7 @@ public:
     // DidBeginPageWrite per page and DidEndWrite on the calling thread.
     // Passwords: an owner password without a user password gives the file an
     // empty user password (it opens without asking and keeps the
-    // permissions); either password turns on AES-256. keepEncryption writes an
-    // encrypted file's protection again (AES-256): its known passwords and
-    // its copy and print permissions; an unknown open password becomes the
-    // owner password (only the owner opens the copy). It throws Locked when the
-    // owner password is not known: protection is changed with owner rights.
+    // permissions); either password turns on AES-256.
     bool writeToFile(const QString& path, const PDFWriteOptions& options = {}, QString* error = nullptr);
     // The same output as bytes (throws PDFError).
     QByteArray dataRepresentation(const PDFWriteOptions& options = {});
@@ -220,7 +197,6 @@ private:
     bool m_repaired = false;
     int m_pagesLostOnLoad = 0;
     bool m_encrypted = false;
-    PDFFileEncryption m_fileEncryption;
     int m_accessLevel = 2; // 0 locked, 1 user, 2 owner
     PDFDocumentDelegate* m_delegate = nullptr;
     mutable std::shared_ptr<PDFOutline> m_outlineRoot;

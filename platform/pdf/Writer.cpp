@@ -395,24 +395,6 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
 {
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
-    // 0. The passwords and permissions the copy is written with.
-    QString user = options.userPassword, owner = options.ownerPassword;
-    bool allowsCopying = options.allowsCopying, allowsPrinting = options.allowsPrinting;
-    bool keepsEmptyPasswords = false;
-    if (options.keepEncryption && owner.isEmpty() && user.isEmpty()) {
-        const PDFFileEncryption kept = fileEncryption();
-        if (kept.encrypted) {
-            if (!kept.ownerPassword)
-                throw PDFError(PDFError::Locked,
-                    QStringLiteral("The owner password is needed to write the document's protection."));
-            owner = *kept.ownerPassword;
-            // An open password nobody entered: only the owner opens the copy.
-            user = kept.userPassword ? *kept.userPassword : owner;
-            allowsCopying = kept.allowsCopying;
-            allowsPrinting = kept.allowsPrinting;
-            keepsEmptyPasswords = owner.isEmpty() && user.isEmpty();
-        }
-    }
     post(PDFNotification::DidBeginWrite, { { QStringLiteral("PDFDocumentPageCount"), pageCount() } });
     // 1. An unencrypted copy of the live document, in memory only.
     Buffer snapshot;
@@ -488,7 +470,8 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
     pdf_write_options o = pdf_default_write_options;
     o.do_garbage = options.garbageCollect ? 1 : 0;
     o.do_compress = 1;
-    if (!owner.isEmpty() || !user.isEmpty() || keepsEmptyPasswords) {
+    QString user = options.userPassword, owner = options.ownerPassword;
+    if (!owner.isEmpty() || !user.isEmpty()) {
         if (owner.isEmpty())
             owner = user; // someone must be able to change the permissions
         const QByteArray u = user.toUtf8(), ow = owner.toUtf8();
@@ -498,9 +481,9 @@ QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
         qstrncpy(o.upwd_utf8, u.constData(), sizeof o.upwd_utf8);
         qstrncpy(o.opwd_utf8, ow.constData(), sizeof o.opwd_utf8);
         int perms = ~0 & ~3;
-        if (!allowsCopying)
+        if (!options.allowsCopying)
             perms &= ~(PDF_PERM_COPY);
-        if (!allowsPrinting)
+        if (!options.allowsPrinting)
             perms &= ~(PDF_PERM_PRINT | PDF_PERM_PRINT_HQ);
         o.permissions = perms;
     } else {

@@ -397,10 +397,7 @@ TEST(SaveOptionsTable, EveryRowGivesTheWriterItsPasswordsAndPermissions)
         EXPECT_EQ(w.userPassword, r.wantUser) << row;
         EXPECT_EQ(w.allowsCopying, r.wantCopying) << row;
         EXPECT_EQ(w.allowsPrinting, r.wantPrinting) << row;
-        EXPECT_FALSE(w.keepEncryption) << row;
     }
-    // Until Save As chose options, the file's protection is kept.
-    EXPECT_TRUE(VRL_writerOptions(VRL_SaveOptions {}).keepEncryption);
 }
 
 TEST_F(DocumentCore, EveryProtectionRowIsInTheWrittenFile)
@@ -485,103 +482,57 @@ TEST_F(DocumentCore, EveryProtectionRowIsInTheWrittenFile)
     }
 }
 
-TEST_F(DocumentCore, EncryptedFilesKeepTheirProtectionOnAPlainSave)
+TEST_F(DocumentCore, EncryptedFilesAreNotSavedOverUnprotectedUntilSaveAsSetsOptions)
 {
     VARNEL_REQUIRE_CORPUS();
     struct Case
     {
         QString file;
-        QStringList unlockWith; // in this order
-        QString user, owner; // expected to open the saved file (null: not asked)
-        bool opensWithoutPassword;
+        QString owner;
     };
     const Case cases[] = {
-        { QStringLiteral("enc-rc4-40-user-view-owner-master.pdf"),
-            { QStringLiteral("view"), QStringLiteral("master") }, QStringLiteral("view"),
-            QStringLiteral("master"), false },
-        { QStringLiteral("enc-aes256-acrobat-user-view-owner-master.pdf"),
-            { QStringLiteral("view"), QStringLiteral("master") }, QStringLiteral("view"),
-            QStringLiteral("master"), false },
-        { QStringLiteral("enc-aes256-acrobat-owner-only.pdf"), { QStringLiteral("master") }, QString(),
-            QStringLiteral("master"), true },
-        { QStringLiteral("enc-aes128-empty-passwords.pdf"), {}, QString(), QString(), true },
+        { QStringLiteral("enc-rc4-40-user-view-owner-master.pdf"), QStringLiteral("master") },
+        { QStringLiteral("enc-aes256-acrobat-owner-only.pdf"), QStringLiteral("master") },
+        { QStringLiteral("enc-aes128-empty-passwords.pdf"), QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const QString copy = path(c.file);
         ASSERT_TRUE(QFile::copy(corpusFile(c.file), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QFile original(copy);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
         auto doc = open(copy);
-        auto pdf = doc->sourcePDFDocument();
-        ASSERT_TRUE(pdf);
-        const bool allowedCopying = pdf->fileEncryption().allowsCopying;
-        const bool allowedPrinting = pdf->fileEncryption().allowsPrinting;
-        for (const QString& pw : c.unlockWith)
-            ASSERT_TRUE(pdf->unlockWithPassword(pw)) << pw.toStdString();
-        const int pages = pdf->pageCount();
-        pdf->removePageAtIndex(pages - 1);
-        bool done = false, ok = false;
-        doc->saveToUrl(doc->fileUrl(), kPdf, plat::Document::SaveOperation::Save, [&](bool result) {
-            done = true;
-            ok = result;
-        });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(doc->sourcePDFDocument()->unlockWithPassword(c.owner));
+        doc->sourcePDFDocument()->removePageAtIndex(0);
 
+        // A plain save would strip the protection: one clear error, file untouched.
+        plat::Error error;
+        EXPECT_FALSE(doc->writeToUrl(doc->fileUrl(), kPdf, &error));
+        EXPECT_EQ(error.localizedDescription, QStringLiteral("Failed to save document."));
+        EXPECT_TRUE(error.localizedFailureReason.contains(QStringLiteral("Save As")))
+            << error.localizedFailureReason.toStdString();
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before);
+        original.close();
+
+        // Options chosen with owner rights protect the saved file again.
+        VRL_SaveOptions o;
+        o.ownerPassword = QStringLiteral("newowner");
+        o.userPassword = QStringLiteral("newuser");
+        o.chosen = true;
+        doc->setSaveOptions(o);
+        ASSERT_TRUE(doc->writeToUrl(doc->fileUrl(), kPdf, &error)) << error.toString().toStdString();
         auto back = VRL_PDFDocument::fromFile(copy);
         ASSERT_TRUE(back);
-        EXPECT_TRUE(back->isEncrypted());
-        EXPECT_EQ(back->isLocked(), !c.opensWithoutPassword);
-        if (!c.user.isNull()) {
-            auto u = VRL_PDFDocument::fromFile(copy);
-            ASSERT_TRUE(u->unlockWithPassword(c.user));
-            EXPECT_EQ(u->permissionsStatus(), 1);
-            EXPECT_EQ(u->pageCount(), pages - 1);
-            EXPECT_EQ(u->allowsCopying(), allowedCopying);
-            EXPECT_EQ(u->allowsPrinting(), allowedPrinting);
-        }
-        if (!c.owner.isNull()) {
-            auto ow = VRL_PDFDocument::fromFile(copy);
-            ASSERT_TRUE(ow->unlockWithPassword(c.owner));
-            EXPECT_EQ(ow->permissionsStatus(), 2);
-            EXPECT_TRUE(showEncryption(copy, c.owner)
-                            .contains(QStringLiteral("Supplied password is owner password")));
-        }
-        EXPECT_EQ(run(QStringLiteral("qpdf"),
-                      { QStringLiteral("--check"), QStringLiteral("--password=") + c.owner, copy })
-                      .exitCode,
-            0);
+        EXPECT_TRUE(back->isLocked());
+        ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("newowner")));
+        EXPECT_EQ(back->permissionsStatus(), 2);
+        EXPECT_TRUE(showEncryption(copy, QStringLiteral("newuser"))
+                        .contains(QStringLiteral("Supplied password is user password")));
     }
-}
-
-TEST_F(DocumentCore, ProtectedFileWithoutOwnerRightsFailsOnceAndStaysUntouched)
-{
-    VARNEL_REQUIRE_CORPUS();
-    const QString copy = path(QStringLiteral("owner-only.pdf"));
-    ASSERT_TRUE(QFile::copy(corpusFile(QStringLiteral("enc-aes256-acrobat-owner-only.pdf")), copy));
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    QFile original(copy);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
-    auto doc = open(copy);
-    ASSERT_EQ(doc->sourcePDFDocument()->permissionsStatus(), 1);
-    plat::Error error;
-    EXPECT_FALSE(doc->writeToUrl(doc->fileUrl(), kPdf, &error));
-    EXPECT_EQ(error.localizedDescription, QStringLiteral("Failed to save document."));
-    EXPECT_TRUE(error.localizedFailureReason.contains(QStringLiteral("owner password")))
-        << error.localizedFailureReason.toStdString();
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), before);
-
-    // Save As options chosen with owner rights replace the file's protection.
-    ASSERT_TRUE(doc->sourcePDFDocument()->unlockWithPassword(QStringLiteral("master")));
-    VRL_SaveOptions o;
-    o.chosen = true;
-    doc->setSaveOptions(o);
-    const QString out = path(QStringLiteral("unprotected.pdf"));
-    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
-    EXPECT_FALSE(VRL_PDFDocument::fromFile(out)->isEncrypted());
 }
 
 TEST(FilterMenu, ItemsAndTheIndexRule)
