@@ -91,22 +91,22 @@ std::vector<std::unique_ptr<QTextDocument>> rows(Tab tab, const QString& version
 {
     std::vector<std::unique_ptr<QTextDocument>> out;
     switch (tab) {
-    case About: {
+    case Tab::About: {
         auto doc = resourceText(QStringLiteral("About"));
         replaceAll(*doc, QStringLiteral("<version>"), version);
         out.push_back(std::move(doc));
         break;
     }
-    case Changes:
+    case Tab::Changes:
         out = pieces(*resourceText(QStringLiteral("PublicChanges")));
         break;
-    case Credits: {
+    case Tab::Credits: {
         auto doc = resourceText(QStringLiteral("Attributions"));
         replaceAll(*doc, QStringLiteral("PDF Varnel uses"), tr("PDF Varnel uses"));
         out = pieces(*doc);
         break;
     }
-    case EULA:
+    case Tab::EULA:
         out.push_back(resourceText(QStringLiteral("EULA")));
         break;
     }
@@ -115,7 +115,7 @@ std::vector<std::unique_ptr<QTextDocument>> rows(Tab tab, const QString& version
 
 int rowHeight(Tab tab, int row, const QTextDocument* text, int tableWidth)
 {
-    if (tab == Credits && row == 0)
+    if (tab == Tab::Credits && row == 0)
         return 90;
     if (!text)
         return 56;
@@ -182,7 +182,8 @@ VRL_AboutWindowController::VRL_AboutWindowController(QWidget* parent)
         m_tabs->addTab(QString());
     localize();
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        m_tab = static_cast<Tab>(index);
+        if (index >= 0 && index <= 3)
+            m_tab = static_cast<Tab>(index);
         reload();
     });
     resize(560, 520);
@@ -217,7 +218,7 @@ void VRL_AboutWindowController::reload()
     m_table->clear();
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         auto* item = new QListWidgetItem(m_table);
-        const bool card = !(m_tab == Credits && r == 0);
+        const bool card = !(m_tab == Tab::Credits && r == 0);
         m_table->setItemWidget(item, makeCard(*m_rows[r], card));
     }
     measureRows();

@@ -18,7 +18,8 @@ class QTabBar;
 
 namespace VRL_AboutTexts {
 
-enum Tab { About = 0, Changes = 1, Credits = 2, EULA = 3 };
+// The tabs, in the order the window shows them.
+enum class Tab { About = 0, Changes = 1, Credits = 2, EULA = 3 };
 
 // "%1 (%2)" with the short version and the build version.
 QString versionText(const QString& shortVersion, const QString& buildVersion);
@@ -66,6 +67,6 @@ private:
 
     QTabBar* m_tabs;
     QListWidget* m_table;
-    VRL_AboutTexts::Tab m_tab = VRL_AboutTexts::About;
+    VRL_AboutTexts::Tab m_tab = VRL_AboutTexts::Tab::About;
     std::vector<std::unique_ptr<QTextDocument>> m_rows;
 };

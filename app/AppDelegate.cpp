@@ -3,17 +3,14 @@
 #include "app/AboutWindow.h"
 #include "app/BookmarkCells.h"
 #include "app/BookmarksWindow.h"
-#include "app/FactoryDefaults.h"
 #include "app/FirstRun.h"
 #include "app/MainMenu.h"
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
-#include "foundation/MetricsTextField.h"
 #include "foundation/NotFoundTransformer.h"
+#include "foundation/widgets/MetricsTextField.h"
 
 #include "platform/base/Beep.h"
-#include "platform/base/Log.h"
-#include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
 #include "platform/stubs/Services.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -60,14 +57,6 @@ bool boolFor(const QString& key)
 {
     return plat::UserDefaults::standard().boolFor(key);
 }
-qint64 integerFor(const QString& key)
-{
-    return plat::UserDefaults::standard().integerFor(key);
-}
-float floatFor(const QString& key)
-{
-    return plat::UserDefaults::standard().floatFor(key);
-}
 QString stringFor(const QString& key)
 {
     return plat::UserDefaults::standard().stringFor(key);
@@ -86,11 +75,23 @@ void setString(const QString& key, const QString& v)
 
 VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     : plat::ApplicationDelegate(parent)
+    , m_services(new VRL_AppServices(this))
     , m_ocr(new VRL_OCRLanguages(this, this))
 {
     s_shared = this;
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
+    // Documents by session ID: the open documents of the shared controller
+    // whose "sessionID" property is the one asked for.
+    m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
+        const plat::DocumentController* controller = plat::DocumentController::sharedIfAny();
+        if (!controller)
+            return nullptr;
+        for (plat::Document* document : controller->documents())
+            if (document && document->property("sessionID").toString() == sessionID)
+                return document;
+        return nullptr;
+    });
     plat::SoftwareUpdater::shared().setAutomaticChecksSetting(
         { [] { return settings::boolFor(VRL_AutomaticUpdateChecksKey); },
             [](bool on) { settings::setBool(VRL_AutomaticUpdateChecksKey, on); } });
@@ -114,7 +115,7 @@ VRL_AppDelegate* VRL_AppDelegate::shared()
 void VRL_AppDelegate::applicationWillFinishLaunching()
 {
     // The factory table is in place before any launch step reads a setting.
-    VRL_UserDefaults::setupUserDefaults();
+    VRL_AppServices::setupUserDefaults();
 
     plat::MovePrompt::offerToMoveToApplicationsFolderIfNeeded();
 
@@ -194,43 +195,6 @@ bool VRL_AppDelegate::applicationOpenFile(const QString& path)
 
 // ---------------------------------------------------------------------------
 // Services
-
-QString VRL_AppDelegate::applicationSupportDirectory()
-{
-    return plat::Paths::applicationSupport();
-}
-
-QString VRL_AppDelegate::applicationTempDirectory()
-{
-    // A private per-process folder, never a fixed name in the shared /tmp.
-    const QString folder = plat::Paths::tempFolder(QStringLiteral("com.Ostrelle.PDFVarnel"));
-    if (folder.isEmpty())
-        plat::Log::warning(QStringLiteral("Cannot create the temporary folder."));
-    return folder;
-}
-
-QString VRL_AppDelegate::noteIconNameForType(int type)
-{
-    static const char* const names[]
-        = { "Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert" };
-    return type >= 0 && type < 7 ? QString::fromLatin1(names[type]) : QString();
-}
-
-void VRL_AppDelegate::setupFormatters()
-{
-    const qint64 unit = settings::integerFor(QStringLiteral("PreferredUnits"));
-    const auto type = static_cast<TQUnitType>(unit >= 0 && unit <= 4 ? unit : 0);
-    m_formatter = std::make_shared<TQMetricsFormatter>(type, 3, QStringLiteral("--"));
-    TQSetApplicationMetricsFormatter(m_formatter);
-}
-
-void VRL_AppDelegate::setupObjectProperties()
-{
-    m_styles.lineWidth = settings::floatFor(QStringLiteral("DefaultTextBoxBorderWidth"));
-    m_styles.strokeStyle = 1;
-    m_styles.opacity = 1.0;
-    m_styles.numberOfPolygonSides = 3;
-}
 
 void VRL_AppDelegate::restoreUserBookmarks(const QString& path)
 {

@@ -14,7 +14,7 @@
 
 #include "app/BookmarksTree.h"
 #include "app/OcrLanguages.h"
-#include "foundation/MetricsFormatter.h"
+#include "app/services/AppServices.h"
 #include "platform/ui/ApplicationDelegate.h"
 
 #include <QColor>
@@ -40,25 +40,6 @@ class VRL_PreferencesController;
 
 // The setting under which the updater keeps whether it checks automatically.
 inline const QString VRL_AutomaticUpdateChecksKey = QStringLiteral("SUEnableAutomaticChecks");
-
-// The last-used drawing styles new objects take.
-struct VRL_LastUsedStyles
-{
-    std::optional<QColor> textColor, fillColor, strokeColor, highlightStrokeColor, strikethroughStrokeColor,
-        underlineStrokeColor;
-    bool drawsFill = false;
-    quint64 strokeStyle = 0;
-    double lineWidth = 0;
-    QVariantList dashPattern;
-    double horizontalCornerRadius = 0, verticalCornerRadius = 0, strokePatternPhase = 0;
-    double opacity = 0;
-    int fillBlendMode = 0;
-    bool usesEvenOddRule = false, linkStrokePatternToLineWidth = false;
-    quint64 lineJoinStyle = 0, lineCapStyle = 0;
-    quint64 numberOfPolygonSides = 0;
-    std::optional<QFont> formFieldFont;
-    bool hasCallout = false, hasCalloutKnee = false;
-};
 
 class VRL_AppDelegate : public plat::ApplicationDelegate
 {
@@ -90,19 +71,27 @@ public:
         m_registerTransformers = std::move(registration);
     }
 
-    // ---- services
-    static QString applicationSupportDirectory();
-    static QString applicationTempDirectory();
-    static QString noteIconNameForType(int type);
-    TQMetricsFormatter* metricsFormatter() const { return m_formatter.get(); }
-    std::shared_ptr<TQMetricsFormatter> sharedMetricsFormatter() const { return m_formatter; }
-    VRL_LastUsedStyles& lastUsedStyles() { return m_styles; }
-    QVariantList pasteBoardCache() const { return m_pasteBoardCache; }
-    void setPasteBoardCache(const QVariantList& items) { m_pasteBoardCache = items; }
+    // ---- services (those the lower layers use are the services object's)
+    VRL_AppServices* services() const { return m_services; }
+    static QString applicationSupportDirectory() { return VRL_AppServices::applicationSupportDirectory(); }
+    static QString applicationTempDirectory() { return VRL_AppServices::applicationTempDirectory(); }
+    static QString noteIconNameForType(int type) { return VRL_AppServices::noteIconNameForType(type); }
+    TQMetricsFormatter* metricsFormatter() const { return m_services->metricsFormatter(); }
+    std::shared_ptr<TQMetricsFormatter> sharedMetricsFormatter() const
+    {
+        return m_services->sharedMetricsFormatter();
+    }
+    VRL_LastUsedStyles& lastUsedStyles() { return m_services->lastUsedStyles(); }
+    QVariantList pasteBoardCache() const { return m_services->pasteBoardCache(); }
+    void setPasteBoardCache(const QVariantList& items) { m_services->setPasteBoardCache(items); }
+    QObject* documentWithSessionID(const QString& sessionID) const
+    {
+        return m_services->documentWithSessionID(sessionID);
+    }
     VRL_OCRLanguages* ocrLanguages() const { return m_ocr; }
     VRL_BookmarkList* userBookmarks() { return m_userBookmarks ? &*m_userBookmarks : nullptr; }
-    void setupFormatters();
-    void setupObjectProperties();
+    void setupFormatters() { m_services->setupFormatters(); }
+    void setupObjectProperties() { m_services->setupObjectProperties(); }
     void restoreUserBookmarks(const QString& path = VRL_UserBookmarksFile::defaultPath());
     void cullOutdatedAndInvalidURLBookmarks(const QString& folder);
 
@@ -133,9 +122,7 @@ public slots:
 private:
     void buildApplicationWindow();
 
-    std::shared_ptr<TQMetricsFormatter> m_formatter;
-    VRL_LastUsedStyles m_styles;
-    QVariantList m_pasteBoardCache;
+    VRL_AppServices* m_services;
     VRL_OCRLanguages* m_ocr;
     std::optional<VRL_BookmarkList> m_userBookmarks;
     plat::ActionDispatcher* m_dispatcher = nullptr;

@@ -4,7 +4,7 @@
 #include "app/DefaultsBinding.h"
 #include "app/PdfService.h"
 #include "foundation/MetricsFormatter.h"
-#include "foundation/MetricsTextField.h"
+#include "foundation/widgets/MetricsTextField.h"
 
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
@@ -144,11 +144,13 @@ void VRL_PreferencesController::localize()
 
 void VRL_PreferencesController::preferredUnitsChangedAction(QObject*)
 {
-    const int index = measurementUnitsPopupMenu ? measurementUnitsPopupMenu->currentIndex() : -1;
-    if (index < 0 || index > 4)
+    // The menu's items are the units in the order of their codes.
+    const std::optional<TQUnitType> unit
+        = TQUnitTypeFromCode(measurementUnitsPopupMenu ? measurementUnitsPopupMenu->currentIndex() : -1);
+    if (!unit)
         return;
     if (auto formatter = TQApplicationMetricsFormatter())
-        formatter->setDefaultUnitType(static_cast<TQUnitType>(index));
+        formatter->setDefaultUnitType(*unit);
     // Ends any editing in progress, then shows the width in the new unit.
     if (QWidget* focus = window()->focusWidget())
         focus->clearFocus();

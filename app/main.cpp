@@ -6,10 +6,11 @@
 // the command line, the second launch step. A later start hands its files to
 // this process, which opens them the same way.
 #include "app/AppDelegate.h"
+#include "app/Application.h"
 #include "document/PDFVarnelDocument.h"
-#include "model/Application.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
+#include "shapes/editors/TextBoxEditor.h"
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/LanguageLoader.h"
@@ -51,8 +52,10 @@ int main(int argc, char** argv)
         plat::LanguageLoader::localeFromArguments(arguments),
         { plat::Paths::resourceDir() + QStringLiteral("/translations") });
 
-    // Page records decode the drawing objects they hold.
+    // Page records decode the drawing objects they hold; text boxes are
+    // edited in place with the editor widget.
     VRL_registerShapeClasses();
+    VRL_TextBoxEditor::install();
 
     // The shared document controller exists before anything asks for it.
     registerDocumentClass(plat::DocumentController::shared());

@@ -20,10 +20,13 @@ set(VARNEL_LAYERS
   platform/pdfview      plat_pdfview
   platform/testing      plat_testing
   foundation            varnel_foundation
-  app                   varnel_app
+  foundation/widgets    varnel_foundation_widgets
+  app/services          varnel_appservices
   model                 varnel_model
   shapes                varnel_shapes
+  shapes/editors        varnel_shapes_editors
   document              varnel_document
+  app                   varnel_app
   canvas                varnel_canvas
   commands              varnel_commands
   pagetools             varnel_pagetools
@@ -33,6 +36,13 @@ set(VARNEL_LAYERS
   ocr                   varnel_ocr
   scripting             varnel_scripting
 )
+
+# The libraries that know no widgets: they link neither Qt Widgets nor the
+# widget kit (platform/ui, platform/pdfview) nor any library that does. The
+# configure step fails otherwise (varnel_check_widgetless_links), and the
+# layering test checks their includes.
+set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_appservices varnel_model varnel_shapes)
+set(VARNEL_WIDGET_LINKS Qt6::Widgets Qt::Widgets plat_ui plat_pdfview)
 
 set(VARNEL_LIBRARY_DIRS "")
 set(VARNEL_LIBRARY_TARGETS "")
@@ -132,6 +142,54 @@ function(varnel_add_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt_libs})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   varnel_target_setup(${target} PCH ${A_PCH})
+endfunction()
+
+# Fails the configure step when a library without widgets links Qt Widgets,
+# the widget kit or a library that links them, directly or through any of
+# its link items. Run once every library is defined (the top CMakeLists).
+function(_varnel_widget_link_path item out)
+  set(path "")
+  if(item IN_LIST VARNEL_WIDGET_LINKS)
+    set(path "${item}")
+  elseif(TARGET ${item})
+    get_property(visited GLOBAL PROPERTY _VARNEL_VISITED)
+    if(NOT item IN_LIST visited)
+      set_property(GLOBAL APPEND PROPERTY _VARNEL_VISITED ${item})
+      get_target_property(type ${item} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(l ${item} LINK_LIBRARIES)
+        if(l)
+          list(APPEND links ${l})
+        endif()
+      endif()
+      get_target_property(il ${item} INTERFACE_LINK_LIBRARIES)
+      if(il)
+        list(APPEND links ${il})
+      endif()
+      foreach(dep IN LISTS links)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+        _varnel_widget_link_path(${dep} sub)
+        if(sub)
+          set(path "${item} -> ${sub}")
+          break()
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+function(varnel_check_widgetless_links)
+  foreach(lib IN LISTS VARNEL_WIDGETLESS_LIBRARIES)
+    if(TARGET ${lib})
+      set_property(GLOBAL PROPERTY _VARNEL_VISITED "")
+      _varnel_widget_link_path(${lib} path)
+      if(path)
+        message(FATAL_ERROR "${lib} knows no widgets but links them: ${path}")
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 # varnel_add_test_suite(<library> SOURCES ... [DEPS ...] [GUI])

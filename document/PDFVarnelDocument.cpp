@@ -1,7 +1,6 @@
 #include "document/PDFVarnelDocument.h"
 
-#include "app/FactoryDefaults.h"
-#include "foundation/Utilities.h"
+#include "app/services/FactoryDefaults.h"
 #include "model/ClassSubstitution.h"
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
@@ -255,12 +254,7 @@ void PDFVarnelDocument::restorePageDataWithUnarchiver(
 
 QString PDFVarnelDocument::classForAnnotationClass(const QString& platformClass)
 {
-    if (platformClass == QLatin1String("PDFAnnotationButtonWidget")) {
-        const QString name = Utilities::isMinimumSystemVersion(10, 7, 4)
-            ? QStringLiteral("VRL_PDFAnnotationButtonWidget")
-            : QStringLiteral("VRL_PDFAnnotationButtonWidget_WorkAround");
-        return plat::Engine::hasAnnotationClass(name) ? name : platformClass;
-    }
+    // One button class for every system: "VRL_PDFAnnotationButtonWidget".
     const QString name = QStringLiteral("VRL_") + platformClass;
     return plat::Engine::hasAnnotationClass(name) ? name : platformClass;
 }

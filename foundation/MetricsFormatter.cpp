@@ -2,10 +2,15 @@
 
 #include "foundation/Localized.h"
 
+#include <QMutex>
+
 #include <cfloat>
 #include <cmath>
 
 namespace {
+
+QMutex g_formatterMutex;
+std::shared_ptr<TQMetricsFormatter> g_formatter;
 
 // Reads a number as the platform's scanner does: leading white space and line
 // breaks skipped, an optional sign, digits with the locale's decimal separator,
@@ -288,4 +293,16 @@ bool TQMetricsFormatter::isPartialStringValid(
     if (replacement)
         *replacement = !newText ? QString() : (newText->isEmpty() ? QString(QLatin1String("")) : *newText);
     return valid;
+}
+
+std::shared_ptr<TQMetricsFormatter> TQApplicationMetricsFormatter()
+{
+    QMutexLocker lock(&g_formatterMutex);
+    return g_formatter;
+}
+
+void TQSetApplicationMetricsFormatter(std::shared_ptr<TQMetricsFormatter> formatter)
+{
+    QMutexLocker lock(&g_formatterMutex);
+    g_formatter = std::move(formatter);
 }

@@ -4,12 +4,13 @@
 
 #include "foundation/Units.h"
 
-#include "platform/ui/Formatter.h"
+#include "platform/base/Formatter.h"
 
 #include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class TQMetricsFormatter : public plat::Formatter
@@ -74,3 +75,11 @@ private:
     std::uint64_t m_precisionFixed = 0;
     std::optional<QLocale> m_locale;
 };
+
+// The name of the notice posted after the preferred units changed.
+inline const QString TQDefaultUnitsChanged = QStringLiteral("TQDefaultUnitsChanged");
+
+// The application-wide length formatter (in the preferred units), which the
+// application services make at launch; null until then. Any thread.
+std::shared_ptr<TQMetricsFormatter> TQApplicationMetricsFormatter();
+void TQSetApplicationMetricsFormatter(std::shared_ptr<TQMetricsFormatter> formatter);

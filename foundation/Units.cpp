@@ -5,6 +5,13 @@
 #include <QtGlobal>
 #include <cmath>
 
+std::optional<TQUnitType> TQUnitTypeFromCode(qint64 code)
+{
+    if (code < 0 || code > 4)
+        return std::nullopt;
+    return static_cast<TQUnitType>(code);
+}
+
 double TQPointsPerUnit(TQUnitType unit)
 {
     switch (unit) {
@@ -24,11 +31,12 @@ double TQPointsPerUnit(TQUnitType unit)
 QString TQShortUnitTypeString(TQUnitType unit)
 {
     static const char* const keys[] = { "pt", "cm", "mm", "in", "p" };
-    if (unit < 0 || unit > 4) {
+    const std::int32_t code = TQUnitTypeCode(unit);
+    if (code < 0 || code > 4) {
         TQLog(QStringLiteral("Invalid unit type passed into TQShortUnitTypeString()."));
         return QStringLiteral("??");
     }
-    return TQLocalizedString(QStringLiteral("UnitTypes"), QString::fromLatin1(keys[unit]));
+    return TQLocalizedString(QStringLiteral("UnitTypes"), QString::fromLatin1(keys[code]));
 }
 
 int TQPrecisionDecimals(std::uint64_t maxPrecision, std::uint64_t precisionFixed, double value)

@@ -5,21 +5,37 @@
 #include <QString>
 #include <cstdint>
 
-using TQUnitType = std::int32_t;
+#include <optional>
 
-enum : TQUnitType {
-    TQUnitPoints = 0,
-    TQUnitCentimeters = 1,
-    TQUnitMillimeters = 2,
-    TQUnitInches = 3,
-    TQUnitPicas = 4,
+// The length units. Settings ("PreferredUnits") and unit menus keep them as
+// the numbers given here: TQUnitTypeFromCode() and TQUnitTypeCode() convert.
+enum class TQUnitType : std::int32_t {
+    Points = 0,
+    Centimeters = 1,
+    Millimeters = 2,
+    Inches = 3,
+    Picas = 4,
 };
 
-// Points per unit; a code outside 0..4 counts as points.
+inline constexpr TQUnitType TQUnitPoints = TQUnitType::Points;
+inline constexpr TQUnitType TQUnitCentimeters = TQUnitType::Centimeters;
+inline constexpr TQUnitType TQUnitMillimeters = TQUnitType::Millimeters;
+inline constexpr TQUnitType TQUnitInches = TQUnitType::Inches;
+inline constexpr TQUnitType TQUnitPicas = TQUnitType::Picas;
+
+// The unit of a stored code; none for a code outside 0..4.
+std::optional<TQUnitType> TQUnitTypeFromCode(qint64 code);
+// The stored code of a unit.
+constexpr std::int32_t TQUnitTypeCode(TQUnitType unit)
+{
+    return static_cast<std::int32_t>(unit);
+}
+
+// Points per unit; a value outside the units counts as points.
 double TQPointsPerUnit(TQUnitType unit);
 
 // Short name of the unit from the strings table "UnitTypes" ("pt", "cm", ...);
-// "??" (and a log line) for a code outside 0..4.
+// "??" (and a log line) for a value outside the units.
 QString TQShortUnitTypeString(TQUnitType unit);
 
 // printf format ("%1.<n>f") for writing `value` with at most `maxPrecision`

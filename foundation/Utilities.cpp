@@ -2,68 +2,11 @@
 
 #include "foundation/Localized.h"
 
-#include "platform/ui/DocumentController.h"
-
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMutex>
 #include <QSaveFile>
-#include <QSysInfo>
-#include <QThread>
 #include <cmath>
-
-namespace {
-QMutex versionMutex;
-QStringList versionOverride;
-} // namespace
-
-QStringList Utilities::systemVersionIdentifiers()
-{
-    {
-        QMutexLocker lock(&versionMutex);
-        if (!versionOverride.isEmpty())
-            return versionOverride;
-    }
-    const QString version = QSysInfo::productVersion();
-    if (version.isEmpty() || version == QLatin1String("unknown"))
-        return {};
-    return version.split(QLatin1Char('.'));
-}
-
-void Utilities::setSystemVersionIdentifiersForTesting(const QStringList& identifiers)
-{
-    QMutexLocker lock(&versionMutex);
-    versionOverride = identifiers;
-}
-
-bool Utilities::isMinimumVersion(
-    const QStringList& identifiers, std::int32_t major, std::int32_t minor, std::int32_t bugFix)
-{
-    const std::int64_t sysMajor = identifiers.size() > 0 ? identifiers.at(0).toLongLong() : 0;
-    const std::int64_t sysMinor = identifiers.size() > 1 ? identifiers.at(1).toLongLong() : 0;
-    const std::int64_t sysPatch = identifiers.size() > 2 ? identifiers.at(2).toLongLong() : 0;
-    if (sysMajor != major)
-        return sysMajor > major;
-    if (sysMinor != minor)
-        return sysMinor > minor;
-    return sysPatch >= bugFix;
-}
-
-bool Utilities::isMinimumSystemVersion(std::int32_t major, std::int32_t minor, std::int32_t bugFix)
-{
-    return isMinimumVersion(systemVersionIdentifiers(), major, minor, bugFix);
-}
-
-plat::Document* Utilities::currentDocument()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        return nullptr;
-    const plat::DocumentController* controller = plat::DocumentController::sharedIfAny();
-    return controller ? controller->currentDocument() : nullptr;
-}
 
 bool Utilities::isSquareSize(const QSizeF& size)
 {
@@ -71,18 +14,18 @@ bool Utilities::isSquareSize(const QSizeF& size)
 }
 
 QSizeF Utilities::congruentSizeForOriginalSize(
-    const QSizeF& original, const QSizeF& target, std::int32_t preferredOrientation)
+    const QSizeF& original, const QSizeF& target, Orientation preferredOrientation)
 {
     const QSizeF turned(target.height(), target.width());
     if (isSquareSize(target))
         return target;
     if (isSquareSize(original)) {
         switch (preferredOrientation) {
-        case AsGiven:
+        case Orientation::AsGiven:
             return target;
-        case Portrait:
+        case Orientation::Portrait:
             return target.height() > target.width() ? target : turned;
-        case Landscape:
+        case Orientation::Landscape:
             return target.width() > target.height() ? target : turned;
         default:
             break;

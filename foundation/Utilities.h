@@ -19,26 +19,22 @@ public:
 
     // The document of the main window (through the shared document
     // controller), or none when no document window is main. Main thread
-    // only: elsewhere it answers none.
+    // only: elsewhere it answers none. Built with the widget half of the
+    // foundation (foundation/widgets/CurrentDocument.cpp): callers link it.
     static plat::Document* currentDocument();
-
-    // The components of the running system's version ("12" on Debian 12).
-    static QStringList systemVersionIdentifiers();
-    // Replaces the version the operations below read (tests); an empty list
-    // gives back the running system's.
-    static void setSystemVersionIdentifiersForTesting(const QStringList& identifiers);
-
-    static bool isMinimumSystemVersion(std::int32_t major, std::int32_t minor, std::int32_t bugFix);
-    // The same comparison against the given version components.
-    static bool isMinimumVersion(
-        const QStringList& identifiers, std::int32_t major, std::int32_t minor, std::int32_t bugFix);
 
     static bool isSquareSize(const QSizeF& size);
 
-    enum Orientation : std::int32_t { Landscape = 0, Portrait = 1, AsGiven = 2 };
-    // The target size, turned when needed to match the reference size's orientation.
+    // The orientation a square reference asks for (stored settings keep the
+    // numbers given).
+    enum class Orientation : std::int32_t { Landscape = 0, Portrait = 1, AsGiven = 2 };
+    static constexpr Orientation Landscape = Orientation::Landscape;
+    static constexpr Orientation Portrait = Orientation::Portrait;
+    static constexpr Orientation AsGiven = Orientation::AsGiven;
+    // The target size, turned when needed to match the reference size's
+    // orientation; a square reference takes the preferred orientation.
     static QSizeF congruentSizeForOriginalSize(
-        const QSizeF& original, const QSizeF& target, std::int32_t preferredOrientation);
+        const QSizeF& original, const QSizeF& target, Orientation preferredOrientation);
 
     // Writes the image as one file of the given uniform type ("public.tiff",
     // "public.png", "public.jpeg", ...). Logs and returns false on failure.

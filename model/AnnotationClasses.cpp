@@ -1,6 +1,6 @@
 #include "model/AnnotationClasses.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationKinds.h"
 #include "model/AnnotationLine.h"
@@ -73,7 +73,7 @@ void VRL_AnnotationFamily::undoableSetOpacity(double opacity)
     propagateChangesWithRect();
     plat::UndoManager* um = undoManager();
     if (!(um && um->isUndoing()))
-        if (VRL_AppDelegate* app = VRL_AppDelegate::shared())
+        if (VRL_AppServices* app = VRL_AppServices::shared())
             app->lastUsedStyles().opacity = opacity;
 }
 

@@ -1,6 +1,6 @@
 #include "model/AnnotationExtensions.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationOwner.h"
 #include "model/AnnotationSetterPattern.h"
@@ -151,7 +151,7 @@ namespace {
 // The application's last-used colour for the annotation's kind.
 void rememberColor(PDFAnnotation& a, const QColor& color)
 {
-    VRL_AppDelegate* app = VRL_AppDelegate::shared();
+    VRL_AppServices* app = VRL_AppServices::shared();
     if (!app)
         return;
     VRL_LastUsedStyles& styles = app->lastUsedStyles();

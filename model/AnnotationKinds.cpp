@@ -1,6 +1,6 @@
 #include "model/AnnotationKinds.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationOwner.h"
@@ -23,7 +23,7 @@ using namespace plat;
 namespace {
 VRL_LastUsedStyles* styles()
 {
-    VRL_AppDelegate* app = VRL_AppDelegate::shared();
+    VRL_AppServices* app = VRL_AppServices::shared();
     return app ? &app->lastUsedStyles() : nullptr;
 }
 } // namespace

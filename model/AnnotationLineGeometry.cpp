@@ -1,6 +1,6 @@
 #include "model/AnnotationLineGeometry.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "foundation/Geometry.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
@@ -174,7 +174,7 @@ void undoableSetInteriorColor(PDFAnnotationLine& line, const QColor& color)
         return;
     line.setInteriorColor(color);
     if (!annotationIsUndoing(line))
-        if (VRL_AppDelegate* app = VRL_AppDelegate::shared())
+        if (VRL_AppServices* app = VRL_AppServices::shared())
             app->lastUsedStyles().fillColor = color;
     VRL_finishAnnotationEdit(line);
 }
@@ -205,18 +205,18 @@ std::array<QRectF, 2> selectionThumbsForScaleFactor(const PDFAnnotationLine& lin
     return { QRectF(a.x() - half, a.y() - half, side, side), QRectF(b.x() - half, b.y() - half, side, side) };
 }
 
-int hitTestPoint(const PDFAnnotationLine& line, const QPointF& point, double scale)
+VRL_LineHitCode hitTestPoint(const PDFAnnotationLine& line, const QPointF& point, double scale)
 {
     const auto thumbs = selectionThumbsForScaleFactor(line, scale);
     const double padding = lineWidth(line) > 4 ? 0 : 4;
     if (VRL_pointInRect(point, thumbs[0]))
-        return VRL_LineHitStartHandle;
+        return VRL_LineHitCode::StartHandle;
     if (VRL_pointInRect(point, thumbs[1]))
-        return VRL_LineHitEndHandle;
+        return VRL_LineHitCode::EndHandle;
     if (hitTestPointOnStraightLine(
             line, point, line.startPointInPageSpace(), line.endPointInPageSpace(), padding, scale))
-        return VRL_LineHitOnLine;
-    return VRL_LineHitMiss;
+        return VRL_LineHitCode::OnLine;
+    return VRL_LineHitCode::Miss;
 }
 
 bool VRL_pointNearSegment(const QPointF& q, const QPointF& a, const QPointF& b, double tolerance)

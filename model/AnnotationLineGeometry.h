@@ -15,12 +15,13 @@
 #include <QRectF>
 #include <array>
 
-// Hit codes, shared with the drawing-object line and read by the canvas.
-enum VRL_LineHitCode : int {
-    VRL_LineHitMiss = 0,
-    VRL_LineHitOnLine = 5,
-    VRL_LineHitStartHandle = 11,
-    VRL_LineHitEndHandle = 12,
+// What lies under a point of a line (a line annotation or the drawing-object
+// line), read by the canvas.
+enum class VRL_LineHitCode : int {
+    Miss = 0,
+    OnLine = 5,
+    StartHandle = 11,
+    EndHandle = 12,
 };
 
 // The border's line width (0 without a border).
@@ -58,8 +59,8 @@ void undoableSetLineWidth(plat::PDFAnnotationLine& line, double width);
 
 // Two squares of side 7/scale centred on the start and the end point.
 std::array<QRectF, 2> selectionThumbsForScaleFactor(const plat::PDFAnnotationLine& line, double scale);
-// 11 on the start handle, 12 on the end handle, 5 on the line, else 0.
-int hitTestPoint(const plat::PDFAnnotationLine& line, const QPointF& point, double scale);
+// The start handle, the end handle, the line, or a miss, in that order of precedence.
+VRL_LineHitCode hitTestPoint(const plat::PDFAnnotationLine& line, const QPointF& point, double scale);
 // Whether the point lies within max(w/2, 1/scale) + padding of the segment
 // from a to b (w: the line's width); a segment of length 0 is never hit.
 bool hitTestPointOnStraightLine(const plat::PDFAnnotationLine& line, const QPointF& point, const QPointF& a,

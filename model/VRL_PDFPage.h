@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace plat {
@@ -193,8 +194,13 @@ public:
     QImage imageRepresentationForBox(
         plat::PDFDisplayBox box, double factor, const QColor& background = QColor()) const;
     // Bitmap file types of bitmapRepresentationForBox.
-    enum BitmapType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
-    QByteArray bitmapRepresentationForBox(plat::PDFDisplayBox box, double factor, int bitmapType) const;
+    // Bitmap file types of bitmapRepresentationForBox (scripting passes the
+    // numbers given; bitmapTypeFromCode converts them).
+    enum class BitmapType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
+    static std::optional<BitmapType> bitmapTypeFromCode(qint64 code);
+    // Empty data when the type cannot be written.
+    QByteArray bitmapRepresentationForBox(
+        plat::PDFDisplayBox box, double factor, BitmapType bitmapType) const;
     // The page content only (no annotations, none of the program's drawing)
     // of the box, rotated as displayed, at the factor; white when `white`,
     // else transparent. Null when the size is zero or too large.

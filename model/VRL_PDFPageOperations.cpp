@@ -151,30 +151,37 @@ QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, con
     return image;
 }
 
+std::optional<VRL_PDFPage::BitmapType> VRL_PDFPage::bitmapTypeFromCode(qint64 code)
+{
+    if (code < 0 || code > 5)
+        return std::nullopt;
+    return static_cast<BitmapType>(code);
+}
+
 QByteArray VRL_PDFPage::bitmapRepresentationForBox(
-    plat::PDFDisplayBox box, double factor, int bitmapType) const
+    plat::PDFDisplayBox box, double factor, BitmapType bitmapType) const
 {
     const QImage image = imageRepresentationForBox(box, factor);
     if (image.isNull())
         return QByteArray();
     const char* format = nullptr;
     switch (bitmapType) {
-    case TIFF:
+    case BitmapType::TIFF:
         format = "tiff";
         break;
-    case BMP:
+    case BitmapType::BMP:
         format = "bmp";
         break;
-    case GIF:
+    case BitmapType::GIF:
         format = "gif";
         break;
-    case JPEG:
+    case BitmapType::JPEG:
         format = "jpeg";
         break;
-    case PNG:
+    case BitmapType::PNG:
         format = "png";
         break;
-    case JPEG2000:
+    case BitmapType::JPEG2000:
         format = "jp2";
         break;
     default:
@@ -186,7 +193,7 @@ QByteArray VRL_PDFPage::bitmapRepresentationForBox(
     QImageWriter writer(&buffer, format);
     // Formats without alpha get the image on white.
     QImage out = image;
-    if (bitmapType == BMP || bitmapType == JPEG || bitmapType == GIF) {
+    if (bitmapType == BitmapType::BMP || bitmapType == BitmapType::JPEG || bitmapType == BitmapType::GIF) {
         out = QImage(image.size(), QImage::Format_RGB32);
         out.fill(Qt::white);
         QPainter p(&out);

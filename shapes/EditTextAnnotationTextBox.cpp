@@ -1,34 +1,21 @@
 #include "shapes/EditTextAnnotationTextBox.h"
 
 #include "model/AnnotationExtensions.h"
+#include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/store/CocoaTypes.h"
 #include "platform/undo/TextUndoBridge.h"
 #include "platform/undo/UndoManager.h"
-#include "shapes/TextBoxEditor.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
-
-// Held weakly, as the text boxes' editor is.
-QPointer<VRL_TextBoxEditor> s_freeTextEditor;
-bool s_freeTextEditorInUse = false;
-
-// What the free-text editor has beyond a text box's: a yellow background
-// and plain text only.
-void makeFreeTextEditor(VRL_TextBoxEditor* e)
-{
-    e->setBackgroundColor(QColor(Qt::yellow));
-    e->setAcceptRichText(false);
-}
 
 Qt::Alignment qtAlignmentFor(int platformAlignment)
 {
@@ -124,25 +111,15 @@ QStringList VRL_EditTextAnnotationTextBox::classChain() const
         QStringLiteral("VRL_Shape"), QStringLiteral("NSObject") };
 }
 
-VRL_TextBoxEditor* VRL_EditTextAnnotationTextBox::sharedFreeTextEditor()
-{
-    if (!s_freeTextEditor) {
-        s_freeTextEditor = makeEditor();
-        s_freeTextEditorInUse = false;
-        makeFreeTextEditor(s_freeTextEditor);
-    }
-    return s_freeTextEditor;
-}
-
-bool VRL_EditTextAnnotationTextBox::sharedFreeTextEditorInUse()
-{
-    return s_freeTextEditorInUse;
-}
-
 void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas)
 {
     if (!canvas || m_isEditing)
         return;
+    if (!VRL_InPlaceTextEditorProvider::installed()) {
+        plat::Log::warning(
+            QStringLiteral("No in-place text editor is installed: the annotation is not edited."));
+        return;
+    }
     const QSizeF size = bounds().size();
     m_editingView = canvas;
     m_startingToEdit = true;
@@ -150,19 +127,16 @@ void VRL_EditTextAnnotationTextBox::startEditingWithEvent(QMouseEvent* event, VR
     m_originalEditorSize = size;
     m_originalEditingContents = plainText();
 
-    VRL_TextBoxEditor* editor = takeEditor(sharedFreeTextEditor(), s_freeTextEditorInUse);
-    makeFreeTextEditor(editor);
-    m_editor = editor;
+    VRL_InPlaceTextEditor* editor = takeEditor(VRL_InPlaceTextEditorProvider::Kind::FreeTextAnnotation);
     editor->setDrawsEditingBackground(true);
     editor->setBackgroundColor(m_fillColor.isValid() ? m_fillColor : QColor(Qt::yellow));
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
 
     // The editor works on the box's own text, wrapped at its fixed width.
-    editor->setDocument(m_text.get());
-    editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    editor->setText(m_text.get());
+    editor->setWrapWidth(std::nullopt);
     // Sizes in view points: the frame alone decides (it follows the zoom).
-    editor->setMinimumSize(0, 0);
-    editor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    editor->setSizeLimits(QSizeF(0, 0), std::nullopt);
 
     // The box keeps its size: only the editor is placed, exactly over the
     // annotation.
@@ -191,7 +165,7 @@ void VRL_EditTextAnnotationTextBox::endEditingInView(VRL_TextEditingCanvas* v)
 
     // The editor goes, whichever box the canvas now edits: a box left with
     // its editor would keep typing steps on a text nobody edits.
-    takeEditorAway(s_freeTextEditor, s_freeTextEditorInUse);
+    takeEditorAway();
     scaleEditorText(0);
     // The editor's typing steps leave the history.
     if (m_typingBridge) {

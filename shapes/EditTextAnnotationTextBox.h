@@ -68,11 +68,6 @@ public:
     QTextCharFormat shouldChangeTypingAttributes(
         const QTextCharFormat& old, const QTextCharFormat& proposed, int proposedAlignment) override;
 
-    // The editor of free-text annotations (made on first use, main thread):
-    // yellow, plain text only.
-    static VRL_TextBoxEditor* sharedFreeTextEditor();
-    static bool sharedFreeTextEditorInUse();
-
     // Never drawn as a page object (only its editor is seen).
     void drawWithBox(plat::PageCanvas&, plat::PDFDisplayBox) override { }
 

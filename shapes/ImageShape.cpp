@@ -56,29 +56,29 @@ std::optional<VRL_ImageRep> VRL_ImageRep::fromData(const QByteArray& data)
     VRL_ImageRep rep;
     rep.data = data;
     if (data.startsWith("%PDF")) {
-        rep.kind = PDF;
+        rep.kind = Kind::PDF;
         return rep;
     }
     if (isEps(data)) {
-        rep.kind = EPS;
+        rep.kind = Kind::EPS;
         return rep;
     }
     QImage img;
     if (img.loadFromData(data)) {
-        rep.kind = Bitmap;
+        rep.kind = Kind::Bitmap;
         rep.bitmap = img;
         return rep;
     }
     // Old pictures may hold PICT data, which nothing here reads: it is kept
     // as it is.
-    rep.kind = PICT;
+    rep.kind = Kind::PICT;
     return rep;
 }
 
 VRL_ImageRep VRL_ImageRep::fromImage(const QImage& image)
 {
     VRL_ImageRep rep;
-    rep.kind = Bitmap;
+    rep.kind = Kind::Bitmap;
     rep.bitmap = image;
     return rep;
 }
@@ -100,9 +100,9 @@ VRL_Image VRL_Image::fromData(const QByteArray& data)
     VRL_Image out;
     if (auto rep = VRL_ImageRep::fromData(data)) {
         out.representations << *rep;
-        if (rep->kind == VRL_ImageRep::Bitmap)
+        if (rep->kind == VRL_ImageRep::Kind::Bitmap)
             out.size = fromImage(rep->bitmap).size;
-        else if (rep->kind == VRL_ImageRep::PDF)
+        else if (rep->kind == VRL_ImageRep::Kind::PDF)
             if (auto doc = plat::PDFDocument::fromData(data); doc && doc->pageCount() > 0)
                 out.size = doc->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).size();
     }
@@ -166,7 +166,7 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
     const QTransform turn = rotateTransform(QTransform());
     for (int i = 0; i < m_image.representations.size(); ++i) {
         const VRL_ImageRep& rep = m_image.representations[i];
-        if (rep.kind == VRL_ImageRep::Bitmap && !rep.bitmap.isNull() && size.width() > 0
+        if (rep.kind == VRL_ImageRep::Kind::Bitmap && !rep.bitmap.isNull() && size.width() > 0
             && size.height() > 0) {
             QPainter& p = canvas.painter();
             p.save();
@@ -180,7 +180,7 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
             p.restore();
             break;
         }
-        if (rep.kind == VRL_ImageRep::PDF) {
+        if (rep.kind == VRL_ImageRep::Kind::PDF) {
             auto doc = pdfFor(i);
             auto page = doc && doc->pageCount() > 0 ? doc->pageAtIndex(0) : nullptr;
             if (!page)
@@ -248,7 +248,7 @@ void VRL_ImageShape::encodeWithCoder(plat::KeyedArchiver& coder) const
         = plat::UserDefaults::standard().integerFor(QStringLiteral("DefaultImageCompressionType"));
     qint64 n = 0;
     for (const VRL_ImageRep& rep : m_image.representations) {
-        const QByteArray data = rep.kind == VRL_ImageRep::Bitmap ? bitmapData(rep, type) : rep.data;
+        const QByteArray data = rep.kind == VRL_ImageRep::Kind::Bitmap ? bitmapData(rep, type) : rep.data;
         if (data.isEmpty())
             continue;
         coder.encodeObject(data, QStringLiteral("imageData_%1").arg(n));

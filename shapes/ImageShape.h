@@ -25,8 +25,8 @@ class PDFDocument;
 // One representation of a picture.
 struct VRL_ImageRep
 {
-    enum Kind { Bitmap, PDF, EPS, PICT };
-    Kind kind = Bitmap;
+    enum class Kind { Bitmap, PDF, EPS, PICT };
+    Kind kind = Kind::Bitmap;
     QByteArray data; // the data it was made from (empty for a bitmap made in memory)
     QImage bitmap; // bitmaps only
 

@@ -285,18 +285,18 @@ QList<QRectF> VRL_Line::selectionThumbsForScaleFactor(double s) const
     return out;
 }
 
-VRLLineHitCode VRL_Line::hitTestPoint(const QPointF& p, double s) const
+VRL_LineHitCode VRL_Line::hitTestPoint(const QPointF& p, double s) const
 {
     const PagePtr pg = page();
     const QList<QRectF> thumbs = selectionThumbsForScaleFactor(canvasScaleFactorFor(pg.get()));
     const double padding = m_lineWidth <= 4 ? 4 : 0;
     if (pointInRect(p, thumbs[0]))
-        return VRLLineHitStart;
+        return VRL_LineHitCode::StartHandle;
     if (pointInRect(p, thumbs[1]))
-        return VRLLineHitEnd;
+        return VRL_LineHitCode::EndHandle;
     if (hitTestPoint(p, startPoint(), endPoint(), padding, s))
-        return VRLLineHitLine;
-    return VRLLineHitNone;
+        return VRL_LineHitCode::OnLine;
+    return VRL_LineHitCode::Miss;
 }
 
 bool VRL_Line::hitTestPoint(

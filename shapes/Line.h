@@ -10,10 +10,8 @@
 // 11 square; other codes draw nothing.
 #pragma once
 
+#include "model/AnnotationLineGeometry.h"
 #include "shapes/Shape.h"
-
-// What lies under a point: 0 miss, 5 on the line, 11 start handle, 12 end handle.
-enum VRLLineHitCode { VRLLineHitNone = 0, VRLLineHitLine = 5, VRLLineHitStart = 11, VRLLineHitEnd = 12 };
 
 class VRL_Line : public VRL_Shape
 {
@@ -66,7 +64,7 @@ public:
 
     // ---- hit testing and handles
     QList<QRectF> selectionThumbsForScaleFactor(double scale) const override;
-    VRLLineHitCode hitTestPoint(const QPointF& point, double scaleFactor) const;
+    VRL_LineHitCode hitTestPoint(const QPointF& point, double scaleFactor) const;
     bool hitTestPoint(
         const QPointF& p, const QPointF& a, const QPointF& b, double padding, double scaleFactor) const;
     bool intersectsRect(const QRectF& rect) const;

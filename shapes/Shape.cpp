@@ -1,6 +1,6 @@
 #include "shapes/Shape.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "foundation/BezierPath.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"

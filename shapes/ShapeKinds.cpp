@@ -1,6 +1,6 @@
 #include "shapes/ShapeKinds.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "foundation/BezierPath.h"
 #include "platform/store/CocoaTypes.h"
 #include "platform/store/KeyedArchiver.h"

@@ -1,6 +1,6 @@
 #include "shapes/ShapeSupport.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/kv/KVObject.h"
@@ -160,7 +160,7 @@ void postChange(plat::KVObject* object, const QRectF& rect)
 
 VRL_LastUsedStyles* lastUsedStyles()
 {
-    VRL_AppDelegate* d = VRL_AppDelegate::shared();
+    VRL_AppServices* d = VRL_AppServices::shared();
     return d ? &d->lastUsedStyles() : nullptr;
 }
 

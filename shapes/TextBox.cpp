@@ -1,7 +1,8 @@
 #include "shapes/TextBox.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "foundation/TextMeasurement.h"
+#include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
@@ -14,7 +15,6 @@
 #include "platform/undo/TextUndoBridge.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/ShapeSupport.h"
-#include "shapes/TextBoxEditor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -150,24 +150,6 @@ std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::Attr
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// Held weakly: an editor still placed in a document view goes with the view
-// (a window closed while a box was edited); the next use makes a new one.
-QPointer<VRL_TextBoxEditor> s_sharedEditor;
-bool s_sharedEditorInUse = false;
-
-} // namespace
-
-VRL_TextBoxEditor* VRL_TextBox::makeEditor()
-{
-    auto* e = new VRL_TextBoxEditor();
-    e->setGeometry(0, 0, 1000000, 1000000);
-    e->setFrameStyle(0);
-    e->setAcceptRichText(true);
-    return e;
-}
-
 VRL_TextBox::VRL_TextBox()
     : m_text(std::make_unique<QTextDocument>())
 {
@@ -178,8 +160,8 @@ VRL_TextBox::~VRL_TextBox()
 {
     scaleEditorText(0);
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-    if (m_editor && m_editor->owner().get() == this)
-        m_editor->setOwner(nullptr);
+    if (VRL_InPlaceTextEditor* e = editor(); e && e->owner().get() == this)
+        e->setOwner(nullptr);
     m_typingBridge.reset();
     // The typing steps end with the text (the managers are the ones this box
     // registered on; the page's document may be gone already).
@@ -394,53 +376,41 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 // ---------------------------------------------------------------------------
 // In-place editing
 
-VRL_TextBoxEditor* VRL_TextBox::sharedEditor()
+VRL_InPlaceTextEditor* VRL_TextBox::takeEditor(VRL_InPlaceTextEditorProvider::Kind kind)
 {
-    if (!s_sharedEditor) {
-        s_sharedEditor = makeEditor();
-        s_sharedEditorInUse = false;
-    }
-    return s_sharedEditor;
+    VRL_InPlaceTextEditorProvider* provider = VRL_InPlaceTextEditorProvider::installed();
+    VRL_InPlaceTextEditor* e = provider ? provider->takeEditor(kind) : nullptr;
+    m_editor = e;
+    m_editorObject = e ? e->editorObject() : nullptr;
+    return e;
 }
 
-VRL_TextBoxEditor* VRL_TextBox::takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse)
+void VRL_TextBox::takeEditorAway()
 {
-    if (!sharedInUse) {
-        sharedInUse = true;
-        return shared;
-    }
-    return makeEditor();
-}
-
-void VRL_TextBox::releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse)
-{
-    if (editor == shared)
-        sharedInUse = false;
-    else
-        editor->deleteLater();
-}
-
-void VRL_TextBox::takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse)
-{
-    VRL_TextBoxEditor* editor = m_editor;
+    VRL_InPlaceTextEditor* e = editor();
     m_editor = nullptr;
-    if (!editor)
+    m_editorObject = nullptr;
+    if (!e)
         return;
     // The owner goes first: hiding a focused editor makes it lose the focus,
     // which would end this editing again.
-    editor->setOwner(nullptr);
-    editor->setTextInset(0);
-    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-    editor->hide();
-    editor->setParent(nullptr);
-    editor->setDocument(new QTextDocument(editor));
-    releaseEditor(editor, shared, sharedInUse);
+    e->setOwner(nullptr);
+    e->setTextInset(0);
+    e->setTextChangedHandler(nullptr);
+    e->putAway();
+    if (VRL_InPlaceTextEditorProvider* provider = VRL_InPlaceTextEditorProvider::installed())
+        provider->releaseEditor(e);
 }
 
 void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanvas* canvas)
 {
     if (!canvas)
         return;
+    if (!VRL_InPlaceTextEditorProvider::installed()) {
+        plat::Log::warning(
+            QStringLiteral("No in-place text editor is installed: the text box is not edited."));
+        return;
+    }
     const QSizeF M = maxSize();
     const QSizeF m = minSize();
     m_editingView = canvas;
@@ -448,29 +418,25 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     m_isEditing = true;
     m_originalEditorSize = bounds().size();
 
-    VRL_TextBoxEditor* editor = takeEditor(sharedEditor(), s_sharedEditorInUse);
-    m_editor = editor;
+    VRL_InPlaceTextEditor* editor = takeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox);
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
     editor->setDrawsEditingBackground(false);
     // Sizes in view points at the canvas's zoom.
     const double s = canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0;
-    auto viewPoints = [s](double v) { return int(std::min(v * s, double(QWIDGETSIZE_MAX))); };
-    if (m_fixedSize) {
-        editor->setLineWrapMode(QTextEdit::WidgetWidth);
-    } else {
-        editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
-        editor->setLineWrapColumnOrWidth(viewPoints(std::min(M.width(), 1000000.0)));
-    }
-    editor->setMinimumSize(viewPoints(m.width()), viewPoints(m.height()));
+    if (m_fixedSize)
+        editor->setWrapWidth(std::nullopt);
+    else
+        editor->setWrapWidth(std::min(M.width(), 1000000.0) * s);
     // Room for the 4 points the editor is wider than the box.
-    editor->setMaximumSize(viewPoints(M.width() + 4 / s), viewPoints(M.height()));
+    editor->setSizeLimits(
+        QSizeF(m.width() * s, m.height() * s), QSizeF((M.width() + 4 / s) * s, M.height() * s));
 
-    editor->setDocument(m_text.get());
+    editor->setText(m_text.get());
     beginEditingIn(editor, canvas, QSizeF(-2, 0), event);
 }
 
 void VRL_TextBox::beginEditingIn(
-    VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event)
+    VRL_InPlaceTextEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event)
 {
     editor->selectAll();
     trackUndoManager(undoManager());
@@ -480,23 +446,17 @@ void VRL_TextBox::beginEditingIn(
         m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
     else
         m_typingBridge->setUndoManager(undoManager());
-    m_typingBridge->interceptShortcuts(editor);
-    QObject::disconnect(editor, &VRL_TextBoxEditor::textChanged, nullptr, nullptr);
-    QObject::connect(editor, &VRL_TextBoxEditor::textChanged, editor, [this] {
+    m_typingBridge->interceptShortcuts(editor->editorObject());
+    editor->setTextChangedHandler([this] {
         if (m_isEditing)
             textDidChange();
     });
-    canvas->setEditedView(editor);
+    canvas->setEditedView(editor->editorView());
     positionEditorFrame(offset);
     canvas->setTextBoxBeingEdited(this);
-    editor->setFocus(Qt::OtherFocusReason);
-    if (event) {
-        QWidget* vp = editor->viewport();
-        const QPointF local = vp->mapFromGlobal(event->globalPosition());
-        QMouseEvent press(QEvent::MouseButtonPress, local, event->globalPosition(), event->button(),
-            event->buttons(), event->modifiers());
-        QCoreApplication::sendEvent(vp, &press);
-    }
+    editor->focus();
+    if (event)
+        editor->pressAt(*event);
     m_startingToEdit = false;
     propagateChangesWithRect(QRectF());
 }
@@ -536,8 +496,8 @@ void VRL_TextBox::scaleEditorText(double scale)
     if (!layout)
         return;
     // The room around the text, in view points.
-    if (m_editor)
-        m_editor->setTextInset(int(std::lround(editorTextInset() * scale)));
+    if (VRL_InPlaceTextEditor* e = editor())
+        e->setTextInset(int(std::lround(editorTextInset() * scale)));
     if (scale == m_editingStartScaleFactor && layout->paintDevice() == m_editorLayoutDevice.get())
         return;
     // The layout's resolution carries the zoom: a point of text takes
@@ -557,7 +517,10 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
     VRL_TextEditingCanvas* v = m_editingView;
     if (!v)
         return;
-    QWidget* editor = v->editedView();
+    // The box's own editor, when the canvas shows it.
+    VRL_InPlaceTextEditor* shown = editor();
+    if (shown && v->editedView() != shown->editorView())
+        shown = nullptr;
     const QRectF b = bounds();
     const PagePtr p = page();
     const int r = p ? p->rotation() : 0;
@@ -605,17 +568,13 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
     else if (r == 270)
         view.translate(e, e);
     scaleEditorText(v->scaleFactor() > 0 ? v->scaleFactor() : 1.0);
-    if (editor) {
-        QWidget* parent = v->documentView();
-        if (parent && editor->parentWidget() != parent)
-            editor->setParent(parent);
-        editor->setGeometry(QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(),
-            view.width() - 2 * o.width(), view.height() - 2 * o.height())
-                                .toRect());
-        editor->show();
-        editor->raise();
+    if (shown) {
+        shown->place(v->documentView(),
+            QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(), view.width() - 2 * o.width(),
+                view.height() - 2 * o.height())
+                .toRect());
         if (m_isEditing)
-            editor->setFocus(Qt::OtherFocusReason);
+            shown->focus();
     }
     propagateChangesWithRect(b);
 }
@@ -641,9 +600,9 @@ void VRL_TextBox::endEditingInView(VRL_TextEditingCanvas* v)
     // The box's own editor goes, whichever box the canvas now edits (or when
     // the canvas is gone): an editor left behind would stay on the screen
     // over the text and keep the shared editor taken.
-    if (m_editor && m_typingBridge)
-        m_editor->removeEventFilter(m_typingBridge.get()); // the editor may serve another box next
-    takeEditorAway(s_sharedEditor, s_sharedEditorInUse);
+    if (VRL_InPlaceTextEditor* e = editor(); e && m_typingBridge)
+        e->editorObject()->removeEventFilter(m_typingBridge.get()); // the editor may serve another box next
+    takeEditorAway();
     scaleEditorText(0);
     if (v && v->textBoxBeingEdited() == this) {
         v->setEditedView(nullptr);
@@ -658,8 +617,8 @@ void VRL_TextBox::textDidChange()
 {
     if (!m_fixedSize) {
         positionEditorFrame(QSizeF(-2, 0));
-        if (m_editor)
-            m_editor->update();
+        if (VRL_InPlaceTextEditor* e = editor())
+            e->redraw();
     }
 }
 

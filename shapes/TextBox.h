@@ -10,7 +10,7 @@
 // object is shared between threads (saving draws on a thread of its own).
 #pragma once
 
-#include "model/BorderedTextView.h"
+#include "shapes/InPlaceTextEditor.h"
 #include "shapes/Shape.h"
 
 #include <QPointer>
@@ -25,7 +25,6 @@ class QTextDocument;
 class QPaintDevice;
 class QWidget;
 class QMouseEvent;
-class VRL_TextBoxEditor;
 
 namespace plat {
 class TextUndoBridge;
@@ -126,8 +125,9 @@ public:
     virtual QTextCharFormat shouldChangeTypingAttributes(
         const QTextCharFormat& old, const QTextCharFormat& proposed, int proposedAlignment);
     void processUndoOrRedoNotification(const plat::Notification& n);
-    // The shared editor of text boxes (made on first use, main thread).
-    static VRL_TextBoxEditor* sharedEditor();
+    // The editor working on the box's text while it is edited (none when the
+    // box is not edited or the editor went with its window).
+    VRL_InPlaceTextEditor* editor() const { return m_editorObject ? m_editor : nullptr; }
 
     // ---- undoable changes (the callers name the action)
     void undoableSetFixedSize(bool on);
@@ -157,19 +157,17 @@ protected:
     std::unique_ptr<QTextDocument> textSnapshot() const;
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
-    // A new editor as in-place editors are made (frameless, huge frame).
-    static VRL_TextBoxEditor* makeEditor();
-    // Puts the editor over the box: the shared editor unless it is in use.
-    VRL_TextBoxEditor* takeEditor(VRL_TextBoxEditor* shared, bool& sharedInUse);
-    void releaseEditor(VRL_TextBoxEditor* editor, VRL_TextBoxEditor* shared, bool& sharedInUse);
+    // Takes an editor of the kind from the installed provider for the box
+    // (the shared one unless it is in use); none when no provider is installed.
+    VRL_InPlaceTextEditor* takeEditor(VRL_InPlaceTextEditorProvider::Kind kind);
     // Takes the box's own editor off the view and lets it go (the shared one
     // is free again, a temporary one is deleted).
-    void takeEditorAway(VRL_TextBoxEditor* shared, bool& sharedInUse);
+    void takeEditorAway();
     // Puts the editor to work on the box's text for the canvas: typing steps
     // on the document's undo manager, the editor placed at the offset and
     // focused, the starting mouse-down handed on.
-    void beginEditingIn(
-        VRL_TextBoxEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset, QMouseEvent* event);
+    void beginEditingIn(VRL_InPlaceTextEditor* editor, VRL_TextEditingCanvas* canvas, const QSizeF& offset,
+        QMouseEvent* event);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
     // Lays the text out in the editor at the scale (page points to view
@@ -187,7 +185,8 @@ protected:
     VRL_TextEditingCanvas* m_editingView = nullptr;
     QSizeF m_originalEditorSize;
     std::unique_ptr<plat::TextUndoBridge> m_typingBridge;
-    QPointer<VRL_TextBoxEditor> m_editor;
+    VRL_InPlaceTextEditor* m_editor = nullptr;
+    QPointer<QObject> m_editorObject; // gone when the editor is destroyed
     // The paint device whose resolution scales the editor's layout.
     std::unique_ptr<QPaintDevice> m_editorLayoutDevice;
     bool m_observing = false;

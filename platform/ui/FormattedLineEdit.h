@@ -5,7 +5,7 @@
 // again and reports the formatter's error.
 #pragma once
 
-#include "platform/ui/Formatter.h"
+#include "platform/base/Formatter.h"
 
 #include <QLineEdit>
 #include <QVariant>

@@ -35,18 +35,18 @@ TEST(AboutWindow, PiecesKeepTheirFormattingAndEmptyPiecesAreDropped)
 
 TEST(AboutWindow, ShippedTextsFillTheirTabs)
 {
-    const auto about = rows(About, versionText(QStringLiteral("2.1"), QStringLiteral("210")));
+    const auto about = rows(Tab::About, versionText(QStringLiteral("2.1"), QStringLiteral("210")));
     ASSERT_EQ(about.size(), 1u);
     EXPECT_TRUE(about[0]->toPlainText().contains(QStringLiteral("2.1 (210)")));
     EXPECT_FALSE(about[0]->toPlainText().contains(QStringLiteral("<version>")));
-    EXPECT_EQ(rows(Changes, {}).size(), 2u);
-    const auto credits = rows(Credits, {});
+    EXPECT_EQ(rows(Tab::Changes, {}).size(), 2u);
+    const auto credits = rows(Tab::Credits, {});
     EXPECT_EQ(credits.size(), 4u);
-    EXPECT_EQ(rows(EULA, {}).size(), 1u);
+    EXPECT_EQ(rows(Tab::EULA, {}).size(), 1u);
 
-    EXPECT_EQ(rowHeight(Credits, 0, credits[0].get(), 500), 90);
-    const int narrow = rowHeight(Credits, 3, credits[3].get(), 300);
-    const int wide = rowHeight(Credits, 3, credits[3].get(), 900);
+    EXPECT_EQ(rowHeight(Tab::Credits, 0, credits[0].get(), 500), 90);
+    const int narrow = rowHeight(Tab::Credits, 3, credits[3].get(), 300);
+    const int wide = rowHeight(Tab::Credits, 3, credits[3].get(), 900);
     EXPECT_GT(narrow, wide);
     EXPECT_GE(wide, 56);
 }
@@ -56,9 +56,9 @@ TEST(AboutWindow, EachCommandOpensItsOwnWindowOnTheAboutTab)
     auto* first = VRL_AboutWindowController::showNew();
     auto* second = VRL_AboutWindowController::showNew();
     EXPECT_NE(first, second);
-    EXPECT_EQ(first->selectedTabType(), About);
+    EXPECT_EQ(first->selectedTabType(), Tab::About);
     EXPECT_EQ(first->rowCount(), 1);
-    first->selectTab(Credits);
+    first->selectTab(Tab::Credits);
     EXPECT_EQ(first->rowCount(), 4);
     first->close();
     second->close();
@@ -87,8 +87,8 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
     auto* window = VRL_AboutWindowController::showNew();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The About tab as the window opened with it, then the others.
-    for (Tab tab : { About, Changes, Credits }) {
-        if (tab != About)
+    for (Tab tab : { Tab::About, Tab::Changes, Tab::Credits }) {
+        if (tab != Tab::About)
             window->selectTab(tab);
         QCoreApplication::processEvents();
         auto* list = window->findChild<QListWidget*>();
@@ -103,17 +103,17 @@ TEST(AboutWindow, CardsShowTheirTextAtTheWindowsWidth)
             EXPECT_FALSE(label->text().isEmpty());
             // The card spans the list, is as high as its row, and its label
             // has room for the whole text.
-            EXPECT_GE(card->width(), width - 40) << "tab " << tab << " row " << r;
+            EXPECT_GE(card->width(), width - 40) << "tab " << int(tab) << " row " << r;
             EXPECT_LE(card->width(), width);
             const int needed = label->heightForWidth(label->width());
-            EXPECT_GE(label->height(), needed) << "tab " << tab << " row " << r;
-            EXPECT_LE(card->height(), needed + 80) << "tab " << tab << " row " << r;
+            EXPECT_GE(label->height(), needed) << "tab " << int(tab) << " row " << r;
+            EXPECT_LE(card->height(), needed + 80) << "tab " << int(tab) << " row " << r;
         }
         // The text shows in the visible part of the list.
-        EXPECT_GT(darkPixels(list->viewport()), 50) << "tab " << tab;
+        EXPECT_GT(darkPixels(list->viewport()), 50) << "tab " << int(tab);
     }
     // A wider window makes lower rows.
-    window->selectTab(Changes);
+    window->selectTab(Tab::Changes);
     QCoreApplication::processEvents();
     auto* list = window->findChild<QListWidget*>();
     // Start narrow enough for the first card's lines to wrap, whatever frame

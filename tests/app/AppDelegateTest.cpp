@@ -4,6 +4,8 @@
 #include "platform/base/Paths.h"
 #include "platform/kv/ValueTransformer.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Sheet.h"
 
@@ -18,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+
+#include <memory>
 
 TEST(AppDelegate, ServicesAnswerAsSpecified)
 {
@@ -118,4 +122,31 @@ TEST(AppDelegate, FirstLaunchStepRegistersTheTransformers)
     EXPECT_TRUE(sawOwn);
     EXPECT_TRUE(plat::ValueTransformers::named(QStringLiteral("IsTilingWatermarkTransformer")));
     plat::ValueTransformers::unregisterNamed(QStringLiteral("IsTilingWatermarkTransformer"));
+}
+
+TEST(AppDelegate, FindsOpenDocumentsBySessionIDForTheLowerLayers)
+{
+    VRL_AppDelegate delegate;
+    ASSERT_EQ(VRL_AppServices::shared(), delegate.services());
+    // A controller of this test's own: it goes when the test ends.
+    ASSERT_EQ(plat::DocumentController::sharedIfAny(), nullptr);
+    auto controller = std::make_unique<plat::DocumentController>();
+    plat::Document a, b, noID;
+    a.setProperty("sessionID", QStringLiteral("S-A"));
+    b.setProperty("sessionID", QStringLiteral("S-B"));
+    for (plat::Document* d : { &a, &b, &noID })
+        controller->addDocument(d);
+
+    EXPECT_EQ(delegate.documentWithSessionID(QStringLiteral("S-B")), &b);
+    // The services object answers the same, without the shell.
+    EXPECT_EQ(VRL_AppServices::shared()->documentWithSessionID(QStringLiteral("S-A")), &a);
+    EXPECT_EQ(delegate.documentWithSessionID(QStringLiteral("S-C")), nullptr);
+    EXPECT_EQ(delegate.documentWithSessionID(QString()), nullptr)
+        << "a document without an ID is not found by none";
+
+    controller->removeDocument(&b);
+    EXPECT_EQ(delegate.documentWithSessionID(QStringLiteral("S-B")), nullptr)
+        << "closed documents are not found";
+    controller->removeDocument(&a);
+    controller->removeDocument(&noID);
 }

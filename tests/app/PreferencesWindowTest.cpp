@@ -1,8 +1,8 @@
 #include "app/PreferencesWindow.h"
 #include "app/AppDelegate.h"
-#include "app/FactoryDefaults.h"
+#include "app/services/FactoryDefaults.h"
 #include "foundation/MetricsFormatter.h"
-#include "foundation/MetricsTextField.h"
+#include "foundation/widgets/MetricsTextField.h"
 
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/UserDefaults.h"
@@ -141,12 +141,12 @@ TEST_F(PreferencesFixture, ChoosingAUnitSwitchesTheFormatterAndPostsOnce)
             sender = n.sender;
         });
     auto* popup = controller.measurementUnitsPopupMenu;
-    popup->setCurrentIndex(TQUnitMillimeters);
-    emit popup->activated(TQUnitMillimeters);
+    popup->setCurrentIndex(TQUnitTypeCode(TQUnitMillimeters));
+    emit popup->activated(TQUnitTypeCode(TQUnitMillimeters));
     plat::NotificationCenter::defaultCenter().removeObserver(&observer);
 
     EXPECT_EQ(formatter->defaultUnitType(), TQUnitMillimeters);
-    EXPECT_EQ(defaults().integerFor(QStringLiteral("PreferredUnits")), TQUnitMillimeters);
+    EXPECT_EQ(defaults().integerFor(QStringLiteral("PreferredUnits")), TQUnitTypeCode(TQUnitMillimeters));
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(sender, &controller);
     // The field that held 2 points now shows that width in millimetres.

@@ -2,7 +2,7 @@
 // records of a document package applied to the pages.
 #include "document/PDFVarnelDocument.h"
 
-#include "app/FactoryDefaults.h"
+#include "app/services/FactoryDefaults.h"
 #include "model/PageObject.h"
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"

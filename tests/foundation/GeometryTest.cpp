@@ -31,34 +31,17 @@ TEST(Geometry, PointsAndSizes)
     EXPECT_DOUBLE_EQ(degreesToRadians(180), 3.141592653589793);
 }
 
-TEST(Utilities, MinimumSystemVersion)
-{
-    const QStringList v108 = { "10", "8" };
-    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 10, 8, 0));
-    EXPECT_FALSE(Utilities::isMinimumVersion(v108, 10, 8, 1));
-    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 10, 7, 4));
-    EXPECT_TRUE(Utilities::isMinimumVersion(v108, 9, 99, 99));
-    EXPECT_FALSE(Utilities::isMinimumVersion(v108, 11, 0, 0));
-    EXPECT_TRUE(Utilities::isMinimumVersion({}, 0, 0, 0));
-    EXPECT_FALSE(Utilities::isMinimumVersion({}, 0, 0, 1));
-
-    Utilities::setSystemVersionIdentifiersForTesting({ "10", "7", "4" });
-    EXPECT_TRUE(Utilities::isMinimumSystemVersion(10, 7, 4));
-    EXPECT_FALSE(Utilities::isMinimumSystemVersion(10, 7, 5));
-    Utilities::setSystemVersionIdentifiersForTesting({});
-}
-
 TEST(Utilities, CongruentSize)
 {
     const QSizeF a4(595, 842), a4Landscape(842, 595), square(500, 500);
-    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4Landscape, 2), a4);
-    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4, 0), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4Landscape, Utilities::AsGiven), a4);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4, a4, Utilities::Landscape), a4);
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::Landscape), a4Landscape);
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4Landscape, Utilities::Portrait), a4);
     EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, Utilities::AsGiven), a4);
-    EXPECT_EQ(
-        Utilities::congruentSizeForOriginalSize(square, a4, 7), a4); // square reference: nothing to match
-    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4Landscape, square, 1), square);
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(square, a4, static_cast<Utilities::Orientation>(7)),
+        a4); // square reference: nothing to match
+    EXPECT_EQ(Utilities::congruentSizeForOriginalSize(a4Landscape, square, Utilities::Portrait), square);
     EXPECT_TRUE(Utilities::isSquareSize(QSizeF(10, 10.00005)));
     EXPECT_FALSE(Utilities::isSquareSize(QSizeF(10, 10.001)));
 }

@@ -23,11 +23,20 @@ TEST(Units, FactorsAndShortNames)
     EXPECT_DOUBLE_EQ(TQPointsPerUnit(TQUnitMillimeters), 2.834645669);
     EXPECT_DOUBLE_EQ(TQPointsPerUnit(TQUnitInches), 72);
     EXPECT_DOUBLE_EQ(TQPointsPerUnit(TQUnitPicas), 12);
-    EXPECT_DOUBLE_EQ(TQPointsPerUnit(7), 1);
-    EXPECT_DOUBLE_EQ(TQPointsPerUnit(-1), 1);
+    EXPECT_DOUBLE_EQ(TQPointsPerUnit(static_cast<TQUnitType>(7)), 1);
+    EXPECT_DOUBLE_EQ(TQPointsPerUnit(static_cast<TQUnitType>(-1)), 1);
     EXPECT_EQ(TQShortUnitTypeString(TQUnitPoints), "pt");
     EXPECT_EQ(TQShortUnitTypeString(TQUnitPicas), "p");
-    EXPECT_EQ(TQShortUnitTypeString(5), "??");
+    EXPECT_EQ(TQShortUnitTypeString(static_cast<TQUnitType>(5)), "??");
+    // Stored codes: 0..4 are the units, in that order; others are none.
+    for (qint64 code = 0; code <= 4; ++code) {
+        ASSERT_TRUE(TQUnitTypeFromCode(code).has_value()) << code;
+        EXPECT_EQ(TQUnitTypeCode(*TQUnitTypeFromCode(code)), code);
+    }
+    EXPECT_EQ(TQUnitTypeFromCode(2), TQUnitMillimeters);
+    EXPECT_EQ(TQUnitTypeFromCode(4), TQUnitPicas);
+    EXPECT_FALSE(TQUnitTypeFromCode(5).has_value());
+    EXPECT_FALSE(TQUnitTypeFromCode(-1).has_value());
 }
 
 TEST(Units, PrecisionFormat)
@@ -71,7 +80,7 @@ TEST(MetricsFormatter, WritesValues)
         { TQUnitInches, 3, 1, 18.0, "0.250 in" },
         { TQUnitInches, 3, 1, 72.0, "1 in" },
         { TQUnitPoints, 3, 0, QStringLiteral("12.5"), "12.5 pt" }, // a string stands for its number
-        { 9, 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
+        { static_cast<TQUnitType>(9), 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
         { TQUnitPoints, 3, 0, QVariant(), "" },
         { TQUnitPoints, 3, 0, QVariant(QPointF(1, 2)), "" },
     };

@@ -282,7 +282,7 @@ TEST(AnnotationGeometry, CentringIndexAndLabels)
 TEST(AnnotationSetters, ColoursRememberTheKindsLastUsedColour)
 {
     Stamping off(false, false);
-    VRL_AppDelegate app;
+    VRL_AppServices app;
     Document doc;
     auto strike = doc.add<VRL_PDFAnnotationMarkup>(QRectF(0, 0, 50, 10), int(plat::PDFMarkupTypeStrikeOut));
     auto square = doc.add<VRL_PDFAnnotationSquare>(QRectF(0, 0, 50, 10));
@@ -344,7 +344,7 @@ TEST(AnnotationFamily, FlagsUndoAndAnnounce)
 TEST(AnnotationFamily, OpacityLivesInTheColoursAlpha)
 {
     Stamping off(false, false);
-    VRL_AppDelegate app;
+    VRL_AppServices app;
     Document doc;
     auto circle = doc.add<VRL_PDFAnnotationCircle>(QRectF(10, 10, 100, 40));
     circle->setColor(QColor(255, 0, 0));

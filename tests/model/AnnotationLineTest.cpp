@@ -82,25 +82,25 @@ TEST(LineGeometry, HandlesAndHitCodes)
         std::shared_ptr<VRL_PDFAnnotationLine> line;
         QPointF q;
         double scale;
-        int code;
+        VRL_LineHitCode code;
     };
     const std::vector<Case> cases = {
-        { "start handle at scale 2", thin, { 101.7, 101.7 }, 2, VRL_LineHitStartHandle },
-        { "end handle", thin, { 199, 99 }, 1, VRL_LineHitEndHandle },
-        { "handle maximum edge is outside", thin, { 101.75, 100 }, 2, VRL_LineHitOnLine },
-        { "w 2: tolerance 5", thin, { 150, 104.9 }, 1, VRL_LineHitOnLine },
-        { "w 2: beyond the tolerance", thin, { 150, 105 }, 1, VRL_LineHitMiss },
-        { "w 6: 2.9 beside the middle", thick, { 150, 302.9 }, 1, VRL_LineHitOnLine },
-        { "w 6: 3 beside the middle", thick, { 150, 303 }, 1, VRL_LineHitMiss },
-        { "beyond the end, close to the extension", thin, { 210, 100.5 }, 1, VRL_LineHitMiss },
-        { "zero scale counts as 1", thin, { 150, 104.9 }, 0, VRL_LineHitOnLine },
+        { "start handle at scale 2", thin, { 101.7, 101.7 }, 2, VRL_LineHitCode::StartHandle },
+        { "end handle", thin, { 199, 99 }, 1, VRL_LineHitCode::EndHandle },
+        { "handle maximum edge is outside", thin, { 101.75, 100 }, 2, VRL_LineHitCode::OnLine },
+        { "w 2: tolerance 5", thin, { 150, 104.9 }, 1, VRL_LineHitCode::OnLine },
+        { "w 2: beyond the tolerance", thin, { 150, 105 }, 1, VRL_LineHitCode::Miss },
+        { "w 6: 2.9 beside the middle", thick, { 150, 302.9 }, 1, VRL_LineHitCode::OnLine },
+        { "w 6: 3 beside the middle", thick, { 150, 303 }, 1, VRL_LineHitCode::Miss },
+        { "beyond the end, close to the extension", thin, { 210, 100.5 }, 1, VRL_LineHitCode::Miss },
+        { "zero scale counts as 1", thin, { 150, 104.9 }, 0, VRL_LineHitCode::OnLine },
     };
     for (const auto& c : cases)
         EXPECT_EQ(hitTestPoint(*c.line, c.q, c.scale), c.code) << c.name;
 
     // A line of length 0 is hit only on its handles, and gives no NaN.
     auto dot = addLine(doc, QPointF(50, 50), QPointF(50, 50), 1);
-    EXPECT_EQ(hitTestPoint(*dot, QPointF(60, 50), 1), VRL_LineHitMiss);
+    EXPECT_EQ(hitTestPoint(*dot, QPointF(60, 50), 1), VRL_LineHitCode::Miss);
     EXPECT_EQ(dot->angle(), 360);
     EXPECT_FALSE(std::isnan(dot->pointForEndShapeJoin().x()));
     EXPECT_EQ(lineLength(*dot), 0);

@@ -4,7 +4,7 @@
 // drawn.
 #pragma once
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"

@@ -452,11 +452,24 @@ TEST(VRLPDFPage, PageImages)
     page->setRotation(90);
     EXPECT_EQ(page->contentImageForBox(PDFDisplayBox::Media, 0.5, false).size(), QSize(396, 306));
 
-    const QByteArray png = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::PNG);
+    const QByteArray png
+        = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::BitmapType::PNG);
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
     EXPECT_EQ(decoded.size(), QSize(198, 153));
-    EXPECT_FALSE(page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::TIFF).isEmpty());
+    EXPECT_FALSE(page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::BitmapType::TIFF)
+                     .isEmpty());
+
+    // Scripting's numbers: 0 TIFF ... 5 JPEG 2000; no type for others.
+    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(3), VRL_PDFPage::BitmapType::JPEG);
+    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(4), VRL_PDFPage::BitmapType::PNG);
+    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(0), VRL_PDFPage::BitmapType::TIFF);
+    EXPECT_FALSE(VRL_PDFPage::bitmapTypeFromCode(6).has_value());
+    EXPECT_FALSE(VRL_PDFPage::bitmapTypeFromCode(-1).has_value());
+    const QByteArray jpeg
+        = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, *VRL_PDFPage::bitmapTypeFromCode(3));
+    ASSERT_TRUE(decoded.loadFromData(jpeg, "JPEG"));
+    EXPECT_EQ(decoded.size(), QSize(198, 153));
 }
 
 TEST(VRLPDFPage, DeskewAngleOfSkewedText)

@@ -278,9 +278,9 @@ TEST(ShapeArchive, ImageRepresentations)
     auto dm = roundTrip(multi);
     ASSERT_TRUE(dm);
     ASSERT_EQ(dm->image().representations.size(), 3);
-    EXPECT_EQ(dm->image().representations[0].kind, VRL_ImageRep::PDF);
-    EXPECT_EQ(dm->image().representations[1].kind, VRL_ImageRep::Bitmap);
-    EXPECT_EQ(dm->image().representations[2].kind, VRL_ImageRep::EPS);
+    EXPECT_EQ(dm->image().representations[0].kind, VRL_ImageRep::Kind::PDF);
+    EXPECT_EQ(dm->image().representations[1].kind, VRL_ImageRep::Kind::Bitmap);
+    EXPECT_EQ(dm->image().representations[2].kind, VRL_ImageRep::Kind::EPS);
     EXPECT_EQ(dm->image().representations[2].data, QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"));
 
     // A copy holds its own picture size.

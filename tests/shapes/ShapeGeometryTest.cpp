@@ -264,7 +264,7 @@ TEST(Line, AnglesAndRotation)
     EXPECT_TRUE(std::isfinite(dot->angle()));
     dot->setRotation(45);
     expectPoint(dot->endPoint(), 3, 3);
-    EXPECT_EQ(dot->hitTestPoint(QPointF(30, 30), 1), VRLLineHitNone);
+    EXPECT_EQ(dot->hitTestPoint(QPointF(30, 30), 1), VRL_LineHitCode::Miss);
 }
 
 TEST(Line, DerivedGeometry)
@@ -338,15 +338,15 @@ TEST(Line, HitTesting)
 {
     auto l = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 0));
     l->setLineWidth(1);
-    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitLine); // padding 4
+    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRL_LineHitCode::OnLine); // padding 4
     l->setLineWidth(6);
-    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRLLineHitNone); // tolerance 3, strict
-    EXPECT_EQ(l->hitTestPoint(QPointF(50, 2.9), 1), VRLLineHitLine);
-    EXPECT_EQ(l->hitTestPoint(QPointF(0, 0), 1), VRLLineHitStart);
-    EXPECT_EQ(l->hitTestPoint(QPointF(100, 0), 1), VRLLineHitEnd);
-    EXPECT_EQ(l->hitTestPoint(QPointF(104, 0), 1), VRLLineHitNone); // beyond the end
+    EXPECT_EQ(l->hitTestPoint(QPointF(50, 3), 1), VRL_LineHitCode::Miss); // tolerance 3, strict
+    EXPECT_EQ(l->hitTestPoint(QPointF(50, 2.9), 1), VRL_LineHitCode::OnLine);
+    EXPECT_EQ(l->hitTestPoint(QPointF(0, 0), 1), VRL_LineHitCode::StartHandle);
+    EXPECT_EQ(l->hitTestPoint(QPointF(100, 0), 1), VRL_LineHitCode::EndHandle);
+    EXPECT_EQ(l->hitTestPoint(QPointF(104, 0), 1), VRL_LineHitCode::Miss); // beyond the end
     auto shortLine = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(2, 0));
-    EXPECT_EQ(shortLine->hitTestPoint(QPointF(1, 0), 1), VRLLineHitStart);
+    EXPECT_EQ(shortLine->hitTestPoint(QPointF(1, 0), 1), VRL_LineHitCode::StartHandle);
 
     auto diag = VRL_Line::create(nullptr, QPointF(0, 0), QPointF(100, 100));
     EXPECT_TRUE(diag->intersectsRect(QRectF(40, 40, 20, 20))); // only the middle

@@ -7,7 +7,7 @@
 #include "shapes/ShapeSupport.h"
 #include "shapes/TextBox.h"
 
-#include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -40,16 +40,16 @@ struct Fixture : ::testing::Test
         doc->insertPage(VRL_PDFPage::create(), 0);
         page = doc->varnelPageAtIndex(0);
         ASSERT_TRUE(page);
-        if (!VRL_AppDelegate::shared())
-            app = std::make_unique<VRL_AppDelegate>();
+        if (!VRL_AppServices::shared())
+            app = std::make_unique<VRL_AppServices>();
     }
     void TearDown() override { doc->setDelegate(nullptr); }
 
     TestDelegate delegate;
     std::shared_ptr<VRL_PDFDocument> doc;
     std::shared_ptr<VRL_PDFPage> page;
-    std::unique_ptr<VRL_AppDelegate> app;
-    VRL_LastUsedStyles& styles() { return VRL_AppDelegate::shared()->lastUsedStyles(); }
+    std::unique_ptr<VRL_AppServices> app;
+    VRL_LastUsedStyles& styles() { return VRL_AppServices::shared()->lastUsedStyles(); }
 };
 
 using ShapeUndo = Fixture;

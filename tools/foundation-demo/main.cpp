@@ -1,13 +1,13 @@
 // Shows the foundation's controls in one window. With --screenshot FILE the
 // window saves an image of itself and the program quits.
-#include "foundation/AnchoredButtonBar.h"
-#include "foundation/GradientBarView.h"
 #include "foundation/MetricsFormatter.h"
-#include "foundation/MetricsTextField.h"
-#include "foundation/OverlayWindow.h"
-#include "foundation/SegmentedControls.h"
-#include "foundation/SmallViews.h"
-#include "foundation/SplitViews.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
+#include "foundation/widgets/GradientBarView.h"
+#include "foundation/widgets/MetricsTextField.h"
+#include "foundation/widgets/OverlayWindow.h"
+#include "foundation/widgets/SegmentedControls.h"
+#include "foundation/widgets/SmallViews.h"
+#include "foundation/widgets/SplitViews.h"
 
 #include <QApplication>
 #include <QLabel>
