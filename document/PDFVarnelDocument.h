@@ -34,7 +34,6 @@ class SavePanel;
 class UserDefaults;
 } // namespace plat
 
-class VRL_AppDelegate;
 class VRL_PDFDocument;
 class VRL_PDFPage;
 class VRL_PageObject;
@@ -271,7 +270,11 @@ public:
 
     // ---- the shell's hooks into open documents: gathering handed-over
     // files into one document, going to a bookmark's page, "Add Bookmark…".
-    static void installApplicationHooks(VRL_AppDelegate& delegate);
+    // The program installs where "Add Bookmark…" puts a bookmark (the
+    // shell's user bookmarks); the file importer and page shower of the
+    // shell call importFile() and showPageAtIndex().
+    using BookmarkAdder = std::function<void(const QString& name, const QUrl& url, quint64 pageIndex)>;
+    static void setBookmarkAdder(BookmarkAdder adder);
     // The page the window shows (the first page without a window).
     qint64 currentPageIndex() const;
     void showPageAtIndex(quint64 rawIndex);

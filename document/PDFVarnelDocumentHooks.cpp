@@ -3,8 +3,6 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
-#include "app/AppDelegate.h"
-#include "app/BookmarksTree.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
@@ -29,16 +27,15 @@ plat::PDFView* pageViewOf(const PDFVarnelDocument& document)
 
 } // namespace
 
-void PDFVarnelDocument::installApplicationHooks(VRL_AppDelegate& delegate)
+static PDFVarnelDocument::BookmarkAdder& bookmarkAdder()
 {
-    delegate.setFileImporter([](plat::Document* document, const QString& path) {
-        if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
-            d->importFile(path);
-    });
-    delegate.setPageShower([](plat::Document* document, quint64 rawPageIndex) {
-        if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
-            d->showPageAtIndex(rawPageIndex);
-    });
+    static PDFVarnelDocument::BookmarkAdder adder;
+    return adder;
+}
+
+void PDFVarnelDocument::setBookmarkAdder(BookmarkAdder adder)
+{
+    bookmarkAdder() = std::move(adder);
 }
 
 qint64 PDFVarnelDocument::currentPageIndex() const
@@ -66,7 +63,7 @@ void PDFVarnelDocument::showPageAtIndex(quint64 rawIndex)
 
 void PDFVarnelDocument::addBookmark(QObject*)
 {
-    if (fileUrl().isEmpty() || !VRL_AppDelegate::shared())
+    if (fileUrl().isEmpty() || !bookmarkAdder())
         return;
     const qint64 index = currentPageIndex();
     const auto page = objectInPagesAtIndex(index);
@@ -80,7 +77,7 @@ void PDFVarnelDocument::addBookmark(QObject*)
         const QString name = dialog->textValue().trimmed();
         if (code != plat::Sheet::OK || name.isEmpty())
             return;
-        if (VRL_AppDelegate* app = VRL_AppDelegate::shared())
-            app->addUserBookmark(VRL_BookmarksTreeItem::bookmark(name, url, quint64(index)));
+        if (bookmarkAdder())
+            bookmarkAdder()(name, url, quint64(index));
     });
 }
