@@ -179,9 +179,14 @@ bool VRL_AppDelegate::applicationOpenFile(const QString& path)
     auto* controller = plat::DocumentController::shared();
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (!settings::boolFor(QStringLiteral("AccumulateDocumentsIntoSingleFile")) || !m_importer) {
-        // One document per file; a file already open is brought forward. The
-        // error is not shown here.
-        return controller->openDocument(url, true) != nullptr;
+        // One document per file; a file already open is brought forward. A
+        // file that cannot be opened says which and why.
+        return controller->openDocument(url, true,
+                   [](plat::Document* document, bool, const plat::Error& error) {
+                       if (!document && !error.isNull())
+                           plat::presentError(nullptr, error);
+                   })
+            != nullptr;
     }
 
     // Gather the file into the document opened last (an untitled one when
@@ -390,7 +395,9 @@ void VRL_AppDelegate::openUserBookmark(const VRL_BookmarkPtr& item)
     }
     const quint64 pageIndex = item->pageIndex();
     plat::DocumentController::shared()->openDocument(
-        item->url(), true, [this, pageIndex](plat::Document* document, bool, const plat::Error&) {
+        item->url(), true, [this, pageIndex](plat::Document* document, bool, const plat::Error& error) {
+            if (!document && !error.isNull())
+                plat::presentError(nullptr, error);
             if (document && m_pageShower)
                 m_pageShower(document, pageIndex);
         });

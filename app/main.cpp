@@ -7,6 +7,7 @@
 // this process, which opens them the same way.
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "app/BookmarksTree.h"
 #include "app/GraphicalSession.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
@@ -78,6 +79,19 @@ int main(int argc, char** argv)
     delegate.setTransformerRegistration(
         [] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);
+    // Gathering handed-over files into one document and going to a
+    // bookmark's page reach into open documents.
+    delegate.setFileImporter([](plat::Document* document, const QString& path) {
+        if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
+            d->importFile(path);
+    });
+    delegate.setPageShower([](plat::Document* document, quint64 rawPageIndex) {
+        if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
+            d->showPageAtIndex(rawPageIndex);
+    });
+    PDFVarnelDocument::setBookmarkAdder([&delegate](const QString& name, const QUrl& url, quint64 page) {
+        delegate.addUserBookmark(VRL_BookmarksTreeItem::bookmark(name, url, page));
+    });
 
     // The launch sees the files only: "--lang NAME" takes the next argument.
     QStringList launchArguments;

@@ -118,6 +118,11 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
+    // A find in note texts reports to this document from its own thread.
+    if (m_pdf) {
+        m_pdf->cancelFindAnnotationString();
+        m_pdf->waitForFindInAnnotations();
+    }
     if (m_pdf && m_pdf->delegate() == this)
         m_pdf->setDelegate(nullptr);
     if (undoManager())
@@ -195,12 +200,15 @@ std::shared_ptr<VRL_PDFDocument> PDFVarnelDocument::sourcePDFDocument() const
 
 void PDFVarnelDocument::setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> document)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_pdf && m_pdf != document && m_pdf->delegate() == this)
-        m_pdf->setDelegate(nullptr);
-    m_pdf = std::move(document);
-    if (m_pdf)
-        m_pdf->setDelegate(this);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pdf && m_pdf != document && m_pdf->delegate() == this)
+            m_pdf->setDelegate(nullptr);
+        m_pdf = std::move(document);
+        if (m_pdf)
+            m_pdf->setDelegate(this);
+    }
+    rebuildPageIndexes();
 }
 
 void PDFVarnelDocument::restorePageDataWithUnarchiver(

@@ -13,11 +13,14 @@
 #pragma once
 
 #include "document/DocumentWorkingSettings.h"
+#include "document/SaveOptions.h"
 #include "model/DocumentDelegate.h"
 #include "platform/ui/Document.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -28,12 +31,23 @@
 
 namespace plat {
 class KeyedUnarchiver;
+class PDFAnnotation;
+class PDFOutline;
+class PDFPage;
+class SavePanel;
 class UserDefaults;
 } // namespace plat
 
 class DocumentProgress;
 class VRL_PDFDocument;
+class VRL_PDFPage;
+class VRL_PageObject;
 class VRL_Watermark;
+
+// Posted (object: the document, no user info) after every page insertion,
+// removal and move; it may arrive on any thread.
+inline const QString VRL_DocumentNumberOfPagesChangedNotification
+    = QStringLiteral("varnelDocumentNumberOfPagesChanged");
 
 class PDFVarnelDocument : public plat::Document,
                           public VRL_DocumentDelegate,
@@ -105,16 +119,39 @@ public:
     void restorePageDataWithUnarchiver(plat::KeyedUnarchiver& unarchiver, VRL_PDFDocument& document);
 
     // ---- reading, writing and the window (PDFVarnelDocumentFiles.cpp)
-    // "com.adobe.pdf": opens the file as the program's PDF document and
-    // becomes its delegate. A file that cannot be read, or another type,
-    // fails with an error (domain "PDF Varnel", code -1).
+    // "com.adobe.pdf": opens the file as the program's PDF document, becomes
+    // its delegate and sets its pages up (setupPages). A file that cannot be
+    // read, holds no readable page, or another type fails with an error
+    // (domain "PDF Varnel", code -1, "Failed to open document.") whose reason
+    // names the file and says why in plain words; the document then keeps
+    // neither a PDF nor the file's location.
     bool readFromUrl(const QUrl& url, const QString& type, plat::Error* error) override;
-    // "com.adobe.pdf": writes the PDF (program drawing put into the pages)
-    // atomically; rendering for an external target while it runs. Pages of
-    // the file that could not be read when it opened are not dropped from it
-    // unasked: writing over that file fails until the user agreed
-    // (setMayDropUnreadablePages); another file can always be written.
+    // The plain-words reason a file cannot be opened (the file named), from
+    // what the file holds and what the PDF layer said.
+    static QString openFailureReason(const QString& path, const QString& layerReason);
+    // Gives every page its source name (the PDF's title without a file-name
+    // extension, else the file name without its extension) and its final
+    // set-up, then clears the undo history.
+    void setupPages();
+    static QString sourceNameForPDF(const VRL_PDFDocument& pdf, const QString& path);
+    // "com.adobe.pdf": writes the PDF with the save options (program drawing
+    // put into the pages) atomically. A failure fills the error only: the
+    // caller presents it, once.
     bool writeToUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // Writes the PDF to path with the document's save options, the
+    // program's name as creator and every page drawn for an external target;
+    // false and the reason in plain words on failure.
+    bool writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason);
+    VRL_SaveOptions saveOptions() const;
+    void setSaveOptions(const VRL_SaveOptions& options);
+    // Reads the file again into a new PDF; only when that succeeds does it
+    // replace the document's PDF (undo history cleared, pages set up, the
+    // views shown it). A file that cannot be read is reported in the error
+    // and the document stays as it was.
+    bool revertToContentsOfUrl(const QUrl& url, const QString& type, plat::Error* error) override;
+    // Pages of the file that could not be read when it opened are not
+    // dropped from it unasked: writing over that file fails until the user
+    // agreed (setMayDropUnreadablePages); another file can always be written.
     // What the window tells the user once the document is open (pages of the
     // file that could not be read); empty when there is nothing to tell.
     QString openWarning() const;
@@ -123,6 +160,133 @@ public:
     void setMayDropUnreadablePages(bool on) { m_mayDropUnreadablePages = on; }
     // One window showing the PDF in the page view (an empty PDF when untitled).
     void makeWindowControllers() override;
+    // Cancels a running find in note texts and waits for it before closing.
+    void close() override;
+    // Save As needs owner rights: without them it asks for the owner
+    // password first and starts again once the PDF is unlocked.
+    bool prepareSavePanel(plat::SavePanel* panel) override;
+    // Puts the options accessory into the panel; the options it shows become
+    // the document's when the panel accepts a name (SaveOptionsAccessory.cpp).
+    bool prepareSaveOptionsAccessory(plat::SavePanel* panel);
+
+    // ---- find in note texts
+    void didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>& annotation) override;
+    QList<std::shared_ptr<plat::PDFAnnotation>> annotationSearchResults() const;
+    void clearAnnotationSearchResults();
+
+    // ---- the pages collection (PDFVarnelDocumentPages.cpp); main thread
+    // but insertObjectInPagesAtIndex.
+    qint64 countOfPages() const;
+    // nullptr out of range (and for PDFNotFound).
+    std::shared_ptr<VRL_PDFPage> objectInPagesAtIndex(qint64 index) const;
+    // From any thread: off the main thread the caller waits until the main
+    // thread has inserted the page. Never call it while holding the PDF
+    // document's lock.
+    void insertObjectInPagesAtIndex(const std::shared_ptr<VRL_PDFPage>& page, qint64 index);
+    void reallyInsertObjectInPagesAtIndex(const std::shared_ptr<VRL_PDFPage>& page, qint64 index);
+    // Removes the page with the outlines and links aiming at it, one undo
+    // group "Remove page(s)".
+    void removeObjectFromPagesAtIndex(qint64 index);
+    void moveObjectIntoPagesAtIndex(const std::shared_ptr<VRL_PDFPage>& page, qint64 index);
+    void moveObjectOutOfPagesAtIndex(qint64 index);
+    // "label" or "sourceName"; digits compare as numbers.
+    void sortPagesByKey(const QString& key, bool ascending);
+    void arrangePagesInOrder(const QList<std::shared_ptr<VRL_PDFPage>>& pages);
+    // Reverses the order of the pages among the positions they hold, undoably.
+    void reverseOrderOfPagesInArray(const QList<std::shared_ptr<VRL_PDFPage>>& pages);
+    QList<std::shared_ptr<plat::PDFAnnotation>> collectLinksDestinedToPage(const plat::PDFPage* page) const;
+    std::shared_ptr<VRL_PDFPage> pageForLabel(const QString& label) const;
+    QHash<QString, std::shared_ptr<VRL_PDFPage>> pageLabelsDictionary() const;
+    // The outline entry removal of the outline list, undoable.
+    void removeOutline(
+        const std::shared_ptr<plat::PDFOutline>& outline, bool includingChildren, bool multiple);
+    void insertOutline(const std::shared_ptr<plat::PDFOutline>& outline,
+        const std::shared_ptr<plat::PDFOutline>& parent, qint64 index);
+    // Appends the pages of the PDF file at path after the last page, read on
+    // a worker and inserted on the main thread (one undo step "Import").
+    // Failures are presented; the document is left unchanged by them.
+    void importFile(const QString& path, std::function<void(bool ok, const QString& reason)> done = {});
+    // The page's position in the page list (its index in the PDF), kept by
+    // the main thread on every page change; -1 for a page not in the list.
+    qint64 pageListIndexOfPage(const plat::PDFPage* page) const override;
+
+    // ---- undoable command pairs (PDFVarnelDocumentCommands.cpp)
+    void undoableAddAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation,
+        const std::shared_ptr<plat::PDFPage>& page, bool multiple);
+    void undoableRemoveAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation, bool multiple);
+    void undoableNoFeedbackAddAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation,
+        const std::shared_ptr<plat::PDFPage>& page, bool multiple);
+    void undoableNoFeedbackRemoveAnnotation(
+        const std::shared_ptr<plat::PDFAnnotation>& annotation, bool multiple);
+    void undoableAddMarkup(
+        const std::shared_ptr<plat::PDFAnnotation>& annotation, const std::shared_ptr<plat::PDFPage>& page);
+    void undoableRemoveMarkup(
+        const std::shared_ptr<plat::PDFAnnotation>& annotation, const std::shared_ptr<plat::PDFPage>& page);
+    // Appends the object on top (index -1) or puts it at a position of the
+    // page's list (undoing a removal puts it back where it was).
+    void undoableAddShape(const std::shared_ptr<VRL_PageObject>& object,
+        const std::shared_ptr<VRL_PDFPage>& page, bool multiple, qint64 index = -1);
+    void undoableRemoveShape(const std::shared_ptr<VRL_PageObject>& object, bool multiple);
+    // The localised kind name of a drawing object's exact class.
+    static QString kindNameForObject(const VRL_PageObject& object);
+    void undoableSetBoundsOfAnnotation(
+        const QRectF& bounds, const std::shared_ptr<plat::PDFAnnotation>& annotation);
+    void undoableSetBoundsOfObject(const QRectF& bounds, const std::shared_ptr<VRL_PageObject>& object);
+    void undoableSetDocumentAttributes(const QVariantMap& attributes);
+
+    // ---- the editing canvas as the commands see it: tool mode (0 text, 1
+    // annotation, 2 crop and shift, 3 split pages, 4 free rotation), the
+    // object selection with its active object, and the page list. Until a
+    // canvas installs hooks the document keeps this state itself.
+    struct Selectable
+    {
+        std::shared_ptr<plat::PDFAnnotation> annotation;
+        std::shared_ptr<VRL_PageObject> object;
+        const void* identity() const
+        {
+            return annotation ? static_cast<const void*>(annotation.get())
+                              : static_cast<const void*>(object.get());
+        }
+        bool isNull() const { return !annotation && !object; }
+    };
+    struct EditingHooks
+    {
+        std::function<int()> viewMode;
+        std::function<void(int)> setViewMode;
+        std::function<Selectable()> activeObject;
+        std::function<void()> clearActiveObject;
+        std::function<QList<Selectable>()> selectedObjects;
+        std::function<void(const Selectable&, bool shiftKeyDown, bool canRemoveAll)> selectObject;
+        std::function<void(plat::PDFPage&)> annotationsChangedOnPage;
+        std::function<void()> reloadPageLists;
+        std::function<void(qint64 row)> selectPageListRow;
+        std::function<void(qint64 index)> goToPage;
+    };
+    void setEditingHooks(EditingHooks hooks);
+    int canvasViewMode() const;
+    void setCanvasViewMode(int mode);
+    Selectable canvasActiveObject() const;
+    QList<Selectable> canvasSelectedObjects() const;
+    // The selection rule of a press (see the canvas): without Shift an
+    // unselected object empties the selection first when canRemoveAll; an
+    // unselected object joins and becomes active; with Shift a selected one
+    // leaves; a null object deactivates (and with canRemoveAll empties).
+    void canvasSelectObject(const Selectable& object, bool shiftKeyDown, bool canRemoveAll);
+    // Whether annotation adds and removes also tell the canvas that the
+    // page's annotations changed.
+    bool trackAnnotationChanges() const { return m_trackAnnotationChanges; }
+    void setTrackAnnotationChanges(bool on) { m_trackAnnotationChanges = on; }
+
+    // ---- the shell's hooks into open documents: gathering handed-over
+    // files into one document, going to a bookmark's page, "Add Bookmark…".
+    // The program installs where "Add Bookmark…" puts a bookmark (the
+    // shell's user bookmarks); the file importer and page shower of the
+    // shell call importFile() and showPageAtIndex().
+    using BookmarkAdder = std::function<void(const QString& name, const QUrl& url, quint64 pageIndex)>;
+    static void setBookmarkAdder(BookmarkAdder adder);
+    // The page the window shows (the first page without a window).
+    qint64 currentPageIndex() const;
+    void showPageAtIndex(quint64 rawIndex);
 
     // ---- VRL_DocumentDelegate / PDFDocumentDelegate and its roles
     QString classForAnnotationClass(const QString& platformClass) override;
@@ -292,7 +456,14 @@ public:
     // The stored settings (defined with the document's code).
     struct Settings;
 
+public slots:
+    // "Add Bookmark…": asks for a name and adds a user bookmark for the
+    // document's file at the page shown.
+    void addBookmark(QObject* sender = nullptr);
+
 signals:
+    void pagesChanged();
+    void annotationSearchResultsChanged();
     void gridChanged();
     void pageLabelSettingsChanged();
     void marksChanged();
@@ -315,4 +486,25 @@ private:
     CanvasHooks m_canvas;
     DocumentProgress* m_progress = nullptr;
     VRL_DocumentWorkingSettings m_working;
+
+    // Opening, saving, finding (PDFVarnelDocumentFiles.cpp).
+    std::shared_ptr<VRL_PDFDocument> readPDF(const QUrl& url, const QString& type, plat::Error* error) const;
+    void showPDFInWindows();
+    VRL_SaveOptions m_saveOptions; // under m_mutex
+    QList<std::shared_ptr<plat::PDFAnnotation>> m_annotationSearchResults; // under m_mutex
+
+    // Pages (PDFVarnelDocumentPages.cpp).
+    void pagesDidChange(bool countChanged);
+    void rebuildPageIndexes();
+    void exchangePages(qint64 a, qint64 b);
+    mutable QMutex m_pageIndexMutex;
+    QHash<const plat::PDFPage*, qint64> m_pageIndexes;
+
+    // Commands (PDFVarnelDocumentCommands.cpp).
+    void nameAction(const QString& name);
+    EditingHooks m_editing;
+    int m_viewMode = 0;
+    QList<Selectable> m_selection;
+    Selectable m_activeObject;
+    bool m_trackAnnotationChanges = false;
 };

@@ -1,12 +1,23 @@
-// Reading and writing the document's PDF file, and making its window.
+// Reading and writing the document's PDF file, reverting, closing and
+// making its window.
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PasswordSheet.h"
 
 #include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/undo/UndoManager.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -45,6 +56,21 @@ private:
     bool m_previous;
 };
 
+QString quoted(const QString& path)
+{
+    return QStringLiteral("“%1”").arg(QFileInfo(path).fileName());
+}
+
+// Whether the bytes start like a PDF file (the header may follow some junk,
+// as readers allow within the first kilobyte).
+bool looksLikePDF(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(1024).contains("%PDF-");
+}
+
 // Whether two paths name one file (the second exists).
 bool sameFile(const QString& a, const QString& b)
 {
@@ -67,20 +93,51 @@ QString PDFVarnelDocument::openWarning() const
         .arg(lost);
 }
 
-bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::Error* error)
+QString PDFVarnelDocument::openFailureReason(const QString& path, const QString& layerReason)
+{
+    const QString name = quoted(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return text("The file %1 doesn't exist.").arg(name);
+    if (info.isDir())
+        return text("%1 is a folder, not a PDF file.").arg(name);
+    if (!info.isReadable())
+        return text("You don't have permission to read the file %1.").arg(name);
+    if (info.size() == 0)
+        return text("The file %1 is empty.").arg(name);
+    if (!looksLikePDF(path))
+        return text("The file %1 is not a PDF document.").arg(name);
+    if (layerReason == QLatin1String("no pages"))
+        return text("The file %1 holds no page that could be read: it is damaged.").arg(name);
+    // The library's own words stay in the log; the user learns what it means.
+    return text("The file %1 is damaged and could not be repaired.").arg(name);
+}
+
+QString PDFVarnelDocument::sourceNameForPDF(const VRL_PDFDocument& pdf, const QString& path)
+{
+    const QVariantMap attributes = pdf.documentAttributes();
+    const auto title = attributes.constFind(plat::PDFDocumentAttribute::Title);
+    // Only a missing title falls back to the file name; an empty one stays empty.
+    const QString name = title != attributes.constEnd() ? title->toString() : QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+std::shared_ptr<VRL_PDFDocument> PDFVarnelDocument::readPDF(
+    const QUrl& url, const QString& type, plat::Error* error) const
 {
     if (type != kPdfType) {
         fill(error, "Failed to open document.", text("Only PDF files can be opened."));
-        return false;
+        return nullptr;
     }
     if (!url.isLocalFile()) {
         fill(error, "Failed to open document.", text("The location is not a file."));
-        return false;
+        return nullptr;
     }
     const QString path = url.toLocalFile();
     if (!QFileInfo(path).isFile()) {
-        fill(error, "Failed to open document.", text("The file does not exist."));
-        return false;
+        fill(error, "Failed to open document.", openFailureReason(path, {}));
+        return nullptr;
     }
     QString reason;
     std::shared_ptr<VRL_PDFDocument> pdf;
@@ -90,25 +147,145 @@ bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::
         pdf.reset();
         reason = QString::fromUtf8(e.what());
     }
+    // A locked document opens as it is (its pages come with the password);
+    // any other document needs a page that can be read.
+    if (pdf && !pdf->isLocked() && (pdf->pageCount() == 0 || !pdf->pageAtIndex(0))) {
+        pdf.reset();
+        reason = QStringLiteral("no pages");
+    }
     if (!pdf) {
-        fill(error, "Failed to open document.",
-            reason.isEmpty() ? text("The file is not a readable PDF document.") : reason);
+        fill(error, "Failed to open document.", openFailureReason(path, reason));
+        return nullptr;
+    }
+    return pdf;
+}
+
+bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::Error* error)
+{
+    std::shared_ptr<VRL_PDFDocument> pdf = readPDF(url, type, error);
+    if (!pdf) {
+        // Nothing of the file stays with the document: a later save cannot
+        // overwrite it with an empty document.
+        setFileUrl(QUrl());
         return false;
     }
-    // A locked document opens as it is; the page view asks for its password.
     setSourcePDFDocument(std::move(pdf));
     m_mayDropUnreadablePages = false; // asked again for the file as read now
-    // Reverting reads again: open windows show the new PDF.
+    setupPages();
+    showPDFInWindows();
+    return true;
+}
+
+void PDFVarnelDocument::setupPages()
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    const QString name = sourceNameForPDF(*pdf, pdf->path());
+    for (const std::shared_ptr<VRL_PDFPage>& page : *pdf) {
+        if (!page)
+            continue;
+        page->setPrivSourceName(name);
+        page->finishSetup();
+    }
+    rebuildPageIndexes();
+    if (undoManager())
+        undoManager()->removeAllActions();
+}
+
+void PDFVarnelDocument::showPDFInWindows()
+{
     for (plat::WindowController* wc : windowControllers()) {
         auto* window = qobject_cast<DocumentWindowController*>(wc);
         if (window && window->isWindowLoaded() && window->pdfView())
             window->pdfView()->setDocument(sourcePDFDocument());
     }
+}
+
+bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& type, plat::Error* error)
+{
+    // Read first: a file that cannot be read leaves the document as it was.
+    std::shared_ptr<VRL_PDFDocument> pdf = readPDF(url, type, error);
+    if (!pdf)
+        return false;
+    if (const auto old = sourcePDFDocument()) {
+        old->cancelFindString();
+        old->cancelFindAnnotationString();
+        old->waitForFindInAnnotations();
+    }
+    if (m_editing.clearActiveObject)
+        m_editing.clearActiveObject();
+    m_activeObject = {};
+    m_selection.clear();
+    clearAnnotationSearchResults();
+    if (undoManager())
+        undoManager()->removeAllActions();
+    setSourcePDFDocument(std::move(pdf));
+    m_mayDropUnreadablePages = false;
+    setupPages();
+    showPDFInWindows();
+    if (m_editing.reloadPageLists)
+        m_editing.reloadPageLists();
+    emit pagesChanged();
+    updateChangeCount(plat::ChangeCounter::Change::Cleared);
     return true;
+}
+
+VRL_SaveOptions PDFVarnelDocument::saveOptions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveOptions;
+}
+
+void PDFVarnelDocument::setSaveOptions(const VRL_SaveOptions& options)
+{
+    std::lock_guard lock(m_mutex);
+    m_saveOptions = options;
+}
+
+bool PDFVarnelDocument::writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason)
+{
+    const plat::PDFWriteOptions options = VRL_writerOptions(saveOptions());
+    // The program's name as the file's creator.
+    QVariantMap attributes = pdf.documentAttributes();
+    const QString creator = QApplication::applicationDisplayName().isEmpty()
+        ? QStringLiteral("PDF Varnel")
+        : QApplication::applicationDisplayName();
+    if (attributes.value(plat::PDFDocumentAttribute::Creator).toString() != creator) {
+        attributes.insert(plat::PDFDocumentAttribute::Creator, creator);
+        pdf.setDocumentAttributes(attributes);
+    }
+    QString layerReason;
+    bool ok = false;
+    {
+        ExternalRenderScope external(*this);
+        try {
+            ok = pdf.writeToFile(path, options, &layerReason);
+        } catch (const std::exception& e) {
+            ok = false;
+            layerReason = QString::fromUtf8(e.what());
+        }
+    }
+    if (!ok && reason) {
+        const QFileInfo target(path);
+        if (!QFileInfo(target.absolutePath()).isDir())
+            *reason = text("The folder of %1 doesn't exist.").arg(quoted(path));
+        else if (!QFileInfo(target.absolutePath()).isWritable())
+            *reason = text("You don't have permission to write into the folder of %1.").arg(quoted(path));
+        else if (layerReason.contains(QLatin1String("Passwords are limited")))
+            *reason = text("A password is too long: passwords are limited to 127 bytes.");
+        else
+            *reason = text("Reason: unknown.");
+    }
+    return ok;
 }
 
 bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::Error* error)
 {
+    if (m_canvas.endEditingTextBox && m_canvas.textBoxBeingEdited) {
+        if (VRL_PageObject* box = m_canvas.textBoxBeingEdited())
+            m_canvas.endEditingTextBox(*box);
+    }
     if (type != kPdfType) {
         fill(error, "Failed to save document.", text("Only PDF files can be written."));
         return false;
@@ -134,19 +311,16 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
                  "them. Save the document under another name."));
         return false;
     }
-    QString reason;
-    bool ok = false;
-    {
-        ExternalRenderScope external(*this);
-        try {
-            ok = pdf->writeToFile(url.toLocalFile(), plat::PDFWriteOptions {}, &reason);
-        } catch (const std::exception& e) {
-            ok = false;
-            reason = QString::fromUtf8(e.what());
-        }
+    if (pdf->isEncrypted() && !saveOptions().chosen) {
+        // Written as it is, the file would lose its passwords and permissions.
+        fill(error, "Failed to save document.",
+            text("The document is protected by a password. To save it, choose Save As… and set its "
+                 "passwords and permissions: saving it as it is would remove its protection."));
+        return false;
     }
-    if (!ok) {
-        fill(error, "Failed to save document.", reason.isEmpty() ? text("Reason: unknown.") : reason);
+    QString reason;
+    if (!writePDFDocument(*pdf, url.toLocalFile(), &reason)) {
+        fill(error, "Failed to save document.", reason);
         return false;
     }
     // Parts of a damaged file that could not be read were left out: the
@@ -164,10 +338,69 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     return true;
 }
 
+bool PDFVarnelDocument::prepareSavePanel(plat::SavePanel* panel)
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (pdf && pdf->permissionsStatus() != 2) {
+        // Owner rights first; the command starts again once they are given.
+        QPointer<PDFVarnelDocument> self(this);
+        VRL_EnterPasswordSheet::begin(windowForSheet(),
+            text("Without the proper password you do not have permission to save this document."),
+            [self, pdf](const QString& password) {
+                if (!self)
+                    return;
+                pdf->unlockWithPassword(password);
+                if (pdf->permissionsStatus() == 2)
+                    plat::Dispatch::mainAsync([self] {
+                        if (self)
+                            self->saveDocumentAs();
+                    });
+                else
+                    VRL_EnterPasswordSheet::beep();
+            });
+        return false;
+    }
+    return prepareSaveOptionsAccessory(panel);
+}
+
+void PDFVarnelDocument::close()
+{
+    if (const auto pdf = sourcePDFDocument()) {
+        pdf->cancelFindAnnotationString();
+        pdf->waitForFindInAnnotations();
+    }
+    plat::Document::close();
+}
+
+void PDFVarnelDocument::didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>& annotation)
+{
+    // On the find's thread.
+    {
+        std::lock_guard lock(m_mutex);
+        m_annotationSearchResults.append(annotation);
+    }
+    QPointer<PDFVarnelDocument> self(this);
+    plat::Dispatch::mainAsync([self] {
+        if (self)
+            emit self->annotationSearchResultsChanged();
+    });
+}
+
+QList<std::shared_ptr<plat::PDFAnnotation>> PDFVarnelDocument::annotationSearchResults() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_annotationSearchResults;
+}
+
+void PDFVarnelDocument::clearAnnotationSearchResults()
+{
+    std::lock_guard lock(m_mutex);
+    m_annotationSearchResults.clear();
+}
+
 void PDFVarnelDocument::makeWindowControllers()
 {
-    // An untitled document (or one whose file could not be read) shows an
-    // empty PDF.
+    // An untitled document shows an empty PDF.
     if (!sourcePDFDocument())
         setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
     auto* controller = new DocumentWindowController(this, this);

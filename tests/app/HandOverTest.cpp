@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +107,17 @@ TEST_F(HandOverFixture, FilesOnTheCommandLineOpenThroughTheControllerAndNothingE
     EXPECT_TRUE(delegate->applicationOpenFile(a));
     EXPECT_FALSE(delegate->applicationOpenFile(tmp.filePath(QStringLiteral("missing.pdf"))));
     EXPECT_EQ(controller->documents().size(), 2);
+    // The refusal is shown, naming the file.
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        if ((box->text() + box->informativeText()).contains(QStringLiteral("missing.pdf")))
+            ++shown;
+        box->close();
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(HandOverFixture, LaunchingWithoutFilesOpensNoDocument)

@@ -113,7 +113,6 @@ const QSet<QString>& notYetBuilt()
         "linkTOCEntries",
         "linkIndexEntries",
         "linkCrossDocumentReferences",
-        "addBookmark",
         "toggleMirrorPageContent",
         "toggleTrimMarks",
         "toggleBleedMarks",

@@ -45,43 +45,11 @@ TEST(DocumentLostPages, WarnsOnOpenAndKeepsTheFile)
 
     PDFVarnelDocument doc;
     plat::Error error;
-    ASSERT_TRUE(doc.readFromUrl(QUrl::fromLocalFile(path), kPdf, &error)) << error.toString().toStdString();
-    const auto pdf = doc.sourcePDFDocument();
-    // The page the tree hides is not shown, and the document says so.
-    EXPECT_EQ(pdf->pageCount(), 0);
-    int pages = 0;
-    for (const auto& page : *pdf) {
-        EXPECT_TRUE(page);
-        ++pages;
-    }
-    EXPECT_EQ(pages, 0);
-    EXPECT_FALSE(doc.openWarning().isEmpty());
-    EXPECT_TRUE(doc.openWarning().contains(QLatin1Char('1'))) << doc.openWarning().toStdString();
-
-    // Saving over the file fails and leaves it as it was.
-    plat::Error saveError;
-    EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(path), kPdf, &saveError));
-    EXPECT_FALSE(saveError.isNull());
-    EXPECT_EQ(contents(path), original);
-    EXPECT_FALSE(doc.renderTargetIsExternal());
-
-    // Another file can be written; once the user agreed, so can this one.
-    const QString other = dir.filePath(QStringLiteral("other.pdf"));
-    ASSERT_TRUE(doc.writeToUrl(QUrl::fromLocalFile(other), kPdf, &saveError))
-        << saveError.toString().toStdString();
-    EXPECT_EQ(qpdfCheck(other), 0);
-    doc.setMayDropUnreadablePages(true);
-    ASSERT_TRUE(doc.writeToUrl(QUrl::fromLocalFile(path), kPdf, &saveError))
-        << saveError.toString().toStdString();
-    EXPECT_NE(contents(path), original);
-
-    // Reading the file again asks again.
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::copy(entry->path, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(doc.readFromUrl(QUrl::fromLocalFile(path), kPdf, &error));
-    EXPECT_FALSE(doc.mayDropUnreadablePages());
-    EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(path), kPdf, &saveError));
+    // No page of this file loads: it does not open (there would be nothing to
+    // show or save), the message names the file, and the file is untouched.
+    EXPECT_FALSE(doc.readFromUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    EXPECT_TRUE(error.toString().contains(QStringLiteral("deep.pdf"))) << error.toString().toStdString();
+    EXPECT_FALSE(doc.sourcePDFDocument() && doc.sourcePDFDocument()->pageCount() > 0);
     EXPECT_EQ(contents(path), original);
 }
 

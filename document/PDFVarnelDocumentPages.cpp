@@ -1,0 +1,399 @@
+// The document's pages as one undoable collection: insertion, removal (with
+// the outlines and links aiming at a page), moves, sorting, arranging and
+// reversing; page look-ups by label; importing a file's pages.
+#include "document/PDFVarnelDocument.h"
+
+#include "foundation/StringExtensions.h"
+#include "model/OutlineExtensions.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/pdf/PDFTypes.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QPointer>
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+bool undoingOrRedoing(const plat::UndoManager* um)
+{
+    return um && (um->isUndoing() || um->isRedoing());
+}
+
+} // namespace
+
+// ---- bookkeeping ------------------------------------------------------------------
+
+void PDFVarnelDocument::rebuildPageIndexes()
+{
+    QHash<const plat::PDFPage*, qint64> indexes;
+    if (const auto pdf = sourcePDFDocument()) {
+        const std::vector<std::shared_ptr<plat::PDFPage>> pages = pdf->pages();
+        indexes.reserve(qsizetype(pages.size()));
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i])
+                indexes.insert(pages[i].get(), qint64(i));
+    }
+    QMutexLocker lock(&m_pageIndexMutex);
+    m_pageIndexes.swap(indexes);
+}
+
+qint64 PDFVarnelDocument::pageListIndexOfPage(const plat::PDFPage* page) const
+{
+    QMutexLocker lock(&m_pageIndexMutex);
+    return m_pageIndexes.value(page, -1);
+}
+
+void PDFVarnelDocument::pagesDidChange(bool countChanged)
+{
+    rebuildPageIndexes();
+    if (m_editing.reloadPageLists)
+        m_editing.reloadPageLists();
+    if (countChanged)
+        plat::NotificationCenter::defaultCenter().post(VRL_DocumentNumberOfPagesChangedNotification, this);
+    emit pagesChanged();
+    setCanvasNeedsDisplay();
+    layoutDocumentView();
+}
+
+// ---- the collection ----------------------------------------------------------------
+
+qint64 PDFVarnelDocument::countOfPages() const
+{
+    const auto pdf = sourcePDFDocument();
+    return pdf ? pdf->pageCount() : 0;
+}
+
+std::shared_ptr<VRL_PDFPage> PDFVarnelDocument::objectInPagesAtIndex(qint64 index) const
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf || index < 0 || index == plat::PDFNotFound)
+        return nullptr;
+    return pdf->varnelPageAtIndex(index);
+}
+
+void PDFVarnelDocument::insertObjectInPagesAtIndex(const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+{
+    // Model changes happen on the main thread; a worker waits for it there.
+    // mainSync runs inline on the main thread, and no PDF lock is held here.
+    QPointer<PDFVarnelDocument> self(this);
+    plat::Dispatch::mainSync([self, page, index] {
+        if (!self)
+            return;
+        if (self->canvasViewMode() == 3)
+            self->setCanvasViewMode(0);
+        self->reallyInsertObjectInPagesAtIndex(page, index);
+    });
+}
+
+void PDFVarnelDocument::reallyInsertObjectInPagesAtIndex(
+    const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf || !page)
+        return;
+    plat::UndoManager* um = undoManager();
+    if (um)
+        um->registerUndo(this, [this, index] { removeObjectFromPagesAtIndex(index); });
+    pdf->insertPage(page, index);
+    pagesDidChange(true);
+    if (um && um->isUndoing() && index >= 0 && index < countOfPages() && m_editing.selectPageListRow)
+        m_editing.selectPageListRow(index);
+}
+
+void PDFVarnelDocument::removeObjectFromPagesAtIndex(qint64 index)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(index);
+    if (!page)
+        return;
+    if (canvasViewMode() == 3)
+        setCanvasViewMode(0);
+    plat::UndoManager* um = undoManager();
+    if (um)
+        um->registerUndo(this, [this, page, index] { insertObjectInPagesAtIndex(page, index); });
+    // The outlines and links aiming at the page go with it, in the same group.
+    if (const auto root = pdf->outlineRoot()) {
+        std::vector<VRL_OutlinePtr> outlines;
+        collectOutlinesDestinedToPage(*root, page.get(), outlines);
+        for (const VRL_OutlinePtr& outline : outlines)
+            if (outline->parent())
+                removeOutline(outline, true, outlines.size() > 1);
+    }
+    const QList<std::shared_ptr<plat::PDFAnnotation>> links = collectLinksDestinedToPage(page.get());
+    for (const auto& link : links)
+        undoableNoFeedbackRemoveAnnotation(link, links.size() > 1);
+    pdf->removePageAtIndex(index);
+    if (um && !undoingOrRedoing(um))
+        um->setActionName(text("Remove page(s)"));
+    pagesDidChange(true);
+}
+
+void PDFVarnelDocument::moveObjectIntoPagesAtIndex(const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf || !page)
+        return;
+    if (plat::UndoManager* um = undoManager())
+        um->registerUndo(this, [this, index] { moveObjectOutOfPagesAtIndex(index); });
+    pdf->insertPage(page, index);
+    pagesDidChange(true);
+}
+
+void PDFVarnelDocument::moveObjectOutOfPagesAtIndex(qint64 index)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(index);
+    if (!page)
+        return;
+    if (plat::UndoManager* um = undoManager())
+        um->registerUndo(this, [this, page, index] { moveObjectIntoPagesAtIndex(page, index); });
+    pdf->removePageAtIndex(index);
+    pagesDidChange(true);
+}
+
+void PDFVarnelDocument::sortPagesByKey(const QString& key, bool ascending)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    if (plat::UndoManager* um = undoManager()) {
+        const QString keyName = key == QLatin1String("label") ? text("label")
+            : key == QLatin1String("sourceName")              ? text("source name")
+                                                              : key;
+        um->setActionName(
+            text("Sort pages by %1 %2").arg(keyName, ascending ? text("ascending") : text("descending")));
+    }
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    for (const auto& page : *pdf)
+        if (page)
+            pages.append(page);
+    const auto value = [&key](const VRL_PDFPage& page) {
+        return key == QLatin1String("sourceName") ? page.sourceName() : page.label();
+    };
+    std::stable_sort(pages.begin(), pages.end(), [&](const auto& a, const auto& b) {
+        const int c = TQ_compareWithDigitsAsNumber(value(*a), value(*b));
+        return ascending ? c < 0 : c > 0;
+    });
+    arrangePagesInOrder(pages);
+}
+
+void PDFVarnelDocument::exchangePages(qint64 a, qint64 b)
+{
+    if (a != b)
+        sourcePDFDocument()->exchangePageAtIndex(a, b);
+}
+
+void PDFVarnelDocument::arrangePagesInOrder(const QList<std::shared_ptr<VRL_PDFPage>>& pages)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    if (plat::UndoManager* um = undoManager()) {
+        QList<std::shared_ptr<VRL_PDFPage>> former;
+        for (const auto& page : *pdf)
+            former.append(page);
+        um->registerUndo(this, [this, former] { arrangePagesInOrder(former); });
+    }
+    for (qint64 i = 0; i < pages.size(); ++i) {
+        const qint64 at = pdf->indexForPage(pages.at(i).get());
+        if (at == plat::PDFNotFound)
+            continue;
+        exchangePages(i, at);
+    }
+    pagesDidChange(false);
+}
+
+void PDFVarnelDocument::reverseOrderOfPagesInArray(const QList<std::shared_ptr<VRL_PDFPage>>& pages)
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    std::set<qint64> indexes;
+    for (const auto& page : pages) {
+        const qint64 at = pdf->indexForPage(page.get());
+        if (at != plat::PDFNotFound)
+            indexes.insert(at);
+    }
+    if (indexes.size() < 2)
+        return;
+    // Reversing is its own inverse over the same positions: undo reverses
+    // the pages standing there again (a later undo of an insert before it
+    // then removes the page it inserted).
+    if (plat::UndoManager* um = undoManager()) {
+        QList<std::shared_ptr<VRL_PDFPage>> same;
+        for (const qint64 i : indexes)
+            same.append(pdf->varnelPageAtIndex(i));
+        um->registerUndo(this, [this, same] { reverseOrderOfPagesInArray(same); });
+    }
+    auto a = indexes.begin();
+    auto b = std::prev(indexes.end());
+    while (*a < *b) {
+        exchangePages(*a, *b);
+        ++a;
+        if (a == indexes.end() || b == indexes.begin())
+            break;
+        --b;
+    }
+    pagesDidChange(false);
+    if (m_editing.goToPage)
+        m_editing.goToPage(*indexes.begin());
+}
+
+QList<std::shared_ptr<plat::PDFAnnotation>> PDFVarnelDocument::collectLinksDestinedToPage(
+    const plat::PDFPage* page) const
+{
+    QList<std::shared_ptr<plat::PDFAnnotation>> links;
+    const auto pdf = sourcePDFDocument();
+    if (!pdf || !page)
+        return links;
+    for (const auto& p : *pdf) {
+        if (!p)
+            continue;
+        for (const auto& annotation : p->annotations()) {
+            const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation);
+            if (link && link->destination().page().get() == page)
+                links.append(annotation);
+        }
+    }
+    return links;
+}
+
+std::shared_ptr<VRL_PDFPage> PDFVarnelDocument::pageForLabel(const QString& label) const
+{
+    const auto pdf = sourcePDFDocument();
+    if (!pdf)
+        return nullptr;
+    for (const auto& page : *pdf)
+        if (page && page->label().trimmed() == label)
+            return page;
+    return nullptr;
+}
+
+QHash<QString, std::shared_ptr<VRL_PDFPage>> PDFVarnelDocument::pageLabelsDictionary() const
+{
+    QHash<QString, std::shared_ptr<VRL_PDFPage>> labels;
+    if (const auto pdf = sourcePDFDocument()) {
+        for (const auto& page : *pdf) {
+            if (!page)
+                continue;
+            const QString label = page->label();
+            if (!label.isEmpty())
+                labels.insert(label, page);
+        }
+    }
+    return labels;
+}
+
+// ---- outline entries aiming at removed pages ------------------------------------------
+
+void PDFVarnelDocument::removeOutline(
+    const std::shared_ptr<plat::PDFOutline>& outline, bool includingChildren, bool multiple)
+{
+    const std::shared_ptr<plat::PDFOutline> parent = outline ? outline->parent() : nullptr;
+    if (!parent)
+        return;
+    plat::UndoManager* um = undoManager();
+    if (um && !undoingOrRedoing(um))
+        um->setActionName((includingChildren && outline->numberOfChildren() > 0) || multiple
+                ? text("Remove outlines")
+                : text("Remove outline"));
+    const qint64 index = outline->index();
+    if (um)
+        um->registerUndo(this, [this, outline, parent, index] { insertOutline(outline, parent, index); });
+    if (!includingChildren)
+        insertChildren(*parent, outlineChildren(*outline), index);
+    outline->removeFromParent();
+    if (undoingOrRedoing(um) && m_editing.reloadPageLists)
+        m_editing.reloadPageLists();
+}
+
+void PDFVarnelDocument::insertOutline(const std::shared_ptr<plat::PDFOutline>& outline,
+    const std::shared_ptr<plat::PDFOutline>& parent, qint64 index)
+{
+    if (!outline || !parent)
+        return;
+    if (plat::UndoManager* um = undoManager())
+        um->registerUndo(this, [this, outline] { removeOutline(outline, true, false); });
+    parent->insertChild(outline, std::clamp<qint64>(index, 0, parent->numberOfChildren()));
+    if (m_editing.reloadPageLists)
+        m_editing.reloadPageLists();
+}
+
+// ---- gathering another file's pages -------------------------------------------------------
+
+void PDFVarnelDocument::importFile(const QString& path, std::function<void(bool, const QString&)> done)
+{
+    QPointer<PDFVarnelDocument> self(this);
+    plat::Dispatch::longJob([self, path, done] {
+        QString layerReason;
+        std::shared_ptr<VRL_PDFDocument> source;
+        try {
+            source = VRL_PDFDocument::fromFile(path, &layerReason);
+        } catch (const std::exception& e) {
+            layerReason = QString::fromUtf8(e.what());
+        }
+        std::vector<std::shared_ptr<plat::PDFPage>> pages;
+        if (source && !source->isLocked())
+            pages = source->pages();
+        pages.erase(std::remove(pages.begin(), pages.end(), nullptr), pages.end());
+        if (pages.empty()) {
+            const QString reason = source && source->isLocked()
+                ? plat::tr(plat::kDefaultStringsTable, "The file “%1” is locked with a password.")
+                      .arg(QFileInfo(path).fileName())
+                : PDFVarnelDocument::openFailureReason(
+                    path, source ? QStringLiteral("no pages") : layerReason);
+            plat::Dispatch::mainAsync([self, reason, done] {
+                if (self && !done)
+                    self->presentError(plat::Error(QStringLiteral("PDF Varnel"), -1,
+                        plat::tr(plat::kDefaultStringsTable, "Failed to open document."), reason));
+                if (done)
+                    done(false, reason);
+            });
+            return;
+        }
+        const QString name = PDFVarnelDocument::sourceNameForPDF(*source, path);
+        // Each page is put in on the main thread; this worker holds no lock.
+        plat::Dispatch::mainSync([self, pages, name] {
+            if (!self)
+                return;
+            plat::UndoManager* um = self->undoManager();
+            if (um)
+                um->beginUndoGrouping();
+            for (const auto& p : pages) {
+                const auto page = VRL_PDFPage::cast(p);
+                if (!page)
+                    continue;
+                page->setPrivSourceName(name);
+                page->finishSetup();
+                self->insertObjectInPagesAtIndex(page, self->countOfPages());
+            }
+            if (um) {
+                um->setActionName(plat::tr(plat::kDefaultStringsTable, "Import"));
+                um->endUndoGrouping();
+            }
+        });
+        plat::Dispatch::mainAsync([done] {
+            if (done)
+                done(true, {});
+        });
+    });
+}

@@ -1,0 +1,133 @@
+// Save As through its panel: owner rights first (the password sheet), then
+// the options accessory, whose choices the written file and later saves carry.
+#include "document/PDFVarnelDocument.h"
+#include "document/PasswordSheet.h"
+#include "document/SaveOptionsAccessory.h"
+
+#include "model/VRL_PDFDocument.h"
+#include "platform/base/Beep.h"
+#include "platform/ui/SavePanel.h"
+#include "tests/support/Corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+VRL_EnterPasswordSheet* visiblePasswordSheet()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* sheet = qobject_cast<VRL_EnterPasswordSheet*>(w); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+plat::SavePanel* openSavePanel(PDFVarnelDocument& doc)
+{
+    for (auto* panel : doc.findChildren<plat::SavePanel*>())
+        if (panel->dialog() && panel->dialog()->isVisible())
+            return panel;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SaveAs, AsksForOwnerRightsThenWritesTheChosenProtection)
+{
+    VARNEL_REQUIRE_CORPUS();
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("locked.pdf"));
+    ASSERT_TRUE(
+        QFile::copy(varnel::test::corpusEntry(QStringLiteral("enc-aes128-user-owner.pdf"))->path, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(
+        doc.initWithContentsOfUrl(QUrl::fromLocalFile(copy), QStringLiteral("com.adobe.pdf"), &error));
+    ASSERT_TRUE(doc.sourcePDFDocument()->unlockWithPassword(QStringLiteral("1234")));
+    ASSERT_EQ(doc.sourcePDFDocument()->permissionsStatus(), 1);
+
+    // A wrong owner password beeps and ends the command.
+    doc.saveDocumentAs();
+    VRL_EnterPasswordSheet* sheet = visiblePasswordSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->message(),
+        QStringLiteral("Without the proper password you do not have permission to save this document."));
+    const long long beeps = plat::Beep::count();
+    sheet->passwordTextField()->setText(QStringLiteral("wrong"));
+    sheet->accept();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !visiblePasswordSheet(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(plat::Beep::count(), beeps + 1);
+    EXPECT_FALSE(openSavePanel(doc));
+    EXPECT_EQ(doc.sourcePDFDocument()->permissionsStatus(), 1);
+
+    // The owner password leads on to the panel with its accessory.
+    doc.saveDocumentAs();
+    sheet = visiblePasswordSheet();
+    ASSERT_TRUE(sheet);
+    sheet->passwordTextField()->setText(QStringLiteral("5678"));
+    sheet->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openSavePanel(doc) != nullptr; }, 5000));
+    plat::SavePanel* panel = openSavePanel(doc);
+    EXPECT_EQ(panel->nameFieldStringValue(), QStringLiteral("locked.pdf"));
+    auto* accessory = qobject_cast<VRL_SaveOptionsAccessory*>(panel->accessoryView());
+    ASSERT_TRUE(accessory);
+    accessory->ownerPasswordField()->setText(QStringLiteral("newowner"));
+    accessory->userPasswordField()->setText(QStringLiteral("newuser"));
+    accessory->allowCopyingCheckBox()->setChecked(false);
+    accessory->allowPrintingCheckBox()->setChecked(true);
+    panel->setDirectory(dir.path());
+    panel->setNameFieldStringValue(QStringLiteral("protected.pdf"));
+    panel->save();
+    const QString out = dir.filePath(QStringLiteral("protected.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !doc.isSaving(); }, 20000));
+    EXPECT_EQ(doc.fileUrl(), QUrl::fromLocalFile(out));
+
+    auto back = VRL_PDFDocument::fromFile(out);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isLocked());
+    EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("1234")));
+    ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("newuser")));
+    EXPECT_FALSE(back->allowsCopying());
+    EXPECT_TRUE(back->allowsPrinting());
+    auto owner = VRL_PDFDocument::fromFile(out);
+    ASSERT_TRUE(owner->unlockWithPassword(QStringLiteral("newowner")));
+    EXPECT_EQ(owner->permissionsStatus(), 2);
+
+    // A later plain save applies the same protection.
+    bool done = false;
+    doc.save([&](bool) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    auto again = VRL_PDFDocument::fromFile(out);
+    EXPECT_TRUE(again->isLocked());
+    EXPECT_TRUE(again->unlockWithPassword(QStringLiteral("newuser")));
+}
+
+TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
+{
+    QTemporaryDir dir;
+    PDFVarnelDocument doc;
+    doc.setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
+    doc.saveDocumentAs();
+    plat::SavePanel* panel = openSavePanel(doc);
+    ASSERT_TRUE(panel);
+    auto* accessory = qobject_cast<VRL_SaveOptionsAccessory*>(panel->accessoryView());
+    ASSERT_TRUE(accessory);
+    accessory->requirePasswordCheckBox()->setChecked(true);
+    panel->setDirectory(dir.path());
+    panel->setNameFieldStringValue(QStringLiteral("x.pdf"));
+    const long long beeps = plat::Beep::count();
+    panel->save();
+    EXPECT_EQ(plat::Beep::count(), beeps + 1);
+    EXPECT_TRUE(panel->dialog()->isVisible());
+    EXPECT_FALSE(doc.saveOptions().chosen);
+    panel->dialog()->reject();
+}
