@@ -96,9 +96,9 @@ TEST(ModelCoreCorpus, CopiedPagesWriteIntoASoundFile)
 
     // Pages of two files gathered in a new document.
     auto target = std::make_shared<VRL_PDFDocument>();
-    target->insertPage(page->copy().value(), 0);
+    target->insertPage(page->copy(), 0);
     for (const auto& p : *boxes)
-        target->insertPage(p->copy().value(), target->pageCount());
+        target->insertPage(p->copy(), target->pageCount());
     ASSERT_EQ(target->pageCount(), 1 + boxes->pageCount());
     auto first = target->varnelPageAtIndex(0);
     EXPECT_EQ(first->label(), QStringLiteral("annotation-link-text-popup p1 of %1").arg(target->pageCount()));
