@@ -53,6 +53,11 @@ public:
     // (the shell sits above the document); without it windows have no menus.
     using MenuBarFactory = std::function<QMenuBar*(QWidget* window, std::function<bool()> busy)>;
     static void setMenuBarFactory(MenuBarFactory factory);
+    // Makes the window's page area, the editing canvas, for the document.
+    // Installed by the application at start-up (the canvas sits above the
+    // document); without it the window shows the kit's plain page view.
+    using CanvasFactory = std::function<plat::PDFView*(PDFVarnelDocument* document)>;
+    static void setCanvasFactory(CanvasFactory factory);
     ~DocumentWindowController() override;
 
     // The page view of the window (loads the window).
