@@ -193,6 +193,8 @@ void VRL_PDFView::setViewMode(int mode, bool animated)
         commitEditing();
     }
     forceCursorUpdate();
+    if (window)
+        window->viewModeChanged(mode);
     emit viewModeChanged(mode);
     setNeedsDisplay(true);
 }

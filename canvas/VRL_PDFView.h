@@ -180,6 +180,9 @@ public:
     // ---- cursors --------------------------------------------------------------------------------
     // Sets the cursor for the area under the mouse now.
     void forceCursorUpdate();
+    // The canvas's cursors: the kit's resize shapes and our own images (made
+    // once, when the first canvas is set up).
+    static QCursor canvasCursor(VRLCanvasCursor which);
 
     // ---- tool panels, information labels, flashing -------------------------------------------
     // The tools image of the panels (installed by the shell).

@@ -4,13 +4,17 @@
 // the cursor refresh. A locked PDF gets the page view's own handling only.
 #include "canvas/VRL_PDFView.h"
 
+#include "platform/base/Paths.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Popover.h"
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTimer>
 
 void VRL_PDFView::mousePressEvent(QMouseEvent* event)
@@ -191,6 +195,86 @@ void VRL_PDFView::clearOriginalDisplayBoxesOfAffectedPages() { }
 
 // ---- areas and cursors ----------------------------------------------------------------------
 
+namespace {
+
+struct ImageCursor
+{
+    const char* name;
+    const char* file;
+    QPoint hotSpot;
+};
+
+// Our cursor images, drawn at twice their size for sharp high-density screens.
+void registerImageCursors()
+{
+    static const ImageCursor cursors[] = {
+        { "targetCursor", "cursors/target.svg", QPoint(1, 1) },
+        { "rotateCursorUpFacing", "cursors/rotate-up.svg", QPoint(8, 8) },
+        { "rotateCursorDownFacing", "cursors/rotate-down.svg", QPoint(8, 8) },
+        { "rotateCursorLeftFacing", "cursors/rotate-left.svg", QPoint(8, 8) },
+        { "rotateCursorRightFacing", "cursors/rotate-right.svg", QPoint(8, 8) },
+        { "PencilCursor", "cursors/pencil.svg", QPoint(4, 22) },
+    };
+    for (const ImageCursor& c : cursors) {
+        QSvgRenderer svg(plat::Paths::resource(QString::fromLatin1(c.file)));
+        if (!svg.isValid())
+            continue;
+        QPixmap pixmap(svg.defaultSize() * 2);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            svg.render(&painter);
+        }
+        pixmap.setDevicePixelRatio(2);
+        plat::Cursors::registerCursor(QString::fromLatin1(c.name), pixmap, c.hotSpot);
+    }
+}
+
+} // namespace
+
+QCursor VRL_PDFView::canvasCursor(VRLCanvasCursor which)
+{
+    static const bool registered = (registerImageCursors(), true);
+    Q_UNUSED(registered);
+    const char* name = "arrow";
+    switch (which) {
+    case VRLCanvasCursor::ResizeUphill:
+        name = "resizeUphill";
+        break;
+    case VRLCanvasCursor::ResizeDownhill:
+        name = "resizeDownhill";
+        break;
+    case VRLCanvasCursor::ResizeHorizontally:
+        name = "resizeLeftRight";
+        break;
+    case VRLCanvasCursor::ResizeVertically:
+        name = "resizeUpDown";
+        break;
+    case VRLCanvasCursor::ResizeAllDirections:
+        name = "resizeAllDirections";
+        break;
+    case VRLCanvasCursor::Target:
+        name = "targetCursor";
+        break;
+    case VRLCanvasCursor::RotateUpFacing:
+        name = "rotateCursorUpFacing";
+        break;
+    case VRLCanvasCursor::RotateDownFacing:
+        name = "rotateCursorDownFacing";
+        break;
+    case VRLCanvasCursor::RotateLeftFacing:
+        name = "rotateCursorLeftFacing";
+        break;
+    case VRLCanvasCursor::RotateRightFacing:
+        name = "rotateCursorRightFacing";
+        break;
+    case VRLCanvasCursor::Pencil:
+        name = "PencilCursor";
+        break;
+    }
+    return plat::Cursors::named(QString::fromLatin1(name));
+}
+
 int VRL_PDFView::areaOfInterestForMouse(const QMouseEvent& event)
 {
     m_currentMousePage = pageForPoint(event.position(), true);
@@ -200,7 +284,7 @@ int VRL_PDFView::areaOfInterestForMouse(const QMouseEvent& event)
 void VRL_PDFView::setCursorForAreaOfInterest(int area)
 {
     if (m_obtainingLinkDestination != VRLLinkDestinationCaptureNone && (area & plat::PDFPageArea)) {
-        viewport()->setCursor(Qt::CrossCursor);
+        viewport()->setCursor(canvasCursor(VRLCanvasCursor::Target));
         return;
     }
     switch (m_viewMode) {

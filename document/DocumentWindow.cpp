@@ -1266,13 +1266,23 @@ void DocumentWindowController::feedbackPageSelection()
 
 void DocumentWindowController::selectViewMode(int mode)
 {
-    if (m_viewMode)
-        m_viewMode->setSelectedSegment(mode);
+    // A canvas switches its mode itself, with the ribbon, and reports back.
+    if (m_varnelDocument && m_varnelDocument->editingHooks().setViewMode) {
+        m_varnelDocument->setCanvasViewMode(mode);
+        return;
+    }
+    viewModeChanged(mode);
     // The annotation ribbon shows in annotation mode only.
     if (mode == 1)
         showPreviewCanvasRibbonAnimated(true);
     else
         hidePreviewCanvasRibbonAnimated(true);
+}
+
+void DocumentWindowController::viewModeChanged(int mode)
+{
+    if (m_viewMode && mode >= 0 && mode < m_viewMode->segmentCount())
+        m_viewMode->setSelectedSegment(mode);
 }
 
 void DocumentWindowController::showPreviewCanvasRibbonTab(int tab)

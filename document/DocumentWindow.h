@@ -158,7 +158,10 @@ public:
     void sectionsDisplayChanged(int clickedSegment);
     void changeSplitViewOrientation(int tag);
     void changeThumbnailSize(int size);
+    // Switches the tool mode (the toolbar's mode control, the mode commands).
     void selectViewMode(int mode);
+    // The canvas's tool mode changed: the toolbar's mode control follows.
+    void viewModeChanged(int mode);
     void showPreviewCanvasRibbonTab(int tab);
     void showPreviewCanvasRibbonAnimated(bool animated);
     void hidePreviewCanvasRibbonAnimated(bool animated);

@@ -141,6 +141,10 @@ TEST_F(CanvasTest, TheWindowShowsTheCanvasAndTheDocumentSeesIt)
     doc->setCanvasViewMode(VRLViewModeAnnotation);
     EXPECT_EQ(canvas->viewMode(), VRLViewModeAnnotation);
     EXPECT_EQ(doc->canvasViewMode(), VRLViewModeAnnotation);
+    // So do the window's mode control and commands.
+    wc->setCropAndShiftMode();
+    EXPECT_EQ(canvas->viewMode(), VRLViewModeCropAndShift);
+    EXPECT_FALSE(wc->isPreviewCanvasRibbonShown());
     EXPECT_EQ(canvas->numberOfHorizontalTiles(), 2u);
     EXPECT_EQ(canvas->numberOfVerticalTiles(), 2u);
 }
@@ -510,6 +514,27 @@ TEST_F(CanvasTest, APopoverIsKeptUntilItCloses)
     EXPECT_EQ(second->behavior(), plat::Popover::Behavior::Semitransient);
     canvas->closePopover();
     EXPECT_TRUE(plat::EventPump::until([&] { return canvas->popover() == nullptr; }));
+}
+
+TEST_F(CanvasTest, CursorsAreOurOwnImagesOrTheKitsShapes)
+{
+    for (auto which : { VRLCanvasCursor::Target, VRLCanvasCursor::RotateUpFacing,
+             VRLCanvasCursor::RotateDownFacing, VRLCanvasCursor::RotateLeftFacing,
+             VRLCanvasCursor::RotateRightFacing, VRLCanvasCursor::Pencil }) {
+        const QCursor c = VRL_PDFView::canvasCursor(which);
+        EXPECT_EQ(c.shape(), Qt::BitmapCursor) << int(which);
+        EXPECT_FALSE(c.pixmap().isNull()) << int(which);
+    }
+    EXPECT_EQ(VRL_PDFView::canvasCursor(VRLCanvasCursor::ResizeHorizontally).shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(VRL_PDFView::canvasCursor(VRLCanvasCursor::ResizeAllDirections).shape(), Qt::SizeAllCursor);
+
+    // While a destination is awaited the page shows the target.
+    canvas->setObtainingLinkDestination(VRLLinkDestinationCaptureOutline);
+    send(QEvent::MouseMove, centreOf(0), Qt::NoButton);
+    EXPECT_EQ(canvas->viewport()->cursor().shape(), Qt::BitmapCursor);
+    canvas->setObtainingLinkDestination(VRLLinkDestinationCaptureNone);
+    send(QEvent::MouseMove, centreOf(0) + QPointF(1, 1), Qt::NoButton);
+    EXPECT_NE(canvas->viewport()->cursor().shape(), Qt::BitmapCursor);
 }
 
 TEST(CanvasCorpus, ARealFileOpensThroughTheDocumentIntoTheCanvas)
