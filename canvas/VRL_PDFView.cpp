@@ -181,6 +181,13 @@ void VRL_PDFView::setViewMode(int mode, bool animated)
         m_ignoreLinkAnnotations = true;
         if (!currentSelection().isEmpty())
             clearSelection();
+        // A text mark-up tool (highlight, underline, strikethrough) is
+        // disarmed; any other tool stays armed.
+        if (m_varnelDocument) {
+            int& tool = m_varnelDocument->workingSettings().currentActionType;
+            if (tool >= 0 && tool <= 2)
+                tool = -1;
+        }
         if (mode == VRLViewModeAnnotation && window)
             window->showPreviewCanvasRibbonAnimated(animated);
     } else {

@@ -58,7 +58,11 @@ protected:
         VRL_PDFView::textModeMouseUp(e);
     }
     void annotationModeMouseDown(QMouseEvent*) override { calls << QStringLiteral("annotation down"); }
-    void annotationModeMouseDragged(QMouseEvent*) override { calls << QStringLiteral("annotation drag"); }
+    void annotationModeMouseDragged(QMouseEvent*) override
+    {
+        calls << QStringLiteral("annotation drag");
+        setFeedbackRect(QRectF(100, 100, 40, 30));
+    }
     void annotationModeMouseUp(QMouseEvent*) override { calls << QStringLiteral("annotation up"); }
     void cropAndShiftModeMouseDown(QMouseEvent*) override { calls << QStringLiteral("crop down"); }
     void cropAndShiftModeMouseDragged(QMouseEvent*) override { calls << QStringLiteral("crop drag"); }
@@ -156,9 +160,15 @@ TEST_F(CanvasTest, ModeSwitchesChangeLinksSelectionRibbonAndCrosshair)
     canvas->setCurrentSelection(page(0)->selectionForRange(0, 3));
     ASSERT_FALSE(canvas->currentSelection().isEmpty());
 
+    doc->workingSettings().currentActionType = 0; // the highlight tool
     canvas->setViewMode(VRLViewModeAnnotation, false);
+    EXPECT_EQ(doc->workingSettings().currentActionType, -1);
     EXPECT_TRUE(canvas->ignoreLinkAnnotations());
     EXPECT_TRUE(canvas->currentSelection().isEmpty()); // leaving text mode drops the text selection
+    doc->workingSettings().currentActionType = 19; // the rectangle tool stays armed
+    canvas->setViewMode(VRLViewModeText, false);
+    canvas->setViewMode(VRLViewModeAnnotation, false);
+    EXPECT_EQ(doc->workingSettings().currentActionType, 19);
     EXPECT_TRUE(wc->isPreviewCanvasRibbonShown());
     canvas->setTrackingCrosshairCursor(true);
     canvas->selectObject({ square, nullptr }, false, true);
@@ -261,6 +271,7 @@ TEST_F(CanvasTest, MouseEventsReachTheHandlerOfTheMode)
         EXPECT_FALSE(canvas->mouseDragInProgress());
         EXPECT_EQ(canvas->mouseDownPoint(), QPointF());
         EXPECT_EQ(canvas->mouseDownPage(), page(0)); // kept after the press
+        EXPECT_TRUE(canvas->feedbackRect().isNull()); // erased at mouse-up
     }
     // A mode number the canvas does not know reaches no handler.
     canvas->setViewMode(7, false);
@@ -535,6 +546,46 @@ TEST_F(CanvasTest, CursorsAreOurOwnImagesOrTheKitsShapes)
     canvas->setObtainingLinkDestination(VRLLinkDestinationCaptureNone);
     send(QEvent::MouseMove, centreOf(0) + QPointF(1, 1), Qt::NoButton);
     EXPECT_NE(canvas->viewport()->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST(CanvasLocked, ALockedPdfGetsOnlyThePageViewsHandling)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("enc-rc4-128-libreoffice-user-owner.pdf"));
+    if (!entry)
+        GTEST_SKIP() << "corpus file missing";
+    varnel::test::noteCorpusFileUsed(*entry);
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new RecordingCanvas(document); });
+    QPointer<PDFVarnelDocument> doc = new PDFVarnelDocument;
+    plat::Error error;
+    ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(entry->path), kPdf, &error));
+    doc->makeWindowControllers();
+    auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+    wc->window()->resize(1000, 800);
+    doc->showWindows();
+    auto* canvas = dynamic_cast<RecordingCanvas*>(wc->pdfView());
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(canvas->document() && canvas->document()->isLocked());
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
+    for (int mode : { VRLViewModeText, VRLViewModeAnnotation, VRLViewModeCropAndShift }) {
+        canvas->setViewMode(mode, false);
+        const QPointF at(50, 50);
+        for (auto [type, buttons] : { std::pair { QEvent::MouseButtonPress, Qt::LeftButton },
+                 std::pair { QEvent::MouseMove, Qt::LeftButton },
+                 std::pair { QEvent::MouseButtonRelease, Qt::NoButton } }) {
+            QMouseEvent event(type, at, canvas->viewport()->mapToGlobal(at),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(canvas->viewport(), &event);
+            EXPECT_FALSE(canvas->mouseIsDown());
+            EXPECT_FALSE(canvas->mouseDragInProgress());
+            EXPECT_EQ(canvas->scrollTimer(), nullptr);
+        }
+    }
+    EXPECT_TRUE(canvas->calls.isEmpty());
+    doc->close();
+    plat::EventPump::endEvent();
+    DocumentWindowController::setCanvasFactory({});
 }
 
 TEST(CanvasCorpus, ARealFileOpensThroughTheDocumentIntoTheCanvas)
