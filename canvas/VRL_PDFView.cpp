@@ -153,8 +153,14 @@ void VRL_PDFView::installEditingHooks()
     canvas.displayBox = [box] { return plat::PDFDisplayBox(box->load()); };
     canvas.scaleFactor = [scale] { return scale->load(); };
     canvas.layoutDocumentView = [self] {
-        if (self)
-            self->layoutDocumentView();
+        const auto layout = [self] {
+            if (self)
+                self->layoutDocumentView();
+        };
+        if (plat::Dispatch::isMainThread())
+            layout();
+        else
+            plat::Dispatch::mainAsync(layout);
     };
     canvas.setNeedsDisplay = [self] {
         plat::Dispatch::mainAsync([self] {

@@ -380,6 +380,14 @@ TEST_F(CanvasTest, PageCountNotificationsFromAWorkerAreHandledOnTheMainThread)
     EXPECT_GE(layouts, 1);
     EXPECT_TRUE(onMain);
 
+    // The document's request for a new layout, made on a worker, too.
+    onMain = false;
+    const int laidOut = layouts;
+    std::thread requester([&] { doc->layoutDocumentView(); });
+    requester.join();
+    ASSERT_TRUE(plat::EventPump::until([&] { return layouts > laidOut; }));
+    EXPECT_TRUE(onMain);
+
     // Another document's notice is not this canvas's business.
     PDFVarnelDocument other;
     plat::NotificationCenter::defaultCenter().post(VRL_DocumentNumberOfPagesChangedNotification, &other);
