@@ -376,6 +376,13 @@ void VRL_PDFView::observeNotifications()
     });
     nc.observeOnMain(
         me, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { setNeedsDisplay(true); });
+    // Pages dropped on the window's thumbnails.
+    nc.observeOnMain(
+        me, plat::PDFThumbnailViewNotification::DocumentEdited, nullptr, [this](const plat::Notification& n) {
+            DocumentWindowController* window = windowControllerOf(m_varnelDocument);
+            if (window && n.sender && n.sender == static_cast<const void*>(window->thumbnailView()))
+                thumbnailViewDocumentEdited();
+        });
 }
 
 void VRL_PDFView::redisplayObject(const QVariant& object, const QRectF& pageRect)
