@@ -295,7 +295,7 @@ QPointF VRL_PDFView::alignPointToGridSteps(const QPointF& pagePoint) const
 {
     if (!m_varnelDocument)
         return pagePoint;
-    return VRL_alignPointToGridSteps(pagePoint, VRL_GridSpec::from(m_varnelDocument->gridSettings()));
+    return VRL_alignPointToGridSteps(pagePoint, VRL_SnapGrid::from(m_varnelDocument->gridSettings()));
 }
 
 QPointF VRL_PDFView::constrainPointToCurrentDisplayBox(
