@@ -155,7 +155,7 @@ int resizeAreaForPoint(const QPointF& point, const QRectF& box, const QRectF& to
     static constexpr double kStrip = 16;
     int area = 0;
     if (!tools.isEmpty() && VRL_pointInRect(point, tools))
-        area |= VRLResizeAreaTools;
+        area |= VRLResizeAreaToolsPanel;
     if (VRL_pointInRect(point, QRectF(box.x(), box.y(), kStrip, box.height())))
         area |= VRLResizeAreaLeft;
     if (VRL_pointInRect(point, QRectF(box.x() + box.width() - kStrip, box.y(), kStrip, box.height())))
@@ -171,7 +171,7 @@ int resizeAreaForPoint(const QPointF& point, const QRectF& box, const QRectF& to
 
 int freeRotateAreaForPoint(const QPointF& point, const QRectF& tools)
 {
-    return !tools.isEmpty() && VRL_pointInRect(point, tools) ? VRLResizeAreaTools : 0;
+    return !tools.isEmpty() && VRL_pointInRect(point, tools) ? VRLResizeAreaToolsPanel : 0;
 }
 
 VRLOCRElementEdge hitTestOCRBounds(const QRectF& b, const QPointF& p)

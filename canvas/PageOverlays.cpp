@@ -68,9 +68,9 @@ void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen)
 
 void strokeRect(QPainter& painter, const QRectF& rect, const QPen& pen)
 {
-    QPainterPath path;
-    path.addRect(rect);
-    strokePath(painter, path, pen);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
 }
 
 // The smallest rectangle with whole-number edges around the rectangle.
@@ -403,10 +403,18 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
         = !state.selected.empty() && (!state.dragInProgress || state.dragSelectingObjects);
 
     // 1. Every annotation but pop-ups and the active one.
+    // Marquees without antialiasing, handles with it (switched only when it
+    // changes: every switch is a state change of the painter).
+    bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    auto antialias = [&painter, &antialiased](bool on) {
+        if (antialiased != on)
+            painter.setRenderHint(QPainter::Antialiasing, on);
+        antialiased = on;
+    };
     for (const auto& annotation : page.annotations()) {
         if (!annotation || isPopup(*annotation) || annotation == active)
             continue;
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        antialias(false);
         const auto* line = asLine(*annotation);
         if (!line) {
             strokeRect(painter, snappedToDevice(annotation->bounds(), toDevice),
@@ -414,8 +422,8 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
             if (state.showAnnotationOrder && annotation.get() != state.hoveredAnnotation)
                 drawIndexLabel(*annotation, painter);
         }
-        painter.setRenderHint(QPainter::Antialiasing, true);
         if (handlesShown && state.isSelected(annotation.get())) {
+            antialias(true);
             if (line)
                 drawLineHandles(painter, *line, state);
             else
@@ -426,6 +434,7 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
     if (!active)
         return;
     // 2. The active annotation.
+    antialias(true);
     const auto* activeLine = asLine(*active);
     if (!isPopup(*active) && !activeLine) {
         const QColor magenta
@@ -441,7 +450,6 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
                 drawIndexLabel(*active, painter);
         }
     }
-    painter.setRenderHint(QPainter::Antialiasing, true);
     if (activeLine)
         drawLineHandles(painter, *activeLine, state);
     else if (!isPopup(*active))
@@ -487,7 +495,6 @@ void drawMarqueeForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const
     if (shape.group())
         return;
     QPainter& painter = canvas.painter();
-    PainterState saved(painter);
     const QColor red = &shape == state.activeShape.get() ? withAlpha(Qt::red, 0.6) : QColor(Qt::red);
     if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
         QPainterPath path;
@@ -513,7 +520,6 @@ void drawHandlesForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const
         || (state.mouseDragInProgress && !state.dragSelectingObjects) || !state.isSelected(&shape))
         return;
     QPainter& painter = canvas.painter();
-    PainterState saved(painter);
     const bool active = &shape == state.activeShape.get();
     QColor stroke = Qt::black;
     if (shape.isLocked() && active)

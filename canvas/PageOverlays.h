@@ -128,6 +128,7 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
 // Drawing-object marquees and handles, in drawing order.
 void drawShapeMarquees(plat::PageCanvas& canvas, const VRL_PDFPage& page, const VRL_OverlayState& state,
     const VRL_PageOverlayGeometry& geometry);
+// The two steps of one object; they leave the painter's pen and brush set.
 void drawMarqueeForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const VRL_OverlayState& state);
 void drawHandlesForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const VRL_OverlayState& state);
 // Creation previews and the page label's marquee.

@@ -153,7 +153,7 @@ TEST(HitTestingAreas, CropStripsAndToolsPanel)
         { { 300, 15.9 }, VRLResizeAreaBottom },
         { { 300, 16 }, VRLResizeAreaInside },
         { { 20, 20 }, VRLResizeAreaInside },
-        { { 300, 390 }, VRLResizeAreaTools },
+        { { 300, 390 }, VRLResizeAreaToolsPanel },
         { { -5, 100 }, 0 },
         { { 612, 100 }, 0 },
     };
@@ -161,9 +161,9 @@ TEST(HitTestingAreas, CropStripsAndToolsPanel)
         EXPECT_EQ(resizeAreaForPoint(c.point, box, tools), c.area) << c.point.x() << "," << c.point.y();
     // A panel over a strip sets both bits; the strips stay 16 page points.
     EXPECT_EQ(resizeAreaForPoint(QPointF(5, 400), box, QRectF(0, 390, 100, 30)),
-        VRLResizeAreaTools | VRLResizeAreaLeft);
+        VRLResizeAreaToolsPanel | VRLResizeAreaLeft);
     // Free rotation answers the panel only.
-    EXPECT_EQ(freeRotateAreaForPoint(QPointF(300, 390), tools), VRLResizeAreaTools);
+    EXPECT_EQ(freeRotateAreaForPoint(QPointF(300, 390), tools), VRLResizeAreaToolsPanel);
     EXPECT_EQ(freeRotateAreaForPoint(QPointF(1, 1), tools), 0);
     // No page: a zero box.
     EXPECT_EQ(resizeAreaForPoint(QPointF(10, 10), QRectF(), QRectF()), 0);

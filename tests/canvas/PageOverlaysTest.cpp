@@ -137,7 +137,7 @@ TEST(PageOverlaysBoxes, FramesOfChosenBoxesThatDiffer)
     plat::RecordingPageCanvas all;
     drawOnscreenDisplayBoxes(all, page, 0xF);
     // The crop box equals the media box and the bleed box the crop box.
-    auto frames = all.operations(Op::Path);
+    auto frames = all.operations(Op::Rects);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].pen.color(), QColor(Qt::green));
     EXPECT_EQ(frames[0].path.boundingRect(), QRectF(20, 20, 500, 700));
@@ -147,7 +147,7 @@ TEST(PageOverlaysBoxes, FramesOfChosenBoxesThatDiffer)
     page.setBoundsForBox(QRectF(10, 10, 592, 772), plat::PDFDisplayBox::Crop);
     plat::RecordingPageCanvas chosen;
     drawOnscreenDisplayBoxes(chosen, page, 0x1 | 0x2); // crop and bleed only
-    frames = chosen.operations(Op::Path);
+    frames = chosen.operations(Op::Rects);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].pen.color(), QColor(Qt::red));
     EXPECT_EQ(frames[0].path.boundingRect(), QRectF(10, 10, 592, 772));
