@@ -92,3 +92,18 @@ enum VRLCanvasArea : qint32 {
     VRLCanvasAreaHandle = 0x400, // over a handle or a split divider
     VRLCanvasAreaIndexLabel = 0x10000, // over an annotation's index label
 };
+
+// The canvas's own cursors (VRL_PDFView::canvasCursor()).
+enum class VRLCanvasCursor {
+    ResizeUphill, // bottom left to top right
+    ResizeDownhill,
+    ResizeHorizontally,
+    ResizeVertically,
+    ResizeAllDirections,
+    Target, // a click will be taken as a destination
+    RotateUpFacing,
+    RotateDownFacing,
+    RotateLeftFacing,
+    RotateRightFacing,
+    Pencil,
+};
