@@ -92,6 +92,17 @@ void VRL_PageListController::nameAction(const QString& name) const
         um->setActionName(name);
 }
 
+void VRL_PageListController::setCanvas(plat::PDFView* canvas)
+{
+    m_canvas = canvas;
+    if (!canvas || !m_document)
+        return;
+    connect(m_document, &PDFVarnelDocument::pagesChanged, this, [this] {
+        if (m_canvas && m_document && m_canvas->document() == m_document->sourcePDFDocument())
+            m_canvas->layoutDocumentView();
+    });
+}
+
 // ---- selection ------------------------------------------------------------------------------
 
 qint64 VRL_PageListController::rowCount() const

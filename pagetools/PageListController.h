@@ -52,7 +52,8 @@ public:
     PDFVarnelDocument* document() const { return m_document; }
     // The list's selection (rows of column 0) and the canvas it moves.
     void setSelectionModel(QItemSelectionModel* selection) { m_selection = selection; }
-    void setCanvas(plat::PDFView* canvas) { m_canvas = canvas; }
+    // The canvas lays its pages out again whenever the pages change.
+    void setCanvas(plat::PDFView* canvas);
 
     // ---- selection
     QList<qint64> selectedRows() const;
