@@ -8,10 +8,12 @@
 #include "app/NoteIcons.h"
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
+#include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "pagetools/PageTools.h"
 
 #include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
@@ -91,6 +93,12 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     // Document windows carry the program's menus.
     DocumentWindowController::setMenuBarFactory(
         [this](QWidget* window, std::function<bool()> busy) { return makeMenuBar(window, std::move(busy)); });
+    // Their page area is the editing canvas, with the shell's tools image.
+    VRL_PDFView::setToolsImage(toolsImageForDarkBackground());
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
+    // Their page list and the page tools' sheets.
+    VRL_installPageTools();
     // Documents by session ID: the open documents of the shared controller
     // whose "sessionID" property is the one asked for.
     m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
@@ -112,6 +120,8 @@ VRL_AppDelegate::~VRL_AppDelegate()
     if (s_shared == this)
         s_shared = nullptr;
     DocumentWindowController::setMenuBarFactory({});
+    DocumentWindowController::setCanvasFactory({});
+    VRL_uninstallPageTools();
     delete m_window;
 }
 

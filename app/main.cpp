@@ -11,7 +11,6 @@
 #include "app/GraphicalSession.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
-#include "pagetools/PageTools.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
 
@@ -71,8 +70,6 @@ int main(int argc, char** argv)
     // edited in place with the editor widget.
     VRL_registerShapeClasses();
     VRL_TextBoxEditor::install();
-    // Document windows get the page list and the page tools' sheets.
-    VRL_installPageTools();
 
     // The shared document controller exists before anything asks for it.
     registerDocumentClass(plat::DocumentController::shared());

@@ -80,3 +80,8 @@ void VRL_installPageTools()
         return pane;
     });
 }
+
+void VRL_uninstallPageTools()
+{
+    DocumentWindowController::setPageListFactory({});
+}
