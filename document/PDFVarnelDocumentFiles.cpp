@@ -380,9 +380,15 @@ void PDFVarnelDocument::didMatchAnnotationString(const std::shared_ptr<plat::PDF
         m_annotationSearchResults.append(annotation);
     }
     QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::mainAsync([self] {
-        if (self)
-            emit self->annotationSearchResultsChanged();
+    const quint64 generation = *m_findGeneration;
+    std::shared_ptr<std::atomic<quint64>> current = m_findGeneration;
+    plat::Dispatch::mainAsync([self, annotation, generation, current] {
+        if (!self)
+            return;
+        emit self->annotationSearchResultsChanged();
+        // Listed too, unless another find started since.
+        if (*current == generation)
+            self->appendSearchResult({ std::nullopt, annotation });
     });
 }
 
