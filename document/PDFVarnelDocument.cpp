@@ -121,9 +121,11 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
-    // A find in note texts reports to this document from its own thread.
+    // Finds report to this document from their own threads.
     if (m_pdf) {
+        m_pdf->cancelFindString();
         m_pdf->cancelFindAnnotationString();
+        m_pdf->waitForFind();
         m_pdf->waitForFindInAnnotations();
     }
     if (m_pdf && m_pdf->delegate() == this)

@@ -211,6 +211,7 @@ bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& ty
     if (const auto old = sourcePDFDocument()) {
         old->cancelFindString();
         old->cancelFindAnnotationString();
+        old->waitForFind();
         old->waitForFindInAnnotations();
     }
     if (m_editing.clearActiveObject)
@@ -366,7 +367,9 @@ bool PDFVarnelDocument::prepareSavePanel(plat::SavePanel* panel)
 void PDFVarnelDocument::close()
 {
     if (const auto pdf = sourcePDFDocument()) {
+        pdf->cancelFindString();
         pdf->cancelFindAnnotationString();
+        pdf->waitForFind();
         pdf->waitForFindInAnnotations();
     }
     plat::Document::close();
