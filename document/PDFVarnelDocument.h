@@ -348,6 +348,7 @@ public:
         std::function<void(qint64 index)> goToPage;
     };
     void setEditingHooks(EditingHooks hooks);
+    const EditingHooks& editingHooks() const { return m_editing; }
     int canvasViewMode() const;
     void setCanvasViewMode(int mode);
     Selectable canvasActiveObject() const;
