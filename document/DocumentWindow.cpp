@@ -13,14 +13,18 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/DropHelper.h"
 #include "platform/ui/FontPanel.h"
 #include "platform/ui/OverlayWidget.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -186,8 +190,11 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
         connect(this, &plat::WindowController::windowWillClose, this, [this] {
             // Background work polling the cancel flag stops; the ribbon stays.
             m_closing = true;
-            if (m_varnelDocument)
+            if (m_varnelDocument) {
                 m_varnelDocument->progress()->setClosing();
+                // The layout is kept for the next opening of the file.
+                m_varnelDocument->cacheWindowStateOnClose();
+            }
         });
     }
 }
@@ -340,6 +347,8 @@ QWidget* DocumentWindowController::makeWindow()
     }
     s_lastWindow = window;
     window->installEventFilter(this);
+    // Files dropped where no pane takes them open as documents.
+    window->setAcceptDrops(true);
 
     buildRibbonMenus();
     localize();
@@ -441,6 +450,25 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
     auto* print = segments(m_toolbar, { "print" }, T::Momentary, { "document-print" });
     connect(print, &plat::SegmentedControl::clicked, this, [this] { printDocument(); });
     m_toolbar->addWidget(toolbarItem(print, "Print"));
+
+    m_searchField = new plat::SearchField;
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setFixedWidth(180);
+    m_searchField->setSendsWholeSearchString(true);
+    connect(m_searchField, &plat::SearchField::searchRequested, this, [this](const QString& term) {
+        if (m_varnelDocument)
+            m_varnelDocument->findString(term);
+    });
+    // While the field is edited, the Find menu's commands go to the document;
+    // finding the canvas selection makes no sense from inside the field.
+    plat::ResponderChain::registerHandler(
+        m_searchField, QStringLiteral("performFindPanelAction"),
+        [this](QObject* sender) {
+            if (m_varnelDocument)
+                m_varnelDocument->performFindPanelAction(sender);
+        },
+        [](plat::UserInterfaceItem& item) { return item.tag() != 7; });
+    m_toolbar->addWidget(toolbarItem(m_searchField, "Search"));
 }
 
 QWidget* DocumentWindowController::buildSideLists()
@@ -502,10 +530,16 @@ QWidget* DocumentWindowController::buildSideLists()
     m_thumbnails->setAllowsMultipleSelection(true);
     m_listsTabView->addWidget(m_thumbnails);
 
-    m_findResults = new QTreeWidget;
+    m_findResults = new QTableView;
     m_findResults->setObjectName(QStringLiteral("searchTableView"));
-    m_findResults->setRootIsDecorated(false);
-    m_findResults->setHeaderLabels({ text("Page"), text("Sample") });
+    m_findResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_findResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_findResults->verticalHeader()->hide();
+    m_findResults->horizontalHeader()->setStretchLastSection(true);
+    m_findResults->setShowGrid(false);
+    m_searchResultsDelegate = new VRL_SearchResultsDelegate(m_varnelDocument, m_findResults);
+    m_searchResultsDelegate->setSearchTableView(m_findResults);
+    m_findResults->setColumnWidth(0, 44);
     m_listsTabView->addWidget(m_findResults);
     layout->addWidget(m_listsTabView, 1);
 
@@ -825,12 +859,23 @@ void DocumentWindowController::setupDocument()
 
     const auto pdf = document->sourcePDFDocument();
     m_pdfView->setDocument(pdf);
-    if (pdf && !pdf->isLocked()) {
-        if (const auto root = pdf->outlineRoot()) {
-            int budget = 20000;
-            fillOutline(static_cast<QStandardItemModel*>(m_outlineModel)->invisibleRootItem(), *root, budget);
-        }
-    }
+    reloadOutlineList();
+    connect(document, &PDFVarnelDocument::pdfDidUnlock, this, [this] { pdfDidUnlock(); });
+    connect(document, &PDFVarnelDocument::searchResultAppended, this, [this](qint64 row) {
+        m_searchResultsDelegate->resultsAppended();
+        // The first hit is shown as it comes.
+        if (row == 0)
+            m_findResults->selectRow(0);
+    });
+    connect(document, &PDFVarnelDocument::searchResultsCleared, m_searchResultsDelegate,
+        &VRL_SearchResultsDelegate::reload);
+    connect(document, &PDFVarnelDocument::searchFieldFocusRequested, this, [this] {
+        changeSelectedListTab(2);
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    connect(document, &PDFVarnelDocument::searchResultRowRequested, this,
+        [this](qint64 row) { m_findResults->selectRow(int(row)); });
     plat::NotificationCenter::defaultCenter().observeOnMain(
         this, kPagesChanged, document, [this](const plat::Notification&) {
             if (m_reloadPageList)
@@ -849,6 +894,36 @@ void DocumentWindowController::setupDocument()
         m_splitView->setSizes({ int(SideListsMinimumWidth), 1100, 0 });
     adjustToolbarSectionsSegmentedControl();
     updatePageControls();
+}
+
+void DocumentWindowController::reloadOutlineList()
+{
+    auto* model = static_cast<QStandardItemModel*>(m_outlineModel);
+    model->removeRows(0, model->rowCount());
+    const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
+    if (!pdf || pdf->isLocked())
+        return;
+    if (const auto root = pdf->outlineRoot()) {
+        int budget = 20000;
+        fillOutline(model->invisibleRootItem(), *root, budget);
+    }
+}
+
+void DocumentWindowController::pdfDidUnlock()
+{
+    if (!isWindowLoaded())
+        return;
+    if (auto* model = static_cast<PageListModel*>(m_pageModel))
+        model->reload();
+    reloadOutlineList();
+    updatePageControls();
+    const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
+    const auto root = pdf ? pdf->outlineRoot() : nullptr;
+    if (root && root->numberOfChildren() > 0) {
+        // The outline list opens at its usual width.
+        moveDividers(m_splitView, { 1 }, { m_splitView->width() - OutlineListWidth });
+        m_sections->setSelected(true, 1);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -882,6 +957,25 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
                     m_state.isExitingFullscreen = false;
                     animateMain({ 0, 1 }, { m_cachedLeftSideListsWidth, m_cachedRightSideListsWidth });
                 });
+            }
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!plat::DropHelper::filePaths(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = plat::DropHelper::expandedFilePaths(drop->mimeData());
+            if (!paths.isEmpty()) {
+                drop->acceptProposedAction();
+                openDroppedFiles(paths);
+                return true;
             }
             break;
         }
@@ -1503,8 +1597,8 @@ void DocumentWindowController::setDisplayBox(QObject* sender)
 
 void DocumentWindowController::printDocument()
 {
-    if (m_pdfView)
-        m_pdfView->printDocument();
+    if (m_varnelDocument)
+        m_varnelDocument->printDocument();
 }
 
 void DocumentWindowController::cancelOperation()

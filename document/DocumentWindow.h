@@ -17,9 +17,11 @@
 
 #include "document/DocumentPaneRules.h"
 #include "document/DocumentProgress.h"
+#include "document/SearchResults.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/OverlayWidget.h"
+#include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/WindowController.h"
@@ -39,6 +41,10 @@
 
 class PDFVarnelDocument;
 class QAbstractItemModel;
+namespace plat {
+class KeyedArchiver;
+class KeyedUnarchiver;
+} // namespace plat
 class QMainWindow;
 class QMenu;
 
@@ -84,6 +90,9 @@ public:
     plat::PDFThumbnailView* thumbnailView() const { return m_thumbnails; }
     QTableView* pagesListView() const { return m_pageList; }
     QTreeView* bookmarksView() const { return m_outlineList; }
+    QTableView* searchTableView() const { return m_findResults; }
+    VRL_SearchResultsDelegate* searchResultsDelegate() const { return m_searchResultsDelegate; }
+    plat::SearchField* searchField() const { return m_searchField; }
     QStackedWidget* listsTabView() const { return m_listsTabView; }
     QStackedWidget* topRibbonTabView() const { return m_topRibbon; }
     QStackedWidget* previewCanvasRibbonTabView() const { return m_canvasRibbon; }
@@ -112,6 +121,11 @@ public:
 
     // Duration of divider and ribbon animations (0 moves at once; tests).
     void setAnimationDuration(int ms);
+
+    // Files dropped on the window open as the program opens files handed to
+    // it: each in its window, or gathered into one document when the
+    // accumulate setting is on; a file that cannot be opened says why.
+    void openDroppedFiles(const QStringList& paths);
 
     // Cascading: where the next new window goes, from the last one's place.
     static QPoint cascadePoint(const QPoint& previousTopLeft, const QRect& available, const QSize& size);
@@ -184,8 +198,24 @@ public:
     double listsTabViewReferenceWidth() const { return m_listsReference; }
     double bookmarksListReferenceWidth() const { return m_bookmarksReference; }
 
+    // ---- the window's part of the state cached between openings of the
+    // file (DocumentWindowState.cpp); the document decides the order.
+    void encodeRestorableState(plat::KeyedArchiver& coder);
+    // The frame, and full screen on the main queue afterwards.
+    void restoreWindowFrame(plat::KeyedUnarchiver& coder);
+    // Reference widths, list tab, sections, dividers, assistant canvas,
+    // outline divider and the page list's scroll point.
+    void restoreListsAndPanes(plat::KeyedUnarchiver& coder);
+    // Thumbnail size, the outline's open items and the status bar labels.
+    void restoreThumbnailsAndOutline(plat::KeyedUnarchiver& coder);
+    // The page view's part: page and point, display box, scale, layout.
+    static void encodePageViewState(const plat::PDFView& view, plat::KeyedArchiver& coder);
+    static void restorePageViewState(plat::PDFView& view, plat::KeyedUnarchiver& coder);
+
 protected:
     QWidget* makeWindow() override;
+    // Restores the cached window state and shows the document's open warning.
+    void windowDidLoadHook() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -205,6 +235,11 @@ private:
         bool animated = true);
     void lockPane(int pane);
     void updatePageControls();
+    // The outline list shows the PDF's outline again.
+    void reloadOutlineList();
+    // The PDF was unlocked: lists reloaded, the outline list opened when
+    // there is an outline.
+    void pdfDidUnlock();
     void windowBecameMain();
     void windowResignedMain();
     void updateForBusy();
@@ -221,7 +256,9 @@ private:
     QPointer<QStackedWidget> m_canvasRibbon;
     QPointer<VRL_ProgressView> m_progressView;
     QPointer<QTableView> m_pageList;
-    QPointer<QTreeWidget> m_findResults;
+    QPointer<QTableView> m_findResults;
+    QPointer<VRL_SearchResultsDelegate> m_searchResultsDelegate;
+    QPointer<plat::SearchField> m_searchField;
     QPointer<QTreeView> m_outlineList;
     QPointer<QWidget> m_outlineEditor;
     QPointer<QToolBar> m_toolbar;

@@ -2,6 +2,7 @@
 
 #include "app/services/FactoryDefaults.h"
 #include "document/DocumentProgress.h"
+#include "document/PrintAccessory.h"
 #include "foundation/Utilities.h"
 #include "model/ClassSubstitution.h"
 #include "model/PagePersistence.h"
@@ -9,6 +10,8 @@
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/Engine.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/ui/PrintController.h"
+#include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
 
 #include "model/Watermark.h"
@@ -118,13 +121,18 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
-    // A find in note texts reports to this document from its own thread.
+    // Finds report to this document from their own threads.
     if (m_pdf) {
+        m_pdf->cancelFindString();
         m_pdf->cancelFindAnnotationString();
+        m_pdf->waitForFind();
         m_pdf->waitForFindInAnnotations();
     }
     if (m_pdf && m_pdf->delegate() == this)
         m_pdf->setDelegate(nullptr);
+    // The print dialog goes first, then the options tab it may hold.
+    delete m_currentPrint.data();
+    delete m_printAccessory.data();
     if (undoManager())
         undoManager()->removeAllActionsWithTarget(this);
 }

@@ -13,32 +13,44 @@
 #pragma once
 
 #include "document/DocumentWorkingSettings.h"
+#include "document/PrintAccessory.h"
 #include "document/SaveOptions.h"
+#include "document/SearchResults.h"
 #include "model/DocumentDelegate.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/PrintController.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace plat {
+class KeyedArchiver;
 class KeyedUnarchiver;
 class PDFAnnotation;
 class PDFOutline;
+class PDFDocument;
 class PDFPage;
+class PDFSelection;
+class PDFView;
+class PrintInfo;
+class PrintSubmitter;
 class SavePanel;
 class UserDefaults;
 } // namespace plat
 
 class DocumentProgress;
+class DocumentWindowController;
 class VRL_PDFDocument;
 class VRL_PDFPage;
 class VRL_PageObject;
@@ -168,6 +180,79 @@ public:
     // Puts the options accessory into the panel; the options it shows become
     // the document's when the panel accepts a name (SaveOptionsAccessory.cpp).
     bool prepareSaveOptionsAccessory(plat::SavePanel* panel);
+
+    // ---- the window state kept from one opening of the file to the next
+    // (PDFVarnelDocumentRestoration.cpp); main thread. The cache folder
+    // ("PDF Varnel/URLBookmarks" in the user's data folder).
+    static QString bookmarkFolderPath();
+    // Writes a bookmark file of the document's file into the cache and
+    // returns its new UUID; nothing without a file or when the write fails.
+    std::optional<QString> UUIDForSavedBookmark();
+    // Writes the state archive of the document and its window under the
+    // UUID (nothing without a file URL or a UUID).
+    void cacheWindowRestorationDataWithUUID(const std::optional<QString>& uuid);
+    // Both steps, as the window does when it closes.
+    void cacheWindowStateOnClose();
+    // Finds the cache entry of the document's file, applies it and deletes
+    // it; nothing while Shift or Option (Alt) is held. True when a state
+    // was applied.
+    bool restoreCachedWindowRestorationState();
+    // The state keys of the document, its window and the canvas.
+    void encodeRestorableState(plat::KeyedArchiver& coder);
+    // Applies a state archive (see restoreCachedWindowRestorationState).
+    void myRestoreStateWithCoder(plat::KeyedUnarchiver& coder);
+    // The PDF was unlocked with a password: the window shows its pages and
+    // outline now (pdfDidUnlock).
+    void documentDidUnlock(plat::PDFDocument& document) override;
+    bool performingPrivateRestore() const { return m_performingPrivateRestore; }
+    bool performedSystemRestore() const { return m_performedSystemRestore; }
+
+    // ---- printing (PDFVarnelDocumentPrinting.cpp); main thread. Prints
+    // the PDF through the print dialog, with the program's content drawn
+    // into every page as for a file; the options tab sets rotation and
+    // scaling (kept for the next print) and "Print Annotations Only" (this
+    // print only). A PDF that forbids printing asks for its password first.
+    void printDocument();
+    // Makes the options tab once and gives it the document.
+    TQPrintAccessoryViewController* preparePrintAccessoryView();
+    TQPrintAccessoryViewController* printAccessoryViewController() const { return m_printAccessory; }
+    // The print under way (its dialog shown or its job running), or none.
+    plat::PrintController* currentPrintOperation() const { return m_currentPrint; }
+    // The print settings of the document's prints (paper, printer, choices).
+    plat::PrintInfo& printInfo();
+    // The end of a print, printed or not: both render switches go off.
+    void printOperationDidRun(bool success, const QString& error);
+    // Tests: where print jobs go instead of CUPS.
+    void setPrintSubmitter(std::shared_ptr<plat::PrintSubmitter> submitter);
+
+    // ---- find, and its results list (PDFVarnelDocumentFind.cpp); main
+    // thread. A find empties the results, lists each hit as it comes and,
+    // once a page-text find ends, shows every hit highlighted on the canvas.
+    QList<VRL_SearchHit> searchResults() const { return m_searchResults; }
+    void appendSearchResult(const VRL_SearchHit& hit);
+    void clearSearchResults();
+    // The term of the find under way or done last (the search field's text).
+    QString searchString() const { return m_searchString; }
+    // 0 the page text, otherwise the annotation texts.
+    int searchCategory() const { return m_searchCategory; }
+    void setSearchCategory(int category) { m_searchCategory = category; }
+    void doFindStringOnPages(const QString& term);
+    void doFindStringInAnnotations(const QString& term);
+    // The find of the search category, as the search field sends it.
+    void findString(const QString& term);
+    void abortFind();
+    // Find menu commands by the sender's tag: none or 1 shows the results
+    // and the search field, 2 the next hit, 3 the previous one, 7 finds the
+    // text selected on the canvas.
+    Q_INVOKABLE void performFindPanelAction(QObject* sender = nullptr);
+    void performFindPanelActionWithTag(int tag);
+    // Recolours a text hit and shows it again on the canvas.
+    void setSearchResultColor(qint64 row, const QColor& color);
+    // Makes a text hit the canvas's selection and scrolls to it.
+    void showTextSearchResult(qint64 row);
+    // Takes the canvas to an annotation and flashes it.
+    void showAnnotationSearchResult(const std::shared_ptr<plat::PDFAnnotation>& annotation);
+    void didMatchString(const plat::PDFSelection& selection) override;
 
     // ---- find in note texts
     void didMatchAnnotationString(const std::shared_ptr<plat::PDFAnnotation>& annotation) override;
@@ -426,6 +511,12 @@ public:
         std::function<VRL_PageObject*()> textBoxBeingEdited;
         std::function<void(VRL_PageObject&)> endEditingTextBox;
         std::function<bool()> showsImposedDocument;
+        // The canvas's own part of the cached window state; without them
+        // the page view's part (page, box, scale, layout) is kept.
+        std::function<void(plat::KeyedArchiver&)> encodeRestorableState;
+        std::function<void(plat::KeyedUnarchiver&)> restoreState;
+        // Flashes a rectangle of a page (a found annotation).
+        std::function<void(const QRectF&, const std::shared_ptr<plat::PDFPage>&)> flashRect;
     };
     void setCanvasHooks(CanvasHooks hooks);
     bool hasPreviewCanvas() const override;
@@ -463,6 +554,18 @@ public slots:
     void addBookmark(QObject* sender = nullptr);
 
 signals:
+    // A hit joined the find results at the end (row), or the results were
+    // emptied.
+    void searchResultAppended(qint64 row);
+    void searchResultsCleared();
+    void findStarted();
+    // The document's PDF was unlocked (main thread).
+    void pdfDidUnlock();
+    void findEnded();
+    // The results list and the search field are to be shown (tag 1).
+    void searchFieldFocusRequested();
+    // The results list is to choose this row (next and previous hit).
+    void searchResultRowRequested(qint64 row);
     void pagesChanged();
     void annotationSearchResultsChanged();
     void gridChanged();
@@ -487,6 +590,27 @@ private:
     CanvasHooks m_canvas;
     DocumentProgress* m_progress = nullptr;
     VRL_DocumentWorkingSettings m_working;
+
+    // Finding (PDFVarnelDocumentFind.cpp).
+    plat::PDFView* canvasView() const;
+    void highlightSearchResults();
+    QList<VRL_SearchHit> m_searchResults;
+    QString m_searchString;
+    int m_searchCategory = 0;
+    qint64 m_searchRow = -1;
+    std::shared_ptr<std::atomic<quint64>> m_findGeneration = std::make_shared<std::atomic<quint64>>(0);
+    bool m_findObserved = false;
+
+    // Printing (PDFVarnelDocumentPrinting.cpp).
+    std::unique_ptr<plat::PrintInfo> m_printInfo;
+    QPointer<TQPrintAccessoryViewController> m_printAccessory;
+    QPointer<plat::PrintController> m_currentPrint;
+    std::shared_ptr<plat::PrintSubmitter> m_printSubmitter;
+
+    // The window state cache (PDFVarnelDocumentRestoration.cpp).
+    DocumentWindowController* documentWindow() const;
+    bool m_performingPrivateRestore = false;
+    bool m_performedSystemRestore = false;
 
     // Opening, saving, finding (PDFVarnelDocumentFiles.cpp).
     std::shared_ptr<VRL_PDFDocument> readPDF(const QUrl& url, const QString& type, plat::Error* error) const;

@@ -211,6 +211,7 @@ bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& ty
     if (const auto old = sourcePDFDocument()) {
         old->cancelFindString();
         old->cancelFindAnnotationString();
+        old->waitForFind();
         old->waitForFindInAnnotations();
     }
     if (m_editing.clearActiveObject)
@@ -245,7 +246,11 @@ void PDFVarnelDocument::setSaveOptions(const VRL_SaveOptions& options)
 
 bool PDFVarnelDocument::writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason)
 {
-    const plat::PDFWriteOptions options = VRL_writerOptions(saveOptions());
+    const VRL_SaveOptions chosen = saveOptions();
+    plat::PDFWriteOptions options = VRL_writerOptions(chosen);
+    // Until Save As sets other options, a file read encrypted keeps its own
+    // passwords and permissions.
+    options.keepsEncryption = !chosen.chosen;
     // The program's name as the file's creator.
     QVariantMap attributes = pdf.documentAttributes();
     const QString creator = QApplication::applicationDisplayName().isEmpty()
@@ -274,6 +279,9 @@ bool PDFVarnelDocument::writePDFDocument(VRL_PDFDocument& pdf, const QString& pa
             *reason = text("You don't have permission to write into the folder of %1.").arg(quoted(path));
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
+        else if (layerReason.contains(QLatin1String("encryption could not be")))
+            *reason = text("The file's protection could not be written again. Choose Save As… to set its "
+                           "passwords and permissions.");
         else
             *reason = text("Reason: unknown.");
     }
@@ -309,13 +317,6 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
         fill(error, "Failed to save document.",
             text("Some pages of the file could not be read when it was opened; saving over it would remove "
                  "them. Save the document under another name."));
-        return false;
-    }
-    if (pdf->isEncrypted() && !saveOptions().chosen) {
-        // Written as it is, the file would lose its passwords and permissions.
-        fill(error, "Failed to save document.",
-            text("The document is protected by a password. To save it, choose Save As… and set its "
-                 "passwords and permissions: saving it as it is would remove its protection."));
         return false;
     }
     QString reason;
@@ -366,7 +367,9 @@ bool PDFVarnelDocument::prepareSavePanel(plat::SavePanel* panel)
 void PDFVarnelDocument::close()
 {
     if (const auto pdf = sourcePDFDocument()) {
+        pdf->cancelFindString();
         pdf->cancelFindAnnotationString();
+        pdf->waitForFind();
         pdf->waitForFindInAnnotations();
     }
     plat::Document::close();
@@ -380,9 +383,15 @@ void PDFVarnelDocument::didMatchAnnotationString(const std::shared_ptr<plat::PDF
         m_annotationSearchResults.append(annotation);
     }
     QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::mainAsync([self] {
-        if (self)
-            emit self->annotationSearchResultsChanged();
+    const quint64 generation = *m_findGeneration;
+    std::shared_ptr<std::atomic<quint64>> current = m_findGeneration;
+    plat::Dispatch::mainAsync([self, annotation, generation, current] {
+        if (!self)
+            return;
+        emit self->annotationSearchResultsChanged();
+        // Listed too, unless another find started since.
+        if (*current == generation)
+            self->appendSearchResult({ std::nullopt, annotation });
     });
 }
 

@@ -24,7 +24,7 @@ struct VRL_SaveOptions
     // The chosen filter file (empty: none).
     QString filterPath;
     // True once Save As chose these options; before that a document read
-    // from an encrypted file is not saved over (it would lose its protection).
+    // from an encrypted file is written with that file's own protection.
     bool chosen = false;
 
     bool operator==(const VRL_SaveOptions&) const = default;

@@ -197,6 +197,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
     Lock lock(m_core->mutex);
     pdf_document* doc = m_core->doc;
     m_encrypted = doc->crypt != nullptr;
+    m_password.clear();
     m_treeIsFlat = false;
     if (!m_encrypted) {
         m_accessLevel = 2;
@@ -1144,6 +1145,7 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         before = m_accessLevel;
         after = std::max(m_accessLevel, (bits & 4) ? 2 : 1);
         m_accessLevel = after;
+        m_password = pw;
         if (before == 0)
             loadPages();
     }

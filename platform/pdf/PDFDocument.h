@@ -25,6 +25,7 @@
 #include <vector>
 
 struct pdf_obj;
+struct pdf_document;
 
 namespace plat {
 
@@ -68,6 +69,9 @@ struct PDFWriteOptions
     bool allowsCopying = true;
     bool allowsPrinting = true;
     bool garbageCollect = true; // drop objects nothing refers to any more
+    // Without passwords: a document read from an encrypted file is written
+    // with that file's own encryption (method, passwords and permissions).
+    bool keepsEncryption = false;
 };
 
 class PDFDocument : public std::enable_shared_from_this<PDFDocument>
@@ -168,7 +172,8 @@ public:
     // DidBeginPageWrite per page and DidEndWrite on the calling thread.
     // Passwords: an owner password without a user password gives the file an
     // empty user password (it opens without asking and keeps the
-    // permissions); either password turns on AES-256.
+    // permissions); either password turns on AES-256. Without passwords,
+    // keepsEncryption writes a file read encrypted with its own encryption.
     bool writeToFile(const QString& path, const PDFWriteOptions& options = {}, QString* error = nullptr);
     // The same output as bytes, or the failure.
     PDFResult<QByteArray> dataRepresentation(const PDFWriteOptions& options = {});
@@ -198,6 +203,8 @@ private:
     void materializeAll() const;
     void dropLazyRefs();
     void finishFind();
+    // Gives a written copy the encryption of the file this document was read from.
+    void keepEncryption(pdf_document* copy);
 
     std::shared_ptr<mu::DocCore> m_core;
     // Page objects; null until first asked for, when m_lazyRefs holds the
@@ -215,6 +222,7 @@ private:
     int m_pagesLostOnLoad = 0;
     bool m_encrypted = false;
     int m_accessLevel = 2; // 0 locked, 1 user, 2 owner
+    QByteArray m_password; // the one that unlocked the file (under the document lock)
     PDFDocumentDelegate* m_delegate = nullptr;
     mutable std::shared_ptr<PDFOutline> m_outlineRoot;
     mutable bool m_outlineLoaded = false; // read from the file on first use

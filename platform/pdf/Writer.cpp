@@ -517,6 +517,32 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         pdf_write_options o = pdf_default_write_options;
         o.do_encrypt = PDF_ENCRYPT_NONE;
         m_writeWarnings.clear();
+        // Writing without encryption takes the encryption dictionary out of
+        // the live document's trailer; it goes back once the copy is made.
+        struct KeepEncryptEntry
+        {
+            pdf_document* doc;
+            pdf_obj* entry;
+            explicit KeepEncryptEntry(pdf_document* d)
+                : doc(d)
+                , entry(run([&](fz_context* c) {
+                    return pdf_keep_obj(c, pdf_dict_get(c, pdf_trailer(c, d), PDF_NAME(Encrypt)));
+                }))
+            {
+            }
+            ~KeepEncryptEntry()
+            {
+                if (!entry)
+                    return;
+                try {
+                    run([&](fz_context* c) {
+                        pdf_dict_put(c, pdf_trailer(c, doc), PDF_NAME(Encrypt), entry);
+                        pdf_drop_obj(c, entry);
+                    });
+                } catch (...) {
+                }
+            }
+        } keepEncryptEntry(m_core->doc);
         try {
             snapshot = writeToBuffer(m_core->doc, o);
         } catch (const PDFError& e) {
@@ -604,6 +630,9 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         if (!options.allowsPrinting)
             perms &= ~(PDF_PERM_PRINT | PDF_PERM_PRINT_HQ);
         o.permissions = perms;
+    } else if (options.keepsEncryption && m_encrypted) {
+        keepEncryption(doc);
+        o.do_encrypt = PDF_ENCRYPT_KEEP;
     } else {
         o.do_encrypt = PDF_ENCRYPT_NONE;
     }
@@ -611,6 +640,74 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     QByteArray bytes = toBytes(out.get());
     post(PDFNotification::DidEndWrite);
     return bytes;
+}
+
+void PDFDocument::keepEncryption(pdf_document* copy)
+{
+    // The copy takes the file's encryption dictionary (made direct: it is
+    // never encrypted itself) and ID, and the key of the password the file
+    // was opened with; written so, it opens with the same passwords and
+    // grants the same permissions.
+    QByteArray password;
+    pdf_obj* encrypt = nullptr;
+    pdf_obj* id = nullptr;
+    {
+        Lock lock(m_core->mutex);
+        password = m_password;
+        run([&](fz_context* c) {
+            pdf_obj* trailer = pdf_trailer(c, m_core->doc);
+            pdf_obj* own = pdf_resolve_indirect(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
+            if (pdf_is_dict(c, own))
+                encrypt = pdf_graft_object(c, copy, own);
+            if (pdf_obj* ownId = pdf_dict_get(c, trailer, PDF_NAME(ID)); pdf_is_array(c, ownId))
+                id = pdf_graft_object(c, copy, ownId);
+        });
+    }
+    if (!encrypt) {
+        if (id)
+            run([&](fz_context* c) { pdf_drop_obj(c, id); });
+        throw PDFError(PDFError::Generic, QStringLiteral("The file's encryption could not be read again."));
+    }
+    // Once the copy has a key, whatever it reads from its file would be
+    // decrypted: every object and stream it holds is read in first, plain.
+    run([&](fz_context* c) {
+        const int count = pdf_xref_len(c, copy);
+        for (int num = 1; num < count; ++num) {
+            pdf_obj* object = pdf_load_object(c, copy, num);
+            pdf_drop_obj(c, object);
+            if (!pdf_obj_num_is_stream(c, copy, num))
+                continue;
+            fz_buffer* raw = pdf_load_raw_stream_number(c, copy, num);
+            pdf_obj* ref = pdf_new_indirect(c, copy, num, 0);
+            fz_try(c)
+            {
+                pdf_update_stream(c, copy, ref, raw, 1);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, ref);
+                fz_drop_buffer(c, raw);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+        }
+    });
+    run([&](fz_context* c) {
+        pdf_obj* trailer = pdf_trailer(c, copy);
+        pdf_dict_put_drop(c, trailer, PDF_NAME(Encrypt), encrypt);
+        if (id)
+            pdf_dict_put_drop(c, trailer, PDF_NAME(ID), id);
+        pdf_drop_crypt(c, copy->crypt);
+        copy->crypt = nullptr;
+        copy->crypt = pdf_new_crypt(
+            c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)), pdf_dict_get(c, trailer, PDF_NAME(ID)));
+    });
+    const int granted
+        = run([&](fz_context* c) { return pdf_authenticate_password(c, copy, password.constData()); });
+    if (!granted)
+        throw PDFError(PDFError::Generic, QStringLiteral("The file's encryption could not be kept."));
 }
 
 QStringList PDFDocument::lastWriteWarnings() const

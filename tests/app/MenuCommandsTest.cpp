@@ -113,7 +113,6 @@ const QSet<QString>& notYetBuilt()
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
         "goToPage",
-        "performFindPanelAction",
         "centerSelectionInVisibleArea",
         "zoomToFitWidth",
         "setSingleSheets",

@@ -482,50 +482,89 @@ TEST_F(DocumentCore, EveryProtectionRowIsInTheWrittenFile)
     }
 }
 
-TEST_F(DocumentCore, EncryptedFilesAreNotSavedOverUnprotectedUntilSaveAsSetsOptions)
+TEST_F(DocumentCore, EncryptedFilesKeepTheirProtectionOnAPlainSaveUntilSaveAsSetsOptions)
 {
     VARNEL_REQUIRE_CORPUS();
     struct Case
     {
         QString file;
+        QString opensWith; // the password typed when the file opened ("" none)
+        QString user; // the user password a reader needs (null: none)
         QString owner;
     };
     const Case cases[] = {
-        { QStringLiteral("enc-rc4-40-user-view-owner-master.pdf"), QStringLiteral("master") },
-        { QStringLiteral("enc-aes256-acrobat-owner-only.pdf"), QStringLiteral("master") },
-        { QStringLiteral("enc-aes128-empty-passwords.pdf"), QString() },
+        { QStringLiteral("enc-rc4-40-user-view-owner-master.pdf"), QStringLiteral("view"),
+            QStringLiteral("view"), QStringLiteral("master") },
+        { QStringLiteral("enc-rc4-128-owner-only.pdf"), QString(), QString(), QStringLiteral("master") },
+        { QStringLiteral("enc-aes128-user-owner.pdf"), QStringLiteral("5678"), QStringLiteral("1234"),
+            QStringLiteral("5678") },
+        { QStringLiteral("enc-aes256-acrobat-owner-only.pdf"), QString(), QString(),
+            QStringLiteral("master") },
+        { QStringLiteral("enc-aes128-empty-passwords.pdf"), QString(), QString(), QString() },
+    };
+    // The lines of qpdf's report that describe the protection itself.
+    const auto protection = [&](const QString& file, const QString& password) {
+        QStringList kept;
+        for (const QString& line : showEncryption(file, password).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("R = ")) || line.startsWith(QLatin1String("P = "))
+                || line.contains(QLatin1String(": allowed")) || line.contains(QLatin1String(": not allowed"))
+                || line.startsWith(QLatin1String("stream encryption method"))
+                || line.startsWith(QLatin1String("string encryption method")))
+                kept << line;
+        return kept;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const QString copy = path(c.file);
         ASSERT_TRUE(QFile::copy(corpusFile(c.file), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        QFile original(copy);
-        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-        const QByteArray before = original.readAll();
-        original.close();
+        const QStringList before = protection(copy, c.owner);
+        ASSERT_FALSE(before.isEmpty());
         auto doc = open(copy);
-        ASSERT_TRUE(doc->sourcePDFDocument()->unlockWithPassword(c.owner));
-        doc->sourcePDFDocument()->removePageAtIndex(0);
+        if (!c.opensWith.isEmpty()) {
+            ASSERT_TRUE(doc->sourcePDFDocument()->unlockWithPassword(c.opensWith));
+        }
+        // An edit to save (a one-page file keeps its page).
+        int pages = doc->sourcePDFDocument()->pageCount();
+        if (pages > 1) {
+            doc->sourcePDFDocument()->removePageAtIndex(0);
+            --pages;
+        }
 
-        // A plain save would strip the protection: one clear error, file untouched.
+        // A plain save keeps the file's protection as it was.
         plat::Error error;
-        EXPECT_FALSE(doc->writeToUrl(doc->fileUrl(), kPdf, &error));
-        EXPECT_EQ(error.localizedDescription, QStringLiteral("Failed to save document."));
-        EXPECT_TRUE(error.localizedFailureReason.contains(QStringLiteral("Save As")))
-            << error.localizedFailureReason.toStdString();
-        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-        EXPECT_EQ(original.readAll(), before);
-        original.close();
+        ASSERT_TRUE(doc->writeToUrl(doc->fileUrl(), kPdf, &error)) << error.toString().toStdString();
+        EXPECT_EQ(protection(copy, c.owner), before);
+        auto back = VRL_PDFDocument::fromFile(copy);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->isEncrypted());
+        EXPECT_EQ(back->isLocked(), !c.user.isEmpty());
+        if (!c.user.isEmpty()) {
+            EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("wrong")));
+            ASSERT_TRUE(back->unlockWithPassword(c.user));
+        }
+        EXPECT_EQ(back->pageCount(), pages);
+        if (!c.owner.isEmpty()) {
+            auto owner = VRL_PDFDocument::fromFile(copy);
+            ASSERT_TRUE(owner->unlockWithPassword(c.owner));
+            EXPECT_EQ(owner->permissionsStatus(), 2);
+        }
+        EXPECT_EQ(run(QStringLiteral("qpdf"),
+                      { QStringLiteral("--check"), QStringLiteral("--password=") + c.owner, copy })
+                      .exitCode,
+            0);
 
-        // Options chosen with owner rights protect the saved file again.
+        // Options chosen with owner rights protect the saved file anew.
+        if (!c.owner.isEmpty()) {
+            ASSERT_TRUE(doc->sourcePDFDocument()->unlockWithPassword(c.owner));
+        }
         VRL_SaveOptions o;
         o.ownerPassword = QStringLiteral("newowner");
         o.userPassword = QStringLiteral("newuser");
         o.chosen = true;
         doc->setSaveOptions(o);
         ASSERT_TRUE(doc->writeToUrl(doc->fileUrl(), kPdf, &error)) << error.toString().toStdString();
-        auto back = VRL_PDFDocument::fromFile(copy);
+        back = VRL_PDFDocument::fromFile(copy);
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->isLocked());
         ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("newowner")));

@@ -224,6 +224,47 @@ TEST(PDFDocument, WritesWithPasswordsAndPermissions)
     EXPECT_FALSE(r2->allowsPrinting());
 }
 
+TEST(PDFDocument, KeepsTheFilesOwnEncryptionWhenAsked)
+{
+    QTemporaryDir dir;
+    auto d = docOf({ QStringLiteral("Secret text"), QStringLiteral("More") });
+    const QString path = dir.filePath(QStringLiteral("enc.pdf"));
+    PDFWriteOptions o;
+    o.userPassword = QStringLiteral("userpw");
+    o.ownerPassword = QStringLiteral("ownerpw");
+    o.allowsPrinting = false;
+    ASSERT_TRUE(d->writeToFile(path, o));
+
+    // Opened with the user password, edited, written again keeping it.
+    auto r = PDFDocument::fromFile(path);
+    ASSERT_TRUE(r->unlockWithPassword(QStringLiteral("userpw")));
+    r->removePageAtIndex(1);
+    const QString again = dir.filePath(QStringLiteral("again.pdf"));
+    PDFWriteOptions keep;
+    keep.keepsEncryption = true;
+    QString err;
+    ASSERT_TRUE(r->writeToFile(again, keep, &err)) << err.toStdString();
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(again, QStringLiteral("ownerpw"));
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+
+    auto back = PDFDocument::fromFile(again);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isLocked());
+    EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("wrong")));
+    ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_EQ(back->pageCount(), 1);
+    EXPECT_EQ(back->pageAtIndex(0)->string(), QStringLiteral("Secret text"));
+    EXPECT_FALSE(back->allowsPrinting());
+    ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("ownerpw")));
+    EXPECT_EQ(back->permissionsStatus(), 2);
+
+    // Without the option the copy is written plain; a plain file ignores it.
+    ASSERT_TRUE(r->writeToFile(again, {}));
+    EXPECT_FALSE(PDFDocument::fromFile(again)->isEncrypted());
+    ASSERT_TRUE(d->writeToFile(again, keep));
+    EXPECT_FALSE(PDFDocument::fromFile(again)->isEncrypted());
+}
+
 TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
 {
     QTemporaryDir dir;

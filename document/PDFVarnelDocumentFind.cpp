@@ -1,0 +1,214 @@
+// Finding text in the pages or in annotation texts, and the results list's
+// view of the hits on the canvas.
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+
+#include "model/VRL_PDFDocument.h"
+#include "platform/base/Beep.h"
+#include "platform/base/Dispatch.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFTypes.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/MenuItemState.h"
+
+#include <QAction>
+#include <QPointer>
+
+plat::PDFView* PDFVarnelDocument::canvasView() const
+{
+    DocumentWindowController* window = documentWindow();
+    return window && window->isWindowLoaded() ? window->pdfView() : nullptr;
+}
+
+void PDFVarnelDocument::appendSearchResult(const VRL_SearchHit& hit)
+{
+    m_searchResults.append(hit);
+    emit searchResultAppended(m_searchResults.size() - 1);
+}
+
+void PDFVarnelDocument::clearSearchResults()
+{
+    m_searchResults.clear();
+    m_searchRow = -1;
+    if (plat::PDFView* view = canvasView())
+        view->setHighlightedSelections({});
+    emit searchResultsCleared();
+}
+
+void PDFVarnelDocument::abortFind()
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    if (m_searchCategory == 0)
+        pdf->cancelFindString();
+    else
+        pdf->cancelFindAnnotationString();
+}
+
+void PDFVarnelDocument::findString(const QString& term)
+{
+    if (m_searchCategory == 0)
+        doFindStringOnPages(term);
+    else
+        doFindStringInAnnotations(term);
+}
+
+void PDFVarnelDocument::doFindStringOnPages(const QString& term)
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    pdf->cancelFindString();
+    pdf->cancelFindAnnotationString();
+    ++*m_findGeneration;
+    m_searchString = term;
+    clearSearchResults();
+    if (term.isEmpty() || pdf->isLocked())
+        return;
+    if (!m_findObserved) {
+        // The end of a page-text find: every hit highlighted on the canvas.
+        m_findObserved = true;
+        QPointer<PDFVarnelDocument> self(this);
+        plat::NotificationCenter::defaultCenter().observeOnMain(
+            this, plat::PDFNotification::DidEndFind, nullptr, [self](const plat::Notification& n) {
+                if (!self
+                    || n.sender != static_cast<const plat::PDFDocument*>(self->sourcePDFDocument().get()))
+                    return;
+                self->highlightSearchResults();
+                emit self->findEnded();
+            });
+    }
+    emit findStarted();
+    emit searchFieldFocusRequested();
+    pdf->beginFindString(term, plat::PDFFindCaseInsensitive);
+}
+
+void PDFVarnelDocument::doFindStringInAnnotations(const QString& term)
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf)
+        return;
+    pdf->cancelFindString();
+    pdf->cancelFindAnnotationString();
+    pdf->waitForFindInAnnotations();
+    ++*m_findGeneration;
+    m_searchString = term;
+    clearSearchResults();
+    clearAnnotationSearchResults();
+    if (term.isEmpty() || pdf->isLocked())
+        return;
+    emit findStarted();
+    emit searchFieldFocusRequested();
+    pdf->beginFindAnnotationString(term, plat::PDFFindCaseInsensitive);
+}
+
+void PDFVarnelDocument::didMatchString(const plat::PDFSelection& selection)
+{
+    // On the find's thread: the hit joins the list on the main thread, unless
+    // another find started since.
+    const quint64 generation = *m_findGeneration;
+    QPointer<PDFVarnelDocument> self(this);
+    std::shared_ptr<std::atomic<quint64>> current = m_findGeneration;
+    plat::Dispatch::mainAsync([self, selection, generation, current] {
+        if (!self || *current != generation)
+            return;
+        self->appendSearchResult({ selection, nullptr });
+    });
+}
+
+void PDFVarnelDocument::highlightSearchResults()
+{
+    std::vector<plat::PDFSelection> highlighted;
+    for (qint64 i = 0; i < m_searchResults.size(); ++i) {
+        VRL_SearchHit& hit = m_searchResults[i];
+        if (!hit.selection)
+            continue;
+        hit.selection->setColor(i == m_searchRow ? VRL_SearchResultsDelegate::chosenColor()
+                                                 : VRL_SearchResultsDelegate::highlightColor());
+        highlighted.push_back(*hit.selection);
+    }
+    if (plat::PDFView* view = canvasView())
+        view->setHighlightedSelections(highlighted);
+}
+
+void PDFVarnelDocument::setSearchResultColor(qint64 row, const QColor& color)
+{
+    if (row < 0 || row >= m_searchResults.size() || !m_searchResults[row].selection)
+        return;
+    m_searchResults[row].selection->setColor(color);
+    if (color == VRL_SearchResultsDelegate::chosenColor())
+        m_searchRow = row;
+    else if (m_searchRow == row)
+        m_searchRow = -1;
+    highlightSearchResults();
+}
+
+void PDFVarnelDocument::showTextSearchResult(qint64 row)
+{
+    if (row < 0 || row >= m_searchResults.size() || !m_searchResults[row].selection)
+        return;
+    m_searchRow = row;
+    plat::PDFView* view = canvasView();
+    if (!view)
+        return;
+    const plat::PDFSelection& selection = *m_searchResults[row].selection;
+    view->setCurrentSelection(selection);
+    view->scrollSelectionToVisible();
+    view->setCurrentSelection(selection, true);
+}
+
+void PDFVarnelDocument::showAnnotationSearchResult(const std::shared_ptr<plat::PDFAnnotation>& annotation)
+{
+    if (!annotation)
+        return;
+    const std::shared_ptr<plat::PDFPage> page = annotation->page();
+    plat::PDFView* view = canvasView();
+    if (!page || !view)
+        return;
+    view->goToRect(annotation->bounds(), page);
+    if (m_canvas.flashRect)
+        m_canvas.flashRect(annotation->bounds(), page);
+}
+
+void PDFVarnelDocument::performFindPanelAction(QObject* sender)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    performFindPanelActionWithTag(action ? plat::MenuItemState::tag(action) : 1);
+}
+
+void PDFVarnelDocument::performFindPanelActionWithTag(int tag)
+{
+    switch (tag) {
+    case 0:
+    case 1:
+        emit searchFieldFocusRequested();
+        break;
+    case 2:
+    case 3: {
+        if (m_searchResults.isEmpty()) {
+            plat::Beep::play();
+            break;
+        }
+        const qint64 count = m_searchResults.size();
+        const qint64 from = m_searchRow < 0 ? (tag == 2 ? -1 : count) : m_searchRow;
+        const qint64 row = ((tag == 2 ? from + 1 : from - 1) % count + count) % count;
+        emit searchResultRowRequested(row);
+        break;
+    }
+    case 7: {
+        const plat::PDFView* view = canvasView();
+        const QString text = view ? view->currentSelection().string().trimmed() : QString();
+        if (text.isEmpty()) {
+            plat::Beep::play();
+            break;
+        }
+        m_searchCategory = 0;
+        doFindStringOnPages(text);
+        break;
+    }
+    default:
+        break;
+    }
+}
