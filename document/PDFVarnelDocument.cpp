@@ -118,6 +118,12 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
+    // Background work (normalising, resets) changes this document through
+    // the main thread: it ends first.
+    if (m_backgroundJobs.load() > 0) {
+        m_progress->setUserCancelRequested(true);
+        waitForBackgroundWork(10 * 60 * 1000);
+    }
     // A find in note texts reports to this document from its own thread.
     if (m_pdf) {
         m_pdf->cancelFindAnnotationString();
