@@ -8,6 +8,7 @@
 #include "app/NoteIcons.h"
 #include "app/PreferencesWindow.h"
 #include "app/StartUpDialog.h"
+#include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
@@ -91,6 +92,10 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     // Document windows carry the program's menus.
     DocumentWindowController::setMenuBarFactory(
         [this](QWidget* window, std::function<bool()> busy) { return makeMenuBar(window, std::move(busy)); });
+    // Their page area is the editing canvas, with the shell's tools image.
+    VRL_PDFView::setToolsImage(toolsImageForDarkBackground());
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
     // Documents by session ID: the open documents of the shared controller
     // whose "sessionID" property is the one asked for.
     m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
@@ -112,6 +117,7 @@ VRL_AppDelegate::~VRL_AppDelegate()
     if (s_shared == this)
         s_shared = nullptr;
     DocumentWindowController::setMenuBarFactory({});
+    DocumentWindowController::setCanvasFactory({});
     delete m_window;
 }
 

@@ -26,7 +26,6 @@ set(VARNEL_LAYERS
   shapes                varnel_shapes
   shapes/editors        varnel_shapes_editors
   document              varnel_document
-  app                   varnel_app
   canvas                varnel_canvas
   commands              varnel_commands
   pagetools             varnel_pagetools
@@ -34,6 +33,7 @@ set(VARNEL_LAYERS
   outlines              varnel_outlines
   imposition            varnel_imposition
   ocr                   varnel_ocr
+  app                   varnel_app
   scripting             varnel_scripting
 )
 

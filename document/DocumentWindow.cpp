@@ -247,7 +247,18 @@ DocumentWindowController::MenuBarFactory& menuBarFactory()
     static DocumentWindowController::MenuBarFactory factory;
     return factory;
 }
+
+DocumentWindowController::CanvasFactory& canvasFactory()
+{
+    static DocumentWindowController::CanvasFactory factory;
+    return factory;
+}
 } // namespace
+
+void DocumentWindowController::setCanvasFactory(CanvasFactory factory)
+{
+    canvasFactory() = std::move(factory);
+}
 
 void DocumentWindowController::setMenuBarFactory(MenuBarFactory factory)
 {
@@ -528,7 +539,10 @@ QWidget* DocumentWindowController::buildCanvasArea()
 
     m_canvasSplitView = new plat::SplitView(Qt::Horizontal, area);
     m_canvasSplitView->setObjectName(QStringLiteral("canvasSplitView"));
-    m_pdfView = new plat::PDFView;
+    const CanvasFactory& makeCanvas = canvasFactory();
+    m_pdfView = makeCanvas ? makeCanvas(m_varnelDocument) : nullptr;
+    if (!m_pdfView)
+        m_pdfView = new plat::PDFView;
     m_pdfView->setObjectName(QStringLiteral("pdfView"));
     m_assistant = new plat::PDFView;
     m_assistant->setObjectName(QStringLiteral("assistantPreviewCanvas"));
@@ -578,7 +592,7 @@ QWidget* DocumentWindowController::buildOutlinePane()
             item = item->childAtIndex(r);
         }
         if (item && item->destination().page())
-            m_pdfView->goToDestination(item->destination());
+            m_pdfView->plat::PDFView::goToDestination(item->destination());
     });
 
     m_outlineEditor = new QGroupBox(text("Outline Destination"));
@@ -1252,13 +1266,23 @@ void DocumentWindowController::feedbackPageSelection()
 
 void DocumentWindowController::selectViewMode(int mode)
 {
-    if (m_viewMode)
-        m_viewMode->setSelectedSegment(mode);
+    // A canvas switches its mode itself, with the ribbon, and reports back.
+    if (m_varnelDocument && m_varnelDocument->editingHooks().setViewMode) {
+        m_varnelDocument->setCanvasViewMode(mode);
+        return;
+    }
+    viewModeChanged(mode);
     // The annotation ribbon shows in annotation mode only.
     if (mode == 1)
         showPreviewCanvasRibbonAnimated(true);
     else
         hidePreviewCanvasRibbonAnimated(true);
+}
+
+void DocumentWindowController::viewModeChanged(int mode)
+{
+    if (m_viewMode && mode >= 0 && mode < m_viewMode->segmentCount())
+        m_viewMode->setSelectedSegment(mode);
 }
 
 void DocumentWindowController::showPreviewCanvasRibbonTab(int tab)

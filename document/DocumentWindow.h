@@ -53,6 +53,11 @@ public:
     // (the shell sits above the document); without it windows have no menus.
     using MenuBarFactory = std::function<QMenuBar*(QWidget* window, std::function<bool()> busy)>;
     static void setMenuBarFactory(MenuBarFactory factory);
+    // Makes the window's page area, the editing canvas, for the document.
+    // Installed by the application at start-up (the canvas sits above the
+    // document); without it the window shows the kit's plain page view.
+    using CanvasFactory = std::function<plat::PDFView*(PDFVarnelDocument* document)>;
+    static void setCanvasFactory(CanvasFactory factory);
     ~DocumentWindowController() override;
 
     // The page view of the window (loads the window).
@@ -153,7 +158,10 @@ public:
     void sectionsDisplayChanged(int clickedSegment);
     void changeSplitViewOrientation(int tag);
     void changeThumbnailSize(int size);
+    // Switches the tool mode (the toolbar's mode control, the mode commands).
     void selectViewMode(int mode);
+    // The canvas's tool mode changed: the toolbar's mode control follows.
+    void viewModeChanged(int mode);
     void showPreviewCanvasRibbonTab(int tab);
     void showPreviewCanvasRibbonAnimated(bool animated);
     void hidePreviewCanvasRibbonAnimated(bool animated);

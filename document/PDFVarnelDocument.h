@@ -271,6 +271,7 @@ public:
         std::function<void(int)> setPageListScrollPosition;
     };
     void setEditingHooks(EditingHooks hooks);
+    const EditingHooks& editingHooks() const { return m_editing; }
     int canvasViewMode() const;
     void setCanvasViewMode(int mode);
     Selectable canvasActiveObject() const;

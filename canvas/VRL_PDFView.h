@@ -1,0 +1,318 @@
+// VRL_PDFView: the editing canvas of every document window, the kit's page
+// view with the program's tool modes. It keeps the state the mouse, keyboard
+// and drawing code of the modes share, switches the tool mode, follows the
+// model's redisplay and page-count notifications, clamps the zoom to 0.1-20,
+// snaps to the document's grid, and is its own page-view delegate (links into
+// other files, the zoom limits).
+//
+// Points marked "view" are viewport pixels (origin top left); points marked
+// "page" are in the page's user space for the displayed box (y up). The one
+// conversion between them is VRL_PageSpace (canvas/CanvasGeometry.h).
+//
+// Main thread only; notifications observed from any thread are acted on here.
+#pragma once
+
+#include "canvas/CanvasGeometry.h"
+#include "canvas/CanvasTypes.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/Popover.h"
+
+#include <QCursor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class VRL_FlashOverlay;
+
+namespace plat {
+class PageCanvas;
+struct Notification;
+} // namespace plat
+
+class VRL_PDFView : public plat::PDFView, public plat::PDFViewDelegate
+{
+    Q_OBJECT
+    Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+
+public:
+    using Selectable = PDFVarnelDocument::Selectable;
+
+    explicit VRL_PDFView(PDFVarnelDocument* document = nullptr, QWidget* parent = nullptr);
+    ~VRL_PDFView() override;
+
+    PDFVarnelDocument* varnelDocument() const { return m_varnelDocument; }
+    // Connects the canvas to its document (the window's document): observes
+    // its page-count changes and takes over the editing state it kept.
+    void setVarnelDocument(PDFVarnelDocument* document);
+
+    // ---- tool mode ------------------------------------------------------------------------
+    int viewMode() const { return m_viewMode; }
+    void setViewMode(int mode) { setViewMode(mode, true); }
+    // Switches the tool mode: outside text mode links are ignored and the
+    // text selection goes; outside annotation mode the crosshair goes, the
+    // canvas ribbon hides and in-place editing ends. The object selection
+    // stays. Setting the mode the canvas has runs the same steps.
+    void setViewMode(int mode, bool animated);
+    bool ignoreLinkAnnotations() const { return m_ignoreLinkAnnotations; }
+    void setIgnoreLinkAnnotations(bool on) { m_ignoreLinkAnnotations = on; }
+    bool isTrackingCrosshairCursor() const { return m_trackingCrosshairCursor; }
+    void setTrackingCrosshairCursor(bool on);
+    int obtainingLinkDestination() const { return m_obtainingLinkDestination; }
+    void setObtainingLinkDestination(int capture) { m_obtainingLinkDestination = capture; }
+    qint64 ocrSelectionScope() const { return m_ocrSelectionScope; }
+    void setOcrSelectionScope(qint64 scope) { m_ocrSelectionScope = scope; }
+
+    // ---- split pages ------------------------------------------------------------------------
+    int pageSplitType() const { return m_pageSplitType; }
+    void setPageSplitType(int type);
+    std::shared_ptr<plat::PDFPage> pageToSplit() const { return m_pageToSplit; }
+    void setPageToSplit(const std::shared_ptr<plat::PDFPage>& page);
+    QPointF pageSplitPoint() const { return m_pageSplitPoint; }
+    void setPageSplitPoint(const QPointF& point) { m_pageSplitPoint = point; }
+    quint64 numberOfHorizontalTiles() const { return m_horizontalTiles; }
+    quint64 numberOfVerticalTiles() const { return m_verticalTiles; }
+
+    // ---- mouse ------------------------------------------------------------------------------
+    bool mouseIsDown() const { return m_mouseIsDown; }
+    QPointF mouseDownPoint() const { return m_mouseDownPoint; }
+    // The page under the press (none when it was between pages).
+    std::shared_ptr<plat::PDFPage> mouseDownPage() const { return m_mouseDownPage.lock(); }
+    // The last drag location; the zero point when no drag is under way.
+    QPointF mouseDraggedPoint() const { return m_mouseDraggedPoint.value_or(QPointF()); }
+    bool mouseDragInProgress() const { return m_mouseDraggedPoint.has_value(); }
+    std::shared_ptr<plat::PDFPage> currentMousePage() const { return m_currentMousePage.lock(); }
+    QPointF currentMousePoint() const { return m_currentMousePoint; }
+    QPointF previousMousePoint() const { return m_previousMousePoint; }
+    bool dragInProgress() const { return m_dragInProgress; }
+    // The auto-scroll timer of the drag under way (null when none).
+    QTimer* scrollTimer() const { return m_scrollTimer; }
+
+    // ---- objects ----------------------------------------------------------------------------
+    const QList<Selectable>& selectedObjects() const { return m_selectedObjects; }
+    Selectable activePageObject() const { return m_activePageObject; }
+    // The selection rule of a press (see the document's canvasSelectObject).
+    void selectObject(const Selectable& object, bool shiftKeyDown, bool canRemoveAll);
+    // Empties the selection and forgets the active object.
+    void drainSelectedObjects();
+    QRectF oldBounds() const { return m_oldBounds; }
+    // The rectangle drawn while creating an object or drag-selecting (page);
+    // zero when none.
+    QRectF feedbackRect() const { return m_feedbackRect; }
+    void setFeedbackRect(const QRectF& rect) { m_feedbackRect = rect; }
+    int thumbHit() const { return m_thumbHit; }
+    int thumbHovered() const { return m_thumbHovered; }
+
+    // Pages a crop-and-shift drag changes (empty outside such a drag).
+    const std::vector<std::shared_ptr<plat::PDFPage>>& affectedPages() const { return m_affectedPages; }
+
+    // ---- geometry ---------------------------------------------------------------------------
+    // The conversion for a page as shown now.
+    VRL_PageSpace pageSpace(const plat::PDFPage& page) const { return VRL_PageSpace::of(*this, page); }
+    // Snaps a page point to the document's grid steps (unchanged without a
+    // document or with a grid of no steps).
+    QPointF alignPointToGridSteps(const QPointF& pagePoint) const;
+    QPointF alignLocationToGrid(const QPointF& pagePoint) const { return alignPointToGridSteps(pagePoint); }
+    // Clamps a point into the page's displayed box less inset; a view point
+    // (pointIsPageBased false) is converted to the page first. Returns a page point.
+    QPointF constrainPointToCurrentDisplayBox(
+        const QPointF& point, const plat::PDFPage& page, const QSizeF& inset, bool pointIsPageBased) const;
+    // Bit 1, 2, 4, 8 of the document's on-screen boxes: crop, bleed, trim, art.
+    int onScreenDisplayBoxes() const;
+
+    // ---- zoom and navigation --------------------------------------------------------------
+    bool canZoomIn() const { return scaleFactor() < VRL_MaxScaleFactor; }
+    bool canZoomOut() const { return scaleFactor() > VRL_MinScaleFactor; }
+    // Goes there unless links are ignored.
+    void goToDestination(const plat::PDFDestination& destination) override;
+    // Goes there always, with the destination's zoom when it has one.
+    void definitelyGoToDestination(const plat::PDFDestination& destination);
+
+    // ---- PDFViewDelegate ---------------------------------------------------------------------
+    double willChangeScaleFactor(plat::PDFView&, double scale) override;
+    bool openPDFForRemoteGoToAction(plat::PDFView&, const plat::PDFActionRemoteGoTo& action) override;
+
+    // ---- editing ------------------------------------------------------------------------------
+    // Ends in-place editing of a text box; always true (called before saving).
+    bool commitEditing();
+
+    // ---- popover ------------------------------------------------------------------------------
+    // The inspector or settings popover over the canvas (null when none).
+    plat::Popover* popover() const { return m_popover; }
+    // Makes and keeps a new popover for content (it replaces a kept one):
+    // animated, closing when the user works elsewhere in the window. Its
+    // owner shows it; once closed it is forgotten (popoverClosed()).
+    plat::Popover* setupPopoverWithController(QWidget* content);
+    void closePopover();
+    void popoverClosed();
+
+    // ---- window state -------------------------------------------------------------------------
+    // The canvas's part of the window state: tool mode (free rotation is kept
+    // as text mode), display box, zoom, layout, the text selection and the
+    // destination shown.
+    QVariantMap canvasRestorableState() const;
+    // Applies a state written by canvasRestorableState(); missing keys leave
+    // their setting alone, page indexes the PDF does not have are skipped.
+    void restoreCanvasState(const QVariantMap& state);
+
+    // ---- redisplay ----------------------------------------------------------------------------
+    void setNeedsDisplay(bool flag = true) override;
+    // Lays the canvas out again, and the assistant canvas when it shows the same PDF.
+    void layoutDocumentView();
+    // Prepares pages that arrived through the thumbnail view: a page never
+    // set up gets "Imported Page" as source name when it has none, loses its
+    // link annotations and is set up.
+    void thumbnailViewDocumentEdited();
+    // Redraws the area a model object asks for (the payload of
+    // "VRL_ObjectNeedsRedisplaying"): annotations and drawing objects their
+    // rectangle, recognised elements their page's whole box.
+    void redisplayObject(const QVariant& object, const QRectF& pageRect);
+    // Number of page-count notifications acted on (tests).
+    int layoutsForPageCountChanges() const { return m_pageCountLayouts; }
+
+    // ---- cursors --------------------------------------------------------------------------------
+    // Sets the cursor for the area under the mouse now.
+    void forceCursorUpdate();
+    // The canvas's cursors: the kit's resize shapes and our own images (made
+    // once, when the first canvas is set up).
+    static QCursor canvasCursor(VRLCanvasCursor which);
+
+    // ---- tool panels, information labels, flashing -------------------------------------------
+    // The tools image of the panels (installed by the shell).
+    static void setToolsImage(const QImage& image);
+    static QImage toolsImage();
+    // Where the crop-and-shift and free-rotation panels' tools image lies on
+    // the page (page space; the free-rotation one grown by 2 points).
+    QRectF cropAndShiftToolsRectForPage(const plat::PDFPage& page) const;
+    QRectF freeRotateToolsRectForPage(const plat::PDFPage& page) const;
+    // Draws text on a dark rounded label placed in rect (page space) at an
+    // edge: 1 left, 2 top, 4 right, 8 bottom, 18 just below the centre, 24
+    // just above it, anything else centred.
+    void drawSelectionInfoString(QPainter& pagePainter, const plat::PDFPage& page, const QString& text,
+        const QRectF& rect, int edge) const;
+    // Scrolls to rect (page space) on page and makes its frame pulse once.
+    void flashRect(const QRectF& rect, const std::shared_ptr<plat::PDFPage>& page);
+    // The flash shown now (null when none).
+    QWidget* flashOverlay() const;
+
+signals:
+    void viewModeChanged(int mode);
+    // A click handed to the editor that waited for a destination (capture 1
+    // the outline editor, 2 the link inspector): the point in the page's
+    // space and the page (none when the click was between pages).
+    void linkDestinationCaptured(int capture, QPointF pagePoint, std::shared_ptr<plat::PDFPage> page);
+
+protected:
+    // ---- the tool modes' handlers. Text mode hands its events to the page
+    // view (text selection, links); the other modes' handlers come with
+    // their parts and do nothing here.
+    virtual void textModeMouseDown(QMouseEvent* event);
+    virtual void textModeMouseDragged(QMouseEvent* event);
+    virtual void textModeMouseUp(QMouseEvent* event);
+    virtual void finishOCRObjectsDrag() { }
+    virtual void annotationModeMouseDown(QMouseEvent*) { }
+    virtual void annotationModeMouseDragged(QMouseEvent*) { }
+    virtual void annotationModeMouseUp(QMouseEvent*) { }
+    virtual void cropAndShiftModeMouseDown(QMouseEvent*) { }
+    virtual void cropAndShiftModeMouseDragged(QMouseEvent*) { }
+    virtual void cropAndShiftModeMouseUp(QMouseEvent*) { }
+    virtual void splitPagesModeMouseDown(QMouseEvent*) { }
+    virtual void splitPagesModeMouseDragged(QMouseEvent*) { }
+    virtual void splitPagesModeMouseUp(QMouseEvent*) { }
+    virtual void freeRotationModeMouseDown(QMouseEvent*) { }
+    virtual void freeRotationModeMouseDragged(QMouseEvent*) { }
+    virtual void freeRotationModeMouseUp(QMouseEvent*) { }
+    // The split divider and tile grid over the page being split, drawn in page space.
+    virtual void drawHorizontalSplitForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
+    virtual void drawVerticalSplitForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
+    virtual void drawTileForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
+    // The page overlays (grid, box frames, handles, marquees, previews),
+    // drawn on every paint in page space after the page image.
+    virtual void drawPageOverlays(const std::shared_ptr<plat::PDFPage>&, plat::PageCanvas&) { }
+    // The bits the canvas adds to the page view's under a mouse event.
+    int areaOfInterestForMouse(const QMouseEvent& event) override;
+    void setCursorForAreaOfInterest(int area) override;
+    // The remembered boxes of the pages a crop-and-shift drag changed go.
+    virtual void clearOriginalDisplayBoxesOfAffectedPages();
+
+    // ---- auto-scroll while dragging
+    void startAutoScrollTimer();
+    void stopScrollTimer();
+    // Timer action: scrolls towards the last drag location when it lies
+    // outside the view while the left button drags.
+    void doStandardAutoScroll();
+
+    void drawPagePost(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void observeNotifications();
+    void numberOfPagesChanged();
+    void installEditingHooks();
+    void drawPagePostForCropAndShift(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+    void drawPagePostForFreeRotate(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+    void drawPagePostForSplitPages(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+    bool isLocked() const;
+    plat::PDFView* assistantShowingSamePDF() const;
+    void placeFlash();
+
+    QPointer<PDFVarnelDocument> m_varnelDocument;
+
+    int m_viewMode = VRLViewModeText;
+    bool m_ignoreLinkAnnotations = false;
+    bool m_trackingCrosshairCursor = false;
+    int m_obtainingLinkDestination = VRLLinkDestinationCaptureNone;
+    qint64 m_ocrSelectionScope = 0;
+
+    int m_pageSplitType = VRLPageSplitNone;
+    std::shared_ptr<plat::PDFPage> m_pageToSplit;
+    QPointF m_pageSplitPoint;
+    quint64 m_horizontalTiles = 2;
+    quint64 m_verticalTiles = 2;
+
+    bool m_mouseIsDown = false;
+    QPointF m_mouseDownPoint;
+    std::weak_ptr<plat::PDFPage> m_mouseDownPage;
+    std::optional<QPointF> m_mouseDraggedPoint;
+    Qt::MouseButtons m_dragButtons;
+    std::weak_ptr<plat::PDFPage> m_currentMousePage;
+    QPointF m_currentMousePoint;
+    QPointF m_previousMousePoint;
+    bool m_dragInProgress = false;
+    QTimer* m_scrollTimer = nullptr;
+
+    QList<Selectable> m_selectedObjects;
+    Selectable m_activePageObject;
+    QRectF m_oldBounds;
+    QRectF m_feedbackRect;
+    int m_thumbHit = VRLThumbNone;
+    int m_thumbHovered = VRLThumbNone;
+    bool m_dragSelectingObjects = false;
+    bool m_resizing = false;
+    bool m_resizingLineStart = false;
+    bool m_resizingLineEnd = false;
+    bool m_rotating = false;
+    bool m_resizePageDragInProgress = false;
+    int m_areaBeingDragged = 0;
+    QList<QRectF> m_selectedObjectsOldBounds;
+    std::vector<std::shared_ptr<plat::PDFPage>> m_affectedPages;
+
+    int m_pageCountLayouts = 0;
+    QPointer<plat::Popover> m_popover;
+    QPointer<VRL_FlashOverlay> m_flash;
+    std::weak_ptr<plat::PDFPage> m_flashPage;
+    QRectF m_flashRect; // page
+};
