@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/BookmarksTree.h"
 #include "app/GraphicalSession.h"
+#include "commands/DocumentCommands.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
 
     // The shared document controller exists before anything asks for it.
     registerDocumentClass(plat::DocumentController::shared());
+    // Every document answers the import and export commands of its menus.
+    VRL_DocumentCommands::installForEveryDocument();
 
     plat::Application application;
     VRL_AppDelegate delegate;

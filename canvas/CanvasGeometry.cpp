@@ -38,7 +38,7 @@ double snap(double value, double size, qulonglong steps, double offset)
 
 } // namespace
 
-QPointF VRL_alignPointToGridSteps(const QPointF& point, const VRL_GridSpec& grid)
+QPointF VRL_alignPointToGridSteps(const QPointF& point, const VRL_SnapGrid& grid)
 {
     return { snap(point.x(), grid.size.width(), grid.stepsHorizontal, grid.offset.x()),
         snap(point.y(), grid.size.height(), grid.stepsVertical, grid.offset.y()) };

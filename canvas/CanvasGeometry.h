@@ -49,14 +49,14 @@ private:
 };
 
 // The document's grid as snapping reads it.
-struct VRL_GridSpec
+struct VRL_SnapGrid
 {
     QSizeF size;
     qulonglong stepsHorizontal = 0;
     qulonglong stepsVertical = 0;
     QPointF offset;
 
-    static VRL_GridSpec from(const VRL_GridSettings& settings)
+    static VRL_SnapGrid from(const VRL_GridSettings& settings)
     {
         return { settings.size, settings.stepsHorizontal, settings.stepsVertical, settings.offset };
     }
@@ -66,7 +66,7 @@ struct VRL_GridSpec
 // (size / steps) nearest to the coordinate, halves away from zero, plus the
 // offset. An axis whose step is zero or not finite (no steps, zero size) is
 // left as it is.
-QPointF VRL_alignPointToGridSteps(const QPointF& point, const VRL_GridSpec& grid);
+QPointF VRL_alignPointToGridSteps(const QPointF& point, const VRL_SnapGrid& grid);
 
 // Clamps a page point into box less inset on each side.
 QPointF VRL_constrainPointToBox(const QPointF& point, const QRectF& box, const QSizeF& inset);

@@ -295,7 +295,7 @@ QPointF VRL_PDFView::alignPointToGridSteps(const QPointF& pagePoint) const
 {
     if (!m_varnelDocument)
         return pagePoint;
-    return VRL_alignPointToGridSteps(pagePoint, VRL_GridSpec::from(m_varnelDocument->gridSettings()));
+    return VRL_alignPointToGridSteps(pagePoint, VRL_SnapGrid::from(m_varnelDocument->gridSettings()));
 }
 
 QPointF VRL_PDFView::constrainPointToCurrentDisplayBox(
@@ -376,6 +376,13 @@ void VRL_PDFView::observeNotifications()
     });
     nc.observeOnMain(
         me, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { setNeedsDisplay(true); });
+    // Pages dropped on the window's thumbnails.
+    nc.observeOnMain(
+        me, plat::PDFThumbnailViewNotification::DocumentEdited, nullptr, [this](const plat::Notification& n) {
+            DocumentWindowController* window = windowControllerOf(m_varnelDocument);
+            if (window && n.sender && n.sender == static_cast<const void*>(window->thumbnailView()))
+                thumbnailViewDocumentEdited();
+        });
 }
 
 void VRL_PDFView::redisplayObject(const QVariant& object, const QRectF& pageRect)

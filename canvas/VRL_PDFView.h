@@ -14,6 +14,8 @@
 
 #include "canvas/CanvasGeometry.h"
 #include "canvas/CanvasTypes.h"
+#include "canvas/HitTesting.h"
+#include "canvas/PageOverlays.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdfview/PDFView.h"
@@ -127,6 +129,20 @@ public:
     // Bit 1, 2, 4, 8 of the document's on-screen boxes: crop, bleed, trim, art.
     int onScreenDisplayBoxes() const;
 
+    // ---- overlays and what lies under the mouse ------------------------------------------
+    // What the hit tests and the page overlays read of the canvas and its
+    // document now.
+    VRL_HitContext hitContext() const;
+    VRL_OverlayState overlayState() const;
+    // How a page lies in the view, for its overlays.
+    VRL_PageOverlayGeometry overlayGeometry(const plat::PDFPage& page) const;
+    // The canvas's area bits at a view point for the tool mode (objects and
+    // handles, crop strips and tools panels, recognised elements); in
+    // annotation mode it also sets the hovered object and handle.
+    int hitTestAreaAt(const QPointF& viewPoint);
+    // The object under the mouse in annotation mode (null when none).
+    Selectable hoveredPageObject() const { return m_hoveredPageObject; }
+
     // ---- zoom and navigation --------------------------------------------------------------
     bool canZoomIn() const { return scaleFactor() < VRL_MaxScaleFactor; }
     bool canZoomOut() const { return scaleFactor() > VRL_MinScaleFactor; }
@@ -235,7 +251,9 @@ protected:
     virtual void drawTileForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
     // The page overlays (grid, box frames, handles, marquees, previews),
     // drawn on every paint in page space after the page image.
-    virtual void drawPageOverlays(const std::shared_ptr<plat::PDFPage>&, plat::PageCanvas&) { }
+    virtual void drawPageOverlays(const std::shared_ptr<plat::PDFPage>& page, plat::PageCanvas& canvas);
+    // The page, then the grid below the contents.
+    void drawPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter) override;
     // The bits the canvas adds to the page view's under a mouse event.
     int areaOfInterestForMouse(const QMouseEvent& event) override;
     void setCursorForAreaOfInterest(int area) override;
@@ -259,6 +277,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The levels of recognised text outlined and hit (words until one is chosen).
+    int ocrScope() const;
     void observeNotifications();
     void numberOfPagesChanged();
     void installEditingHooks();
@@ -300,6 +320,7 @@ private:
     QRectF m_feedbackRect;
     int m_thumbHit = VRLThumbNone;
     int m_thumbHovered = VRLThumbNone;
+    Selectable m_hoveredPageObject;
     bool m_dragSelectingObjects = false;
     bool m_resizing = false;
     bool m_resizingLineStart = false;

@@ -278,7 +278,8 @@ QCursor VRL_PDFView::canvasCursor(VRLCanvasCursor which)
 int VRL_PDFView::areaOfInterestForMouse(const QMouseEvent& event)
 {
     m_currentMousePage = pageForPoint(event.position(), true);
-    return plat::PDFView::areaOfInterestForMouse(event);
+    const int area = plat::PDFView::areaOfInterestForMouse(event);
+    return area | hitTestAreaAt(event.position());
 }
 
 void VRL_PDFView::setCursorForAreaOfInterest(int area)

@@ -229,6 +229,48 @@ QTransform displaySpaceTransform(const QRectF& b, int rotation)
     }
 }
 
+namespace {
+
+// The spaces one drawing of a page works in.
+struct DrawingSpaces
+{
+    // The boxes drawn with: a resized page draws its first-loaded media box
+    // (and the effective box) scaled into the current one, in local copies.
+    VRL_PageBoxes boxes;
+    bool scaledContent = false;
+    QRectF boxE;
+    // Page space to the displayed box's space, and that space (with mirroring
+    // and scaling applied) back to the canvas's page space.
+    QTransform toDisplay;
+    QTransform displayToPage;
+};
+
+DrawingSpaces drawingSpaces(const plat::PDFPage& page, const VRL_PageDrawingInput& in)
+{
+    const PDFDisplayBox e = in.effectiveDisplayBox;
+    const int rotation = page.rotation();
+    const VRL_PageBoxes current = VRL_boxesOfPage(page);
+    DrawingSpaces spaces;
+    spaces.boxes = current;
+    spaces.scaledContent = drawsScaledContent(in, current);
+    if (spaces.scaledContent) {
+        spaces.boxes[0] = in.originalMediaBox;
+        spaces.boxes[size_t(std::clamp(int(e), 0, 4))] = in.originalMediaBox;
+    }
+    spaces.boxE = boxRect(spaces.boxes, e);
+    spaces.toDisplay = displaySpaceTransform(spaces.boxE, rotation);
+    spaces.displayToPage = drawingTransformForBox(in, current, rotation, e) * spaces.toDisplay.inverted();
+    return spaces;
+}
+
+} // namespace
+
+QTransform pageSpaceDrawingTransform(const plat::PDFPage& page, const VRL_PageDrawingInput& input)
+{
+    const DrawingSpaces spaces = drawingSpaces(page, input);
+    return spaces.toDisplay * spaces.displayToPage;
+}
+
 void drawPage(
     plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, const VRL_PageDrawingInput& in)
 {
@@ -246,20 +288,12 @@ void drawPage(
     }
     const PDFDisplayBox e = in.effectiveDisplayBox;
     const int rotation = page.rotation();
-    const VRL_PageBoxes current = VRL_boxesOfPage(page);
-    const QTransform drawing = drawingTransformForBox(in, current, rotation, e);
-
-    // A resized page draws its first-loaded media box (and box E) scaled
-    // into the current one: kept in local copies, the page is not touched.
-    VRL_PageBoxes boxes = current;
-    const bool scaledContent = drawsScaledContent(in, current);
-    if (scaledContent) {
-        boxes[0] = in.originalMediaBox;
-        boxes[size_t(std::clamp(int(e), 0, 4))] = in.originalMediaBox;
-    }
-    const QRectF boxE = boxRect(boxes, e);
-    const QTransform toDisplay = displaySpaceTransform(boxE, rotation);
-    const QTransform displayToPage = drawing * toDisplay.inverted();
+    const DrawingSpaces spaces = drawingSpaces(page, in);
+    const VRL_PageBoxes& boxes = spaces.boxes;
+    const bool scaledContent = spaces.scaledContent;
+    const QRectF& boxE = spaces.boxE;
+    const QTransform& toDisplay = spaces.toDisplay;
+    const QTransform& displayToPage = spaces.displayToPage;
     const QRectF shown(QPointF(0, 0), displayedSize(boxE, rotation));
     QPainterPath clip;
     clip.addRect(shown);

@@ -140,6 +140,13 @@ QTransform drawingTransformForBox(
 // Maps page space to the displayed space of the box rectangle (origin at the
 // displayed box's lower-left corner, y upwards) for the rotation.
 QTransform displaySpaceTransform(const QRectF& box, int rotation);
+// Where the page draws its annotations and drawing objects, as a transform of
+// its own space (the mirroring and content scaling of drawingTransformForBox
+// seen from the page; the identity for most pages).
+QTransform pageSpaceDrawingTransform(const plat::PDFPage& page, const VRL_PageDrawingInput& input);
+// The same for the page as its document shows it on screen now (its drawing
+// objects are not copied).
+QTransform pageSpaceDrawingTransform(const VRL_PDFPage& page);
 // Whether the page draws its first-loaded media box scaled into the current one.
 bool drawsScaledContent(const VRL_PageDrawingInput& input, const VRL_PageBoxes& boxes);
 

@@ -50,6 +50,40 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, cons
     return in;
 }
 
+namespace {
+
+// The page's own drawing settings and the box it is drawn with.
+void readPageGeometry(VRL_PageDrawingInput& in, const VRL_PDFPage& page, const VRL_DocumentDrawingSettings* s,
+    bool externalTarget)
+{
+    const qint64 forced = page.forcedDisplayBox();
+    in.effectiveDisplayBox = VRL_PageDrawing::effectiveDisplayBox(s, forced);
+    // A file or a printer gets the media box unless the page forces a box.
+    if (externalTarget && forced < 0 && !(s && s->canvasShowsImposedDocument))
+        in.effectiveDisplayBox = plat::PDFDisplayBox::Media;
+    in.scalesToCurrentMediaBox = page.scalesToCurrentMediaBox();
+    in.originalMediaBox = page.originalMediaBox();
+    in.scale = page.scale();
+    in.proportionateScalingAlignment = int(page.proportionateScalingAlignment());
+    if (s) {
+        in.hasDelegate = true;
+        in.drawPagesMirrored = s->rendering.drawPagesMirrored;
+    }
+}
+
+} // namespace
+
+QTransform VRL_PageDrawing::pageSpaceDrawingTransform(const VRL_PDFPage& page)
+{
+    const VRL_DrawingSettingsSource* source = VRL_drawingSettingsSource(&page);
+    std::optional<VRL_DocumentDrawingSettings> settings;
+    if (source)
+        settings = source->drawingSettings();
+    VRL_PageDrawingInput in;
+    readPageGeometry(in, page, settings ? &*settings : nullptr, false);
+    return pageSpaceDrawingTransform(page, in);
+}
+
 VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool externalTarget)
 {
     VRL_PageDrawingInput in;
@@ -61,15 +95,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
         settings = source->drawingSettings();
     const VRL_DocumentDrawingSettings* s = settings ? &*settings : nullptr;
 
-    const qint64 forced = page.forcedDisplayBox();
-    in.effectiveDisplayBox = effectiveDisplayBox(s, forced);
-    // A file or a printer gets the media box unless the page forces a box.
-    if (externalTarget && forced < 0 && !(s && s->canvasShowsImposedDocument))
-        in.effectiveDisplayBox = plat::PDFDisplayBox::Media;
-    in.scalesToCurrentMediaBox = page.scalesToCurrentMediaBox();
-    in.originalMediaBox = page.originalMediaBox();
-    in.scale = page.scale();
-    in.proportionateScalingAlignment = int(page.proportionateScalingAlignment());
+    readPageGeometry(in, page, s, externalTarget);
     const quint64 index = page.rawIndexInDocument();
     in.rawIndexInDocument = index >= quint64(plat::PDFNotFound) ? plat::PDFNotFound : qint64(index);
     in.hideOriginalPage = page.hideOriginalPage();
@@ -100,10 +126,8 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     if (!s)
         return in;
 
-    in.hasDelegate = true;
     in.renderTargetIsExternal = s->rendering.renderTargetIsExternal;
     in.renderAnnotationsOnly = s->rendering.renderAnnotationsOnly;
-    in.drawPagesMirrored = s->rendering.drawPagesMirrored;
     in.watermarks = s->watermarks;
     in.framesPages = s->imposedPageFrame.framesPages;
     in.pageFrameColor = s->imposedPageFrame.color;

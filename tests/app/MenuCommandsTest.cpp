@@ -6,6 +6,7 @@
 // items must be disabled, never do nothing when chosen.
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
+#include "commands/DocumentCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -83,20 +84,10 @@ const QSet<QString>& notYetBuilt()
         "toggleDeactivateLinks",
         "toggleAnnotationOrder",
         // page and document commands
-        "insertDocument",
-        "interleaveDocuments",
         "overlayDocument",
         "mergeAnnotations",
-        "importFormData",
         "importFromScanner",
-        "explode",
-        "explodeByOutlines",
-        "splitIntoEvenOddPages",
-        "explodeIntoBitmaps",
-        "exportText",
         "exportSpeech",
-        "exportFormData",
-        "exportSelectedPages",
         "showDocumentInfo",
         "runPageLayout",
         "showPageLabels",
@@ -197,6 +188,8 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
+    // The program installs the import and export commands into every document.
+    VRL_DocumentCommands::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -231,6 +224,8 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
+    // The program installs the import and export commands into every document.
+    VRL_DocumentCommands::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);

@@ -13,15 +13,15 @@ namespace {
 struct SnapCase
 {
     QPointF in;
-    VRL_GridSpec grid;
+    VRL_SnapGrid grid;
     QPointF out;
 };
 
 TEST(CanvasGeometry, GridSnappingFindsTheNearestStepThenAddsTheOffset)
 {
-    const VRL_GridSpec letter { QSizeF(72, 72), 4, 4, QPointF() };
-    const VRL_GridSpec offset { QSizeF(72, 72), 4, 4, QPointF(5, 0) };
-    const VRL_GridSpec uneven { QSizeF(100, 30), 4, 3, QPointF(0, -2) };
+    const VRL_SnapGrid letter { QSizeF(72, 72), 4, 4, QPointF() };
+    const VRL_SnapGrid offset { QSizeF(72, 72), 4, 4, QPointF(5, 0) };
+    const VRL_SnapGrid uneven { QSizeF(100, 30), 4, 3, QPointF(0, -2) };
     const SnapCase cases[] = {
         { QPointF(10, 26), letter, QPointF(18, 18) },
         { QPointF(9, 9), letter, QPointF(18, 18) }, // halves round away from zero

@@ -7,11 +7,13 @@
 
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Popover.h"
@@ -554,6 +556,27 @@ TEST_F(CanvasTest, CursorsAreOurOwnImagesOrTheKitsShapes)
     canvas->setObtainingLinkDestination(VRLLinkDestinationCaptureNone);
     send(QEvent::MouseMove, centreOf(0) + QPointF(1, 1), Qt::NoButton);
     EXPECT_NE(canvas->viewport()->cursor().shape(), Qt::BitmapCursor);
+}
+
+TEST_F(CanvasTest, PagesDroppedOnTheThumbnailsAreSetUp)
+{
+    auto arrived = VRL_PDFPage::create();
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(arrived->originalMediaBox().isNull());
+    canvas->document()->insertPage(arrived, 1);
+    wc->statusBarLeftSideLabel()->setText(QStringLiteral("1 of 4 pages selected"));
+    // Another sender's notice changes nothing.
+    plat::NotificationCenter::defaultCenter().post(
+        plat::PDFThumbnailViewNotification::DocumentEdited, canvas);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(arrived->sourceName().isEmpty());
+    plat::NotificationCenter::defaultCenter().post(
+        plat::PDFThumbnailViewNotification::DocumentEdited, wc->thumbnailView());
+    plat::EventPump::endEvent();
+    EXPECT_EQ(arrived->sourceName(), QStringLiteral("Imported Page"));
+    EXPECT_TRUE(wc->statusBarLeftSideLabel()->text().isEmpty());
+    // Pages set up before keep their names.
+    EXPECT_NE(std::dynamic_pointer_cast<VRL_PDFPage>(page(0))->sourceName(), QStringLiteral("Imported Page"));
 }
 
 TEST(CanvasLocked, ALockedPdfGetsOnlyThePageViewsHandling)

@@ -329,6 +329,8 @@ TEST_F(PageDrawing, AResizedPageScalesItsContentAndKeepsItsBoxes)
     const auto content = canvas.operations(RecordedOperation::PdfPage)[0];
     EXPECT_EQ(content.pageTransform, QTransform::fromScale(2, 2));
     EXPECT_EQ(content.pageClip.boundingRect(), QRectF(0, 0, 1224, 1584));
+    // The canvas's overlays find the objects and annotations through the same transform.
+    EXPECT_EQ(VRL_PageDrawing::pageSpaceDrawingTransform(*page, in), QTransform::fromScale(2, 2));
     EXPECT_EQ(VRL_boxesOfPage(*page), before);
 
     // Centred without scaling: the first-loaded size sits in the middle.

@@ -1,0 +1,569 @@
+#include "canvas/PageOverlays.h"
+
+#include "foundation/BezierPath.h"
+#include "model/AnnotationExtensions.h"
+#include "model/AnnotationLineGeometry.h"
+#include "model/OcrModel.h"
+#include "model/OcrRendering.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFAnnotationShapes.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
+#include "shapes/Line.h"
+#include "shapes/ObjectGroup.h"
+#include "shapes/PolyLine.h"
+#include "shapes/Shape.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+#include <typeinfo>
+
+namespace VRL_PageOverlays {
+
+namespace {
+
+// Keeps the painter's state for a scope.
+class PainterState
+{
+public:
+    explicit PainterState(QPainter& painter)
+        : m_painter(painter)
+    {
+        m_painter.save();
+    }
+    ~PainterState() { m_painter.restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The thinnest line the device draws.
+QPen hairline(const QColor& color, Qt::PenJoinStyle join = Qt::MiterJoin)
+{
+    QPen pen(color);
+    pen.setWidthF(0);
+    pen.setCosmetic(true);
+    pen.setJoinStyle(join);
+    return pen;
+}
+
+void strokePath(QPainter& painter, const QPainterPath& path, const QPen& pen)
+{
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void strokeRect(QPainter& painter, const QRectF& rect, const QPen& pen)
+{
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+}
+
+// The smallest rectangle with whole-number edges around the rectangle.
+QRectF integral(const QRectF& r)
+{
+    const QRectF n = r.normalized();
+    if (n.isEmpty())
+        return QRectF();
+    const double left = std::floor(n.left()), top = std::floor(n.top());
+    return QRectF(left, top, std::ceil(n.right()) - left, std::ceil(n.bottom()) - top);
+}
+
+double usableScale(double scaleFactor)
+{
+    return scaleFactor > 0 ? scaleFactor : 1.0;
+}
+
+bool isPopup(const plat::PDFAnnotation& annotation)
+{
+    return dynamic_cast<const plat::PDFAnnotationPopup*>(&annotation) != nullptr;
+}
+
+const plat::PDFAnnotationLine* asLine(const plat::PDFAnnotation& annotation)
+{
+    return dynamic_cast<const plat::PDFAnnotationLine*>(&annotation);
+}
+
+bool isLink(const plat::PDFAnnotation& annotation)
+{
+    return dynamic_cast<const plat::PDFAnnotationLink*>(&annotation) != nullptr;
+}
+
+bool hasRecognizedText(const plat::PDFPage& page)
+{
+    const auto* vrl = dynamic_cast<const VRL_PDFPage*>(&page);
+    return vrl && vrl->ocrPageInfo() != nullptr;
+}
+
+// A line annotation's two handle circles.
+void drawLineHandles(QPainter& painter, const plat::PDFAnnotationLine& line, const VRL_OverlayState& state)
+{
+    const double diameter = 7.0 / usableScale(state.scaleFactor);
+    painter.setPen(hairline(state.dragInProgress ? withAlpha(Qt::blue, 0.25) : QColor(Qt::blue)));
+    painter.setBrush(state.dragInProgress ? QBrush(Qt::NoBrush) : QBrush(handleFillColor()));
+    for (const QPointF& centre : { line.startPointInPageSpace(), line.endPointInPageSpace() })
+        painter.drawEllipse(centre, diameter / 2, diameter / 2);
+}
+
+// Ovals in the eight handle squares of the annotation's bounds.
+void drawRectHandles(QPainter& painter, const plat::PDFAnnotation& annotation, const VRL_OverlayState& state,
+    const QColor& stroke, bool filled)
+{
+    painter.setPen(hairline(stroke));
+    painter.setBrush(filled ? QBrush(handleFillColor()) : QBrush(Qt::NoBrush));
+    for (const QRectF& square : VRL_HitTesting::resizeThumbsForRect(annotation.bounds(), state.scaleFactor))
+        painter.drawEllipse(square);
+}
+
+std::shared_ptr<plat::PDFAnnotation> annotationOfPage(
+    const plat::PDFPage& page, const std::shared_ptr<plat::PDFAnnotation>& annotation)
+{
+    return annotation && annotation->page().get() == &page ? annotation : nullptr;
+}
+
+} // namespace
+
+QColor orangeColor()
+{
+    return QColor::fromRgbF(1, 0.5f, 0);
+}
+
+QColor handleFillColor()
+{
+    return QColor::fromRgbF(1, 1, 1, 0.666f);
+}
+
+QRectF snappedToDevice(const QRectF& rect, const QTransform& toDevice)
+{
+    const QRectF device = integral(toDevice.mapRect(integral(rect)));
+    return integral(toDevice.inverted().mapRect(device));
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void drawBeneathPage(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_OverlayState& state)
+{
+    if (state.grid.showGrid && !state.grid.gridOnTop && !canvas.renderTargetIsExternal())
+        drawGrid(canvas, page, state.grid, state.displayBox, state.scaleFactor);
+}
+
+void drawAbovePage(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_OverlayState& state,
+    const VRL_PageOverlayGeometry& geometry)
+{
+    if (state.onScreenDisplayBoxes != 0)
+        drawOnscreenDisplayBoxes(canvas, page, state.onScreenDisplayBoxes);
+    if (state.grid.showGrid && state.grid.gridOnTop && !canvas.renderTargetIsExternal())
+        drawGrid(canvas, page, state.grid, state.displayBox, state.scaleFactor);
+
+    const bool recognized = hasRecognizedText(page);
+    if (state.viewMode != VRLViewModeAnnotation && !state.trackingCrosshairCursor
+        && !state.dragSelectingObjects && !recognized)
+        return;
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    if (recognized) {
+        const auto& vrl = static_cast<const VRL_PDFPage&>(page);
+        const auto ocr = vrl.ocrPageInfo();
+        const QPointF origin = VRL_HitTesting::recognizedTextOrigin(page, *ocr);
+        for (const auto& line : ocr->lines()) {
+            if (line->isSelected())
+                drawSelectionForOCRObject(canvas, *line, origin);
+            for (const auto& word : line->words()) {
+                if (word->isSelected())
+                    drawSelectionForOCRObject(canvas, *word, origin);
+                for (const auto& symbol : word->symbols())
+                    if (symbol->isSelected())
+                        drawSelectionForOCRObject(canvas, *symbol, origin);
+            }
+        }
+        {
+            // The text in the displayed box's space, moved to where the tree lies.
+            PainterState text(painter);
+            const QPointF boxOrigin = page.boundsForBox(state.displayBox).topLeft();
+            painter.translate(boxOrigin);
+            VRL_RecognizedText::renderRecognizedText(painter, *ocr, origin - boxOrigin,
+                withAlpha(Qt::red, 0.7), vrl.finalizingOCR(), vrl.hideOriginalPage());
+        }
+        renderOCRBoundingBoxes(canvas, *ocr, origin, state.ocrSelectionScope);
+        drawDraggingFeedback(canvas, page, state, geometry);
+        return;
+    }
+    if (state.viewMode != VRLViewModeAnnotation || state.editingFreeTextAnnotation)
+        return;
+    drawDraggingFeedback(canvas, page, state, geometry);
+    drawAnnotationMarquees(canvas, page, state, geometry);
+    if (const auto* vrl = dynamic_cast<const VRL_PDFPage*>(&page))
+        drawShapeMarquees(canvas, *vrl, state, geometry);
+    if (state.polyLine)
+        drawPolyLine(canvas, page, state);
+    if (!state.freehandPath.isEmpty() && state.mouseDownPage == &page)
+        drawFreehandPath(canvas, state);
+    if (state.pageLabelMode != 0)
+        drawLabelMarquee(canvas, geometry.pageLabelBounds);
+}
+
+// ---------------------------------------------------------------------------
+// Grid and box frames
+
+void drawGrid(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_GridSettings& grid,
+    plat::PDFDisplayBox box, double scaleFactor)
+{
+    const qulonglong stepsH = std::max<qulonglong>(grid.stepsHorizontal, 1);
+    const qulonglong stepsV = std::max<qulonglong>(grid.stepsVertical, 1);
+    auto minorStep = [](double size, qulonglong steps) {
+        const double step = size / double(steps);
+        return std::isfinite(step) && step > 0 ? step : 1.0;
+    };
+    const double stepX = minorStep(grid.size.width(), stepsH);
+    const double stepY = minorStep(grid.size.height(), stepsV);
+
+    const QRectF media = page.boundsForBox(plat::PDFDisplayBox::Media);
+    const QPointF start = media.topLeft() + grid.offset;
+    const double endX = media.right(), endY = media.bottom();
+
+    // Lines whose counter is (major) or is not (minor) a multiple of the steps.
+    auto linesPath = [&](bool major) {
+        QPainterPath path;
+        qulonglong counter = 0;
+        double x = start.x();
+        do {
+            if ((counter % stepsH == 0) == major) {
+                path.moveTo(x, start.y());
+                path.lineTo(x, endY);
+            }
+            x += stepX;
+            ++counter;
+        } while (x < endX);
+        counter = 0;
+        double y = start.y();
+        do {
+            if ((counter % stepsV == 0) == major) {
+                path.moveTo(start.x(), y);
+                path.lineTo(endX, y);
+            }
+            y += stepY;
+            ++counter;
+        } while (y < endY);
+        return path;
+    };
+
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setClipRect(page.boundsForBox(box), Qt::IntersectClip);
+    QPen pen;
+    pen.setWidthF(1.0 / usableScale(scaleFactor));
+    pen.setColor(grid.stepColor);
+    strokePath(painter, linesPath(false), pen);
+    pen.setColor(grid.sizeColor);
+    strokePath(painter, linesPath(true), pen);
+}
+
+void drawOnscreenDisplayBoxes(plat::PageCanvas& canvas, const plat::PDFPage& page, quint64 bits)
+{
+    using plat::PDFDisplayBox;
+    const QRectF media = page.boundsForBox(PDFDisplayBox::Media);
+    const QRectF crop = page.boundsForBox(PDFDisplayBox::Crop);
+    const struct
+    {
+        PDFDisplayBox box;
+        QColor color;
+    } frames[] = {
+        { PDFDisplayBox::Crop, QColor(Qt::red) },
+        { PDFDisplayBox::Bleed, QColor(Qt::blue) },
+        { PDFDisplayBox::Trim, QColor(Qt::green) },
+        { PDFDisplayBox::Art, orangeColor() },
+    };
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const auto& frame : frames) {
+        const int code = int(frame.box);
+        if (!(bits & (quint64(1) << (code - 1))))
+            continue;
+        const QRectF bounds = page.boundsForBox(frame.box);
+        if (bounds == (frame.box == PDFDisplayBox::Crop ? media : crop))
+            continue;
+        strokeRect(painter, bounds, hairline(frame.color));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Recognised text
+
+void drawSelectionForOCRObject(
+    plat::PageCanvas& canvas, const VRL_OCRPageElement& element, const QPointF& origin)
+{
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    painter.fillRect(element.bounds().translated(origin), withAlpha(Qt::yellow, 0.4));
+}
+
+void renderOCRBoundingBoxes(
+    plat::PageCanvas& canvas, const VRL_OCRPage& ocr, const QPointF& origin, int scopeMask)
+{
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    const QPen lines = hairline(Qt::red), words = hairline(Qt::green),
+               symbols = hairline(withAlpha(Qt::blue, 0.7));
+    for (const auto& line : ocr.lines()) {
+        if (scopeMask & VRL_OCRScopeLines)
+            strokeRect(painter, line->bounds().translated(origin), lines);
+        for (const auto& word : line->words()) {
+            if (scopeMask & VRL_OCRScopeWords)
+                strokeRect(painter, word->bounds().translated(origin), words);
+            if (scopeMask & VRL_OCRScopeSymbols)
+                for (const auto& symbol : word->symbols())
+                    strokeRect(painter, symbol->bounds().translated(origin), symbols);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Feedback
+
+void drawDraggingFeedback(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_OverlayState& state,
+    const VRL_PageOverlayGeometry& geometry)
+{
+    Q_UNUSED(page);
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    const int type = state.currentActionType;
+    const bool outlined
+        = state.trackingCrosshairCursor && !(type >= 3 && type <= 7) && type != 14 && type != 15;
+    if (outlined) {
+        const QRectF rect = state.feedbackRect;
+        QPainterPath path;
+        switch (type) {
+        case 9:
+        case 10:
+        case 12:
+        case 18:
+        case 19:
+            path.addRect(rect);
+            break;
+        case 11:
+        case 22:
+        case 26: {
+            const QPointF from = geometry.viewToPage.map(state.mouseDownPoint);
+            const QPointF to
+                = state.mouseDraggedPoint.isNull() ? from : geometry.viewToPage.map(state.mouseDraggedPoint);
+            path.moveTo(from);
+            path.lineTo(to);
+            break;
+        }
+        case 13:
+        case 20:
+            path.addEllipse(rect);
+            break;
+        case 21:
+            path = TQ_polygonInRect(rect, 3);
+            break;
+        default:
+            return;
+        }
+        strokePath(painter, path, hairline(Qt::black));
+        return;
+    }
+    if (state.feedbackRect.isEmpty())
+        return;
+    const QColor grey = withAlpha(Qt::black, 0.1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(state.feedbackRect, grey);
+    strokeRect(painter, state.feedbackRect, hairline(grey));
+}
+
+// ---------------------------------------------------------------------------
+// Annotation marquees
+
+void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
+    const VRL_OverlayState& state, const VRL_PageOverlayGeometry& geometry)
+{
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    painter.setTransform(geometry.contentTransform, true);
+    const QTransform toDevice = painter.deviceTransform();
+    const auto active = annotationOfPage(page, state.activeAnnotation);
+    const bool handlesShown
+        = !state.selected.empty() && (!state.dragInProgress || state.dragSelectingObjects);
+
+    // 1. Every annotation but pop-ups and the active one.
+    // Marquees without antialiasing, handles with it (switched only when it
+    // changes: every switch is a state change of the painter).
+    bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    auto antialias = [&painter, &antialiased](bool on) {
+        if (antialiased != on)
+            painter.setRenderHint(QPainter::Antialiasing, on);
+        antialiased = on;
+    };
+    for (const auto& annotation : page.annotations()) {
+        if (!annotation || isPopup(*annotation) || annotation == active)
+            continue;
+        antialias(false);
+        const auto* line = asLine(*annotation);
+        if (!line) {
+            strokeRect(painter, snappedToDevice(annotation->bounds(), toDevice),
+                hairline(Qt::magenta, Qt::RoundJoin));
+            if (state.showAnnotationOrder && annotation.get() != state.hoveredAnnotation)
+                drawIndexLabel(*annotation, painter);
+        }
+        if (handlesShown && state.isSelected(annotation.get())) {
+            antialias(true);
+            if (line)
+                drawLineHandles(painter, *line, state);
+            else
+                drawRectHandles(painter, *annotation, state, Qt::black, true);
+        }
+    }
+
+    if (!active)
+        return;
+    // 2. The active annotation.
+    antialias(true);
+    const auto* activeLine = asLine(*active);
+    if (!isPopup(*active) && !activeLine) {
+        const QColor magenta
+            = state.dragInProgress && !isLink(*active) ? withAlpha(Qt::magenta, 0.3) : QColor(Qt::magenta);
+        strokeRect(painter, integral(active->bounds()), hairline(magenta, Qt::RoundJoin));
+        if (state.showAnnotationOrder) {
+            if (state.hoveredAnnotation && state.hoveredAnnotation != active.get())
+                drawIndexLabelString(
+                    *active, painter, indexLabelString(*state.hoveredAnnotation), orangeColor());
+            else if (!state.hoveredAnnotation && state.draggingAnnotationIndexLabel)
+                drawIndexLabelString(*active, painter, indexLabelString(*active), Qt::green);
+            else if (!state.hoveredAnnotation)
+                drawIndexLabel(*active, painter);
+        }
+    }
+    if (activeLine)
+        drawLineHandles(painter, *activeLine, state);
+    else if (!isPopup(*active))
+        drawRectHandles(painter, *active, state,
+            state.dragInProgress ? withAlpha(Qt::blue, 0.25) : QColor(Qt::blue), !state.dragInProgress);
+
+    // 3. The order label being dragged.
+    if (state.draggingAnnotationIndexLabel) {
+        const QPointF viewPoint
+            = state.mouseDraggedPoint.isNull() ? state.mouseDownPoint : state.mouseDraggedPoint;
+        const QPointF at = geometry.contentTransform.inverted().map(geometry.viewToPage.map(viewPoint));
+        if (const plat::PDFAnnotation* hovered = state.hoveredAnnotation) {
+            const VRL_IndexLabel label = indexLabelString(*active);
+            if (hovered == active.get())
+                drawIndexLabelString(*hovered, painter, label, withAlpha(Qt::green, 0.8));
+            else
+                drawIndexLabelString(*hovered, painter, label, orangeColor());
+        }
+        drawIndexLabel(*active, painter, at + QPointF(0, 9.0 / usableScale(state.scaleFactor)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing-object marquees
+
+void drawShapeMarquees(plat::PageCanvas& canvas, const VRL_PDFPage& page, const VRL_OverlayState& state,
+    const VRL_PageOverlayGeometry& geometry)
+{
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    painter.setTransform(geometry.contentTransform, true);
+    for (const auto& object : page.pageObjects()) {
+        const auto* shape = dynamic_cast<const VRL_Shape*>(object.get());
+        if (!shape || shape == state.textBoxBeingEdited)
+            continue;
+        drawMarqueeForShape(canvas, *shape, state);
+        drawHandlesForShape(canvas, *shape, state);
+    }
+}
+
+void drawMarqueeForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    if (shape.group())
+        return;
+    QPainter& painter = canvas.painter();
+    const QColor red = &shape == state.activeShape.get() ? withAlpha(Qt::red, 0.6) : QColor(Qt::red);
+    if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
+        QPainterPath path;
+        path.moveTo(line->startPoint());
+        path.lineTo(line->endPoint());
+        strokePath(painter, path, hairline(red));
+        return;
+    }
+    QPainterPath path;
+    if (typeid(shape) == typeid(VRL_ObjectGroup)) {
+        QPainterPath rect;
+        rect.addRect(shape.bounds());
+        path = shape.rotateTransform(QTransform()).map(rect);
+    } else {
+        path = shape.rotatedPath();
+    }
+    strokePath(painter, path, hairline(red, Qt::RoundJoin));
+}
+
+void drawHandlesForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    if (shape.group() || &shape == state.textBoxBeingEdited || state.selected.empty()
+        || (state.mouseDragInProgress && !state.dragSelectingObjects) || !state.isSelected(&shape))
+        return;
+    QPainter& painter = canvas.painter();
+    const bool active = &shape == state.activeShape.get();
+    QColor stroke = Qt::black;
+    if (shape.isLocked() && active)
+        stroke = QColor::fromRgbF(0.5f, 0.5f, 1.0f, 1.0f);
+    else if (shape.isLocked())
+        stroke = Qt::gray;
+    else if (active)
+        stroke = Qt::blue;
+    QPainterPath outlines;
+    const QColor fill = handleFillColor();
+    for (const QRectF& square : shape.selectionThumbsForScaleFactor(usableScale(state.scaleFactor))) {
+        painter.fillRect(square, fill);
+        outlines.addRect(square);
+    }
+    strokePath(painter, outlines, hairline(stroke));
+}
+
+// ---------------------------------------------------------------------------
+// Creation previews and the label marquee
+
+void drawPolyLine(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_OverlayState& state)
+{
+    if (!state.polyLine || state.polyLine->page().get() != &page)
+        return;
+    PainterState saved(canvas.painter());
+    state.polyLine->drawWithBox(canvas, state.displayBox);
+}
+
+void drawFreehandPath(plat::PageCanvas& canvas, const VRL_OverlayState& state)
+{
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    QPen pen(Qt::black);
+    pen.setWidthF(state.freehandLineWidth);
+    strokePath(painter, state.freehandPath, pen);
+}
+
+void drawLabelMarquee(plat::PageCanvas& canvas, const QRectF& labelBounds)
+{
+    if (labelBounds.isEmpty())
+        return;
+    QPainter& painter = canvas.painter();
+    PainterState saved(painter);
+    strokeRect(painter, integral(labelBounds.adjusted(-2, 0, 2, 0)), hairline(Qt::blue, Qt::RoundJoin));
+}
+
+} // namespace VRL_PageOverlays

@@ -1,0 +1,739 @@
+#include "commands/DocumentCommands.h"
+
+#include "commands/DocumentImports.h"
+#include "commands/ExportNames.h"
+#include "commands/PermissionGate.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/base/Beep.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/OpenPanel.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/Sheet.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTreeView>
+
+using namespace VRL_DocumentExports;
+using Gate = VRL_PermissionGate::Command;
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+DocumentWindowController* windowControllerOf(const PDFVarnelDocument& document)
+{
+    for (plat::WindowController* wc : document.windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            return window;
+    return nullptr;
+}
+
+// A folder panel of the exports that write several files.
+plat::OpenPanel* folderPanel(QObject* parent, const QString& prompt, const QString& message)
+{
+    auto* panel = new plat::OpenPanel(parent);
+    panel->setPrompt(prompt);
+    panel->setMessage(message);
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    return panel;
+}
+
+QLabel* label(const QString& text)
+{
+    return new QLabel(text);
+}
+
+} // namespace
+
+QStringList VRL_DocumentCommands::commandNames()
+{
+    return { QStringLiteral("exportSelectedPages"), QStringLiteral("exportFormData"),
+        QStringLiteral("importFormData"), QStringLiteral("explode"), QStringLiteral("explodeByOutlines"),
+        QStringLiteral("splitIntoEvenOddPages"), QStringLiteral("explodeIntoBitmaps"),
+        QStringLiteral("exportText"), QStringLiteral("insertDocument"),
+        QStringLiteral("interleaveDocuments") };
+}
+
+VRL_DocumentCommands::VRL_DocumentCommands(PDFVarnelDocument* document)
+    : QObject(document)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("VRL_DocumentCommands"));
+    const std::pair<QString, void (VRL_DocumentCommands::*)()> commands[] = {
+        { QStringLiteral("exportSelectedPages"), &VRL_DocumentCommands::exportSelectedPages },
+        { QStringLiteral("exportFormData"), &VRL_DocumentCommands::exportFormData },
+        { QStringLiteral("importFormData"), &VRL_DocumentCommands::importFormData },
+        { QStringLiteral("explode"), &VRL_DocumentCommands::explode },
+        { QStringLiteral("explodeByOutlines"), &VRL_DocumentCommands::explodeByOutlines },
+        { QStringLiteral("splitIntoEvenOddPages"), &VRL_DocumentCommands::splitIntoEvenOddPages },
+        { QStringLiteral("explodeIntoBitmaps"), &VRL_DocumentCommands::explodeIntoBitmaps },
+        { QStringLiteral("exportText"), &VRL_DocumentCommands::exportText },
+        { QStringLiteral("insertDocument"), &VRL_DocumentCommands::insertDocument },
+        { QStringLiteral("interleaveDocuments"), &VRL_DocumentCommands::interleaveDocuments },
+    };
+    for (const auto& [name, method] : commands) {
+        plat::ResponderChain::registerHandler(
+            document, name, [this, method = method](QObject*) { (this->*method)(); },
+            [this](plat::UserInterfaceItem&) { return idle(); });
+    }
+}
+
+VRL_DocumentCommands* VRL_DocumentCommands::install(PDFVarnelDocument* document)
+{
+    if (!document)
+        return nullptr;
+    if (auto* existing = document->findChild<VRL_DocumentCommands*>(
+            QStringLiteral("VRL_DocumentCommands"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new VRL_DocumentCommands(document);
+}
+
+void VRL_DocumentCommands::installForEveryDocument()
+{
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    for (plat::Document* d : controller->documents())
+        install(qobject_cast<PDFVarnelDocument*>(d));
+    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
+        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+}
+
+QWidget* VRL_DocumentCommands::window() const
+{
+    return m_document ? m_document->windowForSheet() : nullptr;
+}
+
+bool VRL_DocumentCommands::idle() const
+{
+    return m_document && m_document->sourcePDFDocument() && !m_document->longWindedOperationInProgress()
+        && !m_panel;
+}
+
+std::set<qint64> VRL_DocumentCommands::selectedPageIndexes() const
+{
+    std::set<qint64> indexes;
+    DocumentWindowController* wc = m_document ? windowControllerOf(*m_document) : nullptr;
+    if (!wc || !wc->pagesListView() || !wc->pagesListView()->selectionModel())
+        return indexes;
+    for (const QModelIndex& row : wc->pagesListView()->selectionModel()->selectedRows())
+        indexes.insert(row.row());
+    return indexes;
+}
+
+QString VRL_DocumentCommands::baseName() const
+{
+    if (m_document && !m_document->fileUrl().isEmpty())
+        return QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
+    if (m_document && m_document->sourcePDFDocument() && !m_document->sourcePDFDocument()->path().isEmpty())
+        return QFileInfo(m_document->sourcePDFDocument()->path()).completeBaseName();
+    return text("Untitled");
+}
+
+void VRL_DocumentCommands::report(const VRL_ExportOutcome& outcome, const QString& failureTitle)
+{
+    if (!outcome.ok && !outcome.cancelled && m_document) {
+        plat::Error error = failureError(outcome);
+        if (outcome.error.isNull() && !failureTitle.isEmpty())
+            error.localizedDescription = failureTitle;
+        plat::Beep::play();
+        m_document->presentError(error);
+    } else if (!outcome.ok && outcome.cancelled && !outcome.failures.isEmpty() && m_document) {
+        m_document->presentError(failureError(outcome));
+    }
+    if (onFinished)
+        onFinished(outcome);
+}
+
+void VRL_DocumentCommands::run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle)
+{
+    QPointer<VRL_DocumentCommands> self(this);
+    plat::Dispatch::longJob([self, work, failureTitle] {
+        const VRL_ExportOutcome outcome = work();
+        plat::Dispatch::mainAsync([self, outcome, failureTitle] {
+            if (self)
+                self->report(outcome, failureTitle);
+        });
+    });
+}
+
+void VRL_DocumentCommands::confirmAndRun(const QStringList& existing,
+    std::function<VRL_ExportOutcome(bool replace)> work, const QString& failureTitle)
+{
+    if (existing.isEmpty()) {
+        run([work] { return work(false); }, failureTitle);
+        return;
+    }
+    QStringList names;
+    for (const QString& path : existing.mid(0, 5))
+        names << QStringLiteral("“%1”").arg(QFileInfo(path).fileName());
+    if (existing.size() > 5)
+        names << text("and %1 more").arg(existing.size() - 5);
+    auto* alert = new plat::Alert;
+    alert->setMessageText(existing.size() == 1
+            ? text("A file to be written exists already. Replace it?")
+            : text("%1 files to be written exist already. Replace them?").arg(existing.size()));
+    alert->setInformativeText(names.join(QLatin1Char('\n')));
+    const int replace = alert->addButton(text("Replace"));
+    alert->addButton(plat::Alert::localizedCancel());
+    QPointer<VRL_DocumentCommands> self(this);
+    alert->beginSheet(window(), [self, replace, work, failureTitle](int code) {
+        if (self && code == replace)
+            self->run([work] { return work(true); }, failureTitle);
+    });
+}
+
+// ---- selected pages -----------------------------------------------------------------------------
+
+void VRL_DocumentCommands::exportSelectedPages()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->exportSelectedPages();
+    };
+    if (!VRL_PermissionGate::passOrAsk(
+            window(), m_document->sourcePDFDocument(), Gate::ExportSelectedPages, rerun))
+        return;
+    std::set<qint64> indexes = selectedPageIndexes();
+    if (indexes.empty())
+        indexes.insert(m_document->currentPageIndex());
+    const auto pdf = m_document->sourcePDFDocument();
+    const auto first = pdf->varnelPageAtIndex(*indexes.begin());
+    auto* panel = new plat::SavePanel(this);
+    m_panel = panel;
+    panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
+    panel->setNameFieldStringValue(VRL_ExportNames::selectionFileName(
+        first ? first->sourceName() : baseName(), *indexes.begin(), *indexes.rbegin()));
+    panel->beginSheet(window(), [self, panel, indexes](int result) {
+        panel->deleteLater();
+        if (!self || result != plat::Sheet::OK)
+            return;
+        const QString path = panel->filePath();
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        self->run(
+            [document, indexes, path] {
+                return document ? VRL_DocumentExports::exportPages(*document, indexes, path)
+                                : VRL_ExportOutcome {};
+            },
+            text("Failed to save document."));
+    });
+}
+
+// ---- form data -----------------------------------------------------------------------------------
+
+void VRL_DocumentCommands::exportFormData()
+{
+    if (!idle())
+        return;
+    auto* panel = new plat::SavePanel(this);
+    m_panel = panel;
+    panel->setAllowedFileTypes({ QStringLiteral("csv") });
+    panel->setNameFieldStringValue(baseName() + QStringLiteral(".csv"));
+    QPointer<VRL_DocumentCommands> self(this);
+    panel->beginSheet(window(), [self, panel](int result) {
+        panel->deleteLater();
+        if (!self || result != plat::Sheet::OK)
+            return;
+        const QString path = panel->filePath();
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        // The records are read on the main thread, where the form is edited.
+        const QString records = VRL_DocumentExports::formDataText(*document);
+        self->run([records, path] { return VRL_DocumentExports::writeFormDataText(records, path); },
+            text("The form data could not be written."));
+    });
+}
+
+void VRL_DocumentCommands::importFormData()
+{
+    if (!idle())
+        return;
+    auto* panel = new plat::OpenPanel(this);
+    m_panel = panel;
+    panel->setAllowedFileTypes({ QStringLiteral("public.plain-text"), QStringLiteral("csv") });
+    panel->setAllowsMultipleSelection(false);
+    QPointer<VRL_DocumentCommands> self(this);
+    panel->beginSheet(window(), [self, panel](int result) {
+        panel->deleteLater();
+        if (!self || result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const plat::Error error
+            = VRL_DocumentExports::importFormData(*self->m_document, panel->filePaths().first());
+        VRL_ExportOutcome outcome;
+        outcome.ok = error.isNull();
+        outcome.error = error;
+        self->report(outcome, QString());
+    });
+}
+
+// ---- explode ------------------------------------------------------------------------------------
+
+void VRL_DocumentCommands::explode()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->explode();
+    };
+    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::Explode, rerun))
+        return;
+    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+    if (settings.exportValue == 0)
+        settings.exportValue = 1;
+    if (settings.exportFirstPageNumberValue == 0)
+        settings.exportFirstPageNumberValue = 1;
+    auto* panel
+        = folderPanel(this, text("Explode"), text("Please select the folder where to save the files."));
+    m_panel = panel;
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+    auto* perFile = new QSpinBox;
+    perFile->setObjectName(QStringLiteral("explodeExportOptionsTextField"));
+    perFile->setRange(1, 1000000);
+    perFile->setValue(int(std::min<quint64>(settings.exportValue, 1000000)));
+    form->addRow(label(text("Pages Per Document:")), perFile);
+    auto* scheme = new QComboBox;
+    scheme->setObjectName(QStringLiteral("explodeExportOptionsFileNumberingSchemePopUp"));
+    scheme->addItems({ text("First File Number"), text("Use Page Labels For File Numbers") });
+    auto* firstNumber = new QSpinBox;
+    firstNumber->setObjectName(QStringLiteral("explodeExportOptionsFirstFileNumberTextField"));
+    firstNumber->setRange(0, 1000000000);
+    const bool labels = qint64(settings.exportFirstPageNumberValue) == VRL_ExportNames::UsePageLabels
+        || settings.exportFirstPageNumberValue > 1000000000;
+    scheme->setCurrentIndex(labels ? 1 : 0);
+    firstNumber->setValue(labels ? 1 : int(settings.exportFirstPageNumberValue));
+    firstNumber->setEnabled(!labels);
+    connect(scheme, &QComboBox::currentIndexChanged, firstNumber,
+        [firstNumber](int i) { firstNumber->setEnabled(i == 0); });
+    form->addRow(scheme, firstNumber);
+    auto* useSource = new QCheckBox(text("Use Source Name For File Name"));
+    useSource->setObjectName(QStringLiteral("exportUseSourceNameOptionCheckBox"));
+    useSource->setChecked(settings.usePageSourceNameForSaving);
+    form->addRow(useSource);
+    panel->setAccessoryView(accessory);
+    panel->beginSheet(window(), [self, panel, perFile, scheme, firstNumber, useSource](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document)
+            return;
+        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
+        s.exportValue = quint64(perFile->value());
+        s.exportFirstPageNumberValue = scheme->currentIndex() == 1 ? quint64(VRL_ExportNames::UsePageLabels)
+                                                                   : quint64(firstNumber->value());
+        s.usePageSourceNameForSaving = useSource->isChecked();
+        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const QString base
+            = QDir(panel->filePaths().first()).filePath(self->baseName() + QStringLiteral(".pdf"));
+        const quint64 per = s.exportValue;
+        const qint64 first = qint64(s.exportFirstPageNumberValue);
+        const bool source = s.usePageSourceNameForSaving;
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        const auto plan = VRL_DocumentExports::explodePlan(*document, base, per, first, source);
+        self->confirmAndRun(
+            VRL_ExportNames::existingFiles(plan),
+            [document, base, per, first, source](bool replace) {
+                return document ? VRL_DocumentExports::explode(*document, base, per, first, source, replace)
+                                : VRL_ExportOutcome {};
+            },
+            text("Could not explode file"));
+    });
+}
+
+// ---- explode by outlines -----------------------------------------------------------------------
+
+namespace {
+
+// The rows the outline list shows (expanded entries' children included) and
+// the selected ones, with each row's entry found by its path from the root.
+void outlineRowsOfView(QTreeView* view, const plat::PDFOutline* root, const plat::PDFDocument& pdf,
+    QList<VRL_ExportNames::OutlineRow>& rows, QList<int>& selected)
+{
+    if (!view || !view->model() || !root)
+        return;
+    for (QModelIndex index = view->model()->index(0, 0); index.isValid(); index = view->indexBelow(index)) {
+        QList<int> path;
+        for (QModelIndex i = index; i.isValid(); i = i.parent())
+            path.prepend(i.row());
+        const plat::PDFOutline* entry = root;
+        std::shared_ptr<plat::PDFOutline> hold;
+        for (int r : path) {
+            hold = entry ? entry->childAtIndex(r) : nullptr;
+            entry = hold.get();
+        }
+        VRL_ExportNames::OutlineRow row;
+        if (entry) {
+            row.title = entry->label();
+            const auto page = entry->destination().page();
+            const qint64 at = page ? pdf.indexForPage(page.get()) : plat::PDFNotFound;
+            row.pageIndex = at == plat::PDFNotFound ? -1 : at;
+        }
+        if (view->selectionModel() && view->selectionModel()->isSelected(index))
+            selected << int(rows.size());
+        rows << row;
+    }
+}
+
+} // namespace
+
+void VRL_DocumentCommands::explodeByOutlines()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->explodeByOutlines();
+    };
+    if (!VRL_PermissionGate::passOrAsk(
+            window(), m_document->sourcePDFDocument(), Gate::ExplodeOutlines, rerun))
+        return;
+    auto* panel = folderPanel(this, text("Explode by Outlines"),
+        text("Please select the folder where to save the files.\n%1")
+            .arg(
+                text("Only selected outlines will be exported (or all currently visible outlines if none are "
+                     "selected).")));
+    m_panel = panel;
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+    auto* append = new QCheckBox(text("Append first page of next outline"));
+    append->setObjectName(QStringLiteral("exportExplodeOutlinesOptionsAppendFirstPageOfNextoutlineCheckBox"));
+    append->setChecked(
+        plat::UserDefaults::standard().boolFor(QStringLiteral("VRL_AppendFirstPageOfNextOutline")));
+    form->addRow(append);
+    panel->setAccessoryView(accessory);
+    panel->beginSheet(window(), [self, panel, append](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document)
+            return;
+        PDFVarnelDocument* document = self->m_document;
+        plat::UserDefaults::standard().setBool(
+            QStringLiteral("VRL_AppendFirstPageOfNextOutline"), append->isChecked());
+        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const auto pdf = document->sourcePDFDocument();
+        // The rows are taken on the main thread, as the list shows them now.
+        QList<VRL_ExportNames::OutlineRow> rows;
+        QList<int> selected;
+        DocumentWindowController* wc = windowControllerOf(*document);
+        const auto root = pdf->outlineRoot();
+        if (wc && wc->bookmarksView() && wc->bookmarksView()->model()
+            && wc->bookmarksView()->model()->rowCount() > 0)
+            outlineRowsOfView(wc->bookmarksView(), root.get(), *pdf, rows, selected);
+        else
+            rows = VRL_DocumentExports::outlineRows(*document);
+        const VRL_ExportNames::OutlinePlan plan = VRL_ExportNames::outlineGroups(
+            panel->filePaths().first(), rows, selected, pdf->pageCount(), append->isChecked());
+        QPointer<PDFVarnelDocument> doc = document;
+        self->confirmAndRun(
+            VRL_ExportNames::existingFiles(plan.groups),
+            [doc, plan](bool replace) {
+                if (!doc)
+                    return VRL_ExportOutcome {};
+                VRL_ExportOutcome outcome = VRL_DocumentExports::explodeOutlines(*doc, plan, replace);
+                // Entries that made no file are told with the failures.
+                if (outcome.error.isNull() && !plan.skipped.isEmpty()) {
+                    outcome.failures += plan.skipped;
+                    outcome.ok = false;
+                }
+                return outcome;
+            },
+            text("Could not explode outlines"));
+    });
+}
+
+// ---- even and odd pages -------------------------------------------------------------------------
+
+void VRL_DocumentCommands::splitIntoEvenOddPages()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->splitIntoEvenOddPages();
+    };
+    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportEvenOdd, rerun))
+        return;
+    auto* panel = folderPanel(this, text("Split"), text("Please select the folder where to save the files."));
+    m_panel = panel;
+    panel->beginSheet(window(), [self, panel](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document || result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const QString base
+            = QDir(panel->filePaths().first()).filePath(self->baseName() + QStringLiteral(".pdf"));
+        const VRL_ExportNames::EvenOddPaths paths = VRL_ExportNames::evenOddPaths(base);
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        self->confirmAndRun(
+            VRL_ExportNames::existingFiles(QStringList { paths.odd, paths.even }),
+            [document, base](bool replace) {
+                return document ? VRL_DocumentExports::exportEvenOdd(*document, base, replace)
+                                : VRL_ExportOutcome {};
+            },
+            text("Failed to save document."));
+    });
+}
+
+// ---- bitmaps ------------------------------------------------------------------------------------
+
+void VRL_DocumentCommands::explodeIntoBitmaps()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->explodeIntoBitmaps();
+    };
+    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportBitmaps, rerun))
+        return;
+    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+    if (settings.exportBitmapDPIValue == 0)
+        settings.exportBitmapDPIValue = 72;
+    auto* panel
+        = folderPanel(this, text("Export"), text("Please select the folder where to save the image Files."));
+    m_panel = panel;
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+    auto* format = new QComboBox;
+    format->setObjectName(QStringLiteral("exportBitmapOptionsPopUp"));
+    format->addItems(
+        { text("TIFF"), text("BMP"), text("GIF"), text("JPEG"), text("PNG"), text("JPEG 2000") });
+    format->setCurrentIndex(int(std::min<quint64>(settings.imageType, 5)));
+    form->addRow(label(text("Format:")), format);
+    std::set<qint64> indexes = selectedPageIndexes();
+    if (indexes.empty())
+        for (qint64 i = 0; i < m_document->countOfPages(); ++i)
+            indexes.insert(i);
+    auto* dpi = new QSpinBox;
+    dpi->setObjectName(QStringLiteral("exportBitmapDPIOptionsTextField"));
+    dpi->setRange(1, std::max(1, VRL_DocumentExports::maximumBitmapResolution(*m_document, indexes)));
+    dpi->setValue(int(std::min<quint64>(settings.exportBitmapDPIValue, quint64(dpi->maximum()))));
+    form->addRow(label(text("dpi:")), dpi);
+    auto* transparent = new QCheckBox(text("Transparent Background"));
+    transparent->setObjectName(QStringLiteral("exportBitmapTranparentBackgroundCheckBox"));
+    form->addRow(transparent);
+    panel->setAccessoryView(accessory);
+    panel->beginSheet(window(), [self, panel, format, dpi, transparent, indexes](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document)
+            return;
+        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
+        s.imageType = quint64(format->currentIndex());
+        s.exportBitmapDPIValue = quint64(dpi->value());
+        const bool clear = transparent->isChecked();
+        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const auto type = VRL_PDFPage::BitmapType(format->currentIndex());
+        const int resolution = dpi->value();
+        const QString base = QDir(panel->filePaths().first()).filePath(self->baseName());
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        self->confirmAndRun(
+            VRL_ExportNames::existingFiles(VRL_DocumentExports::bitmapPaths(base, indexes, type)),
+            [document, indexes, base, type, resolution, clear](bool replace) {
+                return document ? VRL_DocumentExports::exportBitmaps(
+                           *document, indexes, base, type, resolution, clear, replace)
+                                : VRL_ExportOutcome {};
+            },
+            text("Failed to save document."));
+    });
+}
+
+// ---- text ---------------------------------------------------------------------------------------
+
+void VRL_DocumentCommands::exportText()
+{
+    if (!idle())
+        return;
+    QPointer<VRL_DocumentCommands> self(this);
+    const auto rerun = [self] {
+        if (self)
+            self->exportText();
+    };
+    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportText, rerun))
+        return;
+    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+    auto* panel = new plat::SavePanel(this);
+    m_panel = panel;
+    const bool rich = settings.textExportFormat == 1;
+    panel->setAllowedFileTypes({ rich ? QStringLiteral("rtf") : QStringLiteral("txt") });
+    panel->setNameFieldStringValue(baseName() + (rich ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+    auto* format = new QComboBox;
+    format->setObjectName(QStringLiteral("textExportFormatPopUp"));
+    format->addItems({ text("Plain Text"), text("Rich Text") });
+    format->setCurrentIndex(rich ? 1 : 0);
+    form->addRow(label(text("Export As:")), format);
+    auto* source = new QComboBox;
+    source->setObjectName(QStringLiteral("textExportSelectionQualifierPopUp"));
+    source->addItems(
+        { text("All Text"), text("Highlighted Text"), text("Selected Text"), text("Text Annotation Text") });
+    source->setCurrentIndex(int(std::clamp<qint64>(settings.textExportSelectionQualifier, 0, 3)));
+    form->addRow(label(text("Selection:")), source);
+    // The format renames the proposed file and narrows the allowed type.
+    connect(format, &QComboBox::currentIndexChanged, panel, [panel](int i) {
+        QString name = QFileInfo(panel->nameFieldStringValue()).completeBaseName();
+        const QString extension = i == 1 ? QStringLiteral("rtf") : QStringLiteral("txt");
+        panel->setAllowedFileTypes({ extension });
+        panel->setNameFieldStringValue(name + QLatin1Char('.') + extension);
+    });
+    panel->setAccessoryView(accessory);
+    panel->beginSheet(window(), [self, panel, format, source](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document)
+            return;
+        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
+        s.textExportFormat = format->currentIndex();
+        s.textExportSelectionQualifier = source->currentIndex();
+        if (result != plat::Sheet::OK)
+            return;
+        const auto textFormat = VRL_DocumentExports::TextFormat(format->currentIndex());
+        const auto textSource = VRL_DocumentExports::TextSource(source->currentIndex());
+        const QString chosen = panel->filePath();
+        const QString target = VRL_DocumentExports::textExportPath(chosen, textFormat);
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        // The canvas selection is taken now, on the main thread.
+        std::optional<plat::PDFSelection> selection;
+        if (DocumentWindowController* wc = windowControllerOf(*document); wc && wc->pdfView())
+            selection = wc->pdfView()->currentSelection();
+        const auto work = [document, target, textFormat, textSource, selection](bool) {
+            if (!document)
+                return VRL_ExportOutcome {};
+            return VRL_DocumentExports::exportText(
+                *document, target, textFormat, textSource, selection ? &*selection : nullptr);
+        };
+        // The panel asked about the name it showed; a name it changed is asked about here.
+        const QStringList existing
+            = target != chosen ? VRL_ExportNames::existingFiles(QStringList { target }) : QStringList();
+        self->confirmAndRun(existing, work, text("Failed to save document."));
+    });
+}
+
+// ---- importing and interleaving -------------------------------------------------------------------
+
+namespace {
+
+// With Control (Meta here) held, the files go in name order, numbers compared
+// by value ("file 2" before "file 10").
+QStringList orderedPaths(QStringList paths)
+{
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::MetaModifier) {
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) {
+            return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+        });
+    }
+    return paths;
+}
+
+} // namespace
+
+void VRL_DocumentCommands::insertDocument()
+{
+    if (!idle())
+        return;
+    auto* panel = new plat::OpenPanel(this);
+    m_panel = panel;
+    panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf"), QStringLiteral("public.image") });
+    panel->setAllowsMultipleSelection(true);
+    QPointer<VRL_DocumentCommands> self(this);
+    panel->beginSheet(window(), [self, panel](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document || result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const std::set<qint64> selected = self->selectedPageIndexes();
+        const qint64 start = selected.empty() ? self->m_document->countOfPages() : *selected.begin();
+        const QStringList paths = orderedPaths(panel->filePaths());
+        // Command (Ctrl here) names the pages after their files.
+        const bool useFileNames = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        self->run(
+            [document, paths, start, useFileNames] {
+                VRL_ExportOutcome outcome;
+                if (!document)
+                    return outcome;
+                const VRL_ImportOutcome imported
+                    = VRL_DocumentImports::importFiles(*document, paths, start, useFileNames);
+                outcome.ok = imported.failures.isEmpty();
+                outcome.cancelled = imported.cancelled;
+                outcome.failures = imported.failures;
+                return outcome;
+            },
+            text("Import Error"));
+    });
+}
+
+void VRL_DocumentCommands::interleaveDocuments()
+{
+    if (!idle())
+        return;
+    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+    if (settings.interleaveOptionValue == 0)
+        settings.interleaveOptionValue = 1;
+    auto* panel = new plat::OpenPanel(this);
+    m_panel = panel;
+    panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
+    panel->setAllowsMultipleSelection(true);
+    auto* accessory = new QWidget;
+    auto* form = new QFormLayout(accessory);
+    auto* groups = new QSpinBox;
+    groups->setObjectName(QStringLiteral("interleaveOptionValue"));
+    groups->setRange(1, 1000000);
+    groups->setValue(int(std::min<quint64>(settings.interleaveOptionValue, 1000000)));
+    form->addRow(label(text("Interleave in groups of:")), groups);
+    panel->setAccessoryView(accessory);
+    QPointer<VRL_DocumentCommands> self(this);
+    panel->beginSheet(window(), [self, panel, groups](int result) {
+        panel->deleteLater();
+        if (!self || !self->m_document)
+            return;
+        self->m_document->workingSettings().interleaveOptionValue = quint64(groups->value());
+        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+            return;
+        const std::set<qint64> selected = self->selectedPageIndexes();
+        const QStringList paths = panel->filePaths();
+        const quint64 size = quint64(groups->value());
+        QPointer<PDFVarnelDocument> document = self->m_document;
+        self->run(
+            [document, paths, size, selected] {
+                VRL_ExportOutcome outcome;
+                if (!document)
+                    return outcome;
+                const VRL_ImportOutcome done
+                    = VRL_DocumentImports::interleaveFiles(*document, paths, size, selected);
+                outcome.ok = done.failures.isEmpty();
+                outcome.cancelled = done.cancelled;
+                outcome.failures = done.failures;
+                return outcome;
+            },
+            text("Import Error"));
+    });
+}

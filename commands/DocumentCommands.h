@@ -1,0 +1,70 @@
+// The import and export commands of a document window's menus: each is a
+// handler on the document in the responder chain. A command passes the
+// password gate, asks for the file or folder in a panel (with its options),
+// asks once before replacing existing files, and then runs the export on a
+// worker while the window shows the progress ribbon; the outcome is
+// reported on the window.
+#pragma once
+
+#include "commands/DocumentExports.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/ui/FilePanel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <set>
+
+class VRL_DocumentCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // The commands (menu command names) this object answers.
+    static QStringList commandNames();
+
+    // Installs the commands into the document (once; the object lives as the
+    // document's child). Returns the installed object.
+    static VRL_DocumentCommands* install(PDFVarnelDocument* document);
+    // Installs them into every document the shared document controller adds.
+    static void installForEveryDocument();
+
+    PDFVarnelDocument* document() const { return m_document; }
+
+    // The commands; each may be called directly (tests, scripting).
+    void exportSelectedPages();
+    void exportFormData();
+    void importFormData();
+    void explode();
+    void explodeByOutlines();
+    void splitIntoEvenOddPages();
+    void explodeIntoBitmaps();
+    void exportText();
+    void insertDocument();
+    void interleaveDocuments();
+
+    // The panel the running command shows (tests drive it), else null.
+    plat::FilePanel* currentPanel() const { return m_panel; }
+    // Called on the main thread with each finished export (tests wait on it).
+    std::function<void(const VRL_ExportOutcome&)> onFinished;
+
+    // The pages the page list has selected (sorted indexes); empty when none.
+    std::set<qint64> selectedPageIndexes() const;
+    // The base name of the files: the document file's name without its
+    // extension, else "Untitled".
+    QString baseName() const;
+
+private:
+    explicit VRL_DocumentCommands(PDFVarnelDocument* document);
+    QWidget* window() const;
+    bool idle() const;
+    // Asks once before the export replaces existing files, then runs `work`
+    // on a worker and reports its outcome.
+    void confirmAndRun(const QStringList& existing, std::function<VRL_ExportOutcome(bool replace)> work,
+        const QString& failureTitle);
+    void run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle);
+    void report(const VRL_ExportOutcome& outcome, const QString& failureTitle);
+
+    QPointer<PDFVarnelDocument> m_document;
+    QPointer<plat::FilePanel> m_panel;
+};

@@ -1,0 +1,314 @@
+#include "commands/DocumentImports.h"
+
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+#include "foundation/FileManager.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace VRL_DocumentImports {
+
+namespace {
+
+QString tr(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+void onMain(const std::function<void()>& fn)
+{
+    if (plat::Dispatch::isMainThread())
+        fn();
+    else
+        plat::Dispatch::mainSync(fn);
+}
+
+bool startsLikePDF(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
+}
+
+// The run: busy with an open-ended ribbon, one undo group named at the end.
+class ImportRun
+{
+public:
+    ImportRun(PDFVarnelDocument& document, const QString& text, const QString& endMessage)
+        : m_document(document)
+    {
+        onMain([&] {
+            DocumentProgress* p = m_document.progress();
+            p->beginLongWindedOperation();
+            p->setProgressLabelEndMessage(endMessage);
+            p->setupAndShowProgressRibbonWithInitialText(text);
+            if (plat::UndoManager* um = m_document.undoManager())
+                um->beginUndoGrouping();
+        });
+    }
+    ~ImportRun()
+    {
+        onMain([&] {
+            if (plat::UndoManager* um = m_document.undoManager()) {
+                if (!um->isUndoing() && !um->isRedoing() && !m_actionName.isEmpty())
+                    um->setActionName(m_actionName);
+                um->endUndoGrouping();
+            }
+            DocumentProgress* p = m_document.progress();
+            p->setProgressText(p->progressLabelEndMessage());
+            p->endLongWindedOperation(true);
+        });
+    }
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    bool cancelled() const { return m_document.userCancelRequested(); }
+    void setActionName(const QString& name) { m_actionName = name; }
+
+private:
+    PDFVarnelDocument& m_document;
+    QString m_actionName;
+};
+
+// The pages of a PDF file ready to insert, or the reason there are none.
+std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool useFileName, QString* failure)
+{
+    QString reason;
+    std::shared_ptr<VRL_PDFDocument> source;
+    try {
+        source = VRL_PDFDocument::fromFile(path, &reason);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!source) {
+        *failure = PDFVarnelDocument::openFailureReason(path, reason);
+        return {};
+    }
+    if (source->isLocked()) {
+        *failure = tr("Locked PDF documents cannot be imported.") + QLatin1Char(' ')
+            + QStringLiteral("(%1)").arg(QFileInfo(path).fileName());
+        return {};
+    }
+    // A PDF without a title (or with an empty one) is named after its file.
+    QString name = useFileName ? QString() : PDFVarnelDocument::sourceNameForPDF(*source, path);
+    if (name.trimmed().isEmpty())
+        name = QFileInfo(path).completeBaseName();
+    std::vector<std::shared_ptr<VRL_PDFPage>> pages;
+    for (const auto& p : source->pages())
+        if (const auto page = VRL_PDFPage::cast(p)) {
+            page->setPrivSourceName(name);
+            pages.push_back(page);
+        }
+    if (pages.empty())
+        *failure = PDFVarnelDocument::openFailureReason(path, QStringLiteral("no pages"));
+    return pages;
+}
+
+std::shared_ptr<VRL_PDFPage> imagePage(const QString& path, QString* failure)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        *failure = tr("The image %1 could not be read.").arg(QFileInfo(path).fileName());
+        return nullptr;
+    }
+    auto page = VRL_PDFPage::fromImage(image);
+    if (!page) {
+        *failure = tr("The image %1 could not be read.").arg(QFileInfo(path).fileName());
+        return nullptr;
+    }
+    page->setPrivSourceName(QFileInfo(path).completeBaseName());
+    return page;
+}
+
+void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+{
+    page->finishSetup();
+    document.insertObjectInPagesAtIndex(page, index);
+}
+
+} // namespace
+
+FileKind kindOfFile(const QString& path)
+{
+    if (TQ_isImageFile(path))
+        return FileKind::Image;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+        || startsLikePDF(path))
+        return FileKind::PDF;
+    return FileKind::None;
+}
+
+VRL_ImportOutcome importFiles(
+    PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex, bool useFileNames)
+{
+    VRL_ImportOutcome outcome;
+    const bool several = paths.size() > 1;
+    ImportRun run(document,
+        several ? tr("Importing %1 documents").arg(paths.size()) : tr("Importing document (parsing source)"),
+        several ? tr("Finished Importing Documents") : tr("Finished Importing Document"));
+    run.setActionName(several ? tr("Import documents") : tr("Import document"));
+    startIndex = std::clamp<qint64>(startIndex, 0, document.countOfPages());
+    // From the last file to the first, each at the start index: the files
+    // end up in the order given.
+    for (qsizetype f = paths.size() - 1; f >= 0; --f) {
+        if (run.cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        const QString& path = paths.at(f);
+        QString failure;
+        switch (kindOfFile(path)) {
+        case FileKind::None:
+            continue;
+        case FileKind::Image: {
+            ++outcome.filesMet;
+            if (const auto page = imagePage(path, &failure)) {
+                insert(document, page, startIndex);
+                ++outcome.pagesInserted;
+            }
+            break;
+        }
+        case FileKind::PDF: {
+            ++outcome.filesMet;
+            const auto pages = pdfPages(path, useFileNames, &failure);
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (run.cancelled()) {
+                    outcome.cancelled = true;
+                    break;
+                }
+                insert(document, pages[i], startIndex + qint64(i));
+                ++outcome.pagesInserted;
+                document.progress()->setProgressText(
+                    tr("Inserting page %1 of %2").arg(i + 1).arg(pages.size()));
+            }
+            break;
+        }
+        }
+        if (!failure.isEmpty())
+            outcome.failures << failure;
+        if (outcome.cancelled)
+            break;
+    }
+    return outcome;
+}
+
+InterleavePlaces interleavePlaces(qint64 pageCount, const std::set<qint64>& selection)
+{
+    InterleavePlaces places;
+    std::set<qint64> valid;
+    for (qint64 s : selection)
+        if (s >= 0 && s < pageCount)
+            valid.insert(s);
+    if (valid.empty()) {
+        for (qint64 i = 0; i < pageCount; ++i)
+            places.places << i;
+    } else if (valid.size() == 1) {
+        for (qint64 i = *valid.begin(); i < pageCount; ++i)
+            places.places << i;
+        places.after = true;
+    } else {
+        for (qint64 s : valid)
+            places.places << s;
+        places.after = true;
+    }
+    return places;
+}
+
+namespace {
+
+// Runs the interleave: insert(pageNumber, index) puts imported page k at
+// the index; returns false to stop (cancel).
+void placeGroups(qint64 pageCount, const std::set<qint64>& selection, qint64 importedCount, quint64 groupSize,
+    const std::function<bool(qint64 imported, qint64 index)>& insertAt)
+{
+    const qint64 size = qint64(std::max<quint64>(groupSize, 1));
+    const InterleavePlaces where = interleavePlaces(pageCount, selection);
+    const qint64 places = where.places.size();
+    const qint64 groups = (importedCount + size - 1) / size;
+    qint64 count = pageCount;
+    if (groups > places) {
+        // The groups without a place follow the last place (and its group).
+        const qint64 at = places == 0 ? count : std::min(where.places.last() + 1, count);
+        for (qint64 k = places * size; k < importedCount; ++k) {
+            if (!insertAt(k, at + (k - places * size)))
+                return;
+            ++count;
+        }
+    }
+    for (qint64 g = std::min(groups, places) - 1; g >= 0; --g) {
+        const qint64 place = where.places.at(g) + (where.after ? 1 : 0);
+        const qint64 first = g * size;
+        const qint64 last = std::min(first + size, importedCount) - 1;
+        // The group's pages from its last to its first, all at one index.
+        for (qint64 k = last; k >= first; --k)
+            if (!insertAt(k, place))
+                return;
+    }
+}
+
+} // namespace
+
+QList<qint64> interleaveOrder(
+    qint64 pageCount, const std::set<qint64>& selection, qint64 importedCount, quint64 groupSize)
+{
+    QList<qint64> order;
+    for (qint64 i = 0; i < pageCount; ++i)
+        order << i;
+    placeGroups(pageCount, selection, importedCount, groupSize, [&](qint64 k, qint64 index) {
+        order.insert(index, -1 - k);
+        return true;
+    });
+    return order;
+}
+
+VRL_ImportOutcome interleaveFiles(
+    PDFVarnelDocument& document, const QStringList& paths, quint64 groupSize, std::set<qint64> selection)
+{
+    VRL_ImportOutcome outcome;
+    ImportRun run(document, tr("Interleaving"), tr("Finished Interleaving"));
+    run.setActionName(paths.size() > 1 ? tr("Interleave documents") : tr("Interleave document"));
+    for (const QString& path : paths) {
+        if (run.cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        if (kindOfFile(path) != FileKind::PDF)
+            continue;
+        ++outcome.filesMet;
+        QString failure;
+        const auto pages = pdfPages(path, false, &failure);
+        if (pages.empty()) {
+            outcome.failures << failure;
+            continue;
+        }
+        const qint64 count = document.countOfPages();
+        qint64 remaining = qint64(pages.size());
+        bool stop = false;
+        placeGroups(count, selection, qint64(pages.size()), groupSize, [&](qint64 k, qint64 index) {
+            if (stop || run.cancelled()) {
+                stop = true;
+                outcome.cancelled = true;
+                return false;
+            }
+            insert(document, pages[size_t(k)], index);
+            ++outcome.pagesInserted;
+            document.progress()->setProgressText(tr("Interleaving (%1 pages remaining)").arg(--remaining));
+            return true;
+        });
+        const InterleavePlaces where = interleavePlaces(count, selection);
+        selection = { where.places.isEmpty() ? 0 : where.places.first() };
+        if (stop)
+            break;
+    }
+    return outcome;
+}
+
+} // namespace VRL_DocumentImports
