@@ -13,6 +13,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "pagetools/PageTools.h"
 
 #include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
@@ -96,6 +97,8 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     VRL_PDFView::setToolsImage(toolsImageForDarkBackground());
     DocumentWindowController::setCanvasFactory(
         [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
+    // Their page list and the page tools' sheets.
+    VRL_installPageTools();
     // Documents by session ID: the open documents of the shared controller
     // whose "sessionID" property is the one asked for.
     m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
@@ -118,6 +121,7 @@ VRL_AppDelegate::~VRL_AppDelegate()
         s_shared = nullptr;
     DocumentWindowController::setMenuBarFactory({});
     DocumentWindowController::setCanvasFactory({});
+    VRL_uninstallPageTools();
     delete m_window;
 }
 

@@ -265,6 +265,19 @@ void DocumentWindowController::setMenuBarFactory(MenuBarFactory factory)
     menuBarFactory() = std::move(factory);
 }
 
+namespace {
+DocumentWindowController::PageListFactory& pageListFactory()
+{
+    static DocumentWindowController::PageListFactory factory;
+    return factory;
+}
+} // namespace
+
+void DocumentWindowController::setPageListFactory(PageListFactory factory)
+{
+    pageListFactory() = std::move(factory);
+}
+
 QWidget* DocumentWindowController::makeWindow()
 {
     auto* window = new QMainWindow;
@@ -297,8 +310,10 @@ QWidget* DocumentWindowController::makeWindow()
 
     m_splitView = new plat::SplitView(Qt::Horizontal, central);
     m_splitView->setObjectName(QStringLiteral("splitView"));
+    // The canvas first: the page list moves it.
+    QWidget* canvasArea = buildCanvasArea();
     m_splitView->addWidget(buildSideLists());
-    m_splitView->addWidget(buildCanvasArea());
+    m_splitView->addWidget(canvasArea);
     m_splitView->addWidget(buildOutlinePane());
     m_splitView->setStretchFactor(1, 1);
     m_splitView->setCollapsible(0, true);
@@ -446,26 +461,39 @@ QWidget* DocumentWindowController::buildSideLists()
     m_listsTabView = new QStackedWidget(pane);
     m_listsTabView->setObjectName(QStringLiteral("listsTabView"));
 
-    m_pageList = new QTableView;
-    m_pageList->setObjectName(QStringLiteral("pagesListView"));
-    auto* pageModel = new PageListModel(m_pageList);
-    m_pageModel = pageModel;
-    m_pageList->setModel(pageModel);
-    m_pageList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pageList->verticalHeader()->hide();
-    m_pageList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_pageList->verticalHeader()->setDefaultSectionSize(20);
-    m_pageList->horizontalHeader()->setStretchLastSection(true);
-    m_pageList->setColumnWidth(0, 44);
-    m_pageList->setColumnWidth(1, 90);
-    m_pageList->setShowGrid(true);
+    if (const PageListFactory& factory = pageListFactory()) {
+        const PageListPane pane = factory(m_varnelDocument, m_pdfView);
+        m_pageList = pane.view;
+        m_reloadPageList = pane.reload;
+    }
+    if (!m_pageList) {
+        m_pageList = new QTableView;
+        m_pageList->setObjectName(QStringLiteral("pagesListView"));
+        auto* pageModel = new PageListModel(m_pageList);
+        m_pageModel = pageModel;
+        m_pageList->setModel(pageModel);
+        m_pageList->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_pageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_pageList->verticalHeader()->hide();
+        m_pageList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_pageList->verticalHeader()->setDefaultSectionSize(20);
+        m_pageList->horizontalHeader()->setStretchLastSection(true);
+        m_pageList->setColumnWidth(0, 44);
+        m_pageList->setColumnWidth(1, 90);
+        m_pageList->setShowGrid(true);
+        m_reloadPageList = [pageModel] { pageModel->reload(); };
+    }
     connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         feedbackPageSelection();
         const QModelIndex current = m_pageList->selectionModel()->currentIndex();
         const auto document = m_pdfView ? m_pdfView->document() : nullptr;
-        if (current.isValid() && document && current.row() < document->pageCount())
+        if (current.isValid() && document && current.row() < document->pageCount()) {
             m_pdfView->goToPage(document->pageAtIndex(current.row()));
+            // With Alt the assistant canvas follows too.
+            if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
+                && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
+                m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
+        }
     });
     m_listsTabView->addWidget(m_pageList);
 
@@ -558,10 +586,12 @@ QWidget* DocumentWindowController::buildCanvasArea()
         updatePageControls();
         if (auto* model = static_cast<PageListModel*>(m_pageModel))
             model->setDocument(std::dynamic_pointer_cast<VRL_PDFDocument>(m_pdfView->document()));
+        else if (m_reloadPageList)
+            m_reloadPageList();
     });
     connect(m_pdfView, &plat::PDFView::layoutChanged, this, [this] {
-        if (auto* model = static_cast<PageListModel*>(m_pageModel))
-            model->reload();
+        if (m_reloadPageList)
+            m_reloadPageList();
         updatePageControls();
     });
     return area;
@@ -803,8 +833,8 @@ void DocumentWindowController::setupDocument()
     }
     plat::NotificationCenter::defaultCenter().observeOnMain(
         this, kPagesChanged, document, [this](const plat::Notification&) {
-            if (auto* model = static_cast<PageListModel*>(m_pageModel))
-                model->reload();
+            if (m_reloadPageList)
+                m_reloadPageList();
             updatePageControls();
         });
 
@@ -1254,11 +1284,9 @@ void DocumentWindowController::feedbackPageSelection()
     if (!m_pageList || !m_statusLeft)
         return;
     const int selected = int(m_pageList->selectionModel()->selectedRows().size());
-    const int rows = m_pageModel->rowCount({});
-    m_statusLeft->setText(text("%1 of %2 %3 selected")
-                              .arg(selected)
-                              .arg(rows)
-                              .arg(selected == 1 ? text("page") : text("pages")));
+    const int rows = m_pageList->model() ? m_pageList->model()->rowCount({}) : 0;
+    m_statusLeft->setText(
+        text("%1 of %2 %3 selected").arg(selected).arg(rows).arg(rows == 1 ? text("page") : text("pages")));
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,17 @@ public:
     // document); without it the window shows the kit's plain page view.
     using CanvasFactory = std::function<plat::PDFView*(PDFVarnelDocument* document)>;
     static void setCanvasFactory(CanvasFactory factory);
+    // Makes the page list of a document window over the document, moving the
+    // given canvas; `reload` reads the pages again. Installed by the program
+    // (the page tools sit above the document); without it the window shows
+    // a plain list of the pages.
+    struct PageListPane
+    {
+        QTableView* view = nullptr;
+        std::function<void()> reload;
+    };
+    using PageListFactory = std::function<PageListPane(PDFVarnelDocument* document, plat::PDFView* canvas)>;
+    static void setPageListFactory(PageListFactory factory);
     ~DocumentWindowController() override;
 
     // The page view of the window (loads the window).
@@ -231,6 +242,7 @@ private:
     QPointer<plat::OverlayWidget> m_overlay;
     QPointer<QMenuBar> m_menuBar;
     QAbstractItemModel* m_pageModel = nullptr;
+    std::function<void()> m_reloadPageList;
     QAbstractItemModel* m_outlineModel = nullptr;
     QList<QMenu*> m_ribbonMenus;
 

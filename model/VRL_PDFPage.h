@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMetaType>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -275,3 +276,6 @@ private:
     std::shared_ptr<VRL_OCRPage> m_ocrPageInfo;
     QRectF m_originalBoxes[5];
 };
+
+// Pages kept in the application's clipboard cache.
+Q_DECLARE_METATYPE(std::shared_ptr<VRL_PDFPage>)

@@ -116,6 +116,36 @@ QTransform turnAbout(const QPointF& centre, double degrees)
     return t;
 }
 
+// The share of the free room that lies to the left of and below a placed
+// rectangle for an alignment (y upwards): left 0, centre one half, right 1;
+// bottom 0, centre one half, top 1. No alignment, or an unknown one, keeps
+// the rectangle at the lower-left corner.
+QPointF alignmentShare(qint64 alignment)
+{
+    switch (alignment) {
+    case VRLWatermarkAlignTopLeft:
+        return { 0, 1 };
+    case VRLWatermarkAlignCenterLeft:
+        return { 0, 0.5 };
+    case VRLWatermarkAlignBottomLeft:
+        return { 0, 0 };
+    case VRLWatermarkAlignTopCenter:
+        return { 0.5, 1 };
+    case VRLWatermarkAlignCenter:
+        return { 0.5, 0.5 };
+    case VRLWatermarkAlignBottomCenter:
+        return { 0.5, 0 };
+    case VRLWatermarkAlignTopRight:
+        return { 1, 1 };
+    case VRLWatermarkAlignCenterRight:
+        return { 1, 0.5 };
+    case VRLWatermarkAlignBottomRight:
+        return { 1, 0 };
+    default:
+        return { 0, 0 };
+    }
+}
+
 } // namespace
 
 bool VRL_watermarkRangeCoversPage(const QString& token, qint64 pageNumber)
@@ -447,7 +477,7 @@ QSizeF VRL_Watermark::naturalSize(quint64 pageNumber) const
 {
     const Source src = source();
     if (!src.image.isNull())
-        return QSizeF(src.image.size());
+        return src.image.deviceIndependentSize();
     if (src.text || m_useNameAsSource) {
         const auto text = textFor(src);
         const auto expanded = attributedStringByParsingVariables(*text, pageNumber);
@@ -661,95 +691,20 @@ void VRL_Watermark::drawInRect(
         break;
     }
 
-    double x = r.left(), y = r.top();
-    const double rx = r.left(), ry = r.top(), rw = r.width(), rh = r.height();
-    if (!tiling) {
-        const double sw = s.width(), sh = s.height();
-        switch (m_alignment) {
-        case 1:
-            x = rx;
-            y = ry + rh - sh;
-            break;
-        case 2:
-            x = rx;
-            y = ry + (rh - sh) / 2;
-            break;
-        case 3:
-            x = rx;
-            y = ry;
-            break;
-        case 4:
-            x = rx + (rw - sw) / 2;
-            y = ry + rh - sh;
-            break;
-        case 5:
-            x = rx + (rw - sw) / 2;
-            y = ry + (rh - sh) / 2;
-            break;
-        case 6:
-            x = rx + (rw - sw) / 2;
-            y = ry;
-            break;
-        case 7:
-            x = rx + rw - sw;
-            y = ry + rh - sh;
-            break;
-        case 8:
-            x = rx + rw - sw;
-            y = ry + (rh - sh) / 2;
-            break;
-        case 9:
-            x = rx + rw - sw;
-            y = ry;
-            break;
-        default:
-            break;
-        }
-    } else {
-        float ix = 0, iy = 0;
-        const double lx = w > 0 ? double(std::modf(float(rw / w), &ix)) * w : 0;
-        const double ly = h > 0 ? double(std::modf(float(rh / h), &iy)) * h : 0;
-        switch (m_alignment) {
-        case 1:
-            x = rx;
-            y = ry + ly - h;
-            break;
-        case 2:
-            x = rx;
-            y = ry + (ly - h) / 2;
-            break;
-        case 3:
-            x = rx;
-            y = ry;
-            break;
-        case 4:
-            x = rx + (lx - w) / 2;
-            y = ry + ly - h;
-            break;
-        case 5:
-            x = rx + (lx - w) / 2;
-            y = ry + (ly - h) / 2;
-            break;
-        case 6:
-            x = rx + (lx - w) / 2;
-            y = ry;
-            break;
-        case 7:
-            x = rx + lx - w;
-            y = ry + ly - h;
-            break;
-        case 8:
-            x = rx + lx - w;
-            y = ry + (ly - h) / 2;
-            break;
-        case 9:
-            x = rx + lx - w;
-            y = ry;
-            break;
-        default:
-            break;
-        }
+    // Alignment places P in R, leaving the room beside it to the left or
+    // right, below or above, or half on each side. With tiling P is the
+    // first tile and the room is the part left over beside the whole tiles
+    // less one tile, so that the grid's phase follows the alignment.
+    QSizeF room(r.width() - s.width(), r.height() - s.height());
+    if (tiling) {
+        float wholeX = 0, wholeY = 0;
+        const double lx = w > 0 ? double(std::modf(float(r.width() / w), &wholeX)) * w : 0;
+        const double ly = h > 0 ? double(std::modf(float(r.height() / h), &wholeY)) * h : 0;
+        room = QSizeF(lx - w, ly - h);
     }
+    const QPointF share = alignmentShare(m_alignment);
+    double x = r.left() + room.width() * share.x();
+    double y = r.top() + room.height() * share.y();
     x += m_offset.x();
     y += m_offset.y();
     const QRectF placed(x, y, s.width(), s.height());

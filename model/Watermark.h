@@ -163,7 +163,8 @@ public:
     void setPreviewPageNumber(qint64 v);
 
     // ---- size and text
-    // The natural size for the page number (counted from 1): the image's size,
+    // The natural size for the page number (counted from 1): the image's size
+    // in points (its pixels over its device pixel ratio),
     // or the measured text plus 10 points of width.
     QSizeF naturalSize(quint64 pageNumber) const;
     // Stores the natural size in width, height and originalSize.

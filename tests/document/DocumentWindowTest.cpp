@@ -183,7 +183,7 @@ TEST_F(DocumentWindowTest, ThumbnailsFollowTheCanvasOnlyOnTheirTab)
     wc->showPageList();
     EXPECT_FALSE(wc->listStatusLabel()->isVisibleTo(wc->window()));
     wc->pagesListView()->selectRow(2);
-    EXPECT_EQ(wc->statusBarLeftSideLabel()->text(), QStringLiteral("1 of 5 page selected"));
+    EXPECT_EQ(wc->statusBarLeftSideLabel()->text(), QStringLiteral("1 of 5 pages selected"));
     EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 3 of 5"));
 }
 

@@ -249,6 +249,54 @@ TEST(WatermarkDrawing, SizingAndAlignmentPlaceTheImage)
     expectRect(deviceRect(drawn(w, QRectF(30, 40, 200, 100))[0]), QRectF(37, 49, 50, 50));
 }
 
+TEST(WatermarkDrawing, EveryAlignmentPlacesTheRectangleAndTheTileGrid)
+{
+    // R off the origin; a 50 by 20 image; tiles of 60 by 40 leave 20 and 10 over.
+    const QRectF r(10, 20, 200, 90);
+    struct Case
+    {
+        qint64 alignment;
+        QPointF placed; // sizing mode 0
+        QPointF tile; // sizing mode 5: the first tile
+    };
+    const Case cases[] = {
+        { 0, { 10, 20 }, { 10, 20 } },
+        { 1, { 10, 90 }, { 10, -10 } },
+        { 2, { 10, 55 }, { 10, 5 } },
+        { 3, { 10, 20 }, { 10, 20 } },
+        { 4, { 85, 90 }, { -10, -10 } },
+        { 5, { 85, 55 }, { -10, 5 } },
+        { 6, { 85, 20 }, { -10, 20 } },
+        { 7, { 160, 90 }, { -30, -10 } },
+        { 8, { 160, 55 }, { -30, 5 } },
+        { 9, { 160, 20 }, { -30, 20 } },
+        { 42, { 10, 20 }, { 10, 20 } },
+    };
+    VRL_Watermark w(QStringLiteral("w"), imageSource(50, 20), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        w.setAlignment(c.alignment);
+        w.setSizingMode(VRLWatermarkSizeOriginal);
+        auto ops = drawn(w, r);
+        ASSERT_EQ(ops.size(), 1u);
+        expectRect(deviceRect(ops[0]), QRectF(c.placed, QSizeF(50, 20)), 1e-4);
+        w.setSizingMode(VRLWatermarkSizeTile);
+        w.setWidth(60);
+        w.setHeight(40);
+        ops = drawn(w, r);
+        ASSERT_FALSE(ops.empty());
+        expectRect(deviceRect(ops[0]), QRectF(c.tile, QSizeF(60, 40)), 1e-3);
+    }
+}
+
+TEST(WatermarkDrawing, ImagesWithAPixelRatioMeasureInPoints)
+{
+    VRL_Watermark::Source source = imageSource(300, 150);
+    source.image.setDevicePixelRatio(3);
+    VRL_Watermark w(QStringLiteral("w"), source, nullptr);
+    EXPECT_EQ(w.originalSize(), QSizeF(100, 50));
+}
+
 TEST(WatermarkDrawing, TilesAreAnchoredByTheAlignment)
 {
     VRL_Watermark w(QStringLiteral("w"), imageSource(100, 100), nullptr);

@@ -1,0 +1,87 @@
+#include "pagetools/PageTools.h"
+
+#include "pagetools/DocumentPropertiesSheet.h"
+#include "pagetools/LabelSettingsEditor.h"
+#include "pagetools/PageListModel.h"
+#include "pagetools/PagesListView.h"
+#include "pagetools/WatermarksController.h"
+
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <QPointer>
+
+namespace {
+
+// The document's page-tool commands; the sheet or editor last opened stays
+// the document's editor until the next one replaces it.
+class PageToolCommands : public QObject
+{
+public:
+    explicit PageToolCommands(PDFVarnelDocument* document)
+        : QObject(document)
+        , m_document(document)
+    {
+        setObjectName(QStringLiteral("VRL_PageToolCommands"));
+        using RC = plat::ResponderChain;
+        const auto idle = [this](plat::UserInterfaceItem&) {
+            return m_document && !m_document->isSaving() && !m_document->longWindedOperationInProgress();
+        };
+        RC::registerHandler(
+            document, QStringLiteral("showWatermarks"),
+            [this](QObject*) {
+                auto* editor = new VRL_WatermarksController(m_document);
+                replaceEditor(editor);
+                editor->beginSheet();
+            },
+            idle);
+        RC::registerHandler(
+            document, QStringLiteral("showPageLabels"),
+            [this](QObject*) {
+                auto* editor = new VRL_LabelSettingsEditor(m_document);
+                replaceEditor(editor);
+                editor->beginSheet();
+            },
+            idle);
+        RC::registerHandler(
+            document, QStringLiteral("showDocumentInfo"),
+            [this](QObject*) {
+                // The sheet lives until it ends; it is nobody's editor.
+                (new VRL_DocumentPropertiesWindowController(m_document))->beginSheet();
+            },
+            idle);
+    }
+
+private:
+    void replaceEditor(QDialog* editor)
+    {
+        if (m_editor && !m_editor->isVisible())
+            m_editor->deleteLater();
+        m_editor = editor;
+    }
+
+    QPointer<PDFVarnelDocument> m_document;
+    QPointer<QDialog> m_editor;
+};
+
+} // namespace
+
+void VRL_installPageTools()
+{
+    DocumentWindowController::setPageListFactory([](PDFVarnelDocument* document, plat::PDFView* canvas) {
+        if (document && !document->findChild<PageToolCommands*>(QString(), Qt::FindDirectChildrenOnly))
+            new PageToolCommands(document);
+        auto* view = new VRL_PagesListView(document, canvas);
+        DocumentWindowController::PageListPane pane;
+        pane.view = view;
+        VRL_PageListModel* model = view->pageModel();
+        pane.reload = [model] { model->reload(); };
+        return pane;
+    });
+}
+
+void VRL_uninstallPageTools()
+{
+    DocumentWindowController::setPageListFactory({});
+}

@@ -1,0 +1,8 @@
+// Puts the page tools into the program: every document window gets the page
+// list of this library, and documents answer the commands that open the page
+// tools' sheets. The application delegate installs it at start-up and takes
+// it away when it goes.
+#pragma once
+
+void VRL_installPageTools();
+void VRL_uninstallPageTools();

@@ -1,0 +1,126 @@
+// The relabel popover's numeral conversions and the popovers themselves.
+#include "PageListSupport.h"
+
+#include "pagetools/Numerals.h"
+#include "pagetools/PageListController.h"
+#include "pagetools/PagePopovers.h"
+#include "pagetools/PagesListView.h"
+
+#include "platform/testing/FakeBeep.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+namespace {
+
+TEST(Numerals, ConversionTable)
+{
+    struct Case
+    {
+        const char* text;
+        int from;
+        int to;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        // Empty fields start at one.
+        { "", 0, 1, QStringLiteral("i") },
+        { "", 1, 0, QStringLiteral("1") },
+        { "", 0, 3, QStringLiteral("a") },
+        // Arabic to the others.
+        { "12", 0, 2, QStringLiteral("XII") },
+        { "1", 0, 3, QStringLiteral("a") },
+        { "27", 0, 3, QStringLiteral("aa") },
+        { "0", 0, 3, QString() },
+        { "-1", 0, 4, QStringLiteral("C") },
+        { "0", 0, 1, QString() },
+        // Roman and alphabetic to the others.
+        { "xlii", 1, 0, QStringLiteral("42") },
+        { "XII", 2, 3, QStringLiteral("l") },
+        { "l", 3, 0, QStringLiteral("12") },
+        { "aa", 3, 1, QStringLiteral("xxvii") },
+        { "iv", 1, 2, QStringLiteral("IV") },
+        { "ab", 3, 4, QStringLiteral("AB") },
+        { "7", 0, 0, QStringLiteral("7") },
+        // Invalid numerals are refused, never read as 2147483647.
+        { "x1", 1, 0, std::nullopt },
+        { "q", 2, 3, std::nullopt },
+        { "a1", 3, 0, std::nullopt },
+        { "a-", 4, 1, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VRL_convertNumeral(QString::fromUtf8(c.text), c.from, c.to), c.expected)
+            << c.text << " " << c.from << "->" << c.to;
+}
+
+TEST(Numerals, StartNumbersAndNumerals)
+{
+    EXPECT_EQ(VRL_relabelStartNumber(0, QStringLiteral("5")), 5);
+    EXPECT_EQ(VRL_relabelStartNumber(1, QStringLiteral("iv")), 4);
+    EXPECT_EQ(VRL_relabelStartNumber(3, QStringLiteral("a")), 0);
+    EXPECT_EQ(VRL_relabelStartNumber(4, QStringLiteral("AA")), 26);
+    EXPECT_EQ(VRL_relabelStartNumber(1, QStringLiteral("3")), 3);
+    EXPECT_FALSE(VRL_relabelStartNumber(0, QStringLiteral("x")).has_value());
+    EXPECT_FALSE(VRL_relabelStartNumber(2, QStringLiteral("X-")).has_value());
+    EXPECT_EQ(VRL_numeralForStyle(2, 14), QStringLiteral("XIV"));
+    EXPECT_EQ(VRL_numeralForStyle(4, 27), QStringLiteral("AB"));
+    EXPECT_EQ(VRL_numeralForStyle(1, 0), QString());
+}
+
+TEST(PagePopovers, RelabelKeepsTheStartNumberAcrossStyles)
+{
+    pagetools_test::Documents docs;
+    PDFVarnelDocument* document = docs.open(QStringLiteral("ABC"));
+    VRL_PagesListView view(document, nullptr);
+    VRL_RelabelViewController relabel(view.controller());
+    relabel.startField()->setText(QStringLiteral("12"));
+    relabel.numeralStylePopupButton()->setCurrentIndex(2);
+    EXPECT_EQ(relabel.startField()->text(), QStringLiteral("XII"));
+    relabel.numeralStylePopupButton()->setCurrentIndex(3);
+    EXPECT_EQ(relabel.startField()->text(), QStringLiteral("l"));
+    relabel.numeralStylePopupButton()->setCurrentIndex(0);
+    EXPECT_EQ(relabel.startField()->text(), QStringLiteral("12"));
+    // An invalid numeral stays as typed.
+    plat::FakeBeep beep;
+    relabel.numeralStylePopupButton()->setCurrentIndex(1);
+    relabel.startField()->setText(QStringLiteral("iz"));
+    relabel.numeralStylePopupButton()->setCurrentIndex(0);
+    EXPECT_EQ(relabel.startField()->text(), QStringLiteral("iz"));
+    EXPECT_EQ(beep.count(), 1);
+
+    // Relabelling acts on the selection and asks to close.
+    view.controller()->selectRows({ 0, 1 });
+    relabel.numeralStylePopupButton()->setCurrentIndex(1);
+    relabel.startField()->setText(QStringLiteral("ii"));
+    relabel.prefixField()->setText(QStringLiteral("p."));
+    QSignalSpy closed(&relabel, &VRL_PagePopover::closeRequested);
+    relabel.performRelabelAction();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(document->objectInPagesAtIndex(0)->label(), QStringLiteral("p.ii"));
+    EXPECT_EQ(document->objectInPagesAtIndex(1)->label(), QStringLiteral("p.iii"));
+}
+
+TEST(PagePopovers, RenameAndEveryNthPage)
+{
+    pagetools_test::Documents docs;
+    PDFVarnelDocument* document = docs.open(QStringLiteral("ABCDEFGHIJ"));
+    VRL_PagesListView view(document, nullptr);
+    view.controller()->selectRows({ 1 });
+
+    VRLSelectEveryNthPageViewController every(view.controller());
+    every.textField()->setText(QStringLiteral("3"));
+    every.performSelection();
+    EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 1, 4, 7 }));
+    every.textField()->setText(QStringLiteral("none"));
+    every.performSelection();
+    EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 1, 4, 7 }));
+
+    VRL_RenameSourceNameViewController rename(view.controller());
+    rename.sourceNameTextField()->setText(QString());
+    rename.performRenameAction();
+    EXPECT_EQ(pagetools_test::Documents::names(document), QStringLiteral("ACDFGIJ"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Rename sources"));
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The watermarks editor and its preview: commit and cancel, the size and
+// preview rules, imports and drops.
+#include "PageListSupport.h"
+
+#include "pagetools/WatermarkPreviewView.h"
+#include "pagetools/WatermarkSources.h"
+#include "pagetools/WatermarksController.h"
+
+#include "model/Watermark.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/FakeBeep.h"
+#include "platform/ui/FontManager.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextDocument>
+
+namespace {
+
+class WatermarksEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override { document = docs.open(QStringLiteral("ABC")); }
+    void endEvent() { plat::EventPump::endEvent(); }
+    QString file(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = QDir(docs.folder()).filePath(name);
+        EXPECT_TRUE(plat::testing::writeFile(path, bytes));
+        return path;
+    }
+    QString png(const QString& name) const
+    {
+        QImage image(20, 10, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        const QString path = QDir(docs.folder()).filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    pagetools_test::Documents docs;
+    PDFVarnelDocument* document = nullptr;
+};
+
+TEST_F(WatermarksEditor, OkWithoutChangeRegistersNothing)
+{
+    auto first = VRL_Watermark::create(QStringLiteral("Draft"), {}, document->sourcePDFDocument());
+    document->setWatermarks({ first });
+    VRL_WatermarksController editor(document);
+    editor.processWatermarks(true);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    ASSERT_EQ(document->watermarks().size(), 1);
+    EXPECT_EQ(document->watermarks().first(), first);
+}
+
+TEST_F(WatermarksEditor, CancelPutsTheListBack)
+{
+    VRL_WatermarksController editor(document);
+    editor.addWatermark(1);
+    ASSERT_EQ(document->watermarks().size(), 1);
+    EXPECT_EQ(document->watermarks().first()->name(), QStringLiteral("Modify Me"));
+    EXPECT_TRUE(document->watermarks().first()->useNameAsSource());
+    EXPECT_TRUE(editor.watermarkFontButton()->isEnabled());
+    editor.processWatermarks(false);
+    EXPECT_TRUE(document->watermarks().isEmpty());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    // A tag of neither kind adds nothing.
+    editor.addWatermark(7);
+    EXPECT_TRUE(document->watermarks().isEmpty());
+}
+
+TEST_F(WatermarksEditor, OkCommitsOneUndoableReplacement)
+{
+    auto kept = VRL_Watermark::create(QStringLiteral("Kept"), {}, document->sourcePDFDocument());
+    document->setWatermarks({ kept });
+    VRL_WatermarksController editor(document);
+    editor.selectWatermark(0);
+    editor.selectedWatermark()->setOpacity(0.25);
+    editor.addWatermark(1);
+    editor.processWatermarks(true);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Change watermarks"));
+    ASSERT_EQ(document->watermarks().size(), 2);
+    endEvent();
+    document->undoManager()->undo();
+    ASSERT_EQ(document->watermarks().size(), 1);
+    EXPECT_EQ(document->watermarks().first()->opacity(), 1.0);
+    EXPECT_EQ(document->undoManager()->redoActionName(), QStringLiteral("Change watermarks"));
+    document->undoManager()->redo();
+    ASSERT_EQ(document->watermarks().size(), 2);
+    EXPECT_EQ(document->watermarks().first()->opacity(), 0.25);
+}
+
+TEST_F(WatermarksEditor, SizeRules)
+{
+    auto w = VRL_Watermark::create(QStringLiteral("w"), {}, document->sourcePDFDocument());
+    w->setSizingMode(VRLWatermarkSizeManual);
+    w->setOriginalSize(QSizeF(200, 100));
+    document->setWatermarks({ w });
+    VRL_WatermarksController editor(document);
+    editor.selectWatermark(0);
+    editor.sizingConstraintCheckBox()->setChecked(true);
+    editor.heightEdited(50);
+    EXPECT_DOUBLE_EQ(w->height(), 50);
+    EXPECT_DOUBLE_EQ(w->width(), 100);
+    editor.widthEdited(300);
+    EXPECT_DOUBLE_EQ(w->height(), 150);
+    // Without the constraint only the edited side changes.
+    editor.sizingConstraintCheckBox()->setChecked(false);
+    editor.widthEdited(10);
+    EXPECT_DOUBLE_EQ(w->height(), 150);
+    // "Original" brings the natural size back.
+    editor.sizingModeChosen(VRLWatermarkSizeOriginal);
+    EXPECT_DOUBLE_EQ(w->width(), 200);
+    EXPECT_DOUBLE_EQ(w->height(), 100);
+    EXPECT_EQ(w->sizingMode(), VRLWatermarkSizeOriginal);
+}
+
+TEST_F(WatermarksEditor, PreviewRefreshKeepsPageAndRotationInRange)
+{
+    auto w = VRL_Watermark::create(QStringLiteral("w"), {}, document->sourcePDFDocument());
+    document->setWatermarks({ w });
+    VRL_WatermarksController editor(document);
+    editor.selectWatermark(0);
+    w->setRotation(370);
+    editor.redrawWatermarkPreviewView();
+    EXPECT_DOUBLE_EQ(w->rotation(), 10);
+    w->setRotation(-30);
+    editor.redrawWatermarkPreviewView();
+    EXPECT_DOUBLE_EQ(w->rotation(), 330);
+    plat::FakeBeep beep;
+    editor.setPreviewPageNumber(9);
+    EXPECT_EQ(editor.previewPageNumber(), 3u);
+    EXPECT_EQ(beep.count(), 1);
+    EXPECT_EQ(editor.previewView()->currentPage(), document->sourcePDFDocument()->pageAtIndex(2));
+    EXPECT_EQ(VRL_watermarkPageRangeTokens(QStringLiteral("1-3, 7;9")),
+        (QStringList { QStringLiteral("1-3"), QStringLiteral("7"), QStringLiteral("9") }));
+}
+
+TEST_F(WatermarksEditor, ImportsTextsImagesAndPdfPages)
+{
+    VRL_WatermarksController editor(document);
+    editor.previewView()->resize(400, 500);
+    // A text wider than the page is aligned centre left.
+    ASSERT_TRUE(editor.importWatermarkFromFile(file(QStringLiteral("wide.txt"), QByteArray(400, 'W'))));
+    EXPECT_EQ(editor.selectedWatermark()->alignment(), VRLWatermarkAlignCenterLeft);
+    EXPECT_EQ(editor.selectedWatermark()->name(), QStringLiteral("wide"));
+    ASSERT_TRUE(editor.importWatermarkFromFile(file(QStringLiteral("short.txt"), "Hi")));
+    EXPECT_EQ(editor.selectedWatermark()->alignment(), VRLWatermarkAlignCenter);
+    // A PDF becomes an image of its first page, as large as the page.
+    const QString pdf
+        = file(QStringLiteral("page.pdf"), plat::testing::makePdf({ QStringLiteral("x") }, QSizeF(300, 200)));
+    ASSERT_TRUE(editor.importWatermarkFromFile(pdf));
+    const auto imported = editor.selectedWatermark();
+    EXPECT_FALSE(imported->source().image.isNull());
+    EXPECT_NEAR(imported->width(), 300, 1);
+    EXPECT_NEAR(imported->height(), 200, 1);
+    // Files of other kinds or that do not load add nothing.
+    EXPECT_FALSE(editor.importWatermarkFromFile(file(QStringLiteral("data.bin"), "x")));
+    EXPECT_FALSE(editor.importWatermarkFromFile(file(QStringLiteral("broken.png"), "not an image")));
+    EXPECT_EQ(document->watermarks().size(), 3);
+}
+
+TEST_F(WatermarksEditor, PreviewDropsAddWatermarks)
+{
+    VRL_WatermarksController editor(document);
+    VRL_WatermarkPreviewView* preview = editor.previewView();
+    editor.addWatermark(1);
+    editor.addWatermark(1);
+    QMimeData text;
+    text.setText(QStringLiteral("Confidential"));
+    EXPECT_TRUE(VRL_WatermarkPreviewView::canAcceptDrop(&text));
+    EXPECT_EQ(preview->addWatermarksFromDrop(&text), 1);
+    EXPECT_EQ(document->watermarks().last()->name(), QStringLiteral("Watermark 3"));
+    EXPECT_EQ(document->watermarks().last()->source().text->toPlainText(), QStringLiteral("Confidential"));
+
+    // A folder: only the files of accepted kinds are loaded.
+    QDir(docs.folder()).mkdir(QStringLiteral("drop"));
+    png(QStringLiteral("drop/logo.png"));
+    file(QStringLiteral("drop/notes.xyz"), "x");
+    QMimeData folder;
+    folder.setUrls({ QUrl::fromLocalFile(docs.folder() + QStringLiteral("/drop")) });
+    EXPECT_TRUE(VRL_WatermarkPreviewView::canAcceptDrop(&folder));
+    EXPECT_EQ(preview->addWatermarksFromDrop(&folder), 1);
+    EXPECT_EQ(document->watermarks().last()->name(), QStringLiteral("logo"));
+
+    // Nothing of an accepted kind: refused.
+    QMimeData other;
+    other.setUrls({ QUrl::fromLocalFile(file(QStringLiteral("x.xyz"), "x")) });
+    EXPECT_FALSE(VRL_WatermarkPreviewView::canAcceptDrop(&other));
+
+    // Many files: a bounded number is taken.
+    QDir(docs.folder()).mkdir(QStringLiteral("many"));
+    for (int i = 0; i < VRL_maximumWatermarkFilesPerDrop + 5; ++i)
+        png(QStringLiteral("many/%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    QMimeData many;
+    many.setUrls({ QUrl::fromLocalFile(docs.folder() + QStringLiteral("/many")) });
+    EXPECT_EQ(preview->addWatermarksFromDrop(&many), VRL_maximumWatermarkFilesPerDrop);
+}
+
+TEST_F(WatermarksEditor, DraggingMovesTheOffsetByViewPointsOverTheScale)
+{
+    VRL_WatermarksController editor(document);
+    editor.addWatermark(1);
+    VRL_WatermarkPreviewView* preview = editor.previewView();
+    preview->setAutoScales(false);
+    preview->setScaleFactor(2);
+    preview->beginOffsetDrag(QPointF(10, 10));
+    preview->continueOffsetDrag(QPointF(82, 10));
+    EXPECT_EQ(editor.selectedWatermark()->offset(), QPointF(36, 0));
+    preview->continueOffsetDrag(QPointF(82, 30));
+    EXPECT_EQ(editor.selectedWatermark()->offset(), QPointF(36, -10));
+}
+
+TEST_F(WatermarksEditor, TheFontManagerComesBackWhenTheSheetEnds)
+{
+    VRL_WatermarksController editor(document);
+    editor.addWatermark(1);
+    plat::FontManager* manager = plat::FontManager::shared();
+    const QString action = manager->action();
+    editor.showWatermarkFontsPanel();
+    EXPECT_EQ(manager->action(), QStringLiteral("userChangedWatermarkFont"));
+    editor.processWatermarks(false);
+    EXPECT_EQ(manager->action(), action);
+}
+
+} // namespace
