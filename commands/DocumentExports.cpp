@@ -132,12 +132,7 @@ bool appendCopy(VRL_PDFDocument& target, const VRL_PDFDocument& source, qint64 i
     const auto page = source.varnelPageAtIndex(index);
     if (!page)
         return false;
-    try {
-        target.insertPage(page->copy(), target.pageCount());
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return target.insertPage(page->copy(), target.pageCount()).ok();
 }
 
 // Writes bytes to the path through a temporary beside it and a rename.

@@ -1145,7 +1145,7 @@ void DocumentWindowController::toggleStatusBar()
     defaults.synchronize();
 }
 
-void DocumentWindowController::toggleLeftSideListsState()
+void DocumentWindowController::toggleLeftSideLists(double openWidth)
 {
     if (!m_splitView)
         return;
@@ -1154,21 +1154,18 @@ void DocumentWindowController::toggleLeftSideListsState()
         animateMain({ 0 }, { 0 });
     } else {
         m_splitView->widget(0)->show();
-        animateMain({ 0 }, { SideListsMinimumWidth });
+        animateMain({ 0 }, { openWidth });
     }
+}
+
+void DocumentWindowController::toggleLeftSideListsState()
+{
+    toggleLeftSideLists(SideListsMinimumWidth);
 }
 
 void DocumentWindowController::togglePageListState()
 {
-    if (!m_splitView)
-        return;
-    lockPane(2);
-    if (isShowingLeftSideList()) {
-        animateMain({ 0 }, { 0 });
-    } else {
-        m_splitView->widget(0)->show();
-        animateMain({ 0 }, { SideListsWideWidth });
-    }
+    toggleLeftSideLists(SideListsWideWidth);
 }
 
 void DocumentWindowController::hideLeftSideLists()

@@ -199,6 +199,8 @@ private:
     void localize();
     void setupDocument();
     void animateMain(const QList<int>& dividers, const QList<double>& positions);
+    // Closes the left side lists, or opens them to the given width.
+    void toggleLeftSideLists(double openWidth);
     void moveDividers(plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions,
         bool animated = true);
     void lockPane(int pane);

@@ -688,6 +688,11 @@ private:
 
     // Commands (PDFVarnelDocumentCommands.cpp).
     void nameAction(const QString& name);
+    void nameBoundsChange(const QRectF& old, const QRectF& bounds);
+    // A removed object stops being the active one, and leaves the selection
+    // the document keeps while no canvas holds it.
+    void forgetActiveObject(const Selectable& removed);
+    void forgetSelectedObject(const Selectable& removed);
     EditingHooks m_editing;
     int m_viewMode = 0;
     QList<Selectable> m_selection;

@@ -39,6 +39,30 @@ void PDFVarnelDocument::nameAction(const QString& name)
         um->setActionName(name);
 }
 
+void PDFVarnelDocument::nameBoundsChange(const QRectF& old, const QRectF& bounds)
+{
+    if (canvasActiveObject().annotation)
+        nameAction(old.topLeft() != bounds.topLeft() ? text("Move annotation") : text("Resize annotation"));
+    else
+        nameAction(text("Adjust bounds"));
+}
+
+void PDFVarnelDocument::forgetActiveObject(const Selectable& removed)
+{
+    if (canvasActiveObject().identity() != removed.identity())
+        return;
+    if (m_editing.clearActiveObject)
+        m_editing.clearActiveObject();
+    else
+        m_activeObject = {};
+}
+
+void PDFVarnelDocument::forgetSelectedObject(const Selectable& removed)
+{
+    if (!m_editing.selectObject)
+        m_selection.removeIf([&](const Selectable& s) { return s.identity() == removed.identity(); });
+}
+
 // ---- canvas state -----------------------------------------------------------------------
 
 void PDFVarnelDocument::setEditingHooks(EditingHooks hooks)
@@ -140,20 +164,14 @@ void PDFVarnelDocument::undoableRemoveAnnotation(
     if (!page)
         return;
     nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
-    if (canvasActiveObject().annotation == annotation) {
-        if (m_editing.clearActiveObject)
-            m_editing.clearActiveObject();
-        else
-            m_activeObject = {};
-    }
+    forgetActiveObject({ annotation, nullptr });
     if (VRL_PageObject* box = textBoxBeingEdited())
         endEditingTextBox(*box);
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, page, multiple] { undoableAddAnnotation(annotation, page, multiple); });
     page->removeAnnotation(annotation);
-    if (!m_editing.selectObject)
-        m_selection.removeIf([&](const Selectable& s) { return s.annotation == annotation; });
+    forgetSelectedObject({ annotation, nullptr });
     if (canvasViewMode() == kAnnotationMode)
         setCanvasNeedsDisplay();
     else
@@ -209,8 +227,7 @@ void PDFVarnelDocument::undoableRemoveMarkup(
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, annotation, page] { undoableAddMarkup(annotation, page); });
     page->removeAnnotation(annotation);
-    if (!m_editing.selectObject)
-        m_selection.removeIf([&](const Selectable& s) { return s.annotation == annotation; });
+    forgetSelectedObject({ annotation, nullptr });
     setCanvasNeedsDisplay();
 }
 
@@ -260,20 +277,14 @@ void PDFVarnelDocument::undoableRemoveShape(const std::shared_ptr<VRL_PageObject
     if (!page)
         return;
     nameAction(multiple ? text("Remove objects") : text("Remove %1").arg(kindNameForObject(*object)));
-    if (canvasActiveObject().object == object) {
-        if (m_editing.clearActiveObject)
-            m_editing.clearActiveObject();
-        else
-            m_activeObject = {};
-    }
+    forgetActiveObject({ nullptr, object });
     // Undo puts the object back at its place in the drawing order.
     const qint64 index = page->indexOfShape(object.get());
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, object, page, multiple, index] { undoableAddShape(object, page, multiple, index); });
     page->removeShape(object);
-    if (!m_editing.selectObject)
-        m_selection.removeIf([&](const Selectable& s) { return s.object == object; });
+    forgetSelectedObject({ nullptr, object });
     if (canvasViewMode() != kAnnotationMode)
         setCanvasViewMode(kAnnotationMode);
     canvasSelectObject({}, false, true);
@@ -290,10 +301,7 @@ void PDFVarnelDocument::undoableSetBoundsOfAnnotation(
     const QRectF old = annotation->bounds();
     if (old == bounds)
         return;
-    if (canvasActiveObject().annotation)
-        nameAction(old.topLeft() != bounds.topLeft() ? text("Move annotation") : text("Resize annotation"));
-    else
-        nameAction(text("Adjust bounds"));
+    nameBoundsChange(old, bounds);
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, old, annotation] { undoableSetBoundsOfAnnotation(old, annotation); });
     annotation->setBounds(bounds);
@@ -309,10 +317,7 @@ void PDFVarnelDocument::undoableSetBoundsOfObject(
     const QRectF old = shape->bounds();
     if (old == bounds)
         return;
-    if (canvasActiveObject().annotation)
-        nameAction(old.topLeft() != bounds.topLeft() ? text("Move annotation") : text("Resize annotation"));
-    else
-        nameAction(text("Adjust bounds"));
+    nameBoundsChange(old, bounds);
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, old, object] { undoableSetBoundsOfObject(old, object); });
     shape->setBounds(bounds);

@@ -176,7 +176,11 @@ void PDFVarnelDocument::normalizeRotatedPages()
             const QString name = page->sourceName();
             const QString label = page->label();
             pdf->removePageAtIndex(index);
-            pdf->insertPage(replacement, index);
+            if (!pdf->insertPage(replacement, index)) {
+                // The page stays as it was (and rotated).
+                (void)pdf->insertPage(page, index);
+                return;
+            }
             replacement->finishSetup();
             replacement->setPrivSourceName(name + appendix);
             // The label as it read, frozen (its variables expanded).

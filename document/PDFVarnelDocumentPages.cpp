@@ -106,10 +106,13 @@ void PDFVarnelDocument::reallyInsertObjectInPagesAtIndex(
     const auto pdf = sourcePDFDocument();
     if (!pdf || !page)
         return;
+    // A page that cannot come in (the PDF layer logs why) leaves the pages
+    // and the undo history as they were.
+    if (!pdf->insertPage(page, index))
+        return;
     plat::UndoManager* um = undoManager();
     if (um)
         um->registerUndo(this, [this, index] { removeObjectFromPagesAtIndex(index); });
-    pdf->insertPage(page, index);
     pagesDidChange(true);
     if (um && um->isUndoing() && index >= 0 && index < countOfPages() && m_editing.selectPageListRow)
         m_editing.selectPageListRow(index);
@@ -150,9 +153,10 @@ void PDFVarnelDocument::moveObjectIntoPagesAtIndex(const std::shared_ptr<VRL_PDF
     const auto pdf = sourcePDFDocument();
     if (!pdf || !page)
         return;
+    if (!pdf->insertPage(page, index))
+        return;
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, index] { moveObjectOutOfPagesAtIndex(index); });
-    pdf->insertPage(page, index);
     pagesDidChange(true);
 }
 

@@ -35,11 +35,9 @@ VRL_PDFDocument::~VRL_PDFDocument()
 std::shared_ptr<VRL_PDFDocument> VRL_PDFDocument::fromFile(const QString& path, QString* error)
 {
     auto document = std::make_shared<VRL_PDFDocument>();
-    try {
-        document->readFile(path);
-    } catch (const plat::PDFError& e) {
+    if (const plat::PDFResult<void> read = document->readFile(path); !read) {
         if (error)
-            *error = e.message();
+            *error = read.failure().message;
         return nullptr;
     }
     return document;
@@ -48,11 +46,9 @@ std::shared_ptr<VRL_PDFDocument> VRL_PDFDocument::fromFile(const QString& path, 
 std::shared_ptr<VRL_PDFDocument> VRL_PDFDocument::fromData(const QByteArray& data, QString* error)
 {
     auto document = std::make_shared<VRL_PDFDocument>();
-    try {
-        document->readData(data);
-    } catch (const plat::PDFError& e) {
+    if (const plat::PDFResult<void> read = document->readData(data); !read) {
         if (error)
-            *error = e.message();
+            *error = read.failure().message;
         return nullptr;
     }
     return document;

@@ -188,7 +188,8 @@ public:
     // ---- operations on the whole page
     // A copy with the program's state: source name, forced box, the boxes as
     // first set up, content scaling, raw label, copies of the objects (bound
-    // to the copy) and copies of the annotations. In no document.
+    // to the copy) and copies of the annotations. In no document; nullptr
+    // when the page cannot be read (the PDF layer logs why).
     std::shared_ptr<VRL_PDFPage> copy() const;
 
     // The page box drawn through the full drawing (drawWithBox) at the factor

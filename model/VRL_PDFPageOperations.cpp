@@ -61,7 +61,7 @@ bool bitmapSize(double w, double h, double factor, QSize* out)
 std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
 {
     VRL_installClassSubstitution();
-    std::shared_ptr<VRL_PDFPage> page = cast(plat::PDFPage::copy());
+    std::shared_ptr<VRL_PDFPage> page = cast(plat::PDFPage::copy().valueOr(nullptr));
     if (!page)
         return nullptr;
     page->setSourceName(sourceName());

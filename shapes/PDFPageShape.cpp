@@ -37,7 +37,7 @@ void VRL_PDFPageShape::initWithPage(const PagePtr& page, const QRectF& bounds, c
     m_strokeStyle = 0;
     // The page is drawn as content only, so its annotations never show; the
     // source page itself is left as it is.
-    m_document = documentWithPage(source.dataRepresentation());
+    m_document = documentWithPage(source.dataRepresentation().valueOr({}));
 }
 
 QStringList VRL_PDFPageShape::classChain() const
@@ -57,7 +57,7 @@ std::shared_ptr<plat::PDFPage> VRL_PDFPageShape::representedPage() const
 
 void VRL_PDFPageShape::representedPage(const plat::PDFPage& page)
 {
-    m_document = documentWithPage(page.dataRepresentation());
+    m_document = documentWithPage(page.dataRepresentation().valueOr({}));
 }
 
 plat::PDFDisplayBox VRL_PDFPageShape::box() const
@@ -98,8 +98,8 @@ void VRL_PDFPageShape::encodeWithCoder(plat::KeyedArchiver& coder) const
 {
     VRL_Shape::encodeWithCoder(coder);
     const auto page = representedPage();
-    coder.encodeObject(
-        page ? QVariant(page->dataRepresentation()) : QVariant(), QStringLiteral("representedPage"));
+    const QByteArray data = page ? page->dataRepresentation().valueOr({}) : QByteArray();
+    coder.encodeObject(data.isEmpty() ? QVariant() : QVariant(data), QStringLiteral("representedPage"));
     coder.encodeInt64(m_displayBox, QStringLiteral("displayBox"));
 }
 

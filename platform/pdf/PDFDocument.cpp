@@ -64,28 +64,36 @@ namespace {
 template <class Read> std::shared_ptr<PDFDocument> readNew(Read&& read, QString* error)
 {
     auto d = Engine::newDocument();
-    try {
-        read(*d);
+    const PDFResult<void> result = read(*d);
+    if (result)
         return d;
-    } catch (const PDFError& e) {
-        if (error)
-            *error = e.message();
-        return nullptr;
-    }
+    if (error)
+        *error = result.failure().message;
+    return nullptr;
 }
 } // namespace
 
 std::shared_ptr<PDFDocument> PDFDocument::fromFile(const QString& path, QString* error)
 {
-    return readNew([&](PDFDocument& d) { d.readFile(path); }, error);
+    return readNew([&](PDFDocument& d) { return d.readFile(path); }, error);
 }
 
 std::shared_ptr<PDFDocument> PDFDocument::fromData(const QByteArray& data, QString* error)
 {
-    return readNew([&](PDFDocument& d) { d.readData(data); }, error);
+    return readNew([&](PDFDocument& d) { return d.readData(data); }, error);
 }
 
-void PDFDocument::readFile(const QString& path)
+PDFResult<void> PDFDocument::readFile(const QString& path)
+{
+    return guardPDF("readFile", [&] { loadFile(path); });
+}
+
+PDFResult<void> PDFDocument::readData(const QByteArray& data)
+{
+    return guardPDF("readData", [&] { loadData(data); });
+}
+
+void PDFDocument::loadFile(const QString& path)
 {
     // MuPDF reads the file as it needs it. Saving over it stays safe: the
     // writer replaces the file by renaming a new one over it, so the open
@@ -114,11 +122,11 @@ void PDFDocument::readFile(const QString& path)
         throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
     const QByteArray data = f.readAll();
     f.close();
-    readData(data);
+    loadData(data);
     m_path = path;
 }
 
-void PDFDocument::readData(const QByteArray& data)
+void PDFDocument::loadData(const QByteArray& data)
 {
     auto bufferOf = [](const QByteArray& bytes) {
         return Buffer(run([&](fz_context* c) {
@@ -958,17 +966,49 @@ struct PDFDocument::GraftCache
     std::vector<std::pair<std::weak_ptr<DocCore>, GraftMap>> maps;
 };
 
-void PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
+PDFResult<void> PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qint64 index)
 {
-    if (!page)
-        throw PDFError(PDFError::Range, QStringLiteral("No page to insert."));
-    if (page->document() == this)
-        throw PDFError(PDFError::Range, QStringLiteral("The page is already in this document."));
-    if (PDFDocument* other = page->document()) {
-        const qint64 i = other->indexForPage(page.get());
-        if (i != PDFNotFound)
-            other->removePageAtIndex(i);
-    }
+    return guardPDF("insertPage", [&] {
+        if (!page)
+            throw PDFError(PDFError::Range, QStringLiteral("No page to insert."));
+        if (page->document() == this)
+            throw PDFError(PDFError::Range, QStringLiteral("The page is already in this document."));
+        const Core src = page->core();
+        std::unique_lock<std::recursive_mutex> a(m_core->mutex, std::defer_lock),
+            b(src->mutex, std::defer_lock);
+        if (src == m_core)
+            a.lock();
+        else
+            std::lock(a, b);
+        // Checked before the page leaves its document, which keeps it when
+        // it cannot come here.
+        if (isLocked())
+            throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
+        if (index < 0 || index > qint64(m_pages.size()))
+            throw PDFError(PDFError::Range, QStringLiteral("Page index %1 out of range.").arg(index));
+        PDFDocument* other = page->document();
+        const qint64 from = other ? other->indexForPage(page.get()) : PDFNotFound;
+        if (from != PDFNotFound)
+            other->removePageAtIndex(from);
+        try {
+            placePage(page, index);
+        } catch (...) {
+            if (from != PDFNotFound) {
+                try {
+                    other->placePage(page, from);
+                } catch (const PDFError& e) {
+                    logWarning(
+                        QStringLiteral("A page that could not be moved could not be put back either: %1")
+                            .arg(e.message()));
+                }
+            }
+            throw;
+        }
+    });
+}
+
+void PDFDocument::placePage(const std::shared_ptr<PDFPage>& page, qint64 index)
+{
     const Core src = page->core();
     std::unique_lock<std::recursive_mutex> a(m_core->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
     if (src == m_core)

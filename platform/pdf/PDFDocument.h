@@ -8,6 +8,7 @@
 // pages across them.
 #pragma once
 
+#include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PDFTypes.h"
 
@@ -83,9 +84,11 @@ public:
     static std::shared_ptr<PDFDocument> fromFile(const QString& path, QString* error = nullptr);
     static std::shared_ptr<PDFDocument> fromData(const QByteArray& data, QString* error = nullptr);
 
-    // Replace this document's contents by a file or data; throw PDFError.
-    void readFile(const QString& path);
-    void readData(const QByteArray& data);
+    // Replace this document's contents by a file or data; the failure when
+    // it cannot be read (the document then holds what it held before or no
+    // pages).
+    PDFResult<void> readFile(const QString& path);
+    PDFResult<void> readData(const QByteArray& data);
 
     QString path() const { return m_path; }
     bool wasRepaired() const { return m_repaired; }
@@ -112,8 +115,10 @@ public:
     qint64 indexForPage(const PDFPage* page) const; // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
     // Inserts that very page object (from this document, another one, a copy
-    // or none); its annotations come along. Throws PDFError on a bad index.
-    void insertPage(const std::shared_ptr<PDFPage>& page, qint64 index);
+    // or none); its annotations come along. The failure (no page, a page of
+    // this document, a bad index, a locked document, a page that cannot be
+    // read) leaves both documents as they were.
+    PDFResult<void> insertPage(const std::shared_ptr<PDFPage>& page, qint64 index);
     // The removed page stays valid and can be inserted again.
     std::shared_ptr<PDFPage> removePageAtIndex(qint64 index);
     void exchangePageAtIndex(qint64 a, qint64 b);
@@ -165,8 +170,8 @@ public:
     // empty user password (it opens without asking and keeps the
     // permissions); either password turns on AES-256.
     bool writeToFile(const QString& path, const PDFWriteOptions& options = {}, QString* error = nullptr);
-    // The same output as bytes (throws PDFError).
-    QByteArray dataRepresentation(const PDFWriteOptions& options = {});
+    // The same output as bytes, or the failure.
+    PDFResult<QByteArray> dataRepresentation(const PDFWriteOptions& options = {});
     // What the last write had to leave out, one message per object: objects
     // of the file that cannot be read (so cannot be written either) are
     // written as null, here and in every later write. Empty when the write
@@ -181,6 +186,12 @@ public:
     void post(const QString& name, const QVariantMap& userInfo = {});
 
 private:
+    friend class PDFPage;
+    // The throwing forms of the public calls above (PDFError).
+    void loadFile(const QString& path);
+    void loadData(const QByteArray& data);
+    void placePage(const std::shared_ptr<PDFPage>& page, qint64 index);
+    QByteArray writeData(const PDFWriteOptions& options);
     void adoptCore(std::shared_ptr<mu::DocCore> core);
     void loadPages(bool full = false);
     std::shared_ptr<PDFPage> materialize(size_t index) const;

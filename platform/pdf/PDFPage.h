@@ -129,11 +129,12 @@ public:
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
 
     // A one-page PDF of this page as displayed (rotation and the program's
-    // drawing included).
-    QByteArray dataRepresentation() const;
+    // drawing included), or the failure.
+    PDFResult<QByteArray> dataRepresentation() const;
     // A new page (through the factory) with a copy of this page's content,
-    // boxes, rotation and annotations, in no document.
-    std::shared_ptr<PDFPage> copy() const;
+    // boxes, rotation and annotations, in no document; the failure when the
+    // page cannot be read.
+    PDFResult<std::shared_ptr<PDFPage>> copy() const;
 
     // Renders the page as MuPDF draws it (content and/or annotations); the
     // failure when cancelled, beyond the limits or not drawable (damaged
@@ -182,6 +183,7 @@ public:
 
 private:
     friend class PDFDocument;
+    std::shared_ptr<PDFPage> copyPage() const; // throws PDFError
     QImage renderImage(const PDFRenderOptions& options) const; // throws PDFError
     std::shared_ptr<const TextPage> loadTextPage() const; // throws PDFError
     void loadAnnotations() const;

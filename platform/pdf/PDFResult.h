@@ -72,6 +72,13 @@ public:
     }
     bool ok() const { return m_ok; }
     explicit operator bool() const { return ok(); }
+    // Throws the failure as PDFError, for a caller that stops a sequence of
+    // calls at the first failure.
+    void value() const
+    {
+        if (!m_ok)
+            throw PDFError(m_failure.code, m_failure.message);
+    }
     const PDFFailure& failure() const { return m_failure; }
 
 private:

@@ -494,7 +494,12 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
 
 } // namespace
 
-QByteArray PDFDocument::dataRepresentation(const PDFWriteOptions& options)
+PDFResult<QByteArray> PDFDocument::dataRepresentation(const PDFWriteOptions& options)
+{
+    return guardPDF("dataRepresentation", [&] { return writeData(options); });
+}
+
+QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
 {
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
@@ -622,7 +627,7 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
     // Messages while writing name the file written.
     const mu::LogSubject subject(QFileInfo(path).fileName());
     const PDFResult<void> written = guardPDF("writeToFile", [&] {
-        const QByteArray bytes = dataRepresentation(options);
+        const QByteArray bytes = writeData(options);
         // Temporary file beside the target, renamed over it only when complete.
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly))
@@ -639,7 +644,12 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
 
 // ---- page copies, data and images ---------------------------------------------------------
 
-std::shared_ptr<PDFPage> PDFPage::copy() const
+PDFResult<std::shared_ptr<PDFPage>> PDFPage::copy() const
+{
+    return guardPDF("copy", [&] { return copyPage(); });
+}
+
+std::shared_ptr<PDFPage> PDFPage::copyPage() const
 {
     PDFDocument* d = document();
     auto page = d ? d->createPage() : Engine::newPage();
@@ -811,7 +821,7 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
 {
     const QTransform transform = uprightTransformOfPage(source);
     const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
-    auto page = source.copy();
+    auto page = source.copyPage();
 
     // The page's drawing, as the writer takes it: its own content is a
     // marker, the rest becomes overlay pages and foreign layers.
@@ -856,11 +866,13 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
     return page;
 }
 
-QByteArray PDFPage::dataRepresentation() const
+PDFResult<QByteArray> PDFPage::dataRepresentation() const
 {
-    auto doc = Engine::newDocument();
-    doc->insertPage(copy(), 0);
-    return doc->dataRepresentation();
+    return guardPDF("dataRepresentation", [&] {
+        auto doc = Engine::newDocument();
+        doc->placePage(copyPage(), 0);
+        return doc->writeData({});
+    });
 }
 
 std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)

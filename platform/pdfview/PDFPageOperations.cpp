@@ -48,7 +48,7 @@ void arrangePages(PDFDocument& document, const PageList& order, const PageList& 
         } else if (page->document()) {
             continue; // taken into another document since: it stays there
         }
-        document.insertPage(page, qint64(at));
+        document.insertPage(page, qint64(at)).value();
         current.insert(current.begin() + qint64(at), page);
         ++at;
     }
@@ -172,7 +172,7 @@ PageList PDFDocumentPageOperations::movePages(const PageList& pages, qint64 inde
         for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
             document.removePageAtIndex(*it);
         for (size_t k = 0; k < moving.size(); ++k)
-            document.insertPage(moving[k], target + qint64(k));
+            document.insertPage(moving[k], target + qint64(k)).value();
         placed = moving;
         return plat::tr(kDefaultStringsTable, moving.size() == 1 ? "Move page" : "Move pages");
     });
@@ -186,7 +186,7 @@ PageList PDFDocumentPageOperations::insertPages(const PageList& pages, qint64 in
             // A page another document holds is copied in with copyPages().
             if (!page || page->document())
                 continue;
-            document.insertPage(page, at++);
+            document.insertPage(page, at++).value();
             placed.push_back(page);
         }
         return plat::tr(kDefaultStringsTable, placed.size() == 1 ? "Insert page" : "Insert pages");
@@ -198,10 +198,10 @@ void PDFDocumentPageOperations::insertCopies(
 {
     qint64 at = std::clamp<qint64>(index, 0, document.pageCount());
     for (const auto& source : sources) {
-        auto page = source ? source->copy() : nullptr;
+        std::shared_ptr<PDFPage> page = source ? source->copy().valueOr(nullptr) : nullptr;
         if (!page)
             continue;
-        document.insertPage(page, at++);
+        document.insertPage(page, at++).value();
         placed.push_back(page);
     }
 }

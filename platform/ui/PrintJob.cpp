@@ -135,7 +135,12 @@ bool PrintJob::writePdf(const QString& path, QString* error) const
             page->boundsForBox(m_box), page->rotation(), area, m_info.scalingMode(), m_info.autoRotate());
         auto placed = std::make_shared<PlacedPage>(page, m_box, layout.transform);
         placed->setBoundsForBox(QRectF(QPointF(0, 0), paper), PDFDisplayBox::Media);
-        out->insertPage(placed, out->pageCount());
+        const PDFResult<void> inserted = out->insertPage(placed, out->pageCount());
+        if (!inserted) {
+            if (error)
+                *error = inserted.failure().message;
+            return false;
+        }
     }
     try {
         return out->writeToFile(path, {}, error);

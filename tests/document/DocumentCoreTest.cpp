@@ -738,6 +738,32 @@ TEST_F(DocumentCore, PagesAndCommandPairsUndoAndRedoAsATable)
     }
 }
 
+// A page that cannot come in (an index past the end) changes nothing and
+// leaves nothing to undo: undo would otherwise take out another page.
+TEST_F(DocumentCore, PagesThatCannotBeInsertedLeaveNoUndoStep)
+{
+    const QString file = path(QStringLiteral("refused.pdf"));
+    writePdf(file, 2);
+    auto doc = open(file);
+    const auto first = doc->objectInPagesAtIndex(0), second = doc->objectInPagesAtIndex(1);
+    plat::UndoManager* um = doc->undoManager();
+    um->setGroupsByEvent(false);
+    for (const qint64 index : { qint64(3), qint64(-1) }) {
+        SCOPED_TRACE(index);
+        auto page = VRL_PDFPage::create();
+        page->setBoundsForBox(QRectF(0, 0, 100, 100), plat::PDFDisplayBox::Media);
+        page->finishSetup();
+        um->beginUndoGrouping();
+        doc->insertObjectInPagesAtIndex(page, index);
+        doc->moveObjectIntoPagesAtIndex(page, index);
+        um->endUndoGrouping();
+        EXPECT_EQ(doc->countOfPages(), 2);
+        EXPECT_FALSE(um->canUndo());
+        EXPECT_EQ(doc->objectInPagesAtIndex(0), first);
+        EXPECT_EQ(doc->objectInPagesAtIndex(1), second);
+    }
+}
+
 TEST_F(DocumentCore, UndoingAnObjectRemovalRestoresItsPlaceInTheDrawingOrder)
 {
     const QString file = path(QStringLiteral("order.pdf"));

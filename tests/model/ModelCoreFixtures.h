@@ -1,4 +1,4 @@
-// Fixtures of the page model tests: small PDFs drawn with QPdfWriter, a
+// Fixtures of the page model tests: small PDFs of lines of text, a
 // recording document delegate and a plain drawing object.
 #pragma once
 
@@ -7,14 +7,10 @@
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QFont>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStringList>
 #include <functional>
 #include <mutex>
@@ -24,39 +20,12 @@ namespace modeltest {
 
 // One page per entry; each entry's lines are drawn from (72, 100) down, 12 pt.
 inline QByteArray makePdf(
-    const QList<QStringList>& pages, QSizeF pointSize = QSizeF(612, 792), double skewDegrees = 0.0)
+    const QList<QStringList>& pages, QSizeF pointSize = plat::testing::kLetter, double skewDegrees = 0.0)
 {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    QPdfWriter w(&buf);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(pointSize, QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(12);
-    p.setFont(f);
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            w.newPage();
-        p.save();
-        if (skewDegrees != 0.0) {
-            p.translate(pointSize.width() / 2, pointSize.height() / 2);
-            p.rotate(skewDegrees);
-            p.translate(-pointSize.width() / 2, -pointSize.height() / 2);
-        }
-        double y = 100;
-        for (const QString& line : pages[i]) {
-            p.drawText(QPointF(72, y), line);
-            y += 18;
-        }
-        p.restore();
-    }
-    p.end();
-    return bytes;
+    return plat::testing::linesPdf(pages, pointSize, skewDegrees);
 }
 
+// One page per text, each a single line.
 inline QByteArray makePdf(const QStringList& pageTexts)
 {
     QList<QStringList> pages;

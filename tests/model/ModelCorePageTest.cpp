@@ -59,7 +59,7 @@ TEST(ClassSubstitution, LayerMakesTheProgramsTypes)
         EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(page));
 
     // A page the layer copies, or makes from an image, is the program's page.
-    EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(doc->pageAtIndex(0)->plat::PDFPage::copy()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(doc->pageAtIndex(0)->plat::PDFPage::copy().value()));
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::green);
     EXPECT_TRUE(std::dynamic_pointer_cast<VRL_PDFPage>(plat::PDFPage::fromImage(image)));

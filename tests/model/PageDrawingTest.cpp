@@ -12,9 +12,8 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/RecordingPageCanvas.h"
+#include "platform/testing/TestFiles.h"
 
-#include <QBuffer>
-#include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,23 +29,15 @@ using plat::RecordedOperation;
 // A PDF of US Letter pages, each with a blue block and its number as text.
 QByteArray makePdf(int pages)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            writer.newPage();
-        p.fillRect(QRectF(72, 72, 200, 100), Qt::blue); // y down: near the top
-        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-        p.drawText(QPointF(100, 300), QStringLiteral("Body %1").arg(i + 1));
-    }
-    p.end();
-    return data;
+    return plat::testing::drawPdf([pages](QPainter& p, QPdfWriter& w) {
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                w.newPage();
+            p.fillRect(QRectF(72, 72, 200, 100), Qt::blue); // y down: near the top
+            p.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+            p.drawText(QPointF(100, 300), QStringLiteral("Body %1").arg(i + 1));
+        }
+    });
 }
 
 std::shared_ptr<VRL_OCRPage> ocrTree(const QString& text, const QPointF& at)

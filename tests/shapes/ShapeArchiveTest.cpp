@@ -273,7 +273,8 @@ TEST(ShapeArchive, ImageRepresentations)
     one.insertPage(std::make_shared<plat::PDFPage>(), 0);
     VRL_Image both;
     both.size = QSizeF(10, 10);
-    both.representations << *VRL_ImageRep::fromData(one.dataRepresentation()) << VRL_ImageRep::fromImage(img)
+    both.representations << *VRL_ImageRep::fromData(one.dataRepresentation().value())
+                         << VRL_ImageRep::fromImage(img)
                          << *VRL_ImageRep::fromData(QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n"));
     auto multi = VRL_ImageShape::create(nullptr, QRectF(0, 0, 10, 10), both);
     auto dm = roundTrip(multi);

@@ -214,7 +214,8 @@ int merge(const Args& a)
         // Pages move from the input to the output, annotations included.
         while (in->pageCount() > 0) {
             auto p = in->removePageAtIndex(0);
-            out->insertPage(p, out->pageCount());
+            if (const auto inserted = out->insertPage(p, out->pageCount()); !inserted)
+                fail(QStringLiteral("cannot merge %1: %2").arg(a.positional[i], inserted.failure().message));
         }
     }
     QString error;

@@ -74,7 +74,7 @@ TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
     a->exchangePageAtIndex(0, 2);
     EXPECT_EQ(a->pageAtIndex(0), three);
     EXPECT_EQ(a->pageAtIndex(2), two);
-    EXPECT_THROW(a->insertPage(two, 0), PDFError);
+    EXPECT_FALSE(a->insertPage(two, 0).ok());
     EXPECT_THROW(a->exchangePageAtIndex(0, 3), PDFError);
 
     // Into another document: the same object, now there.
@@ -84,12 +84,12 @@ TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
     EXPECT_EQ(one->document(), b.get());
     EXPECT_EQ(one->string(), QStringLiteral("One"));
 
-    auto reread = PDFDocument::fromData(b->dataRepresentation());
+    auto reread = PDFDocument::fromData(b->dataRepresentation().value());
     ASSERT_TRUE(reread);
     ASSERT_EQ(reread->pageCount(), 2);
     EXPECT_EQ(reread->pageAtIndex(0)->string(), QStringLiteral("Other"));
     EXPECT_EQ(reread->pageAtIndex(1)->string(), QStringLiteral("One"));
-    auto rereadA = PDFDocument::fromData(a->dataRepresentation());
+    auto rereadA = PDFDocument::fromData(a->dataRepresentation().value());
     ASSERT_EQ(rereadA->pageCount(), 2);
     EXPECT_EQ(rereadA->pageAtIndex(0)->string(), QStringLiteral("Three"));
     EXPECT_EQ(rereadA->pageAtIndex(1)->string(), QStringLiteral("Two"));
@@ -108,7 +108,7 @@ TEST(PDFDocument, FactoriesMakeEveryDocumentAndPage)
     auto d = docOf({ QStringLiteral("x") });
     EXPECT_TRUE(dynamic_cast<MyDoc*>(d.get()));
     EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0).get()));
-    EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0)->copy().get()));
+    EXPECT_TRUE(dynamic_cast<MyPage*>(d->pageAtIndex(0)->copy().value().get()));
     EXPECT_TRUE(dynamic_cast<MyPage*>(PDFPage::fromImage(QImage(10, 10, QImage::Format_RGB32)).get()));
     Engine::setPageFactory({});
     Engine::setDocumentFactory({});
@@ -123,7 +123,7 @@ TEST(PDFDocument, AttributesRoundTripThroughWriting)
         { PDFDocumentAttribute::Author, QStringLiteral("Zoë") },
         { PDFDocumentAttribute::Keywords, QStringList { QStringLiteral("a b"), QStringLiteral("c") } },
         { PDFDocumentAttribute::CreationDate, when } });
-    auto r = PDFDocument::fromData(d->dataRepresentation());
+    auto r = PDFDocument::fromData(d->dataRepresentation().value());
     const QVariantMap m = r->documentAttributes();
     EXPECT_EQ(m.value(PDFDocumentAttribute::Title).toString(), QStringLiteral("Grüße, Welt"));
     EXPECT_EQ(m.value(PDFDocumentAttribute::Author).toString(), QStringLiteral("Zoë"));

@@ -1,6 +1,8 @@
 // Failures of the layer come out as results, never as exceptions: the guard
-// itself, drawing and text of a file whose content cannot be drawn, and page
-// trees that promise more than they hold.
+// itself, drawing and text of a file whose content cannot be drawn, page
+// trees that promise more than they hold, reading, inserting, copying and
+// writing.
+#include "PdfTestUtil.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -10,6 +12,7 @@
 #include "tests/support/Corpus.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <new>
 
@@ -128,4 +131,186 @@ TEST(PDFErrorResult, PageTreesCountThePagesThatLoad)
         EXPECT_EQ(doc->pageCount(), c.pages);
         EXPECT_EQ(int(doc->pages().size()), c.pages);
     }
+}
+
+namespace {
+
+// One page whose content is 8 MB of drawing: copying it needs more memory
+// than MemoryLimitAbove(1 MB) leaves.
+QByteArray pageWithLargeContent()
+{
+    QByteArray content;
+    while (content.size() < (8 << 20))
+        content += "10 10 m 20 20 l S\n";
+    return pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream" });
+}
+
+// The layer's memory limit set to what it uses now plus some, while alive.
+struct MemoryLimitAbove
+{
+    explicit MemoryLimitAbove(std::size_t headroom)
+        : m_before(Engine::memoryLimit())
+    {
+        Engine::setMemoryLimit(Engine::memoryInUse() + headroom);
+    }
+    ~MemoryLimitAbove() { Engine::setMemoryLimit(m_before); }
+    std::size_t m_before;
+};
+
+} // namespace
+
+TEST(PDFErrorResult, ReadingWhatIsNoPdfGivesFailures)
+{
+    QTemporaryDir dir;
+    const QString garbage = dir.filePath(QStringLiteral("garbage.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(garbage, QByteArray(4096, 'x')));
+    struct Case
+    {
+        const char* name;
+        std::function<PDFResult<void>(PDFDocument&)> read;
+    };
+    const Case cases[] = {
+        { "missing file",
+            [&](PDFDocument& d) { return d.readFile(dir.filePath(QStringLiteral("none.pdf"))); } },
+        { "file of garbage", [&](PDFDocument& d) { return d.readFile(garbage); } },
+        { "garbage data", [](PDFDocument& d) { return d.readData(QByteArray(4096, 'x')); } },
+        { "no data", [](PDFDocument& d) { return d.readData({}); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFDocument doc;
+        PDFResult<void> read;
+        EXPECT_NO_THROW(read = c.read(doc));
+        EXPECT_FALSE(read.ok());
+        EXPECT_FALSE(read.failure().message.isEmpty());
+        EXPECT_EQ(doc.pageCount(), 0);
+    }
+    PDFDocument doc;
+    EXPECT_TRUE(doc.readData(pdftest::makePdf({ QStringLiteral("one") })).ok());
+    EXPECT_EQ(doc.pageCount(), 1);
+}
+
+// A page that cannot be inserted stays where it was: nothing leaves its
+// document before the insertion is known to be possible.
+TEST(PDFErrorResult, InsertionsThatCannotBeMadeLeaveBothDocumentsAsTheyWere)
+{
+    auto source = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("A"), QStringLiteral("B") }));
+    auto target = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("T") }));
+    ASSERT_TRUE(source && target);
+    const auto b = source->pageAtIndex(1);
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<PDFPage> page;
+        qint64 index;
+        int code;
+    };
+    const Case cases[] = {
+        { "index before the first", b, -1, PDFError::Range },
+        { "index past the end", b, 2, PDFError::Range },
+        { "far past the end", b, 1000000, PDFError::Range },
+        { "no page", nullptr, 0, PDFError::Range },
+        { "already there", target->pageAtIndex(0), 0, PDFError::Range },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFResult<void> inserted;
+        EXPECT_NO_THROW(inserted = target->insertPage(c.page, c.index));
+        EXPECT_FALSE(inserted.ok());
+        EXPECT_EQ(inserted.failure().code, c.code);
+        EXPECT_EQ(target->pageCount(), 1);
+        ASSERT_EQ(source->pageCount(), 2);
+        EXPECT_EQ(source->pageAtIndex(1), b);
+        EXPECT_EQ(b->document(), source.get());
+        EXPECT_EQ(b->string(), QStringLiteral("B"));
+    }
+    // The same page at a good index moves.
+    EXPECT_TRUE(target->insertPage(b, 1).ok());
+    EXPECT_EQ(target->pageAtIndex(1), b);
+    EXPECT_EQ(source->pageCount(), 1);
+}
+
+TEST(PDFErrorResult, InsertingIntoALockedDocumentGivesAFailure)
+{
+    auto plain = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("x") }));
+    ASSERT_TRUE(plain);
+    PDFWriteOptions options;
+    options.userPassword = QStringLiteral("secret");
+    const PDFResult<QByteArray> bytes = plain->dataRepresentation(options);
+    ASSERT_TRUE(bytes.ok()) << bytes.failure().message.toStdString();
+    auto locked = PDFDocument::fromData(bytes.value());
+    ASSERT_TRUE(locked && locked->isLocked());
+    auto source = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("A") }));
+    const auto page = source->pageAtIndex(0);
+    const PDFResult<void> inserted = locked->insertPage(page, 0);
+    EXPECT_FALSE(inserted.ok());
+    EXPECT_EQ(inserted.failure().code, PDFError::Locked);
+    EXPECT_EQ(page->document(), source.get());
+    // Nor can a locked document be written.
+    const PDFResult<QByteArray> written = locked->dataRepresentation();
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.failure().code, PDFError::Locked);
+}
+
+TEST(PDFErrorResult, WritingWithOverlongPasswordsGivesAFailure)
+{
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("x") }));
+    ASSERT_TRUE(doc);
+    PDFWriteOptions options;
+    options.ownerPassword = QString(128, QLatin1Char('p'));
+    PDFResult<QByteArray> written = QByteArray();
+    EXPECT_NO_THROW(written = doc->dataRepresentation(options));
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.failure().code, PDFError::Range);
+    options.ownerPassword = QString(127, QLatin1Char('p'));
+    EXPECT_TRUE(doc->dataRepresentation(options).ok());
+}
+
+// A page that cannot be copied (here: out of memory) gives a failure, alone
+// or as a file of its own, and the document keeps it.
+TEST(PDFErrorResult, PagesThatCannotBeCopiedGiveFailures)
+{
+    auto doc = PDFDocument::fromData(pageWithLargeContent());
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pageCount(), 1);
+    const auto page = doc->pageAtIndex(0);
+    {
+        MemoryLimitAbove limit(1 << 20);
+        PDFResult<std::shared_ptr<PDFPage>> copy = std::shared_ptr<PDFPage>();
+        EXPECT_NO_THROW(copy = page->copy());
+        EXPECT_FALSE(copy.ok());
+        EXPECT_EQ(copy.failure().code, PDFError::Memory);
+        PDFResult<QByteArray> data = QByteArray();
+        EXPECT_NO_THROW(data = page->dataRepresentation());
+        EXPECT_FALSE(data.ok());
+    }
+    EXPECT_EQ(doc->pageAtIndex(0), page);
+    EXPECT_TRUE(page->copy().ok());
+
+    auto sound = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("fine") }));
+    const PDFResult<std::shared_ptr<PDFPage>> good = sound->pageAtIndex(0)->copy();
+    ASSERT_TRUE(good.ok());
+    EXPECT_EQ(good.value()->document(), nullptr);
+    EXPECT_EQ(good.value()->string(), QStringLiteral("fine"));
+}
+
+// A page that cannot be moved into another document goes back to its own.
+TEST(PDFErrorResult, APageThatCannotBeMovedStaysInItsDocument)
+{
+    auto source = PDFDocument::fromData(pageWithLargeContent());
+    auto target = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("T") }));
+    ASSERT_TRUE(source && target);
+    const auto page = source->pageAtIndex(0);
+    PDFResult<void> inserted;
+    {
+        MemoryLimitAbove limit(1 << 20);
+        inserted = target->insertPage(page, 0);
+    }
+    EXPECT_FALSE(inserted.ok());
+    EXPECT_EQ(target->pageCount(), 1);
+    ASSERT_EQ(source->pageCount(), 1);
+    EXPECT_EQ(source->pageAtIndex(0), page);
+    EXPECT_EQ(page->document(), source.get());
 }

@@ -59,19 +59,7 @@ QByteArray linkedForm()
         /* 19 */ "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\nendstream",
         /* 20 */ "<< /Names [(three) [5 0 R /FitH 500] (toTwo) << /D [4 0 R /Fit] >>] >>",
     };
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdftest::rawPdf(objects);
 }
 
 template <class T> std::vector<std::shared_ptr<T>> kindsOn(const std::shared_ptr<PDFPage>& page)
@@ -124,8 +112,8 @@ TEST(PDFPageCopy, LinksAndRadioGroupsFollowPagesIntoAnotherDocument)
         auto one = src->pageAtIndex(0), two = src->pageAtIndex(1);
         auto dst = Engine::newDocument();
         if (how == CopyInOrder) {
-            one = one->copy();
-            two = two->copy();
+            one = one->copy().value();
+            two = two->copy().value();
         }
         if (how == MoveReversed) {
             dst->insertPage(two, 0);
@@ -168,7 +156,7 @@ TEST(PDFPageCopy, ACopyInItsOwnDocumentPointsAtItsPagesAndGetsAGroupOfItsOwn)
     auto doc = PDFDocument::fromData(linkedForm());
     ASSERT_TRUE(doc);
     auto original = doc->pageAtIndex(0);
-    auto copy = original->copy();
+    auto copy = original->copy().value();
     doc->insertPage(copy, 3);
     auto links = kindsOn<PDFAnnotationLink>(copy);
     ASSERT_EQ(links.size(), 4u);

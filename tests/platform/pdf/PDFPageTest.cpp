@@ -64,7 +64,7 @@ TEST(PDFPage, BoxesRotationAndTheMuPDFMatrixAgree)
     p->setBoundsForBox(QRectF(10, 20, 300, 400), PDFDisplayBox::Crop);
     p->setBoundsForBox(QRectF(20, 30, 100, 100), PDFDisplayBox::Trim);
     p->setRotation(-90);
-    auto r = PDFDocument::fromData(d->dataRepresentation())->pageAtIndex(0);
+    auto r = PDFDocument::fromData(d->dataRepresentation().value())->pageAtIndex(0);
     EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Crop), QRectF(10, 20, 300, 400));
     EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Trim), QRectF(20, 30, 100, 100));
     EXPECT_EQ(r->boundsForBox(PDFDisplayBox::Bleed), QRectF(10, 20, 300, 400));
@@ -311,7 +311,7 @@ TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
     other->insertPage(p, 0); // the page moves with its annotations
     EXPECT_EQ(p->annotations().back(), a);
     EXPECT_EQ(a->contents(), QStringLiteral("note"));
-    auto r = PDFDocument::fromData(other->dataRepresentation());
+    auto r = PDFDocument::fromData(other->dataRepresentation().value());
     const auto rl = r->pageAtIndex(0)->annotations();
     ASSERT_EQ(rl.size(), list.size() + 1);
     EXPECT_EQ(rl.back()->bounds(), QRectF(100, 100, 50, 40));
@@ -333,13 +333,13 @@ TEST(PDFPage, CopiesImagesAndDataRepresentation)
     EXPECT_EQ(r.pixelColor(50, 25), QColor(Qt::green));
 
     auto d = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Copied") }));
-    auto c = d->pageAtIndex(0)->copy();
+    auto c = d->pageAtIndex(0)->copy().value();
     EXPECT_EQ(c->document(), nullptr);
     EXPECT_EQ(c->string(), QStringLiteral("Copied"));
     d->insertPage(c, 1);
     d->insertPage(page, 2);
     EXPECT_EQ(d->pageCount(), 3);
-    auto one = PDFDocument::fromData(d->pageAtIndex(1)->dataRepresentation());
+    auto one = PDFDocument::fromData(d->pageAtIndex(1)->dataRepresentation().value());
     ASSERT_EQ(one->pageCount(), 1);
     EXPECT_EQ(one->pageAtIndex(0)->string(), QStringLiteral("Copied"));
 }

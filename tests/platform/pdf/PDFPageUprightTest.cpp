@@ -94,7 +94,7 @@ TEST(PDFPageUpright, TurnedPagesLookTheSameUpright)
 
         // The copy goes into a document and writes a sound file.
         auto target = PDFDocument::fromData(turnedPage(0));
-        target->insertPage(upright, 1);
+        ASSERT_TRUE(target->insertPage(upright, 1));
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("upright.pdf"));
         QString error;

@@ -479,7 +479,7 @@ TEST(PDFDocumentPageOperations, InsertUndoRedoAndAnnouncements)
         [&](const Notification& n) { heard.push_back(PDFPageOperations::pagesOf(n.userInfo)); });
 
     const PDFPageOperations::PageList loose
-        = { source->pageAtIndex(0)->copy(), source->pageAtIndex(1)->copy() };
+        = { source->pageAtIndex(0)->copy().value(), source->pageAtIndex(1)->copy().value() };
     ASSERT_TRUE(loose[0] && !loose[0]->document());
     // A page of another document is not taken away from it.
     const auto placed = ops.insertPages({ loose[0], source->pageAtIndex(1), loose[1] }, 99);

@@ -374,7 +374,7 @@ TEST_F(ViewFixture, LockedDocumentAsksForPassword)
     auto plain = makeDoc(2);
     PDFWriteOptions options;
     options.userPassword = QStringLiteral("secret");
-    auto locked = PDFDocument::fromData(plain->dataRepresentation(options));
+    auto locked = PDFDocument::fromData(plain->dataRepresentation(options).value());
     ASSERT_TRUE(locked && locked->isLocked());
     view->setDocument(locked);
     auto* field = view->findChild<QLineEdit*>(QStringLiteral("passwordField"));
