@@ -821,7 +821,10 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
 {
     const QTransform transform = uprightTransformOfPage(source);
     const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
-    auto page = source.copyPage();
+    PDFResult<std::shared_ptr<PDFPage>> copied = source.copy();
+    if (!copied)
+        throw PDFError(PDFError::Generic, copied.failure().message);
+    std::shared_ptr<PDFPage> page = std::move(copied).value();
 
     // The page's drawing, as the writer takes it: its own content is a
     // marker, the rest becomes overlay pages and foreign layers.
