@@ -114,6 +114,16 @@ void DocumentProgress::endLongWindedOperation(bool wrapUp)
         hideTopRibbonAnimated(true);
 }
 
+void DocumentProgress::endLongWindedOperationWithoutRibbon()
+{
+    const bool was = m_busy.exchange(false);
+    m_cancel = false;
+    if (m_veil)
+        m_veil->animateOpacity(0.0);
+    if (was)
+        emit busyChanged(false);
+}
+
 void DocumentProgress::showTopRibbonForTabAtIndex(int tab, bool animated)
 {
     ++m_requests;

@@ -84,6 +84,9 @@ public:
     // Step 1 and step 4 of a long operation (main thread).
     void beginLongWindedOperation();
     void endLongWindedOperation(bool wrapUp = true);
+    // Step 4 of an operation that never showed the ribbon: busy off and the
+    // veil away; the ribbon is left to those that showed it.
+    void endLongWindedOperationWithoutRibbon();
 
     // ---- the top ribbon (main thread)
     void showTopRibbonForTabAtIndex(int tab, bool animated);

@@ -121,6 +121,12 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
+    // Background work (normalising, resets) changes this document through
+    // the main thread: it ends first.
+    if (m_backgroundJobs.load() > 0) {
+        m_progress->setUserCancelRequested(true);
+        waitForBackgroundWork(10 * 60 * 1000);
+    }
     // Finds report to this document from their own threads.
     if (m_pdf) {
         m_pdf->cancelFindString();

@@ -346,6 +346,14 @@ public:
         std::function<void()> reloadPageLists;
         std::function<void(qint64 row)> selectPageListRow;
         std::function<void(qint64 index)> goToPage;
+        // The rows selected in the page list (or the thumbnail view when its
+        // tab is shown), ascending; and whether the canvas has the keyboard
+        // focus (rotation then turns the selected objects).
+        std::function<QList<qint64>()> selectedPageRows;
+        std::function<bool()> canvasHasKeyboardFocus;
+        // The page list's scroll position, kept across a rebuild of the pages.
+        std::function<int()> pageListScrollPosition;
+        std::function<void(int)> setPageListScrollPosition;
     };
     void setEditingHooks(EditingHooks hooks);
     const EditingHooks& editingHooks() const { return m_editing; }
@@ -505,6 +513,7 @@ public:
     struct CanvasHooks
     {
         std::function<plat::PDFDisplayBox()> displayBox;
+        std::function<void(plat::PDFDisplayBox)> setDisplayBox;
         std::function<double()> scaleFactor;
         std::function<void()> layoutDocumentView;
         std::function<void()> setNeedsDisplay;
@@ -545,6 +554,151 @@ public:
     // A window may not close while the document saves or is busy.
     bool isBusy() const override { return longWindedOperationInProgress(); }
 
+    // ---- page geometry commands (PDFVarnelDocumentGeometry.cpp); main thread
+    // The page indexes the commands act on: the selected rows of the page
+    // list, else the page shown alone.
+    QList<qint64> indexSetWithSelectedPages() const;
+    QList<std::shared_ptr<VRL_PDFPage>> selectedPages() const;
+    // With the canvas focused, turns its selected objects (not those inside
+    // a group) by 22.5 degrees ("Set rotation"); else the selected pages by a
+    // quarter turn ("Rotate page(s) Left" / "Rotate page(s) right").
+    void rotateLeft();
+    void rotateRight();
+    // Turns the pages at the indexes by the degrees (truncated), undoably,
+    // then normalises the rotated pages on a worker (which empties the undo
+    // history whenever a page is left rotated) and puts the page list's
+    // selection and scroll position back; done (main thread) at the end.
+    void rotatePagesWithIndexes(
+        const QList<qint64>& indexes, double degrees, std::function<void()> done = {});
+    void undoableRotatePage(const std::shared_ptr<VRL_PDFPage>& page, int degrees);
+    // The unnamed undoable primitive of every box change.
+    void xSetBoundsForBoxOfPage(const QRectF& bounds, int box, const std::shared_ptr<VRL_PDFPage>& page);
+    // "Media Box" ... "Art Box"; "Invalid Display Box" (and a log line) else.
+    static QString nameOfDisplayBox(int box);
+    // "Set Crop Box of page 3 to (…)" in the user's unit; empty without a page.
+    QString actionNameForBoundsOfBoxOfPage(const QRectF& bounds, int box, const VRL_PDFPage* page) const;
+    // False (nothing changed or registered) for a rectangle without area.
+    bool undoableSetBoundsForBoxOfPage(
+        const QRectF& bounds, int box, const std::shared_ptr<VRL_PDFPage>& page);
+    // Copies the source page's box and scaling settings to the other pages.
+    void undoableSetDisplayBoxOfPagesToThatOfPage(int box, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+        const std::shared_ptr<VRL_PDFPage>& source);
+    void undoableSetDisplayBoxOfSelectedPagesToThatOfPage(
+        int box, const std::shared_ptr<VRL_PDFPage>& source);
+    // Sets the box of every page; when mirroring, pages whose index parity
+    // differs from controllingSide get the rectangle mirrored about the
+    // media box's vertical centre line.
+    void undoableSetDisplayBoxOfPagesToBounds(int box, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+        const QRectF& bounds, bool mirrorOnOppositePages, const QRectF& mediaBoxBounds, int controllingSide);
+    void undoableSetDisplayBoxOfSelectedPagesToBounds(int box, const QRectF& bounds,
+        bool mirrorOnOppositePages, const QRectF& mediaBoxBounds, int controllingSide);
+    // The rectangle mirrored about the media box's vertical centre line.
+    static QRectF mirroredBounds(const QRectF& bounds, const QRectF& mediaBoxBounds);
+    void undoableSetPageScalesToCurrentMediaBox(const std::shared_ptr<VRL_PDFPage>& page, bool on);
+    void undoableSetPageScalesProportionatelyToCurrentMediaBox(
+        const std::shared_ptr<VRL_PDFPage>& page, bool on);
+    void undoableSetPageProportionateContentScalingAlignment(
+        const std::shared_ptr<VRL_PDFPage>& page, qint64 alignment);
+    // The end of the alert about a changed media box: 1 shows the media box.
+    void mediaBoxChangedAlertDidEnd(int returnCode);
+    // The boxes outlined on screen (bits 1 crop, 2 bleed, 4 trim, 8 art).
+    quint64 onScreenDisplayBoxes() const { return m_working.onScreenDisplayBoxes; }
+    void showDisplayBoxOnScreen(quint64 bit);
+    void showAllDisplayBoxesOnScreen();
+    void showNoDisplayBoxesOnScreen();
+    void undoableRedrawPDFView();
+
+    // ---- page labels and source names (PDFVarnelDocumentLabels.cpp)
+    // Style 0 arabic, 1 lower and 2 upper roman, 3 lower and 4 upper letters.
+    void relabelSelectedPages(int numeralStyle, const QString& startValue, const QString& prefix,
+        const QString& suffix, bool incorporatePageIndex);
+    void renameSourceNameOfSelectedPagesTo(const QString& name);
+    void undoableSetLabelOfPage(const QString& label, const std::shared_ptr<VRL_PDFPage>& page);
+    void undoableSetSourceNameOfPage(const QString& name, const std::shared_ptr<VRL_PDFPage>& page);
+    // The value a relabelling starts from (see relabelSelectedPages).
+    static qint64 relabelStartValue(int numeralStyle, const QString& startValue);
+
+    // ---- normalising rotated pages (PDFVarnelDocumentNormalize.cpp)
+    // True while rotated pages are being replaced (the outline list then
+    // shows no outlines).
+    bool rotatingPages() const { return m_rotatingPages.load(); }
+    // Replaces every rotated page by an upright copy that shows the same
+    // (the page's own drawing put into its content), keeping its source name
+    // followed by " (normalized)", its label as shown (frozen) and the
+    // outlines and links that lead to it (at the same place of its content),
+    // then resets the document. Without rotated pages nothing happens.
+    // Blocking: from a worker (each page is swapped on the main thread) or
+    // the main thread. More than 20 rotated pages show the progress ribbon
+    // and can be cancelled between pages.
+    void normalizeRotatedPages();
+    // normalizeRotatedPages() on a worker; done runs on the main thread.
+    void beginNormalizingRotatedPages(std::function<void()> done = {});
+    // Running background work of the document (tests, closing).
+    bool waitForBackgroundWork(int timeoutMs);
+
+    // ---- the reset (PDFVarnelDocumentReset.cpp)
+    // Writes the PDF (the program's drawing of each page put into the pages)
+    // to a uniquely named file in the private temporary folder and reads it
+    // back as the document's PDF: source names followed by the appendix,
+    // raw labels kept, undo history emptied, document marked changed. What
+    // the document draws over every page (watermarks, page labels, printer's
+    // marks, mirroring) stays its settings and is not put into the pages.
+    // The temporary files are removed however it ends. A failure keeps the
+    // PDF, undo history and change state, is presented (domain "PDF Varnel",
+    // code -1, failureText as description) and returned. Blocking: from a
+    // worker (the views and the model change on the main thread) or the main
+    // thread.
+    plat::Error resetSourceDocumentBySavingAndReadingBackIn(const QString& progressMessage,
+        const QString& completionMessage, const QString& sourceNameAppendix, const QString& failureText);
+
+    // ---- packages (PDFVarnelDocumentPackage.cpp)
+    // Reads a package's state archive ("data.varnel", or the package folder)
+    // and applies it: page records, save count, outline generation and
+    // printer's mark settings. False (nothing applied) when it is missing or
+    // not a readable archive.
+    bool unarchiveDocumentStateFromUrl(const QUrl& url);
+    // "master.pdf" inside the package.
+    static QString packagePDFPath(const QString& packagePath);
+    quint64 saveCount() const { return m_saveCount; }
+    struct OutlineGenerationSettings
+    {
+        QVariantList specialTerms;
+        quint64 startIndex = 0;
+        quint64 endIndex = 0;
+        qint32 indentationStyle = 0;
+        qint32 pageIndexLocation = 0;
+        bool guessTargetPoints = false;
+        double linkHeightInset = 0;
+        double evenPagesOffset = 0;
+        QList<QRectF> interestingRects;
+    };
+    OutlineGenerationSettings outlineGenerationSettings() const { return m_outlineGeneration; }
+    void setOutlineGenerationSettings(const OutlineGenerationSettings& s) { m_outlineGeneration = s; }
+
+    // ---- resizing, free rotation and deskew (PDFVarnelDocumentResize.cpp)
+    // Resizes every page to the paper (turned to each page's orientation),
+    // with or without scaling the content, then resets the document (on a
+    // worker; done on the main thread with the reset's error). An unknown
+    // paper code is refused with an error and changes nothing.
+    plat::Error resizePagesToSheetSize(
+        int paperCode, bool scale, std::function<void(const plat::Error&)> done = {});
+    // The media box becomes the crop box; crop, bleed and art boxes unset.
+    void resizeAllPagesToCropBox(std::function<void(const plat::Error&)> done = {});
+    // The dialog that confirms a resize from the menu (the page tools
+    // install it): it calls resizePagesToSheetSize when the user agrees.
+    using ResizeDialogPresenter = std::function<void(PDFVarnelDocument&, int paperCode, bool scale)>;
+    static void setResizeDialogPresenter(ResizeDialogPresenter presenter);
+    // Turns the pages' contents to the angle (absolute), one undo group
+    // "Free rotate" when undoable. Any thread: the model changes on the
+    // main thread.
+    void rotatePagesToAngle(double degrees, const QList<std::shared_ptr<VRL_PDFPage>>& pages, bool undoable);
+    // Straightens the pages by the skew measured in their image of the box
+    // (on the calling thread), one undo group "Deskew pages" when undoable.
+    void autoDeskewPages(
+        const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box, bool undoable);
+    // The selected pages with the canvas's box, on a worker.
+    void deskewPages();
+
     // The stored settings (defined with the document's code).
     struct Settings;
 
@@ -552,6 +706,20 @@ public slots:
     // "Add Bookmark…": asks for a name and adds a user bookmark for the
     // document's file at the page shown.
     void addBookmark(QObject* sender = nullptr);
+
+    // The menu's page geometry commands (the sender's tag: a paper code, a
+    // box number 1-4).
+    void rotateLeft(QObject* sender);
+    void rotateRight(QObject* sender);
+    // With "VRL_ShowStandardPageResizingAlertSheet" on and a resize dialog
+    // installed, the dialog asks first; the Option key (or the menu's
+    // " (Scaling)" item) scales the content.
+    void resizePages(QObject* sender);
+    void resizePagesToCropBox(QObject* sender);
+    void deskew(QObject* sender);
+    void toggleDisplayBoxBounds(QObject* sender);
+    void showAllDisplayBoxBounds(QObject* sender);
+    void hideAllDisplayBoxBounds(QObject* sender);
 
 signals:
     // A hit joined the find results at the end (row), or the results were
@@ -624,6 +792,23 @@ private:
     void exchangePages(qint64 a, qint64 b);
     mutable QMutex m_pageIndexMutex;
     QHash<const plat::PDFPage*, qint64> m_pageIndexes;
+
+    // Geometry, labels, normalising, the reset (their files).
+    void detachCanvas();
+    void turnPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, bool undoable,
+        const std::function<double(VRL_PDFPage&)>& angleOf, const QString& actionName,
+        const QString& progressText, const QString& endText);
+    plat::Error resetSourceDocument(const QString& progressMessage, const QString& completionMessage,
+        const QString& sourceNameAppendix, const QString& failureText);
+    void resetWithProgress(const QString& failureText, std::function<void(const plat::Error&)> done);
+    std::atomic<bool> m_rotatingPages { false };
+    std::atomic<int> m_backgroundJobs { 0 };
+    // What the file read had and a reset's copy has not: pages that could not
+    // be read, and its protection (saving over it stays refused as before).
+    int m_pagesLostOnLoadOfFile = 0;
+    bool m_sourceWasEncrypted = false;
+    quint64 m_saveCount = 0;
+    OutlineGenerationSettings m_outlineGeneration;
 
     // Commands (PDFVarnelDocumentCommands.cpp).
     void nameAction(const QString& name);

@@ -20,9 +20,12 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPdfType = QStringLiteral("com.adobe.pdf");
+const QString kPackageType = QStringLiteral("com.ostrelle.vrldoc");
 const QString kErrorDomain = QStringLiteral("PDF Varnel");
 
 QString text(const char* s)
@@ -85,7 +88,7 @@ bool sameFile(const QString& a, const QString& b)
 QString PDFVarnelDocument::openWarning() const
 {
     const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
-    const int lost = pdf ? pdf->pagesLostOnLoad() : 0;
+    const int lost = std::max(pdf ? pdf->pagesLostOnLoad() : 0, m_pagesLostOnLoadOfFile);
     if (lost <= 0)
         return QString();
     return plat::tr(plat::kDefaultStringsTable,
@@ -126,15 +129,22 @@ QString PDFVarnelDocument::sourceNameForPDF(const VRL_PDFDocument& pdf, const QS
 std::shared_ptr<VRL_PDFDocument> PDFVarnelDocument::readPDF(
     const QUrl& url, const QString& type, plat::Error* error) const
 {
-    if (type != kPdfType) {
-        fill(error, "Failed to open document.", text("Only PDF files can be opened."));
+    if (type != kPdfType && type != kPackageType) {
+        fill(error, "Failed to open document.",
+            text("Only PDF files and PDF Varnel documents can be opened."));
         return nullptr;
     }
     if (!url.isLocalFile()) {
         fill(error, "Failed to open document.", text("The location is not a file."));
         return nullptr;
     }
-    const QString path = url.toLocalFile();
+    if (type == kPackageType && !QFileInfo(url.toLocalFile()).isDir()) {
+        fill(error, "Failed to open document.",
+            text("The document %1 is not a PDF Varnel document folder.").arg(quoted(url.toLocalFile())));
+        return nullptr;
+    }
+    // A package's PDF is its "master.pdf".
+    const QString path = type == kPackageType ? packagePDFPath(url.toLocalFile()) : url.toLocalFile();
     if (!QFileInfo(path).isFile()) {
         fill(error, "Failed to open document.", openFailureReason(path, {}));
         return nullptr;
@@ -171,7 +181,17 @@ bool PDFVarnelDocument::readFromUrl(const QUrl& url, const QString& type, plat::
     }
     setSourcePDFDocument(std::move(pdf));
     m_mayDropUnreadablePages = false; // asked again for the file as read now
+    m_pagesLostOnLoadOfFile = 0;
+    m_sourceWasEncrypted = false;
     setupPages();
+    if (type == kPackageType) {
+        // Pages are named after the package; its state archive follows.
+        const QString name = sourceNameForPDF(*sourcePDFDocument(), url.toLocalFile());
+        for (const std::shared_ptr<VRL_PDFPage>& page : *sourcePDFDocument())
+            if (page)
+                page->setPrivSourceName(name);
+        unarchiveDocumentStateFromUrl(url);
+    }
     showPDFInWindows();
     return true;
 }
@@ -223,12 +243,18 @@ bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& ty
         undoManager()->removeAllActions();
     setSourcePDFDocument(std::move(pdf));
     m_mayDropUnreadablePages = false;
+    m_pagesLostOnLoadOfFile = 0;
+    m_sourceWasEncrypted = false;
     setupPages();
+    if (type == kPackageType)
+        unarchiveDocumentStateFromUrl(url);
     showPDFInWindows();
     if (m_editing.reloadPageLists)
         m_editing.reloadPageLists();
     emit pagesChanged();
     updateChangeCount(plat::ChangeCounter::Change::Cleared);
+    if (type == kPdfType && !windowControllers().isEmpty() && sourcePDFDocument()->numberOfRotatedPages() > 0)
+        beginNormalizingRotatedPages();
     return true;
 }
 
@@ -312,11 +338,24 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
             text("The document is locked; unlock it with its password first."));
         return false;
     }
-    if (pdf->pagesLostOnLoad() > 0 && !m_mayDropUnreadablePages && !pdf->path().isEmpty()
-        && sameFile(url.toLocalFile(), pdf->path())) {
+    // A reset's copy has no lost pages and no path of its own: what the
+    // file read had counts.
+    const int lostPages = std::max(pdf->pagesLostOnLoad(), m_pagesLostOnLoadOfFile);
+    const QString readPath = pdf->path().isEmpty() ? fileUrl().toLocalFile() : pdf->path();
+    if (lostPages > 0 && !m_mayDropUnreadablePages && !readPath.isEmpty()
+        && sameFile(url.toLocalFile(), readPath)) {
         fill(error, "Failed to save document.",
             text("Some pages of the file could not be read when it was opened; saving over it would remove "
                  "them. Save the document under another name."));
+        return false;
+    }
+    if (m_sourceWasEncrypted && !pdf->isEncrypted() && !saveOptions().chosen) {
+        // The file was protected but the document's PDF no longer carries its
+        // encryption (it was rebuilt): written as it is, the file would lose
+        // its passwords and permissions.
+        fill(error, "Failed to save document.",
+            text("The document is protected by a password. To save it, choose Save As… and set its "
+                 "passwords and permissions: saving it as it is would remove its protection."));
         return false;
     }
     QString reason;
@@ -414,4 +453,7 @@ void PDFVarnelDocument::makeWindowControllers()
         setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
     auto* controller = new DocumentWindowController(this, this);
     addWindowController(controller);
+    // A PDF file shows its rotated pages upright (a package never changes).
+    if (fileType() == kPdfType && !fileUrl().isEmpty() && sourcePDFDocument()->numberOfRotatedPages() > 0)
+        beginNormalizingRotatedPages();
 }

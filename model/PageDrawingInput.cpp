@@ -9,6 +9,7 @@
 #include "model/Watermark.h"
 
 #include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PageUpright.h"
 
 #include <vector>
 
@@ -31,7 +32,22 @@ plat::PDFDisplayBox VRL_PageDrawing::effectiveDisplayBox(
 
 VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, const plat::PageCanvas& canvas)
 {
-    return inputForPage(page, canvas.renderTargetIsExternal());
+    VRL_PageDrawingInput in = inputForPage(page, canvas.renderTargetIsExternal());
+    if (canvas.renderTargetIsExternal() && plat::drawingReplacesDocumentPages()) {
+        // The drawing becomes the page's content in place of the page: what
+        // the document draws over every page stays the document's to draw
+        // (it would be drawn twice), and its settings stay as the user set them.
+        in.watermarks.clear();
+        in.pageLabel.mode = 0;
+        in.marks.drawsBleedMarks = false;
+        in.marks.drawsTrimMarks = false;
+        in.marks.drawsRegistrationMarks = false;
+        in.marks.drawsColorsBar = false;
+        in.marks.drawsGraysBar = false;
+        in.drawPagesMirrored = false;
+        in.framesPages = false;
+    }
+    return in;
 }
 
 namespace {

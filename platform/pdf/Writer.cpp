@@ -10,12 +10,15 @@
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/PageUpright.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace plat {
 
@@ -757,6 +760,209 @@ std::shared_ptr<PDFPage> PDFPage::copyPage() const
     Obj obj(copyPageInto(holding, src, m, srcObj, &annots));
     run([&](fz_context* c) { pdf_insert_page(c, holding->doc, 0, obj.get()); });
     page->bind(holding, obj.get(), nullptr);
+    return page;
+}
+
+namespace {
+
+// Applies m to the coordinate pairs of a number array (QuadPoints, InkList
+// paths, L, Vertices, CL).
+void transformPairs(fz_context* c, pdf_obj* array, fz_matrix m)
+{
+    if (!pdf_is_array(c, array))
+        return;
+    const int n = pdf_array_len(c, array);
+    for (int i = 0; i + 1 < n; i += 2) {
+        const fz_point p = fz_transform_point(
+            fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
+        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
+        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
+    }
+}
+
+// Turns an appearance (a stream, or a dictionary of appearance states) by
+// the rotation: its Matrix is followed by the turn, and the placement onto
+// the turned /Rect does the rest. Streams shared by several annotations are
+// turned once.
+void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, std::vector<int>& done)
+{
+    auto one = [&](pdf_obj* s) {
+        if (!pdf_is_stream(c, s))
+            return;
+        const int num = pdf_to_num(c, s);
+        if (num > 0) {
+            if (std::find(done.begin(), done.end(), num) != done.end())
+                return;
+            done.push_back(num);
+        }
+        const fz_matrix old = pdf_dict_get_matrix(c, s, PDF_NAME(Matrix));
+        pdf_dict_put_matrix(c, s, PDF_NAME(Matrix), fz_concat(old, turn));
+    };
+    if (pdf_is_stream(c, ap)) {
+        one(ap);
+    } else if (pdf_is_dict(c, ap)) {
+        const int n = pdf_dict_len(c, ap);
+        for (int i = 0; i < n; ++i)
+            one(pdf_dict_get_val(c, ap, i));
+    }
+}
+
+// Turns the page dictionary upright by m (user space to the upright
+// space) and rot (the same without its translation).
+void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot)
+{
+    // Boxes: the inherited ones become the page's own.
+    static pdf_obj* const boxes[]
+        = { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) };
+    for (pdf_obj* key : boxes) {
+        pdf_obj* box = pdf_dict_get_inheritable(c, page, key);
+        if (!pdf_is_array(c, box))
+            continue;
+        pdf_dict_put_rect(c, page, key, fz_transform_rect(pdf_to_rect(c, box), m));
+    }
+    pdf_dict_put_int(c, page, PDF_NAME(Rotate), 0);
+
+    // Content: the old streams between a turn and its end.
+    char prefix[160];
+    fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
+    pdf_obj* arr = pdf_new_array(c, doc, 4);
+    fz_try(c)
+    {
+        pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(prefix)));
+        pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
+        if (pdf_is_array(c, old)) {
+            for (int i = 0; i < pdf_array_len(c, old); ++i)
+                pdf_array_push(c, arr, pdf_array_get(c, old, i));
+        } else if (old) {
+            pdf_array_push(c, arr, old);
+        }
+        pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));
+        pdf_dict_put(c, page, PDF_NAME(Contents), arr);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, arr);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+
+    // Annotations: their geometry and appearances.
+    std::vector<int> turned;
+    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+    const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* a = pdf_array_get(c, annots, i);
+        if (!pdf_is_dict(c, a))
+            continue;
+        if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
+            pdf_dict_put_rect(
+                c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
+        transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
+        pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
+        if (pdf_is_array(c, ink))
+            for (int k = 0; k < pdf_array_len(c, ink); ++k)
+                transformPairs(c, pdf_array_get(c, ink, k), m);
+        pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
+        if (pdf_is_dict(c, ap)) {
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(D)), rot, turned);
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(R)), rot, turned);
+        }
+    }
+}
+
+} // namespace
+
+QTransform uprightTransformOfPage(const PDFPage& page)
+{
+    const QRectF m = page.boundsForBox(PDFDisplayBox::Media);
+    const double x0 = m.left(), y0 = m.top(), x1 = m.left() + m.width(), y1 = m.top() + m.height();
+    switch (page.rotation()) {
+    case 90:
+        return QTransform(0, -1, 1, 0, -y0, x1);
+    case 180:
+        return QTransform(-1, 0, 0, -1, x1, y1);
+    case 270:
+        return QTransform(0, 1, -1, 0, y1, -x0);
+    default:
+        return QTransform();
+    }
+}
+
+namespace {
+thread_local bool t_replacingPages = false;
+}
+
+bool drawingReplacesDocumentPages()
+{
+    return t_replacingPages;
+}
+
+ReplacingPagesScope::ReplacingPagesScope()
+    : m_previous(t_replacingPages)
+{
+    t_replacingPages = true;
+}
+
+ReplacingPagesScope::~ReplacingPagesScope()
+{
+    t_replacingPages = m_previous;
+}
+
+std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
+{
+    const QTransform transform = uprightTransformOfPage(source);
+    const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
+    PDFResult<std::shared_ptr<PDFPage>> copied = source.copy();
+    if (!copied)
+        throw PDFError(PDFError::Generic, copied.failure().message);
+    std::shared_ptr<PDFPage> page = std::move(copied).value();
+
+    // The page's drawing, as the writer takes it: its own content is a
+    // marker, the rest becomes overlay pages and foreign layers.
+    QByteArray overlayBytes;
+    std::vector<Layer> layers;
+    {
+        QBuffer overlayOut(&overlayBytes);
+        overlayOut.open(QIODevice::WriteOnly);
+        ReplacingPagesScope replacing;
+        PdfWriteCanvas canvas(&overlayOut);
+        canvas.beginPage(&source, media);
+        std::const_pointer_cast<PDFPage>(source.shared_from_this())->draw(canvas, PDFDisplayBox::Media);
+        layers = canvas.takeLayers();
+        canvas.finish();
+    }
+
+    const Core holding = page->core();
+    Core overlay;
+    if (!overlayBytes.isEmpty()) {
+        Buffer ob(run([&](fz_context* c) {
+            return fz_new_buffer_from_copied_data(c,
+                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
+                size_t(overlayBytes.size()));
+        }));
+        overlay = openCore(ob.get());
+    }
+    {
+        Lock lock(holding->mutex);
+        pdf_document* doc = holding->doc;
+        pdf_obj* obj = page->pageObject();
+        {
+            GraftMap overlayMap;
+            if (overlay)
+                overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+            composePage(doc, obj, layers, overlay ? overlay->doc : nullptr, overlayMap.get());
+        }
+        const fz_matrix m = toFz(transform);
+        const fz_matrix rot = fz_make_matrix(m.a, m.b, m.c, m.d, 0, 0);
+        run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot); });
+    }
+    page->invalidate();
     return page;
 }
 

@@ -1,0 +1,206 @@
+// Normalising rotated pages: every page with a rotation is replaced by an
+// upright copy that shows the same, then the document is reset.
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/pdf/PageUpright.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+// More rotated pages than this make a long operation with a progress bar.
+constexpr quint64 kProgressThreshold = 20;
+
+// The destination's point on the upright copy: the same place of the
+// content. An unspecified coordinate stays unspecified (a quarter turn swaps
+// which one it is).
+QPointF uprightPoint(const QPointF& point, const QTransform& transform, int rotation)
+{
+    const bool xSet = !plat::PDFDestination::isUnspecified(point.x());
+    const bool ySet = !plat::PDFDestination::isUnspecified(point.y());
+    const QPointF mapped = transform.map(QPointF(xSet ? point.x() : 0, ySet ? point.y() : 0));
+    const bool quarter = rotation == 90 || rotation == 270;
+    const bool newXSet = quarter ? ySet : xSet;
+    const bool newYSet = quarter ? xSet : ySet;
+    return QPointF(newXSet ? mapped.x() : plat::PDFUnspecified, newYSet ? mapped.y() : plat::PDFUnspecified);
+}
+
+plat::PDFDestination uprightDestination(const plat::PDFDestination& old,
+    const std::shared_ptr<plat::PDFPage>& page, const QTransform& transform, int rotation)
+{
+    return plat::PDFDestination(page, uprightPoint(old.point(), transform, rotation), old.zoom());
+}
+
+} // namespace
+
+void PDFVarnelDocument::beginNormalizingRotatedPages(std::function<void()> done)
+{
+    ++m_backgroundJobs;
+    QPointer<PDFVarnelDocument> self(this);
+    plat::Dispatch::longJob([self, this, done = std::move(done)] {
+        // The document cannot close while it is busy; it may be gone before
+        // the job starts.
+        bool alive = false;
+        plat::Dispatch::mainSync([&] { alive = !self.isNull() && !m_progress->isClosing(); });
+        if (alive)
+            normalizeRotatedPages();
+        plat::Dispatch::mainAsync([self, done] {
+            if (!self)
+                return;
+            --self->m_backgroundJobs;
+            if (done)
+                done();
+        });
+    });
+}
+
+bool PDFVarnelDocument::waitForBackgroundWork(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (m_backgroundJobs.load() > 0) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void PDFVarnelDocument::normalizeRotatedPages()
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf || pdf->isLocked())
+        return;
+    const quint64 n = pdf->numberOfRotatedPages();
+    if (n == 0)
+        return;
+    const bool longRun = n > kProgressThreshold;
+
+    // Where outlines and links lead, gathered once (main thread: the lists
+    // are the views' too).
+    QHash<const plat::PDFPage*, std::vector<std::shared_ptr<plat::PDFOutline>>> outlines;
+    QHash<const plat::PDFPage*, QList<std::shared_ptr<plat::PDFAnnotationLink>>> links;
+    bool began = false;
+    plat::Dispatch::mainSync([&] {
+        m_rotatingPages = true;
+        if (m_editing.reloadPageLists)
+            m_editing.reloadPageLists();
+        if (longRun && !m_progress->longWindedOperationInProgress()) {
+            m_progress->beginLongWindedOperation();
+            began = true;
+        }
+        if (longRun) {
+            detachCanvas();
+            m_progress->setProgressText(text("Normalizing %1 rotated Pages").arg(n));
+            m_progress->showProgressRibbonWithMinValue(0, double(n), true);
+        }
+        std::function<void(const plat::PDFOutline&)> gather = [&](const plat::PDFOutline& o) {
+            if (const auto page = o.destination().page())
+                if (auto self = std::const_pointer_cast<plat::PDFOutline>(o.shared_from_this()))
+                    outlines[page.get()].push_back(self);
+            for (qint64 i = 0; i < o.numberOfChildren(); ++i)
+                if (const auto child = o.childAtIndex(i))
+                    gather(*child);
+        };
+        if (const auto root = pdf->outlineRoot())
+            for (qint64 i = 0; i < root->numberOfChildren(); ++i)
+                if (const auto child = root->childAtIndex(i))
+                    gather(*child);
+        for (const auto& p : *pdf) {
+            if (!p)
+                continue;
+            for (const auto& annotation : p->annotations())
+                if (const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation))
+                    if (const auto target = link->destination().page())
+                        if (target->rotation() != 0)
+                            links[target.get()].append(link);
+        }
+    });
+
+    const QString appendix = text(" (normalized)");
+    const qint64 count = pdf->pageCount();
+    for (qint64 i = 0; i < count; ++i) {
+        if (m_progress->userCancelRequested())
+            break;
+        const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(i);
+        if (!page || page->rotation() == 0)
+            continue;
+        const int rotation = page->rotation();
+        const QTransform transform = plat::uprightTransformOfPage(*page);
+        // The copy is made here (a worker when run in the background): it
+        // reads the page, which nothing changes while the document is busy.
+        std::shared_ptr<VRL_PDFPage> replacement;
+        try {
+            replacement = VRL_PDFPage::cast(plat::uprightCopyOfPage(*page));
+        } catch (const std::exception& e) {
+            qWarning("Page %lld could not be turned upright: %s", i + 1, e.what());
+        }
+        if (!replacement)
+            continue;
+        // The swap, on the main thread: the canvas never draws a page while
+        // it is replaced.
+        plat::Dispatch::mainSync([&] {
+            for (const auto& outline : outlines.value(page.get())) {
+                if (m_progress->userCancelRequested())
+                    break;
+                outline->setDestination(
+                    uprightDestination(outline->destination(), replacement, transform, rotation));
+            }
+            for (const auto& link : links.value(page.get()))
+                link->setDestination(
+                    uprightDestination(link->destination(), replacement, transform, rotation));
+            if (longRun)
+                m_progress->incrementProgressBy(1);
+            const qint64 index = pdf->indexForPage(page.get());
+            if (index == plat::PDFNotFound)
+                return;
+            // Read while the page is still in place (its label's variables
+            // read its position).
+            const QString name = page->sourceName();
+            const QString label = page->label();
+            pdf->removePageAtIndex(index);
+            if (!pdf->insertPage(replacement, index)) {
+                // The page stays as it was (and rotated).
+                (void)pdf->insertPage(page, index);
+                return;
+            }
+            replacement->finishSetup();
+            replacement->setPrivSourceName(name + appendix);
+            // The label as it read, frozen (its variables expanded).
+            replacement->setPrivateLabel(label);
+            pagesDidChange(false);
+        });
+    }
+
+    resetSourceDocumentBySavingAndReadingBackIn(text("Resetting Document"),
+        text("Finished Resetting Document"), QString(), text("Failed to normalize rotated pages."));
+
+    plat::Dispatch::mainSync([&] {
+        m_rotatingPages = false;
+        if (longRun)
+            showPDFInWindows();
+        if (began)
+            m_progress->endLongWindedOperation(true);
+        else if (longRun)
+            m_progress->wrapUpProgressRibbon();
+        if (m_editing.reloadPageLists)
+            m_editing.reloadPageLists();
+    });
+}
