@@ -672,9 +672,18 @@ bool VRL_PageListController::exportRowsToFile(
         return false;
     }
     auto pdf = std::make_shared<VRL_PDFDocument>();
-    for (const qint64 row : sortedUnique(rows))
-        if (const auto page = m_document->objectInPagesAtIndex(row))
-            pdf->insertPage(page->copy(), pdf->pageCount());
+    for (const qint64 row : sortedUnique(rows)) {
+        const auto page = m_document->objectInPagesAtIndex(row);
+        if (!page)
+            continue;
+        // A page left out would go unnoticed in the dropped file: the export fails instead.
+        const auto copy = page->copy();
+        if (!copy || !pdf->insertPage(copy, pdf->pageCount()).ok()) {
+            if (reason)
+                *reason = text("Page %1 could not be copied.").arg(row + 1);
+            return false;
+        }
+    }
     if (pdf->pageCount() == 0) {
         if (reason)
             *reason = text("You first need to select pages to export.");
