@@ -14,6 +14,8 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/store/KeyedArchiver.h"
+#include "platform/store/KeyedUnarchiver.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 
@@ -167,6 +169,27 @@ void VRL_PDFView::installEditingHooks()
             if (self)
                 self->setNeedsDisplay(true);
         });
+    };
+    // The canvas's part of the window state a file's window keeps when it
+    // closes: the page view's part and the tool mode (free rotation comes
+    // back as text mode).
+    canvas.encodeRestorableState = [self](plat::KeyedArchiver& coder) {
+        if (!self)
+            return;
+        DocumentWindowController::encodePageViewState(*self, coder);
+        const int mode
+            = self->m_viewMode == VRLViewModeFreeRotation ? int(VRLViewModeText) : self->m_viewMode;
+        coder.encodeInt64(mode, QStringLiteral("viewMode"));
+    };
+    canvas.restoreState = [self](plat::KeyedUnarchiver& coder) {
+        if (!self)
+            return;
+        DocumentWindowController::restorePageViewState(*self, coder);
+        if (coder.containsValueForKey(QStringLiteral("viewMode"))) {
+            const qint64 mode = coder.decodeInt64(QStringLiteral("viewMode"));
+            if (mode >= VRLViewModeText && mode <= VRLViewModeSplitPages && mode != VRLViewModeFreeRotation)
+                self->setViewMode(int(mode), false);
+        }
     };
     m_varnelDocument->setCanvasHooks(std::move(canvas));
 }

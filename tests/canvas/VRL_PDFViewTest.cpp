@@ -15,6 +15,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Popover.h"
 #include "tests/support/Corpus.h"
@@ -513,6 +514,62 @@ TEST_F(CanvasTest, WindowStateComesBackWithoutFreeRotation)
     EXPECT_EQ(canvas->currentPage(), page(0));
     EXPECT_EQ(canvas->viewMode(), VRLViewModeText);
     EXPECT_EQ(canvas->displayBox(), plat::PDFDisplayBox::Crop);
+}
+
+TEST(CanvasWindowState, TheToolModeAndViewComeBackWhenTheFileOpensAgain)
+{
+    plat::TempXdg xdg;
+    ASSERT_TRUE(xdg.isValid());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Four.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path,
+        plat::testing::makePdf({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"),
+            QStringLiteral("Four") })));
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
+    const auto open = [&]() -> std::pair<PDFVarnelDocument*, VRL_PDFView*> {
+        auto* doc = new PDFVarnelDocument;
+        plat::Error error;
+        EXPECT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+        doc->makeWindowControllers();
+        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+        wc->setAnimationDuration(0);
+        wc->window()->resize(1000, 800);
+        doc->showWindows();
+        auto* canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
+        EXPECT_TRUE(plat::EventPump::until([&] { return canvas && canvas->viewport()->height() > 300; }));
+        return { doc, canvas };
+    };
+    const auto close = [](PDFVarnelDocument* doc) {
+        doc->close();
+        plat::EventPump::endEvent();
+    };
+
+    for (const auto [mode, expected] : { std::pair { int(VRLViewModeAnnotation), int(VRLViewModeAnnotation) },
+             std::pair { int(VRLViewModeFreeRotation), int(VRLViewModeText) } }) {
+        auto [doc, canvas] = open();
+        ASSERT_TRUE(canvas);
+        canvas->setAutoScales(false);
+        canvas->setScaleFactor(1.5);
+        canvas->setDisplayBox(plat::PDFDisplayBox::Media);
+        canvas->setViewMode(mode, false);
+        canvas->definitelyGoToDestination(
+            plat::PDFDestination(canvas->document()->pageAtIndex(2), QPointF(0, 792)));
+        plat::EventPump::endEvent();
+        close(doc);
+
+        std::tie(doc, canvas) = open();
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->viewMode(), expected);
+        EXPECT_DOUBLE_EQ(canvas->scaleFactor(), 1.5);
+        EXPECT_EQ(canvas->displayBox(), plat::PDFDisplayBox::Media);
+        EXPECT_TRUE(plat::EventPump::until(
+            [&] { return canvas->currentPage() == canvas->document()->pageAtIndex(2); }));
+        // Back to the defaults for the next round.
+        canvas->setViewMode(VRLViewModeText, false);
+        close(doc);
+    }
+    DocumentWindowController::setCanvasFactory({});
 }
 
 TEST_F(CanvasTest, APopoverIsKeptUntilItCloses)
