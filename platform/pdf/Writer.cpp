@@ -375,6 +375,22 @@ pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
     return s;
 }
 
+// Appends to arr the page's content streams wrapped in the prefix and a
+// closing "Q", so that they draw in a state of their own.
+void pushWrappedContents(
+    fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* arr, const QByteArray& prefix)
+{
+    pdf_array_push_drop(c, arr, smallStream(c, doc, prefix));
+    pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
+    if (pdf_is_array(c, old)) {
+        for (int i = 0; i < pdf_array_len(c, old); ++i)
+            pdf_array_push(c, arr, pdf_array_get(c, old, i));
+    } else if (old) {
+        pdf_array_push(c, arr, old);
+    }
+    pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));
+}
+
 // Names the Form XObject x (a new reference, dropped here) in the page's
 // resources and appends a content stream that draws it, placed by m.
 void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* contents, pdf_obj* x, int* counter,
@@ -423,18 +439,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
     for (const Layer& l : layers) {
         switch (l.kind) {
         case Layer::OwnContent:
-            run([&](fz_context* c) {
-                pdf_obj* q = smallStream(c, doc, "q\n");
-                pdf_array_push_drop(c, arr, q);
-                pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
-                if (pdf_is_array(c, old)) {
-                    for (int i = 0; i < pdf_array_len(c, old); ++i)
-                        pdf_array_push(c, arr, pdf_array_get(c, old, i));
-                } else if (old) {
-                    pdf_array_push(c, arr, old);
-                }
-                pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));
-            });
+            run([&](fz_context* c) { pushWrappedContents(c, doc, page, arr, "q\n"); });
             break;
         case Layer::Painted: {
             const fz_rect media = toFz(l.mediaBox);
@@ -828,15 +833,7 @@ void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix 
     pdf_obj* arr = pdf_new_array(c, doc, 4);
     fz_try(c)
     {
-        pdf_array_push_drop(c, arr, smallStream(c, doc, QByteArray(prefix)));
-        pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
-        if (pdf_is_array(c, old)) {
-            for (int i = 0; i < pdf_array_len(c, old); ++i)
-                pdf_array_push(c, arr, pdf_array_get(c, old, i));
-        } else if (old) {
-            pdf_array_push(c, arr, old);
-        }
-        pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));
+        pushWrappedContents(c, doc, page, arr, QByteArray(prefix));
         pdf_dict_put(c, page, PDF_NAME(Contents), arr);
     }
     fz_always(c)
