@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/BookmarksTree.h"
 #include "app/GraphicalSession.h"
+#include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     registerDocumentClass(plat::DocumentController::shared());
     // Every document answers the import and export commands of its menus.
     VRL_DocumentCommands::installForEveryDocument();
+    // Every canvas marks up text and makes objects through its document's commands.
+    VRL_DocumentCanvasCommands::installForEveryDocument();
 
     plat::Application application;
     VRL_AppDelegate delegate;

@@ -3,6 +3,11 @@
 // flash in VRL_PDFViewPanels.cpp.
 #include "canvas/VRL_PDFView.h"
 
+#include "canvas/AnnotationModeState.h"
+#include "canvas/ObjectCommandsState.h"
+#include "canvas/PageSurgeryState.h"
+#include "canvas/TextModeState.h"
+
 #include "document/DocumentWindow.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/AnnotationExtensions.h"
@@ -61,6 +66,10 @@ std::shared_ptr<plat::PDFPage> pageOfOCRElement(plat::KVObject* object)
 
 VRL_PDFView::VRL_PDFView(PDFVarnelDocument* document, QWidget* parent)
     : plat::PDFView(parent)
+    , m_textMode(std::make_unique<VRL_TextModeState>())
+    , m_annotationMode(std::make_unique<VRL_AnnotationModeState>())
+    , m_pageSurgery(std::make_unique<VRL_PageSurgeryState>())
+    , m_objectCommands(std::make_unique<VRL_ObjectCommandsState>())
 {
     setObjectName(QStringLiteral("pdfView"));
     setDelegate(this);

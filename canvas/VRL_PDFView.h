@@ -33,6 +33,10 @@
 
 class QTimer;
 class VRL_FlashOverlay;
+struct VRL_TextModeState;
+struct VRL_AnnotationModeState;
+struct VRL_PageSurgeryState;
+struct VRL_ObjectCommandsState;
 
 namespace plat {
 class PageCanvas;
@@ -218,6 +222,14 @@ public:
     // The flash shown now (null when none).
     QWidget* flashOverlay() const;
 
+    // ---- text mode: selecting and marking up text, recognised-text editing
+
+    // ---- annotation mode: pressing, selecting, moving, resizing, rotating, creating
+
+    // ---- page surgery: crop and shift, split pages, free rotation
+
+    // ---- object commands: clipboard, duplicate, context menus, keys, alignment, stacking, drops
+
 signals:
     void viewModeChanged(int mode);
     // A click handed to the editor that waited for a destination (capture 1
@@ -226,29 +238,38 @@ signals:
     void linkDestinationCaptured(int capture, QPointF pagePoint, std::shared_ptr<plat::PDFPage> page);
 
 protected:
-    // ---- the tool modes' handlers. Text mode hands its events to the page
-    // view (text selection, links); the other modes' handlers come with
-    // their parts and do nothing here.
+    // ---- the tool modes' handlers, one file each (VRL_PDFView<Mode>.cpp).
+    // Text mode: selecting and marking up text, recognised-text editing.
     virtual void textModeMouseDown(QMouseEvent* event);
     virtual void textModeMouseDragged(QMouseEvent* event);
     virtual void textModeMouseUp(QMouseEvent* event);
-    virtual void finishOCRObjectsDrag() { }
-    virtual void annotationModeMouseDown(QMouseEvent*) { }
-    virtual void annotationModeMouseDragged(QMouseEvent*) { }
-    virtual void annotationModeMouseUp(QMouseEvent*) { }
-    virtual void cropAndShiftModeMouseDown(QMouseEvent*) { }
-    virtual void cropAndShiftModeMouseDragged(QMouseEvent*) { }
-    virtual void cropAndShiftModeMouseUp(QMouseEvent*) { }
-    virtual void splitPagesModeMouseDown(QMouseEvent*) { }
-    virtual void splitPagesModeMouseDragged(QMouseEvent*) { }
-    virtual void splitPagesModeMouseUp(QMouseEvent*) { }
-    virtual void freeRotationModeMouseDown(QMouseEvent*) { }
-    virtual void freeRotationModeMouseDragged(QMouseEvent*) { }
-    virtual void freeRotationModeMouseUp(QMouseEvent*) { }
-    // The split divider and tile grid over the page being split, drawn in page space.
-    virtual void drawHorizontalSplitForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
-    virtual void drawVerticalSplitForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
-    virtual void drawTileForPage(const std::shared_ptr<plat::PDFPage>&, QPainter&) { }
+    virtual void finishOCRObjectsDrag();
+
+    // Annotation mode: pressing, selecting, moving, resizing, rotating and
+    // creating objects.
+    virtual void annotationModeMouseDown(QMouseEvent* event);
+    virtual void annotationModeMouseDragged(QMouseEvent* event);
+    virtual void annotationModeMouseUp(QMouseEvent* event);
+
+    // Crop-and-shift mode.
+    virtual void cropAndShiftModeMouseDown(QMouseEvent* event);
+    virtual void cropAndShiftModeMouseDragged(QMouseEvent* event);
+    virtual void cropAndShiftModeMouseUp(QMouseEvent* event);
+
+    // Split-pages mode, with the divider and tile grid drawn over the page
+    // being split (page space).
+    virtual void splitPagesModeMouseDown(QMouseEvent* event);
+    virtual void splitPagesModeMouseDragged(QMouseEvent* event);
+    virtual void splitPagesModeMouseUp(QMouseEvent* event);
+    virtual void drawHorizontalSplitForPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+    virtual void drawVerticalSplitForPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+    virtual void drawTileForPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter);
+
+    // Free-rotation mode.
+    virtual void freeRotationModeMouseDown(QMouseEvent* event);
+    virtual void freeRotationModeMouseDragged(QMouseEvent* event);
+    virtual void freeRotationModeMouseUp(QMouseEvent* event);
+
     // The page overlays (grid, box frames, handles, marquees, previews),
     // drawn on every paint in page space after the page image.
     virtual void drawPageOverlays(const std::shared_ptr<plat::PDFPage>& page, plat::PageCanvas& canvas);
@@ -336,4 +357,13 @@ private:
     QPointer<VRL_FlashOverlay> m_flash;
     std::weak_ptr<plat::PDFPage> m_flashPage;
     QRectF m_flashRect; // page
+
+    // Each tool mode keeps its own state (declared in its header).
+    std::unique_ptr<VRL_TextModeState> m_textMode;
+
+    std::unique_ptr<VRL_AnnotationModeState> m_annotationMode;
+
+    std::unique_ptr<VRL_PageSurgeryState> m_pageSurgery;
+
+    std::unique_ptr<VRL_ObjectCommandsState> m_objectCommands;
 };

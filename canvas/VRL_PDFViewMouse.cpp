@@ -174,23 +174,6 @@ void VRL_PDFView::leaveEvent(QEvent* event)
     plat::PDFView::leaveEvent(event);
 }
 
-// ---- text mode: the page view selects text and follows links -----------------------------
-
-void VRL_PDFView::textModeMouseDown(QMouseEvent* event)
-{
-    plat::PDFView::mousePressEvent(event);
-}
-
-void VRL_PDFView::textModeMouseDragged(QMouseEvent* event)
-{
-    plat::PDFView::mouseMoveEvent(event);
-}
-
-void VRL_PDFView::textModeMouseUp(QMouseEvent* event)
-{
-    plat::PDFView::mouseReleaseEvent(event);
-}
-
 void VRL_PDFView::clearOriginalDisplayBoxesOfAffectedPages() { }
 
 // ---- areas and cursors ----------------------------------------------------------------------
