@@ -4,6 +4,7 @@
 #include "canvas/VRL_PDFView.h"
 
 #include "canvas/AnnotationModeState.h"
+#include "canvas/CanvasTextEditing.h"
 #include "canvas/ObjectCommandsState.h"
 #include "canvas/PageSurgeryState.h"
 #include "canvas/TextModeState.h"
@@ -76,6 +77,7 @@ VRL_PDFView::VRL_PDFView(PDFVarnelDocument* document, QWidget* parent)
     setMinScaleFactor(VRL_MinScaleFactor);
     setMaxScaleFactor(VRL_MaxScaleFactor);
     viewport()->setMouseTracking(true);
+    installRotationGestures();
     observeNotifications();
     setVarnelDocument(document);
 }
@@ -264,6 +266,12 @@ void VRL_PDFView::setPageToSplit(const std::shared_ptr<plat::PDFPage>& page)
 
 bool VRL_PDFView::commitEditing()
 {
+    if (isEditingFreeTextAnnotation())
+        endEditingFreetextAnnotation();
+    if (m_annotationMode->textEditing) {
+        if (VRL_TextBox* box = m_annotationMode->textEditing->textBoxBeingEdited())
+            box->endEditingInView(m_annotationMode->textEditing.get());
+    }
     if (!m_varnelDocument)
         return true;
     if (VRL_PageObject* box = m_varnelDocument->textBoxBeingEdited())

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ class QTimer;
 class VRL_FlashOverlay;
 struct VRL_TextModeState;
 struct VRL_AnnotationModeState;
+class VRL_CanvasTextEditing;
+class VRL_PolyLine;
+class VRL_Shape;
 struct VRL_PageSurgeryState;
 struct VRL_ObjectCommandsState;
 
@@ -225,6 +229,79 @@ public:
     // ---- text mode: selecting and marking up text, recognised-text editing
 
     // ---- annotation mode: pressing, selecting, moving, resizing, rotating, creating
+    // A single press: arms the creation rectangle, a page-label drag, a
+    // marquee (on empty area) or, on an object, a move, resize or rotation.
+    void annotationClickWithEvent(QMouseEvent* event);
+    // Pick the drawing object or annotation under the page point; true when
+    // one was picked and is active (the handle pressed arms the drag).
+    bool mouseDownOnShape(
+        QMouseEvent* event, const std::shared_ptr<plat::PDFPage>& page, const QPointF& pagePoint);
+    bool mouseDownOnAnnotation(
+        QMouseEvent* event, const std::shared_ptr<plat::PDFPage>& page, const QPointF& pagePoint);
+    // Remembers the selection's bounds and rotations at the press and what
+    // the armed drag may change.
+    void setDragForManipulatedObject(const Selectable& object, VRLThumb thumb);
+    // The rectangle from the press to the drag point on the press page,
+    // clipped to its displayed box, on grid steps when snapping.
+    void refreshFeedbackRect();
+    // One step of a marquee (or creation rectangle), a page-label drag, or a
+    // drag of the selection (move, resize, rotation, line-annotation end).
+    void selectAnnotationsWithEvent(QMouseEvent* event);
+    void dragPageLabelWithEvent(QMouseEvent* event);
+    void dragAnnotationsWithEvent(QMouseEvent* event);
+    // Resize by a handle (pagePoint and pressPoint in the object's page) and
+    // rotate by a middle handle; plain setters, the mouse-up registers.
+    void resizeObject(
+        const Selectable& object, VRLThumb thumb, QPointF pagePoint, QPointF pressPoint, bool shift);
+    void rotateObject(VRL_Shape& shape, VRLThumb thumb, const QPointF& pagePoint, bool shift);
+    bool isResizingObject() const;
+    bool isRotatingObject() const;
+    bool isDragSelectingObjects() const;
+    // Double click: the inspector beside the active object, and in-place
+    // editing of a free-text annotation or text box.
+    void showFreeTextAnnotationInspectorWithEvent(QMouseEvent* event);
+    void showTextBoxAnnotationInspectorWithEvent(QMouseEvent* event);
+    void editFreetextAnnotationWithEvent(QMouseEvent* event);
+    void endEditingFreetextAnnotation();
+    bool isEditingFreeTextAnnotation() const;
+    VRL_CanvasTextEditing& textEditing();
+    // Creation: the document's armed tool (-1 none), the rectangle tools'
+    // mouse-up, and the link targets new links get.
+    int currentActionType() const;
+    void crosshairCursorTrackingModeMouseUp(QMouseEvent* event);
+    static const QUrl& placeholderWebLink();
+    static const QUrl& placeholderMailLink();
+    static const QUrl& placeholderFileLink();
+    // Freehand and poly-line creation, armed by the tool commands; with
+    // sticky creation the strokes gather into one sketch until it ends.
+    bool creatingFreehandObject() const;
+    void setCreatingFreehandObject(bool on);
+    bool stickyFreehandCreation() const;
+    void setStickyFreehandCreation(bool on);
+    bool freehandObjectStarted() const;
+    QPainterPath freehandPath() const; // page space of freehandPage()
+    std::shared_ptr<VRL_PolyLine> polyLine() const;
+    std::shared_ptr<plat::PDFPage> freehandPage() const;
+    void freehandClickWithEvent(QMouseEvent* event);
+    // The poly-line's loose end follows the mouse between clicks.
+    void followMouseWithPolyLine(const QPointF& viewPoint);
+    // Hands a started sketch or a poly-line of two points or more to the
+    // document's commands, then disarms freehand creation.
+    void endFreehandCreation();
+    // Trackpad rotation (viewport native gestures): the selected drawing
+    // objects turn, or in free-rotation mode the page's detached contents;
+    // degrees counter-clockwise; the end makes the gesture one undo step.
+    void installRotationGestures();
+    void beginRotationGesture(const QPointF& viewPoint);
+    void rotateWithGesture(double degrees);
+    void endRotationGesture();
+    bool isRotatingWithGesture() const;
+    // Steps of the drags above.
+    void startPageLabelDrag();
+    void moveSelection(const plat::PDFPage& page, const QPointF& pagePoint, QPointF delta, bool snap);
+    void dragLineAnnotationEnd(QPointF pagePoint, bool shift, bool snap);
+    void extendFreehandStroke();
+    void freehandMouseUp(QMouseEvent* event);
 
     // ---- page surgery: crop and shift, split pages, free rotation
 

@@ -106,6 +106,8 @@ void VRL_PDFView::mouseMoveEvent(QMouseEvent* event)
     m_previousMousePoint = m_currentMousePoint;
     m_currentMousePoint = location;
     m_currentMousePage = pageForPoint(location, true);
+    if (m_viewMode == VRLViewModeAnnotation)
+        followMouseWithPolyLine(location);
     plat::PDFView::mouseMoveEvent(event);
 }
 

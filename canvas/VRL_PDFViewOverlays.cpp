@@ -3,6 +3,7 @@
 // every paint and every mouse movement.
 #include "canvas/VRL_PDFView.h"
 
+#include "canvas/AnnotationModeState.h"
 #include "canvas/HitTesting.h"
 #include "canvas/PageOverlays.h"
 #include "model/OcrRendering.h"
@@ -69,6 +70,14 @@ VRL_OverlayState VRL_PDFView::overlayState() const
     state.mouseDraggedPoint = mouseDraggedPoint();
     state.mouseDownPage = m_mouseDownPage.lock().get();
     state.hoveredAnnotation = m_hoveredPageObject.annotation.get();
+    const VRL_AnnotationModeState& annotationMode = *m_annotationMode;
+    if (annotationMode.draggingAnnotationIndexLabel) {
+        state.draggingAnnotationIndexLabel = true;
+        state.hoveredAnnotation = annotationMode.hoveredAnnotation.get();
+    }
+    state.editingFreeTextAnnotation = annotationMode.freeTextAnnotationTextBox != nullptr;
+    state.polyLine = annotationMode.polyLine;
+    state.freehandPath = annotationMode.freehandPath;
     state.ocrSelectionScope = ocrScope();
     return state;
 }
