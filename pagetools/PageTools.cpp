@@ -4,6 +4,7 @@
 #include "pagetools/LabelSettingsEditor.h"
 #include "pagetools/PageListModel.h"
 #include "pagetools/PagesListView.h"
+#include "pagetools/ResizePagesDialog.h"
 #include "pagetools/WatermarksController.h"
 
 #include "document/DocumentWindow.h"
@@ -79,9 +80,11 @@ void VRL_installPageTools()
         pane.reload = [model] { model->reload(); };
         return pane;
     });
+    VRL_ResizePagesDialogWindowController::install();
 }
 
 void VRL_uninstallPageTools()
 {
     DocumentWindowController::setPageListFactory({});
+    VRL_ResizePagesDialogWindowController::uninstall();
 }
