@@ -144,7 +144,7 @@ protected:
         wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
         ASSERT_TRUE(wc);
         wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 900);
+        wc->window()->resize(1200, 1150);
         doc->showWindows();
         canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
         ASSERT_TRUE(canvas);
@@ -174,7 +174,7 @@ protected:
     // ---- objects on page 1
     std::shared_ptr<VRL_Shape> rectangle(const QRectF& bounds)
     {
-        auto shape = VRL_makeShape<VRL_Shape>(page, bounds);
+        auto shape = VRL_Rectangle::create(page, bounds);
         page->addShape(shape);
         return shape;
     }
