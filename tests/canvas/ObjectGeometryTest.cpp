@@ -152,7 +152,7 @@ TEST(ObjectGeometry, AShiftedLineEndTurnsToFifteenDegreesAndKeepsItsLength)
     const QPointF movedStart = VRL_ObjectGeometry::constrainLineEnd(end, start, true);
     EXPECT_NEAR(QLineF(movedStart, start).length(), 100, 1e-9);
     const double angle = VRL_ObjectGeometry::lineAngle(movedStart, start);
-    EXPECT_NEAR(std::fmod(angle, 15), 0, 1e-9);
+    EXPECT_NEAR(std::remainder(angle, 15), 0, 1e-9);
     // Already on a multiple of 15 after rounding: the end follows the mouse exactly.
     const QPointF onStep(100 * std::cos(30.2 * M_PI / 180), 100 * std::sin(30.2 * M_PI / 180));
     EXPECT_EQ(VRL_ObjectGeometry::constrainLineEnd(start, onStep, false), onStep);

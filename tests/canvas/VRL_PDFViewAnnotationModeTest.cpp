@@ -490,8 +490,9 @@ TEST_F(AnnotationModeTest, DraggingALineAnnotationEndIsOneStepThatPutsItBack)
     release(QPointF(300, 343), Qt::ShiftModifier);
     const QPointF end = line->endPointInPageSpace();
     EXPECT_NEAR(
-        QLineF(QPointF(100, 300), end).length(), QLineF(QPointF(100, 300), QPointF(300, 343)).length(), 1e-6);
-    EXPECT_NEAR(end.y() - 300, (end.x() - 100) * std::tan(M_PI / 12), 1e-6); // 15 degrees
+        QLineF(QPointF(100, 300), end).length(), QLineF(QPointF(100, 300), QPointF(300, 343)).length(), 1e-3);
+    EXPECT_NEAR(end.y() - 300, (end.x() - 100) * std::tan(M_PI / 12),
+        1e-3); // 15 degrees (the file keeps single precision)
 }
 
 TEST_F(AnnotationModeTest, APolyLineVertexMovesAloneAsOneStep)
