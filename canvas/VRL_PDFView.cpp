@@ -77,6 +77,7 @@ VRL_PDFView::VRL_PDFView(PDFVarnelDocument* document, QWidget* parent)
     setMaxScaleFactor(VRL_MaxScaleFactor);
     viewport()->setMouseTracking(true);
     observeNotifications();
+    registerObjectCommands();
     setVarnelDocument(document);
 }
 
