@@ -79,6 +79,7 @@ VRL_PDFView::VRL_PDFView(PDFVarnelDocument* document, QWidget* parent)
     viewport()->setMouseTracking(true);
     installRotationGestures();
     observeNotifications();
+    registerObjectCommands();
     setVarnelDocument(document);
 }
 

@@ -28,10 +28,13 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class QMenu;
+class QTextDocument;
 class QTimer;
 class VRL_FlashOverlay;
 struct VRL_TextModeState;
@@ -41,9 +44,11 @@ class VRL_PolyLine;
 class VRL_Shape;
 struct VRL_PageSurgeryState;
 struct VRL_ObjectCommandsState;
+struct VRL_ArrangedObject;
 
 namespace plat {
 class PageCanvas;
+class UserInterfaceItem;
 struct Notification;
 } // namespace plat
 
@@ -306,6 +311,118 @@ public:
     // ---- page surgery: crop and shift, split pages, free rotation
 
     // ---- object commands: clipboard, duplicate, context menus, keys, alignment, stacking, drops
+    // The edit commands on the object selection (annotation mode) and, in
+    // text mode, on the text selection. The menu reaches them by the names
+    // "selectAll", "copy", "cut", "paste", "delete", "duplicate" and
+    // "deselectAll" while the canvas has the focus.
+    using plat::PDFView::copy;
+    using plat::PDFView::selectAll;
+    // Annotation mode: every drawing object, then every annotation of the
+    // current page; text mode: the document's text.
+    void selectAll(QObject* sender);
+    // Annotation mode with an active object: copies of the selected objects
+    // go to the app-wide clipboard cache, and the clipboard gets a PDF and a
+    // picture of them (and their text) for other programs. Otherwise the
+    // text selection is copied.
+    void copy(QObject* sender);
+    void cut(QObject* sender);
+    // Pastes what bestPasteBoardType() names onto the current page (the page
+    // under the pointer with Meta held).
+    void paste(QObject* sender);
+    void deleteSelection(QObject* sender);
+    void duplicate(QObject* sender);
+    // Empties the text and object selections and the feedback rectangle.
+    void deselectAll(QObject* sender);
+    QString bestPasteBoardType() const;
+    bool pasteboardPasteable() const { return !bestPasteBoardType().isEmpty(); }
+    // Puts the text in a new text box sized to it, centred on the page under
+    // the pointer with Meta held, else on the page last pressed; false when
+    // there is no such page or the text is empty.
+    bool addText(const QTextDocument& text);
+    // Appends the first line of the text selection to the PDF's keywords
+    // (undoable) and says so for a moment beside it.
+    void addTextSelectionAsKeyword(QObject* sender);
+    // Announces, undoably, that the page's annotations changed.
+    void undoableAnnotationsChangedOnPage(const std::shared_ptr<plat::PDFPage>& page);
+    // Where the context menu was last opened (view).
+    QPointF contextualClickPoint() const;
+    // Arranging the selected objects, each one undo step of bounds changes;
+    // objects on different pages are arranged by their page coordinates.
+    void alignLeftEdges(QObject* sender);
+    void alignRightEdges(QObject* sender);
+    void alignTopEdges(QObject* sender);
+    void alignBottomEdges(QObject* sender);
+    void alignVerticalCenters(QObject* sender);
+    void alignHorizontalCenters(QObject* sender);
+    // On its page's media box; with Alt only across.
+    void centerAnnotationsOnPage(QObject* sender);
+    void distributeHorizontalCenters(QObject* sender);
+    void distributeVerticalCenters(QObject* sender);
+    void distributeHorizontalFreeSpace(QObject* sender);
+    void distributeVerticalFreeSpace(QObject* sender);
+    // Scrolls the text selection (text mode) or the active object
+    // (annotation mode) into view.
+    void centerSelectionInVisibleArea(QObject* sender);
+
+    // Stacking order of the selected objects on the current page: the page's
+    // drawing objects, then its annotations, bottom first.
+    void doMoveObjectsForward(QObject* sender);
+    void doMoveObjectsBackward(QObject* sender);
+    void doMoveObjectsToFront(QObject* sender);
+    void doMoveObjectsToBack(QObject* sender);
+    QList<Selectable> selectedObjectsThatCanMoveForward() const;
+    QList<Selectable> selectedObjectsThatCanMoveBackward() const;
+    QList<Selectable> selectedObjectsThatCanMoveToFront() const
+    {
+        return selectedObjectsThatCanMoveForward();
+    }
+    QList<Selectable> selectedObjectsThatCanMoveToBack() const
+    {
+        return selectedObjectsThatCanMoveBackward();
+    }
+    // A batch moves within the list of its first object's kind (annotations
+    // change the order of the page's /Annots in place); each is undoable.
+    void moveObjectsForward(const QList<Selectable>& batch);
+    void moveObjectsBackward(const QList<Selectable>& batch);
+    void moveObjectsToFront(const QList<Selectable>& batch);
+    void moveObjectsToBack(const QList<Selectable>& batch);
+    void moveShapesOnPage(
+        const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to, const QString& undoName);
+    void moveAnnotationsOnPage(
+        const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to, const QString& undoName);
+
+    // Nudges of the selected objects by one screen pixel (five with Shift),
+    // in the direction seen on screen; each is one undo step.
+    void moveUp(QObject* sender);
+    void moveDown(QObject* sender);
+    void moveLeft(QObject* sender);
+    void moveRight(QObject* sender);
+    // Moves the selection by (dx, dy) page units before the Shift factor and
+    // the rotation of the page last pressed; nothing without a selection.
+    void nudgeBy(double dx, double dy);
+
+    // The context menu: the program's page and object commands above the
+    // page view's own items.
+    QMenu* menuForEvent(const QPointF& viewPoint) override;
+    // Draw a line under, a hook beside or a box around each selected link
+    // and text field (blue for links), as new drawing objects.
+    void underlineSelectedAnnotations(QObject* sender);
+    void frameSelectedAnnotationsBottomRight(QObject* sender);
+    void frameSelectedAnnotationsBox(QObject* sender);
+
+    // Files dropped onto a page: the first page of a PDF and an image become
+    // objects centred at the point (page space), a text a text box over the
+    // page less its margins; folders give their files (within limits). One
+    // undo step; true when something was added.
+    bool addFiles(
+        const QStringList& paths, const std::shared_ptr<plat::PDFPage>& page, const QPointF& pagePoint);
+    // The page view's print and find requests go to the document.
+    bool performPrint(plat::PDFView& view) override;
+    bool performFind(plat::PDFView& view) override;
+
+    // Whether the canvas's object command of the item can run now (nothing
+    // runs while the document saves or works on a long operation).
+    bool validateMenuItem(plat::UserInterfaceItem& item);
 
 signals:
     void viewModeChanged(int mode);
@@ -370,6 +487,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Escape, Delete, the arrows, Return and the modifier keys (the object
+    // commands' keyboard).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Files dragged onto a page (addFiles()).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -386,6 +511,19 @@ private:
     bool isLocked() const;
     plat::PDFView* assistantShowingSamePDF() const;
     void placeFlash();
+    void registerObjectCommands();
+    QList<Selectable> pasteObjectsFromCache(const std::shared_ptr<plat::PDFPage>& target);
+    void arrangeSelection(const std::function<QList<QRectF>(const QList<VRL_ArrangedObject>&)>& arrange,
+        const QString& undoName);
+    void moveObjectsByOne(const QList<Selectable>& batch, bool up);
+    void moveObjectsToEnd(const QList<Selectable>& batch, bool top);
+    void nudgeWithName(double dx, double dy, const char* undoName);
+    void cancelArmedTool();
+    void moveSplitPoint(int key);
+    void frameSelectedAnnotations(int how);
+    // The cursor of the tool mode for the area bits (after the capture of a
+    // link destination, which shows the target).
+    void applyCursorForAreaOfInterest(int area);
 
     QPointer<PDFVarnelDocument> m_varnelDocument;
 

@@ -273,17 +273,7 @@ void VRL_PDFView::setCursorForAreaOfInterest(int area)
         viewport()->setCursor(canvasCursor(VRLCanvasCursor::Target));
         return;
     }
-    switch (m_viewMode) {
-    case VRLViewModeText:
-        plat::PDFView::setCursorForAreaOfInterest(area);
-        break;
-    case VRLViewModeAnnotation:
-        viewport()->setCursor(m_trackingCrosshairCursor ? Qt::CrossCursor : Qt::ArrowCursor);
-        break;
-    default:
-        viewport()->setCursor(Qt::ArrowCursor);
-        break;
-    }
+    applyCursorForAreaOfInterest(area);
 }
 
 void VRL_PDFView::forceCursorUpdate()

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <climits>
+#include <limits>
+
 namespace {
 
 bool isRtfd(const QFileInfo& info)
@@ -11,12 +14,17 @@ bool isRtfd(const QFileInfo& info)
     return info.suffix().compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0;
 }
 
-void expandFolder(const QString& root, const QString& relative, QStringList& out)
+void expandFolder(const QString& root, const QString& relative, QStringList& out, int depth,
+    const TQPathExpansionLimits& limits)
 {
+    if (depth > limits.maxDepth)
+        return;
     QDir dir(relative.isEmpty() ? root : root + QLatin1Char('/') + relative);
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
+        if (out.size() >= limits.maxFiles)
+            return;
         const QString rel
             = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
         if (isRtfd(entry)) {
@@ -26,7 +34,7 @@ void expandFolder(const QString& root, const QString& relative, QStringList& out
         if (entry.isDir()) {
             // Links to folders are not entered.
             if (!entry.isSymLink())
-                expandFolder(root, rel, out);
+                expandFolder(root, rel, out, depth + 1, limits);
             continue;
         }
         if (entry.exists() && !rel.startsWith(QLatin1Char('.')))
@@ -38,15 +46,21 @@ void expandFolder(const QString& root, const QString& relative, QStringList& out
 
 QStringList TQ_pathsToFilePaths(const QStringList& paths)
 {
+    return TQ_pathsToFilePaths(
+        paths, TQPathExpansionLimits { INT_MAX, std::numeric_limits<qsizetype>::max() });
+}
+
+QStringList TQ_pathsToFilePaths(const QStringList& paths, const TQPathExpansionLimits& limits)
+{
     QStringList out;
-    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+    for (qsizetype i = paths.size() - 1; i >= 0 && out.size() < limits.maxFiles; --i) {
         const QString& path = paths.at(i);
         const QFileInfo info(path);
         if (info.isDir() && !isRtfd(info)) {
             QString root = path;
             while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
                 root.chop(1);
-            expandFolder(root, QString(), out);
+            expandFolder(root, QString(), out, 0, limits);
         } else {
             out.append(path);
         }

@@ -12,6 +12,14 @@
 // Folders reached through symbolic links inside a folder are not entered, so a
 // link cycle cannot loop.
 QStringList TQ_pathsToFilePaths(const QStringList& paths);
+// The same within limits: folders nested deeper than maxDepth below a dropped
+// folder are not entered, and the list stops at maxFiles paths.
+struct TQPathExpansionLimits
+{
+    int maxDepth = 16;
+    qsizetype maxFiles = 1000;
+};
+QStringList TQ_pathsToFilePaths(const QStringList& paths, const TQPathExpansionLimits& limits);
 QStringList TQPathsToFilePaths(const QStringList& paths);
 
 // Whether the path's extension names an image type.

@@ -164,6 +164,28 @@ TEST(FileManager, ExpandsDroppedFolders)
     EXPECT_EQ(TQ_pathsToFilePaths({ root + "/drop/doc.rtfd" }), QStringList { root + "/drop/doc.rtfd" });
 }
 
+TEST(FileManager, ExpandsDroppedFoldersWithinLimits)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    touch(root + "/drop/a.pdf");
+    touch(root + "/drop/b.pdf");
+    touch(root + "/drop/c.pdf");
+    touch(root + "/drop/one/d.pdf");
+    touch(root + "/drop/one/two/e.pdf");
+    // One level below the dropped folder, no deeper.
+    EXPECT_EQ(TQ_pathsToFilePaths({ root + "/drop" }, TQPathExpansionLimits { 1, 100 }),
+        (QStringList {
+            root + "/drop/a.pdf", root + "/drop/b.pdf", root + "/drop/c.pdf", root + "/drop/one/d.pdf" }));
+    EXPECT_EQ(TQ_pathsToFilePaths({ root + "/drop" }, TQPathExpansionLimits { 0, 100 }).size(), 3);
+    // The count stops the walk, over every dropped item.
+    EXPECT_EQ(TQ_pathsToFilePaths({ root + "/drop" }, TQPathExpansionLimits { 16, 2 }),
+        (QStringList { root + "/drop/a.pdf", root + "/drop/b.pdf" }));
+    EXPECT_EQ(
+        TQ_pathsToFilePaths({ root + "/drop", root + "/drop/a.pdf" }, TQPathExpansionLimits { 16, 3 }).size(),
+        3);
+}
+
 TEST(FileManager, FileTypes)
 {
     EXPECT_TRUE(TQ_isImageFile("/x/scan.TIFF"));

@@ -1,0 +1,255 @@
+// The canvas's context menu per mode with its checks, the framing commands,
+// and files dropped onto a page.
+#include "tests/canvas/ObjectCommandsFixture.h"
+
+#include "document/DocumentProgress.h"
+#include "foundation/FileContent.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationShapes.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "shapes/ImageShape.h"
+#include "shapes/Line.h"
+#include "shapes/PDFPageShape.h"
+#include "shapes/PolyLine.h"
+#include "shapes/TextBox.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+
+using namespace objcmds;
+
+namespace {
+
+QStringList titles(QMenu* menu)
+{
+    QStringList list;
+    for (QAction* a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+QAction* item(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+TEST_F(ObjectCommandsTest, ContextMenuItemsPerMode)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    const QPointF at = d.canvas->pageRectInView(*d.page(0)).center();
+
+    std::unique_ptr<QMenu> text(d.canvas->menuForEvent(at));
+    QStringList t = titles(text.get());
+    EXPECT_EQ(t.value(0), QStringLiteral("Mark with Check Mark"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Tile Pages…")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Split This Page")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Zoom In"))); // the view's own items follow
+    EXPECT_EQ(d.canvas->contextualClickPoint(), at);
+
+    d.canvas->setCurrentSelection(d.page(0)->selectionForRange(0, 3));
+    std::unique_ptr<QMenu> selected(d.canvas->menuForEvent(at));
+    EXPECT_EQ(
+        titles(selected.get()).mid(0, 2), (QStringList { QStringLiteral("Add selection as keyword"), "-" }));
+
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    std::unique_ptr<QMenu> annotating(d.canvas->menuForEvent(at));
+    EXPECT_EQ(titles(annotating.get()).mid(0, 3),
+        (QStringList {
+            QStringLiteral("Reverse Annotation Sequence"), "-", QStringLiteral("Mark with Check Mark") }));
+
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(100, 200, 50, 10));
+    d.page(0)->addAnnotation(link);
+    d.canvas->selectObject({ link, nullptr }, false, true);
+    std::unique_ptr<QMenu> withSelection(d.canvas->menuForEvent(at));
+    QAction* frame = item(withSelection.get(), QStringLiteral("Frame selected annotations"));
+    ASSERT_TRUE(frame && frame->menu());
+    EXPECT_EQ(titles(frame->menu()),
+        (QStringList { QStringLiteral("Underline"), QStringLiteral("Hook"), QStringLiteral("Box") }));
+
+    // Tiles: no tiling item and no split items.
+    d.canvas->setViewMode(VRLViewModeSplitPages, false);
+    d.canvas->setPageSplitType(VRLPageSplitTiles);
+    d.canvas->setPageToSplit(d.page(0));
+    std::unique_ptr<QMenu> tiles(d.canvas->menuForEvent(at));
+    t = titles(tiles.get());
+    EXPECT_FALSE(t.contains(QStringLiteral("Tile Pages…")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Split This Page")));
+    d.canvas->setPageSplitType(VRLPageSplitHorizontal);
+    std::unique_ptr<QMenu> split(d.canvas->menuForEvent(at));
+    t = titles(split.get());
+    EXPECT_TRUE(t.contains(QStringLiteral("Split This Page")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Split All Pages")));
+}
+
+TEST_F(ObjectCommandsTest, NothingRunsDuringALongOperation)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    auto square = std::make_shared<plat::PDFAnnotationSquare>(QRectF(100, 100, 40, 40));
+    d.page(0)->addAnnotation(square);
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    d.canvas->selectObject({ square, nullptr }, false, true);
+    const QStringList commands { QStringLiteral("copy"), QStringLiteral("delete"),
+        QStringLiteral("alignLeft"), QStringLiteral("bringForward"),
+        QStringLiteral("centerSelectionInVisibleArea") };
+    for (const QString& c : commands)
+        EXPECT_TRUE(d.enabled(c)) << c.toStdString();
+    d.doc->progress()->beginLongWindedOperation();
+    for (const QString& c : commands)
+        EXPECT_FALSE(d.enabled(c)) << c.toStdString();
+    d.doc->progress()->endLongWindedOperationWithoutRibbon();
+    EXPECT_TRUE(d.enabled(QStringLiteral("copy")));
+}
+
+TEST_F(ObjectCommandsTest, FramingLinksAndTextFields)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(100, 200, 50, 10));
+    d.page(0)->addAnnotation(link);
+    auto square = std::make_shared<plat::PDFAnnotationSquare>(QRectF(300, 300, 40, 40));
+    d.page(0)->addAnnotation(square);
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    const auto selectBoth = [&] {
+        d.canvas->drainSelectedObjects();
+        d.canvas->selectObject({ link, nullptr }, false, true);
+        d.canvas->selectObject({ square, nullptr }, true, false);
+    };
+    selectBoth();
+    d.canvas->frameSelectedAnnotationsBox(nullptr);
+    plat::EventPump::endEvent();
+    ASSERT_EQ(d.page(0)->pageObjects().size(), 1u); // for the link only
+    auto* box = dynamic_cast<VRL_Rectangle*>(d.page(0)->pageObjects()[0].get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->bounds(), QRectF(98, 198, 54, 14));
+    EXPECT_EQ(box->strokeColor(), QColor(Qt::blue));
+    EXPECT_EQ(d.undo().undoActionName(), QStringLiteral("Add objects"));
+
+    selectBoth();
+    d.canvas->underlineSelectedAnnotations(nullptr);
+    plat::EventPump::endEvent();
+    auto* under = dynamic_cast<VRL_Line*>(d.page(0)->pageObjects()[1].get());
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->startPoint(), QPointF(100, 199));
+    EXPECT_EQ(under->endPoint(), QPointF(150, 199));
+
+    selectBoth();
+    d.canvas->frameSelectedAnnotationsBottomRight(nullptr);
+    plat::EventPump::endEvent();
+    auto* hook = dynamic_cast<VRL_PolyLine*>(d.page(0)->pageObjects()[2].get());
+    ASSERT_TRUE(hook);
+    EXPECT_EQ(hook->points(), (QList<QPointF> { QPointF(100, 199), QPointF(152, 199), QPointF(152, 208) }));
+    d.undo().undo();
+    EXPECT_EQ(d.page(0)->pageObjects().size(), 2u);
+}
+
+class DropTest : public ObjectCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectCommandsTest::SetUp();
+        // As the program installs it: dropped PDFs open as its documents.
+        TQSetPDFDocumentOpener([](const QString& path) -> std::any {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || !file.read(1024).contains("%PDF-"))
+                return {};
+            std::shared_ptr<plat::PDFDocument> document = VRL_PDFDocument::fromFile(path);
+            if (!document)
+                return {};
+            return document;
+        });
+        QDir(m_dir.path()).mkpath(QStringLiteral("drop"));
+        ASSERT_TRUE(plat::testing::writeFile(path(QStringLiteral("drop/three.pdf")),
+            plat::testing::makePdf(
+                { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }, QSizeF(200, 100))));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(path(QStringLiteral("drop/picture.png"))));
+        ASSERT_TRUE(plat::testing::writeFile(path(QStringLiteral("drop/words.txt")), "Dropped words"));
+        ASSERT_TRUE(plat::testing::writeFile(path(QStringLiteral("junk.bin")), QByteArray(64, '\0')));
+    }
+    void TearDown() override
+    {
+        TQSetPDFDocumentOpener({});
+        ObjectCommandsTest::TearDown();
+    }
+};
+
+TEST_F(DropTest, APDFAnImageAndATextFileWithOneUndo)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    const QPointF at(200, 300);
+    ASSERT_TRUE(
+        d.canvas->addFiles({ path(QStringLiteral("drop/three.pdf")), path(QStringLiteral("drop/picture.png")),
+                               path(QStringLiteral("drop/words.txt")) },
+            d.page(0), at));
+    plat::EventPump::endEvent();
+    const auto objects = d.page(0)->pageObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    const auto find = [&]<class T>(T*) -> T* {
+        for (const auto& o : objects)
+            if (auto* found = dynamic_cast<T*>(o.get()))
+                return found;
+        return nullptr;
+    };
+    auto* shown = find((VRL_PDFPageShape*)nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->bounds(), QRectF(100, 250, 200, 100)); // its first page, centred at the point
+    auto* image = find((VRL_ImageShape*)nullptr);
+    ASSERT_TRUE(image);
+    const QSizeF size = VRL_Image::fromImage(QImage(path(QStringLiteral("drop/picture.png")))).size;
+    EXPECT_EQ(image->bounds(), QRectF(at - QPointF(size.width(), size.height()) / 2, size));
+    auto* words = find((VRL_TextBox*)nullptr);
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->plainText(), QStringLiteral("Dropped words"));
+    EXPECT_EQ(words->bounds(), QRectF(30, 40, 552, 712)); // the page less its margins
+    EXPECT_EQ(d.canvas->viewMode(), VRLViewModeAnnotation);
+    EXPECT_EQ(d.undo().undoActionName(), QStringLiteral("Add objects"));
+    d.undo().undo();
+    EXPECT_TRUE(d.page(0)->pageObjects().empty());
+}
+
+TEST_F(DropTest, FoldersRotatedPagesAndFilesThatAddNothing)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    // A file that cannot be read adds nothing, and the drop says so.
+    EXPECT_FALSE(d.canvas->addFiles({ path(QStringLiteral("junk.bin")) }, d.page(0), QPointF(100, 100)));
+    EXPECT_TRUE(d.page(0)->pageObjects().empty());
+
+    // A real drop onto the page, and one with nothing usable.
+    const QPointF onPage = d.canvas->pageRectInView(*d.page(0)).center();
+    auto* mime = new QMimeData;
+    mime->setUrls({ QUrl::fromLocalFile(path(QStringLiteral("drop/picture.png"))) });
+    QDropEvent drop(onPage, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    // The drop goes where the drag was accepted.
+    QDragEnterEvent enter(onPage.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.canvas->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QApplication::sendEvent(d.canvas->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(d.page(0)->pageObjects().size(), 1u);
+    mime->setUrls({ QUrl::fromLocalFile(path(QStringLiteral("junk.bin"))) });
+    QDropEvent junk(onPage, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d.canvas->viewport(), &junk);
+    EXPECT_FALSE(junk.isAccepted());
+    EXPECT_EQ(d.page(0)->pageObjects().size(), 1u);
+
+    // A folder gives each of its files; on a turned page they turn back.
+    d.page(0)->setRotation(90);
+    ASSERT_TRUE(d.canvas->addFiles({ path(QStringLiteral("drop")) }, d.page(0), QPointF(300, 300)));
+    plat::EventPump::endEvent();
+    const auto objects = d.page(0)->pageObjects();
+    ASSERT_EQ(objects.size(), 4u);
+    for (qsizetype i = 1; i < objects.size(); ++i)
+        EXPECT_EQ(dynamic_cast<VRL_Shape&>(*objects[i]).rotation(), -90);
+    delete mime;
+}
+
+} // namespace
