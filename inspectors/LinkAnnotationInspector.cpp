@@ -1,12 +1,15 @@
 #include "inspectors/LinkAnnotationInspector.h"
 
+#include "app/services/AppServices.h"
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
+#include "foundation/MetricsFormatter.h"
 #include "foundation/RegularExpressions.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Beep.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDocument.h"
@@ -42,6 +45,13 @@ QString coordinateText(double value)
     return QString::number(value, 'g', 6);
 }
 
+// The application's length formatter (none without the application services).
+const TQMetricsFormatter* lengthFormatter()
+{
+    VRL_AppServices* services = VRL_AppServices::shared();
+    return services ? services->metricsFormatter() : nullptr;
+}
+
 // The number at the start of a text ("12.5pt" reads 12.5); 0 when none.
 double leadingNumber(const QString& text)
 {
@@ -67,6 +77,9 @@ VRL_LinkAnnotationInspector::VRL_LinkAnnotationInspector(PDFVarnelDocument* docu
     m_commit.addChoice<Fields>(
         QStringLiteral("link"), [this] { return m_originals; }, [this] { return fields(); },
         [this](const Fields&) { writeLink(); });
+    // The coordinates follow the preferred unit.
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { defaultUnitsChanged(); });
     if (canvas)
         connect(canvas, &VRL_PDFView::linkDestinationCaptured, this,
             [this](int capture, QPointF pagePoint, std::shared_ptr<plat::PDFPage> page) {
@@ -77,7 +90,25 @@ VRL_LinkAnnotationInspector::VRL_LinkAnnotationInspector(PDFVarnelDocument* docu
 
 VRL_LinkAnnotationInspector::~VRL_LinkAnnotationInspector()
 {
+    plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
     disarm();
+}
+
+QString VRL_LinkAnnotationInspector::coordinateString(double points) const
+{
+    if (plat::PDFDestination::isUnspecified(points))
+        points = 0;
+    if (const TQMetricsFormatter* formatter = lengthFormatter())
+        return formatter->stringForObjectValue(QVariant(points));
+    return coordinateText(points);
+}
+
+void VRL_LinkAnnotationInspector::defaultUnitsChanged()
+{
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    m_x->setText(coordinateString(fieldValue(m_x)));
+    m_y->setText(coordinateString(fieldValue(m_y)));
 }
 
 VRL_InspectorPopover::Selectable VRL_LinkAnnotationInspector::inspectedObject() const
@@ -198,7 +229,7 @@ int VRL_LinkAnnotationInspector::linkType() const
 
 void VRL_LinkAnnotationInspector::setCoordinate(QLineEdit* field, plat::Stepper* stepper, double value)
 {
-    field->setText(coordinateText(value));
+    field->setText(coordinateString(value));
     stepper->setValue(plat::PDFDestination::isUnspecified(value) ? 0 : value);
 }
 
@@ -289,17 +320,25 @@ void VRL_LinkAnnotationInspector::coordinateTyped(QLineEdit* field, plat::Steppe
 
 void VRL_LinkAnnotationInspector::coordinateStepped(QLineEdit* field, double value)
 {
-    field->setText(coordinateText(coordinateForStepperValue(value)));
+    field->setText(coordinateString(coordinateForStepperValue(value)));
 }
 
 double VRL_LinkAnnotationInspector::fieldValue(const QLineEdit* field) const
 {
+    // Points read through the length formatter (a number with a unit word);
+    // a text it cannot read counts by its leading number.
+    if (const TQMetricsFormatter* formatter = lengthFormatter()) {
+        QVariant value;
+        QString error;
+        if (formatter->getObjectValue(&value, field->text(), &error) && value.typeId() == QMetaType::Double)
+            return double(float(value.toDouble()));
+    }
     return double(float(leadingNumber(field->text())));
 }
 
 VRL_LinkAnnotationInspector::Fields VRL_LinkAnnotationInspector::fields() const
 {
-    return { m_type->currentIndex(), m_page->text(), m_x->text(), m_y->text(), m_url->text(),
+    return { m_type->currentIndex(), m_page->text(), fieldValue(m_x), fieldValue(m_y), m_url->text(),
         m_zoom->text() };
 }
 

@@ -84,9 +84,13 @@ private:
     struct Fields
     {
         int type = NoLinkType;
-        QString page, x, y, url, zoom;
+        QString page;
+        double x = 0, y = 0;
+        QString url, zoom;
         bool operator==(const Fields&) const = default;
     };
+    // A coordinate in points as its field shows it (the preferred unit), and back.
+    QString coordinateString(double points) const;
     Fields fields() const;
     void buildInterface();
     void updateValuesFromAnnotation();
@@ -97,6 +101,7 @@ private:
     std::shared_ptr<plat::PDFPage> pageForNumber(qint64 number) const;
     void writeLink();
     void disarm();
+    void defaultUnitsChanged();
 
     std::shared_ptr<plat::PDFAnnotationLink> m_link;
     VRL_InspectorCommit m_commit;

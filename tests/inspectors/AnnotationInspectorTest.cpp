@@ -11,6 +11,7 @@
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
 #include "tests/inspectors/InspectorTestSupport.h"
+#include "tests/support/Corpus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -263,4 +264,39 @@ TEST_F(GeneralInspector, ASavedFileKeepsTheEditedFlags)
             EXPECT_NEAR(annotation->color().alphaF(), 0.5, 0.01);
         }
     EXPECT_TRUE(found);
+}
+
+TEST_F(GeneralInspector, AFileFreeTextKeepsItsAppearanceUntilAnEditAndGetsItBackOnUndo)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("annotation-freetext.pdf"));
+    ASSERT_TRUE(entry);
+    varnel::test::noteCorpusFileUsed(*entry);
+    close();
+    open(entry->path);
+    plat::UserDefaults::standard().setBool(QStringLiteral("VRL_AskUserAboutAppearanceStreamRemoval"), true);
+    std::shared_ptr<plat::PDFAnnotation> freeText;
+    for (const auto& a : page(0)->annotations())
+        if (a->type() == QLatin1String("FreeText") && a->hasAppearanceStream())
+            freeText = a;
+    ASSERT_TRUE(freeText);
+    auto* inspector = inspect<VRL_AnnotationInspector>(selectable(freeText));
+    ASSERT_TRUE(inspector);
+    EXPECT_TRUE(inspector->showsAppearanceNotice());
+    inspector->editButton()->click();
+    inspector->displayCheckBox()->setChecked(false); // no appearance change while open
+    EXPECT_TRUE(freeText->hasAppearanceStream());
+    inspector->opacitySlider()->setValue(30);
+    EXPECT_FALSE(freeText->hasAppearanceStream());
+    closeInspector();
+    ASSERT_EQ(undo().undoCount(), 1);
+    undo().undo();
+    EXPECT_TRUE(freeText->hasAppearanceStream());
+    EXPECT_TRUE(freeText->shouldDisplay());
+    const QString out = dir.filePath(QStringLiteral("freetext.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    const auto check = plat::testing::qpdfCheck(out);
+    ASSERT_TRUE(check.ran);
+    EXPECT_LT(check.exitCode, 2) << check.report.toStdString();
 }

@@ -1,6 +1,9 @@
 // The link inspector: its type and stepper tables, and edits closed as one
 // step "Change link" on the canvas.
 #include "inspectors/LinkAnnotationInspector.h"
+#include "app/services/AppServices.h"
+#include "foundation/MetricsFormatter.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDocument.h"
@@ -198,4 +201,32 @@ TEST_F(LinkInspector, TestingAFileLinkAsksBeforeOpening)
     closeInspector();
     plat::Workspace::shared()->setService(nullptr);
     plat::Workspace::shared()->setConfirmer(nullptr);
+}
+
+TEST_F(LinkInspector, CoordinatesShowInThePreferredUnit)
+{
+    VRL_AppServices services;
+    services.setupFormatters();
+    ASSERT_TRUE(services.metricsFormatter());
+    services.metricsFormatter()->setDefaultUnitType(TQUnitInches);
+    auto link = annotate<VRL_PDFAnnotationLink>(0, QRectF(100, 600, 80, 20));
+    link->setDestination(plat::PDFDestination(page(1), QPointF(72, 720)));
+    undo().removeAllActions();
+    auto* inspector = inspect<VRL_LinkAnnotationInspector>(selectable(link));
+    ASSERT_TRUE(inspector);
+    const QString inches = inspector->xField()->text();
+    EXPECT_EQ(inches, services.metricsFormatter()->stringForObjectValue(QVariant(72.0)));
+    services.metricsFormatter()->setDefaultUnitType(TQUnitPoints);
+    plat::NotificationCenter::defaultCenter().post(TQDefaultUnitsChanged, nullptr);
+    EXPECT_NE(inspector->xField()->text(), inches);
+    EXPECT_EQ(inspector->xField()->text(), services.metricsFormatter()->stringForObjectValue(QVariant(72.0)));
+    closeInspector();
+    EXPECT_EQ(undo().undoCount(), 0); // the same point in another unit is no change
+
+    inspector = inspect<VRL_LinkAnnotationInspector>(selectable(link));
+    ASSERT_TRUE(inspector);
+    inspector->xField()->setText(QStringLiteral("2 in"));
+    closeInspector();
+    ASSERT_EQ(undo().undoCount(), 1);
+    EXPECT_DOUBLE_EQ(link->destination().point().x(), 144);
 }
