@@ -1,7 +1,11 @@
 #include "commands/DocumentCanvasCommands.h"
 
+#include "commands/CreationTools.h"
+#include "commands/Creators.h"
+
 #include "document/PDFVarnelDocument.h"
 
+#include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/ui/DocumentController.h"
 
 VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* document)
@@ -9,6 +13,7 @@ VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* docume
     , m_document(document)
 {
     setObjectName(QStringLiteral("VRL_DocumentCanvasCommands"));
+    m_creationTools = new VRL_CreationTools(document, this);
     VRL_CanvasCommands::install(document, this);
 }
 
@@ -34,3 +39,118 @@ void VRL_DocumentCanvasCommands::installForEveryDocument()
 // ---- text mark-up
 
 // ---- creation tools, drawing objects, annotations, form fields and links
+
+void VRL_DocumentCanvasCommands::turnOffCurrentActionForSegment(int segment)
+{
+    m_creationTools->turnOffCurrentActionForSegment(segment);
+}
+
+bool VRL_DocumentCanvasCommands::addRectangleShape(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addBoxShape(*m_document, canvas, VRLActionTypeRectangleShape);
+}
+
+bool VRL_DocumentCanvasCommands::addOvalShape(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addBoxShape(*m_document, canvas, VRLActionTypeOvalShape);
+}
+
+bool VRL_DocumentCanvasCommands::addPolygonShape(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addBoxShape(*m_document, canvas, VRLActionTypePolygonShape);
+}
+
+bool VRL_DocumentCanvasCommands::addLineShape(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addLineShape(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addTextShape(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addTextShape(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addFreehandShapeWithPath(VRL_PDFView& canvas, const QPainterPath& path)
+{
+    return m_document && VRL_Creators::addFreehandShapeWithPath(*m_document, canvas, path);
+}
+
+bool VRL_DocumentCanvasCommands::addPolyLine(
+    VRL_PDFView& canvas, const std::shared_ptr<VRL_PolyLine>& polyLine)
+{
+    return m_document && VRL_Creators::addPolyLine(*m_document, canvas, polyLine);
+}
+
+bool VRL_DocumentCanvasCommands::addSquareAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addShapeAnnotation(*m_document, canvas, true);
+}
+
+bool VRL_DocumentCanvasCommands::addCircleAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addShapeAnnotation(*m_document, canvas, false);
+}
+
+bool VRL_DocumentCanvasCommands::addLineAnnotation(VRL_PDFView& canvas)
+{
+    return m_document
+        && VRL_Creators::addLineAnnotation(
+            *m_document, canvas, plat::PDFLineStyleNone, plat::PDFLineStyleNone);
+}
+
+bool VRL_DocumentCanvasCommands::addLineAnnotationWithEndArrow(VRL_PDFView& canvas)
+{
+    return m_document
+        && VRL_Creators::addLineAnnotation(
+            *m_document, canvas, plat::PDFLineStyleNone, plat::PDFLineStyleClosedArrow);
+}
+
+bool VRL_DocumentCanvasCommands::addFreeTextAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addFreeTextAnnotation(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addTextAnnotationOfType(VRL_PDFView& canvas, int iconType)
+{
+    return m_document && VRL_Creators::addTextAnnotationOfType(*m_document, canvas, iconType);
+}
+
+bool VRL_DocumentCanvasCommands::addStampAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addStampAnnotation(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addChoiceAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addChoiceAnnotation(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addButtonAnnotation(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addButtonAnnotation(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addFormField(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addFormField(*m_document, canvas, false);
+}
+
+bool VRL_DocumentCanvasCommands::addMultilineFormField(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addFormField(*m_document, canvas, true);
+}
+
+bool VRL_DocumentCanvasCommands::addInternalPDFLink(VRL_PDFView& canvas)
+{
+    return m_document && m_creationTools->addInternalPDFLinkFromGesture(canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addExternalPDFLink(VRL_PDFView& canvas)
+{
+    return m_document && VRL_Creators::addExternalPDFLink(*m_document, canvas);
+}
+
+bool VRL_DocumentCanvasCommands::addURLLink(VRL_PDFView& canvas, const QUrl& url)
+{
+    return m_document && VRL_Creators::addURLLink(*m_document, canvas, url);
+}

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class PDFVarnelDocument;
+class VRL_CreationTools;
 
 class VRL_DocumentCanvasCommands : public QObject, public VRL_CanvasCommands
 {
@@ -24,9 +25,34 @@ public:
     // ---- text mark-up
 
     // ---- creation tools, drawing objects, annotations, form fields and links
+    // (commands/Creators.h, commands/CreationTools.h)
+    VRL_CreationTools* creationTools() const { return m_creationTools; }
+    void turnOffCurrentActionForSegment(int segment) override;
+    bool addRectangleShape(VRL_PDFView& canvas) override;
+    bool addOvalShape(VRL_PDFView& canvas) override;
+    bool addPolygonShape(VRL_PDFView& canvas) override;
+    bool addLineShape(VRL_PDFView& canvas) override;
+    bool addTextShape(VRL_PDFView& canvas) override;
+    bool addFreehandShapeWithPath(VRL_PDFView& canvas, const QPainterPath& path) override;
+    bool addPolyLine(VRL_PDFView& canvas, const std::shared_ptr<VRL_PolyLine>& polyLine) override;
+    bool addSquareAnnotation(VRL_PDFView& canvas) override;
+    bool addCircleAnnotation(VRL_PDFView& canvas) override;
+    bool addLineAnnotation(VRL_PDFView& canvas) override;
+    bool addLineAnnotationWithEndArrow(VRL_PDFView& canvas) override;
+    bool addFreeTextAnnotation(VRL_PDFView& canvas) override;
+    bool addTextAnnotationOfType(VRL_PDFView& canvas, int iconType) override;
+    bool addStampAnnotation(VRL_PDFView& canvas) override;
+    bool addChoiceAnnotation(VRL_PDFView& canvas) override;
+    bool addButtonAnnotation(VRL_PDFView& canvas) override;
+    bool addFormField(VRL_PDFView& canvas) override;
+    bool addMultilineFormField(VRL_PDFView& canvas) override;
+    bool addInternalPDFLink(VRL_PDFView& canvas) override;
+    bool addExternalPDFLink(VRL_PDFView& canvas) override;
+    bool addURLLink(VRL_PDFView& canvas, const QUrl& url) override;
 
 private:
     explicit VRL_DocumentCanvasCommands(PDFVarnelDocument* document);
 
     QPointer<PDFVarnelDocument> m_document;
+    VRL_CreationTools* m_creationTools = nullptr; // child
 };

@@ -38,6 +38,7 @@ struct VRL_DocumentWorkingSettings
     qint64 selectedTextBoxActionType = 18; // text box shape
     qint64 selectedNoteActionType = 0;
     qint64 selectedLinkActionType = 0;
+    qint64 currentButtonAnnotationType = 0; // 0 push button, 1 radio button, 2 check box
     qint64 settingFillColor = 0; // the colour panel sets the fill (1) or the stroke (0)
     bool trackAnnotationChanges = false;
 

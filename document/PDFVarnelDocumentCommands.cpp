@@ -32,6 +32,8 @@ constexpr int kAnnotationMode = 1;
 
 } // namespace
 
+// Called after the first registration of a command: the event's undo group
+// opens with it, and a name set before would rename the previous step.
 void PDFVarnelDocument::nameAction(const QString& name)
 {
     plat::UndoManager* um = undoManager();
@@ -143,10 +145,10 @@ void PDFVarnelDocument::undoableAddAnnotation(const std::shared_ptr<plat::PDFAnn
 {
     if (!annotation || !page)
         return;
-    nameAction(multiple ? text("Add annotations") : text("Add annotation"));
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, multiple] { undoableRemoveAnnotation(annotation, multiple); });
+    nameAction(multiple ? text("Add annotations") : text("Add annotation"));
     page->addAnnotation(annotation);
     // Notes keep the tool mode; every other kind switches to annotation mode.
     if (!std::dynamic_pointer_cast<plat::PDFAnnotationText>(annotation)
@@ -163,13 +165,13 @@ void PDFVarnelDocument::undoableRemoveAnnotation(
     const std::shared_ptr<plat::PDFPage> page = annotation ? annotation->page() : nullptr;
     if (!page)
         return;
-    nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     forgetActiveObject({ annotation, nullptr });
     if (VRL_PageObject* box = textBoxBeingEdited())
         endEditingTextBox(*box);
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, page, multiple] { undoableAddAnnotation(annotation, page, multiple); });
+    nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);
     forgetSelectedObject({ annotation, nullptr });
     if (canvasViewMode() == kAnnotationMode)
@@ -186,10 +188,10 @@ void PDFVarnelDocument::undoableNoFeedbackAddAnnotation(
 {
     if (!annotation || !page)
         return;
-    nameAction(multiple ? text("Add annotations") : text("Add annotation"));
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, multiple] { undoableNoFeedbackRemoveAnnotation(annotation, multiple); });
+    nameAction(multiple ? text("Add annotations") : text("Add annotation"));
     page->addAnnotation(annotation);
 }
 
@@ -199,11 +201,11 @@ void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
     const std::shared_ptr<plat::PDFPage> page = annotation ? annotation->page() : nullptr;
     if (!page)
         return;
-    nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, annotation, page, multiple] {
             undoableNoFeedbackAddAnnotation(annotation, page, multiple);
         });
+    nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);
 }
 
@@ -259,9 +261,9 @@ void PDFVarnelDocument::undoableAddShape(const std::shared_ptr<VRL_PageObject>& 
 {
     if (!object || !page)
         return;
-    nameAction(multiple ? text("Add objects") : text("Add %1").arg(kindNameForObject(*object)));
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, object, multiple] { undoableRemoveShape(object, multiple); });
+    nameAction(multiple ? text("Add objects") : text("Add %1").arg(kindNameForObject(*object)));
     if (index < 0)
         page->addShape(object);
     else
@@ -276,13 +278,13 @@ void PDFVarnelDocument::undoableRemoveShape(const std::shared_ptr<VRL_PageObject
     const std::shared_ptr<VRL_PDFPage> page = object ? object->page() : nullptr;
     if (!page)
         return;
-    nameAction(multiple ? text("Remove objects") : text("Remove %1").arg(kindNameForObject(*object)));
     forgetActiveObject({ nullptr, object });
     // Undo puts the object back at its place in the drawing order.
     const qint64 index = page->indexOfShape(object.get());
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, object, page, multiple, index] { undoableAddShape(object, page, multiple, index); });
+    nameAction(multiple ? text("Remove objects") : text("Remove %1").arg(kindNameForObject(*object)));
     page->removeShape(object);
     forgetSelectedObject({ nullptr, object });
     if (canvasViewMode() != kAnnotationMode)

@@ -107,6 +107,13 @@ public:
     bool hasAppearanceStream() const;
     // Drops the stored appearance; the layer draws it from the properties.
     void removeAllAppearanceStreams();
+    // The stored appearance as it is now, kept to be put back later (undoing
+    // removeAllAppearanceStreams()); null when the annotation shows none.
+    class AppearanceSnapshot;
+    std::shared_ptr<AppearanceSnapshot> appearanceSnapshot() const;
+    // Puts a kept appearance back: the annotation shows it again. A snapshot
+    // of another annotation's document is ignored.
+    void restoreAppearance(const std::shared_ptr<AppearanceSnapshot>& snapshot);
     // An appearance drawn by the program: draw gets a painter whose (0,0) is
     // the top-left corner of the bounds, y down, in points.
     void setAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);

@@ -1,6 +1,7 @@
 // Properties every annotation kind shares: colour and opacity, border,
 // author and date, flags, pop-up, action, and the appearance policy.
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/Engine.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
@@ -389,6 +390,55 @@ void PDFAnnotation::removeAllAppearanceStreams()
         return;
     m_programAppearance = false;
     updateAppearance();
+}
+
+class PDFAnnotation::AppearanceSnapshot
+{
+public:
+    ~AppearanceSnapshot()
+    {
+        if (core && appearance) {
+            Lock lock(core->mutex);
+            pdf_drop_obj(ctx(), appearance);
+        }
+    }
+    Core core;
+    pdf_obj* appearance = nullptr; // the /AP dictionary, kept
+    bool program = false;
+};
+
+std::shared_ptr<PDFAnnotation::AppearanceSnapshot> PDFAnnotation::appearanceSnapshot() const
+{
+    if (!hasAppearanceStream())
+        return nullptr;
+    auto snapshot = std::make_shared<AppearanceSnapshot>();
+    snapshot->core = core();
+    withDictionary([&](pdf_obj* d) {
+        if (pdf_obj* ap = dget(d, PDF_NAME(AP)))
+            snapshot->appearance = keep(ap);
+    });
+    snapshot->program = m_programAppearance;
+    return snapshot->appearance ? snapshot : nullptr;
+}
+
+void PDFAnnotation::restoreAppearance(const std::shared_ptr<AppearanceSnapshot>& snapshot)
+{
+    if (!snapshot || !snapshot->appearance || snapshot->core != core())
+        return;
+    bool put = false;
+    withDictionary([&](pdf_obj* d) {
+        try {
+            run([&](fz_context* c) { pdf_dict_put(c, d, PDF_NAME(AP), snapshot->appearance); });
+            put = true;
+        } catch (const PDFError&) {
+        }
+    });
+    if (!put)
+        return;
+    m_programAppearance = snapshot->program;
+    m_regenerated = false;
+    m_needsAppearance = false;
+    changed();
 }
 
 void PDFAnnotation::setAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)

@@ -6,6 +6,7 @@
 // items must be disabled, never do nothing when chosen.
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
+#include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -36,29 +37,9 @@ const QSet<QString>& notYetBuilt()
     static const QSet<QString> commands = {
         // canvas: drawing objects, annotations and their arrangement
         "addArrow",
-        "addLine",
-        "addOval",
-        "addPolygon",
-        "addPolyline",
-        "addRectangle",
-        "addSketch",
-        "addTextBox",
-        "addNote",
-        "addLink",
         "addHighlightMarkup",
         "addUnderlineMarkup",
         "addStrikeThroughMarkup",
-        "addLineAnnotation",
-        "addSquareAnnotation",
-        "addCircleAnnotation",
-        "addStampAnnotation",
-        "addFreeTextAnnotation",
-        "addTextField",
-        "addCheckBox",
-        "addRadioButton",
-        "addPushButton",
-        "addChoiceWidget",
-        "clearAllFormFields",
         "alignLeft",
         "alignCenter",
         "alignRight",
@@ -187,8 +168,10 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands into every document.
+    // The program installs the import and export commands and the canvas's
+    // commands (the creation tools) into every document.
     VRL_DocumentCommands::install(&document);
+    VRL_DocumentCanvasCommands::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -223,8 +206,10 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands into every document.
+    // The program installs the import and export commands and the canvas's
+    // commands (the creation tools) into every document.
     VRL_DocumentCommands::install(&document);
+    VRL_DocumentCanvasCommands::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
