@@ -18,19 +18,20 @@
 
 namespace VRL_LinkAddresses {
 
+// The same placeholders as the canvas's link tools.
 QUrl placeholderWebAddress()
 {
-    return QUrl(QStringLiteral("https://www.example.com/"));
+    return VRL_PDFView::placeholderWebLink();
 }
 
 QUrl placeholderMailAddress()
 {
-    return QUrl(QStringLiteral("mailto:recipient@example.com"));
+    return VRL_PDFView::placeholderMailLink();
 }
 
 QUrl placeholderFileAddress()
 {
-    return QUrl::fromLocalFile(QStringLiteral("/myfile.name"));
+    return VRL_PDFView::placeholderFileLink();
 }
 
 QUrl placeholderPDFFile()
