@@ -36,6 +36,25 @@ bool sameParity(const plat::PDFPage& a, const plat::PDFPage& b)
     return va->rawIndexInDocument() % 2 == vb->rawIndexInDocument() % 2;
 }
 
+using Boxes = std::vector<std::pair<plat::PDFDisplayBox, QRectF>>;
+
+// Sets boxes of a page and registers their former values as one call. The
+// media box goes first both ways, so that the other boxes, which the page
+// keeps within it, are never cut by a media box about to move.
+void setBoxesUndoably(plat::UndoManager* um, const std::shared_ptr<VRL_PDFPage>& page, Boxes boxes)
+{
+    std::stable_partition(
+        boxes.begin(), boxes.end(), [](const auto& b) { return b.first == plat::PDFDisplayBox::Media; });
+    Boxes former;
+    for (const auto& [box, rect] : boxes)
+        former.emplace_back(box, page->boundsForBox(box));
+    if (um)
+        um->registerUndo(page.get(), [um, page, former] { setBoxesUndoably(um, page, former); });
+    for (const auto& [box, rect] : boxes)
+        page->setBoundsForBox(rect, box);
+    page->refreshPreviewCanvas();
+}
+
 } // namespace
 
 void VRL_PDFView::cropAndShiftModeMouseDown(QMouseEvent*)
@@ -191,15 +210,21 @@ void VRL_PDFView::cropAndShiftModeMouseUp(QMouseEvent*)
             const auto vrl = VRL_PDFPage::cast(page);
             if (!vrl)
                 continue;
+            Boxes starts;
+            Boxes finals;
             for (const plat::PDFDisplayBox box : written) {
                 const QRectF start = boxes[size_t(box)];
                 const QRectF now = page->boundsForBox(box);
                 if (now == start)
                     continue;
-                page->setBoundsForBox(start, box);
-                vrl->undoableSetBounds(now, box);
-                changed = true;
+                starts.emplace_back(box, start);
+                finals.emplace_back(box, now);
             }
+            if (finals.empty())
+                continue;
+            setBoxesUndoably(nullptr, vrl, starts);
+            setBoxesUndoably(um, vrl, finals);
+            changed = true;
         }
         if (um) {
             if (changed && !um->isUndoing() && !um->isRedoing())

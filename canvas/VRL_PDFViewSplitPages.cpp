@@ -205,8 +205,11 @@ QList<std::shared_ptr<VRL_PDFPage>> VRL_PDFView::pagesForScope(
     return pages;
 }
 
-bool VRL_PDFView::splitPage(const std::shared_ptr<plat::PDFPage>& page, const QPointF& point, int scope)
+bool VRL_PDFView::splitPage(
+    const std::shared_ptr<plat::PDFPage>& pageToSplit, const QPointF& point, int scope)
 {
+    // Held here: the caller may pass the canvas's own page to split, which goes below.
+    const std::shared_ptr<plat::PDFPage> page = pageToSplit;
     if (!page || point.isNull())
         return false;
     const QList<std::shared_ptr<VRL_PDFPage>> pages = pagesForScope(page, scope);

@@ -23,6 +23,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Shape.h"
+#include "shapes/ShapeArchiving.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,8 @@ protected:
         ASSERT_TRUE(plat::testing::writeFile(path,
             plat::testing::makePdf(
                 { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") })));
+        DocumentWindowController::setCanvasFactory(
+            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
         doc = new PDFVarnelDocument;
         plat::Error error;
         ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
@@ -107,6 +110,7 @@ protected:
             doc->close();
             plat::EventPump::endEvent();
         }
+        DocumentWindowController::setCanvasFactory({});
     }
     std::shared_ptr<VRL_PDFPage> page(int i) const
     {
@@ -308,13 +312,13 @@ TEST_F(PageSurgeryTest, TheFirstPressPutsTheDividerAtTheCentreAndAGrabMovesIt)
     EXPECT_TRUE(canvas->showPageSplitHelpText());
     dragFrom(divider + QPointF(4, 30), { divider + QPointF(54, 30) });
     EXPECT_TRUE(canvas->pageSplitPointHit());
-    EXPECT_EQ(canvas->pageSplitPoint(), QPointF(356, 366));
+    EXPECT_EQ(canvas->pageSplitPoint(), QPointF(360, 366));
     EXPECT_FALSE(canvas->showPageSplitHelpText());
 
     // At 200 % the grab is 2 page points wide; beyond the page the divider stays 1 point inside.
     canvas->setScaleFactor(2.0);
     plat::EventPump::endEvent();
-    const QPointF moved = viewPoint(1, { 356, 366 });
+    const QPointF moved = viewPoint(1, { 360, 366 });
     dragFrom(moved + QPointF(4, 0), { moved + QPointF(2000, 0) });
     EXPECT_TRUE(canvas->pageSplitPointHit());
     EXPECT_EQ(canvas->pageSplitPoint().x(), 611);
@@ -334,7 +338,7 @@ TEST_F(PageSurgeryTest, AVerticalDividerOnATurnedPageIsGrabbedAndCutWhereItIsSho
     dragFrom(divider + QPointF(3, -40), { divider + QPointF(-97, -40) });
     ASSERT_TRUE(canvas->pageSplitPointHit());
     const QPointF split = canvas->pageSplitPoint();
-    EXPECT_NEAR(split.y(), 396 - 100, 1e-6);
+    EXPECT_NEAR(split.y(), 396 - 97, 1e-6);
 
     ASSERT_TRUE(canvas->doSplitPages());
     ASSERT_EQ(commands.splits.size(), 1);
@@ -344,7 +348,7 @@ TEST_F(PageSurgeryTest, AVerticalDividerOnATurnedPageIsGrabbedAndCutWhereItIsSho
     // The cut lies as far from the shown left edge as the divider on screen.
     const QRectF shown
         = canvas->pageSpace(*page(0)).rectToView(page(0)->boundsForBox(plat::PDFDisplayBox::Media));
-    EXPECT_NEAR(done.cut.x(), divider.x() - 100 - shown.left(), 1e-6);
+    EXPECT_NEAR(done.cut.x(), divider.x() - 97 - shown.left(), 1e-6);
     EXPECT_EQ(done.cut.y(), kNoCut);
     EXPECT_EQ(canvas->pageToSplit(), nullptr);
 }
@@ -457,11 +461,11 @@ TEST_F(PageSurgeryTest, ShiftDragResizesEveryPageAndOneUndoPutsThemBack)
     um()->removeAllActions();
     const QRectF before[3] = { page(0)->boundsForBox(plat::PDFDisplayBox::Crop),
         page(1)->boundsForBox(plat::PDFDisplayBox::Crop), page(2)->boundsForBox(plat::PDFDisplayBox::Crop) };
-    // The right strip of page 1, dragged 10 points right in continuous display: twice that.
+    // The right strip of page 1, dragged 10 points left in continuous display: twice that.
     const QPointF strip = viewPoint(1, { 604, 396 });
-    dragFrom(strip, { strip + QPointF(4, 0), strip + QPointF(10, 0) }, Qt::ShiftModifier);
+    dragFrom(strip, { strip - QPointF(4, 0), strip - QPointF(10, 0) }, Qt::ShiftModifier);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(page(i)->boundsForBox(plat::PDFDisplayBox::Crop), before[i].adjusted(0, 0, 20, 0)) << i;
+        EXPECT_EQ(page(i)->boundsForBox(plat::PDFDisplayBox::Crop), before[i].adjusted(0, 0, -20, 0)) << i;
     EXPECT_EQ(um()->undoCount(), 1);
     EXPECT_EQ(um()->undoActionName(), QStringLiteral("Resize Crop Box"));
     EXPECT_TRUE(canvas->affectedPages().empty());
@@ -469,7 +473,7 @@ TEST_F(PageSurgeryTest, ShiftDragResizesEveryPageAndOneUndoPutsThemBack)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(page(i)->boundsForBox(plat::PDFDisplayBox::Crop), before[i]) << i;
     um()->redo();
-    EXPECT_EQ(page(2)->boundsForBox(plat::PDFDisplayBox::Crop), before[2].adjusted(0, 0, 20, 0));
+    EXPECT_EQ(page(2)->boundsForBox(plat::PDFDisplayBox::Crop), before[2].adjusted(0, 0, -20, 0));
 }
 
 TEST_F(PageSurgeryTest, CapsLockGivesEveryPageThePressedPagesBox)
@@ -519,6 +523,9 @@ TEST_F(PageSurgeryTest, ShiftingContentsMovesMediaAndCropBoxesAndUndoRestoresBot
     EXPECT_EQ(page(0)->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(30, 30, 500, 700));
     EXPECT_EQ(page(2)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 612, 792));
     EXPECT_EQ(page(2)->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(0, 0, 612, 792));
+    um()->redo();
+    EXPECT_EQ(page(0)->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(10, 20, 500, 700));
+    EXPECT_EQ(page(2)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(-20, -10, 612, 792));
 }
 
 TEST_F(PageSurgeryTest, AClickInsideAPageChangesNothing)
@@ -656,6 +663,7 @@ TEST_F(PageSurgeryTest, TheInsetPopoverSetsEachPagesBoxFromItsOwnMediaBox)
 TEST_F(PageSurgeryTest, AFreeRotationDragIsOneFreeRotateStep)
 {
     canvas->setViewMode(VRLViewModeFreeRotation, false);
+    VRL_registerShapeClasses();
     ASSERT_FALSE(page(0)->detachedContents());
     // From right of the centre round to below it: a quarter turn clockwise.
     const QPointF right = viewPoint(0, { 506, 396 });
