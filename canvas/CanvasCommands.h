@@ -7,14 +7,19 @@
 // nothing (no commands installed, no target page, an empty selection...).
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
+#include <QPointF>
+#include <QString>
 #include <QUrl>
 
 #include <memory>
 
 class PDFVarnelDocument;
 class VRL_PDFView;
+class VRL_PDFPage;
 class VRL_PolyLine;
+struct VRL_TileSettings;
 
 class VRL_CanvasCommands
 {
@@ -61,4 +66,17 @@ public:
     virtual bool addInternalPDFLink(VRL_PDFView& canvas);
     virtual bool addExternalPDFLink(VRL_PDFView& canvas);
     virtual bool addURLLink(VRL_PDFView& canvas, const QUrl& url);
+
+    // ---- splitting and tiling pages (the split and tile tools of split-pages
+    // mode). The work may run off the main thread; the document changes on
+    // the main thread.
+    // Splits every page in two along the cut, as one undo step named
+    // actionName. The cut is measured on the page shown upright from its
+    // media box's bottom-left corner: (x, VRL_NoCut) cuts at x,
+    // (VRL_NoCut, y) at y (canvas/PageSurgeryGeometry.h).
+    virtual bool splitPages(VRL_PDFView& canvas, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+        const QPointF& cut, const QString& actionName);
+    // Cuts every page into the grid of tiles with the overlaps.
+    virtual bool tilePages(
+        VRL_PDFView& canvas, const QList<std::shared_ptr<VRL_PDFPage>>& pages, const VRL_TileSettings& tiles);
 };

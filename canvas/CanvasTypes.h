@@ -29,6 +29,13 @@ enum VRLPageSplitType : qint32 {
     VRLPageSplitTiles = 3,
 };
 
+// The pages a page-geometry popover, a split or a tiling acts on.
+enum VRLApplicationScope : qint32 {
+    VRLApplicationScopePage = 0, // the clicked page (the page carrying the tool)
+    VRLApplicationScopeSelectedPages = 1, // the document's selected pages (Option)
+    VRLApplicationScopeAllPages = 2, // every page (Option and Shift)
+};
+
 // A selection handle of a bounding box in page space (y upwards); never 5.
 // Vertex n of a poly-line is -(n + 1) (VRLThumbForVertex).
 using VRLThumb = int;

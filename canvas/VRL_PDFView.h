@@ -37,6 +37,7 @@ class QMenu;
 class QTextDocument;
 class QTimer;
 class VRL_FlashOverlay;
+class VRL_PDFPage;
 struct VRL_TextModeState;
 struct VRL_AnnotationModeState;
 class VRL_CanvasTextEditing;
@@ -309,6 +310,69 @@ public:
     void freehandMouseUp(QMouseEvent* event);
 
     // ---- page surgery: crop and shift, split pages, free rotation
+    // Crop and shift. What the press hit (VRLResizeArea bits), what the drag
+    // under way moves (0 before its first step) and whether it resizes.
+    int mouseDownResizeArea() const;
+    int areaBeingDragged() const { return m_areaBeingDragged; }
+    bool resizePageDragInProgress() const { return m_resizePageDragInProgress; }
+    // The pages a drag acts on, chosen by the keys held at its first step:
+    // Shift or Caps Lock all pages, Option the selected pages, else the
+    // pressed page; the pressed page is always among them (first when added).
+    void collectAffectedPages();
+    // Remembers the five boxes of every affected page; the drag's steps and
+    // its undo start from them.
+    void collectOriginalDisplayBoxesOfAffectedPages();
+    // A box (0 media ... 4 art) of an affected page as the drag found it.
+    std::optional<QRectF> originalBoundsOfAffectedPage(const plat::PDFPage& page, int box) const;
+    // Opens the media-box or display-box popover for the mouse-down page.
+    void showCropAndShiftSettingsController();
+    // The pages of a page scope (VRLApplicationScope) seen from page.
+    QList<std::shared_ptr<VRL_PDFPage>> pagesForScope(
+        const std::shared_ptr<plat::PDFPage>& page, int scope) const;
+
+    // Split pages. The divider was grabbed by the last press on the page to
+    // split; the help text is shown until the divider is first dragged.
+    bool pageSplitPointHit() const;
+    bool showPageSplitHelpText() const;
+    void setShowPageSplitHelpText(bool on);
+    // Enters the split tool on the page under the view point (the context
+    // menu's click point): the divider at the centre of the displayed box
+    // (halfway up the part in view when the centre is scrolled away). False,
+    // and the mode unchanged, when no page lies there.
+    bool splitPagesHorizontally(const QPointF& viewPoint);
+    bool splitPagesVertically(const QPointF& viewPoint);
+    // Splits the page, the selected pages or all pages (scope) where the
+    // divider through point (page space) lies on screen, through the
+    // document's commands; the divider goes. False when nothing was handed on.
+    bool splitPage(const std::shared_ptr<plat::PDFPage>& page, const QPointF& point, int scope);
+    bool doSplitPages();
+    bool doSplitSelectedPages();
+    bool doSplitAllPages();
+
+    // Tiles. The grid drawn over the page to split: 1-100 tiles across and
+    // down, overlaps of 0 or more points (width: across the seams between
+    // rows, height: between columns).
+    QSizeF tileOverlap() const;
+    void setTileSettings(qint64 across, qint64 down, const QSizeF& overlap);
+    // Enters the tile tool on the page under the view point and opens the
+    // tile popover (also beside the pages, with no grid drawn).
+    void tilePages(const QPointF& viewPoint);
+    // Tiles the pages with the canvas's grid and this overlap; two or more
+    // pages only after the user agrees that the undo history goes.
+    void tilePagesWithOverlap(const QSizeF& overlap, const QList<std::shared_ptr<VRL_PDFPage>>& pages);
+
+    // Free rotation. Detaches the contents of the page under the view point
+    // (the context menu's click point) and enters free-rotation mode (also
+    // when no page lies there).
+    void freeRotatePages(const QPointF& viewPoint);
+    // The angle of a page point around the centre of the displayed box, in
+    // degrees clockwise from the positive x axis (-180 to 180).
+    double angleBetweenCenterOfPage(const plat::PDFPage& page, const QPointF& pagePoint) const;
+    // What a click on the free-rotation tools panel opens (installed by the
+    // page tools): the canvas and the clicked page.
+    using FreeRotationSettingsPresenter
+        = std::function<void(VRL_PDFView&, const std::shared_ptr<VRL_PDFPage>&)>;
+    static void setFreeRotationSettingsPresenter(FreeRotationSettingsPresenter presenter);
 
     // ---- object commands: clipboard, duplicate, context menus, keys, alignment, stacking, drops
     // The edit commands on the object selection (annotation mode) and, in
@@ -524,6 +588,12 @@ private:
     // The cursor of the tool mode for the area bits (after the capture of a
     // link destination, which shows the target).
     void applyCursorForAreaOfInterest(int area);
+    // Page surgery.
+    void dragPageContents();
+    void dragPageResizeArea();
+    bool enterSplitTool(int type, const QPointF& viewPoint);
+    bool splitDividerIsVertical() const;
+    void drawSplitForPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter, bool vertical);
 
     QPointer<PDFVarnelDocument> m_varnelDocument;
 

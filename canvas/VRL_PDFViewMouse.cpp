@@ -176,8 +176,6 @@ void VRL_PDFView::leaveEvent(QEvent* event)
     plat::PDFView::leaveEvent(event);
 }
 
-void VRL_PDFView::clearOriginalDisplayBoxesOfAffectedPages() { }
-
 // ---- areas and cursors ----------------------------------------------------------------------
 
 namespace {
