@@ -128,3 +128,13 @@ bool VRL_CanvasCommands::addURLLink(VRL_PDFView&, const QUrl&)
 {
     return false;
 }
+bool VRL_CanvasCommands::splitPages(
+    VRL_PDFView&, const QList<std::shared_ptr<plat::PDFPage>>&, const QPointF&, const QString&)
+{
+    return false;
+}
+bool VRL_CanvasCommands::tilePages(
+    VRL_PDFView&, const QList<std::shared_ptr<plat::PDFPage>>&, const QSizeF&, quint64, quint64)
+{
+    return false;
+}

@@ -7,7 +7,10 @@
 // nothing (no commands installed, no target page, an empty selection...).
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
 #include <QUrl>
 
 #include <memory>
@@ -15,6 +18,10 @@
 class PDFVarnelDocument;
 class VRL_PDFView;
 class VRL_PolyLine;
+
+namespace plat {
+class PDFPage;
+}
 
 class VRL_CanvasCommands
 {
@@ -61,4 +68,17 @@ public:
     virtual bool addInternalPDFLink(VRL_PDFView& canvas);
     virtual bool addExternalPDFLink(VRL_PDFView& canvas);
     virtual bool addURLLink(VRL_PDFView& canvas, const QUrl& url);
+
+    // ---- page surgery: the split and tile tools hand their pages over; the
+    // work runs on a worker (the canvas waits for nothing) and leaves split
+    // pages mode. Splitting cuts at point (page space, from the origin of
+    // each page's upright media box; the other coordinate is FLT_MAX) as one
+    // undo step named actionName. Tiling cuts each page into across by down
+    // tiles with the overlap (width between rows, height between columns);
+    // for two pages or more it asks first, since it empties the undo history.
+    // False when nothing was started.
+    virtual bool splitPages(VRL_PDFView& canvas, const QList<std::shared_ptr<plat::PDFPage>>& pages,
+        const QPointF& point, const QString& actionName);
+    virtual bool tilePages(VRL_PDFView& canvas, const QList<std::shared_ptr<plat::PDFPage>>& pages,
+        const QSizeF& overlap, quint64 across, quint64 down);
 };

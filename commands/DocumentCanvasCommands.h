@@ -25,6 +25,12 @@ public:
 
     // ---- creation tools, drawing objects, annotations, form fields and links
 
+    // ---- page surgery: splitting and tiling (DocumentCanvasPageSurgery.cpp)
+    bool splitPages(VRL_PDFView& canvas, const QList<std::shared_ptr<plat::PDFPage>>& pages,
+        const QPointF& point, const QString& actionName) override;
+    bool tilePages(VRL_PDFView& canvas, const QList<std::shared_ptr<plat::PDFPage>>& pages,
+        const QSizeF& overlap, quint64 across, quint64 down) override;
+
 private:
     explicit VRL_DocumentCanvasCommands(PDFVarnelDocument* document);
 
