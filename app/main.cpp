@@ -12,6 +12,7 @@
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
 #include "commands/PageSurgeryCommands.h"
+#include "commands/SpokenAudioExport.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     registerDocumentClass(plat::DocumentController::shared());
     // Every document answers the import and export commands of its menus.
     VRL_DocumentCommands::installForEveryDocument();
+    VRL_SpokenAudioExport::installForEveryDocument();
     // Every canvas marks up text and makes objects through its document's commands.
     VRL_DocumentCanvasCommands::installForEveryDocument();
     // Every document splits, tiles and merges its pages.
