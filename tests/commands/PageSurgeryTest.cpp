@@ -16,6 +16,7 @@
 #include "platform/testing/FakeBeep.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/PDFPageShape.h"
 #include "shapes/ShapeKinds.h"
@@ -351,6 +352,27 @@ TEST_F(PageSurgery, SplitHalvesKeepFormFieldsAndLeaveLinksToPages)
     EXPECT_EQ(document.countOfPages(), 2);
 }
 
+TEST_F(PageSurgery, HalvesCarryWhatTheDocumentDrawsOverThePage)
+{
+    open(1);
+    page(0)->setPrivateLabel(QStringLiteral("Zebra"));
+    document.setPageLabelMode(2); // the label drawn at the bottom of every page
+    ASSERT_TRUE(
+        commands->splitPages({ page(0) }, QPointF(X, 300), QStringLiteral("Split Page Horizontally")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 2);
+    // With the document's own label drawing off, the lower half still shows
+    // the label the page showed: it is part of the half's content.
+    document.setPageLabelMode(0);
+    const QString path = write(QStringLiteral("labels.pdf"));
+    const QString lower = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), path,
+            QStringLiteral("-") });
+    EXPECT_TRUE(lower.contains(QStringLiteral("Zebra"))) << lower.toStdString();
+    EXPECT_FALSE(lower.contains(QStringLiteral("Zebra (2)"))) << lower.toStdString();
+    EXPECT_EQ(page(1)->label(), QStringLiteral("Zebra (2)"));
+}
+
 TEST_F(PageSurgery, RotatedPageHalvesRenderAsThePageShows)
 {
     open(1);
@@ -538,6 +560,9 @@ TEST_F(PageSurgery, MergingPagesStackedAndSideBySide)
     root->insertChild(parent, 0);
     pdf()->setOutlineRoot(root);
 
+    // The page list's merge commands reach the document.
+    for (const QString& name : VRL_PageSurgeryCommands::commandNames())
+        EXPECT_TRUE(plat::ResponderChain::respondsTo(&document, name)) << name.toStdString();
     commands->mergePagesVerticallyAtIndexes({ 4 });
     EXPECT_EQ(beep.count(), 1);
     EXPECT_EQ(document.countOfPages(), 10);
