@@ -11,6 +11,7 @@
 #include "app/GraphicalSession.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/PageSurgeryCommands.h"
 #include "commands/SpokenAudioExport.h"
 #include "document/PDFVarnelDocument.h"
 #include "inspectors/AnnotationPropertiesRibbon.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv)
     VRL_DocumentCanvasCommands::installForEveryDocument();
     // Double-clicked objects open their inspectors beside them.
     VRL_InspectorPresenter::installShared();
+    // Every document splits, tiles and merges its pages.
+    VRL_PageSurgeryCommands::installForEveryDocument();
 
     plat::Application application;
     VRL_AppDelegate delegate;

@@ -50,6 +50,12 @@ public:
     bool addExternalPDFLink(VRL_PDFView& canvas) override;
     bool addURLLink(VRL_PDFView& canvas, const QUrl& url) override;
 
+    // ---- page surgery: splitting and tiling (DocumentCanvasPageSurgery.cpp)
+    bool splitPages(VRL_PDFView& canvas, const QList<std::shared_ptr<VRL_PDFPage>>& pages, const QPointF& cut,
+        const QString& actionName) override;
+    bool tilePages(VRL_PDFView& canvas, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+        const VRL_TileSettings& tiles) override;
+
 private:
     explicit VRL_DocumentCanvasCommands(PDFVarnelDocument* document);
 

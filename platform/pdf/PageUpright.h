@@ -8,6 +8,7 @@
 namespace plat {
 
 class PDFPage;
+class PDFPageDrawingState;
 
 // A new page (through the factory, in no document) that shows the page as
 // it is displayed, upright: content, boxes and annotations turned by the
@@ -16,6 +17,13 @@ class PDFPage;
 // content, drawn while drawingReplacesDocumentPages() is true. Throws
 // PDFError.
 std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& page);
+// An upright copy that shows the page as it looks on screen or in a file:
+// everything PDFPage::draw() adds, what the document draws over every page
+// included (drawingReplacesDocumentPages() stays false), drawn from a state
+// captured on the thread that changes the page (captureDrawingState(true);
+// nullptr draws as draw() does). For copies that become pages of their own
+// beside the page (split halves, tiles). Throws PDFError.
+std::shared_ptr<PDFPage> uprightCopyOfPageAsShown(const PDFPage& page, const PDFPageDrawingState* state);
 // Maps the page's user space to that of its upright copy (whose media box
 // has its origin at 0,0).
 QTransform uprightTransformOfPage(const PDFPage& page);

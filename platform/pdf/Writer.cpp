@@ -19,6 +19,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace plat {
 
@@ -911,7 +912,10 @@ ReplacingPagesScope::~ReplacingPagesScope()
     t_replacingPages = m_previous;
 }
 
-std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
+namespace {
+
+std::shared_ptr<PDFPage> makeUprightCopy(
+    const PDFPage& source, const PDFPageDrawingState* state, bool replacesDocumentPage)
 {
     const QTransform transform = uprightTransformOfPage(source);
     const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
@@ -927,10 +931,16 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
     {
         QBuffer overlayOut(&overlayBytes);
         overlayOut.open(QIODevice::WriteOnly);
-        ReplacingPagesScope replacing;
+        std::optional<ReplacingPagesScope> replacing;
+        if (replacesDocumentPage)
+            replacing.emplace();
         PdfWriteCanvas canvas(&overlayOut);
         canvas.beginPage(&source, media);
-        std::const_pointer_cast<PDFPage>(source.shared_from_this())->draw(canvas, PDFDisplayBox::Media);
+        const auto drawn = std::const_pointer_cast<PDFPage>(source.shared_from_this());
+        if (state)
+            drawn->draw(canvas, PDFDisplayBox::Media, state);
+        else
+            drawn->draw(canvas, PDFDisplayBox::Media);
         layers = canvas.takeLayers();
         canvas.finish();
     }
@@ -961,6 +971,18 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
     }
     page->invalidate();
     return page;
+}
+
+} // namespace
+
+std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
+{
+    return makeUprightCopy(source, nullptr, true);
+}
+
+std::shared_ptr<PDFPage> uprightCopyOfPageAsShown(const PDFPage& source, const PDFPageDrawingState* state)
+{
+    return makeUprightCopy(source, state, false);
 }
 
 PDFResult<QByteArray> PDFPage::dataRepresentation() const

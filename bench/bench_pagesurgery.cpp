@@ -1,0 +1,131 @@
+// Tiling and splitting pages, each beside MuPDF's own poster tool on the same
+// file in the same run.
+//
+//   bench_pagesurgery [PAGES]   makes a document of PAGES (default 100) text
+//                               pages and prints the times of: tiling every
+//                               page 2 by 2 and writing the file, against
+//                               "mutool poster -x 2 -y 2"; splitting every
+//                               page in two and writing the file, against
+//                               "mutool poster -x 2"; and the ratios
+#include "commands/PageSurgery.h"
+#include "commands/PageSurgeryCommands.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QUrl>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void writeTextPages(const QString& path, int pages)
+{
+    QPdfWriter w(path);
+    w.setResolution(72);
+    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            w.newPage();
+        p.drawText(QPointF(72, 72), QStringLiteral("Page %1").arg(i + 1));
+        for (int line = 0; line < 40; ++line)
+            p.drawText(QPointF(72, 100 + line * 16),
+                QStringLiteral("Line %1 of page %2, some words to set.").arg(line).arg(i + 1));
+        p.drawRect(QRectF(60, 60, 480, 680));
+    }
+}
+
+double mutoolPosterMs(const QStringList& grid, const QString& in, const QString& out)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(
+        QStringLiteral("mutool"), QStringList { QStringLiteral("poster") } + grid + QStringList { in, out });
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        std::fprintf(stderr, "mutool poster failed: %s\n", p.readAllStandardError().constData());
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Opens the file, runs the operation (it starts a worker and calls done on
+// the main thread), writes the result; the time of all three.
+double ourMs(const QString& in, const QString& out,
+    const std::function<void(VRL_PageSurgeryCommands&, const QList<std::shared_ptr<VRL_PDFPage>>&)>& start,
+    qint64* pagesOut)
+{
+    QElapsedTimer t;
+    t.start();
+    PDFVarnelDocument doc;
+    plat::Error error;
+    if (!doc.readFromUrl(QUrl::fromLocalFile(in), QStringLiteral("com.adobe.pdf"), &error)) {
+        std::fprintf(stderr, "cannot open: %s\n", qPrintable(error.toString()));
+        return -1;
+    }
+    VRL_PageSurgeryCommands* commands = VRL_PageSurgeryCommands::install(&doc);
+    QEventLoop loop;
+    commands->onFinished = [&loop] { loop.quit(); };
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    for (const auto& page : *doc.sourcePDFDocument())
+        pages << page;
+    start(*commands, pages);
+    if (commands->isRunning())
+        loop.exec();
+    QString reason;
+    if (!doc.writePDFDocument(*doc.sourcePDFDocument(), out, &reason))
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(reason));
+    *pagesOut = doc.countOfPages();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const QDir dir(plat::Paths::tempFolder(QStringLiteral("bench_pagesurgery")));
+    const QString source = dir.filePath(QStringLiteral("source.pdf"));
+    writeTextPages(source, pages);
+
+    qint64 tiled = 0, split = 0;
+    const double ourTile = ourMs(
+        source, dir.filePath(QStringLiteral("tiled.pdf")),
+        [](VRL_PageSurgeryCommands& c, const QList<std::shared_ptr<VRL_PDFPage>>& p) {
+            const plat::Error error = c.tilePages(p, QSizeF(0, 0), 2, 2);
+            if (!error.isNull())
+                std::fprintf(stderr, "tiling refused: %s\n", qPrintable(error.toString()));
+        },
+        &tiled);
+    const double mutoolTile = mutoolPosterMs(
+        { QStringLiteral("-x"), QStringLiteral("2"), QStringLiteral("-y"), QStringLiteral("2") }, source,
+        dir.filePath(QStringLiteral("poster-tiled.pdf")));
+    const double ourSplit = ourMs(
+        source, dir.filePath(QStringLiteral("split.pdf")),
+        [](VRL_PageSurgeryCommands& c, const QList<std::shared_ptr<VRL_PDFPage>>& p) {
+            c.splitPages(p, QPointF(306, VRL_PageSurgery::kNoCut), QStringLiteral("Split Pages Vertically"));
+        },
+        &split);
+    const double mutoolSplit = mutoolPosterMs({ QStringLiteral("-x"), QStringLiteral("2") }, source,
+        dir.filePath(QStringLiteral("poster-split.pdf")));
+
+    std::printf("pages: %d\n", pages);
+    std::printf("tile 2x2 (open, tile, write): %.1f ms, %lld pages\n", ourTile, qlonglong(tiled));
+    std::printf("mutool poster -x 2 -y 2:      %.1f ms\n", mutoolTile);
+    std::printf("ratio tile/mutool:            %.2f\n", ourTile / mutoolTile);
+    std::printf("split (open, split, write):   %.1f ms, %lld pages\n", ourSplit, qlonglong(split));
+    std::printf("mutool poster -x 2:           %.1f ms\n", mutoolSplit);
+    std::printf("ratio split/mutool:           %.2f\n", ourSplit / mutoolSplit);
+    return 0;
+}

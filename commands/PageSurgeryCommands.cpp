@@ -1,0 +1,511 @@
+#include "commands/PageSurgeryCommands.h"
+
+#include "commands/PageSurgery.h"
+#include "document/DocumentProgress.h"
+#include "document/DocumentWindow.h"
+#include "model/OutlineExtensions.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/base/Beep.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/pdf/PageUpright.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/Sheet.h"
+#include "platform/undo/UndoManager.h"
+#include "shapes/PDFPageShape.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+// A page to cut, with what its drawing reads, taken on the main thread.
+struct Source
+{
+    std::shared_ptr<VRL_PDFPage> page;
+    std::shared_ptr<const plat::PDFPageDrawingState> state;
+    QString label;
+};
+
+QList<Source> sourcesOf(const QList<std::shared_ptr<VRL_PDFPage>>& pages)
+{
+    QList<Source> sources;
+    for (const auto& page : pages)
+        if (page)
+            sources.append({ page, page->captureDrawingState(true), page->label() });
+    return sources;
+}
+
+// The page's media box as its upright copy has it.
+QRectF uprightMediaBox(const plat::PDFPage& page)
+{
+    return plat::uprightTransformOfPage(page).mapRect(page.boundsForBox(plat::PDFDisplayBox::Media));
+}
+
+// A plain copy of a page made by this worker (in no document).
+std::shared_ptr<VRL_PDFPage> copyOf(const plat::PDFPage& page)
+{
+    return VRL_PDFPage::cast(page.copy().value());
+}
+
+// The last steps of a new page before it enters the document: set up, then
+// named and labelled (the page is in no document: nothing is registered).
+void finishNewPage(VRL_PDFPage& page, const QString& sourceName, const QString& label, const QString& suffix)
+{
+    page.finishSetup();
+    page.setPrivSourceName(sourceName);
+    page.setPrivateLabel(label.isNull() ? QString() : label + suffix);
+}
+
+struct SplitPage
+{
+    std::shared_ptr<VRL_PDFPage> page;
+    std::shared_ptr<VRL_PDFPage> first;
+    std::shared_ptr<VRL_PDFPage> second;
+};
+
+// The two halves of a page, or none when the cut misses it or the page
+// cannot be copied.
+std::optional<SplitPage> splitPage(const Source& source, const QPointF& point)
+{
+    const std::optional<VRL_PageSurgery::SplitBoxes> boxes
+        = VRL_PageSurgery::splitBoxes(uprightMediaBox(*source.page), point);
+    if (!boxes)
+        return std::nullopt;
+    SplitPage split { source.page, nullptr, nullptr };
+    try {
+        split.first = VRL_PDFPage::cast(plat::uprightCopyOfPageAsShown(*source.page, source.state.get()));
+        if (split.first)
+            split.second = copyOf(*split.first);
+    } catch (const std::exception& e) {
+        qWarning("A page could not be copied to be split: %s", e.what());
+    }
+    if (!split.first || !split.second)
+        return std::nullopt;
+    split.first->setBoundsForBox(boxes->first, plat::PDFDisplayBox::Media);
+    split.second->setBoundsForBox(boxes->second, plat::PDFDisplayBox::Media);
+    const QString name = text("Split Page");
+    finishNewPage(*split.first, name, source.label, QStringLiteral(" (1)"));
+    finishNewPage(*split.second, name, source.label, QStringLiteral(" (2)"));
+    // What may lead to a page of the document does not come along.
+    VRL_PageSurgery::removeInternalLinksFromPage(*split.first);
+    VRL_PageSurgery::removeInternalLinksFromPage(*split.second);
+    return split;
+}
+
+// The tiles of a page in document order; empty when the page cannot be copied.
+std::vector<std::shared_ptr<VRL_PDFPage>> tilesOf(
+    const Source& source, const QSizeF& overlap, quint64 across, quint64 down)
+{
+    std::vector<std::shared_ptr<VRL_PDFPage>> tiles;
+    try {
+        const std::shared_ptr<plat::PDFPage> upright
+            = plat::uprightCopyOfPageAsShown(*source.page, source.state.get());
+        const std::vector<VRL_PageSurgery::TileBoxes> boxes = VRL_PageSurgery::tileBoxes(
+            upright->boundsForBox(plat::PDFDisplayBox::Media), overlap, across, down);
+        const QString name = text("Tiled Page");
+        int number = 0;
+        for (const VRL_PageSurgery::TileBoxes& box : boxes) {
+            std::shared_ptr<VRL_PDFPage> tile = copyOf(*upright);
+            if (!tile)
+                return {};
+            tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Media);
+            tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Crop);
+            tile->setBoundsForBox(box.inner, plat::PDFDisplayBox::Trim);
+            finishNewPage(*tile, name, source.label, QStringLiteral(" (%1)").arg(++number));
+            tiles.push_back(std::move(tile));
+        }
+    } catch (const std::exception& e) {
+        qWarning("A page could not be copied to be tiled: %s", e.what());
+        tiles.clear();
+    }
+    return tiles;
+}
+
+} // namespace
+
+struct VRL_PageSurgeryCommands::Run
+{
+    bool longRun = false;
+    std::shared_ptr<VRL_PDFDocument> pdf;
+    QList<QPointer<plat::PDFView>> detachedViews;
+};
+
+QStringList VRL_PageSurgeryCommands::commandNames()
+{
+    return { QStringLiteral("mergeSelectedPagesVertically"),
+        QStringLiteral("mergeSelectedPagesHorizontally") };
+}
+
+VRL_PageSurgeryCommands::VRL_PageSurgeryCommands(PDFVarnelDocument* document)
+    : QObject(document)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("VRL_PageSurgeryCommands"));
+    const auto validate = [this](plat::UserInterfaceItem&) {
+        return m_document && m_document->sourcePDFDocument() && !m_running
+            && !m_document->longWindedOperationInProgress()
+            && m_document->indexSetWithSelectedPages().size() > 1;
+    };
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("mergeSelectedPagesVertically"),
+        [this](QObject*) { mergeSelectedPagesVertically(); }, validate);
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("mergeSelectedPagesHorizontally"),
+        [this](QObject*) { mergeSelectedPagesHorizontally(); }, validate);
+}
+
+VRL_PageSurgeryCommands* VRL_PageSurgeryCommands::install(PDFVarnelDocument* document)
+{
+    if (!document)
+        return nullptr;
+    if (auto* existing = document->findChild<VRL_PageSurgeryCommands*>(
+            QStringLiteral("VRL_PageSurgeryCommands"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new VRL_PageSurgeryCommands(document);
+}
+
+void VRL_PageSurgeryCommands::installForEveryDocument()
+{
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    for (plat::Document* d : controller->documents())
+        install(qobject_cast<PDFVarnelDocument*>(d));
+    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
+        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+}
+
+// ---- runs ------------------------------------------------------------------------------------
+
+std::shared_ptr<VRL_PageSurgeryCommands::Run> VRL_PageSurgeryCommands::beginRun(
+    qsizetype pageCount, const QString& progressText)
+{
+    auto run = std::make_shared<Run>();
+    run->pdf = m_document->sourcePDFDocument();
+    m_running = true;
+    if (m_document->canvasViewMode() == 3)
+        m_document->setCanvasViewMode(0);
+    // Busy for the whole run, ribbon or not: the window does not close and
+    // no other long operation starts while the worker reads the pages.
+    DocumentProgress* progress = m_document->progress();
+    progress->beginLongWindedOperation();
+    run->longRun = pageCount > kRibbonThreshold;
+    if (!run->longRun)
+        return run;
+    progress->setProgressText(progressText);
+    progress->showProgressRibbonWithMinValue(0, double(pageCount), true);
+    // The canvas neither draws nor lays out while the pages change.
+    for (plat::WindowController* wc : m_document->windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            if (plat::PDFView* view = window->pdfView()) {
+                view->setDocument(nullptr);
+                run->detachedViews.append(view);
+            }
+    return run;
+}
+
+void VRL_PageSurgeryCommands::endRun(Run& run)
+{
+    if (const auto& reload = m_document->editingHooks().reloadPageLists)
+        reload();
+    for (const QPointer<plat::PDFView>& view : run.detachedViews)
+        if (view)
+            view->setDocument(m_document->sourcePDFDocument());
+    if (run.longRun)
+        m_document->progress()->endLongWindedOperation(true);
+    else
+        m_document->progress()->endLongWindedOperationWithoutRibbon();
+    // The canvas let the page-count changes of the run pass: one layout now.
+    m_document->layoutDocumentView();
+    m_running = false;
+    if (onFinished)
+        onFinished();
+}
+
+// ---- splitting -----------------------------------------------------------------------------
+
+bool VRL_PageSurgeryCommands::splitPages(
+    const QList<std::shared_ptr<VRL_PDFPage>>& pages, const QPointF& point, const QString& actionName)
+{
+    if (!m_document || !m_document->sourcePDFDocument() || m_running
+        || m_document->longWindedOperationInProgress())
+        return false;
+    const QList<Source> sources = sourcesOf(pages);
+    if (sources.isEmpty())
+        return false;
+    const std::shared_ptr<Run> run = beginRun(sources.size(), text("Splitting %1 Pages").arg(sources.size()));
+    QPointer<VRL_PageSurgeryCommands> self(this);
+    DocumentProgress* progress = m_document->progress();
+    plat::Dispatch::longJob([self, run, sources, point, actionName, progress] {
+        std::vector<SplitPage> splits;
+        // From the last page to the first; each page is copied and cut here.
+        for (qsizetype i = sources.size(); i-- > 0;) {
+            progress->incrementProgressBy(1);
+            std::optional<SplitPage> split = splitPage(sources[i], point);
+            if (!split)
+                continue;
+            splits.push_back(std::move(*split));
+            if (progress->userCancelRequested()) {
+                progress->setProgressText(text("Splitting Pages Aborted"));
+                break;
+            }
+        }
+        // The pages change in one turn of the main thread: one undo group.
+        plat::Dispatch::mainSync([&] {
+            if (!self || !self->m_document)
+                return;
+            PDFVarnelDocument& document = *self->m_document;
+            const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
+            plat::UndoManager* um = document.undoManager();
+            if (um)
+                um->beginUndoGrouping();
+            bool changed = false;
+            for (const SplitPage& split : splits) {
+                const qint64 index = pdf ? pdf->indexForPage(split.page.get()) : plat::PDFNotFound;
+                if (index == plat::PDFNotFound)
+                    continue;
+                document.removeObjectFromPagesAtIndex(index);
+                document.reallyInsertObjectInPagesAtIndex(split.first, index);
+                document.reallyInsertObjectInPagesAtIndex(split.second, index + 1);
+                if (pdf->indexForPage(split.first.get()) == plat::PDFNotFound
+                    || pdf->indexForPage(split.second.get()) == plat::PDFNotFound) {
+                    // A half that cannot come in: the page stays whole.
+                    for (const auto& half : { split.second, split.first })
+                        if (const qint64 at = pdf->indexForPage(half.get()); at != plat::PDFNotFound)
+                            document.removeObjectFromPagesAtIndex(at);
+                    document.reallyInsertObjectInPagesAtIndex(split.page, index);
+                    continue;
+                }
+                changed = true;
+            }
+            if (um) {
+                if (changed)
+                    um->setActionName(actionName);
+                um->endUndoGrouping();
+            }
+            self->endRun(*run);
+        });
+    });
+    return true;
+}
+
+// ---- tiling --------------------------------------------------------------------------------
+
+plat::Error VRL_PageSurgeryCommands::tilePages(
+    const QList<std::shared_ptr<VRL_PDFPage>>& pages, const QSizeF& overlap, quint64 across, quint64 down)
+{
+    const QString problem = VRL_PageSurgery::tileGridProblem(across, down, overlap);
+    if (!problem.isEmpty())
+        return plat::Error(QStringLiteral("PDF Varnel"), -1, text("The pages cannot be tiled."), problem);
+    if (!m_document || !m_document->sourcePDFDocument() || m_running
+        || m_document->longWindedOperationInProgress())
+        return plat::Error(QStringLiteral("PDF Varnel"), -1, text("The pages cannot be tiled."),
+            text("Another operation is under way."));
+    const QList<Source> sources = sourcesOf(pages);
+    if (sources.isEmpty())
+        return {};
+    const std::shared_ptr<Run> run = beginRun(sources.size(), text("Splitting %1 Pages").arg(sources.size()));
+    QPointer<VRL_PageSurgeryCommands> self(this);
+    DocumentProgress* progress = m_document->progress();
+    plat::Dispatch::longJob([self, run, sources, overlap, across, down, progress] {
+        const qsizetype n = sources.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (progress->userCancelRequested()) {
+                progress->setProgressText(text("Tiling Canceled"));
+                plat::Dispatch::mainSync([progress] { progress->setUserCancelRequested(false); });
+                break;
+            }
+            progress->setProgressText(text("Tiling page: %1 of %2").arg(i + 1).arg(n));
+            progress->incrementProgressBy(1);
+            const Source& source = sources[i];
+            std::vector<std::shared_ptr<VRL_PDFPage>> tiles = tilesOf(source, overlap, across, down);
+            if (tiles.empty())
+                continue;
+            // The page and its tiles change places in one turn of the main thread.
+            plat::Dispatch::mainSync([&] {
+                if (!self || !self->m_document)
+                    return;
+                PDFVarnelDocument& document = *self->m_document;
+                const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
+                const qint64 index = pdf ? pdf->indexForPage(source.page.get()) : plat::PDFNotFound;
+                if (index == plat::PDFNotFound)
+                    return;
+                plat::UndoManager* um = document.undoManager();
+                if (um)
+                    um->beginUndoGrouping();
+                document.removeObjectFromPagesAtIndex(index);
+                qint64 at = index;
+                for (const auto& tile : tiles) {
+                    document.reallyInsertObjectInPagesAtIndex(tile, at);
+                    if (pdf->indexForPage(tile.get()) != plat::PDFNotFound)
+                        ++at;
+                }
+                if (at == index)
+                    document.reallyInsertObjectInPagesAtIndex(source.page, index);
+                if (um) {
+                    um->setActionName(text("Tile Page"));
+                    um->endUndoGrouping();
+                }
+            });
+        }
+        plat::Dispatch::mainSync([&] {
+            if (!self || !self->m_document)
+                return;
+            if (n > 1) {
+                // Tiling several pages cannot be undone (the user agreed).
+                if (plat::UndoManager* um = self->m_document->undoManager())
+                    um->removeAllActions();
+                self->m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
+            }
+            self->endRun(*run);
+        });
+    });
+    return {};
+}
+
+void VRL_PageSurgeryCommands::tilePagesAfterConfirmation(
+    const QList<std::shared_ptr<VRL_PDFPage>>& pages, const QSizeF& overlap, quint64 across, quint64 down)
+{
+    if (!m_document)
+        return;
+    QPointer<VRL_PageSurgeryCommands> self(this);
+    const auto start = [self, pages, overlap, across, down] {
+        if (!self || !self->m_document)
+            return;
+        const plat::Error error = self->tilePages(pages, overlap, across, down);
+        if (!error.isNull())
+            plat::presentError(self->m_document->windowForSheet(), error);
+    };
+    if (pages.size() < 2) {
+        start();
+        return;
+    }
+    auto* alert = new plat::Alert(this);
+    alert->setMessageText(text("This action cannot be undone."));
+    alert->setInformativeText(text("If you proceed the undo history will be cleared."));
+    const int proceed = alert->addButton(text("Proceed"));
+    alert->addButton(plat::Alert::localizedCancel());
+    alert->beginSheet(m_document->windowForSheet(), [start, proceed](int code) {
+        if (code == proceed)
+            start();
+    });
+}
+
+// ---- merging -------------------------------------------------------------------------------
+
+void VRL_PageSurgeryCommands::mergeSelectedPagesVertically()
+{
+    if (m_document)
+        mergePagesVerticallyAtIndexes(m_document->indexSetWithSelectedPages());
+}
+
+void VRL_PageSurgeryCommands::mergeSelectedPagesHorizontally()
+{
+    if (m_document)
+        mergePagesHorizontallyAtIndexes(m_document->indexSetWithSelectedPages());
+}
+
+void VRL_PageSurgeryCommands::mergePagesVerticallyAtIndexes(const QList<qint64>& indexes)
+{
+    mergePages(indexes, true);
+}
+
+void VRL_PageSurgeryCommands::mergePagesHorizontallyAtIndexes(const QList<qint64>& indexes)
+{
+    mergePages(indexes, false);
+}
+
+void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool vertical)
+{
+    if (!m_document || m_running || m_document->longWindedOperationInProgress())
+        return;
+    const std::shared_ptr<VRL_PDFDocument> pdf = m_document->sourcePDFDocument();
+    QList<qint64> indexes = indexList;
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    QList<QRectF> boxes;
+    for (qint64 index : indexes)
+        if (auto page = m_document->objectInPagesAtIndex(index)) {
+            pages.append(page);
+            boxes.append(page->boundsForBox(page->effectiveDisplayBox()));
+        }
+    if (!pdf || pages.size() < 2) {
+        plat::Beep::play();
+        return;
+    }
+    if (m_document->canvasViewMode() == 3)
+        m_document->setCanvasViewMode(0);
+    QList<QSizeF> sizes;
+    for (const QRectF& box : boxes)
+        sizes.append(box.size());
+    const VRL_PageSurgery::MergeLayout layout = VRL_PageSurgery::mergeLayout(sizes, vertical);
+
+    const std::shared_ptr<VRL_PDFPage> merged = VRL_PDFPage::create();
+    merged->setBoundsForBox(QRectF(QPointF(0, 0), layout.size), plat::PDFDisplayBox::Media);
+    merged->finishSetup();
+    merged->setPrivSourceName(text("Merged Pages"));
+    for (qsizetype k = 0; k < pages.size(); ++k) {
+        auto shape = VRL_PDFPageShape::create(merged, layout.rects[k], *pages[k]);
+        shape->setDisplayBox(qint64(pages[k]->effectiveDisplayBox()));
+        merged->addShape(shape);
+    }
+
+    plat::UndoManager* um = m_document->undoManager();
+    if (um)
+        um->beginUndoGrouping();
+    // Outlines that led to a merged page lead to the same place of the
+    // merged page; with no action meanwhile, the removal leaves them.
+    struct Redirect
+    {
+        VRL_OutlinePtr outline;
+        QPointF point;
+        double zoom;
+    };
+    std::vector<Redirect> redirects;
+    if (const auto root = pdf->outlineRoot())
+        for (qsizetype k = 0; k < pages.size(); ++k) {
+            std::vector<VRL_OutlinePtr> outlines;
+            collectOutlinesDestinedToPage(*root, pages[k].get(), outlines);
+            const QRectF rect = layout.rects[k];
+            const QRectF box = boxes[k];
+            for (const VRL_OutlinePtr& outline : outlines) {
+                const plat::PDFDestination destination = outline->destination();
+                const QPointF p = destination.point();
+                // An unspecified coordinate leads to the page's left or top edge.
+                const double x
+                    = plat::PDFDestination::isUnspecified(p.x()) ? rect.left() : rect.x() + p.x() - box.x();
+                const double y = plat::PDFDestination::isUnspecified(p.y()) ? rect.y() + rect.height()
+                                                                            : rect.y() + p.y() - box.y();
+                redirects.push_back({ outline, QPointF(x, y), destination.zoom() });
+                undoableSetAction(*outline, nullptr);
+            }
+        }
+    qint64 first = plat::PDFNotFound;
+    QList<qint64> positions;
+    for (const auto& page : pages)
+        positions.append(pdf->indexForPage(page.get()));
+    std::sort(positions.begin(), positions.end(), std::greater<qint64>());
+    for (qint64 position : positions) {
+        m_document->removeObjectFromPagesAtIndex(position);
+        first = position;
+    }
+    m_document->reallyInsertObjectInPagesAtIndex(merged, first);
+    for (const Redirect& r : redirects)
+        undoableSetAction(
+            *r.outline, std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(merged, r.point, r.zoom)));
+    if (um) {
+        um->setActionName(vertical ? text("Merge pages (stacking)") : text("Merge pages (side by side)"));
+        um->endUndoGrouping();
+    }
+}

@@ -1,0 +1,608 @@
+// Splitting, tiling and merging pages: the geometry, the document as it
+// comes out (boxes, labels, names, outlines), undo and redo, cancelling,
+// and the written file as it renders.
+#include "commands/PageSurgery.h"
+#include "commands/PageSurgeryCommands.h"
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/FakeBeep.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/undo/UndoManager.h"
+#include "shapes/PDFPageShape.h"
+#include "shapes/ShapeKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace VRL_PageSurgery;
+using plat::PDFDisplayBox;
+
+namespace {
+
+constexpr double X = kNoCut;
+
+void expectRect(const QRectF& actual, const QRectF& expected, const char* what)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), 0.01) << what;
+    EXPECT_NEAR(actual.y(), expected.y(), 0.01) << what;
+    EXPECT_NEAR(actual.width(), expected.width(), 0.01) << what;
+    EXPECT_NEAR(actual.height(), expected.height(), 0.01) << what;
+}
+
+// ---- geometry --------------------------------------------------------------------------------
+
+TEST(PageSurgeryGeometry, SplitBoxes)
+{
+    struct Case
+    {
+        QRectF media;
+        QPointF point;
+        std::optional<SplitBoxes> expected;
+    };
+    const QRectF letter(0, 0, 612, 792);
+    const Case cases[] = {
+        { letter, { 200, X }, SplitBoxes { { 0, 0, 200, 792 }, { 200, 0, 412, 792 } } },
+        { letter, { X, 300 }, SplitBoxes { { 0, 300, 612, 492 }, { 0, 0, 612, 300 } } },
+        // At or beyond the far edge, at or before the near one: no cut.
+        { letter, { 612, X }, std::nullopt },
+        { letter, { X, 792 }, std::nullopt },
+        { letter, { 0, X }, std::nullopt },
+        { letter, { X, -5 }, std::nullopt },
+        // Both coordinates cut nothing, or both cut: nothing happens.
+        { letter, { X, X }, std::nullopt },
+        { letter, { 100, 100 }, std::nullopt },
+        // A box away from the origin: the cut is measured from its origin.
+        { QRectF(10, 20, 600, 800), { 100, X }, SplitBoxes { { 10, 20, 100, 800 }, { 110, 20, 500, 800 } } },
+    };
+    for (const Case& c : cases) {
+        const auto boxes = splitBoxes(c.media, c.point);
+        ASSERT_EQ(boxes.has_value(), c.expected.has_value()) << c.point.x() << " " << c.point.y();
+        if (boxes) {
+            expectRect(boxes->first, c.expected->first, "first");
+            expectRect(boxes->second, c.expected->second, "second");
+        }
+    }
+}
+
+TEST(PageSurgeryGeometry, TilesOfA600By800PageTwoByTwoWithOverlaps)
+{
+    const auto tiles = tileBoxes(QRectF(0, 0, 600, 800), QSizeF(20, 10), 2, 2);
+    ASSERT_EQ(tiles.size(), 4u);
+    // Top left, top right, bottom left, bottom right.
+    const QRectF outer[]
+        = { { -5, 390, 310, 420 }, { 295, 390, 310, 420 }, { -5, -10, 310, 420 }, { 295, -10, 310, 420 } };
+    const QRectF inner[]
+        = { { -5, 410, 300, 400 }, { 305, 410, 300, 400 }, { -5, -10, 300, 400 }, { 305, -10, 300, 400 } };
+    for (size_t i = 0; i < 4; ++i) {
+        expectRect(tiles[i].outer, outer[i], "outer");
+        expectRect(tiles[i].inner, inner[i], "inner");
+    }
+}
+
+TEST(PageSurgeryGeometry, TileGridEdgeCases)
+{
+    // One tile without overlap is the page.
+    const auto one = tileBoxes(QRectF(0, 0, 600, 800), QSizeF(0, 0), 1, 1);
+    ASSERT_EQ(one.size(), 1u);
+    expectRect(one[0].outer, { 0, 0, 600, 800 }, "outer");
+    expectRect(one[0].inner, { 0, 0, 600, 800 }, "inner");
+    // Three across: the middle column loses the overlap on both sides.
+    const auto row = tileBoxes(QRectF(0, 0, 300, 100), QSizeF(0, 12), 3, 1);
+    ASSERT_EQ(row.size(), 3u);
+    expectRect(row[1].outer, { 94, 0, 112, 100 }, "middle outer");
+    expectRect(row[1].inner, { 106, 0, 88, 100 }, "middle inner");
+    expectRect(row[2].inner, { 206, 0, 100, 100 }, "last inner");
+
+    struct Case
+    {
+        quint64 across, down;
+        QSizeF overlap;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { 1, 1, { 0, 0 }, true },
+        { 100, 100, { 5, 5 }, true },
+        { 0, 2, { 0, 0 }, false },
+        { 2, 0, { 0, 0 }, false },
+        { 101, 1, { 0, 0 }, false },
+        { 1, 1000000, { 0, 0 }, false },
+        { 2, 2, { -1, 0 }, false },
+        { 2, 2, { 0, -0.5 }, false },
+        { 2, 2, { NAN, 0 }, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tileGridProblem(c.across, c.down, c.overlap).isEmpty(), c.allowed)
+            << c.across << "x" << c.down;
+        EXPECT_EQ(tileBoxes(QRectF(0, 0, 600, 800), c.overlap, c.across, c.down).empty(), !c.allowed);
+    }
+}
+
+TEST(PageSurgeryGeometry, MergeLayouts)
+{
+    const QList<QSizeF> sizes { { 300, 400 }, { 500, 200 } };
+    const MergeLayout stacked = mergeLayout(sizes, true);
+    EXPECT_EQ(stacked.size, QSizeF(500, 600));
+    expectRect(stacked.rects[0], { 100, 200, 300, 400 }, "first");
+    expectRect(stacked.rects[1], { 0, 0, 500, 200 }, "second");
+    const MergeLayout sideBySide = mergeLayout(sizes, false);
+    EXPECT_EQ(sideBySide.size, QSizeF(800, 400));
+    expectRect(sideBySide.rects[0], { 0, 0, 300, 400 }, "first");
+    expectRect(sideBySide.rects[1], { 300, 100, 500, 200 }, "second");
+}
+
+TEST(PageSurgeryGeometry, WhatMayLeadToAPage)
+{
+    auto target = std::make_shared<plat::PDFPage>();
+    const plat::PDFDestination there(target, QPointF(0, 0));
+    auto goTo = std::make_shared<plat::PDFAnnotationLink>(QRectF(0, 0, 10, 10));
+    goTo->setDestination(there);
+    auto web = std::make_shared<plat::PDFAnnotationLink>(QRectF(0, 0, 10, 10));
+    web->setMouseUpAction(std::make_shared<plat::PDFActionURL>(QUrl(QStringLiteral("https://example.org"))));
+    auto push = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(0, 0, 10, 10), plat::PDFWidgetPushButtonControl);
+    auto pushGoTo = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(0, 0, 10, 10), plat::PDFWidgetPushButtonControl);
+    pushGoTo->setMouseUpAction(std::make_shared<plat::PDFActionGoTo>(there));
+    auto check = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(0, 0, 10, 10), plat::PDFWidgetCheckBoxControl);
+    auto radio = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(0, 0, 10, 10), plat::PDFWidgetRadioButtonControl);
+    auto note = std::make_shared<plat::PDFAnnotationText>(QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(annotationPotentiallyHasInternalLink(*goTo));
+    EXPECT_FALSE(annotationPotentiallyHasInternalLink(*web));
+    EXPECT_TRUE(annotationPotentiallyHasInternalLink(*push));
+    EXPECT_TRUE(annotationPotentiallyHasInternalLink(*pushGoTo));
+    EXPECT_FALSE(annotationPotentiallyHasInternalLink(*check));
+    EXPECT_FALSE(annotationPotentiallyHasInternalLink(*radio));
+    EXPECT_FALSE(annotationPotentiallyHasInternalLink(*note));
+}
+
+// ---- the document ---------------------------------------------------------------------------
+
+QString runTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("timed out");
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// The share of pixels of two images of one size that differ clearly.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue())
+                > 96)
+                ++differing;
+        }
+    return double(differing) / double(qint64(a.width()) * a.height());
+}
+
+class PageSurgery : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void open(int pages, QSizeF size = plat::testing::kLetter)
+    {
+        QStringList texts;
+        for (int i = 0; i < pages; ++i)
+            texts << QStringLiteral("Page %1").arg(i + 1);
+        const QString path = dir.filePath(QStringLiteral("in.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf(texts, size)));
+        plat::Error error;
+        ASSERT_TRUE(document.readFromUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+        document.progress()->setWrapUpDelay(0);
+        document.progress()->setAnimationDuration(0);
+        undo()->setGroupsByEvent(false);
+        commands = VRL_PageSurgeryCommands::install(&document);
+        commands->onFinished = [this] { ++finished; };
+    }
+    std::shared_ptr<VRL_PDFDocument> pdf() const { return document.sourcePDFDocument(); }
+    std::shared_ptr<VRL_PDFPage> page(qint64 i) const { return document.objectInPagesAtIndex(i); }
+    plat::UndoManager* undo() const { return document.undoManager(); }
+    bool waitForRun()
+    {
+        const int before = finished;
+        return plat::EventPump::until([&] { return finished > before || !commands->isRunning(); }, 60000);
+    }
+    QString write(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QString reason;
+        EXPECT_TRUE(document.writePDFDocument(*pdf(), path, &reason)) << reason.toStdString();
+        const auto check = plat::testing::qpdfCheck(path);
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+        return path;
+    }
+    // Page n (1-based) of a file as MuPDF's own tool draws it at 72 dpi.
+    QImage draw(const QString& path, int n)
+    {
+        const QString png = dir.filePath(QStringLiteral("draw-%1.png").arg(++m_draws));
+        int code = -1;
+        const QString out = runTool(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+                QStringLiteral("-o"), png, path, QString::number(n) },
+            &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QTemporaryDir dir;
+    PDFVarnelDocument document;
+    VRL_PageSurgeryCommands* commands = nullptr;
+    int finished = 0;
+    int m_draws = 0;
+};
+
+TEST_F(PageSurgery, SplittingOnePageVertically)
+{
+    open(10);
+    const auto original = page(3);
+    original->setPrivateLabel(QStringLiteral("Page $currentPageNumber"));
+    ASSERT_TRUE(commands->splitPages({ original }, QPointF(200, X), QStringLiteral("Split Page Vertically")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 11);
+    expectRect(page(3)->boundsForBox(PDFDisplayBox::Media), { 0, 0, 200, 792 }, "left");
+    expectRect(page(4)->boundsForBox(PDFDisplayBox::Media), { 200, 0, 412, 792 }, "right");
+    // The label was expanded before the suffix: it no longer follows the number.
+    EXPECT_EQ(page(3)->label(), QStringLiteral("Page 4 (1)"));
+    EXPECT_EQ(page(4)->label(), QStringLiteral("Page 4 (2)"));
+    EXPECT_EQ(page(3)->sourceName(), QStringLiteral("Split Page"));
+    EXPECT_EQ(page(4)->sourceName(), QStringLiteral("Split Page"));
+    EXPECT_FALSE(document.longWindedOperationInProgress());
+    EXPECT_EQ(document.progress()->topRibbonOutstandingRequests(), 0); // 8 pages or fewer: no ribbon
+
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Split Page Vertically"));
+    const auto left = page(3), right = page(4);
+    undo()->undo();
+    ASSERT_EQ(document.countOfPages(), 10);
+    EXPECT_EQ(page(3), original);
+    undo()->redo();
+    ASSERT_EQ(document.countOfPages(), 11);
+    EXPECT_EQ(page(3), left);
+    EXPECT_EQ(page(4), right);
+}
+
+TEST_F(PageSurgery, SplittingHorizontallyKeepsPagesTheCutMisses)
+{
+    open(3);
+    const auto small = page(1);
+    small->setBoundsForBox(QRectF(0, 0, 612, 300), PDFDisplayBox::Media);
+    ASSERT_TRUE(commands->splitPages(
+        { page(0), page(1), page(2) }, QPointF(X, 300), QStringLiteral("Split Pages Horizontally")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 5);
+    expectRect(page(0)->boundsForBox(PDFDisplayBox::Media), { 0, 300, 612, 492 }, "upper");
+    expectRect(page(1)->boundsForBox(PDFDisplayBox::Media), { 0, 0, 612, 300 }, "lower");
+    EXPECT_EQ(page(2), small); // a cut at its height leaves it alone
+    expectRect(page(3)->boundsForBox(PDFDisplayBox::Media), { 0, 300, 612, 492 }, "upper");
+    // One undo restores every page of the run.
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Split Pages Horizontally"));
+    undo()->undo();
+    EXPECT_EQ(document.countOfPages(), 3);
+    EXPECT_EQ(page(1), small);
+}
+
+TEST_F(PageSurgery, SplitHalvesKeepFormFieldsAndLeaveLinksToPages)
+{
+    open(2);
+    const auto original = page(0);
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(20, 20, 30, 30));
+    link->setDestination(plat::PDFDestination(page(1), QPointF(0, 0)));
+    original->addAnnotation(link);
+    auto button = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(60, 20, 30, 30), plat::PDFWidgetPushButtonControl);
+    button->setMouseUpAction(
+        std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(page(1), QPointF(0, 0))));
+    original->addAnnotation(button);
+    auto check = std::make_shared<plat::PDFAnnotationButtonWidget>(
+        QRectF(100, 20, 30, 30), plat::PDFWidgetCheckBoxControl);
+    check->setFieldName(QStringLiteral("agree"));
+    original->addAnnotation(check);
+    auto note = std::make_shared<plat::PDFAnnotationText>(QRectF(140, 20, 30, 30));
+    original->addAnnotation(note);
+    // An outline that leads to the page goes with it, and comes back with undo.
+    auto root = std::make_shared<plat::PDFOutline>();
+    auto entry = std::make_shared<plat::PDFOutline>();
+    entry->setDestination(plat::PDFDestination(original, QPointF(0, 0)));
+    root->insertChild(entry, 0);
+    pdf()->setOutlineRoot(root);
+
+    ASSERT_TRUE(
+        commands->splitPages({ original }, QPointF(X, 400), QStringLiteral("Split Page Horizontally")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 3);
+    QStringList kinds;
+    for (const auto& a : page(0)->annotations())
+        kinds << a->type();
+    EXPECT_EQ(kinds, (QStringList { QStringLiteral("Widget"), QStringLiteral("Text") }));
+    EXPECT_EQ(root->numberOfChildren(), 0);
+    const QString path = write(QStringLiteral("fields.pdf"));
+    const QString fields = runTool(QStringLiteral("mutool"),
+        { QStringLiteral("show"), path, QStringLiteral("trailer/Root/AcroForm/Fields") });
+    EXPECT_GE(fields.count(QStringLiteral(" R")), 1) << fields.toStdString();
+    undo()->undo();
+    EXPECT_EQ(root->numberOfChildren(), 1);
+    EXPECT_EQ(document.countOfPages(), 2);
+}
+
+TEST_F(PageSurgery, HalvesCarryWhatTheDocumentDrawsOverThePage)
+{
+    open(1);
+    page(0)->setPrivateLabel(QStringLiteral("Zebra"));
+    document.setPageLabelMode(2); // the label drawn at the bottom of every page
+    ASSERT_TRUE(
+        commands->splitPages({ page(0) }, QPointF(X, 300), QStringLiteral("Split Page Horizontally")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 2);
+    // With the document's own label drawing off, the lower half still shows
+    // the label the page showed: it is part of the half's content.
+    document.setPageLabelMode(0);
+    const QString path = write(QStringLiteral("labels.pdf"));
+    const QString lower = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), path,
+            QStringLiteral("-") });
+    EXPECT_TRUE(lower.contains(QStringLiteral("Zebra"))) << lower.toStdString();
+    EXPECT_FALSE(lower.contains(QStringLiteral("Zebra (2)"))) << lower.toStdString();
+    EXPECT_EQ(page(1)->label(), QStringLiteral("Zebra (2)"));
+}
+
+TEST_F(PageSurgery, RotatedPageHalvesRenderAsThePageShows)
+{
+    open(1);
+    const auto original = page(0);
+    original->setRotation(90);
+    // The page's drawing objects come along in the copies' content.
+    auto oval = VRL_Oval::create(original, QRectF(400, 40, 60, 60));
+    oval->setDrawsFill(true);
+    oval->setFillColor(Qt::red);
+    original->addShape(oval);
+    const QImage shown = draw(write(QStringLiteral("before.pdf")), 1);
+    ASSERT_EQ(shown.size(), QSize(792, 612));
+
+    // A divider that looks horizontal, 200 points from the top of the page as shown.
+    ASSERT_TRUE(
+        commands->splitPages({ original }, QPointF(X, 412), QStringLiteral("Split Page Horizontally")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 2);
+    EXPECT_EQ(page(0)->rotation(), 0);
+    expectRect(page(0)->boundsForBox(PDFDisplayBox::Media), { 0, 412, 792, 200 }, "upper");
+    expectRect(page(1)->boundsForBox(PDFDisplayBox::Media), { 0, 0, 792, 412 }, "lower");
+    EXPECT_TRUE(page(0)->pageObjects().isEmpty());
+
+    const QString after = write(QStringLiteral("after.pdf"));
+    const QImage upper = draw(after, 1), lower = draw(after, 2);
+    EXPECT_LT(differingShare(upper, shown.copy(0, 0, 792, 200)), 0.01);
+    EXPECT_LT(differingShare(lower, shown.copy(0, 200, 792, 412)), 0.01);
+    // The oval is drawn in the halves' content.
+    const auto hasRed = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(hasRed(shown));
+    EXPECT_TRUE(hasRed(upper) || hasRed(lower));
+}
+
+TEST_F(PageSurgery, NinePagesShowTheRibbonAndCancelKeepsWhatWasSplit)
+{
+    open(9);
+    QList<std::shared_ptr<VRL_PDFPage>> all;
+    for (qint64 i = 0; i < 9; ++i)
+        all << page(i);
+    ASSERT_TRUE(commands->splitPages(all, QPointF(300, X), QStringLiteral("Split Pages Vertically")));
+    EXPECT_TRUE(document.longWindedOperationInProgress());
+    EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting 9 Pages"));
+    EXPECT_EQ(document.progress()->progressMaximum(), 9);
+    // Cancel at once: the worker stops after the page it is splitting.
+    document.progress()->setUserCancelRequested(true);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_FALSE(document.longWindedOperationInProgress());
+    EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting Pages Aborted"));
+    const qint64 count = document.countOfPages();
+    EXPECT_GT(count, 9);
+    EXPECT_LT(count, 18);
+    // The last pages of the list were split first.
+    EXPECT_EQ(page(count - 1)->sourceName(), QStringLiteral("Split Page"));
+    EXPECT_EQ(page(0), all[0]);
+    undo()->undo();
+    EXPECT_EQ(document.countOfPages(), 9);
+    EXPECT_EQ(page(8), all[8]);
+    EXPECT_TRUE(
+        plat::EventPump::until([&] { return document.progress()->topRibbonOutstandingRequests() == 0; }));
+}
+
+TEST_F(PageSurgery, TilingOnePageIsOneUndoStep)
+{
+    open(2, QSizeF(600, 800));
+    const auto original = page(0);
+    original->setPrivateLabel(QStringLiteral("A"));
+    EXPECT_TRUE(commands->tilePages({ original }, QSizeF(20, 10), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 5);
+    const QRectF outer[]
+        = { { -5, 390, 310, 420 }, { 295, 390, 310, 420 }, { -5, -10, 310, 420 }, { 295, -10, 310, 420 } };
+    const QRectF inner[]
+        = { { -5, 410, 300, 400 }, { 305, 410, 300, 400 }, { -5, -10, 300, 400 }, { 305, -10, 300, 400 } };
+    for (int i = 0; i < 4; ++i) {
+        // The media box reaches beyond the page, the crop box with it.
+        expectRect(page(i)->boundsForBox(PDFDisplayBox::Media), outer[i], "media");
+        expectRect(page(i)->boundsForBox(PDFDisplayBox::Crop), outer[i], "crop");
+        expectRect(page(i)->boundsForBox(PDFDisplayBox::Trim), inner[i], "trim");
+        EXPECT_EQ(page(i)->label(), QStringLiteral("A (%1)").arg(i + 1));
+        EXPECT_EQ(page(i)->sourceName(), QStringLiteral("Tiled Page"));
+    }
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Tile Page"));
+    undo()->undo();
+    ASSERT_EQ(document.countOfPages(), 2);
+    EXPECT_EQ(page(0), original);
+
+    // The top-left tile shows the top-left part of the page.
+    undo()->redo();
+    const QString path = write(QStringLiteral("tiles.pdf"));
+    const QImage tile = draw(path, 1);
+    const QImage whole = draw(dir.filePath(QStringLiteral("in.pdf")), 1);
+    ASSERT_EQ(tile.size(), QSize(310, 420));
+    // Tile pixel (5, 10) is page pixel (0, 0); compare the part inside the page.
+    EXPECT_LT(differingShare(tile.copy(5, 10, 305, 410), whole.copy(0, 0, 305, 410)), 0.01);
+}
+
+TEST_F(PageSurgery, TilingSeveralPagesAsksFirstAndEmptiesTheHistory)
+{
+    open(3, QSizeF(600, 800));
+    const auto first = page(0), second = page(1);
+    document.objectInPagesAtIndex(2)->setLabel(QStringLiteral("kept")); // something to undo
+    ASSERT_TRUE(undo()->canUndo());
+    const auto answer = [&](bool proceed) {
+        commands->tilePagesAfterConfirmation({ first, second }, QSizeF(0, 0), 1, 2);
+        plat::Alert* alert = nullptr;
+        ASSERT_TRUE(plat::EventPump::until([&] {
+            for (plat::Alert* shown : commands->findChildren<plat::Alert*>())
+                if (shown->messageBox() && shown->messageBox()->isVisible())
+                    alert = shown;
+            return alert != nullptr;
+        }));
+        EXPECT_EQ(alert->messageText(), QStringLiteral("This action cannot be undone."));
+        EXPECT_EQ(
+            alert->informativeText(), QStringLiteral("If you proceed the undo history will be cleared."));
+        alert->pressButton(proceed ? 1000 : 1001);
+    };
+    answer(false);
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(commands->isRunning());
+    EXPECT_EQ(document.countOfPages(), 3);
+    EXPECT_TRUE(undo()->canUndo());
+
+    answer(true);
+    ASSERT_TRUE(plat::EventPump::until([&] { return finished == 1; }, 60000));
+    EXPECT_EQ(document.countOfPages(), 5);
+    EXPECT_FALSE(undo()->canUndo());
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(page(4)->label(), QStringLiteral("kept"));
+}
+
+TEST_F(PageSurgery, TileGridsOutOfBoundsAreRefused)
+{
+    open(1);
+    EXPECT_FALSE(commands->tilePages({ page(0) }, QSizeF(0, 0), 101, 1).isNull());
+    EXPECT_FALSE(commands->tilePages({ page(0) }, QSizeF(-2, 0), 2, 2).isNull());
+    EXPECT_FALSE(commands->isRunning());
+    EXPECT_EQ(document.countOfPages(), 1);
+}
+
+TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
+{
+    open(20);
+    QList<std::shared_ptr<VRL_PDFPage>> all;
+    for (qint64 i = 0; i < 20; ++i)
+        all << page(i);
+    // The user cancels once the second page has been tiled.
+    int changes = 0;
+    QObject::connect(&document, &PDFVarnelDocument::pagesChanged, commands, [&] {
+        if (++changes == 2 * 5)
+            document.progress()->setUserCancelRequested(true);
+    });
+    ASSERT_TRUE(commands->tilePages(all, QSizeF(0, 0), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(document.countOfPages(), 2 * 4 + 18);
+    EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Tiling Canceled"));
+    EXPECT_FALSE(document.userCancelRequested());
+    EXPECT_FALSE(undo()->canUndo());
+    EXPECT_EQ(page(8), all[2]);
+}
+
+TEST_F(PageSurgery, MergingPagesStackedAndSideBySide)
+{
+    open(10);
+    plat::FakeBeep beep;
+    // Boxes that hold each page's text (drawn 100 points below the top).
+    page(1)->setBoundsForBox(QRectF(0, 392, 300, 400), PDFDisplayBox::Media);
+    page(4)->setBoundsForBox(QRectF(0, 592, 500, 200), PDFDisplayBox::Media);
+    page(6)->setBoundsForBox(QRectF(0, 600, 100, 100), PDFDisplayBox::Media);
+    const auto p2 = page(1), p5 = page(4), p7 = page(6);
+    auto root = std::make_shared<plat::PDFOutline>();
+    auto parent = std::make_shared<plat::PDFOutline>();
+    parent->setDestination(plat::PDFDestination(page(0), QPointF(0, 0)));
+    auto toFive = std::make_shared<plat::PDFOutline>();
+    toFive->setDestination(plat::PDFDestination(p5, QPointF(10, 612)));
+    parent->insertChild(toFive, 0);
+    parent->setIsOpen(false);
+    root->insertChild(parent, 0);
+    pdf()->setOutlineRoot(root);
+
+    // The page list's merge commands reach the document.
+    for (const QString& name : VRL_PageSurgeryCommands::commandNames())
+        EXPECT_TRUE(plat::ResponderChain::respondsTo(&document, name)) << name.toStdString();
+    commands->mergePagesVerticallyAtIndexes({ 4 });
+    EXPECT_EQ(beep.count(), 1);
+    EXPECT_EQ(document.countOfPages(), 10);
+
+    commands->mergePagesVerticallyAtIndexes({ 6, 1, 4 });
+    ASSERT_EQ(document.countOfPages(), 8);
+    const auto merged = page(1);
+    EXPECT_EQ(merged->sourceName(), QStringLiteral("Merged Pages"));
+    expectRect(merged->boundsForBox(PDFDisplayBox::Media), { 0, 0, 500, 700 }, "merged");
+    const auto objects = merged->pageObjects();
+    ASSERT_EQ(objects.size(), 3);
+    expectRect(objects[0]->bounds(), { 100, 300, 300, 400 }, "page 2");
+    expectRect(objects[1]->bounds(), { 0, 100, 500, 200 }, "page 5");
+    expectRect(objects[2]->bounds(), { 200, 0, 100, 100 }, "page 7");
+    // The outline under the collapsed parent leads to page 5's place.
+    EXPECT_EQ(toFive->destination().page(), std::shared_ptr<plat::PDFPage>(merged));
+    EXPECT_EQ(toFive->destination().point(), QPointF(10, 120));
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Merge pages (stacking)"));
+
+    undo()->undo();
+    ASSERT_EQ(document.countOfPages(), 10);
+    EXPECT_EQ(page(1), p2);
+    EXPECT_EQ(page(4), p5);
+    EXPECT_EQ(page(6), p7);
+    EXPECT_EQ(toFive->destination().page(), std::shared_ptr<plat::PDFPage>(p5));
+    EXPECT_EQ(toFive->destination().point(), QPointF(10, 612));
+
+    commands->mergePagesHorizontallyAtIndexes({ 1, 4 });
+    ASSERT_EQ(document.countOfPages(), 9);
+    expectRect(page(1)->boundsForBox(PDFDisplayBox::Media), { 0, 0, 800, 400 }, "side by side");
+    EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Merge pages (side by side)"));
+    // The written page shows both pages' content.
+    const QString path = write(QStringLiteral("merged.pdf"));
+    int code = -1;
+    const QString words = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), path,
+            QStringLiteral("-") },
+        &code);
+    EXPECT_TRUE(words.contains(QStringLiteral("Page 2"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("Page 5"))) << words.toStdString();
+}
+
+} // namespace
