@@ -11,6 +11,7 @@
 #include "app/GraphicalSession.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/ViewCommands.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     VRL_DocumentCommands::installForEveryDocument();
     // Every canvas marks up text and makes objects through its document's commands.
     VRL_DocumentCanvasCommands::installForEveryDocument();
+    // Every document answers its view, display and find commands.
+    VRL_ViewCommands::installForEveryDocument();
 
     plat::Application application;
     VRL_AppDelegate delegate;

@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
 #include "commands/DocumentCommands.h"
+#include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -74,15 +75,11 @@ const QSet<QString>& notYetBuilt()
         "bringToFront",
         "sendBackward",
         "sendToBack",
-        "toggleShowGrid",
-        "toggleSnapToGrid",
         "editGrid",
         "delete",
         "duplicate",
         "deselectAll",
         "pasteAsPlainText",
-        "toggleDeactivateLinks",
-        "toggleAnnotationOrder",
         // page and document commands
         "overlayDocument",
         "mergeAnnotations",
@@ -99,22 +96,10 @@ const QSet<QString>& notYetBuilt()
         "linkTOCEntries",
         "linkIndexEntries",
         "linkCrossDocumentReferences",
-        "toggleMirrorPageContent",
-        "toggleTrimMarks",
-        "toggleBleedMarks",
-        "toggleRegistrationMarks",
-        "toggleColorBar",
-        "toggleGrayBar",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
-        "goToPage",
         "centerSelectionInVisibleArea",
         "zoomToFitWidth",
-        "setSingleSheets",
-        "setFacingSheets",
-        "toggleContinuous",
-        "toggleBookMode",
-        "toggleSheetBreaks",
         "runToolbarCustomizationPalette",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
@@ -187,8 +172,10 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands into every document.
+    // The program installs the import and export commands into every
+    // document, and its view, display and find commands.
     VRL_DocumentCommands::install(&document);
+    VRL_ViewCommands::installAll(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -223,8 +210,10 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands into every document.
+    // The program installs the import and export commands into every
+    // document, and its view, display and find commands.
     VRL_DocumentCommands::install(&document);
+    VRL_ViewCommands::installAll(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
