@@ -13,6 +13,7 @@
 #include "commands/DocumentCommands.h"
 #include "commands/PageSurgeryCommands.h"
 #include "commands/SpokenAudioExport.h"
+#include "commands/ViewCommands.h"
 #include "document/PDFVarnelDocument.h"
 #include "inspectors/AnnotationPropertiesRibbon.h"
 #include "inspectors/AnnotationsInspector.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv)
     VRL_SpokenAudioExport::installForEveryDocument();
     // Every canvas marks up text and makes objects through its document's commands.
     VRL_DocumentCanvasCommands::installForEveryDocument();
+    // Every document answers its view, display and find commands.
+    VRL_ViewCommands::installForEveryDocument();
     // Double-clicked objects open their inspectors beside them.
     VRL_InspectorPresenter::installShared();
     // Every document splits, tiles and merges its pages.

@@ -431,6 +431,7 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
 
     m_zoom = segments(m_toolbar, { "zoom-out", "zoom-actual", "zoom-in" }, T::Momentary,
         { "zoom-out", "zoom-original", "zoom-in" });
+    m_zoom->setObjectName(QStringLiteral("toolbarZoomControl"));
     connect(m_zoom, &plat::SegmentedControl::clicked, this, [this](int s) {
         s == 0 ? zoomOut() : s == 1 ? zoomToActualSize() : zoomIn();
     });

@@ -73,8 +73,11 @@ void PDFVarnelDocument::doFindStringOnPages(const QString& term)
         QPointer<PDFVarnelDocument> self(this);
         plat::NotificationCenter::defaultCenter().observeOnMain(
             this, plat::PDFNotification::DidEndFind, nullptr, [self](const plat::Notification& n) {
-                if (!self
-                    || n.sender != static_cast<const plat::PDFDocument*>(self->sourcePDFDocument().get()))
+                const std::shared_ptr<VRL_PDFDocument> source = self ? self->sourcePDFDocument() : nullptr;
+                if (!source || n.sender != static_cast<const plat::PDFDocument*>(source.get()))
+                    return;
+                // The end of a find cancelled by the one that runs now.
+                if (source->isFinding())
                     return;
                 self->highlightSearchResults();
                 emit self->findEnded();

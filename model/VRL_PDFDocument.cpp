@@ -11,6 +11,7 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFSelection.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -236,8 +237,58 @@ std::vector<plat::PDFTextRun> VRL_PDFDocument::attributedStringForAnnotationText
     return { plainRun(text) };
 }
 
+namespace {
+
+// The note and free-text annotations of each page with their texts, copied
+// on the thread that owns the annotations.
+using NoteTexts = std::vector<std::vector<std::pair<std::shared_ptr<plat::PDFAnnotation>, QString>>>;
+
+NoteTexts noteTextsOf(const VRL_PDFDocument& document)
+{
+    NoteTexts pages;
+    const qint64 count = document.pageCount();
+    pages.resize(size_t(std::max<qint64>(count, 0)));
+    for (qint64 i = 0; i < count; ++i)
+        if (const std::shared_ptr<plat::PDFPage> page = document.pageAtIndex(i))
+            for (const auto& annotation : page->annotations())
+                if (isNoteText(*annotation))
+                    pages[size_t(i)].emplace_back(annotation, annotation->contents());
+    return pages;
+}
+
+// Compares the copied texts only: what the find reports is the annotation
+// whose text matched when the find began.
+void findInNoteTexts(VRL_PDFDocument& document, const NoteTexts& pages, const QString& text, quint32 options)
+{
+    auto& center = plat::NotificationCenter::defaultCenter();
+    const void* sender = static_cast<const plat::PDFDocument*>(&document);
+    center.post(VRL_FindInAnnotationsNotification::DidBegin, sender);
+    const Qt::CaseSensitivity cs = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (document.stopFindingInAnnotations())
+            break;
+        for (const auto& [annotation, contents] : pages[i]) {
+            if (document.stopFindingInAnnotations())
+                break;
+            if (contents.contains(text, cs))
+                if (VRL_DocumentDelegate* d = document.varnelDelegate())
+                    d->didMatchAnnotationString(annotation);
+        }
+        center.post(VRL_FindInAnnotationsNotification::DidEndPage, sender,
+            { { VRL_FindInAnnotationsNotification::PageIndexKey, qint64(i) } });
+    }
+    document.setIsFindingInAnnotations(false);
+    center.post(VRL_FindInAnnotationsNotification::DidEnd, sender);
+}
+
+} // namespace
+
 void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 options)
 {
+    // The annotations are read here, on the caller's thread (the main thread,
+    // where they are edited); the background thread sees only the copies. A
+    // cancel from now on holds: the flag is not reset by the thread.
+    m_stopFindingInAnnotations = false;
     m_isFindingInAnnotations = true;
     std::shared_ptr<VRL_PDFDocument> self
         = std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
@@ -246,8 +297,8 @@ void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 opt
         std::lock_guard lock(state->mutex);
         ++state->running;
     }
-    std::thread([self, state, text, options] {
-        self->findAnnotationString(text, options);
+    std::thread([self, state, pages = noteTextsOf(*this), text, options] {
+        findInNoteTexts(*self, pages, text, options);
         std::lock_guard lock(state->mutex);
         --state->running;
         state->ended.notify_all();
@@ -256,30 +307,9 @@ void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 opt
 
 void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)
 {
-    auto& center = plat::NotificationCenter::defaultCenter();
-    const void* sender = static_cast<const plat::PDFDocument*>(this);
     m_stopFindingInAnnotations = false;
-    center.post(VRL_FindInAnnotationsNotification::DidBegin, sender);
-    const Qt::CaseSensitivity cs = (options & 1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const qint64 count = pageCount();
-    for (qint64 i = 0; i < count; ++i) {
-        if (m_stopFindingInAnnotations)
-            break;
-        if (const std::shared_ptr<plat::PDFPage> page = pageAtIndex(i)) {
-            for (const auto& annotation : page->annotations()) {
-                if (m_stopFindingInAnnotations)
-                    break;
-                if (isNoteText(*annotation) && annotation->contents().contains(text, cs)) {
-                    if (VRL_DocumentDelegate* d = varnelDelegate())
-                        d->didMatchAnnotationString(annotation);
-                }
-            }
-        }
-        center.post(VRL_FindInAnnotationsNotification::DidEndPage, sender,
-            { { VRL_FindInAnnotationsNotification::PageIndexKey, i } });
-    }
-    m_isFindingInAnnotations = false;
-    center.post(VRL_FindInAnnotationsNotification::DidEnd, sender);
+    m_isFindingInAnnotations = true;
+    findInNoteTexts(*this, noteTextsOf(*this), text, options);
 }
 
 void VRL_PDFDocument::waitForFindInAnnotations()

@@ -1460,8 +1460,10 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
                 }
             post(PDFNotification::DidEndPageFind, { { PDFNotification::PageIndexKey, qint64(pi) } });
         }
-        post(PDFNotification::DidEndFind);
+        // Not finding any more by the time the end is announced: an observer
+        // that sees isFinding() then knows the end is that of an older find.
         *running = false;
+        post(PDFNotification::DidEndFind);
     });
 }
 

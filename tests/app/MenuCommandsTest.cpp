@@ -8,6 +8,7 @@
 #include "app/MainMenu.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -55,15 +56,11 @@ const QSet<QString>& notYetBuilt()
         "bringToFront",
         "sendBackward",
         "sendToBack",
-        "toggleShowGrid",
-        "toggleSnapToGrid",
         "editGrid",
         "delete",
         "duplicate",
         "deselectAll",
         "pasteAsPlainText",
-        "toggleDeactivateLinks",
-        "toggleAnnotationOrder",
         // page and document commands
         "overlayDocument",
         "mergeAnnotations",
@@ -80,22 +77,10 @@ const QSet<QString>& notYetBuilt()
         "linkTOCEntries",
         "linkIndexEntries",
         "linkCrossDocumentReferences",
-        "toggleMirrorPageContent",
-        "toggleTrimMarks",
-        "toggleBleedMarks",
-        "toggleRegistrationMarks",
-        "toggleColorBar",
-        "toggleGrayBar",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
-        "goToPage",
         "centerSelectionInVisibleArea",
         "zoomToFitWidth",
-        "setSingleSheets",
-        "setFacingSheets",
-        "toggleContinuous",
-        "toggleBookMode",
-        "toggleSheetBreaks",
         "runToolbarCustomizationPalette",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
@@ -168,10 +153,12 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands and the canvas's
-    // commands (the creation tools) into every document.
+    // The program installs the import and export commands, the canvas's
+    // commands (the creation tools) and its view, display and find commands
+    // into every document.
     VRL_DocumentCommands::install(&document);
     VRL_DocumentCanvasCommands::install(&document);
+    VRL_ViewCommands::installAll(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -206,10 +193,12 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
     PDFVarnelDocument document;
-    // The program installs the import and export commands and the canvas's
-    // commands (the creation tools) into every document.
+    // The program installs the import and export commands, the canvas's
+    // commands (the creation tools) and its view, display and find commands
+    // into every document.
     VRL_DocumentCommands::install(&document);
     VRL_DocumentCanvasCommands::install(&document);
+    VRL_ViewCommands::installAll(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);

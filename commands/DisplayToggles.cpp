@@ -1,0 +1,189 @@
+#include "commands/DisplayToggles.h"
+
+#include "canvas/VRL_PDFView.h"
+#include "commands/MenuValidation.h"
+#include "document/DocumentWindow.h"
+#include "platform/l10n/Strings.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/UserInterfaceItem.h"
+#include "platform/undo/UndoManager.h"
+
+QStringList VRL_DisplayToggles::commandNames()
+{
+    return { QStringLiteral("toggleDeactivateLinks"), QStringLiteral("toggleShowGrid"),
+        QStringLiteral("toggleSnapToGrid"), QStringLiteral("toggleAnnotationOrder"),
+        QStringLiteral("toggleMirrorPageContent"), QStringLiteral("toggleTrimMarks"),
+        QStringLiteral("toggleBleedMarks"), QStringLiteral("toggleRegistrationMarks"),
+        QStringLiteral("toggleColorBar"), QStringLiteral("toggleGrayBar"), QStringLiteral("addBookmark") };
+}
+
+VRL_DisplayToggles::VRL_DisplayToggles(PDFVarnelDocument* document)
+    : QObject(document)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("VRL_DisplayToggles"));
+    const std::pair<const char*, void (VRL_DisplayToggles::*)()> toggles[] = {
+        { "toggleDeactivateLinks", &VRL_DisplayToggles::toggleLinkActivation },
+        { "toggleShowGrid", &VRL_DisplayToggles::toggleShowGrid },
+        { "toggleSnapToGrid", &VRL_DisplayToggles::toggleSnapToGrid },
+        { "toggleAnnotationOrder", &VRL_DisplayToggles::toggleAnnotationOrderDisplay },
+        { "toggleMirrorPageContent", &VRL_DisplayToggles::togglePageMirroring },
+        { "toggleTrimMarks", &VRL_DisplayToggles::toggleTrimMarks },
+        { "toggleBleedMarks", &VRL_DisplayToggles::toggleBleedMarks },
+        { "toggleRegistrationMarks", &VRL_DisplayToggles::toggleRegistrationMarks },
+        { "toggleColorBar", &VRL_DisplayToggles::toggleColorsBar },
+        { "toggleGrayBar", &VRL_DisplayToggles::toggleGraysBar },
+    };
+    const auto validate = [this](plat::UserInterfaceItem& item) {
+        return VRL_MenuValidation::validateDocumentItem(m_document, canvas(), item);
+    };
+    for (const auto& [name, method] : toggles)
+        plat::ResponderChain::registerHandler(
+            document, QString::fromLatin1(name), [this, method = method](QObject*) { (this->*method)(); },
+            validate);
+    // The document adds the bookmark; the rules say when it may.
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("addBookmark"),
+        [this](QObject* sender) {
+            if (m_document)
+                m_document->addBookmark(sender);
+        },
+        validate);
+}
+
+VRL_DisplayToggles* VRL_DisplayToggles::install(PDFVarnelDocument* document)
+{
+    if (!document)
+        return nullptr;
+    if (auto* existing = document->findChild<VRL_DisplayToggles*>(
+            QStringLiteral("VRL_DisplayToggles"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new VRL_DisplayToggles(document);
+}
+
+void VRL_DisplayToggles::installForEveryDocument()
+{
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    for (plat::Document* d : controller->documents())
+        install(qobject_cast<PDFVarnelDocument*>(d));
+    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
+        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+}
+
+VRL_PDFView* VRL_DisplayToggles::canvas() const
+{
+    if (!m_document)
+        return nullptr;
+    for (plat::WindowController* wc : m_document->windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            return qobject_cast<VRL_PDFView*>(window->pdfView());
+    return nullptr;
+}
+
+void VRL_DisplayToggles::nameAction(const QString& name)
+{
+    plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr;
+    if (um && !um->isUndoing() && !um->isRedoing())
+        um->setActionName(name);
+}
+
+void VRL_DisplayToggles::toggleLinkActivation()
+{
+    if (VRL_PDFView* view = canvas()) {
+        view->setIgnoreLinkAnnotations(!view->ignoreLinkAnnotations());
+        view->forceCursorUpdate();
+    }
+}
+
+void VRL_DisplayToggles::toggleShowGrid()
+{
+    if (!m_document)
+        return;
+    m_document->setShowGrid(!m_document->showGrid());
+    m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_DisplayToggles::toggleSnapToGrid()
+{
+    if (!m_document)
+        return;
+    m_document->setSnapToGrid(!m_document->snapToGrid());
+    m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_DisplayToggles::toggleAnnotationOrderDisplay()
+{
+    if (!m_document)
+        return;
+    bool& on = m_document->workingSettings().showAnnotationOrder;
+    on = !on;
+    m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_DisplayToggles::undoableSetMirrorsPages(bool on)
+{
+    if (!m_document)
+        return;
+    if (plat::UndoManager* um = m_document->undoManager()) {
+        const bool old = m_document->drawPagesMirrored();
+        QPointer<VRL_DisplayToggles> self(this);
+        um->registerUndo(m_document, [self, old] {
+            if (self)
+                self->undoableSetMirrorsPages(old);
+        });
+    }
+    m_document->setDrawPagesMirrored(on);
+    m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_DisplayToggles::togglePageMirroring()
+{
+    if (!m_document)
+        return;
+    const bool was = m_document->drawPagesMirrored();
+    undoableSetMirrorsPages(!was);
+    nameAction(plat::tr(plat::kDefaultStringsTable, was ? "Turn mirroring off" : "Turn mirroring on"));
+}
+
+void VRL_DisplayToggles::toggleMark(bool (PDFVarnelDocument::*getter)() const,
+    void (PDFVarnelDocument::*undoableSetter)(bool), const char* hideName, const char* showName)
+{
+    if (!m_document)
+        return;
+    const bool shown = (m_document->*getter)();
+    (m_document->*undoableSetter)(!shown);
+    nameAction(plat::tr(plat::kDefaultStringsTable, shown ? hideName : showName));
+    m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_DisplayToggles::toggleTrimMarks()
+{
+    toggleMark(&PDFVarnelDocument::drawsTrimMarks, &PDFVarnelDocument::undoableSetDrawsTrimMarks,
+        "Hide trim/fold marks", "Show trim/fold marks");
+}
+
+void VRL_DisplayToggles::toggleBleedMarks()
+{
+    toggleMark(&PDFVarnelDocument::drawsBleedMarks, &PDFVarnelDocument::undoableSetDrawsBleedMarks,
+        "Hide bleed marks", "Show bleed marks");
+}
+
+void VRL_DisplayToggles::toggleRegistrationMarks()
+{
+    toggleMark(&PDFVarnelDocument::drawsRegistrationMarks,
+        &PDFVarnelDocument::undoableSetDrawsRegistrationMarks, "Hide registration marks",
+        "Show registration marks");
+}
+
+void VRL_DisplayToggles::toggleColorsBar()
+{
+    toggleMark(&PDFVarnelDocument::drawsColorsBar, &PDFVarnelDocument::undoableSetDrawsColorsBar,
+        "Hide color bar", "Show color bar");
+}
+
+void VRL_DisplayToggles::toggleGraysBar()
+{
+    toggleMark(&PDFVarnelDocument::drawsGraysBar, &PDFVarnelDocument::undoableSetDrawsGraysBar,
+        "Hide gray scale bar", "Show gray scale bar");
+}
