@@ -523,6 +523,7 @@ MenuSpec menuSpec()
                     { item(QStringLiteral("Show Grid"), QStringLiteral("toggleShowGrid")),
                         item(QStringLiteral("Snap to Grid"), QStringLiteral("toggleSnapToGrid")),
                         item(QStringLiteral("Edit Grid…"), QStringLiteral("editGrid")) }),
+                item(QStringLiteral("Show Measurements"), QStringLiteral("toggleShowMeasurements")),
                 separator(),
                 item(QStringLiteral("Create Book/Magazine…"), QStringLiteral("createBooklet")) }),
         menu(QStringLiteral("Format"),
