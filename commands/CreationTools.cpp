@@ -11,6 +11,7 @@
 #include "document/WindowIcons.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MenuItemState.h"
+#include "platform/ui/ModifierKeys.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 
@@ -275,6 +276,10 @@ void VRL_CreationTools::pickTool(int code, int tag)
         }
         working.currentActionType = code;
         if (view) {
+            // Picked with Alt, the strokes gather into one sketch until the
+            // tool is put down.
+            view->setCreatingFreehandObject(true);
+            view->setStickyFreehandCreation(plat::ModifierKeys::isAlternateKeyDown());
             view->forceCursorUpdate();
             view->setNeedsDisplay();
         }
@@ -529,6 +534,9 @@ void VRL_CreationTools::turnOffCurrentActionForSegment(int segment)
 {
     if (!m_document)
         return;
+    // A sketch or poly-line under way is finished with the tool.
+    if (VRL_PDFView* view = canvas(); view && view->creatingFreehandObject())
+        view->endFreehandCreation();
     VRL_DocumentWorkingSettings& working = m_document->workingSettings();
     working.currentActionType = VRLActionTypeNone;
     working.currentActionTypeSticky = false;
