@@ -11,7 +11,11 @@
 #include "app/GraphicalSession.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/SpokenAudioExport.h"
 #include "document/PDFVarnelDocument.h"
+#include "inspectors/AnnotationPropertiesRibbon.h"
+#include "inspectors/AnnotationsInspector.h"
+#include "inspectors/InspectorPresenter.h"
 #include "model/WatermarkTransformer.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
@@ -77,14 +81,21 @@ int main(int argc, char** argv)
     registerDocumentClass(plat::DocumentController::shared());
     // Every document answers the import and export commands of its menus.
     VRL_DocumentCommands::installForEveryDocument();
+    VRL_SpokenAudioExport::installForEveryDocument();
     // Every canvas marks up text and makes objects through its document's commands.
     VRL_DocumentCanvasCommands::installForEveryDocument();
+    // Double-clicked objects open their inspectors beside them.
+    VRL_InspectorPresenter::installShared();
 
     plat::Application application;
     VRL_AppDelegate delegate;
     delegate.setTransformerRegistration(
         [] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);
+    // The annotations panel, shown and hidden by the ribbons' last segment.
+    delegate.setInspectorPanel(VRL_AnnotationsInspector::shared());
+    VRL_AnnotationPropertiesRibbon::shared()->setPanelToggle(
+        [&delegate] { delegate.toggleInspectorPanelVisibility(); });
     // Gathering handed-over files into one document and going to a
     // bookmark's page reach into open documents.
     delegate.setFileImporter([](plat::Document* document, const QString& path) {

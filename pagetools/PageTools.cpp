@@ -2,13 +2,18 @@
 
 #include "pagetools/DocumentPropertiesSheet.h"
 #include "pagetools/LabelSettingsEditor.h"
+#include "pagetools/MeasurementsWindow.h"
 #include "pagetools/PageListModel.h"
 #include "pagetools/PagesListView.h"
+#include "pagetools/ResizePagesDialog.h"
 #include "pagetools/WatermarksController.h"
 
+#include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "platform/l10n/Strings.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QPointer>
 
@@ -44,6 +49,17 @@ public:
                 editor->beginSheet();
             },
             idle);
+        // The measurements panel follows the controller slot: one held is
+        // closed, else a new one is shown over the canvas.
+        RC::registerHandler(
+            document, QStringLiteral("toggleShowMeasurements"),
+            [this](QObject*) { toggleShowMeasurements(); },
+            [this](plat::UserInterfaceItem& item) {
+                item.setTitle(plat::tr(QStringLiteral("MainMenu"),
+                    m_measurements && m_measurements->isVisible() ? "Hide Measurements"
+                                                                  : "Show Measurements"));
+                return m_document && canvas() != nullptr;
+            });
         RC::registerHandler(
             document, QStringLiteral("showDocumentInfo"),
             [this](QObject*) {
@@ -53,7 +69,36 @@ public:
             idle);
     }
 
+    void toggleShowMeasurements()
+    {
+        if (!m_document)
+            return;
+        auto& settings = m_document->workingSettings();
+        settings.showMeasurements = !settings.showMeasurements;
+        if (m_measurements) {
+            m_measurements->close();
+            m_measurements->deleteLater();
+            m_measurements = nullptr;
+        } else if (VRL_PDFView* view = canvas()) {
+            m_measurements = new VRL_MeasurementsWindowController(view);
+            m_measurements->showInView(view);
+        }
+        if (VRL_PDFView* view = canvas())
+            view->setNeedsDisplay();
+    }
+
 private:
+    VRL_PDFView* canvas() const
+    {
+        if (!m_document)
+            return nullptr;
+        for (plat::WindowController* wc : m_document->windowControllers())
+            if (auto* window = qobject_cast<DocumentWindowController*>(wc);
+                window && window->isWindowLoaded())
+                return qobject_cast<VRL_PDFView*>(window->pdfView());
+        return nullptr;
+    }
+
     void replaceEditor(QDialog* editor)
     {
         if (m_editor && !m_editor->isVisible())
@@ -63,6 +108,7 @@ private:
 
     QPointer<PDFVarnelDocument> m_document;
     QPointer<QDialog> m_editor;
+    QPointer<VRL_MeasurementsWindowController> m_measurements;
 };
 
 } // namespace
@@ -79,9 +125,11 @@ void VRL_installPageTools()
         pane.reload = [model] { model->reload(); };
         return pane;
     });
+    VRL_ResizePagesDialogWindowController::install();
 }
 
 void VRL_uninstallPageTools()
 {
     DocumentWindowController::setPageListFactory({});
+    VRL_ResizePagesDialogWindowController::uninstall();
 }

@@ -19,6 +19,8 @@ packages=(
   libx11-dev
   # image analysis (page skew)
   libleptonica-dev
+  # text spoken into audio files
+  libespeak-ng-dev espeak-ng-data
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache

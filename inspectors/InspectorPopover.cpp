@@ -1,0 +1,35 @@
+#include "inspectors/InspectorPopover.h"
+
+#include "canvas/VRL_PDFView.h"
+#include "platform/l10n/Strings.h"
+#include "platform/undo/UndoManager.h"
+
+VRL_InspectorPopover::VRL_InspectorPopover(PDFVarnelDocument* document, VRL_PDFView* canvas, QWidget* parent)
+    : QWidget(parent)
+    , m_document(document)
+    , m_canvas(canvas)
+{
+}
+
+VRL_InspectorPopover::~VRL_InspectorPopover() = default;
+
+VRL_PDFView* VRL_InspectorPopover::canvas() const
+{
+    return static_cast<VRL_PDFView*>(m_canvas.data());
+}
+
+plat::UndoManager* VRL_InspectorPopover::undoManager() const
+{
+    return m_document ? m_document->undoManager() : nullptr;
+}
+
+void VRL_InspectorPopover::closeInspector()
+{
+    if (VRL_PDFView* view = canvas())
+        view->closePopover();
+}
+
+QString VRL_InspectorPopover::text(const char* key)
+{
+    return plat::tr(plat::kDefaultStringsTable, key);
+}

@@ -1,0 +1,195 @@
+#include "platform/text/SpeechSynthesizer.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+
+#include <espeak-ng/speak_lib.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// The engine keeps its state in globals: one rendition at a time.
+std::mutex& engineMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+struct Rendition
+{
+    std::vector<short>* samples = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+int collect(short* wav, int count, espeak_EVENT* events)
+{
+    auto* rendition = events ? static_cast<Rendition*>(events->user_data) : nullptr;
+    if (!rendition)
+        return 0;
+    if (wav && count > 0)
+        rendition->samples->insert(rendition->samples->end(), wav, wav + count);
+    // Non-zero asks the engine to stop.
+    return rendition->stop->load() ? 1 : 0;
+}
+
+// The sample rate of the engine, started once; 0 when it cannot run here.
+// Called with the engine mutex held.
+int engineSampleRate()
+{
+    static int rate = -1;
+    if (rate < 0) {
+        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 500, nullptr, 0);
+        rate = r > 0 ? r : 0;
+        if (rate > 0) {
+            espeak_SetSynthCallback(collect);
+            // The default voice: the engine's own default language.
+            espeak_SetVoiceByName("en");
+        }
+    }
+    return rate;
+}
+
+void putBigEndian32(QByteArray& out, quint32 v)
+{
+    const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    out.append(b, 4);
+}
+
+void putBigEndian16(QByteArray& out, quint16 v)
+{
+    const char b[2] = { char(v >> 8), char(v) };
+    out.append(b, 2);
+}
+
+// An 80-bit IEEE extended number, as AIFF stores the sample rate.
+void putExtended(QByteArray& out, double value)
+{
+    unsigned char bytes[10] = {};
+    if (value > 0) {
+        int exponent = 0;
+        double mantissa = std::frexp(value, &exponent); // value = mantissa * 2^exponent, 0.5 <= m < 1
+        const int biased = exponent - 1 + 16383;
+        bytes[0] = static_cast<unsigned char>((biased >> 8) & 0x7f);
+        bytes[1] = static_cast<unsigned char>(biased & 0xff);
+        const auto bits = static_cast<quint64>(std::ldexp(mantissa, 64));
+        for (int i = 0; i < 8; ++i)
+            bytes[2 + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    }
+    out.append(reinterpret_cast<const char*>(bytes), 10);
+}
+
+} // namespace
+
+QByteArray aiffFileData(const std::vector<short>& samples, int sampleRate)
+{
+    const auto frames = static_cast<quint32>(samples.size());
+    const quint32 soundBytes = frames * 2;
+    QByteArray out;
+    out.reserve(int(54 + soundBytes));
+    out.append("FORM", 4);
+    putBigEndian32(out, 4 + (8 + 18) + (8 + 8 + soundBytes));
+    out.append("AIFF", 4);
+    out.append("COMM", 4);
+    putBigEndian32(out, 18);
+    putBigEndian16(out, 1); // channels
+    putBigEndian32(out, frames);
+    putBigEndian16(out, 16); // bits per sample
+    putExtended(out, sampleRate);
+    out.append("SSND", 4);
+    putBigEndian32(out, 8 + soundBytes);
+    putBigEndian32(out, 0); // offset
+    putBigEndian32(out, 0); // block size
+    for (short s : samples)
+        putBigEndian16(out, static_cast<quint16>(s));
+    return out;
+}
+
+struct SpeechSynthesizer::Job
+{
+    std::atomic<bool> stop { false };
+    QThread* thread = nullptr;
+};
+
+SpeechSynthesizer::SpeechSynthesizer(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SpeechSynthesizer::~SpeechSynthesizer()
+{
+    if (m_job && m_job->thread) {
+        m_job->stop = true;
+        m_job->thread->wait();
+        delete m_job->thread;
+    }
+}
+
+bool SpeechSynthesizer::isAvailable()
+{
+    std::lock_guard lock(engineMutex());
+    return engineSampleRate() > 0;
+}
+
+void SpeechSynthesizer::stopSpeaking()
+{
+    if (m_job)
+        m_job->stop = true;
+}
+
+bool SpeechSynthesizer::startSpeakingToFile(const QString& text, const QString& path)
+{
+    if (m_speaking.load() || path.isEmpty() || !isAvailable())
+        return false;
+    if (m_job && m_job->thread) {
+        m_job->thread->wait();
+        delete m_job->thread;
+    }
+    auto job = std::make_shared<Job>();
+    m_job = job;
+    m_speaking = true;
+    QPointer<SpeechSynthesizer> self(this);
+    job->thread = QThread::create([self, job, text, path] {
+        std::vector<short> samples;
+        int rate = 0;
+        {
+            std::lock_guard lock(engineMutex());
+            rate = engineSampleRate();
+            Rendition rendition { &samples, &job->stop };
+            const QByteArray utf8 = text.toUtf8();
+            if (rate > 0 && !utf8.isEmpty())
+                espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                    nullptr, &rendition);
+        }
+        bool finished = !job->stop.load() && rate > 0;
+        QString error;
+        if (finished) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(aiffFileData(samples, rate)) < 0
+                || !file.commit()) {
+                finished = false;
+                error = file.errorString();
+            }
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, finished, error] {
+                if (!self)
+                    return;
+                self->m_speaking = false;
+                emit self->didFinishSpeaking(finished, error);
+            },
+            Qt::QueuedConnection);
+    });
+    job->thread->start();
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,49 @@
+// Text spoken into an audio file: the system's speech engine (eSpeak NG)
+// with its default voice renders the text on a worker thread and the result
+// is written as a 16-bit mono AIFF file. The engine is one per process;
+// renditions of several synthesizers take turns.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace plat {
+
+class SpeechSynthesizer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpeechSynthesizer(QObject* parent = nullptr);
+    // Waits for a rendition under way to end (it is stopped first).
+    ~SpeechSynthesizer() override;
+
+    // Starts speaking text into the AIFF file at path (replaced when it
+    // exists). False when nothing was started: no speech engine on this
+    // system, or this synthesizer is still speaking. The file appears
+    // whole or not at all.
+    bool startSpeakingToFile(const QString& text, const QString& path);
+    bool isSpeaking() const { return m_speaking.load(); }
+    // Stops the rendition under way; it ends without writing the file.
+    void stopSpeaking();
+
+    // Whether the speech engine can be used here (its data found).
+    static bool isAvailable();
+
+signals:
+    // On this object's thread when a rendition ends: finished is false when
+    // it was stopped or the file could not be written; error says why.
+    void didFinishSpeaking(bool finished, const QString& error);
+
+private:
+    struct Job;
+    std::shared_ptr<Job> m_job;
+    std::atomic<bool> m_speaking { false };
+};
+
+// The bytes of a 16-bit mono AIFF file holding the samples (host order).
+QByteArray aiffFileData(const std::vector<short>& samples, int sampleRate);
+
+} // namespace plat
