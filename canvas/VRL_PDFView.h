@@ -38,6 +38,11 @@ class QTextDocument;
 class QTimer;
 class VRL_FlashOverlay;
 class VRL_PDFPage;
+class VRL_OCRPage;
+class VRL_OCRLine;
+class VRL_OCRWord;
+class VRL_OCRSymbol;
+class VRL_OCRPageElement;
 struct VRL_TextModeState;
 struct VRL_AnnotationModeState;
 class VRL_CanvasTextEditing;
@@ -51,6 +56,7 @@ namespace plat {
 class PageCanvas;
 class UserInterfaceItem;
 struct Notification;
+struct AttributedString;
 } // namespace plat
 
 class VRL_PDFView : public plat::PDFView, public plat::PDFViewDelegate
@@ -233,6 +239,95 @@ public:
     QWidget* flashOverlay() const;
 
     // ---- text mode: selecting and marking up text, recognised-text editing
+    // The click count of the text-mode press being handled: 1 single, 2
+    // double, 3 triple (a press within the double-click interval and a few
+    // pixels of the last one counts on).
+    int textModeClickCount() const;
+    // The rectangle (view) a rubber-band text selection spans; empty when none.
+    QRectF selectedRect() const;
+    // Whether the press lay in the text selection.
+    bool mouseDownInCurrentSelection() const;
+    // With links deactivated: a single click does nothing, a double click
+    // selects the word at the press, a triple click the line there.
+    void textModeSingleClickWithEvent(QMouseEvent* event);
+    void textModeDoubleClickWithEvent(QMouseEvent* event);
+    void textModeTripleClickWithEvent(QMouseEvent* event);
+    // Rubber-band selection from the press to the drag point, on the press's page.
+    void dragSelectTextWithEvent(QMouseEvent* event);
+    // Drags the selected text out as RTF (copy only).
+    void initDragSessionForCurrentTextSelectionWithEvent(QMouseEvent* event);
+    // The RTF of the text selection (what a text drag delivers); empty without one.
+    QByteArray rtfOfCurrentSelection() const;
+    // Applies the armed mark-up tool to the text selection: at once when there
+    // is one and no wait is pending, else after the double-click interval
+    // (one wait for the whole program, on a main-thread timer), by which time
+    // a double or triple click has made its selection. The selection goes.
+    void trackMultiClickForMarkupSelection();
+    // Whether a mark-up wait is pending (any canvas).
+    static bool markupWaitPending();
+
+    // ---- recognised text (pages through text recognition), in text mode
+    // The press and drag of text mode on a page with recognised text: a
+    // click selects (Shift toggles) at the current scope, a double click on a
+    // word or symbol opens its correction; a drag on a selected element
+    // moves or resizes the selection as one undo step, elsewhere it selects
+    // by marquee.
+    void recognizedTextMouseDown(QMouseEvent* event);
+    void recognizedTextMouseDragged(QMouseEvent* event);
+    // The selected words at the current scope on the press's page: at line
+    // scope every word of the selected lines, at word scope the selected
+    // words, at symbol scope none.
+    std::vector<std::shared_ptr<VRL_OCRWord>> selectedOCRWords() const;
+    // The distinct font sizes of selectedOCRWords(), ascending.
+    QList<unsigned> pointSizesOfSelectedOCRWords() const;
+    // Context-menu commands on the selected words; each is one undo step.
+    Q_INVOKABLE void joinSelectedWords();
+    Q_INVOKABLE void makeItalic();
+    Q_INVOKABLE void makeNonItalic();
+    Q_INVOKABLE void makeBold();
+    Q_INVOKABLE void makeNonBold();
+    // The size is the sender's "tag" property, else its integer value.
+    Q_INVOKABLE void setOCRFontSize(QObject* sender);
+    void setFontSizeOfWords(unsigned size, const std::vector<std::shared_ptr<VRL_OCRWord>>& words);
+    // Clears the selection of the page the last clicked element lies on when
+    // that is not the press's page.
+    void deselectOCRObjectsFromPreviousPage();
+    // The elements clicks selected, the most recent last.
+    QList<std::shared_ptr<VRL_OCRPageElement>> clickedOCRElements() const;
+    bool isDraggingOCRObjects() const;
+    // Opens the correction popover of the element at the page point of the
+    // press's page; false when there is none.
+    bool editRecognizedElementAtPoint(const QPointF& pagePoint);
+    // The correction popover's result: a text replaces the element's text
+    // (undoably), an empty one removes the element.
+    void elementInspectorChangeTextOfElement(
+        const std::shared_ptr<VRL_OCRPageElement>& element, const QString& text);
+    // The undoable text change ("Text edit"); undo and redo run it again.
+    void changeTextOfElement(
+        const std::shared_ptr<VRL_OCRPageElement>& element, const plat::AttributedString& text);
+    // Moves the selected elements of the selected pages (no undo step);
+    // beeps without a selected page.
+    void nudgeSelectedOCRObjects(double dx, double dy);
+    // Removes the selected elements of the selected pages in one undo step;
+    // beeps without a selected page.
+    void deleteSelectedOCRObjects();
+    // Undoable removals: the last word of a line takes the line, the last
+    // symbol of a word the word. The insertions are their undo halves.
+    void removeLine(const std::shared_ptr<VRL_OCRLine>& line);
+    void removeWord(const std::shared_ptr<VRL_OCRWord>& word);
+    void removeSymbol(const std::shared_ptr<VRL_OCRSymbol>& symbol);
+    void insertLine(
+        const std::shared_ptr<VRL_OCRLine>& line, const std::shared_ptr<VRL_OCRPage>& page, qsizetype index);
+    void insertWord(
+        const std::shared_ptr<VRL_OCRWord>& word, const std::shared_ptr<VRL_OCRLine>& line, qsizetype index);
+    void insertSymbol(const std::shared_ptr<VRL_OCRSymbol>& symbol, const std::shared_ptr<VRL_OCRWord>& word,
+        qsizetype index);
+    // Hands the current page's recognised text to the correction text pane
+    // (the sink the correction mode installs; nothing without one or without
+    // recognised text on the page).
+    using OCRTextSink = std::function<void(const plat::AttributedString&)>;
+    void setAssistantOCRTextSink(OCRTextSink sink);
+    void syncAssistantOCRTextViewToTextChanges();
 
     // ---- annotation mode: pressing, selecting, moving, resizing, rotating, creating
     // A single press: arms the creation rectangle, a page-label drag, a

@@ -163,8 +163,8 @@ void VRL_PDFView::mouseReleaseEvent(QMouseEvent* event)
 
 void VRL_PDFView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Text mode selects the word (the page view); the other modes see a press.
-    if (isLocked() || m_viewMode == VRLViewModeText)
+    // Every mode sees a press (text mode counts it as the second click).
+    if (isLocked())
         plat::PDFView::mouseDoubleClickEvent(event);
     else
         mousePressEvent(event);

@@ -3,10 +3,14 @@
 #include "commands/CreationTools.h"
 #include "commands/Creators.h"
 
+#include "canvas/VRL_PDFView.h"
+#include "commands/TextMarkup.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
 
 VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* document)
     : QObject(document)
@@ -15,6 +19,11 @@ VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* docume
     setObjectName(QStringLiteral("VRL_DocumentCanvasCommands"));
     m_creationTools = new VRL_CreationTools(document, this);
     VRL_CanvasCommands::install(document, this);
+    static const char* const markupCommands[]
+        = { "addHighlightMarkup", "addUnderlineMarkup", "addStrikeThroughMarkup" };
+    for (int type = 0; type < 3; ++type)
+        plat::ResponderChain::registerHandler(document, QString::fromLatin1(markupCommands[type]),
+            [this, type](QObject*) { annotationMarkupSelectedForType(type); });
 }
 
 VRL_DocumentCanvasCommands* VRL_DocumentCanvasCommands::install(PDFVarnelDocument* document)
@@ -37,6 +46,22 @@ void VRL_DocumentCanvasCommands::installForEveryDocument()
 }
 
 // ---- text mark-up
+
+bool VRL_DocumentCanvasCommands::markupSelectionWithType(VRL_PDFView& canvas, int type)
+{
+    return m_document && VRL_markupSelectionWithType(*m_document, canvas, type);
+}
+
+void VRL_DocumentCanvasCommands::annotationMarkupSelectedForType(int type)
+{
+    if (!m_document)
+        return;
+    VRL_PDFView* canvas = nullptr;
+    for (plat::WindowController* wc : m_document->windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && !canvas)
+            canvas = qobject_cast<VRL_PDFView*>(window->pdfView());
+    VRL_annotationMarkupSelectedForType(*m_document, canvas, type);
+}
 
 // ---- creation tools, drawing objects, annotations, form fields and links
 

@@ -23,6 +23,10 @@ public:
     PDFVarnelDocument* document() const { return m_document; }
 
     // ---- text mark-up
+    bool markupSelectionWithType(VRL_PDFView& canvas, int type) override;
+    // Picks (or drops) the mark-up tool: the commands "addHighlightMarkup",
+    // "addUnderlineMarkup" and "addStrikeThroughMarkup" of the toolbar and menu.
+    void annotationMarkupSelectedForType(int type);
 
     // ---- creation tools, drawing objects, annotations, form fields and links
     // (commands/Creators.h, commands/CreationTools.h)

@@ -3,6 +3,8 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 
+#include <algorithm>
+
 namespace plat {
 
 using namespace mu;
@@ -76,7 +78,9 @@ void PDFAnnotationMarkup::writePoints(const std::vector<QPointF>& pts)
             ddel(d, PDF_NAME(QuadPoints));
             return;
         }
-        QRectF all;
+        // The rectangle around every point (points have no size: QRectF's
+        // union would skip them).
+        double left = pts[0].x(), right = left, bottom = pts[0].y(), top = bottom;
         pdf_obj* arr = run(
             [&](fz_context* cc) { return pdf_dict_put_array(cc, d, PDF_NAME(QuadPoints), int(n * 2)); });
         for (size_t i = 0; i < n; ++i) {
@@ -85,9 +89,12 @@ void PDFAnnotationMarkup::writePoints(const std::vector<QPointF>& pts)
                 pdf_array_push_real(cc, arr, p.x());
                 pdf_array_push_real(cc, arr, p.y());
             });
-            all = all.isNull() ? QRectF(p, QSizeF(0, 0)) : all.united(QRectF(p, QSizeF(0, 0)));
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            bottom = std::min(bottom, p.y());
+            top = std::max(top, p.y());
         }
-        const fz_rect r = toFz(all);
+        const fz_rect r = toFz(QRectF(QPointF(left, bottom), QPointF(right, top)));
         run([&](fz_context* cc) { pdf_dict_put_rect(cc, d, PDF_NAME(Rect), r); });
     });
 }

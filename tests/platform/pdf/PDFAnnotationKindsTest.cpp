@@ -362,6 +362,29 @@ TEST(PDFAnnotationKinds, GeometryMovesWithTheBoundsAndCopiesAreIndependent)
     EXPECT_EQ(line->page(), page);
 }
 
+// A new mark-up covers the bounds it was made with, and points set before
+// it is on a page land where they were meant (the rectangle around the
+// points is the bounds, whatever their order).
+TEST(PDFAnnotationKinds, AMarkupKeepsItsBoundsAndPointsBeforeItIsOnAPage)
+{
+    const QRectF bounds(71, 669, 102, 16);
+    auto markup = std::make_shared<PDFAnnotationMarkup>(bounds);
+    EXPECT_EQ(markup->bounds(), bounds);
+    // Two lines, four points each, relative to the origin of the bounds.
+    markup->setQuadrilateralPoints({ QPointF(0, 16), QPointF(102, 16), QPointF(0, 8), QPointF(102, 8),
+        QPointF(0, 8), QPointF(50, 8), QPointF(0, 0), QPointF(50, 0) });
+    EXPECT_EQ(markup->bounds(), bounds);
+    ASSERT_EQ(markup->quadrilateralPoints().size(), 8u);
+    EXPECT_EQ(markup->quadrilateralPoints()[1], QPointF(102, 16));
+    EXPECT_EQ(markup->quadrilateralPoints()[6], QPointF(0, 0));
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a") }));
+    ASSERT_TRUE(doc);
+    // On a page its appearance may widen the rectangle, never move the points.
+    doc->pageAtIndex(0)->addAnnotation(markup);
+    EXPECT_TRUE(markup->bounds().contains(bounds));
+    EXPECT_EQ(markup->bounds().topLeft() + markup->quadrilateralPoints()[6], bounds.topLeft());
+}
+
 // Files with annotations of other programs read as the expected kinds.
 TEST(PDFAnnotationKinds, CorpusFilesReadWithTheirKinds)
 {
