@@ -4,6 +4,7 @@
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
 #include "model/OutlineExtensions.h"
+#include "model/PageDrawing.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Beep.h"
@@ -38,12 +39,31 @@ struct Source
     QString label;
 };
 
+// What the page draws of its own (content, drawing objects, detached and
+// scaled contents). The new pages stay in this document, which goes on
+// drawing its watermarks, labels, printer's marks, frames and mirroring over
+// every page: baked into the copies as well, they would show twice.
+std::shared_ptr<const plat::PDFPageDrawingState> contentState(const VRL_PDFPage& page)
+{
+    auto state = page.captureDrawingState(true);
+    const auto* input = dynamic_cast<const VRL_PageDrawingInput*>(state.get());
+    if (!input)
+        return state;
+    auto own = std::make_shared<VRL_PageDrawingInput>(*input);
+    own->watermarks.clear();
+    own->pageLabel.mode = 0;
+    own->marks = VRL_PrinterMarkSettings();
+    own->framesPages = false;
+    own->drawPagesMirrored = false;
+    return own;
+}
+
 QList<Source> sourcesOf(const QList<std::shared_ptr<VRL_PDFPage>>& pages)
 {
     QList<Source> sources;
     for (const auto& page : pages)
         if (page)
-            sources.append({ page, page->captureDrawingState(true), page->label() });
+            sources.append({ page, contentState(*page), page->label() });
     return sources;
 }
 

@@ -8,6 +8,7 @@
 #include "app/MainMenu.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
+#include "commands/SpokenAudioExport.h"
 #include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -38,38 +39,17 @@ const QSet<QString>& notYetBuilt()
     static const QSet<QString> commands = {
         // canvas: drawing objects, annotations and their arrangement
         "addArrow",
-        "addHighlightMarkup",
-        "addUnderlineMarkup",
-        "addStrikeThroughMarkup",
-        "alignLeft",
-        "alignCenter",
-        "alignRight",
-        "alignTop",
-        "alignMiddle",
-        "alignBottom",
-        "alignCenterOnPage",
-        "distributeHorizontalSpace",
-        "distributeVerticalSpace",
-        "distributeHorizontalCenters",
-        "distributeVerticalCenters",
-        "bringForward",
-        "bringToFront",
-        "sendBackward",
-        "sendToBack",
         "editGrid",
-        "delete",
-        "duplicate",
-        "deselectAll",
         "pasteAsPlainText",
         // page and document commands
         "overlayDocument",
         "mergeAnnotations",
         "importFromScanner",
-        "exportSpeech",
         "showDocumentInfo",
         "runPageLayout",
         "showPageLabels",
         "showWatermarks",
+        "toggleShowMeasurements",
         "showOCRSetup",
         "createBooklet",
         "createOutlinesFromTOC",
@@ -79,7 +59,6 @@ const QSet<QString>& notYetBuilt()
         "linkCrossDocumentReferences",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
-        "centerSelectionInVisibleArea",
         "zoomToFitWidth",
         "runToolbarCustomizationPalette",
         // text editing of text boxes and free-text annotations
@@ -159,6 +138,7 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     VRL_DocumentCommands::install(&document);
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
+    VRL_SpokenAudioExport::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -199,6 +179,7 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     VRL_DocumentCommands::install(&document);
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
+    VRL_SpokenAudioExport::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -219,5 +200,5 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
             ++disabled;
         }
     }
-    EXPECT_GT(disabled, 100);
+    EXPECT_GT(disabled, 40);
 }

@@ -352,7 +352,7 @@ TEST_F(PageSurgery, SplitHalvesKeepFormFieldsAndLeaveLinksToPages)
     EXPECT_EQ(document.countOfPages(), 2);
 }
 
-TEST_F(PageSurgery, HalvesCarryWhatTheDocumentDrawsOverThePage)
+TEST_F(PageSurgery, HalvesLeaveWhatTheDocumentDrawsOverEveryPageToTheDocument)
 {
     open(1);
     page(0)->setPrivateLabel(QStringLiteral("Zebra"));
@@ -361,16 +361,20 @@ TEST_F(PageSurgery, HalvesCarryWhatTheDocumentDrawsOverThePage)
         commands->splitPages({ page(0) }, QPointF(X, 300), QStringLiteral("Split Page Horizontally")));
     ASSERT_TRUE(waitForRun());
     ASSERT_EQ(document.countOfPages(), 2);
-    // With the document's own label drawing off, the lower half still shows
-    // the label the page showed: it is part of the half's content.
-    document.setPageLabelMode(0);
-    const QString path = write(QStringLiteral("labels.pdf"));
-    const QString lower = runTool(QStringLiteral("pdftotext"),
-        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), path,
-            QStringLiteral("-") });
-    EXPECT_TRUE(lower.contains(QStringLiteral("Zebra"))) << lower.toStdString();
-    EXPECT_FALSE(lower.contains(QStringLiteral("Zebra (2)"))) << lower.toStdString();
     EXPECT_EQ(page(1)->label(), QStringLiteral("Zebra (2)"));
+    // The document draws each half's own label once; the old page's label is
+    // not part of the half's content (it would show under the new one).
+    const QString shown = write(QStringLiteral("labels.pdf"));
+    const QString lower = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), shown,
+            QStringLiteral("-") });
+    EXPECT_EQ(lower.count(QStringLiteral("Zebra")), 1) << lower.toStdString();
+    EXPECT_TRUE(lower.contains(QStringLiteral("Zebra (2)"))) << lower.toStdString();
+    document.setPageLabelMode(0);
+    const QString bare = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+            write(QStringLiteral("bare.pdf")), QStringLiteral("-") });
+    EXPECT_FALSE(bare.contains(QStringLiteral("Zebra"))) << bare.toStdString();
 }
 
 TEST_F(PageSurgery, RotatedPageHalvesRenderAsThePageShows)
@@ -414,30 +418,31 @@ TEST_F(PageSurgery, RotatedPageHalvesRenderAsThePageShows)
     EXPECT_TRUE(hasRed(upper) || hasRed(lower));
 }
 
-TEST_F(PageSurgery, NinePagesShowTheRibbonAndCancelKeepsWhatWasSplit)
+TEST_F(PageSurgery, ManyPagesShowTheRibbonAndCancelKeepsWhatWasSplit)
 {
-    open(9);
+    // Enough pages that the cancel lands while the worker is still at work.
+    open(60);
     QList<std::shared_ptr<VRL_PDFPage>> all;
-    for (qint64 i = 0; i < 9; ++i)
+    for (qint64 i = 0; i < 60; ++i)
         all << page(i);
     ASSERT_TRUE(commands->splitPages(all, QPointF(300, X), QStringLiteral("Split Pages Vertically")));
     EXPECT_TRUE(document.longWindedOperationInProgress());
-    EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting 9 Pages"));
-    EXPECT_EQ(document.progress()->progressMaximum(), 9);
+    EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting 60 Pages"));
+    EXPECT_EQ(document.progress()->progressMaximum(), 60);
     // Cancel at once: the worker stops after the page it is splitting.
     document.progress()->setUserCancelRequested(true);
     ASSERT_TRUE(waitForRun());
     EXPECT_FALSE(document.longWindedOperationInProgress());
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting Pages Aborted"));
     const qint64 count = document.countOfPages();
-    EXPECT_GT(count, 9);
-    EXPECT_LT(count, 18);
+    EXPECT_GT(count, 60);
+    EXPECT_LT(count, 120);
     // The last pages of the list were split first.
     EXPECT_EQ(page(count - 1)->sourceName(), QStringLiteral("Split Page"));
     EXPECT_EQ(page(0), all[0]);
     undo()->undo();
-    EXPECT_EQ(document.countOfPages(), 9);
-    EXPECT_EQ(page(8), all[8]);
+    EXPECT_EQ(document.countOfPages(), 60);
+    EXPECT_EQ(page(59), all[59]);
     EXPECT_TRUE(
         plat::EventPump::until([&] { return document.progress()->topRibbonOutstandingRequests() == 0; }));
 }
