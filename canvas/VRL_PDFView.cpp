@@ -87,7 +87,9 @@ VRL_PDFView::~VRL_PDFView()
 {
     stopScrollTimer();
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject*>(this));
-    if (m_varnelDocument) {
+    // A document being destroyed takes its windows down after its own
+    // members: there is nothing left to hand back then.
+    if (m_varnelDocument && !m_varnelDocument->isBeingDestroyed()) {
         m_varnelDocument->setCanvasHooks({});
         PDFVarnelDocument::EditingHooks hooks = m_varnelDocument->editingHooks();
         hooks.viewMode = {};

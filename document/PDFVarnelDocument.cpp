@@ -121,6 +121,7 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
+    m_beingDestroyed = true;
     // Background work (normalising, resets) changes this document through
     // the main thread: it ends first.
     if (m_backgroundJobs.load() > 0) {

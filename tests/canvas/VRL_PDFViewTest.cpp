@@ -676,6 +676,29 @@ TEST(CanvasLocked, ALockedPdfGetsOnlyThePageViewsHandling)
     DocumentWindowController::setCanvasFactory({});
 }
 
+// A document deleted while its window is open (a script, a benchmark, the
+// program quitting) takes its window and canvas down while it is still whole.
+TEST(CanvasLifetime, ADocumentDeletedWithItsWindowOpenTakesTheCanvasDownSafely)
+{
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ "one", "two" })));
+    QPointer<PDFVarnelDocument> doc = new PDFVarnelDocument;
+    plat::Error error;
+    ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    doc->makeWindowControllers();
+    doc->showWindows();
+    auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+    QPointer<plat::PDFView> canvas = wc->pdfView();
+    ASSERT_TRUE(qobject_cast<VRL_PDFView*>(canvas.data()));
+    delete doc.data();
+    EXPECT_FALSE(canvas);
+    plat::EventPump::endEvent();
+    DocumentWindowController::setCanvasFactory({});
+}
+
 TEST(CanvasCorpus, ARealFileOpensThroughTheDocumentIntoTheCanvas)
 {
     VARNEL_REQUIRE_CORPUS();
