@@ -1,6 +1,7 @@
 #include "commands/DisplayToggles.h"
 
 #include "canvas/VRL_PDFView.h"
+#include "commands/DocumentTargets.h"
 #include "commands/MenuValidation.h"
 #include "document/DocumentWindow.h"
 #include "platform/l10n/Strings.h"
@@ -64,11 +65,7 @@ VRL_DisplayToggles* VRL_DisplayToggles::install(PDFVarnelDocument* document)
 
 void VRL_DisplayToggles::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        install(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
 }
 
 VRL_PDFView* VRL_DisplayToggles::canvas() const

@@ -2,6 +2,7 @@
 
 #include "commands/CreationTools.h"
 #include "commands/Creators.h"
+#include "commands/DocumentTargets.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/TextMarkup.h"
@@ -38,11 +39,7 @@ VRL_DocumentCanvasCommands* VRL_DocumentCanvasCommands::install(PDFVarnelDocumen
 
 void VRL_DocumentCanvasCommands::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        install(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
 }
 
 // ---- text mark-up

@@ -1,6 +1,7 @@
 #include "commands/DocumentCommands.h"
 
 #include "commands/DocumentImports.h"
+#include "commands/DocumentTargets.h"
 #include "commands/ExportNames.h"
 #include "commands/PermissionGate.h"
 #include "document/DocumentWindow.h"
@@ -37,17 +38,11 @@ using Gate = VRL_PermissionGate::Command;
 
 namespace {
 
+using VRL_DocumentTargets::windowControllerOf;
+
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-DocumentWindowController* windowControllerOf(const PDFVarnelDocument& document)
-{
-    for (plat::WindowController* wc : document.windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
 }
 
 // A folder panel of the exports that write several files.
@@ -114,11 +109,7 @@ VRL_DocumentCommands* VRL_DocumentCommands::install(PDFVarnelDocument* document)
 
 void VRL_DocumentCommands::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        install(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
 }
 
 QWidget* VRL_DocumentCommands::window() const

@@ -1,5 +1,6 @@
 #include "commands/PageSurgeryCommands.h"
 
+#include "commands/DocumentTargets.h"
 #include "commands/PageSurgery.h"
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
@@ -198,11 +199,7 @@ VRL_PageSurgeryCommands* VRL_PageSurgeryCommands::install(PDFVarnelDocument* doc
 
 void VRL_PageSurgeryCommands::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        install(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
 }
 
 // ---- runs ------------------------------------------------------------------------------------

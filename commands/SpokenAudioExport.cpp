@@ -1,5 +1,6 @@
 #include "commands/SpokenAudioExport.h"
 
+#include "commands/DocumentTargets.h"
 #include "commands/PermissionGate.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -20,17 +21,11 @@
 
 namespace {
 
+using VRL_DocumentTargets::windowControllerOf;
+
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-DocumentWindowController* windowControllerOf(const PDFVarnelDocument& document)
-{
-    for (plat::WindowController* wc : document.windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
 }
 
 } // namespace
@@ -60,11 +55,7 @@ VRL_SpokenAudioExport* VRL_SpokenAudioExport::install(PDFVarnelDocument* documen
 
 void VRL_SpokenAudioExport::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        install(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
 }
 
 QWidget* VRL_SpokenAudioExport::window() const

@@ -2,6 +2,7 @@
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/DisplayToggles.h"
+#include "commands/DocumentTargets.h"
 #include "commands/FindCommands.h"
 #include "commands/MenuValidation.h"
 #include "document/DocumentWindow.h"
@@ -148,11 +149,7 @@ void VRL_ViewCommands::installAll(PDFVarnelDocument* document)
 
 void VRL_ViewCommands::installForEveryDocument()
 {
-    plat::DocumentController* controller = plat::DocumentController::shared();
-    for (plat::Document* d : controller->documents())
-        installAll(qobject_cast<PDFVarnelDocument*>(d));
-    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
-        [](plat::Document* d) { installAll(qobject_cast<PDFVarnelDocument*>(d)); });
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { installAll(d); });
 }
 
 DocumentWindowController* VRL_ViewCommands::windowController() const

@@ -1,0 +1,26 @@
+#include "commands/DocumentTargets.h"
+
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/ui/DocumentController.h"
+
+namespace VRL_DocumentTargets {
+
+void installIntoEveryDocument(std::function<void(PDFVarnelDocument*)> install)
+{
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    for (plat::Document* d : controller->documents())
+        install(qobject_cast<PDFVarnelDocument*>(d));
+    QObject::connect(controller, &plat::DocumentController::documentAdded, controller,
+        [install](plat::Document* d) { install(qobject_cast<PDFVarnelDocument*>(d)); });
+}
+
+DocumentWindowController* windowControllerOf(const PDFVarnelDocument& document)
+{
+    for (plat::WindowController* wc : document.windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            return window;
+    return nullptr;
+}
+
+} // namespace VRL_DocumentTargets
