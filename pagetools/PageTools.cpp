@@ -116,7 +116,11 @@ private:
 void VRL_installPageTools()
 {
     DocumentWindowController::setPageListFactory([](PDFVarnelDocument* document, plat::PDFView* canvas) {
-        if (document && !document->findChild<PageToolCommands*>(QString(), Qt::FindDirectChildrenOnly))
+        // By name: the class has no meta-object of its own, so a search by
+        // type would find any child of the document.
+        if (document
+            && !document->findChild<QObject*>(
+                QStringLiteral("VRL_PageToolCommands"), Qt::FindDirectChildrenOnly))
             new PageToolCommands(document);
         auto* view = new VRL_PagesListView(document, canvas);
         DocumentWindowController::PageListPane pane;

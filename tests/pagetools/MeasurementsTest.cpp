@@ -3,6 +3,8 @@
 #include "PageListSupport.h"
 
 #include "pagetools/MeasurementsWindow.h"
+#include "pagetools/PageTools.h"
+#include "platform/ui/ResponderChain.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "platform/store/UserDefaults.h"
@@ -146,4 +148,19 @@ TEST_F(MeasurementsPanel, FollowsTheActiveObjectInTheUnitAndScale)
     panel->scaleRHSInputField()->setText(QStringLiteral("-3"));
     emit panel->scaleRHSInputField()->textEdited(QStringLiteral("-3"));
     EXPECT_DOUBLE_EQ(document->workingSettings().measurementScaleRHS, 7200);
+}
+
+// The page tools' commands (measurements, watermarks, labels, properties)
+// reach a document that already has other command objects as children.
+TEST(PageToolCommands, ReachADocumentWithOtherCommandObjects)
+{
+    pagetools_test::Documents docs;
+    PDFVarnelDocument* document = docs.open(QStringLiteral("A"));
+    new QObject(document); // another command object of the document
+    VRL_installPageTools();
+    document->makeWindowControllers();
+    document->showWindows();
+    for (const char* command : { "toggleShowMeasurements", "showWatermarks", "showPageLabels" })
+        EXPECT_TRUE(plat::ResponderChain::respondsTo(document, QString::fromLatin1(command))) << command;
+    VRL_uninstallPageTools();
 }
