@@ -100,7 +100,7 @@ VRL_Measurement VRL_measureBox(
 }
 
 VRL_MeasurementsWindowController::VRL_MeasurementsWindowController(VRL_PDFView* canvas)
-    : QFrame(canvas ? canvas->parentWidget() : nullptr)
+    : QFrame(canvas)
     , m_canvas(canvas)
     , m_lengthLabel(new QLabel)
     , m_angleLabel(new QLabel)
@@ -170,8 +170,10 @@ void VRL_MeasurementsWindowController::showInView(VRL_PDFView* canvas)
     m_canvas = canvas;
     if (!canvas)
         return;
-    if (parentWidget() != canvas->parentWidget())
-        setParent(canvas->parentWidget());
+    // A child of the canvas floats over it (the canvas's parent may be a
+    // splitter, which would take the panel in as a pane).
+    if (parentWidget() != canvas)
+        setParent(canvas);
     // The canvas's paints follow every change of its active object, its
     // creation drag and the objects' geometry; its resizes move the panel.
     canvas->installEventFilter(this);
@@ -200,7 +202,7 @@ void VRL_MeasurementsWindowController::updatePosition()
     if (!m_canvas || !parentWidget())
         return;
     // 28 points in from the canvas's right and bottom edges.
-    const QRect canvas = m_canvas->geometry();
+    const QRect canvas = m_canvas->rect();
     move(canvas.right() + 1 - width() - 28, canvas.bottom() + 1 - height() - 28);
     raise();
 }
