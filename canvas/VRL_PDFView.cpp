@@ -184,6 +184,16 @@ void VRL_PDFView::installEditingHooks()
                 self->setNeedsDisplay(true);
         });
     };
+    canvas.flashRect = [self](const QRectF& rect, const std::shared_ptr<plat::PDFPage>& page) {
+        const auto flash = [self, rect, page] {
+            if (self)
+                self->flashRect(rect, page);
+        };
+        if (plat::Dispatch::isMainThread())
+            flash();
+        else
+            plat::Dispatch::mainAsync(flash);
+    };
     // The canvas's part of the window state a file's window keeps when it
     // closes: the page view's part and the tool mode (free rotation comes
     // back as text mode).

@@ -480,6 +480,17 @@ TEST_F(CanvasTest, AFlashPulsesOnceAndASecondReplacesIt)
     EXPECT_EQ(canvas->flashOverlay(), nullptr);
 }
 
+TEST_F(CanvasTest, AFoundAnnotationIsFlashedWhereItLies)
+{
+    auto square = std::make_shared<plat::PDFAnnotationSquare>(QRectF(100, 500, 60, 30));
+    page(2)->addAnnotation(square);
+    doc->showAnnotationSearchResult(square);
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->flashOverlay() != nullptr; }));
+    EXPECT_EQ(canvas->currentPage(), page(2));
+    const QRectF expected = canvas->pageSpace(*page(2)).rectToView(square->bounds()).adjusted(-4, -4, 4, 4);
+    EXPECT_EQ(canvas->flashOverlay()->geometry(), expected.toAlignedRect());
+}
+
 TEST_F(CanvasTest, WindowStateComesBackWithoutFreeRotation)
 {
     canvas->setViewMode(VRLViewModeText, false);
