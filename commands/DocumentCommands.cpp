@@ -21,7 +21,6 @@
 #include "platform/ui/Sheet.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -69,8 +68,8 @@ QStringList VRL_DocumentCommands::commandNames()
     return { QStringLiteral("exportSelectedPages"), QStringLiteral("exportFormData"),
         QStringLiteral("importFormData"), QStringLiteral("explode"), QStringLiteral("explodeByOutlines"),
         QStringLiteral("splitIntoEvenOddPages"), QStringLiteral("explodeIntoBitmaps"),
-        QStringLiteral("exportText"), QStringLiteral("insertDocument"),
-        QStringLiteral("interleaveDocuments") };
+        QStringLiteral("exportText"), QStringLiteral("insertDocument"), QStringLiteral("interleaveDocuments"),
+        QStringLiteral("overlayDocument"), QStringLiteral("mergeAnnotations") };
 }
 
 VRL_DocumentCommands::VRL_DocumentCommands(PDFVarnelDocument* document)
@@ -89,6 +88,8 @@ VRL_DocumentCommands::VRL_DocumentCommands(PDFVarnelDocument* document)
         { QStringLiteral("exportText"), &VRL_DocumentCommands::exportText },
         { QStringLiteral("insertDocument"), &VRL_DocumentCommands::insertDocument },
         { QStringLiteral("interleaveDocuments"), &VRL_DocumentCommands::interleaveDocuments },
+        { QStringLiteral("overlayDocument"), &VRL_DocumentCommands::overlayDocument },
+        { QStringLiteral("mergeAnnotations"), &VRL_DocumentCommands::mergeAnnotations },
     };
     for (const auto& [name, method] : commands) {
         plat::ResponderChain::registerHandler(
@@ -633,15 +634,10 @@ namespace {
 
 // With Control (Meta here) held, the files go in name order, numbers compared
 // by value ("file 2" before "file 10").
-QStringList orderedPaths(QStringList paths)
+QStringList orderedPaths(const QStringList& paths)
 {
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::MetaModifier) {
-        QCollator collator;
-        collator.setNumericMode(true);
-        std::sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) {
-            return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
-        });
-    }
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::MetaModifier)
+        return VRL_DocumentImports::inNameOrder(paths);
     return paths;
 }
 
@@ -653,7 +649,8 @@ void VRL_DocumentCommands::insertDocument()
         return;
     auto* panel = new plat::OpenPanel(this);
     m_panel = panel;
-    panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf"), QStringLiteral("public.image") });
+    panel->setAllowedFileTypes(VRL_DocumentImports::importableFileTypes());
+    panel->setPackageExtensions({ QStringLiteral("rtfd") });
     panel->setAllowsMultipleSelection(true);
     QPointer<VRL_DocumentCommands> self(this);
     panel->beginSheet(window(), [self, panel](int result) {

@@ -42,6 +42,9 @@ public:
     void exportText();
     void insertDocument();
     void interleaveDocuments();
+    // DocumentImportCommands.cpp
+    void overlayDocument();
+    void mergeAnnotations();
 
     // The panel the running command shows (tests drive it), else null.
     plat::FilePanel* currentPanel() const { return m_panel; }

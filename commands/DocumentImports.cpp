@@ -1,17 +1,26 @@
 #include "commands/DocumentImports.h"
 
+#include "commands/ImportRun.h"
+
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/FileManager.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/FileTypes.h"
 #include "platform/l10n/Strings.h"
+#include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
+#include "shapes/TextBox.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace VRL_DocumentImports {
 
@@ -22,79 +31,21 @@ QString tr(const char* s)
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-void onMain(const std::function<void()>& fn)
-{
-    if (plat::Dispatch::isMainThread())
-        fn();
-    else
-        plat::Dispatch::mainSync(fn);
-}
-
 bool startsLikePDF(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
 }
 
-// The run: busy with an open-ended ribbon, one undo group named at the end.
-class ImportRun
-{
-public:
-    ImportRun(PDFVarnelDocument& document, const QString& text, const QString& endMessage)
-        : m_document(document)
-    {
-        onMain([&] {
-            DocumentProgress* p = m_document.progress();
-            p->beginLongWindedOperation();
-            p->setProgressLabelEndMessage(endMessage);
-            p->setupAndShowProgressRibbonWithInitialText(text);
-            if (plat::UndoManager* um = m_document.undoManager())
-                um->beginUndoGrouping();
-        });
-    }
-    ~ImportRun()
-    {
-        onMain([&] {
-            if (plat::UndoManager* um = m_document.undoManager()) {
-                if (!um->isUndoing() && !um->isRedoing() && !m_actionName.isEmpty())
-                    um->setActionName(m_actionName);
-                um->endUndoGrouping();
-            }
-            DocumentProgress* p = m_document.progress();
-            p->setProgressText(p->progressLabelEndMessage());
-            p->endLongWindedOperation(true);
-        });
-    }
-    ImportRun(const ImportRun&) = delete;
-    ImportRun& operator=(const ImportRun&) = delete;
-
-    bool cancelled() const { return m_document.userCancelRequested(); }
-    void setActionName(const QString& name) { m_actionName = name; }
-
-private:
-    PDFVarnelDocument& m_document;
-    QString m_actionName;
-};
-
 // The pages of a PDF file ready to insert, or the reason there are none.
 std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool useFileName, QString* failure)
 {
-    QString reason;
-    std::shared_ptr<VRL_PDFDocument> source;
-    try {
-        source = VRL_PDFDocument::fromFile(path, &reason);
-    } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
-    }
-    if (!source) {
-        *failure = PDFVarnelDocument::openFailureReason(path, reason);
+    const OpenedPDF opened = openPDF(path);
+    if (!opened.document) {
+        *failure = opened.failure;
         return {};
     }
-    if (source->isLocked()) {
-        *failure = tr("Locked PDF documents cannot be imported.") + QLatin1Char(' ')
-            + QStringLiteral("(%1)").arg(QFileInfo(path).fileName());
-        return {};
-    }
+    const std::shared_ptr<VRL_PDFDocument>& source = opened.document;
     // A PDF without a title (or with an empty one) is named after its file.
     QString name = useFileName ? QString() : PDFVarnelDocument::sourceNameForPDF(*source, path);
     if (name.trimmed().isEmpty())
@@ -134,15 +85,84 @@ void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& pag
     document.insertObjectInPagesAtIndex(page, index);
 }
 
+// The text flowed onto new pages of the paper size inserted at the index,
+// each page one fixed-size text box 30 points in from the sides and 40 from
+// the top and bottom; the number of pages made (fewer after a cancel).
+int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, const QString& title,
+    qint64 index, const ImportRun& run)
+{
+    QSizeF sheet;
+    onMain([&] { sheet = document.printInfo().paperSize(); });
+    const QSizeF box(sheet.width() - 60, sheet.height() - 80);
+    if (box.width() <= 0 || box.height() <= 0)
+        return 0;
+    const QList<TextPageRange> ranges = textPageRanges(text, box);
+    int made = 0;
+    for (const TextPageRange& range : ranges) {
+        if (run.cancelled())
+            break;
+        QTextCursor cursor(const_cast<QTextDocument*>(&text));
+        cursor.setPosition(range.first);
+        cursor.setPosition(range.end, QTextCursor::KeepAnchor);
+        QTextDocument piece;
+        piece.setDefaultFont(text.defaultFont());
+        QTextCursor(&piece).insertFragment(cursor.selection());
+        auto page = VRL_PDFPage::create();
+        page->setBoundsForBox(QRectF(QPointF(0, 0), sheet), plat::PDFDisplayBox::Media);
+        page->setPrivSourceName(title);
+        page->finishSetup();
+        onMain([&] {
+            // The box (and its text) belong to the main thread.
+            const auto textBox = VRL_TextBox::create(page, QRectF(QPointF(30, 40), box), piece);
+            textBox->setFixedSize(true);
+            page->addShape(textBox);
+            document.insertObjectInPagesAtIndex(page, index + made);
+        });
+        ++made;
+        document.progress()->setProgressText(tr("Importing page %1 of %2").arg(made).arg(ranges.size()));
+    }
+    return made;
+}
+
 } // namespace
+
+QStringList importableFileTypes()
+{
+    QStringList types { QStringLiteral("com.adobe.pdf"), QStringLiteral("public.plain-text"),
+        QStringLiteral("public.rtf"), QStringLiteral("com.apple.rtfd"), QStringLiteral("html"),
+        QStringLiteral("htm"), QStringLiteral("md"), QStringLiteral("markdown") };
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        if (const QString extension = QString::fromLatin1(format).toLower(); !types.contains(extension))
+            types << extension;
+    return types;
+}
+
+QStringList inNameOrder(QStringList paths)
+{
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::stable_sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName()) < 0;
+    });
+    return paths;
+}
 
 FileKind kindOfFile(const QString& path)
 {
     if (TQ_isImageFile(path))
         return FileKind::Image;
-    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
-        || startsLikePDF(path))
+    const QFileInfo info(path);
+    if (info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 || startsLikePDF(path))
         return FileKind::PDF;
+    static const QStringList textTypes { QStringLiteral("public.text"), QStringLiteral("com.apple.rtfd"),
+        QStringLiteral("com.microsoft.word.doc"),
+        QStringLiteral("org.openxmlformats.wordprocessingml.document") };
+    // Text goes by the type of the name, as the system tells kinds apart: a
+    // file without a known text extension is not taken for text.
+    const QString type = plat::FileTypes::utiForExtension(info.suffix());
+    for (const QString& textType : textTypes)
+        if (plat::FileTypes::conformsTo(type, textType))
+            return FileKind::Text;
     return FileKind::None;
 }
 
@@ -174,6 +194,18 @@ VRL_ImportOutcome importFiles(
                 insert(document, page, startIndex);
                 ++outcome.pagesInserted;
             }
+            break;
+        }
+        case FileKind::Text: {
+            ++outcome.filesMet;
+            const ReadText read = readTextFile(path);
+            if (!read.text) {
+                failure = read.failure;
+                break;
+            }
+            outcome.pagesInserted
+                += insertTextPages(document, *read.text, QFileInfo(path).completeBaseName(), startIndex, run);
+            outcome.cancelled = run.cancelled();
             break;
         }
         case FileKind::PDF: {

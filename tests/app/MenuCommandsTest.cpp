@@ -42,8 +42,6 @@ const QSet<QString>& notYetBuilt()
         "editGrid",
         "pasteAsPlainText",
         // page and document commands
-        "overlayDocument",
-        "mergeAnnotations",
         "importFromScanner",
         "runPageLayout",
         "showOCRSetup",
