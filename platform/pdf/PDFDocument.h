@@ -8,6 +8,7 @@
 // pages across them.
 #pragma once
 
+#include "platform/pdf/PDFFilter.h"
 #include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PDFTypes.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,8 @@ struct PDFWriteOptions
     // Without passwords: a document read from an encrypted file is written
     // with that file's own encryption (method, passwords and permissions).
     bool keepsEncryption = false;
+    // Applied to the written copy (the document itself keeps its colours).
+    std::optional<PDFFilter> filter;
 };
 
 class PDFDocument : public std::enable_shared_from_this<PDFDocument>

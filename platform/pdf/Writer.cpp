@@ -3,6 +3,7 @@
 // behind or above the page content, and the copy is written with the
 // options. The live document is never saved itself (garbage collection would
 // renumber the objects that pages and undo hold).
+#include "platform/pdf/FilterApply.h"
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -618,6 +619,8 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
     }
     overlayMap.reset();
+    if (options.filter)
+        applyFilter(doc, *options.filter);
 
     // 4. The copy with the options.
     pdf_write_options o = pdf_default_write_options;
