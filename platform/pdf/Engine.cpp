@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <shared_mutex>
+#include <unistd.h>
 
 namespace plat {
 
@@ -203,6 +205,12 @@ QHash<QString, Engine::AnnotationFactory>& annotationFactories()
 void Engine::initialize()
 {
     std::call_once(g_once, [] {
+        // Reading a page's text builds thousands of small blocks and frees
+        // them together; with the C library's default, each page's memory
+        // goes back to the system and is faulted in again for the next page
+        // (several times the cost of reading the text). The heaps keep up to
+        // this much free memory at their top instead.
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
         g_root = fz_new_context(&g_allocContext, &g_locksContext, FZ_STORE_DEFAULT);
         if (!g_root)
             throw PDFError(PDFError::Memory, QStringLiteral("Cannot create the PDF engine context."));
@@ -347,6 +355,8 @@ DocCore::~DocCore()
 {
     if (doc)
         pdf_drop_document(ctx(), doc);
+    if (sourceFile >= 0)
+        ::close(sourceFile);
 }
 
 void DocCore::prepareForEdit()

@@ -163,6 +163,12 @@ struct DocCore
     // Fields made here for widgets copied from a shared field elsewhere
     // (field object number here, with the places it came from).
     std::vector<std::pair<int, std::vector<PageOrigin>>> fieldCopies;
+
+    // What the document was read from, so that other threads can read it
+    // again for themselves (PageTextReader.h): an open descriptor of its
+    // file (closed with the core), or the bytes.
+    int sourceFile = -1;
+    Buffer sourceBytes;
 };
 using Core = std::shared_ptr<DocCore>;
 using Lock = std::unique_lock<std::recursive_mutex>;

@@ -8,6 +8,7 @@
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
+#include "platform/pdf/PageTextReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,10 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace plat {
 
 using namespace mu;
@@ -27,6 +32,13 @@ namespace {
 
 // Keys copied when a page moves to another document; inheritable ones are
 // resolved through the tree.
+// Whether two readings of a file's status are of the same file, unchanged.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 struct PageKey
 {
     pdf_obj* key;
@@ -105,13 +117,31 @@ void PDFDocument::loadFile(const QString& path)
     // Messages about the file name it.
     const mu::LogSubject subject(QFileInfo(path).fileName());
     const QByteArray name = QFile::encodeName(path);
+    // Kept open for readers on other threads; they may use it only when it
+    // is the file MuPDF opened (the same file, unchanged, after the open).
+    int source = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat before
+    {
+    };
+    const bool known = source >= 0 && ::fstat(source, &before) == 0;
     try {
         pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
-        adoptCore(std::make_shared<DocCore>(d));
+        auto core = std::make_shared<DocCore>(d);
+        struct stat after
+        {
+        };
+        if (known && ::stat(name.constData(), &after) == 0 && sameFile(before, after)) {
+            core->sourceFile = std::exchange(source, -1);
+        } else if (source >= 0) {
+            ::close(std::exchange(source, -1));
+        }
+        adoptCore(std::move(core));
         m_path = path;
         if (isLocked() || !m_pages.empty() || m_repaired)
             return;
     } catch (const PDFError& e) {
+        if (source >= 0)
+            ::close(source);
         if (e.code() == PDFError::Memory)
             throw;
         logInfo(
@@ -140,7 +170,9 @@ void PDFDocument::loadData(const QByteArray& data)
     std::exception_ptr failure;
     try {
         Buffer buf = bufferOf(data);
-        adoptCore(openCore(buf.get()));
+        Core core = openCore(buf.get());
+        core->sourceBytes = std::move(buf);
+        adoptCore(std::move(core));
         if (isLocked() || !m_pages.empty() || m_repaired)
             return;
     } catch (const PDFError& e) {
@@ -1421,11 +1453,9 @@ std::vector<PDFSelection> PDFDocument::findString(const QString& text, unsigned 
         return out;
     const Qt::CaseSensitivity cs
         = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (const auto& p : pages()) {
-        const QString s = p->string();
-        for (qsizetype i = s.indexOf(text, 0, cs); i >= 0; i = s.indexOf(text, i + text.size(), cs))
+    for (const auto& p : pages())
+        for (qsizetype i : matchesIn(p->string(), text, cs))
             out.push_back(PDFSelection(p, i, text.size()));
-    }
     return out;
 }
 
@@ -1438,33 +1468,69 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
     m_findCancel = cancel;
     m_findRunning = running;
     const auto snapshot = pages();
-    m_findThread = std::thread([this, text, options, cancel, running, snapshot] {
+    // Readers of their own can read the pages of an unchanged document on
+    // other threads (PageTextReader.h); each page needs its object number.
+    std::optional<FindSource> source;
+    std::vector<int> pageObjects;
+    const int threads = m_findThreads >= 0 ? m_findThreads : findThreadCount(snapshot.size());
+    if (threads > 0 && !text.isEmpty()) {
+        Lock lock(m_core->mutex);
+        source = findSourceOf(m_core, m_password);
+        pageObjects.reserve(snapshot.size());
+        for (const auto& p : snapshot) {
+            pdf_obj* obj = p->pageObject();
+            pageObjects.push_back(obj ? pdf_to_num(ctx(), obj) : 0);
+        }
+    }
+    m_findThread = std::thread([this, text, options, cancel, running, snapshot, source, pageObjects,
+                                   threads] {
         post(PDFNotification::DidBeginFind);
         const Qt::CaseSensitivity cs
             = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi) {
+        const auto report = [&](size_t pi, const std::vector<qsizetype>& offsets) {
+            for (qsizetype i : offsets) {
+                if (*cancel)
+                    return;
+                const PDFSelection sel(snapshot[pi], i, text.size());
+                if (m_delegate)
+                    m_delegate->didMatchString(sel);
+                if (matchHandler)
+                    matchHandler(sel);
+            }
+            if (!*cancel)
+                post(PDFNotification::DidEndPageFind, { { PDFNotification::PageIndexKey, qint64(pi) } });
+        };
+        // A page the readers leave is read through the document.
+        const auto findThrough = [&](size_t pi) {
             QString s;
             try {
                 s = snapshot[pi]->string();
             } catch (const PDFError& e) {
                 logWarning(QStringLiteral("Find skipped page %1: %2").arg(pi + 1).arg(e.message()));
             }
-            if (!text.isEmpty())
-                for (qsizetype i = s.indexOf(text, 0, cs); i >= 0 && !*cancel;
-                     i = s.indexOf(text, i + text.size(), cs)) {
-                    const PDFSelection sel(snapshot[pi], i, text.size());
-                    if (m_delegate)
-                        m_delegate->didMatchString(sel);
-                    if (matchHandler)
-                        matchHandler(sel);
-                }
-            post(PDFNotification::DidEndPageFind, { { PDFNotification::PageIndexKey, qint64(pi) } });
+            report(pi, matchesIn(s, text, cs));
+        };
+        if (source) {
+            findInPages(*source, pageObjects, text, cs, threads, *cancel, [&](size_t pi, PageMatches&& page) {
+                if (page.read)
+                    report(pi, page.offsets);
+                else
+                    findThrough(pi);
+            });
+        } else {
+            for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi)
+                findThrough(pi);
         }
         // Not finding any more by the time the end is announced: an observer
         // that sees isFinding() then knows the end is that of an older find.
         *running = false;
         post(PDFNotification::DidEndFind);
     });
+}
+
+void PDFDocument::setFindThreads(int threads)
+{
+    m_findThreads = threads;
 }
 
 bool PDFDocument::isFinding() const

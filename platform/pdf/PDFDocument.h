@@ -167,6 +167,11 @@ public:
     void cancelFindString();
     // Waits for the running find to end (tests, shutdown).
     void waitForFind();
+    // Threads a find may read pages on besides its own: -1 (the default) as
+    // many as the machine and the number of pages make worth it, 0 none
+    // (every page read through the document on the find thread). Pages are
+    // read on other threads only while the document is as it was read.
+    void setFindThreads(int threads);
     std::function<void(const PDFSelection&)> matchHandler;
 
     // ---- writing -------------------------------------------------------------------
@@ -237,6 +242,7 @@ private:
     std::shared_ptr<GraftCache> m_graftCache;
 
     std::thread m_findThread;
+    int m_findThreads = -1;
     std::shared_ptr<std::atomic<bool>> m_findCancel;
     std::shared_ptr<std::atomic<bool>> m_findRunning;
     mutable std::mutex m_findMutex;

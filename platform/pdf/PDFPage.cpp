@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PageCache.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/PageTextReader.h"
 #include "platform/pdf/RenderInternal.h"
 #include "platform/pdf/TextPage.h"
 
@@ -626,38 +627,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
         muToUser = userToMuPDF().inverted(&ok);
         LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
         pdf_page* pp = page.get();
-        st.reset(run([&](fz_context* cc) {
-            fz_stext_options opts {};
-            opts.flags = FZ_STEXT_PRESERVE_IMAGES; // for where images lie
-            fz_stext_page* text = fz_new_stext_page(cc, pdf_bound_page(cc, pp));
-            fz_device* dev = nullptr;
-            fz_var(dev);
-            fz_try(cc)
-            {
-                dev = fz_new_stext_device(cc, text, &opts);
-                fz_try(cc)
-                {
-                    pdf_run_page_contents(cc, pp, dev, fz_identity, cookie);
-                }
-                fz_catch(cc)
-                {
-                    if (fz_caught(cc) == FZ_ERROR_ABORT || fz_caught(cc) == FZ_ERROR_MEMORY)
-                        fz_rethrow(cc);
-                    fz_warn(cc, "page text read in part: %s", fz_caught_message(cc));
-                }
-                fz_close_device(cc, dev);
-            }
-            fz_always(cc)
-            {
-                fz_drop_device(cc, dev);
-            }
-            fz_catch(cc)
-            {
-                fz_drop_stext_page(cc, text);
-                fz_rethrow(cc);
-            }
-            return text;
-        }));
+        st.reset(run([&](fz_context* cc) { return readContentText(cc, pp, cookie); }));
     }
     if (cookie->abort)
         throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
@@ -695,11 +665,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
             }
             first = false;
             for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
-                int u = ch->c;
-                if (u == '\t')
-                    u = ' ';
-                if (u < 0 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-                    u = 0xFFFD;
+                const char32_t u = textUnit(ch->c);
                 TextPage::Char info;
                 const fz_quad q = ch->quad;
                 info.quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
@@ -722,9 +688,9 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
                     }
                     info.font = *it;
                 }
-                if (QChar::requiresSurrogates(char32_t(u))) {
-                    tp->m_text.append(QChar(QChar::highSurrogate(char32_t(u))));
-                    tp->m_text.append(QChar(QChar::lowSurrogate(char32_t(u))));
+                if (QChar::requiresSurrogates(u)) {
+                    tp->m_text.append(QChar(QChar::highSurrogate(u)));
+                    tp->m_text.append(QChar(QChar::lowSurrogate(u)));
                     tp->m_chars.push_back(info);
                     tp->m_chars.push_back(info);
                 } else {

@@ -102,4 +102,25 @@ QpdfCheck qpdfCheck(const QString& path, const QString& password)
     return result;
 }
 
+std::optional<QString> pdftotextText(const QString& path, const QString& password)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QStringList args;
+    if (!password.isEmpty())
+        args << QStringLiteral("-upw") << password;
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace plat::testing

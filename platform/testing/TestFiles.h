@@ -1,5 +1,6 @@
 // Files for tests: small PDFs drawn with QPdfWriter, files written whole, and
-// the check of a written PDF with "qpdf --check".
+// the check of a written PDF with "qpdf --check", and the text pdftotext
+// reads from a file.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QPdfWriter;
@@ -44,5 +46,9 @@ struct QpdfCheck
     bool passed() const { return exitCode == 0; }
 };
 QpdfCheck qpdfCheck(const QString& path, const QString& password = {});
+
+// The text "pdftotext" reads from the file (with the user password when
+// given); nothing when pdftotext is missing or fails.
+std::optional<QString> pdftotextText(const QString& path, const QString& password = {});
 
 } // namespace plat::testing

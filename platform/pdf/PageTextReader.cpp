@@ -1,0 +1,283 @@
+#include "platform/pdf/PageTextReader.h"
+
+#include "platform/pdf/Engine.h"
+#include "platform/pdf/RenderInternal.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace plat::mu {
+
+fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie)
+{
+    fz_stext_options opts {};
+    opts.flags = FZ_STEXT_PRESERVE_IMAGES; // for where images lie
+    fz_stext_page* text = fz_new_stext_page(c, pdf_bound_page(c, page));
+    fz_device* dev = nullptr;
+    fz_var(dev);
+    fz_try(c)
+    {
+        dev = fz_new_stext_device(c, text, &opts);
+        fz_try(c)
+        {
+            pdf_run_page_contents(c, page, dev, fz_identity, cookie);
+        }
+        fz_catch(c)
+        {
+            if (fz_caught(c) == FZ_ERROR_ABORT || fz_caught(c) == FZ_ERROR_MEMORY)
+                fz_rethrow(c);
+            fz_warn(c, "page text read in part: %s", fz_caught_message(c));
+        }
+        fz_close_device(c, dev);
+    }
+    fz_always(c)
+    {
+        fz_drop_device(c, dev);
+    }
+    fz_catch(c)
+    {
+        fz_drop_stext_page(c, text);
+        fz_rethrow(c);
+    }
+    return text;
+}
+
+QString contentString(const fz_stext_page* text)
+{
+    qsizetype count = 0;
+    for (const fz_stext_block* b = text->first_block; b; b = b->next)
+        if (b->type == FZ_STEXT_BLOCK_TEXT)
+            for (const fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next)
+                for (const fz_stext_char* ch = ln->first_char; ch; ch = ch->next)
+                    count += 2;
+    QString s;
+    s.reserve(count);
+    bool first = true;
+    for (const fz_stext_block* b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
+            if (!ln->first_char)
+                continue;
+            if (!first)
+                s.append(QLatin1Char('\n'));
+            first = false;
+            for (const fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+                const char32_t u = textUnit(ch->c);
+                if (QChar::requiresSurrogates(u)) {
+                    s.append(QChar(QChar::highSurrogate(u)));
+                    s.append(QChar(QChar::lowSurrogate(u)));
+                } else {
+                    s.append(QChar(char16_t(u)));
+                }
+            }
+        }
+    }
+    return s;
+}
+
+std::vector<qsizetype> matchesIn(const QString& s, const QString& text, Qt::CaseSensitivity cs)
+{
+    std::vector<qsizetype> out;
+    if (text.isEmpty())
+        return out;
+    for (qsizetype i = s.indexOf(text, 0, cs); i >= 0; i = s.indexOf(text, i + text.size(), cs))
+        out.push_back(i);
+    return out;
+}
+
+std::optional<FindSource> findSourceOf(const Core& core, const QByteArray& password)
+{
+    pdf_document* doc = core ? core->doc : nullptr;
+    if (!doc || (core->sourceFile < 0 && !core->sourceBytes))
+        return std::nullopt;
+    const bool changed
+        = run([&](fz_context* c) { return pdf_has_unsaved_changes(c, doc) || pdf_was_repaired(c, doc); });
+    if (changed)
+        return std::nullopt;
+    FindSource source;
+    source.core = core;
+    source.file = core->sourceFile;
+    source.bytes = core->sourceBytes.get();
+    source.password = password;
+    return source;
+}
+
+int findThreadCount(size_t pageCount)
+{
+    // Below this many pages the find is over before readers have opened.
+    constexpr size_t kFewestPages = 32;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (pageCount < kFewestPages || cores < 2)
+        return 0;
+    return int(std::clamp(cores - 1, 1u, 8u));
+}
+
+namespace {
+
+using ReaderDocument = Owned<pdf_document, pdf_drop_document>;
+
+// The pages read so far, handed from the readers to the finding thread.
+struct FindShare
+{
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::optional<PageMatches>> pages; // under mutex
+    int reading = 0; // readers still at work (under mutex)
+    std::atomic<size_t> next { 0 }; // the next page to take
+    std::atomic<bool> stop { false };
+};
+
+// A reader's own copy of the document, or null when it cannot be opened
+// (or unlocked) again.
+ReaderDocument openReader(const FindSource& source)
+{
+    const QByteArray path = QByteArray("/proc/self/fd/") + QByteArray::number(source.file);
+    ReaderDocument doc(run([&](fz_context* c) {
+        pdf_document* d = nullptr;
+        fz_stream* s = nullptr;
+        fz_var(d);
+        fz_var(s);
+        fz_try(c)
+        {
+            s = source.bytes ? fz_open_buffer(c, source.bytes) : fz_open_file(c, path.constData());
+            d = pdf_open_document_with_stream(c, s);
+        }
+        fz_always(c)
+        {
+            fz_drop_stream(c, s);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+        return d;
+    }));
+    const bool locked = run([&](fz_context* c) {
+        return pdf_needs_password(c, doc.get())
+            && !pdf_authenticate_password(c, doc.get(), source.password.constData());
+    });
+    // A reading that needed repairs is not the document's reading.
+    if (locked || run([&](fz_context* c) { return pdf_was_repaired(c, doc.get()); }))
+        return nullptr;
+    return doc;
+}
+
+// One page's matches in a reader's document.
+PageMatches findOnPage(pdf_document* doc, int index, int pageNumber, const QString& text,
+    Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
+{
+    PageMatches result;
+    CookieBox box;
+    fz_cookie* cookie = &box.cookie;
+    StextPage st;
+    {
+        // The same limit as a page's own text.
+        Deadline deadline(cookie, 60000);
+        Page page(run([&](fz_context* c) { return pdf_load_page(c, doc, index); }));
+        st.reset(run([&](fz_context* c) { return readContentText(c, page.get(), cookie); }));
+    }
+    if (cookie->abort) {
+        if (!cancel)
+            logWarning(
+                QStringLiteral("Find skipped page %1: Reading the page text took too long.").arg(pageNumber));
+        result.read = true;
+        return result;
+    }
+    result.offsets = matchesIn(contentString(st.get()), text, cs);
+    result.read = true;
+    return result;
+}
+
+void readPages(FindShare& share, const FindSource& source, const std::vector<int>& pageObjects,
+    const QString& text, Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
+{
+    try {
+        ReaderDocument doc = openReader(source);
+        if (doc) {
+            pdf_document* d = doc.get();
+            run([&](fz_context* c) { pdf_load_page_tree(c, d); });
+            QHash<int, int> indexOf; // page object number -> page index here
+            try {
+                const int count = run([&](fz_context* c) { return pdf_count_pages(c, d); });
+                indexOf.reserve(count);
+                for (int i = 0; i < count; ++i)
+                    indexOf.insert(
+                        run([&](fz_context* c) { return pdf_to_num(c, pdf_lookup_page_obj(c, d, i)); }), i);
+            } catch (const PDFError&) {
+                indexOf.clear();
+            }
+            while (!indexOf.isEmpty() && !cancel && !share.stop) {
+                const size_t i = share.next++;
+                if (i >= pageObjects.size())
+                    break;
+                PageMatches result;
+                const auto at = indexOf.constFind(pageObjects[i]);
+                if (at != indexOf.constEnd()) {
+                    try {
+                        result = findOnPage(d, *at, int(i) + 1, text, cs, cancel);
+                    } catch (const PDFError&) {
+                        // Left to the document, which reports what fails.
+                        result = {};
+                    }
+                }
+                {
+                    std::lock_guard l(share.mutex);
+                    share.pages[i] = std::move(result);
+                }
+                share.ready.notify_all();
+            }
+            run([&](fz_context* c) { pdf_drop_page_tree(c, d); });
+        }
+    } catch (const PDFError& e) {
+        logInfo(QStringLiteral("A find reader could not read the document again: %1").arg(e.message()));
+    } catch (const std::exception& e) {
+        // The pages it has not taken are left to the others, or to the document.
+        logInfo(QStringLiteral("A find reader stopped: %1").arg(QString::fromUtf8(e.what())));
+    }
+    {
+        std::lock_guard l(share.mutex);
+        --share.reading;
+    }
+    share.ready.notify_all();
+}
+
+} // namespace
+
+void findInPages(const FindSource& source, const std::vector<int>& pageObjects, const QString& text,
+    Qt::CaseSensitivity cs, int threads, const std::atomic<bool>& cancel,
+    const std::function<void(size_t, PageMatches&&)>& deliver)
+{
+    FindShare share;
+    share.pages.resize(pageObjects.size());
+    share.reading = threads;
+    std::vector<std::thread> readers;
+    readers.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+    for (size_t i = 0; i < pageObjects.size() && !cancel; ++i) {
+        std::optional<PageMatches> page;
+        {
+            std::unique_lock l(share.mutex);
+            // The cancel flag is set without a word to this thread: look at
+            // it now and then.
+            while (!share.pages[i] && share.reading > 0 && !cancel)
+                share.ready.wait_for(l, std::chrono::milliseconds(50));
+            page.swap(share.pages[i]);
+        }
+        if (cancel)
+            break;
+        // Without readers left, the document reads the page itself.
+        deliver(i, page ? std::move(*page) : PageMatches {});
+    }
+    share.stop = true;
+    for (std::thread& t : readers)
+        t.join();
+}
+
+} // namespace plat::mu
