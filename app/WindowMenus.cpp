@@ -5,7 +5,6 @@
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
 
-#include "platform/l10n/Strings.h"
 #include "platform/store/PlistValue.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -24,11 +23,6 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("VRL_RecentDocuments");
 const char* const kDynamic = "vrl_dynamicItem";
-
-QString localized(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
 
 void removeDynamicItems(QMenu* menu)
 {

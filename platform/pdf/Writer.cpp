@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace plat {
 
@@ -357,10 +358,10 @@ QByteArray addBlendState(fz_context* c, pdf_obj* page, const QByteArray& mode)
     return name;
 }
 
-pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
+pdf_obj* smallStream(fz_context* c, pdf_document* doc, std::string_view text)
 {
-    fz_buffer* b = fz_new_buffer_from_copied_data(
-        c, reinterpret_cast<const unsigned char*>(text.constData()), size_t(text.size()));
+    fz_buffer* b
+        = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     pdf_obj* s = nullptr;
     fz_try(c)
     {
@@ -380,7 +381,7 @@ pdf_obj* smallStream(fz_context* c, pdf_document* doc, const QByteArray& text)
 // Appends to arr the page's content streams wrapped in the prefix and a
 // closing "Q", so that they draw in a state of their own.
 void pushWrappedContents(
-    fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* arr, const QByteArray& prefix)
+    fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* arr, std::string_view prefix)
 {
     pdf_array_push_drop(c, arr, smallStream(c, doc, prefix));
     pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
@@ -410,7 +411,7 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
         else
             fz_snprintf(buf, sizeof buf, "q %s%g %g %g %g %g %g cm /%s Do Q\n", gs.constData(), m.a, m.b, m.c,
                 m.d, m.e, m.f, name.constData());
-        pdf_array_push_drop(c, contents, smallStream(c, doc, QByteArray(buf)));
+        pdf_array_push_drop(c, contents, smallStream(c, doc, buf));
     }
     fz_always(c)
     {
@@ -792,17 +793,19 @@ void transformPairs(fz_context* c, pdf_obj* array, fz_matrix m)
 // Turns an appearance (a stream, or a dictionary of appearance states) by
 // the rotation: its Matrix is followed by the turn, and the placement onto
 // the turned /Rect does the rest. Streams shared by several annotations are
-// turned once.
-void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, std::vector<int>& done)
+// turned once: done holds the object numbers turned so far (a MuPDF array,
+// since this runs inside fz_try, where a longjmp skips C++ destructors).
+void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, pdf_obj* done)
 {
     auto one = [&](pdf_obj* s) {
         if (!pdf_is_stream(c, s))
             return;
         const int num = pdf_to_num(c, s);
         if (num > 0) {
-            if (std::find(done.begin(), done.end(), num) != done.end())
-                return;
-            done.push_back(num);
+            for (int i = 0, n = pdf_array_len(c, done); i < n; ++i)
+                if (pdf_array_get_int(c, done, i) == num)
+                    return;
+            pdf_array_push_int(c, done, num);
         }
         const fz_matrix old = pdf_dict_get_matrix(c, s, PDF_NAME(Matrix));
         pdf_dict_put_matrix(c, s, PDF_NAME(Matrix), fz_concat(old, turn));
@@ -817,8 +820,10 @@ void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, std::vector<int>
 }
 
 // Turns the page dictionary upright by m (user space to the upright
-// space) and rot (the same without its translation).
-void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot)
+// space) and rot (the same without its translation); prefix is the content
+// that sets m up ("q ... cm").
+void turnPageUpright(
+    fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot, std::string_view prefix)
 {
     // Boxes: the inherited ones become the page's own.
     static pdf_obj* const boxes[]
@@ -832,12 +837,10 @@ void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix 
     pdf_dict_put_int(c, page, PDF_NAME(Rotate), 0);
 
     // Content: the old streams between a turn and its end.
-    char prefix[160];
-    fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
     pdf_obj* arr = pdf_new_array(c, doc, 4);
     fz_try(c)
     {
-        pushWrappedContents(c, doc, page, arr, QByteArray(prefix));
+        pushWrappedContents(c, doc, page, arr, prefix);
         pdf_dict_put(c, page, PDF_NAME(Contents), arr);
     }
     fz_always(c)
@@ -850,30 +853,41 @@ void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix 
     }
 
     // Annotations: their geometry and appearances.
-    std::vector<int> turned;
-    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
-    const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
-    for (int i = 0; i < n; ++i) {
-        pdf_obj* a = pdf_array_get(c, annots, i);
-        if (!pdf_is_dict(c, a))
-            continue;
-        if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
-            pdf_dict_put_rect(
-                c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
-        transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
-        pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
-        if (pdf_is_array(c, ink))
-            for (int k = 0; k < pdf_array_len(c, ink); ++k)
-                transformPairs(c, pdf_array_get(c, ink, k), m);
-        pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
-        if (pdf_is_dict(c, ap)) {
-            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);
-            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(D)), rot, turned);
-            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(R)), rot, turned);
+    pdf_obj* turned = pdf_new_array(c, doc, 8);
+    fz_try(c)
+    {
+        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+        const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* a = pdf_array_get(c, annots, i);
+            if (!pdf_is_dict(c, a))
+                continue;
+            if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
+                pdf_dict_put_rect(
+                    c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
+            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
+            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
+            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
+            transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
+            pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
+            if (pdf_is_array(c, ink))
+                for (int k = 0; k < pdf_array_len(c, ink); ++k)
+                    transformPairs(c, pdf_array_get(c, ink, k), m);
+            pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
+            if (pdf_is_dict(c, ap)) {
+                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);
+                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(D)), rot, turned);
+                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(R)), rot, turned);
+            }
         }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, turned);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
     }
 }
 
@@ -970,7 +984,9 @@ std::shared_ptr<PDFPage> makeUprightCopy(
         }
         const fz_matrix m = toFz(transform);
         const fz_matrix rot = fz_make_matrix(m.a, m.b, m.c, m.d, 0, 0);
-        run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot); });
+        char prefix[160];
+        fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
+        run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot, prefix); });
     }
     page->invalidate();
     return page;
