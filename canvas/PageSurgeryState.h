@@ -1,6 +1,7 @@
 // The canvas's state for changing pages: crop-and-shift drags, the split divider and free rotation.
 #pragma once
 
+#include "canvas/DragUndo.h"
 #include "canvas/PageSurgeryGeometry.h"
 
 #include <QPointF>
@@ -24,6 +25,9 @@ struct VRL_PageSurgeryState
     // as they were at the first drag event; every step of the drag starts
     // from them.
     std::vector<std::pair<std::shared_ptr<plat::PDFPage>, std::array<QRectF, 5>>> originalBoxes;
+    // The boxes the drag writes on every affected page, tracked from its
+    // first step: mouse-up turns their changes into one step.
+    VRL_DragUndo boxDrag;
 
     // ---- split pages and tiles
     // The last press on the page to split was on the divider.
@@ -35,7 +39,8 @@ struct VRL_PageSurgeryState
     // The pointer's angle around the page's centre less the contents'
     // rotation at the press (degrees).
     double startAngle = 0;
-    // The contents a drag turns and their rotation at the first drag event.
+    // The contents a drag turns, and their rotation tracked from the first
+    // drag event: mouse-up turns it into one step.
     std::shared_ptr<VRL_PageObject> rotatedContents;
-    double rotationAtDragStart = 0;
+    VRL_DragUndo rotationDrag;
 };

@@ -417,6 +417,8 @@ public:
     // Remembers the five boxes of every affected page; the drag's steps and
     // its undo start from them.
     void collectOriginalDisplayBoxesOfAffectedPages();
+    // Tracks the boxes the drag writes on the affected pages, for its undo.
+    void trackBoxesOfAffectedPages();
     // A box (0 media ... 4 art) of an affected page as the drag found it.
     std::optional<QRectF> originalBoundsOfAffectedPage(const plat::PDFPage& page, int box) const;
     // Opens the media-box or display-box popover for the mouse-down page.
@@ -468,6 +470,14 @@ public:
     using FreeRotationSettingsPresenter
         = std::function<void(VRL_PDFView&, const std::shared_ptr<VRL_PDFPage>&)>;
     static void setFreeRotationSettingsPresenter(FreeRotationSettingsPresenter presenter);
+    // Turn the pages' contents to the angle, or straighten them by the skew
+    // measured in the box, through the document's queue of page turns: they
+    // return at once, the pages turn in the order asked for, and done runs
+    // on the main thread afterwards.
+    void rotatePagesToAngle(double degrees, const QList<std::shared_ptr<VRL_PDFPage>>& pages, bool undoable,
+        std::function<void()> done = {});
+    void autoDeskewPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box,
+        bool undoable, std::function<void()> done = {});
 
     // ---- object commands: clipboard, duplicate, context menus, keys, alignment, stacking, drops
     // The edit commands on the object selection (annotation mode) and, in

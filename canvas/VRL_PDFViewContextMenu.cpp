@@ -87,7 +87,8 @@ QMenu* VRL_PDFView::menuForEvent(const QPointF& viewPoint)
     command(menu, text("Mark with Check Mark"), QStringLiteral("checkWithCheck"));
     command(menu, text("Mark with Cross"), QStringLiteral("checkWithCrossMark"));
     separator();
-    command(menu, text("Rotate Page Contents…"), QStringLiteral("freeRotatePages"));
+    command(menu, text("Rotate Page Contents…"), QStringLiteral("freeRotatePages"),
+        [this, viewPoint] { freeRotatePages(viewPoint); });
     separator();
     command(menu, text("Split Pages Horizontally…"), QStringLiteral("splitPagesHorizontally"));
     command(menu, text("Split Pages Vertically…"), QStringLiteral("splitPagesVertically"));

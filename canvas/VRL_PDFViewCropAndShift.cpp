@@ -6,6 +6,7 @@
 #include "canvas/VRL_PDFView.h"
 
 #include "canvas/CropAndShiftPopovers.h"
+#include "canvas/DragUndo.h"
 #include "canvas/HitTesting.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
@@ -60,6 +61,7 @@ void setBoxesUndoably(plat::UndoManager* um, const std::shared_ptr<VRL_PDFPage>&
 void VRL_PDFView::cropAndShiftModeMouseDown(QMouseEvent*)
 {
     const auto page = mouseDownPage();
+    m_pageSurgery->boxDrag.clear();
     m_pageSurgery->mouseDownResizeArea = page
         ? VRL_HitTesting::resizeAreaForPoint(pageSpace(*page).toPage(m_mouseDownPoint),
             page->boundsForBox(displayBox()), cropAndShiftToolsRectForPage(*page))
@@ -76,6 +78,7 @@ void VRL_PDFView::cropAndShiftModeMouseDragged(QMouseEvent*)
             return;
         collectAffectedPages();
         collectOriginalDisplayBoxesOfAffectedPages();
+        trackBoxesOfAffectedPages();
     }
     if (m_resizePageDragInProgress || (m_areaBeingDragged & kEdges))
         dragPageResizeArea();
@@ -190,51 +193,47 @@ void VRL_PDFView::dragPageResizeArea()
     forceCursorUpdate();
 }
 
+// The boxes a drag writes (its resize the displayed box; its shift the media
+// and crop boxes) on every affected page, tracked together per page so that
+// the media box goes first whichever way they are set.
+void VRL_PDFView::trackBoxesOfAffectedPages()
+{
+    VRL_DragUndo& drag = m_pageSurgery->boxDrag;
+    drag.clear();
+    std::vector<plat::PDFDisplayBox> written;
+    if (m_areaBeingDragged & kEdges)
+        written.push_back(displayBox());
+    else
+        written = { plat::PDFDisplayBox::Media, plat::PDFDisplayBox::Crop };
+    plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
+    for (const auto& page : m_affectedPages) {
+        const auto vrl = VRL_PDFPage::cast(page);
+        if (!vrl)
+            continue;
+        drag.track<Boxes>(
+            [vrl, written] {
+                Boxes boxes;
+                for (const plat::PDFDisplayBox box : written)
+                    boxes.emplace_back(box, vrl->boundsForBox(box));
+                return boxes;
+            },
+            [vrl](const Boxes& boxes) { setBoxesUndoably(nullptr, vrl, boxes); },
+            [um, vrl](const Boxes& boxes) { setBoxesUndoably(um, vrl, boxes); });
+    }
+}
+
 void VRL_PDFView::cropAndShiftModeMouseUp(QMouseEvent*)
 {
     const auto pressed = mouseDownPage();
-    const bool resized = m_resizePageDragInProgress;
-    if (resized || (m_areaBeingDragged & VRLResizeAreaInside)) {
+    if (!m_pageSurgery->boxDrag.isEmpty()) {
         // Every box the drag wrote, on every affected page, goes back to where
         // it started and is set again undoably: one step undoes all of it.
-        std::vector<plat::PDFDisplayBox> written;
-        if (resized)
-            written.push_back(displayBox());
-        else
-            written = { plat::PDFDisplayBox::Media, plat::PDFDisplayBox::Crop };
-        plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
-        if (um)
-            um->beginUndoGrouping();
-        bool changed = false;
-        for (const auto& [page, boxes] : m_pageSurgery->originalBoxes) {
-            const auto vrl = VRL_PDFPage::cast(page);
-            if (!vrl)
-                continue;
-            Boxes starts;
-            Boxes finals;
-            for (const plat::PDFDisplayBox box : written) {
-                const QRectF start = boxes[size_t(box)];
-                const QRectF now = page->boundsForBox(box);
-                if (now == start)
-                    continue;
-                starts.emplace_back(box, start);
-                finals.emplace_back(box, now);
-            }
-            if (finals.empty())
-                continue;
-            setBoxesUndoably(nullptr, vrl, starts);
-            setBoxesUndoably(um, vrl, finals);
-            changed = true;
-        }
-        if (um) {
-            if (changed && !um->isUndoing() && !um->isRedoing())
-                um->setActionName(resized
-                        ? text("Resize %@")
-                              .replace(QLatin1String("%@"),
-                                  VRL_displayNameForDisplayBox(int(displayBox())).value_or(QString()))
-                        : text("Shift Page Contents"));
-            um->endUndoGrouping();
-        }
+        const QString name = (m_areaBeingDragged & kEdges)
+            ? text("Resize %@")
+                  .replace(QLatin1String("%@"),
+                      VRL_displayNameForDisplayBox(int(displayBox())).value_or(QString()))
+            : text("Shift Page Contents");
+        m_pageSurgery->boxDrag.commit(m_varnelDocument ? m_varnelDocument->undoManager() : nullptr, name);
         layoutDocumentView();
         return;
     }

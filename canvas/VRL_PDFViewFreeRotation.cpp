@@ -2,12 +2,14 @@
 // the displayed box with the mouse. The contents are detached into one
 // object on the page at the first drag; the drag turns it live and its
 // mouse-up registers the turn as one "Free rotate" step. A click on the
-// mode's tools panel opens the settings the program installs.
+// mode's tools panel opens the settings the program installs; they and
+// other callers turn or deskew pages through the document's queue.
 #include "canvas/PageSurgeryState.h"
 #include "canvas/VRL_PDFView.h"
 
 #include "model/PageObject.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/undo/UndoManager.h"
@@ -39,6 +41,24 @@ void VRL_PDFView::setFreeRotationSettingsPresenter(FreeRotationSettingsPresenter
     presenter() = std::move(p);
 }
 
+void VRL_PDFView::rotatePagesToAngle(double degrees, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+    bool undoable, std::function<void()> done)
+{
+    if (m_varnelDocument)
+        m_varnelDocument->queueRotatePagesToAngle(degrees, pages, undoable, std::move(done));
+    else if (done)
+        plat::Dispatch::mainAsync(std::move(done));
+}
+
+void VRL_PDFView::autoDeskewPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box,
+    bool undoable, std::function<void()> done)
+{
+    if (m_varnelDocument)
+        m_varnelDocument->queueAutoDeskewPages(pages, box, undoable, std::move(done));
+    else if (done)
+        plat::Dispatch::mainAsync(std::move(done));
+}
+
 double VRL_PDFView::angleBetweenCenterOfPage(const plat::PDFPage& page, const QPointF& pagePoint) const
 {
     return VRL_angleAroundCentre(page.boundsForBox(displayBox()).center(), pagePoint);
@@ -57,6 +77,7 @@ void VRL_PDFView::freeRotatePages(const QPointF& viewPoint)
 void VRL_PDFView::freeRotationModeMouseDown(QMouseEvent*)
 {
     m_pageSurgery->rotatedContents.reset();
+    m_pageSurgery->rotationDrag.clear();
     const auto page = mouseDownPage();
     if (!page)
         return;
@@ -80,7 +101,9 @@ void VRL_PDFView::freeRotationModeMouseDragged(QMouseEvent*)
         if (!shape)
             return;
         m_pageSurgery->rotatedContents = contents;
-        m_pageSurgery->rotationAtDragStart = shape->rotation();
+        m_pageSurgery->rotationDrag.track<double>([shape] { return shape->rotation(); },
+            [shape](const double& angle) { shape->setRotation(angle); },
+            [shape](const double& angle) { shape->undoableSetRotation(angle); });
     }
     auto* shape = dynamic_cast<VRL_Shape*>(m_pageSurgery->rotatedContents.get());
     const double angle = angleBetweenCenterOfPage(*page, pageSpace(*page).toPage(mouseDraggedPoint()));
@@ -90,23 +113,10 @@ void VRL_PDFView::freeRotationModeMouseDragged(QMouseEvent*)
 
 void VRL_PDFView::freeRotationModeMouseUp(QMouseEvent*)
 {
-    const auto contents = std::exchange(m_pageSurgery->rotatedContents, nullptr);
-    if (auto* shape = dynamic_cast<VRL_Shape*>(contents.get())) {
-        const double turned = shape->rotation();
-        if (turned != m_pageSurgery->rotationAtDragStart) {
-            // The whole drag becomes one step.
-            shape->setRotation(m_pageSurgery->rotationAtDragStart);
-            plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
-            if (um)
-                um->beginUndoGrouping();
-            shape->undoableSetRotation(turned);
-            if (um) {
-                if (!um->isUndoing() && !um->isRedoing())
-                    um->setActionName(plat::tr(plat::kDefaultStringsTable, "Free rotate"));
-                um->endUndoGrouping();
-            }
+    if (const auto turned = std::exchange(m_pageSurgery->rotatedContents, nullptr)) {
+        plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
+        if (m_pageSurgery->rotationDrag.commit(um, plat::tr(plat::kDefaultStringsTable, "Free rotate")))
             setNeedsDisplay(true);
-        }
         return;
     }
     const auto page = VRL_PDFPage::cast(mouseDownPage());

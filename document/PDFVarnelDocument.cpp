@@ -8,6 +8,7 @@
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/pdf/Engine.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/PrintController.h"
@@ -114,6 +115,7 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
     , m_s(std::make_unique<Settings>())
     , m_progress(new DocumentProgress(this))
 {
+    m_pageTurns = std::make_unique<plat::SerialQueue>();
     initialize();
     m_sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     loadSettings(defaults);

@@ -46,6 +46,7 @@ class PDFView;
 class PrintInfo;
 class PrintSubmitter;
 class SavePanel;
+class SerialQueue;
 class UserDefaults;
 } // namespace plat
 
@@ -199,8 +200,12 @@ public:
     bool restoreCachedWindowRestorationState();
     // The state keys of the document, its window and the canvas.
     void encodeRestorableState(plat::KeyedArchiver& coder);
-    // Applies a state archive (see restoreCachedWindowRestorationState).
+    // Applies a state archive (see restoreCachedWindowRestorationState);
+    // a measurements panel that was shown opens again once the window is
+    // set up.
     void myRestoreStateWithCoder(plat::KeyedUnarchiver& coder);
+    // Whether the measurements panel is shown over the canvas.
+    bool measurementsWindowShown() const;
     // The PDF was unlocked with a password: the window shows its pages and
     // outline now (pdfDidUnlock).
     void documentDidUnlock(plat::PDFDocument& document) override;
@@ -354,6 +359,9 @@ public:
         // The page list's scroll position, kept across a rebuild of the pages.
         std::function<int()> pageListScrollPosition;
         std::function<void(int)> setPageListScrollPosition;
+        // Whether the measurements panel is shown over the canvas (the page
+        // tools keep it; "toggleShowMeasurements" shows and hides it).
+        std::function<bool()> measurementsWindowShown;
     };
     void setEditingHooks(EditingHooks hooks);
     // True from the start of this document's destruction: its windows (taken
@@ -700,7 +708,15 @@ public:
     // (on the calling thread), one undo group "Deskew pages" when undoable.
     void autoDeskewPages(
         const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box, bool undoable);
-    // The selected pages with the canvas's box, on a worker.
+    // The same two on a worker, after every turn queued before (one queue per
+    // document: a later preview or commit never overtakes an earlier one);
+    // they return at once. done runs on the main thread once the pages have
+    // turned (also when the document was closing and turned nothing).
+    void queueRotatePagesToAngle(double degrees, const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+        bool undoable, std::function<void()> done = {});
+    void queueAutoDeskewPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box,
+        bool undoable, std::function<void()> done = {});
+    // The selected pages with the canvas's box, queued as above.
     void deskewPages();
 
     // The stored settings (defined with the document's code).
@@ -806,8 +822,10 @@ private:
     plat::Error resetSourceDocument(const QString& progressMessage, const QString& completionMessage,
         const QString& sourceNameAppendix, const QString& failureText);
     void resetWithProgress(const QString& failureText, std::function<void(const plat::Error&)> done);
+    void queuePageTurn(std::function<void()> turn, std::function<void()> done);
     std::atomic<bool> m_rotatingPages { false };
     std::atomic<int> m_backgroundJobs { 0 };
+    std::unique_ptr<plat::SerialQueue> m_pageTurns;
     // What the file read had and a reset's copy has not: pages that could not
     // be read, and its protection (saving over it stays refused as before).
     int m_pagesLostOnLoadOfFile = 0;

@@ -9,6 +9,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/SerialQueue.h"
 #include "platform/l10n/Strings.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -20,6 +21,8 @@
 #include <QPointer>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,40 +133,45 @@ void PDFVarnelDocument::turnPages(const QList<std::shared_ptr<VRL_PDFPage>>& pag
     const QString& progressText, const QString& endText)
 {
     const bool showProgress = pages.size() > kProgressThreshold;
-    const plat::PDFDisplayBox box = canvasDisplayBox();
+    // The canvas is read on the main thread, as every change below is made.
+    plat::PDFDisplayBox box = plat::PDFDisplayBox::Media;
     bool began = false;
     plat::Dispatch::mainSync([&] {
+        box = canvasDisplayBox();
         if (!m_progress->longWindedOperationInProgress()) {
             m_progress->beginLongWindedOperation();
             began = true;
         }
-        if (undoable && undoManager())
-            undoManager()->beginUndoGrouping();
         if (showProgress) {
             m_progress->setProgressLabelEndMessage(endText);
             m_progress->setupAndShowProgressRibbonWithInitialText(progressText);
         }
     });
-    for (const std::shared_ptr<VRL_PDFPage>& page : pages) {
-        if (!page)
-            continue;
-        plat::Dispatch::mainSync([&] { page->detachFromBaseForBox(box); });
-        // The slow part (measuring a skew) runs on the calling thread.
-        const double angle = angleOf(*page);
-        plat::Dispatch::mainSync([&] {
+    // The slow part (measuring a skew) runs on the calling thread. The pages
+    // then change in one call on the main thread: their undo group opens and
+    // closes there, so nothing the user does meanwhile joins it, and the
+    // canvas never draws the pages half turned.
+    std::vector<std::pair<std::shared_ptr<VRL_PDFPage>, double>> turns;
+    for (const std::shared_ptr<VRL_PDFPage>& page : pages)
+        if (page)
+            turns.emplace_back(page, angleOf(*page));
+    plat::Dispatch::mainSync([&] {
+        plat::UndoManager* um = undoable ? undoManager() : nullptr;
+        if (um)
+            um->beginUndoGrouping();
+        for (const auto& [page, angle] : turns) {
+            page->detachFromBaseForBox(box);
             auto* contents = dynamic_cast<VRL_Shape*>(page->detachedContents().get());
             if (!contents)
-                return;
+                continue;
             if (undoable)
                 contents->undoableSetRotation(angle);
             else
                 contents->setRotation(angle);
-        });
-    }
-    plat::Dispatch::mainSync([&] {
-        if (undoable && undoManager()) {
+        }
+        if (um) {
             nameAction(actionName);
-            undoManager()->endUndoGrouping();
+            um->endUndoGrouping();
         }
         setCanvasNeedsDisplay();
         if (showProgress) {
@@ -195,19 +203,44 @@ void PDFVarnelDocument::autoDeskewPages(
         text("Deskew pages"), text("Deskewing pages"), text("Finished deskewing pages"));
 }
 
-void PDFVarnelDocument::deskewPages()
+void PDFVarnelDocument::queuePageTurn(std::function<void()> turn, std::function<void()> done)
 {
-    const QList<std::shared_ptr<VRL_PDFPage>> pages = selectedPages();
-    const plat::PDFDisplayBox box = canvasDisplayBox();
     ++m_backgroundJobs;
     QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::longJob([self, this, pages, box] {
-        autoDeskewPages(pages, box, true);
-        plat::Dispatch::mainAsync([self] {
-            if (self)
-                --self->m_backgroundJobs;
+    m_pageTurns->async([self, this, turn = std::move(turn), done = std::move(done)] {
+        // A document that is closing turns nothing more; it waits for the
+        // turns under way before it goes.
+        bool alive = false;
+        plat::Dispatch::mainSync(
+            [&] { alive = !self.isNull() && !m_beingDestroyed && !m_progress->isClosing(); });
+        if (alive)
+            turn();
+        plat::Dispatch::mainAsync([self, done] {
+            if (!self)
+                return;
+            --self->m_backgroundJobs;
+            if (done)
+                done();
         });
     });
+}
+
+void PDFVarnelDocument::queueRotatePagesToAngle(double degrees,
+    const QList<std::shared_ptr<VRL_PDFPage>>& pages, bool undoable, std::function<void()> done)
+{
+    queuePageTurn(
+        [this, degrees, pages, undoable] { rotatePagesToAngle(degrees, pages, undoable); }, std::move(done));
+}
+
+void PDFVarnelDocument::queueAutoDeskewPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages,
+    plat::PDFDisplayBox box, bool undoable, std::function<void()> done)
+{
+    queuePageTurn([this, pages, box, undoable] { autoDeskewPages(pages, box, undoable); }, std::move(done));
+}
+
+void PDFVarnelDocument::deskewPages()
+{
+    queueAutoDeskewPages(selectedPages(), canvasDisplayBox(), true);
 }
 
 // ---- menu commands --------------------------------------------------------------------------

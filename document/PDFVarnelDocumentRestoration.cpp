@@ -14,6 +14,7 @@
 #include "platform/store/KeyedArchiver.h"
 #include "platform/store/KeyedUnarchiver.h"
 #include "platform/ui/ModifierKeys.h"
+#include "platform/ui/ResponderChain.h"
 
 #include <QColor>
 #include <QVariant>
@@ -102,8 +103,7 @@ void PDFVarnelDocument::encodeRestorableState(plat::KeyedArchiver& coder)
     coder.encodeBool(m_working.showMeasurements, QStringLiteral("showMeasurements"));
     coder.encodeBool(m_working.showAnnotationOrder, QStringLiteral("showAnnotationOrder"));
     coder.encodeInt64(qint64(m_working.onScreenDisplayBoxes), QStringLiteral("onScreenDisplayBoxes"));
-    // The measurements window is not part of this program yet.
-    coder.encodeBool(false, QStringLiteral("isShowingMeasurementsWindow"));
+    coder.encodeBool(measurementsWindowShown(), QStringLiteral("isShowingMeasurementsWindow"));
 }
 
 bool PDFVarnelDocument::restoreCachedWindowRestorationState()
@@ -181,4 +181,27 @@ void PDFVarnelDocument::myRestoreStateWithCoder(plat::KeyedUnarchiver& coder)
     if (window)
         window->restoreThumbnailsAndOutline(coder);
     setCanvasNeedsDisplay();
+
+    // The measurements panel comes back once the window is set up. The
+    // command turns the flag over as it shows the panel: the flag then says
+    // again what the window shows.
+    if (has("isShowingMeasurementsWindow")
+        && coder.decodeBool(QStringLiteral("isShowingMeasurementsWindow"))) {
+        QPointer<PDFVarnelDocument> self(this);
+        plat::Dispatch::mainAsync([self] {
+            if (!self || self->m_beingDestroyed || self->measurementsWindowShown())
+                return;
+            DocumentWindowController* window = self->documentWindow();
+            if (!window || !window->isWindowLoaded() || !window->pdfView())
+                return;
+            plat::ResponderChain::perform(self, QStringLiteral("toggleShowMeasurements"));
+            if (self && self->measurementsWindowShown())
+                self->m_working.showMeasurements = true;
+        });
+    }
+}
+
+bool PDFVarnelDocument::measurementsWindowShown() const
+{
+    return m_editing.measurementsWindowShown && m_editing.measurementsWindowShown();
 }

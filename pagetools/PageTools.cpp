@@ -1,6 +1,7 @@
 #include "pagetools/PageTools.h"
 
 #include "pagetools/DocumentPropertiesSheet.h"
+#include "pagetools/FreeRotationPopover.h"
 #include "pagetools/LabelSettingsEditor.h"
 #include "pagetools/MeasurementsWindow.h"
 #include "pagetools/PageListModel.h"
@@ -60,6 +61,11 @@ public:
                                                                   : "Show Measurements"));
                 return m_document && canvas() != nullptr;
             });
+        // The window state records whether the panel is shown.
+        PDFVarnelDocument::EditingHooks hooks = document->editingHooks();
+        hooks.measurementsWindowShown
+            = [self = QPointer<PageToolCommands>(this)] { return self && self->m_measurements; };
+        document->setEditingHooks(std::move(hooks));
         RC::registerHandler(
             document, QStringLiteral("showDocumentInfo"),
             [this](QObject*) {
@@ -130,10 +136,12 @@ void VRL_installPageTools()
         return pane;
     });
     VRL_ResizePagesDialogWindowController::install();
+    VRL_FreeRotationViewController::install();
 }
 
 void VRL_uninstallPageTools()
 {
     DocumentWindowController::setPageListFactory({});
     VRL_ResizePagesDialogWindowController::uninstall();
+    VRL_FreeRotationViewController::uninstall();
 }

@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -680,6 +681,54 @@ TEST_F(PageSurgeryTest, AFreeRotationDragIsOneFreeRotateStep)
     // A click without a drag turns nothing.
     dragFrom(right, {});
     EXPECT_EQ(um()->undoCount(), 1);
+}
+
+// "Rotate Page Contents…" in the context menu detaches the page under the
+// click and enters free-rotation mode; off the pages it only enters the mode.
+TEST_F(PageSurgeryTest, TheContextMenuEntersFreeRotation)
+{
+    VRL_registerShapeClasses();
+    for (const bool onPage : { false, true }) {
+        const QPointF at = onPage ? viewPoint(1, { 300, 400 }) : QPointF(2, 2);
+        std::unique_ptr<QMenu> menu(canvas->menuForEvent(at));
+        ASSERT_TRUE(menu);
+        auto* item = menu->findChild<QAction*>(QStringLiteral("freeRotatePages"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+        EXPECT_EQ(canvas->viewMode(), VRLViewModeFreeRotation);
+        EXPECT_EQ(page(1)->detachedContents() != nullptr, onPage);
+        canvas->setViewMode(VRLViewModeText, false);
+    }
+    EXPECT_FALSE(page(0)->detachedContents());
+}
+
+// A drag that ends where it began leaves no step, whichever tool made it.
+TEST_F(PageSurgeryTest, ADragBackToWhereItBeganRegistersNothing)
+{
+    VRL_registerShapeClasses();
+    canvas->setDisplayBox(plat::PDFDisplayBox::Crop);
+    struct Case
+    {
+        int mode;
+        QPointF from;
+        QPointF via;
+    };
+    const Case cases[] = {
+        { VRLViewModeCropAndShift, viewPoint(1, { 604, 396 }), viewPoint(1, { 590, 396 }) }, // an edge
+        { VRLViewModeCropAndShift, viewPoint(0, { 200, 300 }), viewPoint(0, { 230, 280 }) }, // the contents
+        { VRLViewModeFreeRotation, viewPoint(0, { 506, 396 }), viewPoint(0, { 447, 255 }) },
+    };
+    for (const Case& c : cases) {
+        canvas->setViewMode(c.mode, false);
+        dragFrom(c.from, { c.via, c.from });
+        EXPECT_EQ(um()->undoCount(), 0) << c.mode;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(page(i)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 612, 792)) << i;
+    }
+    const auto* contents = dynamic_cast<const VRL_Shape*>(page(0)->detachedContents().get());
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->rotation(), 0);
 }
 
 } // namespace

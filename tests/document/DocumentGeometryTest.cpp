@@ -6,6 +6,7 @@
 
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
 #include "platform/base/Paths.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDestination.h"
@@ -808,6 +809,76 @@ TEST_F(DocumentGeometry, FreeRotationAndDeskewOfAScanAreOneUndoGroup)
     um->undo();
     EXPECT_DOUBLE_EQ(contents->rotation(), 0);
     EXPECT_FALSE(doc->longWindedOperationInProgress());
+}
+
+// Queued turns take effect in the order asked for, however many previews
+// come before the commit; the pages change and the step registers on the
+// main thread; and past 10 pages the progress ribbon ends with its message.
+TEST_F(DocumentGeometry, QueuedTurnsKeepTheirOrderAndChangeThePagesOnTheMainThread)
+{
+    VRL_registerShapeClasses();
+    auto doc = openPages(11);
+    plat::UndoManager* um = doc->undoManager();
+    um->setGroupsByEvent(false);
+    int groupsOffMain = 0;
+    QObject::connect(
+        um, &plat::UndoManager::didOpenGroup, um,
+        [&] {
+            if (!plat::Dispatch::isMainThread())
+                ++groupsOffMain;
+        },
+        Qt::DirectConnection);
+    QList<std::shared_ptr<VRL_PDFPage>> all;
+    for (qint64 i = 0; i < doc->countOfPages(); ++i)
+        all << doc->objectInPagesAtIndex(i);
+    const auto master = all.first();
+
+    for (int angle = 1; angle <= 30; ++angle)
+        doc->queueRotatePagesToAngle(angle, { master }, false);
+    doc->queueRotatePagesToAngle(0, { master }, false);
+    bool done = false;
+    doc->queueRotatePagesToAngle(12.5, all, true, [&] { done = true; });
+    EXPECT_FALSE(done) << "the turns return before the pages turn";
+    ASSERT_TRUE(plat::EventPump::until([&] { return done; }, 60000));
+
+    for (const auto& page : all) {
+        const auto* contents = dynamic_cast<const VRL_Shape*>(page->detachedContents().get());
+        ASSERT_TRUE(contents);
+        EXPECT_DOUBLE_EQ(contents->rotation(), 12.5);
+    }
+    EXPECT_EQ(groupsOffMain, 0);
+    EXPECT_EQ(um->undoCount(), 1);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Free rotate"));
+    EXPECT_EQ(doc->progress()->progressLabelEndMessage(), QStringLiteral("Finished rotating pages"));
+    EXPECT_FALSE(doc->longWindedOperationInProgress());
+    um->undo();
+    for (const auto& page : all)
+        EXPECT_DOUBLE_EQ(dynamic_cast<const VRL_Shape*>(page->detachedContents().get())->rotation(), 0);
+}
+
+// While a deskew measures its pages on a worker the main thread goes on: no
+// undo group stays open meanwhile, so nothing the user does joins the step.
+TEST_F(DocumentGeometry, ADeskewUnderWayLeavesNoUndoGroupOpen)
+{
+    VARNEL_REQUIRE_CORPUS();
+    VRL_registerShapeClasses();
+    auto doc = open(corpusFile(QStringLiteral("scan-linn-two-columns-jbig2.pdf")));
+    plat::UndoManager* um = doc->undoManager();
+    const auto page = doc->objectInPagesAtIndex(0);
+    const QList<std::shared_ptr<VRL_PDFPage>> pages { page, page, page, page };
+    bool done = false;
+    int openWhileWaiting = 0;
+    doc->queueAutoDeskewPages(pages, plat::PDFDisplayBox::Media, true, [&] { done = true; });
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] {
+            if (um->groupingLevel() > 0)
+                ++openWhileWaiting;
+            return done;
+        },
+        60000));
+    EXPECT_EQ(openWhileWaiting, 0);
+    EXPECT_EQ(um->undoCount(), 1);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Deskew pages"));
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "platform/ui/ResponderChain.h"
 
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentWindow.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TempXdg.h"
 #include "shapes/Line.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeKinds.h"
@@ -15,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <numbers>
@@ -163,4 +167,63 @@ TEST(PageToolCommands, ReachADocumentWithOtherCommandObjects)
     for (const char* command : { "toggleShowMeasurements", "showWatermarks", "showPageLabels" })
         EXPECT_TRUE(plat::ResponderChain::respondsTo(document, QString::fromLatin1(command))) << command;
     VRL_uninstallPageTools();
+}
+
+// A window closed with the measurements panel shown opens with it again, and
+// the flag that records it agrees; closed without it, it opens without.
+TEST(PageToolCommands, TheMeasurementsPanelComesBackWithTheWindowState)
+{
+    plat::TempXdg xdg;
+    QTemporaryDir dir;
+    ASSERT_TRUE(xdg.isValid() && dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Plan.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Plan") })));
+    DocumentWindowController::setCanvasFactory(
+        [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
+    VRL_installPageTools();
+    const auto open = [&]() -> PDFVarnelDocument* {
+        auto* document = new PDFVarnelDocument;
+        plat::Error error;
+        EXPECT_TRUE(document->initWithContentsOfUrl(
+            QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+        document->makeWindowControllers();
+        auto* window = qobject_cast<DocumentWindowController*>(document->windowControllers().constFirst());
+        window->setAnimationDuration(0);
+        document->showWindows();
+        EXPECT_TRUE(
+            plat::EventPump::until([&] { return window->pdfView() && window->pdfView()->height() > 0; }));
+        plat::EventPump::endEvent();
+        return document;
+    };
+    const auto close = [](PDFVarnelDocument* document) {
+        document->close();
+        plat::EventPump::endEvent();
+    };
+    const auto panelOf = [](PDFVarnelDocument* document) {
+        auto* window = qobject_cast<DocumentWindowController*>(document->windowControllers().constFirst());
+        return window->pdfView()->findChild<VRL_MeasurementsWindowController*>();
+    };
+
+    PDFVarnelDocument* document = open();
+    EXPECT_FALSE(document->measurementsWindowShown());
+    ASSERT_TRUE(plat::ResponderChain::perform(document, QStringLiteral("toggleShowMeasurements")));
+    ASSERT_TRUE(document->measurementsWindowShown());
+    close(document);
+
+    document = open();
+    ASSERT_TRUE(plat::EventPump::until([&] { return document->measurementsWindowShown(); }));
+    ASSERT_TRUE(panelOf(document));
+    EXPECT_TRUE(panelOf(document)->isVisible());
+    EXPECT_TRUE(document->workingSettings().showMeasurements);
+    // Hidden before the window closes: the next opening shows none.
+    ASSERT_TRUE(plat::ResponderChain::perform(document, QStringLiteral("toggleShowMeasurements")));
+    EXPECT_FALSE(document->measurementsWindowShown());
+    close(document);
+
+    document = open();
+    EXPECT_FALSE(document->measurementsWindowShown());
+    EXPECT_EQ(panelOf(document), nullptr);
+    close(document);
+    VRL_uninstallPageTools();
+    DocumentWindowController::setCanvasFactory({});
 }
