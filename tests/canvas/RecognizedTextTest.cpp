@@ -16,6 +16,8 @@
 #include "platform/ui/Popover.h"
 #include "platform/undo/UndoManager.h"
 
+#include "tests/support/CanvasWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,8 +29,6 @@
 #include <optional>
 
 namespace {
-
-const QString kPdf = QStringLiteral("com.adobe.pdf");
 
 // A word that records the corrections it receives and takes them as its text.
 class RecordingWord : public VRL_OCRWord
@@ -71,22 +71,10 @@ protected:
         const QString path = dir.filePath(QStringLiteral("Scan.pdf"));
         ASSERT_TRUE(plat::testing::writeFile(
             path, plat::testing::makePdf({ QStringLiteral("One"), QStringLiteral("Two") })));
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
-        doc->makeWindowControllers();
-        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 900);
-        doc->showWindows();
-        canvas = qobject_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path, QSize(1200, 900));
+        doc = w.doc;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         plat::EventPump::endEvent();
 
         page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));

@@ -24,6 +24,8 @@
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
 
+#include "tests/support/CanvasWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -135,22 +137,11 @@ protected:
     }
     void open(const QString& file)
     {
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(file), kPdf, &error));
-        doc->makeWindowControllers();
-        wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 1150);
-        doc->showWindows();
-        canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(file, QSize(1200, 1150));
+        doc = w.doc;
+        wc = w.window;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         canvas->setViewMode(VRLViewModeAnnotation, false);
         canvas->goToPage(canvas->document()->pageAtIndex(0));
         plat::EventPump::endEvent();
