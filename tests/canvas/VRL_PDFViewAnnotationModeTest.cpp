@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -667,6 +668,76 @@ TEST_F(AnnotationModeTest, EndingAPolyLineOfOneClickAddsNothingButDisarms)
     canvas->endFreehandCreation(); // nothing drawn
     EXPECT_TRUE(commands.calls.isEmpty());
     EXPECT_FALSE(canvas->creatingFreehandObject());
+}
+
+TEST_F(AnnotationModeTest, EscapeReturnAndEnterFinishAStickySketch)
+{
+    for (int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+        commands.calls.clear();
+        commands.turnedOff.clear();
+        arm(23);
+        canvas->setStickyFreehandCreation(true);
+        dragFromTo(QPointF(100, 100), QPointF(120, 150));
+        dragFromTo(QPointF(200, 100), QPointF(220, 150));
+        ASSERT_TRUE(commands.calls.isEmpty());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+        // One object of both strokes; the tool, still armed, goes down.
+        ASSERT_EQ(commands.calls.size(), 1) << key;
+        EXPECT_EQ(commands.calls.first().name, QStringLiteral("freehand"));
+        EXPECT_EQ(commands.calls.first().path.boundingRect(), QRectF(100, 100, 120, 50));
+        EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
+        EXPECT_FALSE(canvas->creatingFreehandObject());
+        EXPECT_FALSE(canvas->stickyFreehandCreation());
+        EXPECT_TRUE(canvas->freehandPath().isEmpty());
+    }
+    // Nothing drawn: Escape adds nothing and still puts the tool down.
+    commands.calls.clear();
+    commands.turnedOff.clear();
+    arm(23);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &escape);
+    EXPECT_TRUE(commands.calls.isEmpty());
+    EXPECT_FALSE(canvas->creatingFreehandObject());
+    EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
+}
+
+TEST_F(AnnotationModeTest, EscapeTakesBackPolyLineVerticesOneByOne)
+{
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+    };
+    arm(24);
+    click(QPointF(100, 100));
+    click(QPointF(200, 100));
+    click(QPointF(200, 200));
+    moveTo(QPointF(150, 250)); // the loose end
+    ASSERT_TRUE(canvas->polyLine());
+    ASSERT_EQ(canvas->polyLine()->points(),
+        QList<QPointF>({ QPointF(100, 100), QPointF(200, 100), QPointF(200, 200), QPointF(150, 250) }));
+    // Return and Enter are used up: the poly-line goes on.
+    key(Qt::Key_Return);
+    key(Qt::Key_Enter);
+    EXPECT_TRUE(canvas->creatingFreehandObject());
+    EXPECT_EQ(canvas->polyLine()->numberOfPoints(), 4);
+    const QList<QList<QPointF>> after = {
+        { QPointF(100, 100), QPointF(200, 100), QPointF(150, 250) },
+        { QPointF(100, 100), QPointF(150, 250) },
+        { QPointF(150, 250) },
+    };
+    for (const auto& points : after) {
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(canvas->polyLine());
+        EXPECT_EQ(canvas->polyLine()->points(), points);
+        EXPECT_TRUE(canvas->creatingFreehandObject());
+    }
+    // No placed vertex left: the creation ends with nothing made.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(canvas->creatingFreehandObject());
+    EXPECT_FALSE(canvas->polyLine());
+    EXPECT_TRUE(commands.calls.isEmpty());
+    EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
 }
 
 // ---- the written file -----------------------------------------------------------------------------
