@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTextDocument;
 class QTimer;
@@ -289,6 +290,23 @@ public:
     // The size is the sender's "tag" property, else its integer value.
     Q_INVOKABLE void setOCRFontSize(QObject* sender);
     void setFontSizeOfWords(unsigned size, const std::vector<std::shared_ptr<VRL_OCRWord>>& words);
+    // Recognised text is corrected in text mode: the page when it carries
+    // recognised text and the canvas is in text mode, else null.
+    std::shared_ptr<VRL_PDFPage> recognizedTextPage(const std::shared_ptr<plat::PDFPage>& page) const;
+    // Select All there: every element of the current level of the page under
+    // the pointer (else the current page), in line, word and symbol order;
+    // false when that page is not being corrected.
+    bool selectAllRecognizedElements();
+    // The context menu of recognised text, built into `menu` (emptied
+    // first): the click's element joins the selection, then the word
+    // commands and the point sizes 6 to 24 (symbol level: a hint only).
+    void fillRecognizedTextMenu(QMenu* menu, const QPointF& viewPoint);
+    // A "Size" item: on when it is the one size of the selected words,
+    // mixed when it is one of several.
+    QAction* menuItemForPointSize(unsigned size, QObject* parent);
+    // The check of the word commands: joining needs two selected elements
+    // of the current level on the page under the pointer, the others one.
+    bool recognizedTextCommandEnabled(const QString& command) const;
     // Clears the selection of the page the last clicked element lies on when
     // that is not the press's page.
     void deselectOCRObjectsFromPreviousPage();
@@ -389,6 +407,12 @@ public:
     // Hands a started sketch or a poly-line of two points or more to the
     // document's commands, then disarms freehand creation.
     void endFreehandCreation();
+    // Escape, Return and Enter while freehand creation is armed (false for
+    // any other key, or when it is not). Escape ends a sketch (what was
+    // drawn becomes the object) and takes back the poly-line's last placed
+    // vertex, ending it when none is left; Return and Enter end a sketch and
+    // are used up by a poly-line. A creation ended here puts its tool down.
+    bool freehandCreationKey(int key);
     // Trackpad rotation (viewport native gestures): the selected drawing
     // objects turn, or in free-rotation mode the page's detached contents;
     // degrees counter-clockwise; the end makes the gesture one undo step.
@@ -568,6 +592,8 @@ public:
     void moveRight(QObject* sender);
     // Moves the selection by (dx, dy) page units before the Shift factor and
     // the rotation of the page last pressed; nothing without a selection.
+    // On a page whose recognised text is corrected, the selected elements
+    // move instead of the objects.
     void nudgeBy(double dx, double dy);
 
     // The context menu: the program's page and object commands above the
@@ -687,6 +713,7 @@ private:
     void moveObjectsByOne(const QList<Selectable>& batch, bool up);
     void moveObjectsToEnd(const QList<Selectable>& batch, bool top);
     void nudgeWithName(double dx, double dy, const char* undoName);
+    std::shared_ptr<VRL_PDFPage> nudgedRecognizedTextPage() const;
     void cancelArmedTool();
     void moveSplitPoint(int key);
     void frameSelectedAnnotations(int how);

@@ -109,7 +109,8 @@ QPointF VRL_PDFView::contextualClickPoint() const
 void VRL_PDFView::selectAll(QObject*)
 {
     if (m_viewMode == VRLViewModeText) {
-        plat::PDFView::selectAll();
+        if (!selectAllRecognizedElements())
+            plat::PDFView::selectAll();
         return;
     }
     if (m_viewMode != VRLViewModeAnnotation)
@@ -205,6 +206,10 @@ void VRL_PDFView::cut(QObject* sender)
 
 void VRL_PDFView::deleteSelection(QObject*)
 {
+    if (m_varnelDocument && recognizedTextPage(mouseDownPage() ? mouseDownPage() : currentPage())) {
+        deleteSelectedOCRObjects();
+        return;
+    }
     if (!m_varnelDocument || m_selectedObjects.isEmpty())
         return;
     const bool multiple = m_selectedObjects.size() > 1;

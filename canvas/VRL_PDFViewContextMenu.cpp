@@ -31,6 +31,10 @@ QMenu* VRL_PDFView::menuForEvent(const QPointF& viewPoint)
     QMenu* menu = plat::PDFView::menuForEvent(viewPoint);
     if (!menu)
         return menu;
+    if (recognizedTextPage(pageForPoint(viewPoint, true))) {
+        fillRecognizedTextMenu(menu, viewPoint);
+        return menu;
+    }
     m_objectCommands->contextualClickPoint = viewPoint;
     QAction* first = menu->actions().value(0);
     const auto separator = [&] { menu->insertSeparator(first); };

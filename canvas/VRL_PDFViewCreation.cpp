@@ -269,6 +269,37 @@ void VRL_PDFView::followMouseWithPolyLine(const QPointF& viewPoint)
     setNeedsDisplay(true);
 }
 
+bool VRL_PDFView::freehandCreationKey(int key)
+{
+    VRL_AnnotationModeState& s = *m_annotationMode;
+    const bool escape = key == Qt::Key_Escape;
+    if (!s.creatingFreehandObject || (!escape && key != Qt::Key_Return && key != Qt::Key_Enter))
+        return false;
+    const int tool = currentActionType();
+    const auto end = [this, tool] {
+        endFreehandCreation();
+        // Nothing made leaves the tool armed on the ribbon: it goes down too.
+        VRL_CanvasCommands* commands = VRL_CanvasCommands::forDocument(m_varnelDocument);
+        if (commands && currentActionType() == tool)
+            commands->turnOffCurrentActionForSegment(-1);
+    };
+    if (tool == Freehand) {
+        end();
+    } else if (tool == PolyLine && escape) {
+        if (s.polyLine && s.polyLine->numberOfPoints() >= 2) {
+            // The last placed vertex goes; the loose end stays where it is.
+            const qsizetype last = s.polyLine->indexOfLastPoint();
+            const QPointF loose = s.polyLine->pointAtIndex(last);
+            s.polyLine->removePointAtIndex(last);
+            s.polyLine->movePointAtIndex(last - 1, loose);
+            setNeedsDisplay(true);
+        } else {
+            end();
+        }
+    }
+    return true;
+}
+
 void VRL_PDFView::endFreehandCreation()
 {
     VRL_AnnotationModeState& s = *m_annotationMode;

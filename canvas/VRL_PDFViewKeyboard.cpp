@@ -1,7 +1,8 @@
-// The canvas's keyboard: Escape cancels the armed tool or leaves the split
-// and free-rotation modes, Delete deletes the selection, the arrows nudge
-// the selected objects (or move the split point), Return splits, and the
-// modifier keys refresh the cursor.
+// The canvas's keyboard: Escape cancels the armed tool, finishes or takes
+// back the sketch or poly-line being drawn, or leaves the split and
+// free-rotation modes; Delete deletes the selection, the arrows nudge the
+// selected objects or recognised text (or move the split point), Return
+// splits or finishes a sketch, and the modifier keys refresh the cursor.
 #include "canvas/CanvasCommands.h"
 #include "canvas/ObjectAlignment.h"
 #include "canvas/ObjectCommandsState.h"
@@ -41,7 +42,8 @@ void VRL_PDFView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         if (m_trackingCrosshairCursor || m_obtainingLinkDestination != VRLLinkDestinationCaptureNone) {
             cancelArmedTool();
-        } else if (m_viewMode == VRLViewModeSplitPages || m_viewMode == VRLViewModeFreeRotation) {
+        } else if (!freehandCreationKey(key)
+            && (m_viewMode == VRLViewModeSplitPages || m_viewMode == VRLViewModeFreeRotation)) {
             setViewMode(VRLViewModeText, true);
             setNeedsDisplay(true);
         }
@@ -78,6 +80,8 @@ void VRL_PDFView::keyPressEvent(QKeyEvent* event)
             plat::ResponderChain::perform(this, QString::fromLatin1(commands[scope]), this);
             return;
         }
+        if (freehandCreationKey(key))
+            return;
         break;
     default:
         break;
@@ -154,7 +158,14 @@ void VRL_PDFView::moveRight(QObject*)
 
 void VRL_PDFView::nudgeWithName(double dx, double dy, const char* undoName)
 {
-    if (m_selectedObjects.isEmpty() || !m_varnelDocument)
+    if (!m_varnelDocument)
+        return;
+    // Recognised text moves without an undo step.
+    if (nudgedRecognizedTextPage()) {
+        nudgeBy(dx, dy);
+        return;
+    }
+    if (m_selectedObjects.isEmpty())
         return;
     plat::UndoManager* um = m_varnelDocument->undoManager();
     if (um)
@@ -166,9 +177,15 @@ void VRL_PDFView::nudgeWithName(double dx, double dy, const char* undoName)
         um->endUndoGrouping();
 }
 
+std::shared_ptr<VRL_PDFPage> VRL_PDFView::nudgedRecognizedTextPage() const
+{
+    return recognizedTextPage(mouseDownPage() ? mouseDownPage() : currentPage());
+}
+
 void VRL_PDFView::nudgeBy(double dx, double dy)
 {
-    if (m_selectedObjects.isEmpty() || !m_varnelDocument)
+    const bool recognizedText = bool(nudgedRecognizedTextPage());
+    if (!m_varnelDocument || (m_selectedObjects.isEmpty() && !recognizedText))
         return;
     const bool shift
         = m_objectCommands->keyModifiers.value_or(QGuiApplication::keyboardModifiers()) & Qt::ShiftModifier;
@@ -176,6 +193,12 @@ void VRL_PDFView::nudgeBy(double dx, double dy)
     if (!page)
         page = currentPage();
     const QPointF v = VRL_nudgeVector(dx, dy, shift, page ? page->rotation() : 0);
+    // While recognised text is corrected, its selected elements move (with
+    // no undo step of their own) and the objects stay.
+    if (recognizedText) {
+        nudgeSelectedOCRObjects(v.x(), v.y());
+        return;
+    }
     for (const Selectable& s : QList<Selectable>(m_selectedObjects)) {
         if (s.annotation) {
             m_varnelDocument->undoableSetBoundsOfAnnotation(

@@ -1,6 +1,7 @@
 // The canvas's object commands as the menus and keys reach them: each is
 // registered under its command name on the canvas (so the responder chain
 // finds it while the canvas has the focus) with the canvas's check.
+#include "canvas/TextModeState.h"
 #include "canvas/VRL_PDFView.h"
 
 #include "platform/ui/ResponderChain.h"
@@ -76,8 +77,15 @@ bool VRL_PDFView::validateMenuItem(plat::UserInterfaceItem& item)
         return annotating && !m_activePageObject.isNull() ? true : m_viewMode == VRLViewModeText && hasText;
     if (c == QLatin1String("duplicate"))
         return annotating ? !m_activePageObject.isNull() : m_viewMode == VRLViewModeText && hasText;
+    if (c == QLatin1String("delete") && recognizedTextPage(mouseDownPage() ? mouseDownPage() : currentPage()))
+        return !m_textMode->selectedOCRElements.isEmpty();
     if (c == QLatin1String("cut") || c == QLatin1String("delete"))
         return annotating && hasSelection;
+    static const QSet<QString> recognizedText { QStringLiteral("joinSelectedWords"),
+        QStringLiteral("makeBold"), QStringLiteral("makeNonBold"), QStringLiteral("makeItalic"),
+        QStringLiteral("makeNonItalic"), QStringLiteral("setOCRFontSize") };
+    if (recognizedText.contains(c))
+        return recognizedTextCommandEnabled(c);
     if (c == QLatin1String("paste"))
         return currentPage() && pasteboardPasteable();
     if (c == QLatin1String("centerSelectionInVisibleArea"))

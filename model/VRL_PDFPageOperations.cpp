@@ -279,11 +279,12 @@ void VRL_PDFPage::swapAnnotation(
         registerUndo(um, [a, b](VRL_PDFPage& p) { p.swapAnnotation(a, b); });
         um->setActionName(plat::tr("Localizable", "Swap Annotation Sequence"));
     }
-    std::iter_swap(ia, ib);
-    for (const auto& x : list)
-        removeAnnotation(x);
-    for (const auto& x : list)
-        addAnnotation(x);
+    // In place: the later one moves to the earlier place, and the earlier
+    // one (pushed up by one) to the later place.
+    const qint64 i = qint64(std::min(ia, ib) - list.begin());
+    const qint64 j = qint64(std::max(ia, ib) - list.begin());
+    moveAnnotation(j, i);
+    moveAnnotation(i + 1, j);
     if (VRL_CanvasHost* c = canvasHost())
         c->setCanvasNeedsDisplay();
 }
@@ -294,30 +295,17 @@ void VRL_PDFPage::reverseAnnotationLayering()
         registerUndo(um, [](VRL_PDFPage& p) { p.reverseAnnotationLayering(); });
         um->setActionName(plat::tr("Localizable", "Reverse Annotation Sequence"));
     }
-    std::vector<std::shared_ptr<plat::PDFAnnotation>> list = annotations();
-    for (const auto& x : list)
-        removeAnnotation(x);
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        addAnnotation(*it);
+    // In place: each annotation keeps its dictionary.
+    const qint64 n = qint64(annotations().size());
+    for (qint64 i = 0; i < n; ++i)
+        moveAnnotation(n - 1, i);
     if (VRL_CanvasHost* c = canvasHost())
         c->setCanvasNeedsDisplay();
 }
 
 void VRL_PDFPage::moveAnnotationFromIndex(qint64 from, qint64 to)
 {
-    if (from == to)
-        return;
-    std::vector<std::shared_ptr<plat::PDFAnnotation>> list = annotations();
-    const qint64 n = qint64(list.size());
-    if (from < 0 || from >= n || to < 0 || to >= n)
-        return;
-    std::shared_ptr<plat::PDFAnnotation> moved = list[size_t(from)];
-    list.erase(list.begin() + from);
-    list.insert(list.begin() + to, moved);
-    for (const auto& x : list)
-        removeAnnotation(x);
-    for (const auto& x : list)
-        addAnnotation(x);
+    moveAnnotation(from, to);
 }
 
 // ---- form values and links ------------------------------------------------------------------

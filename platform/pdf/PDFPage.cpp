@@ -1,6 +1,7 @@
 #include "platform/pdf/PDFPage.h"
 
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFSelection.h"
@@ -941,12 +942,75 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
         run([&](fz_context* cc) {
             pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
             for (int i = pdf_array_len(cc, annots) - 1; i >= 0; --i)
-                if (pdf_objcmp(cc, pdf_array_get(cc, annots, i), dict) == 0)
+                if (sameObject(cc, pdf_array_get(cc, annots, i), dict))
                     pdf_array_delete(cc, annots, i);
         });
         annotation->detachFromPage();
         std::lock_guard l(m_stateMutex);
         std::erase(m_annotations, annotation);
+    }
+    changed();
+}
+
+void PDFPage::moveAnnotation(qint64 from, qint64 to)
+{
+    loadAnnotations();
+    std::shared_ptr<PDFAnnotation> moved;
+    std::shared_ptr<PDFAnnotation> target;
+    {
+        std::lock_guard l(m_stateMutex);
+        const qint64 n = qint64(m_annotations.size());
+        if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+            return;
+        moved = m_annotations[size_t(from)];
+        target = m_annotations[size_t(to)];
+    }
+    const Core c = core();
+    {
+        Lock lock(c->mutex);
+        c->prepareForEdit();
+        pdf_obj* obj = pageObject();
+        pdf_obj* movedDict = moved->dictionary();
+        pdf_obj* targetDict = target->dictionary();
+        // /Annots may hold entries that are no annotation (nulls, broken
+        // references): the entry goes to the place of the annotation it
+        // passes, not to a counted position.
+        const bool found = run([&](fz_context* cc) {
+            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
+            int i = -1;
+            int j = -1;
+            for (int k = 0; k < pdf_array_len(cc, annots) && (i < 0 || j < 0); ++k) {
+                pdf_obj* entry = pdf_array_get(cc, annots, k);
+                if (i < 0 && sameObject(cc, entry, movedDict))
+                    i = k;
+                else if (j < 0 && sameObject(cc, entry, targetDict))
+                    j = k;
+            }
+            if (i < 0 || j < 0)
+                return false;
+            // The array's own entry (a reference, or the inline dictionary)
+            // is moved: the annotation keeps its object.
+            pdf_obj* entry = pdf_keep_obj(cc, pdf_array_get(cc, annots, i));
+            fz_try(cc)
+            {
+                pdf_array_delete(cc, annots, i);
+                pdf_array_insert(cc, annots, entry, j);
+            }
+            fz_always(cc)
+            {
+                pdf_drop_obj(cc, entry);
+            }
+            fz_catch(cc)
+            {
+                fz_rethrow(cc);
+            }
+            return true;
+        });
+        if (!found)
+            return;
+        std::lock_guard l(m_stateMutex);
+        std::erase(m_annotations, moved);
+        m_annotations.insert(m_annotations.begin() + to, moved);
     }
     changed();
 }

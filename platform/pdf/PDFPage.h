@@ -127,6 +127,9 @@ public:
     void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
     void insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    // Moves the annotation at index `from` of /Annots to index `to` in place
+    // (the same dictionary and object; nothing for equal or invalid indexes).
+    void moveAnnotation(qint64 from, qint64 to);
 
     // A one-page PDF of this page as displayed (rotation and the program's
     // drawing included), or the failure.

@@ -1,6 +1,7 @@
 #include "platform/pdf/PageCanvas.h"
 
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/RenderInternal.h"
@@ -30,10 +31,10 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
         pdf_annot* found = nullptr;
         fz_var(found);
         for (pdf_annot* a = pdf_first_annot(cc, pp); a && !found; a = pdf_next_annot(cc, a))
-            if (pdf_objcmp(cc, pdf_annot_obj(cc, a), dict) == 0)
+            if (sameObject(cc, pdf_annot_obj(cc, a), dict))
                 found = a;
         for (pdf_annot* a = pdf_first_widget(cc, pp); a && !found; a = pdf_next_widget(cc, a))
-            if (pdf_objcmp(cc, pdf_annot_obj(cc, a), dict) == 0)
+            if (sameObject(cc, pdf_annot_obj(cc, a), dict))
                 found = a;
         if (!found)
             return static_cast<fz_display_list*>(nullptr);

@@ -9,6 +9,7 @@
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/testing/QpdfObjects.h"
 #include "shapes/Line.h"
 #include "shapes/Shape.h"
 
@@ -195,6 +196,24 @@ TEST_F(ObjectCommandsTest, StackingMovesAndTheSavedAnnotationOrder)
             s += a->contents();
         return s;
     };
+    // Each annotation's object number in a file written before any move.
+    const auto written = [&](const QString& name) {
+        const QString file = path(name);
+        const auto data = d.canvas->document()->dataRepresentation();
+        EXPECT_TRUE(data && plat::testing::writeFile(file, data.value()));
+        const auto check = plat::testing::qpdfCheck(file);
+        EXPECT_TRUE(check.ran) << "qpdf did not run";
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+        return plat::testing::qpdfPageAnnots(file).value(0);
+    };
+    const QList<int> numbers = written(QStringLiteral("unmoved.pdf"));
+    ASSERT_EQ(numbers.size(), 4);
+    const auto inFile = [&](const char* contents) {
+        QList<int> expected;
+        for (const char* c = contents; *c; ++c)
+            expected.append(numbers[*c - '0']);
+        return expected;
+    };
     d.canvas->setViewMode(VRLViewModeAnnotation, false);
     // The top one alone cannot move up.
     d.canvas->selectObject({ made[3], nullptr }, false, true);
@@ -228,11 +247,16 @@ TEST_F(ObjectCommandsTest, StackingMovesAndTheSavedAnnotationOrder)
     ASSERT_TRUE(data);
     ASSERT_TRUE(plat::testing::writeFile(saved, data.value()));
     const auto check = plat::testing::qpdfCheck(saved);
-    if (check.ran)
-        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    EXPECT_TRUE(check.ran) << "qpdf did not run";
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
     const auto reread = plat::PDFDocument::fromData(data.value());
     ASSERT_TRUE(reread);
     EXPECT_EQ(order(reread->pageAtIndex(0)), QStringLiteral("2301"));
+    // Reordered in place: the written /Annots lists the same objects.
+    EXPECT_EQ(plat::testing::qpdfPageAnnots(saved).value(0), inFile("2301"));
+    d.undo().undo();
+    EXPECT_EQ(order(d.page(0)), QStringLiteral("2013"));
+    EXPECT_EQ(written(QStringLiteral("undone.pdf")), inFile("2013"));
 }
 
 TEST_F(ObjectCommandsTest, DrawingObjectsStackBelowAnnotations)

@@ -13,6 +13,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
+#include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,6 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         VRL_AppServices::setupUserDefaults();
         m_services = std::make_unique<VRL_AppServices>();
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override
@@ -78,23 +77,9 @@ protected:
     {
         const QString path = m_dir.filePath(QString::number(m_open.size()) + name);
         EXPECT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf(pages)));
-        OpenDocument d;
-        d.doc = new PDFVarnelDocument;
-        plat::Error error;
-        EXPECT_TRUE(
-            d.doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
-        d.doc->makeWindowControllers();
-        d.window = qobject_cast<DocumentWindowController*>(d.doc->windowControllers().value(0));
-        EXPECT_TRUE(d.window);
-        d.window->setAnimationDuration(0);
-        d.window->window()->resize(1200, 800);
-        d.doc->showWindows();
-        d.canvas = dynamic_cast<VRL_PDFView*>(d.window->pdfView());
-        EXPECT_TRUE(d.canvas);
-        EXPECT_TRUE(plat::EventPump::until([&] { return d.canvas->viewport()->height() > 300; }));
-        d.canvas->setAutoScales(false);
-        d.canvas->setScaleFactor(1.0);
-        plat::EventPump::endEvent();
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path);
+        EXPECT_TRUE(w);
+        OpenDocument d { w.doc, w.window, w.canvas };
         m_open.push_back(d);
         return m_open.back();
     }

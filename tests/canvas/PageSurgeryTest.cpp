@@ -25,6 +25,8 @@
 #include "shapes/Shape.h"
 #include "shapes/ShapeArchiving.h"
 
+#include "tests/support/CanvasWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -40,7 +42,6 @@
 
 namespace {
 
-const QString kPdf = QStringLiteral("com.adobe.pdf");
 constexpr double kNoCut = VRL_NoCut;
 
 // What the canvas hands to the split and tile commands.
@@ -82,22 +83,11 @@ protected:
         ASSERT_TRUE(plat::testing::writeFile(path,
             plat::testing::makePdf(
                 { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") })));
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
-        doc->makeWindowControllers();
-        wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 900);
-        doc->showWindows();
-        canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path, QSize(1200, 900));
+        doc = w.doc;
+        wc = w.window;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         canvas->setDisplayMode(plat::PDFDisplayMode::SinglePageContinuous);
         plat::EventPump::endEvent();
         VRL_CanvasCommands::install(doc, &commands);

@@ -9,26 +9,30 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/OcrModel.h"
+#include "model/OcrRendering.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/MenuItemState.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
+
+#include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <optional>
 
 namespace {
-
-const QString kPdf = QStringLiteral("com.adobe.pdf");
 
 // A word that records the corrections it receives and takes them as its text.
 class RecordingWord : public VRL_OCRWord
@@ -71,22 +75,10 @@ protected:
         const QString path = dir.filePath(QStringLiteral("Scan.pdf"));
         ASSERT_TRUE(plat::testing::writeFile(
             path, plat::testing::makePdf({ QStringLiteral("One"), QStringLiteral("Two") })));
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
-        doc->makeWindowControllers();
-        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 900);
-        doc->showWindows();
-        canvas = qobject_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path, QSize(1200, 900));
+        doc = w.doc;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         plat::EventPump::endEvent();
 
         page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
@@ -449,4 +441,157 @@ TEST_F(RecognizedTextTest, NudgingMovesTheSelectedLineWithItsWordsAndRegistersNo
     EXPECT_EQ(w4->bounds(), QRectF(100, 540, 100, 20));
     plat::EventPump::endEvent();
     EXPECT_EQ(um->undoCount(), 0);
+}
+
+// ---- Select All, the arrow keys, Delete and the context menu ---------------------------------------
+
+namespace {
+
+QStringList titles(QMenu* menu)
+{
+    QStringList list;
+    for (QAction* a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+QAction* itemNamed(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
+void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    plat::EventPump::endEvent();
+}
+
+} // namespace
+
+TEST_F(RecognizedTextTest, SelectAllSelectsEveryElementOfTheLevel)
+{
+    canvas->goToPage(page);
+    plat::EventPump::endEvent();
+    const struct
+    {
+        int scope;
+        size_t lines, words, symbols;
+    } cases[] = {
+        { 4, 2, 0, 0 },
+        { 2, 0, 4, 0 },
+        { 1, 0, 0, 15 },
+    };
+    for (const auto& c : cases) {
+        canvas->setOcrSelectionScope(c.scope);
+        canvas->selectAll(nullptr);
+        EXPECT_EQ(VRL_RecognizedText::selectedOCRElementsForScope(ocr.get(), 4).size(), c.lines) << c.scope;
+        EXPECT_EQ(VRL_RecognizedText::selectedOCRElementsForScope(ocr.get(), 2).size(), c.words) << c.scope;
+        EXPECT_EQ(VRL_RecognizedText::selectedOCRElementsForScope(ocr.get(), 1).size(), c.symbols) << c.scope;
+        EXPECT_EQ(size_t(canvas->clickedOCRElements().size()), c.lines + c.words + c.symbols);
+        EXPECT_TRUE(canvas->currentSelection().isEmpty()); // not the page's text
+    }
+    // In line, word and symbol order.
+    canvas->setOcrSelectionScope(2);
+    canvas->selectAll(nullptr);
+    EXPECT_EQ(canvas->clickedOCRElements(), (QList<std::shared_ptr<VRL_OCRPageElement>> { w1, w2, w3, w4 }));
+    // A page without recognised text gets the text selection.
+    canvas->goToPage(canvas->document()->pageAtIndex(1));
+    plat::EventPump::endEvent();
+    page->setOcrPageInfo(nullptr);
+    canvas->selectAll(nullptr);
+    EXPECT_FALSE(canvas->currentSelection().isEmpty());
+}
+
+TEST_F(RecognizedTextTest, ArrowKeysNudgeTheSelectedElementsWithoutAnUndoStep)
+{
+    canvas->setScaleFactor(2.0);
+    canvas->goToRect(QRectF(90, 500, 320, 140), page);
+    plat::EventPump::endEvent();
+    click(QPointF(210, 610));
+    ASSERT_TRUE(w2->isSelected());
+    um->removeAllActions();
+    pressKey(canvas, Qt::Key_Up);
+    EXPECT_EQ(w2->bounds(), QRectF(200, 600.5, 80, 20));
+    pressKey(canvas, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(w2->bounds(), QRectF(197.5, 600.5, 80, 20));
+    EXPECT_EQ(w2->symbols()[0]->bounds().topLeft(), QPointF(197.5, 600.5));
+    EXPECT_EQ(w1->bounds(), QRectF(100, 600, 80, 20));
+    EXPECT_EQ(line1->bounds(), QRectF(100, 600, 300, 20));
+    EXPECT_FALSE(um->canUndo());
+    // Delete removes the selected word; Undo brings it back.
+    pressKey(canvas, Qt::Key_Delete);
+    EXPECT_EQ(line1->words().size(), 2u);
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Remove word"));
+    um->undo();
+    EXPECT_EQ(line1->words().size(), 3u);
+}
+
+TEST_F(RecognizedTextTest, TheContextMenuOffersTheWordCommandsForTheScope)
+{
+    canvas->goToPage(page);
+    canvas->goToRect(QRectF(90, 500, 320, 140), page);
+    plat::EventPump::endEvent();
+    canvas->setOcrSelectionScope(1);
+    std::unique_ptr<QMenu> symbols(canvas->menuForEvent(view(QPointF(210, 610))));
+    ASSERT_EQ(symbols->actions().size(), 1);
+    EXPECT_EQ(symbols->actions().first()->text(),
+        QStringLiteral("For contextual editing options select word or line scope"));
+    EXPECT_FALSE(symbols->actions().first()->isEnabled());
+    EXPECT_FALSE(w2->isSelected());
+
+    // Word scope: the clicked word joins the one selected before.
+    canvas->setOcrSelectionScope(2);
+    click(QPointF(110, 610));
+    w2->setFontSize(14);
+    std::unique_ptr<QMenu> words(canvas->menuForEvent(view(QPointF(210, 610))));
+    EXPECT_TRUE(w1->isSelected());
+    EXPECT_TRUE(w2->isSelected());
+    EXPECT_EQ(titles(words.get()),
+        (QStringList { QStringLiteral("Join selected words"), QStringLiteral("Non-Italic"),
+            QStringLiteral("Italic"), QStringLiteral("Non-Bold"), QStringLiteral("Bold"),
+            QStringLiteral("Size") }));
+    for (QAction* a : words->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    QAction* size = itemNamed(words.get(), QStringLiteral("Size"));
+    ASSERT_TRUE(size && size->menu());
+    ASSERT_EQ(size->menu()->actions().size(), 19);
+    for (QAction* a : size->menu()->actions()) {
+        const int n = a->text().toInt();
+        const Qt::CheckState expected = n == 12 || n == 14 ? Qt::PartiallyChecked : Qt::Unchecked;
+        EXPECT_EQ(plat::MenuItemState::checkState(a), expected) << n;
+    }
+    itemNamed(words.get(), QStringLiteral("Bold"))->trigger();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(w1->isBold());
+    EXPECT_TRUE(w2->isBold());
+    EXPECT_FALSE(w3->isBold());
+    um->undo();
+    EXPECT_FALSE(w1->isBold());
+    size->menu()->actions().at(18 - 6)->trigger(); // 18 points
+    plat::EventPump::endEvent();
+    EXPECT_EQ(w1->fontSize(), 18u);
+    EXPECT_EQ(w2->fontSize(), 18u);
+
+    // Line scope: no joining; the one size of the line's words is on.
+    click(QPointF(500, 300)); // nothing selected
+    canvas->setOcrSelectionScope(4);
+    std::unique_ptr<QMenu> lines(canvas->menuForEvent(view(QPointF(150, 550))));
+    EXPECT_TRUE(line2->isSelected());
+    EXPECT_EQ(titles(lines.get()).value(0), QStringLiteral("Non-Italic"));
+    size = itemNamed(lines.get(), QStringLiteral("Size"));
+    ASSERT_TRUE(size && size->menu());
+    EXPECT_EQ(plat::MenuItemState::checkState(size->menu()->actions().at(12 - 6)), Qt::Checked);
+    EXPECT_EQ(plat::MenuItemState::checkState(size->menu()->actions().at(14 - 6)), Qt::Unchecked);
+
+    // One element selected: nothing to join.
+    plat::UserInterfaceItem join(QStringLiteral("joinSelectedWords"));
+    canvas->setOcrSelectionScope(2);
+    click(QPointF(310, 610));
+    EXPECT_FALSE(canvas->validateMenuItem(join));
+    plat::UserInterfaceItem bold(QStringLiteral("makeBold"));
+    EXPECT_TRUE(canvas->validateMenuItem(bold));
 }

@@ -13,6 +13,8 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 
+#include "tests/support/CanvasWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,8 +23,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-const QString kPdf = QStringLiteral("com.adobe.pdf");
 
 // Records each mark-up the canvas asks for, with the selection it had then.
 class RecordingCommands : public VRL_CanvasCommands
@@ -52,22 +52,10 @@ protected:
             plat::testing::linesPdf(
                 { { QStringLiteral("Alpha beta gamma"), QStringLiteral("Second line here") },
                     { QStringLiteral("Other page") } })));
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
-        doc->makeWindowControllers();
-        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 800);
-        doc->showWindows();
-        canvas = qobject_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path, QSize(1200, 800));
+        doc = w.doc;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         canvas->goToPage(page(0));
         plat::EventPump::endEvent();
         VRL_CanvasCommands::install(doc, &commands);

@@ -24,9 +24,12 @@
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
 
+#include "tests/support/CanvasWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -135,22 +138,11 @@ protected:
     }
     void open(const QString& file)
     {
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(file), kPdf, &error));
-        doc->makeWindowControllers();
-        wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 1150);
-        doc->showWindows();
-        canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(file, QSize(1200, 1150));
+        doc = w.doc;
+        wc = w.window;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         canvas->setViewMode(VRLViewModeAnnotation, false);
         canvas->goToPage(canvas->document()->pageAtIndex(0));
         plat::EventPump::endEvent();
@@ -676,6 +668,76 @@ TEST_F(AnnotationModeTest, EndingAPolyLineOfOneClickAddsNothingButDisarms)
     canvas->endFreehandCreation(); // nothing drawn
     EXPECT_TRUE(commands.calls.isEmpty());
     EXPECT_FALSE(canvas->creatingFreehandObject());
+}
+
+TEST_F(AnnotationModeTest, EscapeReturnAndEnterFinishAStickySketch)
+{
+    for (int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+        commands.calls.clear();
+        commands.turnedOff.clear();
+        arm(23);
+        canvas->setStickyFreehandCreation(true);
+        dragFromTo(QPointF(100, 100), QPointF(120, 150));
+        dragFromTo(QPointF(200, 100), QPointF(220, 150));
+        ASSERT_TRUE(commands.calls.isEmpty());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+        // One object of both strokes; the tool, still armed, goes down.
+        ASSERT_EQ(commands.calls.size(), 1) << key;
+        EXPECT_EQ(commands.calls.first().name, QStringLiteral("freehand"));
+        EXPECT_EQ(commands.calls.first().path.boundingRect(), QRectF(100, 100, 120, 50));
+        EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
+        EXPECT_FALSE(canvas->creatingFreehandObject());
+        EXPECT_FALSE(canvas->stickyFreehandCreation());
+        EXPECT_TRUE(canvas->freehandPath().isEmpty());
+    }
+    // Nothing drawn: Escape adds nothing and still puts the tool down.
+    commands.calls.clear();
+    commands.turnedOff.clear();
+    arm(23);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &escape);
+    EXPECT_TRUE(commands.calls.isEmpty());
+    EXPECT_FALSE(canvas->creatingFreehandObject());
+    EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
+}
+
+TEST_F(AnnotationModeTest, EscapeTakesBackPolyLineVerticesOneByOne)
+{
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+    };
+    arm(24);
+    click(QPointF(100, 100));
+    click(QPointF(200, 100));
+    click(QPointF(200, 200));
+    moveTo(QPointF(150, 250)); // the loose end
+    ASSERT_TRUE(canvas->polyLine());
+    ASSERT_EQ(canvas->polyLine()->points(),
+        QList<QPointF>({ QPointF(100, 100), QPointF(200, 100), QPointF(200, 200), QPointF(150, 250) }));
+    // Return and Enter are used up: the poly-line goes on.
+    key(Qt::Key_Return);
+    key(Qt::Key_Enter);
+    EXPECT_TRUE(canvas->creatingFreehandObject());
+    EXPECT_EQ(canvas->polyLine()->numberOfPoints(), 4);
+    const QList<QList<QPointF>> after = {
+        { QPointF(100, 100), QPointF(200, 100), QPointF(150, 250) },
+        { QPointF(100, 100), QPointF(150, 250) },
+        { QPointF(150, 250) },
+    };
+    for (const auto& points : after) {
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(canvas->polyLine());
+        EXPECT_EQ(canvas->polyLine()->points(), points);
+        EXPECT_TRUE(canvas->creatingFreehandObject());
+    }
+    // No placed vertex left: the creation ends with nothing made.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(canvas->creatingFreehandObject());
+    EXPECT_FALSE(canvas->polyLine());
+    EXPECT_TRUE(commands.calls.isEmpty());
+    EXPECT_EQ(commands.turnedOff, QList<int> { -1 });
 }
 
 // ---- the written file -----------------------------------------------------------------------------

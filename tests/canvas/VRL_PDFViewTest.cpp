@@ -18,6 +18,7 @@
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Popover.h"
+#include "tests/support/CanvasWindow.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
@@ -83,24 +84,16 @@ class CanvasTest : public ::testing::Test
 protected:
     void open(const QString& path)
     {
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new RecordingCanvas(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
-        doc->makeWindowControllers();
-        ASSERT_EQ(doc->windowControllers().size(), 1);
-        wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 800);
-        doc->showWindows();
-        canvas = dynamic_cast<RecordingCanvas*>(wc->pdfView());
+        varnel::test::CanvasWindowSetup setup;
+        setup.makeCanvas
+            = [](PDFVarnelDocument* document) -> plat::PDFView* { return new RecordingCanvas(document); };
+        const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(path, setup);
+        doc = w.doc;
+        wc = w.window;
+        canvas = dynamic_cast<RecordingCanvas*>(w.canvas);
+        ASSERT_TRUE(w);
         ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
-        plat::EventPump::endEvent();
+        ASSERT_EQ(doc->windowControllers().size(), 1);
     }
     void SetUp() override
     {

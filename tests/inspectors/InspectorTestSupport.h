@@ -17,6 +17,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Popover.h"
 #include "platform/undo/UndoManager.h"
+#include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -46,23 +47,10 @@ protected:
     }
     void open(const QString& file)
     {
-        DocumentWindowController::setCanvasFactory(
-            [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
-        doc = new PDFVarnelDocument;
-        plat::Error error;
-        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(file), kPdf, &error));
-        doc->makeWindowControllers();
-        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
-        ASSERT_TRUE(wc);
-        wc->setAnimationDuration(0);
-        wc->window()->resize(1200, 800);
-        doc->showWindows();
-        canvas = dynamic_cast<VRL_PDFView*>(wc->pdfView());
-        ASSERT_TRUE(canvas);
-        ASSERT_TRUE(plat::EventPump::until([&] { return canvas->viewport()->height() > 300; }));
-        canvas->setAutoScales(false);
-        canvas->setScaleFactor(1.0);
-        plat::EventPump::endEvent();
+        varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(file);
+        doc = w.doc;
+        canvas = w.canvas;
+        ASSERT_TRUE(w);
         doc->undoManager()->removeAllActions();
     }
     void close()

@@ -5,6 +5,8 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
+#include "platform/testing/QpdfObjects.h"
+#include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
 #include <QBuffer>
@@ -319,6 +321,105 @@ TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
     p->removeAnnotation(a);
     EXPECT_EQ(p->annotations().size(), list.size());
     EXPECT_EQ(a->page(), nullptr);
+}
+
+TEST(PDFPage, MovesAnAnnotationWithinAnnotsInPlace)
+{
+    auto d = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Order") }));
+    auto p = d->pageAtIndex(0);
+    std::vector<std::shared_ptr<PDFAnnotation>> made;
+    for (int i = 0; i < 4; ++i) {
+        made.push_back(
+            std::make_shared<PDFAnnotation>(QRectF(100 + 60 * i, 100, 50, 40), QStringLiteral("Square")));
+        made.back()->setContents(QString::number(i));
+        p->addAnnotation(made.back());
+    }
+    const auto order = [](const std::shared_ptr<PDFPage>& page) {
+        QString s;
+        for (const auto& a : page->annotations())
+            s += a->contents();
+        return s;
+    };
+    QTemporaryDir dir;
+    const auto written = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(plat::testing::writeFile(path, d->dataRepresentation().value()));
+        const auto check = plat::testing::qpdfCheck(path);
+        EXPECT_TRUE(check.ran) << "qpdf did not run";
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+        return path;
+    };
+    const QString before = written(QStringLiteral("before.pdf"));
+    const QList<int> numbers = plat::testing::qpdfPageAnnots(before).value(0);
+    ASSERT_EQ(numbers.size(), 4);
+
+    const struct
+    {
+        qint64 from, to;
+        const char* expected;
+    } moves[] = {
+        { 0, 2, "1203" }, // up
+        { 3, 0, "3120" }, // down
+        { 1, 1, "3120" }, // same place
+        { -1, 2, "3120" }, // out of range
+        { 0, 4, "3120" },
+    };
+    for (const auto& m : moves) {
+        p->moveAnnotation(m.from, m.to);
+        EXPECT_EQ(order(p), QString::fromLatin1(m.expected)) << m.from << " to " << m.to;
+    }
+    // The same objects on the same dictionaries.
+    EXPECT_EQ(p->annotations()[0], made[3]);
+    EXPECT_EQ(made[3]->page(), p);
+
+    // The written /Annots holds the same object numbers in the new order.
+    const QString after = written(QStringLiteral("after.pdf"));
+    const QList<int> moved = plat::testing::qpdfPageAnnots(after).value(0);
+    EXPECT_EQ(moved, (QList<int> { numbers[3], numbers[1], numbers[2], numbers[0] }));
+    QString contents;
+    for (int n : moved)
+        contents += plat::testing::qpdfObjectContents(after, n);
+    EXPECT_EQ(contents, QStringLiteral("3120"));
+    auto r = PDFDocument::fromData(d->dataRepresentation().value());
+    EXPECT_EQ(order(r->pageAtIndex(0)), QStringLiteral("3120"));
+}
+
+TEST(PDFPage, InlineAnnotationsWithEqualKeysAreMovedAndRemovedOneAtATime)
+{
+    // Two annotations written inline in /Annots with the same keys, between
+    // two by reference: each is its own annotation.
+    const QByteArray inlineSquare = "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /Contents (x) >>";
+    const QByteArray pdf = pdftest::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R " + inlineSquare + " "
+            + inlineSquare + " 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect [100 100 150 150] /Contents (a) >>",
+        "<< /Type /Annot /Subtype /Square /Rect [200 100 250 150] /Contents (b) >>",
+    });
+    auto d = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(d);
+    auto p = d->pageAtIndex(0);
+    auto list = p->annotations();
+    ASSERT_EQ(list.size(), 4u);
+    const auto second = list[2];
+    p->moveAnnotation(2, 0);
+    list = p->annotations();
+    EXPECT_EQ(list[0], second);
+    EXPECT_EQ(list[0]->contents() + list[1]->contents() + list[2]->contents() + list[3]->contents(),
+        QStringLiteral("xaxb"));
+    // Removing one of the equal pair leaves the other in the file.
+    p->removeAnnotation(second);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inline.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, d->dataRepresentation().value()));
+    const QList<int> annots = plat::testing::qpdfPageAnnots(path).value(0);
+    EXPECT_EQ(annots.size(), 3) << "qpdf read " << plat::testing::qpdfPageAnnots(path).size() << " pages";
+    auto r = PDFDocument::fromData(d->dataRepresentation().value());
+    QString contents;
+    for (const auto& a : r->pageAtIndex(0)->annotations())
+        contents += a->contents();
+    EXPECT_EQ(contents, QStringLiteral("axb"));
 }
 
 TEST(PDFPage, CopiesImagesAndDataRepresentation)
