@@ -224,17 +224,31 @@ TEST_F(OverlayAndMerge, OverlayPutsOneObjectOnEachMatchedPage)
 TEST_F(OverlayAndMerge, OverlayIsOneUndoStepThatRedoes)
 {
     open(3);
+    // The canvas is told which pages to draw again (their cached images are
+    // out of date), each time.
+    QSet<const plat::PDFPage*> redrawn;
+    PDFVarnelDocument::EditingHooks hooks;
+    hooks.annotationsChangedOnPage = [&](plat::PDFPage& p) { redrawn.insert(&p); };
+    document.setEditingHooks(hooks);
+    const QSet<const plat::PDFPage*> overlaid { page(0).get(), page(1).get() };
+    const quint64 version = page(0)->version();
     const QString overlay = write(QStringLiteral("Overlay.pdf"), plat::testing::makePdf({ "x", "y" }));
     overlayDocument(document, overlay);
+    EXPECT_EQ(redrawn, overlaid);
+    EXPECT_GT(page(0)->version(), version);
     plat::EventPump::endEvent();
     ASSERT_TRUE(undo()->canUndo());
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Overlay document"));
     EXPECT_EQ(objectCounts(), QList<int>({ 1, 1, 0 }));
+    redrawn.clear();
     undo()->undo();
     EXPECT_EQ(objectCounts(), QList<int>({ 0, 0, 0 }));
+    EXPECT_EQ(redrawn, overlaid);
     EXPECT_FALSE(undo()->canUndo());
+    redrawn.clear();
     undo()->redo();
     EXPECT_EQ(objectCounts(), QList<int>({ 1, 1, 0 }));
+    EXPECT_EQ(redrawn, overlaid);
 }
 
 TEST_F(OverlayAndMerge, OverlayKeepsSizeAndTurnsBackTheRotation)
