@@ -27,7 +27,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QThread>
+
 #include <QUrl>
+#include <thread>
 
 using namespace VRL_DocumentImports;
 
@@ -324,6 +326,15 @@ TEST_F(TextImport, ImportFromTheMenuMakesTextBoxesOfTheMainThread)
     panel->choose({ letter });
     panel->open();
     const bool done = plat::EventPump::until([&] { return finished; }, 60000);
+    // Saving and the canvas draw the pages on threads of their own, each
+    // from a copy of a box's text.
+    if (done && document.countOfPages() > 1)
+        if (const auto* box
+            = dynamic_cast<VRL_TextBox*>(document.objectInPagesAtIndex(1)->pageObjects().value(0).get())) {
+            const auto copy = std::dynamic_pointer_cast<VRL_TextBox>(box->copyShape());
+            std::thread drawing([copy] { copy->requiredSize(QSizeF(1000, 1000)); });
+            drawing.join();
+        }
     qInstallMessageHandler(previous);
     ASSERT_TRUE(done);
     EXPECT_TRUE(outcome.ok) << outcome.failures.join(' ').toStdString();
