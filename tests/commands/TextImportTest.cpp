@@ -136,6 +136,9 @@ TEST_F(TextImport, RichTextKeepsItsFormats)
     EXPECT_EQ(formatOf(text, "big").fontFamilies().toStringList(), QStringList({ "Courier" }));
     EXPECT_EQ(text.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_EQ(text.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // Binary data is passed over whole, whatever bytes it holds.
+    ASSERT_TRUE(VRL_RichTextReader::read("{\\rtf1 a{\\*\\pict\\bin4 }}{ }b}", text));
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("ab"));
     // Groups nested beyond reason are refused, not followed.
     EXPECT_FALSE(VRL_RichTextReader::read("{\\rtf1 " + QByteArray(100000, '{'), text));
 }
