@@ -268,6 +268,8 @@ VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringLis
                         ++outcome.objectsAdded;
                     }
                 }
+                if (const auto& changed = document.editingHooks().annotationsChangedOnPage)
+                    changed(*page);
             });
             if (!matched)
                 break;

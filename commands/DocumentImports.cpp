@@ -97,6 +97,7 @@ int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, cons
     if (box.width() <= 0 || box.height() <= 0)
         return 0;
     const QList<TextPageRange> ranges = textPageRanges(text, box);
+    const QFont font = text.defaultFont();
     int made = 0;
     for (const TextPageRange& range : ranges) {
         if (run.cancelled())
@@ -104,15 +105,18 @@ int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, cons
         QTextCursor cursor(const_cast<QTextDocument*>(&text));
         cursor.setPosition(range.first);
         cursor.setPosition(range.end, QTextCursor::KeepAnchor);
-        QTextDocument piece;
-        piece.setDefaultFont(text.defaultFont());
-        QTextCursor(&piece).insertFragment(cursor.selection());
+        // The page's text crosses to the main thread as HTML, which keeps its
+        // fonts, colours and paragraphs: text documents stay on the thread
+        // that made them.
+        const QString html = cursor.selection().toHtml();
         auto page = VRL_PDFPage::create();
         page->setBoundsForBox(QRectF(QPointF(0, 0), sheet), plat::PDFDisplayBox::Media);
         page->setPrivSourceName(title);
         page->finishSetup();
         onMain([&] {
-            // The box (and its text) belong to the main thread.
+            QTextDocument piece;
+            piece.setDefaultFont(font);
+            piece.setHtml(html);
             const auto textBox = VRL_TextBox::create(page, QRectF(QPointF(30, 40), box), piece);
             textBox->setFixedSize(true);
             page->addShape(textBox);

@@ -5,9 +5,35 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
+#include "platform/undo/UndoManager.h"
 #include "shapes/PDFPageShape.h"
 
 namespace VRL_DocumentImports {
+
+namespace {
+
+// A new version of the page (a drawing of it that was under way is out of
+// date too), and the canvas draws it again.
+void redrawPage(PDFVarnelDocument& document, VRL_PDFPage& page)
+{
+    page.changed();
+    if (const auto& changed = document.editingHooks().annotationsChangedOnPage)
+        changed(page);
+}
+
+// Redraws the pages on the canvas (their cached images included), now and
+// whenever the step is undone or redone.
+void undoableRefreshPages(PDFVarnelDocument& document, const QList<std::weak_ptr<VRL_PDFPage>>& pages)
+{
+    if (plat::UndoManager* um = document.undoManager())
+        um->registerUndo(&document, [&document, pages] { undoableRefreshPages(document, pages); });
+    for (const auto& weak : pages)
+        if (const auto page = weak.lock())
+            redrawPage(document, *page);
+    document.setCanvasNeedsDisplay();
+}
+
+} // namespace
 
 VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& path)
 {
@@ -23,8 +49,13 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
     ImportRun run(document, plat::tr(plat::kDefaultStringsTable, "Overlaying Document"),
         plat::tr(plat::kDefaultStringsTable, "Finished Overlaying Document"), double(overlayPages));
     run.setActionName(plat::tr(plat::kDefaultStringsTable, "Overlay document"));
-    // Undoing and redoing the step redraw the canvas at both ends.
-    onMain([&] { document.undoableRedrawPDFView(); });
+    // Undoing and redoing the step redraw the overlaid pages at both ends.
+    QList<std::weak_ptr<VRL_PDFPage>> targets;
+    onMain([&] {
+        for (qint64 i = 0; i < std::min<qint64>(overlayPages, document.countOfPages()); ++i)
+            targets << document.objectInPagesAtIndex(i);
+        undoableRefreshPages(document, targets);
+    });
     for (qint64 i = 0; i < overlayPages; ++i) {
         if (run.cancelled()) {
             outcome.cancelled = true;
@@ -45,6 +76,7 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
                 return;
             document.progress()->incrementProgressBy(1);
             document.undoableAddShape(object, target, false);
+            redrawPage(document, *target);
             placed = true;
         });
         if (!placed)
@@ -52,7 +84,7 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
         ++outcome.objectsAdded;
     }
     onMain([&] {
-        document.undoableRedrawPDFView();
+        undoableRefreshPages(document, targets);
         document.layoutDocumentView();
     });
     return outcome;

@@ -194,6 +194,12 @@ private:
         // One space ends a control word and belongs to it.
         if (m_pos < m_in.size() && m_in.at(m_pos) == ' ')
             ++m_pos;
+        // Binary data follows as raw bytes, braces included.
+        if (word == "bin") {
+            if (hasParameter && parameter > 0)
+                m_pos += std::min<qint64>(parameter, m_in.size() - m_pos);
+            return;
+        }
         apply(word, hasParameter, int(std::clamp<qint64>(parameter, -1000000, 1000000)));
     }
 

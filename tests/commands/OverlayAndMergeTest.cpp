@@ -20,12 +20,14 @@
 #include "platform/ui/OpenPanel.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/PDFPageShape.h"
+#include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -222,17 +224,31 @@ TEST_F(OverlayAndMerge, OverlayPutsOneObjectOnEachMatchedPage)
 TEST_F(OverlayAndMerge, OverlayIsOneUndoStepThatRedoes)
 {
     open(3);
+    // The canvas is told which pages to draw again (their cached images are
+    // out of date), each time.
+    QSet<const plat::PDFPage*> redrawn;
+    PDFVarnelDocument::EditingHooks hooks;
+    hooks.annotationsChangedOnPage = [&](plat::PDFPage& p) { redrawn.insert(&p); };
+    document.setEditingHooks(hooks);
+    const QSet<const plat::PDFPage*> overlaid { page(0).get(), page(1).get() };
+    const quint64 version = page(0)->version();
     const QString overlay = write(QStringLiteral("Overlay.pdf"), plat::testing::makePdf({ "x", "y" }));
     overlayDocument(document, overlay);
+    EXPECT_EQ(redrawn, overlaid);
+    EXPECT_GT(page(0)->version(), version);
     plat::EventPump::endEvent();
     ASSERT_TRUE(undo()->canUndo());
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Overlay document"));
     EXPECT_EQ(objectCounts(), QList<int>({ 1, 1, 0 }));
+    redrawn.clear();
     undo()->undo();
     EXPECT_EQ(objectCounts(), QList<int>({ 0, 0, 0 }));
+    EXPECT_EQ(redrawn, overlaid);
     EXPECT_FALSE(undo()->canUndo());
+    redrawn.clear();
     undo()->redo();
     EXPECT_EQ(objectCounts(), QList<int>({ 1, 1, 0 }));
+    EXPECT_EQ(redrawn, overlaid);
 }
 
 TEST_F(OverlayAndMerge, OverlayKeepsSizeAndTurnsBackTheRotation)
@@ -285,6 +301,66 @@ TEST_F(OverlayAndMerge, OverlaidPageIsDrawnIntoTheSavedFileFromTheOriginUnscaled
     EXPECT_FALSE(isBlue(350, 250));
     // The document's own box is still there under it.
     EXPECT_TRUE(isBlue(350, 325));
+}
+
+TEST_F(OverlayAndMerge, OverlayOfRotatedCorpusPagesTurnsEachBack)
+{
+    const auto rotated = varnel::test::corpusEntry(QStringLiteral("rotated-20-pages.pdf"));
+    if (!rotated)
+        GTEST_SKIP() << "corpus file rotated-20-pages.pdf not found";
+    open(20);
+    auto source = VRL_PDFDocument::fromFile(rotated->path);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(overlayDocument(document, rotated->path).objectsAdded, 20);
+    QSet<int> seen;
+    for (qint64 i = 0; i < 20; ++i) {
+        const auto* shape = dynamic_cast<VRL_PDFPageShape*>(page(i)->pageObjects().first().get());
+        ASSERT_TRUE(shape);
+        const auto original = source->pageAtIndex(i);
+        EXPECT_EQ(shape->rotation(), -original->rotation()) << i;
+        EXPECT_EQ(shape->bounds().size(), original->boundsForBox(plat::PDFDisplayBox::Media).size()) << i;
+        seen.insert(original->rotation());
+    }
+    EXPECT_GE(seen.size(), 3);
+    save();
+}
+
+TEST_F(OverlayAndMerge, MergeTakesTheMergedKindsOfCorpusFiles)
+{
+    const QStringList merged { "Text", "FreeText", "ButtonWidget", "Square", "Circle", "Line", "ChoiceWidget",
+        "Ink", "Stamp" };
+    const QString files[]
+        = { "annotation-link-text-popup.pdf", "annotation-freetext.pdf", "annotation-line.pdf",
+              "annotation-square-circle.pdf", "annotation-caret-ink.pdf", "annotation-stamp-with-ap.pdf",
+              "annotation-markup-multiline-no-ap.pdf", "openoffice-annotated-in-acrobat-x.pdf" };
+    int used = 0;
+    for (const QString& file : files) {
+        const auto entry = varnel::test::corpusEntry(file);
+        if (!entry)
+            continue;
+        ++used;
+        auto source = VRL_PDFDocument::fromFile(entry->path);
+        ASSERT_TRUE(source) << file.toStdString();
+        QStringList expected;
+        for (const QString& kind : kindsOn(*source->pageAtIndex(0)))
+            if (merged.contains(kind))
+                expected << kind;
+        PDFVarnelDocument fresh;
+        const QString path = write(QStringLiteral("Own.pdf"), plat::testing::makePdf({ "Own page" }));
+        plat::Error error;
+        ASSERT_TRUE(fresh.readFromUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+        const VRL_ImportOutcome outcome = mergeAnnotations(fresh, { entry->path });
+        EXPECT_TRUE(outcome.failures.isEmpty()) << file.toStdString();
+        QStringList got = kindsOn(*fresh.objectInPagesAtIndex(0));
+        got.removeAll(QStringLiteral("Link"));
+        EXPECT_EQ(got, expected) << file.toStdString();
+        const QString out = dir.filePath(QStringLiteral("Merged.pdf"));
+        ASSERT_TRUE(fresh.writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error));
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+        EXPECT_TRUE(!check.ran || check.passed()) << file.toStdString() << check.report.toStdString();
+    }
+    if (used == 0)
+        GTEST_SKIP() << "no annotated corpus files found";
 }
 
 TEST_F(OverlayAndMerge, OverlayCancelKeepsThePagesDone)

@@ -1,6 +1,7 @@
 // Text, rich text and other text files imported as pages: what is read from
 // each kind of file, how the text breaks into pages, and the pages a run
 // inserts (and what a written file then holds).
+#include "commands/DocumentCommands.h"
 #include "commands/DocumentImports.h"
 #include "commands/RichTextReader.h"
 #include "document/DocumentProgress.h"
@@ -8,6 +9,7 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/TextBox.h"
@@ -24,7 +26,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThread>
+
 #include <QUrl>
+#include <thread>
 
 using namespace VRL_DocumentImports;
 
@@ -131,6 +136,9 @@ TEST_F(TextImport, RichTextKeepsItsFormats)
     EXPECT_EQ(formatOf(text, "big").fontFamilies().toStringList(), QStringList({ "Courier" }));
     EXPECT_EQ(text.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_EQ(text.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // Binary data is passed over whole, whatever bytes it holds.
+    ASSERT_TRUE(VRL_RichTextReader::read("{\\rtf1 a{\\*\\pict\\bin4 }}{ }b}", text));
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("ab"));
     // Groups nested beyond reason are refused, not followed.
     EXPECT_FALSE(VRL_RichTextReader::read("{\\rtf1 " + QByteArray(100000, '{'), text));
 }
@@ -281,4 +289,67 @@ TEST_F(TextImport, KindsGoByTheFileName)
     for (const char* type :
         { "com.adobe.pdf", "public.plain-text", "public.rtf", "com.apple.rtfd", "png", "md" })
         EXPECT_TRUE(offered.contains(QString::fromLatin1(type))) << type;
+}
+
+namespace {
+
+QStringList g_threadWarnings;
+
+void recordThreadWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("thread")))
+        g_threadWarnings << message;
+}
+
+} // namespace
+
+// From the menu the import runs on a worker: the text boxes and their text
+// still belong to the main thread, where they are edited.
+TEST_F(TextImport, ImportFromTheMenuMakesTextBoxesOfTheMainThread)
+{
+    PDFVarnelDocument document;
+    const QString own = write(QStringLiteral("Own.pdf"), plat::testing::makePdf({ "A" }));
+    plat::Error error;
+    ASSERT_TRUE(document.readFromUrl(QUrl::fromLocalFile(own), QStringLiteral("com.adobe.pdf"), &error));
+    const QString letter = write(QStringLiteral("Letter.rtf"),
+        "{\\rtf1\\ansi{\\colortbl;\\red200\\green0\\blue0;}{\\b Rich} {\\cf1 text}\\par "
+            + numberedLines(80).replace(QLatin1Char('\n'), QStringLiteral("\\par ")).toUtf8() + "}");
+    auto* commands = VRL_DocumentCommands::install(&document);
+    bool finished = false;
+    VRL_ExportOutcome outcome;
+    commands->onFinished = [&](const VRL_ExportOutcome& o) {
+        outcome = o;
+        finished = true;
+    };
+    g_threadWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordThreadWarnings);
+    commands->insertDocument();
+    auto* panel = qobject_cast<plat::OpenPanel*>(commands->currentPanel());
+    ASSERT_TRUE(panel);
+    panel->choose({ letter });
+    panel->open();
+    const bool done = plat::EventPump::until([&] { return finished; }, 60000);
+    // Saving and the canvas draw the pages on threads of their own, each
+    // from a copy of a box's text.
+    if (done && document.countOfPages() > 1)
+        if (const auto* box
+            = dynamic_cast<VRL_TextBox*>(document.objectInPagesAtIndex(1)->pageObjects().value(0).get())) {
+            const auto copy = std::dynamic_pointer_cast<VRL_TextBox>(box->copyShape());
+            std::thread drawing([copy] { copy->requiredSize(QSizeF(1000, 1000)); });
+            drawing.join();
+        }
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(outcome.ok) << outcome.failures.join(' ').toStdString();
+    EXPECT_TRUE(g_threadWarnings.isEmpty()) << g_threadWarnings.join('\n').toStdString();
+    ASSERT_GE(document.countOfPages(), 3);
+    const auto first = document.objectInPagesAtIndex(1);
+    EXPECT_EQ(first->sourceName(), QStringLiteral("Letter"));
+    const auto* box = dynamic_cast<VRL_TextBox*>(first->pageObjects().first().get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text()->thread(), QThread::currentThread());
+    EXPECT_TRUE(box->plainText().startsWith(QStringLiteral("Rich text\nLine 1 of")))
+        << box->plainText().toStdString();
+    EXPECT_EQ(formatOf(*box->text(), QStringLiteral("Rich")).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatOf(*box->text(), QStringLiteral("text")).foreground().color(), QColor(200, 0, 0));
 }
