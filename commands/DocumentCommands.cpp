@@ -5,7 +5,9 @@
 #include "commands/ExportNames.h"
 #include "commands/PermissionGate.h"
 #include "document/DocumentWindow.h"
+#include "document/FilterPopUp.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PanelNameCheck.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Beep.h"
 #include "platform/base/Dispatch.h"
@@ -44,8 +46,10 @@ QString text(const char* s)
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-// A folder panel of the exports that write several files.
-plat::OpenPanel* folderPanel(QObject* parent, const QString& prompt, const QString& message)
+// A folder panel of the exports that write several files, checking the
+// chosen folder as its prompt asks.
+plat::OpenPanel* folderPanel(
+    QObject* parent, PDFVarnelDocument* document, const QString& prompt, const QString& message)
 {
     auto* panel = new plat::OpenPanel(parent);
     panel->setPrompt(prompt);
@@ -53,12 +57,21 @@ plat::OpenPanel* folderPanel(QObject* parent, const QString& prompt, const QStri
     panel->setCanChooseFiles(false);
     panel->setCanChooseDirectories(true);
     panel->setAllowsMultipleSelection(false);
+    VRL_PanelNameCheck::install(panel, document, prompt);
     return panel;
 }
 
 QLabel* label(const QString& text)
 {
     return new QLabel(text);
+}
+
+// The "Filter:" row of an export's accessory.
+VRL_FilterPopUp* addFilterRow(QFormLayout* form)
+{
+    auto* filters = new VRL_FilterPopUp;
+    form->addRow(label(text("Filter:")), filters);
+    return filters;
 }
 
 } // namespace
@@ -219,17 +232,24 @@ void VRL_DocumentCommands::exportSelectedPages()
     auto* panel = new plat::SavePanel(this);
     m_panel = panel;
     panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
+    panel->setPrompt(text("Export"));
+    panel->setMessage(text("Export to PDF"));
     panel->setNameFieldStringValue(VRL_ExportNames::selectionFileName(
         first ? first->sourceName() : baseName(), *indexes.begin(), *indexes.rbegin()));
-    panel->beginSheet(window(), [self, panel, indexes](int result) {
+    auto* accessory = new QWidget;
+    VRL_FilterPopUp* filters = addFilterRow(new QFormLayout(accessory));
+    panel->setAccessoryView(accessory);
+    VRL_PanelNameCheck::install(panel, m_document, text("Export"));
+    panel->beginSheet(window(), [self, panel, indexes, filters](int result) {
         panel->deleteLater();
         if (!self || result != plat::Sheet::OK)
             return;
         const QString path = panel->filePath();
+        const QString filterPath = filters->filterPath();
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->run(
-            [document, indexes, path] {
-                return document ? VRL_DocumentExports::exportPages(*document, indexes, path)
+            [document, indexes, path, filterPath] {
+                return document ? VRL_DocumentExports::exportPages(*document, indexes, path, filterPath)
                                 : VRL_ExportOutcome {};
             },
             text("Failed to save document."));
@@ -300,8 +320,8 @@ void VRL_DocumentCommands::explode()
         settings.exportValue = 1;
     if (settings.exportFirstPageNumberValue == 0)
         settings.exportFirstPageNumberValue = 1;
-    auto* panel
-        = folderPanel(this, text("Explode"), text("Please select the folder where to save the files."));
+    auto* panel = folderPanel(
+        this, m_document, text("Explode"), text("Please select the folder where to save the files."));
     m_panel = panel;
     auto* accessory = new QWidget;
     auto* form = new QFormLayout(accessory);
@@ -328,8 +348,14 @@ void VRL_DocumentCommands::explode()
     useSource->setObjectName(QStringLiteral("exportUseSourceNameOptionCheckBox"));
     useSource->setChecked(settings.usePageSourceNameForSaving);
     form->addRow(useSource);
+    VRL_FilterPopUp* filters = addFilterRow(form);
     panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, perFile, scheme, firstNumber, useSource](int result) {
+    // The name check walks the files of the pages per file shown.
+    connect(perFile, &QSpinBox::valueChanged, this, [this](int value) {
+        if (m_document)
+            m_document->workingSettings().exportValue = quint64(value);
+    });
+    panel->beginSheet(window(), [self, panel, perFile, scheme, firstNumber, useSource, filters](int result) {
         panel->deleteLater();
         if (!self || !self->m_document)
             return;
@@ -345,13 +371,15 @@ void VRL_DocumentCommands::explode()
         const quint64 per = s.exportValue;
         const qint64 first = qint64(s.exportFirstPageNumberValue);
         const bool source = s.usePageSourceNameForSaving;
+        const QString filterPath = filters->filterPath();
         QPointer<PDFVarnelDocument> document = self->m_document;
         const auto plan = VRL_DocumentExports::explodePlan(*document, base, per, first, source);
         self->confirmAndRun(
             VRL_ExportNames::existingFiles(plan),
-            [document, base, per, first, source](bool replace) {
-                return document ? VRL_DocumentExports::explode(*document, base, per, first, source, replace)
-                                : VRL_ExportOutcome {};
+            [document, base, per, first, source, filterPath](bool replace) {
+                return document
+                    ? VRL_DocumentExports::explode(*document, base, per, first, source, replace, filterPath)
+                    : VRL_ExportOutcome {};
             },
             text("Could not explode file"));
     });
@@ -405,7 +433,7 @@ void VRL_DocumentCommands::explodeByOutlines()
     if (!VRL_PermissionGate::passOrAsk(
             window(), m_document->sourcePDFDocument(), Gate::ExplodeOutlines, rerun))
         return;
-    auto* panel = folderPanel(this, text("Explode by Outlines"),
+    auto* panel = folderPanel(this, m_document, text("Explode by Outlines"),
         text("Please select the folder where to save the files.\n%1")
             .arg(
                 text("Only selected outlines will be exported (or all currently visible outlines if none are "
@@ -418,8 +446,9 @@ void VRL_DocumentCommands::explodeByOutlines()
     append->setChecked(
         plat::UserDefaults::standard().boolFor(QStringLiteral("VRL_AppendFirstPageOfNextOutline")));
     form->addRow(append);
+    VRL_FilterPopUp* filters = addFilterRow(form);
     panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, append](int result) {
+    panel->beginSheet(window(), [self, panel, append, filters](int result) {
         panel->deleteLater();
         if (!self || !self->m_document)
             return;
@@ -442,12 +471,14 @@ void VRL_DocumentCommands::explodeByOutlines()
         const VRL_ExportNames::OutlinePlan plan = VRL_ExportNames::outlineGroups(
             panel->filePaths().first(), rows, selected, pdf->pageCount(), append->isChecked());
         QPointer<PDFVarnelDocument> doc = document;
+        const QString filterPath = filters->filterPath();
         self->confirmAndRun(
             VRL_ExportNames::existingFiles(plan.groups),
-            [doc, plan](bool replace) {
+            [doc, plan, filterPath](bool replace) {
                 if (!doc)
                     return VRL_ExportOutcome {};
-                VRL_ExportOutcome outcome = VRL_DocumentExports::explodeOutlines(*doc, plan, replace);
+                VRL_ExportOutcome outcome
+                    = VRL_DocumentExports::explodeOutlines(*doc, plan, replace, filterPath);
                 // Entries that made no file are told with the failures.
                 if (outcome.error.isNull() && !plan.skipped.isEmpty()) {
                     outcome.failures += plan.skipped;
@@ -472,20 +503,25 @@ void VRL_DocumentCommands::splitIntoEvenOddPages()
     };
     if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportEvenOdd, rerun))
         return;
-    auto* panel = folderPanel(this, text("Split"), text("Please select the folder where to save the files."));
+    auto* panel = folderPanel(
+        this, m_document, text("Split"), text("Please select the folder where to save the files."));
     m_panel = panel;
-    panel->beginSheet(window(), [self, panel](int result) {
+    auto* accessory = new QWidget;
+    VRL_FilterPopUp* filters = addFilterRow(new QFormLayout(accessory));
+    panel->setAccessoryView(accessory);
+    panel->beginSheet(window(), [self, panel, filters](int result) {
         panel->deleteLater();
         if (!self || !self->m_document || result != plat::Sheet::OK || panel->filePaths().isEmpty())
             return;
         const QString base
             = QDir(panel->filePaths().first()).filePath(self->baseName() + QStringLiteral(".pdf"));
         const VRL_ExportNames::EvenOddPaths paths = VRL_ExportNames::evenOddPaths(base);
+        const QString filterPath = filters->filterPath();
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->confirmAndRun(
             VRL_ExportNames::existingFiles(QStringList { paths.odd, paths.even }),
-            [document, base](bool replace) {
-                return document ? VRL_DocumentExports::exportEvenOdd(*document, base, replace)
+            [document, base, filterPath](bool replace) {
+                return document ? VRL_DocumentExports::exportEvenOdd(*document, base, replace, filterPath)
                                 : VRL_ExportOutcome {};
             },
             text("Failed to save document."));
@@ -508,8 +544,8 @@ void VRL_DocumentCommands::explodeIntoBitmaps()
     VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
     if (settings.exportBitmapDPIValue == 0)
         settings.exportBitmapDPIValue = 72;
-    auto* panel
-        = folderPanel(this, text("Export"), text("Please select the folder where to save the image Files."));
+    auto* panel = folderPanel(
+        this, m_document, text("Export"), text("Please select the folder where to save the image Files."));
     m_panel = panel;
     auto* accessory = new QWidget;
     auto* form = new QFormLayout(accessory);
@@ -531,8 +567,9 @@ void VRL_DocumentCommands::explodeIntoBitmaps()
     auto* transparent = new QCheckBox(text("Transparent Background"));
     transparent->setObjectName(QStringLiteral("exportBitmapTranparentBackgroundCheckBox"));
     form->addRow(transparent);
+    VRL_FilterPopUp* filters = addFilterRow(form);
     panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, format, dpi, transparent, indexes](int result) {
+    panel->beginSheet(window(), [self, panel, format, dpi, transparent, indexes, filters](int result) {
         panel->deleteLater();
         if (!self || !self->m_document)
             return;
@@ -545,12 +582,13 @@ void VRL_DocumentCommands::explodeIntoBitmaps()
         const auto type = VRL_PDFPage::BitmapType(format->currentIndex());
         const int resolution = dpi->value();
         const QString base = QDir(panel->filePaths().first()).filePath(self->baseName());
+        const QString filterPath = filters->filterPath();
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->confirmAndRun(
             VRL_ExportNames::existingFiles(VRL_DocumentExports::bitmapPaths(base, indexes, type)),
-            [document, indexes, base, type, resolution, clear](bool replace) {
+            [document, indexes, base, type, resolution, clear, filterPath](bool replace) {
                 return document ? VRL_DocumentExports::exportBitmaps(
-                           *document, indexes, base, type, resolution, clear, replace)
+                           *document, indexes, base, type, resolution, clear, replace, filterPath)
                                 : VRL_ExportOutcome {};
             },
             text("Failed to save document."));

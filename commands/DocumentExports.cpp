@@ -1,5 +1,7 @@
 #include "commands/DocumentExports.h"
 
+#include "document/FilterPopUp.h"
+
 #include "commands/PermissionGate.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
@@ -163,7 +165,8 @@ plat::Error failureError(const VRL_ExportOutcome& outcome)
     return plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2, tr("Failed to save document."), reason);
 }
 
-VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path)
+VRL_ExportOutcome exportPages(
+    PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path, const QString& filterPath)
 {
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportSelectedPages, &allowed);
@@ -183,7 +186,7 @@ VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> inde
         appendCopy(*pdf, *source, index);
     }
     QString reason;
-    if (document.writePDFDocument(*pdf, path, &reason)) {
+    if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
         outcome.ok = true;
         outcome.written << path;
     } else {
@@ -193,7 +196,7 @@ VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> inde
 }
 
 VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup>& groups,
-    bool replaceExisting, const QString& endMessage)
+    bool replaceExisting, const QString& endMessage, const QString& filterPath)
 {
     VRL_ExportOutcome outcome;
     const auto source = document.sourcePDFDocument();
@@ -229,7 +232,7 @@ VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup
         if (pdf->pageCount() == 0)
             break;
         QString reason;
-        if (document.writePDFDocument(*pdf, group.path, &reason)) {
+        if (document.writePDFDocument(*pdf, group.path, &reason, filterPath)) {
             outcome.written << group.path;
         } else {
             outcome.failures << writeFailure(group.path, reason);
@@ -262,7 +265,7 @@ QList<PageGroup> explodePlan(PDFVarnelDocument& document, const QString& basePat
 }
 
 VRL_ExportOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
-    qint64 firstNumber, bool useSourceName, bool replaceExisting)
+    qint64 firstNumber, bool useSourceName, bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::Explode, &allowed);
@@ -272,7 +275,7 @@ VRL_ExportOutcome explode(PDFVarnelDocument& document, const QString& basePath, 
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Could not explode file"),
             tr("Each file needs at least one page.")));
     return writeGroups(document, explodePlan(document, basePath, pagesPerFile, firstNumber, useSourceName),
-        replaceExisting, tr("Finished Exploding"));
+        replaceExisting, tr("Finished Exploding"), filterPath);
 }
 
 QList<PageGroup> evenOddPlan(PDFVarnelDocument& document, const QString& basePath)
@@ -288,7 +291,8 @@ QList<PageGroup> evenOddPlan(PDFVarnelDocument& document, const QString& basePat
     return groups;
 }
 
-VRL_ExportOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& basePath, bool replaceExisting)
+VRL_ExportOutcome exportEvenOdd(
+    PDFVarnelDocument& document, const QString& basePath, bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportEvenOdd, &allowed);
@@ -329,7 +333,7 @@ VRL_ExportOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& base
         }
         operation.step(pdf == odd ? tr("Writing odd pages…") : tr("Writing even pages…"));
         QString reason;
-        if (document.writePDFDocument(*pdf, path, &reason)) {
+        if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
             outcome.written << path;
         } else {
             outcome.failures << writeFailure(path, reason);
@@ -362,8 +366,8 @@ QList<VRL_ExportNames::OutlineRow> outlineRows(PDFVarnelDocument& document)
     return rows;
 }
 
-VRL_ExportOutcome explodeOutlines(
-    PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan, bool replaceExisting)
+VRL_ExportOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
+    bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::ExplodeOutlines, &allowed);
@@ -375,7 +379,8 @@ VRL_ExportOutcome explodeOutlines(
                                    : plan.skipped.join(QLatin1Char('\n')));
         return outcome;
     }
-    outcome = writeGroups(document, plan.groups, replaceExisting, tr("Finished Exploding Outlines"));
+    outcome
+        = writeGroups(document, plan.groups, replaceExisting, tr("Finished Exploding Outlines"), filterPath);
     return outcome;
 }
 
@@ -529,7 +534,7 @@ QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type)
 
 VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes,
     const QString& basePath, VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground,
-    bool replaceExisting)
+    bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportBitmaps, &allowed);
@@ -548,6 +553,7 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
         tr("Finished Exporting to Bitmaps"));
     const auto box = plat::PDFDisplayBox(source->displayBox());
     const double factor = dpi / 72.0;
+    const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
     outcome.ok = true;
     int k = 0;
     for (qint64 index : indexes) {
@@ -563,9 +569,11 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
             continue;
         }
         const auto page = source->varnelPageAtIndex(index);
-        const QImage image = page ? page->imageRepresentationForBox(
-                                 box, factor, transparentBackground ? QColor() : QColor(Qt::white))
-                                  : QImage();
+        QImage image = page ? page->imageRepresentationForBox(
+                           box, factor, transparentBackground ? QColor() : QColor(Qt::white))
+                            : QImage();
+        if (filter)
+            image = filter->filteredImage(image);
         const QByteArray data = encodeBitmap(image, type);
         QString reason;
         if (data.isEmpty()) {

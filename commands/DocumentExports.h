@@ -7,7 +7,8 @@
 // itself and refuses without it.
 //
 // PDFs are written through the document's writer (its save options, the
-// program's drawing put into the pages, each file atomically); images and
+// program's drawing put into the pages, each file atomically) with the filter
+// file chosen in the export's panel (an empty path: no filter); images and
 // text through a temporary file and a rename. Existing files are replaced only
 // when the options say so (the commands ask the user first); otherwise such a
 // file is reported as not written and the others are written.
@@ -48,12 +49,13 @@ plat::Error failureError(const VRL_ExportOutcome& outcome);
 
 // The pages at the indexes, in ascending order, as one PDF file (needs owner
 // rights).
-VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path);
+VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path,
+    const QString& filterPath = {});
 
 // Writes the groups of pages, one PDF each, in order (the explode, outline
 // and even-and-odd exports end here). `command` names the permission.
 VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<VRL_ExportNames::PageGroup>& groups,
-    bool replaceExisting, const QString& endMessage);
+    bool replaceExisting, const QString& endMessage, const QString& filterPath = {});
 
 // Files of pagesPerFile pages (at least 1) beside basePath, numbered from
 // firstNumber or by page labels (VRL_ExportNames::UsePageLabels), named after
@@ -61,19 +63,20 @@ VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<VRL_Expor
 QList<VRL_ExportNames::PageGroup> explodePlan(PDFVarnelDocument& document, const QString& basePath,
     quint64 pagesPerFile, qint64 firstNumber, bool useSourceName);
 VRL_ExportOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
-    qint64 firstNumber, bool useSourceName, bool replaceExisting);
+    qint64 firstNumber, bool useSourceName, bool replaceExisting, const QString& filterPath = {});
 
 // Pages 1, 3, 5… into "… [Odd Pages].pdf", pages 2, 4, 6… into
 // "… [Even Pages].pdf" beside basePath; a file that would hold no page is
 // not written.
 QList<VRL_ExportNames::PageGroup> evenOddPlan(PDFVarnelDocument& document, const QString& basePath);
-VRL_ExportOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& basePath, bool replaceExisting);
+VRL_ExportOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& basePath, bool replaceExisting,
+    const QString& filterPath = {});
 
 // The rows of the outline as a list shows them with every entry expanded
 // that is open in the PDF (depth first).
 QList<VRL_ExportNames::OutlineRow> outlineRows(PDFVarnelDocument& document);
-VRL_ExportOutcome explodeOutlines(
-    PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan, bool replaceExisting);
+VRL_ExportOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
+    bool replaceExisting, const QString& filterPath = {});
 
 // ---- page images
 // "tif", "bmp", "gif", "jpg", "png", "jp2".
@@ -85,9 +88,10 @@ QStringList bitmapPaths(
 // layer's largest bitmap.
 int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes);
 // Needs copying and printing. A resolution outside 1 … the maximum is refused.
+// The filter's colour conversion applies to each page image.
 VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes,
     const QString& basePath, VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground,
-    bool replaceExisting);
+    bool replaceExisting, const QString& filterPath = {});
 // The image bytes of one page in the format (empty when it cannot be made).
 QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type);
 

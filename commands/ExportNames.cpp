@@ -197,47 +197,4 @@ QStringList existingFiles(const QStringList& paths)
     return found;
 }
 
-QString validateFileName(const QString& name, const QString& prompt, const NameCheckContext& context)
-{
-    if (context.ignoreSafety)
-        return name;
-    if (prompt == tr("Explode")) {
-        // The name of the first file of the explode that exists in the
-        // folder, else that of the last file.
-        const quint64 p = std::max<quint64>(context.pagesPerFile, 1);
-        const qint64 n = context.pageCount;
-        QString built;
-        for (qint64 s = 0;; s += qint64(p)) {
-            const QString range
-                = p < 2 ? QString() : QStringLiteral("-%1").arg(std::min<qint64>(s + qint64(p), n));
-            built = QStringLiteral("%1 %2%3").arg(name).arg(s + 1).arg(range);
-            if (QFileInfo::exists(QDir(context.folder).filePath(built + QStringLiteral(".pdf")))
-                || s + qint64(p) + 1 >= n)
-                break;
-        }
-        return built;
-    }
-    if (prompt == tr("Split")) {
-        const QString even = QStringLiteral("%1 %2").arg(name, tr("[Even Pages]"));
-        if (QFileInfo::exists(QDir(context.folder).filePath(even + QStringLiteral(".pdf"))))
-            return even;
-        return QStringLiteral("%1 %2").arg(name, tr("[Odd Pages]"));
-    }
-    if (prompt == tr("Save")) {
-        // A password to open the file needs an owner password to go with it.
-        if (context.requirePasswordToOpen && !context.hasOwnerPassword)
-            return QString();
-        return name;
-    }
-    return name;
-}
-
-QString invalidDestinationText(const QString& path, const QString& prompt, const NameCheckContext& context)
-{
-    const auto yesNo = [](bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"); };
-    return tr("Invalid destination: \"%1\"\n(Prompt was: %2)\n(Require Password:%3 UP:%4 OP:%5)")
-        .arg(path, prompt, yesNo(context.requirePasswordToOpen), yesNo(context.hasUserPassword),
-            yesNo(context.hasOwnerPassword));
-}
-
 } // namespace VRL_ExportNames

@@ -91,22 +91,4 @@ QString selectionFileName(const QString& sourceName, qint64 firstRow, qint64 las
 QStringList existingFiles(const QList<PageGroup>& groups);
 QStringList existingFiles(const QStringList& paths);
 
-// ---- names confirmed in the folder and save panels
-// What the check of a confirmed name reads of the document.
-struct NameCheckContext
-{
-    QString folder; // the panel's current folder
-    qint64 pageCount = 0;
-    quint64 pagesPerFile = 1;
-    bool requirePasswordToOpen = false;
-    bool hasUserPassword = false;
-    bool hasOwnerPassword = false;
-    bool ignoreSafety = false; // "VRL_IgnoreFileNameSafetyWhenSaving"
-};
-// The prompts of the panels ("Explode", "Split", "Save"); other prompts pass
-// every name. An empty result refuses the name.
-QString validateFileName(const QString& name, const QString& prompt, const NameCheckContext& context);
-// The error text of a refused destination.
-QString invalidDestinationText(const QString& path, const QString& prompt, const NameCheckContext& context);
-
 } // namespace VRL_ExportNames

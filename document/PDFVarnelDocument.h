@@ -153,8 +153,10 @@ public:
     bool writeToUrl(const QUrl& url, const QString& type, plat::Error* error) override;
     // Writes the PDF to path with the document's save options, the
     // program's name as creator and every page drawn for an external target;
-    // false and the reason in plain words on failure.
-    bool writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason);
+    // false and the reason in plain words on failure. The filter is the save
+    // options' unless an export panel chose one (an empty path: none).
+    bool writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason,
+        const std::optional<QString>& filterPath = std::nullopt);
     VRL_SaveOptions saveOptions() const;
     void setSaveOptions(const VRL_SaveOptions& options);
     // Reads the file again into a new PDF; only when that succeeds does it

@@ -1,6 +1,7 @@
 // Reading and writing the document's PDF file, reverting, closing and
 // making its window.
 #include "document/DocumentWindow.h"
+#include "document/FilterPopUp.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/PasswordSheet.h"
 
@@ -270,10 +271,13 @@ void PDFVarnelDocument::setSaveOptions(const VRL_SaveOptions& options)
     m_saveOptions = options;
 }
 
-bool PDFVarnelDocument::writePDFDocument(VRL_PDFDocument& pdf, const QString& path, QString* reason)
+bool PDFVarnelDocument::writePDFDocument(
+    VRL_PDFDocument& pdf, const QString& path, QString* reason, const std::optional<QString>& filterPath)
 {
     const VRL_SaveOptions chosen = saveOptions();
     plat::PDFWriteOptions options = VRL_writerOptions(chosen);
+    if (filterPath)
+        options.filter = VRL_filterForPath(*filterPath);
     // Until Save As sets other options, a file read encrypted keeps its own
     // passwords and permissions.
     options.keepsEncryption = !chosen.chosen;

@@ -1,5 +1,7 @@
 #include "document/SaveOptions.h"
 
+#include "document/FilterPopUp.h"
+
 plat::PDFWriteOptions VRL_writerOptions(const VRL_SaveOptions& options)
 {
     plat::PDFWriteOptions w;
@@ -23,11 +25,6 @@ plat::PDFWriteOptions VRL_writerOptions(const VRL_SaveOptions& options)
         w.allowsCopying = options.allowCopying;
         w.allowsPrinting = options.allowPrinting;
     }
+    w.filter = VRL_filterForPath(options.filterPath);
     return w;
-}
-
-bool VRL_saveOptionsAcceptFileName(const VRL_SaveOptions& options)
-{
-    return !options.requirePasswordToOpenDocument
-        || (options.ownerPassword && !options.ownerPassword->isEmpty());
 }

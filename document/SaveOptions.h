@@ -38,7 +38,3 @@ struct VRL_SaveOptions
 //   no O, U not empty  user U, allowCopying and allowPrinting
 //   no O, no U       no protection
 plat::PDFWriteOptions VRL_writerOptions(const VRL_SaveOptions& options);
-
-// False (with a beep left to the caller) when the save panel must refuse the
-// name: a password to open the file is required but no owner password given.
-bool VRL_saveOptionsAcceptFileName(const VRL_SaveOptions& options);

@@ -1,23 +1,15 @@
 #include "document/SaveOptionsAccessory.h"
 
 #include "document/PDFVarnelDocument.h"
-#include "platform/base/Beep.h"
-#include "platform/base/Paths.h"
+#include "document/PanelNameCheck.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/SavePanel.h"
-#include "platform/ui/Workspace.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStandardItemModel>
-#include <QUrl>
 
 namespace {
 
@@ -26,61 +18,7 @@ QString text(const char* s)
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-QList<VRL_FilterMenuItem> filtersIn(const QString& folder)
-{
-    QList<VRL_FilterMenuItem> items;
-    if (folder.isEmpty())
-        return items;
-    const QFileInfoList files = QDir(folder).entryInfoList(
-        { QStringLiteral("*.qfilter") }, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& info : files) {
-        QString title;
-        QFile f(info.absoluteFilePath());
-        if (f.open(QIODevice::ReadOnly))
-            title = QString::fromUtf8(f.readLine(256)).trimmed();
-        if (title.isEmpty())
-            title = info.completeBaseName();
-        items.append({ title, info.absoluteFilePath(), true });
-    }
-    return items;
-}
-
 } // namespace
-
-QString VRL_systemFilterFolder()
-{
-    return QStringLiteral("/usr/share/pdf-varnel/filters");
-}
-
-QString VRL_userFilterFolder()
-{
-    return plat::Paths::applicationSupport() + QStringLiteral("/Filters");
-}
-
-QList<VRL_FilterMenuItem> VRL_filterMenuItems(const QString& systemFolder, const QString& userFolder)
-{
-    QList<VRL_FilterMenuItem> items;
-    items.append({ text("None"), QString(), true });
-    const QList<VRL_FilterMenuItem> system = filtersIn(systemFolder);
-    if (!system.isEmpty()) {
-        items.append({ text("System Filters"), QString(), false });
-        items += system;
-    }
-    const QList<VRL_FilterMenuItem> user = filtersIn(userFolder);
-    if (!user.isEmpty()) {
-        items.append({ text("User Filters"), QString(), false });
-        items += user;
-    }
-    items.append({ text("Add Filters…"), QString(), true });
-    return items;
-}
-
-QString VRL_filterPathForIndex(const QList<VRL_FilterMenuItem>& items, int index)
-{
-    if (index <= 0 || index >= items.size() - 1)
-        return {};
-    return items.at(index).path;
-}
 
 VRL_SaveOptionsAccessory::VRL_SaveOptionsAccessory(const VRL_SaveOptions& options, QWidget* parent)
     : QWidget(parent)
@@ -88,8 +26,7 @@ VRL_SaveOptionsAccessory::VRL_SaveOptionsAccessory(const VRL_SaveOptions& option
 {
     setObjectName(QStringLiteral("SaveDocumentAsOptionsAccessory"));
     auto* form = new QFormLayout(this);
-    m_filters = new QComboBox(this);
-    m_filters->setObjectName(QStringLiteral("quartzFilterOptionsPopUp"));
+    m_filters = new VRL_FilterPopUp(options.filterPath, this);
     form->addRow(new QLabel(text("Filter:"), this), m_filters);
     m_owner = new QLineEdit(options.ownerPassword.value_or(QString()), this);
     m_owner->setObjectName(QStringLiteral("ownerPassword"));
@@ -108,34 +45,6 @@ VRL_SaveOptionsAccessory::VRL_SaveOptionsAccessory(const VRL_SaveOptions& option
     m_copying = new QCheckBox(text("Allow Copying"), this);
     m_copying->setChecked(options.allowCopying);
     form->addRow(m_copying);
-    prepareFiltersPopUp();
-    connect(m_filters, &QComboBox::activated, this, [this](int index) {
-        if (index != m_items.size() - 1)
-            return;
-        // "Add Filters…": the user's filter folder in the file manager.
-        QDir().mkpath(VRL_userFilterFolder());
-        plat::Workspace::shared()->openFile(VRL_userFilterFolder(), this);
-        m_filters->setCurrentIndex(0);
-    });
-}
-
-void VRL_SaveOptionsAccessory::prepareFiltersPopUp()
-{
-    const QString chosen = VRL_filterPathForIndex(m_items, m_filters->currentIndex());
-    m_items = VRL_filterMenuItems(VRL_systemFilterFolder(), VRL_userFilterFolder());
-    m_filters->clear();
-    int current = 0;
-    const QString wanted = chosen.isEmpty() ? m_initial.filterPath : chosen;
-    for (int i = 0; i < m_items.size(); ++i) {
-        m_filters->addItem(m_items.at(i).title);
-        if (!m_items.at(i).enabled) {
-            if (auto* model = qobject_cast<QStandardItemModel*>(m_filters->model()))
-                model->item(i)->setEnabled(false);
-        }
-        if (!wanted.isEmpty() && m_items.at(i).path == wanted)
-            current = i;
-    }
-    m_filters->setCurrentIndex(current);
 }
 
 VRL_SaveOptions VRL_SaveOptionsAccessory::options() const
@@ -152,7 +61,7 @@ VRL_SaveOptions VRL_SaveOptionsAccessory::options() const
     o.requirePasswordToOpenDocument = m_require->isChecked();
     o.allowPrinting = m_printing->isChecked();
     o.allowCopying = m_copying->isChecked();
-    o.filterPath = VRL_filterPathForIndex(m_items, m_filters->currentIndex());
+    o.filterPath = m_filters->filterPath();
     o.chosen = true;
     return o;
 }
@@ -163,14 +72,13 @@ bool PDFVarnelDocument::prepareSaveOptionsAccessory(plat::SavePanel* panel)
     panel->setAccessoryView(accessory);
     QPointer<PDFVarnelDocument> self(this);
     QPointer<VRL_SaveOptionsAccessory> guard(accessory);
-    panel->setValidator([self, guard](const QString&) {
+    panel->setValidator([self, guard, panel](const QString& path) {
         if (!self || !guard)
             return true;
         const VRL_SaveOptions chosen = guard->options();
-        if (!VRL_saveOptionsAcceptFileName(chosen)) {
-            plat::Beep::play();
+        if (!VRL_PanelNameCheck::confirm(
+                panel, path, text("Save"), VRL_PanelNameCheck::contextFor(path, self.data(), chosen)))
             return false;
-        }
         self->setSaveOptions(chosen);
         return true;
     });

@@ -18,7 +18,7 @@ namespace plat::mu {
 namespace {
 
 constexpr int kDepth = 64; // q nesting tracked; deeper levels share the top state
-constexpr qint64 kMaxImagePixels = 64LL * 1024 * 1024;
+constexpr qint64 kMaxImagePixels = 40LL * 1000 * 1000; // larger images are left as they are
 
 // The colour state of one side (fill or stroke) at one q level.
 struct Side

@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFOutline.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
@@ -16,11 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cstdlib>
+#include <functional>
 
 using namespace VRL_DocumentExports;
 
@@ -266,6 +271,105 @@ TEST_F(DocumentExports, BitmapsInEveryFormatAtTheirResolution)
     EXPECT_FALSE(huge.ok);
     EXPECT_FALSE(huge.error.isNull());
     EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("Huge 1.png"))));
+}
+
+namespace {
+
+// Pixels whose channels differ: colour left in a page image.
+int colouredPixels(const QImage& image)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            count += std::abs(qRed(p) - qGreen(p)) > 3 || std::abs(qGreen(p) - qBlue(p)) > 3;
+        }
+    return count;
+}
+
+// The first page of a written PDF, or a written image, as an image.
+QImage firstImage(const QString& path)
+{
+    if (!path.endsWith(QLatin1String(".pdf")))
+        return QImage(path);
+    const auto pdf = VRL_PDFDocument::fromFile(path);
+    if (!pdf || pdf->pageCount() == 0)
+        return {};
+    plat::PDFRenderOptions options;
+    options.scale = 0.5;
+    options.transparent = false;
+    options.opaqueRGB = true;
+    const auto image = pdf->pageAtIndex(0)->render(options);
+    return image ? image.value() : QImage();
+}
+
+} // namespace
+
+TEST_F(DocumentExports, TheChosenFilterAppliesToEveryExport)
+{
+    auto doc = open(4);
+    const auto pdf = doc->sourcePDFDocument();
+    auto root = std::make_shared<plat::PDFOutline>();
+    auto entry = std::make_shared<plat::PDFOutline>();
+    entry->setLabel(QStringLiteral("A"));
+    entry->setDestination(plat::PDFDestination(pdf->pageAtIndex(1)));
+    root->insertChild(entry, 0);
+    pdf->setOutlineRoot(root);
+    const QString gray = dir.filePath(QStringLiteral("gray.qfilter"));
+    const QString broken = dir.filePath(QStringLiteral("broken.qfilter"));
+    ASSERT_TRUE(plat::testing::writeFile(gray, "Gray\ncolour = gray\n"));
+    ASSERT_TRUE(plat::testing::writeFile(broken, "Broken\ncolour = sepia\n"));
+
+    using Run = std::function<VRL_ExportOutcome(const QDir&, const QString&)>;
+    const std::pair<const char*, Run> exports[] = {
+        { "selected pages",
+            [&](const QDir& d, const QString& f) {
+                return exportPages(*doc, { 0, 2 }, d.filePath("Sel.pdf"), f);
+            } },
+        { "explode",
+            [&](const QDir& d, const QString& f) {
+                return explode(*doc, d.filePath("Report.pdf"), 2, 1, false, true, f);
+            } },
+        { "even and odd",
+            [&](const QDir& d, const QString& f) {
+                return exportEvenOdd(*doc, d.filePath("Report.pdf"), true, f);
+            } },
+        { "outlines",
+            [&](const QDir& d, const QString& f) {
+                const auto plan = VRL_ExportNames::outlineGroups(d.path(), outlineRows(*doc), {}, 4, false);
+                return explodeOutlines(*doc, plan, true, f);
+            } },
+        { "bitmaps",
+            [&](const QDir& d, const QString& f) {
+                return exportBitmaps(
+                    *doc, { 0, 3 }, d.filePath("Report"), VRL_PDFPage::BitmapType::PNG, 36, false, true, f);
+            } },
+    };
+    // No filter and a file that is no filter keep the colours; the gray
+    // filter takes them out of every file.
+    const std::pair<QString, bool> filters[] = { { QString(), true }, { broken, true }, { gray, false } };
+    int run = 0;
+    for (const auto& [name, work] : exports) {
+        for (const auto& [filter, coloured] : filters) {
+            const QDir folder(QDir(out).filePath(QString::number(++run)));
+            ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+            const VRL_ExportOutcome outcome = work(folder, filter);
+            ASSERT_TRUE(outcome.ok) << name << " " << outcome.failures.join("; ").toStdString();
+            ASSERT_FALSE(outcome.written.isEmpty()) << name;
+            for (const QString& path : outcome.written) {
+                const QImage image = firstImage(path);
+                ASSERT_FALSE(image.isNull()) << path.toStdString();
+                EXPECT_EQ(colouredPixels(image) > 0, coloured) << name << " " << path.toStdString();
+            }
+            if (!outcome.written.first().endsWith(QLatin1String(".png")))
+                expectSound(outcome.written);
+        }
+    }
+    // The document keeps its colours.
+    EXPECT_GT(colouredPixels(doc->sourcePDFDocument()->varnelPageAtIndex(0)->imageRepresentationForBox(
+                  plat::PDFDisplayBox::Media, 0.5, QColor(Qt::white))),
+        0);
 }
 
 TEST_F(DocumentExports, TextExportReadsBackAsUtf16AndRtf)

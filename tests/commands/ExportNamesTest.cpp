@@ -1,4 +1,5 @@
 #include "commands/ExportNames.h"
+#include "document/PanelNameCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 
 using namespace VRL_ExportNames;
+// The panels' name check lives with the document's panels.
+using NameCheckContext = VRL_PanelNameCheck::Context;
+using VRL_PanelNameCheck::invalidDestinationText;
+using VRL_PanelNameCheck::validateFileName;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // protection table and keeps a file's own protection, reverting, the pages
 // collection and the command pairs with undo and redo.
 #include "document/PDFVarnelDocument.h"
+#include "document/PanelNameCheck.h"
 #include "document/SaveOptions.h"
 #include "document/SaveOptionsAccessory.h"
 
@@ -577,31 +578,66 @@ TEST_F(DocumentCore, EncryptedFilesKeepTheirProtectionOnAPlainSaveUntilSaveAsSet
 TEST(FilterMenu, ItemsAndTheIndexRule)
 {
     QTemporaryDir sys, user;
-    ASSERT_TRUE(writeFile(sys.filePath(QStringLiteral("gray.qfilter")), "Gray Tone\n"));
-    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("mine.qfilter")), "\n"));
+    ASSERT_TRUE(writeFile(sys.filePath(QStringLiteral("gray.qfilter")), "Gray Tone\ncolour = gray\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("mine.qfilter")), "\ncolour = black-and-white\n"));
     ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("readme.txt")), "not a filter"));
-    const auto items = VRL_filterMenuItems(sys.path(), user.path());
+    // Files of the filter format only: a *.qfilter that is no filter, and
+    // hidden ones, are not listed; sub-folders are.
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("broken.qfilter")), "Broken\ncolour = sepia\n"));
+    ASSERT_TRUE(QDir(user.path()).mkpath(QStringLiteral("more/.hidden")));
+    ASSERT_TRUE(
+        writeFile(user.filePath(QStringLiteral("more/small.qfilter")), "Gray Tone\nimage-max-size = 800\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral("more/.hidden/x.qfilter")), "X\ncolour = gray\n"));
+    ASSERT_TRUE(writeFile(user.filePath(QStringLiteral(".secret.qfilter")), "Y\ncolour = gray\n"));
+    const auto items = VRL_filterMenuItems({ sys.path() }, user.path());
     QStringList titles;
     for (const auto& i : items)
         titles << i.title;
     EXPECT_EQ(titles,
-        (QStringList { "None", "System Filters", "Gray Tone", "User Filters", "mine", "Add Filters…" }));
+        (QStringList {
+            "None", "System Filters", "Gray Tone", "Your Filters", "mine", "Gray Tone", "Add Filters…" }));
+    // Two items of one title keep their own files.
+    EXPECT_EQ(VRL_filterPathForIndex(items, 5), user.filePath(QStringLiteral("more/small.qfilter")));
     EXPECT_FALSE(items.at(1).enabled);
     EXPECT_TRUE(VRL_filterPathForIndex(items, 0).isEmpty());
     EXPECT_TRUE(VRL_filterPathForIndex(items, 1).isEmpty());
     EXPECT_EQ(VRL_filterPathForIndex(items, 2), sys.filePath(QStringLiteral("gray.qfilter")));
     EXPECT_EQ(VRL_filterPathForIndex(items, 4), user.filePath(QStringLiteral("mine.qfilter")));
-    EXPECT_TRUE(VRL_filterPathForIndex(items, 5).isEmpty());
+    EXPECT_TRUE(VRL_filterPathForIndex(items, 6).isEmpty());
     EXPECT_TRUE(VRL_filterPathForIndex(items, 9).isEmpty());
     // No filter folders: only the two fixed items.
-    EXPECT_EQ(VRL_filterMenuItems(QString(), QString()).size(), 2);
+    EXPECT_EQ(VRL_filterMenuItems({}, QString()).size(), 2);
+    // The built-in filters are shipped and load.
+    QStringList builtIn;
+    for (const auto& i : VRL_filterMenuItems(VRL_systemFilterFolders(), QString()))
+        if (!i.path.isEmpty()) {
+            builtIn << i.title;
+            EXPECT_TRUE(VRL_filterForPath(i.path)) << i.path.toStdString();
+        }
+    EXPECT_TRUE(builtIn.contains("Gray Tone"));
+    EXPECT_TRUE(builtIn.contains("Black & White"));
+    EXPECT_TRUE(builtIn.contains("Reduce File Size"));
+    // A chosen file that does not load gives no filter.
+    EXPECT_FALSE(VRL_filterForPath(user.filePath(QStringLiteral("broken.qfilter"))));
+    EXPECT_FALSE(VRL_filterForPath(QString()));
+    // The writer's options carry the chosen filter when it loads.
+    VRL_SaveOptions withFilter;
+    withFilter.filterPath = sys.filePath(QStringLiteral("gray.qfilter"));
+    ASSERT_TRUE(VRL_writerOptions(withFilter).filter);
+    EXPECT_EQ(VRL_writerOptions(withFilter).filter->colour, plat::PDFFilter::Colour::Gray);
+    withFilter.filterPath = user.filePath(QStringLiteral("broken.qfilter"));
+    EXPECT_FALSE(VRL_writerOptions(withFilter).filter);
 
     // The name check of the save panel.
     VRL_SaveOptions o;
     o.requirePasswordToOpenDocument = true;
-    EXPECT_FALSE(VRL_saveOptionsAcceptFileName(o));
+    const auto saveCheck = [](const VRL_SaveOptions& options) {
+        return VRL_PanelNameCheck::validateFileName(QStringLiteral("a.pdf"), QStringLiteral("Save"),
+            VRL_PanelNameCheck::contextFor(QStringLiteral("/tmp/a.pdf"), nullptr, options));
+    };
+    EXPECT_TRUE(saveCheck(o).isEmpty());
     o.ownerPassword = QStringLiteral("x");
-    EXPECT_TRUE(VRL_saveOptionsAcceptFileName(o));
+    EXPECT_EQ(saveCheck(o), QStringLiteral("a.pdf"));
 }
 
 // ---- reverting ---------------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Beep.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/ui/SavePanel.h"
 #include "tests/support/Corpus.h"
 
@@ -15,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -129,5 +133,72 @@ TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
     EXPECT_EQ(plat::Beep::count(), beeps + 1);
     EXPECT_TRUE(panel->dialog()->isVisible());
     EXPECT_FALSE(doc.saveOptions().chosen);
-    panel->dialog()->reject();
+    // The panel says why, in a sheet on it.
+    QMessageBox* why = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* box : panel->dialog()->findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    why = box;
+            return why != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(why->text().startsWith(QStringLiteral("Invalid destination: \"") + dir.filePath("x.pdf")));
+    EXPECT_TRUE(
+        why->text().endsWith(QStringLiteral("(Prompt was: Save)\n(Require Password:YES UP:NO OP:NO)")));
+    why->reject();
+
+    // With the check switched off the name passes and the panel closes.
+    plat::UserDefaults::standard().setBool(QStringLiteral("VRL_IgnoreFileNameSafetyWhenSaving"), true);
+    panel->save();
+    plat::UserDefaults::standard().remove(QStringLiteral("VRL_IgnoreFileNameSafetyWhenSaving"));
+    EXPECT_TRUE(doc.saveOptions().chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openSavePanel(doc); }, 5000));
+}
+
+TEST(SaveAs, TheChosenFilterGoesIntoTheWrittenFile)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("colour.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(source, plat::testing::makePdf({ QStringLiteral("Blue box") })));
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(
+        doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), QStringLiteral("com.adobe.pdf"), &error));
+    doc.saveDocumentAs();
+    plat::SavePanel* panel = openSavePanel(doc);
+    ASSERT_TRUE(panel);
+    auto* accessory = qobject_cast<VRL_SaveOptionsAccessory*>(panel->accessoryView());
+    ASSERT_TRUE(accessory);
+    const int gray = accessory->filterPopUp()->findText(QStringLiteral("Gray Tone"));
+    ASSERT_GT(gray, 0);
+    accessory->filterPopUp()->setCurrentIndex(gray);
+    panel->setDirectory(dir.path());
+    panel->setNameFieldStringValue(QStringLiteral("gray.pdf"));
+    panel->save();
+    const QString out = dir.filePath(QStringLiteral("gray.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !doc.isSaving(); }, 20000));
+    EXPECT_TRUE(doc.saveOptions().filterPath.endsWith(QStringLiteral("Gray Tone.qfilter")));
+    EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+
+    // The written page has no colour left; the document's own page keeps it.
+    const auto colours = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+            }
+        return n;
+    };
+    const auto render = [](const QString& path) {
+        plat::PDFRenderOptions o;
+        o.scale = 0.5;
+        o.transparent = false;
+        o.opaqueRGB = true;
+        const auto image = VRL_PDFDocument::fromFile(path)->pageAtIndex(0)->render(o);
+        return image ? image.value().convertToFormat(QImage::Format_RGB32) : QImage();
+    };
+    EXPECT_GT(colours(render(source)), 100);
+    EXPECT_EQ(colours(render(out)), 0);
 }
