@@ -210,6 +210,7 @@ void Engine::initialize()
         // goes back to the system and is faulted in again for the next page
         // (several times the cost of reading the text). The heaps keep up to
         // this much free memory at their top instead.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
         mallopt(M_TRIM_THRESHOLD, 8 << 20);
         g_root = fz_new_context(&g_allocContext, &g_locksContext, FZ_STORE_DEFAULT);
         if (!g_root)

@@ -1479,7 +1479,7 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
         pageObjects.reserve(snapshot.size());
         for (const auto& p : snapshot) {
             pdf_obj* obj = p->pageObject();
-            pageObjects.push_back(obj ? pdf_to_num(ctx(), obj) : 0);
+            pageObjects.push_back(run([&](fz_context* c) { return objectNumber(c, obj); }));
         }
     }
     m_findThread = std::thread([this, text, options, cancel, running, snapshot, source, pageObjects,
@@ -1531,6 +1531,11 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
 void PDFDocument::setFindThreads(int threads)
 {
     m_findThreads = threads;
+}
+
+quint64 PDFDocument::pagesReadOnFindThreads()
+{
+    return pagesReadByFindReaders();
 }
 
 bool PDFDocument::isFinding() const

@@ -172,6 +172,8 @@ public:
     // (every page read through the document on the find thread). Pages are
     // read on other threads only while the document is as it was read.
     void setFindThreads(int threads);
+    // Pages finds have read on threads of their own (of every document).
+    static quint64 pagesReadOnFindThreads();
     std::function<void(const PDFSelection&)> matchHandler;
 
     // ---- writing -------------------------------------------------------------------

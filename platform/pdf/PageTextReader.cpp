@@ -108,6 +108,13 @@ std::optional<FindSource> findSourceOf(const Core& core, const QByteArray& passw
     return source;
 }
 
+int objectNumber(fz_context* c, pdf_obj* obj)
+{
+    if (!obj)
+        return 0;
+    return pdf_is_indirect(c, obj) ? pdf_to_num(c, obj) : pdf_obj_parent_num(c, obj);
+}
+
 int findThreadCount(size_t pageCount)
 {
     // Below this many pages the find is over before readers have opened.
@@ -121,6 +128,8 @@ int findThreadCount(size_t pageCount)
 namespace {
 
 using ReaderDocument = Owned<pdf_document, pdf_drop_document>;
+
+std::atomic<quint64> g_pagesRead { 0 };
 
 // The pages read so far, handed from the readers to the finding thread.
 struct FindShare
@@ -191,6 +200,7 @@ PageMatches findOnPage(pdf_document* doc, int index, int pageNumber, const QStri
     }
     result.offsets = matchesIn(contentString(st.get()), text, cs);
     result.read = true;
+    ++g_pagesRead;
     return result;
 }
 
@@ -208,7 +218,7 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
                 indexOf.reserve(count);
                 for (int i = 0; i < count; ++i)
                     indexOf.insert(
-                        run([&](fz_context* c) { return pdf_to_num(c, pdf_lookup_page_obj(c, d, i)); }), i);
+                        run([&](fz_context* c) { return objectNumber(c, pdf_lookup_page_obj(c, d, i)); }), i);
             } catch (const PDFError&) {
                 indexOf.clear();
             }
@@ -278,6 +288,11 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
     share.stop = true;
     for (std::thread& t : readers)
         t.join();
+}
+
+quint64 pagesReadByFindReaders()
+{
+    return g_pagesRead;
 }
 
 } // namespace plat::mu

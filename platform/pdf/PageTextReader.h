@@ -68,6 +68,13 @@ struct FindSource
 // (under its lock) has changed since it was read or was repaired on reading.
 std::optional<FindSource> findSourceOf(const Core& core, const QByteArray& password);
 
+// The number of a page (or other) object: its reference's, or that of the
+// object it was read as; 0 for an object made in memory.
+int objectNumber(fz_context* c, pdf_obj* obj);
+
+// Pages the readers of all finds have read so far.
+quint64 pagesReadByFindReaders();
+
 // Threads worth starting for a find over pageCount pages (0: find on the
 // calling thread through the document).
 int findThreadCount(size_t pageCount);

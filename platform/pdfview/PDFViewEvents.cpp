@@ -142,6 +142,11 @@ void PDFView::drawPagePost(const std::shared_ptr<PDFPage>&, QPainter&) { }
 void PDFView::drawSelection(
     QPainter& painter, const PDFPage& page, const PDFSelection& selection, const QColor& color)
 {
+    // Only a selection on the page reads the text of its pages (a find's
+    // highlights are on every page of the document).
+    const auto& ranges = selection.ranges();
+    if (std::none_of(ranges.begin(), ranges.end(), [&](const auto& r) { return r.page.get() == &page; }))
+        return;
     for (const auto& line : selection.selectionsByLine()) {
         const QRectF b = line.boundsForPage(&page);
         if (!b.isEmpty())

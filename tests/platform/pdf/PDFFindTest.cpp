@@ -31,9 +31,13 @@ std::ostream& operator<<(std::ostream& os, const Match& m)
     return os << "(page " << m.page << ", at " << m.location << ")";
 }
 
+// Pages the last findAll() read on threads of its own.
+quint64 g_pagesOnThreads = 0;
+
 // Every match of word, ignoring case, found with the given reader threads.
 std::vector<Match> findAll(PDFDocument& d, const QString& word, int threads)
 {
+    const quint64 before = PDFDocument::pagesReadOnFindThreads();
     d.setFindThreads(threads);
     std::mutex m;
     std::vector<Match> found;
@@ -45,6 +49,7 @@ std::vector<Match> findAll(PDFDocument& d, const QString& word, int threads)
     d.waitForFind();
     d.matchHandler = nullptr;
     d.setFindThreads(-1);
+    g_pagesOnThreads = PDFDocument::pagesReadOnFindThreads() - before;
     return found;
 }
 
@@ -100,7 +105,9 @@ TEST(PDFFind, ThreadsFindWhatTheDocumentFindsAndPdftotextCounts)
         const std::vector<Match> through = findAll(*d, word, 0);
         EXPECT_EQ(qint64(through.size()), countIn(*text, word)) << c.file;
         EXPECT_GT(through.size(), 0u) << c.file;
+        EXPECT_EQ(g_pagesOnThreads, 0u);
         EXPECT_EQ(findAll(*d, word, 3), through) << c.file;
+        EXPECT_EQ(g_pagesOnThreads, quint64(d->pageCount())) << c.file;
     }
 }
 
@@ -110,6 +117,7 @@ TEST(PDFFind, ThreadsFollowThePageOrderOfTheDocument)
     ASSERT_TRUE(d);
     const std::vector<Match> before = findAll(*d, QStringLiteral("needle"), 4);
     ASSERT_EQ(before.size(), 28u);
+    EXPECT_EQ(g_pagesOnThreads, 40u);
     EXPECT_EQ(before.front(), (Match { 0, 4 }));
     EXPECT_EQ(before.back(), (Match { 39, 15 }));
     // Pages moved in the document: matches come in the new order.
@@ -131,6 +139,7 @@ TEST(PDFFind, AChangedDocumentIsReadAsItIsNow)
     ASSERT_TRUE(d->insertPage(page, 1));
     d->removePageAtIndex(0);
     const std::vector<Match> found = findAll(*d, QStringLiteral("needle"), 4);
+    EXPECT_EQ(g_pagesOnThreads, 0u);
     EXPECT_EQ(found, findAll(*d, QStringLiteral("needle"), 0));
     ASSERT_EQ(found.size(), 27u);
     EXPECT_EQ(found.front(), (Match { 0, 9 }));
@@ -153,6 +162,7 @@ TEST(PDFFind, AFileReplacedOnDiskIsNotReadForTheDocument)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(replacement, path));
     const std::vector<Match> found = findAll(*d, QStringLiteral("needle"), 4);
+    EXPECT_EQ(g_pagesOnThreads, 40u);
     EXPECT_EQ(found.size(), 40u);
     EXPECT_EQ(found, findAll(*d, QStringLiteral("needle"), 0));
 }
