@@ -1,5 +1,6 @@
 #include "canvas/PageOverlays.h"
 
+#include "canvas/HandleStamps.h"
 #include "foundation/BezierPath.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLineGeometry.h"
@@ -17,6 +18,7 @@
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -109,24 +111,65 @@ bool hasRecognizedText(const plat::PDFPage& page)
     return vrl && vrl->ocrPageInfo() != nullptr;
 }
 
-// A line annotation's two handle circles.
-void drawLineHandles(QPainter& painter, const plat::PDFAnnotationLine& line, const VRL_OverlayState& state)
+// The two handle squares on a line annotation's ends.
+void addLineHandles(std::vector<QRectF>& squares, const plat::PDFAnnotationLine& line, double scaleFactor)
 {
-    const double diameter = 7.0 / usableScale(state.scaleFactor);
-    painter.setPen(hairline(state.dragInProgress ? withAlpha(Qt::blue, 0.25) : QColor(Qt::blue)));
-    painter.setBrush(state.dragInProgress ? QBrush(Qt::NoBrush) : QBrush(handleFillColor()));
+    const double diameter = 7.0 / usableScale(scaleFactor);
     for (const QPointF& centre : { line.startPointInPageSpace(), line.endPointInPageSpace() })
-        painter.drawEllipse(centre, diameter / 2, diameter / 2);
+        squares.emplace_back(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
 }
 
-// Ovals in the eight handle squares of the annotation's bounds.
-void drawRectHandles(QPainter& painter, const plat::PDFAnnotation& annotation, const VRL_OverlayState& state,
-    const QColor& stroke, bool filled)
+void addRectHandles(std::vector<QRectF>& squares, const QRectF& bounds, double scaleFactor)
 {
-    painter.setPen(hairline(stroke));
-    painter.setBrush(filled ? QBrush(handleFillColor()) : QBrush(Qt::NoBrush));
-    for (const QRectF& square : VRL_HitTesting::resizeThumbsForRect(annotation.bounds(), state.scaleFactor))
-        painter.drawEllipse(square);
+    for (const QRectF& square : VRL_HitTesting::resizeThumbsForRect(bounds, scaleFactor))
+        squares.push_back(square);
+}
+
+// Line annotations' handle circles (blue; faded and hollow during a drag).
+void drawLineHandles(QPainter& painter, const std::vector<QRectF>& squares, const VRL_OverlayState& state)
+{
+    VRL_HandleStamps::drawCircles(painter, squares,
+        hairline(state.dragInProgress ? withAlpha(Qt::blue, 0.25) : QColor(Qt::blue)),
+        state.dragInProgress ? QBrush(Qt::NoBrush) : QBrush(handleFillColor()));
+}
+
+// Ovals in the eight handle squares of the bounds.
+void drawRectHandles(
+    QPainter& painter, const QRectF& bounds, const VRL_OverlayState& state, const QColor& stroke, bool filled)
+{
+    std::vector<QRectF> squares;
+    addRectHandles(squares, bounds, state.scaleFactor);
+    VRL_HandleStamps::drawCircles(
+        painter, squares, hairline(stroke), filled ? QBrush(handleFillColor()) : QBrush(Qt::NoBrush));
+}
+
+// The part of the painter's user space that can show on its device (the
+// device, its paint region and the clip), or a null rectangle when that is
+// not known: what lies wholly outside need not be drawn.
+QRectF visibleArea(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const QTransform toDevice = painter.deviceTransform();
+    if (!device || !toDevice.isInvertible())
+        return QRectF();
+    // Device pixels; over-large for devices that report their size in them.
+    const double ratio = std::max(1.0, device->devicePixelRatio());
+    QRectF area(0, 0, device->width() * ratio, device->height() * ratio);
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        area &= QRectF(engine->systemClip().boundingRect());
+    if (painter.hasClipping())
+        area &= toDevice.mapRect(painter.clipBoundingRect());
+    if (area.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    return toDevice.inverted().mapRect(area);
+}
+
+// Whether the rectangle (user space), grown by the margin, reaches into the
+// visible area (a null area shows everything).
+bool reaches(const QRectF& visible, const QRectF& rect, double margin)
+{
+    return visible.isNull()
+        || visible.intersects(rect.normalized().adjusted(-margin, -margin, margin, margin));
 }
 
 std::shared_ptr<plat::PDFAnnotation> annotationOfPage(
@@ -149,8 +192,13 @@ QColor handleFillColor()
 
 QRectF snappedToDevice(const QRectF& rect, const QTransform& toDevice)
 {
+    return snappedToDevice(rect, toDevice, toDevice.inverted());
+}
+
+QRectF snappedToDevice(const QRectF& rect, const QTransform& toDevice, const QTransform& fromDevice)
+{
     const QRectF device = integral(toDevice.mapRect(integral(rect)));
-    return integral(toDevice.inverted().mapRect(device));
+    return integral(fromDevice.mapRect(device));
 }
 
 // ---------------------------------------------------------------------------
@@ -398,11 +446,16 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
     PainterState saved(painter);
     painter.setTransform(geometry.contentTransform, true);
     const QTransform toDevice = painter.deviceTransform();
+    const QTransform fromDevice = toDevice.inverted();
+    const QRectF visible = visibleArea(painter);
+    const double scale = usableScale(state.scaleFactor);
     const auto active = annotationOfPage(page, state.activeAnnotation);
     const bool handlesShown
         = !state.selected.empty() && (!state.dragInProgress || state.dragSelectingObjects);
+    // How far from its bounds an annotation draws: its handles, and its
+    // order label (7-point text, page space, centred on the bounds).
+    const double margin = 8.0 / scale + (state.showAnnotationOrder ? 40.0 : 0.0);
 
-    // 1. Every annotation but pop-ups and the active one.
     // Marquees without antialiasing, handles with it (switched only when it
     // changes: every switch is a state change of the painter).
     bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
@@ -411,24 +464,58 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
             painter.setRenderHint(QPainter::Antialiasing, on);
         antialiased = on;
     };
-    for (const auto& annotation : page.annotations()) {
-        if (!annotation || isPopup(*annotation) || annotation == active)
+
+    // 1. Every annotation but pop-ups and the active one that can show, with
+    // its bounds read once.
+    struct Marked
+    {
+        const plat::PDFAnnotation* annotation;
+        const plat::PDFAnnotationLine* line;
+        QRectF bounds;
+        qint64 index;
+    };
+    const auto annotations = page.annotations();
+    std::vector<Marked> marked;
+    marked.reserve(annotations.size());
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        const auto& annotation = annotations[i];
+        if (!annotation || annotation == active || isPopup(*annotation))
             continue;
+        const QRectF bounds = annotation->bounds();
+        if (reaches(visible, bounds, margin))
+            marked.push_back({ annotation.get(), asLine(*annotation), bounds, qint64(i) });
+    }
+    // Their marquees (lines have none), snapped to device pixels, in one go.
+    std::vector<QRectF> frames;
+    frames.reserve(marked.size());
+    for (const Marked& m : marked)
+        if (!m.line)
+            frames.push_back(snappedToDevice(m.bounds, toDevice, fromDevice));
+    if (!frames.empty()) {
         antialias(false);
-        const auto* line = asLine(*annotation);
-        if (!line) {
-            strokeRect(painter, snappedToDevice(annotation->bounds(), toDevice),
-                hairline(Qt::magenta, Qt::RoundJoin));
-            if (state.showAnnotationOrder && annotation.get() != state.hoveredAnnotation)
-                drawIndexLabel(*annotation, painter);
-        }
-        if (handlesShown && state.isSelected(annotation.get())) {
-            antialias(true);
-            if (line)
-                drawLineHandles(painter, *line, state);
+        painter.setPen(hairline(Qt::magenta, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRects(frames.data(), int(frames.size()));
+    }
+    if (state.showAnnotationOrder)
+        for (const Marked& m : marked)
+            if (!m.line && m.annotation != state.hoveredAnnotation)
+                drawIndexLabelString(painter, indexLabelForIndex(m.index), m.bounds.center());
+    // The handles of the selected ones: circles in black on rectangles, in
+    // blue on line ends.
+    if (handlesShown) {
+        std::vector<QRectF> squares, lineEnds;
+        for (const Marked& m : marked) {
+            if (!state.isSelected(m.annotation))
+                continue;
+            if (m.line)
+                addLineHandles(lineEnds, *m.line, scale);
             else
-                drawRectHandles(painter, *annotation, state, Qt::black, true);
+                addRectHandles(squares, m.bounds, scale);
         }
+        antialias(true);
+        VRL_HandleStamps::drawCircles(painter, squares, hairline(Qt::black), QBrush(handleFillColor()));
+        drawLineHandles(painter, lineEnds, state);
     }
 
     if (!active)
@@ -450,10 +537,12 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
                 drawIndexLabel(*active, painter);
         }
     }
-    if (activeLine)
-        drawLineHandles(painter, *activeLine, state);
-    else if (!isPopup(*active))
-        drawRectHandles(painter, *active, state,
+    if (activeLine) {
+        std::vector<QRectF> ends;
+        addLineHandles(ends, *activeLine, scale);
+        drawLineHandles(painter, ends, state);
+    } else if (!isPopup(*active))
+        drawRectHandles(painter, active->bounds(), state,
             state.dragInProgress ? withAlpha(Qt::blue, 0.25) : QColor(Qt::blue), !state.dragInProgress);
 
     // 3. The order label being dragged.

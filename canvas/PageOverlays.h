@@ -7,7 +7,10 @@
 //
 // Everything is drawn into a PageCanvas whose painter maps the page's user
 // space (points, y up) to the screen, on every paint, from the state handed
-// in: nothing is cached and no page image is drawn again. Sizes given in
+// in: no page image is drawn again, and each annotation's bounds are read
+// once per paint. Annotations that cannot show on the device are left out,
+// their marquees go in one call, and on screen handle circles are stamped
+// (HandleStamps.h). Sizes given in
 // screen points (handles 7 points square, circles of 7 points) are divided by
 // the canvas's scale factor; outlines are hairlines (pen width 0). Nothing of
 // this reaches a written file: the page draws its own content.
@@ -139,5 +142,7 @@ void drawLabelMarquee(plat::PageCanvas& canvas, const QRectF& labelBounds);
 // The rectangle snapped to the device's pixels through the transform (user
 // space to device): integral, mapped, integral, mapped back, integral.
 QRectF snappedToDevice(const QRectF& rect, const QTransform& toDevice);
+// The same with the inverse of the transform already at hand.
+QRectF snappedToDevice(const QRectF& rect, const QTransform& toDevice, const QTransform& fromDevice);
 
 } // namespace VRL_PageOverlays

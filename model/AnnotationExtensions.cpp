@@ -371,8 +371,12 @@ QSizeF VRL_IndexLabel::size() const
 
 VRL_IndexLabel indexLabelString(const PDFAnnotation& a)
 {
+    return indexLabelForIndex(annotationIndexOnPage(a));
+}
+
+VRL_IndexLabel indexLabelForIndex(qint64 i)
+{
     VRL_IndexLabel label;
-    const qint64 i = annotationIndexOnPage(a);
     label.text = QString::number(quint64(i));
     label.font = QFont(QStringLiteral("Helvetica"));
     label.font.setPointSizeF(7);

@@ -156,6 +156,8 @@ struct VRL_IndexLabel
 
 // The decimal index on the page in Helvetica 7 pt, black at 0.9 alpha.
 VRL_IndexLabel indexLabelString(const plat::PDFAnnotation& annotation);
+// The same for an index already known (the page's list is not searched).
+VRL_IndexLabel indexLabelForIndex(qint64 index);
 // The rectangle of the size centred on the centre of the bounds.
 QRectF indexLabelBoundsForSize(const plat::PDFAnnotation& annotation, const QSizeF& size);
 QRectF indexLabelBounds(const plat::PDFAnnotation& annotation);

@@ -4,6 +4,7 @@
 #include "canvas/PageOverlays.h"
 
 #include "CanvasTestSupport.h"
+#include "canvas/HandleStamps.h"
 #include "foundation/BezierPath.h"
 #include "model/OcrModel.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
@@ -14,6 +15,9 @@
 #include "shapes/Shape.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 using namespace VRL_PageOverlays;
 using canvastest::Document;
@@ -433,4 +437,117 @@ TEST(PageOverlaysPreviews, FreehandOnItsPageAndTheLabelMarquee)
     const auto black = strokedIn(here.operations(), Qt::black);
     ASSERT_EQ(black.size(), 1u);
     EXPECT_EQ(black[0].pen.widthF(), 3);
+}
+
+TEST(PageOverlaysAnnotations, OrderLabelsShowEachAnnotationsIndex)
+{
+    Document doc;
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> annotations;
+    for (int i = 0; i < 4; ++i)
+        annotations.push_back(doc.annotate<plat::PDFAnnotationSquare>(QRectF(100 + 80 * i, 100, 50, 50)));
+    auto state = annotationMode();
+    state.showAnnotationOrder = true;
+    state.hoveredAnnotation = annotations[2].get();
+    plat::RecordingPageCanvas canvas;
+    drawAnnotationMarquees(canvas, *doc.page, state, {});
+    std::vector<std::pair<QString, double>> labels;
+    for (const auto& op : canvas.operations(Op::Text))
+        labels.emplace_back(op.text, op.transform.map(op.origin).x());
+    // The hovered one shows none; the others their place on the page, at
+    // their centres.
+    ASSERT_EQ(labels.size(), 3u);
+    const QString expected[] = { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3") };
+    const double centres[] = { 125, 205, 365 };
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].first, expected[i]);
+        EXPECT_NEAR(labels[i].second, centres[i], 10);
+    }
+}
+
+TEST(PageOverlaysAnnotations, WhatCannotShowOnTheDeviceIsNotDrawn)
+{
+    Document doc;
+    auto inside = doc.annotate<plat::PDFAnnotationSquare>(QRectF(100, 100, 50, 50));
+    auto reaching = doc.annotate<plat::PDFAnnotationSquare>(QRectF(303, 100, 50, 50)); // handles reach in
+    auto outside = doc.annotate<plat::PDFAnnotationSquare>(QRectF(500, 500, 50, 50));
+    auto state = annotationMode();
+    state.selected = { inside.get(), reaching.get(), outside.get() };
+    plat::RecordingPageCanvas canvas(QSize(300, 300));
+    drawAnnotationMarquees(canvas, *doc.page, state, {});
+    const auto magenta = strokedIn(canvas.operations(), Qt::magenta);
+    ASSERT_EQ(magenta.size(), 2u);
+    EXPECT_EQ(magenta[0].path.boundingRect(), QRectF(100, 100, 50, 50));
+    EXPECT_EQ(magenta[1].path.boundingRect(), QRectF(303, 100, 50, 50));
+    EXPECT_EQ(canvas.operations(Op::Ellipse).size(), 16u);
+
+    // A clip counts as well.
+    plat::RecordingPageCanvas clipped;
+    clipped.painter().setClipRect(QRectF(0, 0, 200, 200));
+    drawAnnotationMarquees(clipped, *doc.page, state, {});
+    EXPECT_EQ(strokedIn(clipped.operations(), Qt::magenta).size(), 1u);
+}
+
+TEST(PageOverlaysHandles, StampedCirclesMatchDrawnOnes)
+{
+    // Handles of a 100-pixel square centred where stamps land exactly (on
+    // pixel centres for 7-pixel circles, on pixel corners for 14-pixel ones),
+    // and one of another size, at several zooms and pixel ratios: stamped on
+    // an image they match ellipses drawn there.
+    for (double ratio : { 1.0, 2.0 }) {
+        for (double scale : { 0.5, 1.0, 4.0 }) {
+            SCOPED_TRACE(QStringLiteral("ratio %1 scale %2").arg(ratio).arg(scale).toStdString());
+            const double side = 7 / scale, origin = (ratio == 1 ? 200.5 : 200) / ratio / scale;
+            std::vector<QRectF> squares;
+            for (const QRectF& square : VRL_HitTesting::resizeThumbsForRect(
+                     QRectF(origin, origin, 100 / ratio / scale, 100 / ratio / scale), scale))
+                squares.push_back(square);
+            squares.emplace_back(origin, origin + 10 / scale, 2 * side, 2 * side);
+            const QPen pen = [] {
+                QPen p(Qt::black);
+                p.setWidthF(0);
+                p.setCosmetic(true);
+                return p;
+            }();
+            const QBrush brush(handleFillColor());
+            auto image = [&](bool stamped) {
+                QImage target(int(400 * ratio), int(400 * ratio), QImage::Format_ARGB32_Premultiplied);
+                target.setDevicePixelRatio(ratio);
+                target.fill(QColor(40, 90, 160));
+                QPainter painter(&target);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.scale(scale, scale);
+                EXPECT_TRUE(VRL_HandleStamps::stamps(painter));
+                if (stamped) {
+                    VRL_HandleStamps::drawCircles(painter, squares, pen, brush);
+                } else {
+                    painter.setPen(pen);
+                    painter.setBrush(brush);
+                    for (const QRectF& square : squares)
+                        painter.drawEllipse(square);
+                }
+                return target;
+            };
+            const QImage stamped = image(true), drawn = image(false);
+            int worst = 0, changed = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = stamped.pixel(x, y), b = drawn.pixel(x, y);
+                    worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)) });
+                    changed += b != qRgb(40, 90, 160);
+                }
+            EXPECT_LE(worst, 8);
+            EXPECT_GT(changed, 9 * 20 * ratio * ratio); // something was drawn
+        }
+    }
+
+    // Recording canvases and turned views get ellipses.
+    plat::RecordingPageCanvas recording;
+    EXPECT_FALSE(VRL_HandleStamps::stamps(recording.painter()));
+    QImage target(50, 50, QImage::Format_ARGB32_Premultiplied);
+    QPainter turned(&target);
+    turned.rotate(30);
+    EXPECT_FALSE(VRL_HandleStamps::stamps(turned));
+    turned.rotate(60);
+    EXPECT_TRUE(VRL_HandleStamps::stamps(turned));
 }
