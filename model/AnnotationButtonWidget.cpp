@@ -19,12 +19,32 @@ QPen framePen()
 }
 } // namespace
 
+VRL_ButtonLook VRL_ButtonLook::of(const plat::PDFAnnotationButtonWidget& button)
+{
+    VRL_ButtonLook look;
+    look.bounds = button.bounds();
+    look.controlType = button.controlType();
+    look.state = button.state();
+    look.highlighted = button.isHighlighted();
+    if (look.controlType == plat::PDFWidgetPushButtonControl) {
+        look.font = button.font();
+        look.color = button.color();
+        look.caption = button.caption();
+    }
+    return look;
+}
+
 void VRL_drawButtonWidget(const plat::PDFAnnotationButtonWidget& button, QPainter& painter)
 {
-    const QRectF b = button.bounds();
-    const int type = button.controlType();
-    const int state = button.state();
-    const bool highlighted = button.isHighlighted();
+    VRL_drawButtonWidget(VRL_ButtonLook::of(button), painter);
+}
+
+void VRL_drawButtonWidget(const VRL_ButtonLook& button, QPainter& painter)
+{
+    const QRectF b = button.bounds;
+    const int type = button.controlType;
+    const int state = button.state;
+    const bool highlighted = button.highlighted;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (type == plat::PDFWidgetCheckBoxControl || type == plat::PDFWidgetRadioButtonControl) {
@@ -49,11 +69,11 @@ void VRL_drawButtonWidget(const plat::PDFAnnotationButtonWidget& button, QPainte
             painter.fillPath(frame, kLightGray);
         painter.strokePath(frame, framePen());
 
-        QFont font = button.font();
+        QFont font = button.font;
         if (font.family().isEmpty())
             font = QGuiApplication::font();
-        const QColor c = button.color().isValid() ? button.color() : QColor(Qt::black);
-        const QString caption = button.caption();
+        const QColor c = button.color.isValid() ? button.color : QColor(Qt::black);
+        const QString& caption = button.caption;
         const QFontMetricsF fm(font);
         const double cw = fm.horizontalAdvance(caption), ch = fm.height();
         const QPointF origin(b.x() + b.width() / 2 - cw / 2, b.y() + b.height() / 2 - ch / 2.5);
@@ -84,9 +104,22 @@ void VRL_drawButtonWidget(const plat::PDFAnnotationButtonWidget& button, QPainte
 
 void VRL_PDFAnnotationButtonWidget::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
-    if (canvas.renderTargetIsExternal() || hasAppearanceStream()) {
-        PDFAnnotationButtonWidget::draw(canvas, box);
-        return;
-    }
-    VRL_drawButtonWidget(*this, canvas.painter());
+    captureDrawing()(canvas, box);
+}
+
+VRL_AnnotationDrawingFunction VRL_PDFAnnotationButtonWidget::captureDrawing() const
+{
+    // The annotation stays alive while the drawing may run (one not held by
+    // a shared pointer is drawn at once, by draw()).
+    std::shared_ptr<const plat::PDFAnnotation> keep = weak_from_this().lock();
+    const plat::PDFAnnotation* self = this;
+    if (hasAppearanceStream())
+        return [keep, self](plat::PageCanvas& canvas, plat::PDFDisplayBox) { canvas.drawAnnotation(*self); };
+    return [keep, self, look = VRL_ButtonLook::of(*this)](plat::PageCanvas& canvas, plat::PDFDisplayBox) {
+        // Files and printing use the button's appearance.
+        if (canvas.renderTargetIsExternal())
+            canvas.drawAnnotation(*self);
+        else
+            VRL_drawButtonWidget(look, canvas.painter());
+    };
 }

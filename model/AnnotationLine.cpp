@@ -258,33 +258,54 @@ QPainterPath VRL_PDFAnnotationLine::drawingPath() const
     return path;
 }
 
-void VRL_PDFAnnotationLine::drawLine(QPainter& painter) const
+namespace {
+
+// Fills the path with the interior colour and strokes it with the colour, the
+// path placed at the bounds' origin.
+void fillAndStrokeLine(QPainter& painter, const QRectF& bounds, QPainterPath path, const QColor& interior,
+    const QColor& stroke, double width)
 {
-    const QRectF b = bounds();
-    QPainterPath path = drawingPath();
     path.setFillRule(Qt::WindingFill);
     painter.save();
-    painter.translate(b.x(), b.y());
-    const QColor interior = interiorColor();
+    painter.translate(bounds.x(), bounds.y());
     if (interior.isValid())
         painter.fillPath(path, interior);
-    const QColor stroke = color();
     if (stroke.isValid()) {
-        QPen pen(stroke, std::max(0.0, lineWidth()), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(stroke, std::max(0.0, width), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         painter.strokePath(path, pen);
     }
     painter.restore();
 }
 
+} // namespace
+
+void VRL_PDFAnnotationLine::drawLine(QPainter& painter) const
+{
+    fillAndStrokeLine(painter, bounds(), drawingPath(), interiorColor(), color(), lineWidth());
+}
+
 void VRL_PDFAnnotationLine::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
+    captureDrawing()(canvas, box);
+}
+
+VRL_AnnotationDrawingFunction VRL_PDFAnnotationLine::captureDrawing() const
+{
+    // The annotation stays alive while the drawing may run (one not held by
+    // a shared pointer is drawn at once, by draw()).
+    std::shared_ptr<const plat::PDFAnnotation> keep = weak_from_this().lock();
+    const plat::PDFAnnotation* self = this;
     const bool bothPlatformNames = m_startName && m_endName && nameIsPDFKitLineExtremity(*m_startName)
         && nameIsPDFKitLineExtremity(*m_endName);
-    if (canvas.renderTargetIsExternal() || (hasAppearanceStream() && !bothPlatformNames)) {
-        PDFAnnotationLine::draw(canvas, box);
-        return;
-    }
-    drawLine(canvas.painter());
+    if (hasAppearanceStream() && !bothPlatformNames)
+        return [keep, self](plat::PageCanvas& canvas, plat::PDFDisplayBox) { canvas.drawAnnotation(*self); };
+    return [keep, self, bounds = bounds(), path = drawingPath(), interior = interiorColor(), stroke = color(),
+               width = lineWidth()](plat::PageCanvas& canvas, plat::PDFDisplayBox) {
+        if (canvas.renderTargetIsExternal())
+            canvas.drawAnnotation(*self);
+        else
+            fillAndStrokeLine(canvas.painter(), bounds, path, interior, stroke, width);
+    };
 }
 
 // ---- recorded names

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "model/AnnotationClasses.h"
+#include "model/AnnotationScreenDrawing.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
 
 #include <QPainterPath>
@@ -33,7 +34,7 @@ class PDFPage;
 class PageCanvas;
 } // namespace plat
 
-class VRL_PDFAnnotationLine : public VRL_AnnotationOf<plat::PDFAnnotationLine>
+class VRL_PDFAnnotationLine : public VRL_AnnotationOf<plat::PDFAnnotationLine>, public VRL_SelfDrawnAnnotation
 {
 public:
     using VRL_AnnotationOf::VRL_AnnotationOf;
@@ -68,6 +69,7 @@ public:
 
     // Draws the line as described above.
     void draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
+    VRL_AnnotationDrawingFunction captureDrawing() const override;
     // Fills the drawing path with the interior colour and strokes it with the
     // colour, in page space (the painter maps page space, y up).
     void drawLine(QPainter& painter) const;

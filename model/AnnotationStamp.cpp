@@ -52,13 +52,17 @@ void VRL_AnnotationStamp::copyStateFrom(const PDFAnnotation& other)
 
 // ---- drawing ----------------------------------------------------------------------------------------
 
-void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) const
+namespace {
+
+// The stamp's drawing in a rectangle of the size, y down, origin top-left.
+void drawStampContents(QPainter& painter, const QSizeF& size, const QImage& image,
+    const std::optional<QFont>& font, const QString& text)
 {
     const QRectF r(QPointF(0, 0), size);
     painter.save();
-    if (!m_image.isNull()) {
+    if (!image.isNull()) {
         painter.setOpacity(0.76);
-        painter.drawImage(r, m_image, QRectF(0, 0, m_image.width(), m_image.height()));
+        painter.drawImage(r, image, QRectF(0, 0, image.width(), image.height()));
         painter.setOpacity(1.0);
     } else {
         // The frame and one diagonal from the lower-left to the upper-right corner.
@@ -70,10 +74,9 @@ void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) co
             QPen(QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3), 1.0, Qt::SolidLine, Qt::FlatCap,
                 Qt::MiterJoin));
     }
-    const QString text = name();
     if (!text.isEmpty()) {
-        QFont f = m_font.value_or(QFont(QStringLiteral("Helvetica")));
-        if (!m_font)
+        QFont f = font.value_or(QFont(QStringLiteral("Helvetica")));
+        if (!font)
             f.setPointSizeF(12);
         const QFontMetricsF fm(f);
         const double tw = fm.horizontalAdvance(text), th = fm.height();
@@ -84,6 +87,24 @@ void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) co
     painter.restore();
 }
 
+// Page space is y up: draws y down from the stamp's top-left corner.
+void drawStampInBounds(QPainter& painter, const QRectF& b, const QImage& image,
+    const std::optional<QFont>& font, const QString& text)
+{
+    painter.save();
+    painter.translate(b.x(), b.y() + b.height());
+    painter.scale(1, -1);
+    drawStampContents(painter, b.size(), image, font, text);
+    painter.restore();
+}
+
+} // namespace
+
+void VRL_AnnotationStamp::drawContents(QPainter& painter, const QSizeF& size) const
+{
+    drawStampContents(painter, size, m_image, m_font, name());
+}
+
 void VRL_AnnotationStamp::drawOwnAppearance(QPainter& painter, const QSizeF& size)
 {
     drawContents(painter, size);
@@ -91,25 +112,31 @@ void VRL_AnnotationStamp::drawOwnAppearance(QPainter& painter, const QSizeF& siz
 
 void VRL_AnnotationStamp::drawStamp(QPainter& painter) const
 {
-    const QRectF b = bounds();
-    painter.save();
-    // Page space is y up: draw y down from the stamp's top-left corner.
-    painter.translate(b.x(), b.y() + b.height());
-    painter.scale(1, -1);
-    drawContents(painter, b.size());
-    painter.restore();
+    drawStampInBounds(painter, bounds(), m_image, m_font, name());
 }
 
 void VRL_AnnotationStamp::draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
-    const int b = int(box);
-    if (b < 0 || b > 4)
-        return;
-    if (canvas.renderTargetIsExternal()) {
-        PDFAnnotationStamp::draw(canvas, box);
-        return;
-    }
-    drawStamp(canvas.painter());
+    captureDrawing()(canvas, box);
+}
+
+VRL_AnnotationDrawingFunction VRL_AnnotationStamp::captureDrawing() const
+{
+    // The annotation stays alive while the drawing may run (one not held by
+    // a shared pointer is drawn at once, by draw()).
+    std::shared_ptr<const plat::PDFAnnotation> keep = weak_from_this().lock();
+    const plat::PDFAnnotation* self = this;
+    return [keep, self, bounds = bounds(), image = m_image, font = m_font, text = name()](
+               plat::PageCanvas& canvas, plat::PDFDisplayBox box) {
+        const int b = int(box);
+        if (b < 0 || b > 4)
+            return;
+        // Files and printing use the stamp's appearance.
+        if (canvas.renderTargetIsExternal())
+            canvas.drawAnnotation(*self);
+        else
+            drawStampInBounds(canvas.painter(), bounds, image, font, text);
+    };
 }
 
 QTransform VRL_AnnotationStamp::transformForBox(plat::PDFDisplayBox box) const

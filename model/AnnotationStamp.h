@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/AnnotationClasses.h"
+#include "model/AnnotationScreenDrawing.h"
 
 #include <QFont>
 #include <QImage>
@@ -21,7 +22,7 @@ namespace plat {
 class PageCanvas;
 }
 
-class VRL_AnnotationStamp : public VRL_AnnotationOf<plat::PDFAnnotationStamp>
+class VRL_AnnotationStamp : public VRL_AnnotationOf<plat::PDFAnnotationStamp>, public VRL_SelfDrawnAnnotation
 {
 public:
     VRL_AnnotationStamp() = default;
@@ -44,6 +45,7 @@ public:
     // Draws the stamp on screen; files and printing use its appearance.
     // Boxes other than the five draw nothing.
     void draw(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
+    VRL_AnnotationDrawingFunction captureDrawing() const override;
     // The drawing into a painter in page space (y up).
     void drawStamp(QPainter& painter) const;
     // The page's transform for the box (page space to the box's displayed

@@ -10,6 +10,28 @@
 
 #include <cmath>
 
+VRL_OCRTextDrawing VRL_OCRTextDrawing::of(const VRL_OCRPage& page)
+{
+    VRL_OCRTextDrawing drawing;
+    drawing.recognizedBox = page.recognizedBox();
+    drawing.lines.reserve(page.lines().size());
+    for (const auto& line : page.lines()) {
+        Line& l = drawing.lines.emplace_back();
+        l.bounds = line->bounds();
+        l.baselineAtHead = line->baselineAtHead();
+        l.words.reserve(line->words().size());
+        for (const auto& word : line->words()) {
+            Word& w = l.words.emplace_back();
+            w.recognizedText = word->recognizedText();
+            w.bounds = word->bounds();
+            w.symbols.reserve(word->symbols().size());
+            for (const auto& symbol : word->symbols())
+                w.symbols.push_back({ symbol->text(), symbol->bounds() });
+        }
+    }
+    return drawing;
+}
+
 namespace VRL_RecognizedText {
 
 namespace {
@@ -170,24 +192,30 @@ void fitMutableAttributedString(plat::AttributedString& text, double target)
 void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& delta, const QColor& color,
     bool finalizingOCR, bool hideOriginalPage)
 {
+    renderRecognizedText(p, VRL_OCRTextDrawing::of(page), delta, color, finalizingOCR, hideOriginalPage);
+}
+
+void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPointF& delta,
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage)
+{
     p.save();
     if (finalizingOCR) {
-        for (const auto& line : page.lines()) {
-            for (const auto& word : line->words()) {
+        for (const auto& line : page.lines) {
+            for (const auto& word : line.words) {
                 plat::AttributedString text
-                    = VRL_OCRText::withAttribute(word->recognizedText(), VRL_OCRColorAttribute, color);
-                fitMutableAttributedString(text, word->bounds().width());
-                const double y = hideOriginalPage ? line->baselineAtHead().y() : line->bounds().y();
-                drawAttributedString(p, text, QPointF(word->bounds().x() + delta.x(), y + delta.y()));
+                    = VRL_OCRText::withAttribute(word.recognizedText, VRL_OCRColorAttribute, color);
+                fitMutableAttributedString(text, word.bounds.width());
+                const double y = hideOriginalPage ? line.baselineAtHead.y() : line.bounds.y();
+                drawAttributedString(p, text, QPointF(word.bounds.x() + delta.x(), y + delta.y()));
             }
         }
         p.restore();
         return;
     }
-    for (const auto& line : page.lines()) {
-        for (const auto& word : line->words()) {
-            for (const auto& symbol : word->symbols()) {
-                const plat::AttributedString text = symbol->text();
+    for (const auto& line : page.lines) {
+        for (const auto& word : line.words) {
+            for (const auto& symbol : word.symbols) {
+                const plat::AttributedString& text = symbol.text;
                 if (text.string.isEmpty())
                     continue;
                 const QFont font = fontWithKern(VRL_OCRText::attributesAt(text, 0));
@@ -205,7 +233,7 @@ void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& d
                 if (!runs.isEmpty() && !runs.first().glyphIndexes().isEmpty())
                     lowest
                         = runs.first().rawFont().boundingRect(runs.first().glyphIndexes().first()).bottom();
-                const QRectF b = symbol->bounds();
+                const QRectF& b = symbol.bounds;
                 VRL_drawTextLine(
                     p, text.string, font, color, QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
             }

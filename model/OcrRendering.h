@@ -20,6 +20,35 @@ enum VRL_OCRScope : int { VRL_OCRScopeSymbols = 1, VRL_OCRScopeWords = 2, VRL_OC
 
 using VRL_OCRElementList = std::vector<std::shared_ptr<VRL_OCRPageElement>>;
 
+// What a drawing of the recognised text reads: the texts and rectangles of
+// the tree, copied on the thread that changes the tree, so that a drawing on
+// another thread never reads the tree itself.
+struct VRL_OCRTextDrawing
+{
+    struct Symbol
+    {
+        plat::AttributedString text;
+        QRectF bounds;
+    };
+    struct Word
+    {
+        plat::AttributedString recognizedText;
+        QRectF bounds;
+        std::vector<Symbol> symbols;
+    };
+    struct Line
+    {
+        QRectF bounds;
+        QPointF baselineAtHead;
+        std::vector<Word> words;
+    };
+    // Box code (0 media ... 4 art) in whose space the coordinates lie.
+    int recognizedBox = 0;
+    std::vector<Line> lines;
+
+    static VRL_OCRTextDrawing of(const VRL_OCRPage& page);
+};
+
 namespace VRL_RecognizedText {
 
 // The first element of the level whose rectangle holds the point (left and
@@ -43,6 +72,8 @@ void fitMutableAttributedString(plat::AttributedString& text, double width);
 // fitted to its width, on the line's baseline when hideOriginalPage), else
 // symbol by symbol with each glyph's lowest point on the symbol's bottom edge.
 void renderRecognizedText(QPainter& painter, const VRL_OCRPage& page, const QPointF& boxDelta,
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage);
+void renderRecognizedText(QPainter& painter, const VRL_OCRTextDrawing& text, const QPointF& boxDelta,
     const QColor& color, bool finalizingOCR, bool hideOriginalPage);
 
 } // namespace VRL_RecognizedText

@@ -326,23 +326,35 @@ void drawPage(
 
     drawWatermarks(1);
 
-    if (in.ocrPageInfo && in.renderOCRText) {
+    if (in.recognizedText && in.renderOCRText) {
         QColor color = in.hideOriginalPage ? QColor(Qt::black) : QColor(Qt::transparent);
         // Invisible text matters only where it is kept: in written files.
         if (color.alpha() > 0 || external) {
-            const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.ocrPageInfo->recognizedBox()));
+            const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.recognizedText->recognizedBox));
             const QPointF delta = recognized.topLeft() - boxE.topLeft();
             VRL_RecognizedText::renderRecognizedText(
-                display.painter(), *in.ocrPageInfo, delta, color, in.finalizingOCR, in.hideOriginalPage);
+                display.painter(), *in.recognizedText, delta, color, in.finalizingOCR, in.hideOriginalPage);
             display.finish();
         }
     }
 
     if (!in.hideOriginalPage) {
         auto drawAnnotations = [&] {
-            for (const auto& a : page.annotations())
-                if (a->shouldDisplay())
-                    a->draw(pageSpace, box);
+            if (!in.annotations) {
+                for (const auto& a : page.annotations())
+                    if (a->shouldDisplay())
+                        a->draw(pageSpace, box);
+                return;
+            }
+            for (const auto& a : *in.annotations) {
+                // One removed from the page since is not drawn.
+                if (a.annotation->page().get() != &page || !a.annotation->shouldDisplay())
+                    continue;
+                if (a.draw)
+                    a.draw(pageSpace, box);
+                else
+                    a.annotation->draw(pageSpace, box);
+            }
         };
         if (in.drawDetachedContents) {
             in.drawDetachedContents(pageSpace, e);

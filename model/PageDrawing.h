@@ -15,6 +15,7 @@
 // are used.
 #pragma once
 
+#include "model/AnnotationScreenDrawing.h"
 #include "model/DocumentSettings.h"
 #include "model/PageLabelDrawing.h"
 #include "model/PageMarks.h"
@@ -37,9 +38,11 @@
 #include <vector>
 
 namespace plat {
+class PDFAnnotation;
 class PDFPage;
-}
+} // namespace plat
 class VRL_OCRPage;
+struct VRL_OCRTextDrawing;
 class VRL_PDFPage;
 class VRL_Watermark;
 
@@ -96,13 +99,26 @@ struct VRL_PageDrawingInput : plat::PDFPageDrawingState
     bool hideOriginalPage = false;
     bool renderOCRText = false;
     bool finalizingOCR = false;
-    std::shared_ptr<const VRL_OCRPage> ocrPageInfo;
+    // The recognised text as it was when the input was taken (none: the
+    // page has none, or does not draw it).
+    std::shared_ptr<const VRL_OCRTextDrawing> recognizedText;
     // The page objects, first to last, in page coordinates (empty: none);
     // the page's own input draws copies of them.
     std::function<void(plat::PageCanvas&, plat::PDFDisplayBox)> drawPageObjects;
     // The detached contents in the page's place (empty: the page is not
     // detached); a copy, as the objects.
     std::function<void(plat::PageCanvas&, plat::PDFDisplayBox)> drawDetachedContents;
+    // The page's annotations when the input was taken, first to last, with
+    // the drawings of those that draw themselves (none: the drawing reads the
+    // page's annotations itself, as only a drawing on the page's own thread
+    // may).
+    struct Annotation
+    {
+        std::shared_ptr<plat::PDFAnnotation> annotation;
+        // Empty: the annotation's appearance, drawn by the PDF layer.
+        VRL_AnnotationDrawingFunction draw;
+    };
+    std::optional<std::vector<Annotation>> annotations;
     // The page's label with its variables expanded (empty: none).
     QString label;
     // The page's index in the page list as shown (-1: not listed).

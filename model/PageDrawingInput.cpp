@@ -2,12 +2,14 @@
 // its document on the thread that changes them.
 #include "model/DocumentDelegate.h"
 #include "model/OcrModel.h"
+#include "model/OcrRendering.h"
 #include "model/PageDrawing.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "model/Watermark.h"
 
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageUpright.h"
 
@@ -101,7 +103,9 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     in.hideOriginalPage = page.hideOriginalPage();
     in.renderOCRText = page.renderOCRText();
     in.finalizingOCR = page.finalizingOCR();
-    in.ocrPageInfo = page.ocrPageInfo();
+    if (in.renderOCRText)
+        if (const auto ocr = page.ocrPageInfo())
+            in.recognizedText = std::make_shared<const VRL_OCRTextDrawing>(VRL_OCRTextDrawing::of(*ocr));
     in.drawLock = &page.drawLock();
 
     // Copies of the drawing objects: the drawing thread draws these while the
@@ -116,6 +120,16 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
             for (const auto& object : objects)
                 object->drawWithBox(c, box);
         };
+    // The annotations, and copies of the drawings of those that draw
+    // themselves from fields of their own.
+    std::vector<VRL_PageDrawingInput::Annotation> annotations;
+    for (auto& annotation : page.annotations()) {
+        VRL_AnnotationDrawingFunction draw;
+        if (const auto* own = dynamic_cast<const VRL_SelfDrawnAnnotation*>(annotation.get()))
+            draw = own->captureDrawing();
+        annotations.push_back({ std::move(annotation), std::move(draw) });
+    }
+    in.annotations = std::move(annotations);
     if (auto detached = page.detachedContents())
         if (auto copy = detached->copy())
             in.drawDetachedContents

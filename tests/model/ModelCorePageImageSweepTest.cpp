@@ -44,11 +44,13 @@ void sweepPage(VRL_PDFPage& page, const QString& file)
     const double factor = longer > 0 ? std::min(1.0, 300.0 / longer) : 1.0;
 
     const QImage image = page.imageRepresentationForBox(PDFDisplayBox::Crop, factor, Qt::white);
-    if (!image.isNull())
+    if (!image.isNull()) {
         EXPECT_LE(std::max(image.width(), image.height()), 301) << file.toStdString();
+    }
     const QImage content = page.contentImageForBox(PDFDisplayBox::Crop, factor, true);
-    if (!content.isNull())
+    if (!content.isNull()) {
         EXPECT_LE(std::max(content.width(), content.height()), 301) << file.toStdString();
+    }
     const double angle = page.autoDeskewAngleForBox(PDFDisplayBox::Crop);
     EXPECT_TRUE(std::isfinite(angle)) << file.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
 #include "model/OcrModel.h"
+#include "model/OcrRendering.h"
 #include "model/PageObject.h"
 #include "model/PageText.h"
 #include "model/VRL_PDFDocument.h"
@@ -85,7 +86,8 @@ VRL_PageDrawingInput fullInput()
     in.hasDelegate = true;
     in.pageCount = 1;
     in.watermarks = { imageWatermark(Qt::green, 1), imageWatermark(Qt::magenta, 0) };
-    in.ocrPageInfo = ocrTree(QStringLiteral("Hidden"), QPointF(100, 500));
+    in.recognizedText = std::make_shared<const VRL_OCRTextDrawing>(
+        VRL_OCRTextDrawing::of(*ocrTree(QStringLiteral("Hidden"), QPointF(100, 500))));
     in.renderOCRText = true;
     in.drawPageObjects = [](plat::PageCanvas& c, PDFDisplayBox) {
         c.painter().fillRect(QRectF(0, 0, 10, 10), kObjectColour);
