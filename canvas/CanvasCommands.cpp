@@ -39,6 +39,10 @@ void VRL_CanvasCommands::install(PDFVarnelDocument* document, VRL_CanvasCommands
     installed().insert(document, commands);
 }
 
+bool VRL_CanvasCommands::askToUnlockForCopy(VRL_PDFView&, std::function<void()>)
+{
+    return false;
+}
 bool VRL_CanvasCommands::markupSelectionWithType(VRL_PDFView&, int)
 {
     return false;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class PDFVarnelDocument;
@@ -36,6 +37,11 @@ public:
     // text selection, else of its feedback rectangle.
     virtual bool markupSelectionWithType(VRL_PDFView& canvas, int type);
 
+    // ---- copying from a PDF whose owner forbids it: the password gate on
+    // the document's window. Answers false when there is no gate (the
+    // canvas beeps); true when the gate took the request: after an unlock
+    // that allows copying, `rerun` (the copy again) runs on the main queue.
+    virtual bool askToUnlockForCopy(VRL_PDFView& canvas, std::function<void()> rerun);
     // ---- creation tools: the armed tool is turned off (segment of the
     // annotations ribbon to deselect).
     virtual void turnOffCurrentActionForSegment(int segment);

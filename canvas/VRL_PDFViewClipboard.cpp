@@ -3,6 +3,7 @@
 // the selected text to the keywords, and the undoable announcement that a
 // page's annotations changed.
 #include "app/services/AppServices.h"
+#include "canvas/CanvasCommands.h"
 #include "canvas/ObjectClipboard.h"
 #include "canvas/ObjectCommandsState.h"
 #include "canvas/VRL_PDFView.h"
@@ -27,6 +28,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTextDocument>
@@ -143,7 +145,15 @@ void VRL_PDFView::copy(QObject*)
 {
     const auto pdf = document();
     if (pdf && !pdf->allowsCopying()) {
-        plat::Beep::play();
+        // The password gate asks for the password and copies after an
+        // unlock that allows it.
+        QPointer<VRL_PDFView> self(this);
+        VRL_CanvasCommands* commands = VRL_CanvasCommands::forDocument(m_varnelDocument);
+        if (!commands || !commands->askToUnlockForCopy(*this, [self] {
+                if (self)
+                    self->copy(self);
+            }))
+            plat::Beep::play();
         return;
     }
     if (m_viewMode == VRLViewModeText || m_activePageObject.isNull()) {

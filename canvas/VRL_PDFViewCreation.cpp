@@ -303,20 +303,25 @@ bool VRL_PDFView::freehandCreationKey(int key)
 void VRL_PDFView::endFreehandCreation()
 {
     VRL_AnnotationModeState& s = *m_annotationMode;
-    if (s.freehandObjectStarted) {
-        VRL_CanvasCommands* commands = VRL_CanvasCommands::forDocument(m_varnelDocument);
-        const int tool = currentActionType();
-        if (commands && tool == Freehand && !s.freehandPath.isEmpty())
-            commands->addFreehandShapeWithPath(*this, s.freehandPath);
-        else if (commands && tool == PolyLine && s.polyLine && s.polyLine->numberOfPoints() >= 2)
-            commands->addPolyLine(*this, s.polyLine);
-    }
+    // The state is cleared before the object is handed on: the commands put
+    // the tool down when they have made it, which ends the creation again.
+    const bool started = s.freehandObjectStarted;
+    const QPainterPath path = s.freehandPath;
+    const std::shared_ptr<VRL_PolyLine> polyLine = s.polyLine;
     s.creatingFreehandObject = false;
     s.freehandObjectStarted = false;
     s.stickyFreehandCreation = false;
     s.freehandPath = QPainterPath();
     s.polyLine = nullptr;
     s.freehandPage.reset();
+    if (started) {
+        VRL_CanvasCommands* commands = VRL_CanvasCommands::forDocument(m_varnelDocument);
+        const int tool = currentActionType();
+        if (commands && tool == Freehand && !path.isEmpty())
+            commands->addFreehandShapeWithPath(*this, path);
+        else if (commands && tool == PolyLine && polyLine && polyLine->numberOfPoints() >= 2)
+            commands->addPolyLine(*this, polyLine);
+    }
     setCursorForAreaOfInterest(plat::PDFPageArea);
     setNeedsDisplay(true);
 }

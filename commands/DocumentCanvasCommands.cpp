@@ -3,6 +3,7 @@
 #include "commands/CreationTools.h"
 #include "commands/Creators.h"
 #include "commands/DocumentTargets.h"
+#include "commands/PermissionGate.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/TextMarkup.h"
@@ -25,6 +26,16 @@ VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* docume
     for (int type = 0; type < 3; ++type)
         plat::ResponderChain::registerHandler(document, QString::fromLatin1(markupCommands[type]),
             [this, type](QObject*) { annotationMarkupSelectedForType(type); });
+}
+
+bool VRL_DocumentCanvasCommands::askToUnlockForCopy(VRL_PDFView& canvas, std::function<void()> rerun)
+{
+    if (!m_document)
+        return false;
+    if (VRL_PermissionGate::passOrAsk(
+            m_document->windowForSheet(), canvas.document(), VRL_PermissionGate::Command::Copy, rerun))
+        rerun(); // copying is allowed by now
+    return true;
 }
 
 VRL_DocumentCanvasCommands* VRL_DocumentCanvasCommands::install(PDFVarnelDocument* document)

@@ -28,6 +28,11 @@ public:
     // "addUnderlineMarkup" and "addStrikeThroughMarkup" of the toolbar and menu.
     void annotationMarkupSelectedForType(int type);
 
+    // ---- copying from a PDF that forbids it: the password gate
+    // (commands/PermissionGate.h) on the document's window, for the PDF the
+    // canvas shows.
+    bool askToUnlockForCopy(VRL_PDFView& canvas, std::function<void()> rerun) override;
+
     // ---- creation tools, drawing objects, annotations, form fields and links
     // (commands/Creators.h, commands/CreationTools.h)
     VRL_CreationTools* creationTools() const { return m_creationTools; }
