@@ -19,6 +19,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Spinner.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QAbstractTableModel>
@@ -550,12 +551,18 @@ QWidget* DocumentWindowController::buildSideLists()
     m_listStatus = new QLabel(bar);
     m_listStatus->setObjectName(QStringLiteral("listStatusLabel"));
     m_listStatus->hide();
+    // Turns while a find runs.
+    m_findSpinner = new plat::Spinner(bar);
+    m_findSpinner->setObjectName(QStringLiteral("searchProgress"));
+    m_findSpinner->hide();
+    m_searchResultsDelegate->setSearchProgress(m_findSpinner);
     m_thumbnailSlider = new QSlider(Qt::Horizontal, bar);
     m_thumbnailSlider->setObjectName(QStringLiteral("thumbnailSizeSlider"));
     m_thumbnailSlider->setRange(48, 256);
     m_thumbnailSlider->setValue(m_thumbnails->thumbnailSize().width());
     m_thumbnailSlider->hide();
     connect(m_thumbnailSlider, &QSlider::valueChanged, this, [this](int v) { changeThumbnailSize(v); });
+    barRow->addWidget(m_findSpinner);
     barRow->addWidget(m_listStatus, 1);
     barRow->addWidget(m_thumbnailSlider, 1);
     layout->addWidget(bar);
@@ -870,6 +877,12 @@ void DocumentWindowController::setupDocument()
     });
     connect(document, &PDFVarnelDocument::searchResultsCleared, m_searchResultsDelegate,
         &VRL_SearchResultsDelegate::reload);
+    connect(document, &PDFVarnelDocument::searchingChanged, this, [this](bool searching) {
+        if (searching)
+            m_findSpinner->startAnimation();
+        else
+            m_findSpinner->stopAnimation();
+    });
     connect(document, &PDFVarnelDocument::searchFieldFocusRequested, this, [this] {
         changeSelectedListTab(2);
         m_searchField->setFocus(Qt::ShortcutFocusReason);
@@ -1317,6 +1330,7 @@ void DocumentWindowController::sectionsDisplayChanged(int clicked)
         selectedListTabChangedToIndex(1);
         m_activeList->setSelectedSegment(1);
         m_listStatus->hide();
+        m_findSpinner->hide();
     }
     m_sections->setSelected(change.sections.sideLists, 0);
     m_sections->setSelected(change.sections.outlineList, 1);
@@ -1346,6 +1360,7 @@ void DocumentWindowController::selectedListTabChangedToIndex(int tab)
         return;
     m_listsTabView->setCurrentIndex(tab);
     m_listStatus->setVisible(tab == 2);
+    m_findSpinner->setVisible(tab == 2);
     // The thumbnails follow the canvas only while they show.
     if (tab == 1) {
         m_thumbnailSlider->show();

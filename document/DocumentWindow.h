@@ -44,6 +44,7 @@ class QAbstractItemModel;
 namespace plat {
 class KeyedArchiver;
 class KeyedUnarchiver;
+class Spinner;
 } // namespace plat
 class QMainWindow;
 class QMenu;
@@ -278,6 +279,7 @@ private:
     QPointer<QLabel> m_statusLeft;
     QPointer<QLabel> m_statusRight;
     QPointer<QLabel> m_listStatus;
+    QPointer<plat::Spinner> m_findSpinner;
     QPointer<plat::OverlayWidget> m_overlay;
     QPointer<QMenuBar> m_menuBar;
     QAbstractItemModel* m_pageModel = nullptr;

@@ -248,6 +248,8 @@ public:
     // The find of the search category, as the search field sends it.
     void findString(const QString& term);
     void abortFind();
+    // Whether a find runs (its results list shows a spinner meanwhile).
+    bool isSearching() const { return m_searching; }
     // Find menu commands by the sender's tag: none or 1 shows the results
     // and the search field, 2 the next hit, 3 the previous one, 7 finds the
     // text selected on the canvas.
@@ -744,11 +746,12 @@ public slots:
     void hideAllDisplayBoxBounds(QObject* sender);
 
 signals:
-    // A hit joined the find results at the end (row), or the results were
-    // emptied.
+    // Hits joined the find results at the end, the first of them at row;
+    // or the results were emptied.
     void searchResultAppended(qint64 row);
     void searchResultsCleared();
     void findStarted();
+    void searchingChanged(bool searching);
     // The document's PDF was unlocked (main thread).
     void pdfDidUnlock();
     void findEnded();
@@ -791,6 +794,19 @@ private:
     qint64 m_searchRow = -1;
     std::shared_ptr<std::atomic<quint64>> m_findGeneration = std::make_shared<std::atomic<quint64>>(0);
     bool m_findObserved = false;
+    // Page-text hits on their way from the find's thread to the list, with
+    // the generation of the find that made them.
+    struct PendingTextHits
+    {
+        std::mutex mutex;
+        quint64 generation = 0;
+        std::vector<plat::PDFSelection> hits;
+    };
+    std::shared_ptr<PendingTextHits> m_pendingHits = std::make_shared<PendingTextHits>();
+    void appendPendingTextHits();
+    void setSearching(bool searching);
+    bool m_searching = false;
+    bool m_annotationFindObserved = false;
 
     // Printing (PDFVarnelDocumentPrinting.cpp).
     std::unique_ptr<plat::PrintInfo> m_printInfo;

@@ -27,6 +27,26 @@ void PDFVarnelDocument::appendSearchResult(const VRL_SearchHit& hit)
     emit searchResultAppended(m_searchResults.size() - 1);
 }
 
+void PDFVarnelDocument::appendPendingTextHits()
+{
+    std::vector<plat::PDFSelection> hits;
+    {
+        std::lock_guard lock(m_pendingHits->mutex);
+        // Hits of a find that is no longer the current one go unlisted.
+        if (m_pendingHits->generation == *m_findGeneration)
+            hits.swap(m_pendingHits->hits);
+        else
+            m_pendingHits->hits.clear();
+    }
+    if (hits.empty())
+        return;
+    const qint64 first = m_searchResults.size();
+    m_searchResults.reserve(first + qint64(hits.size()));
+    for (plat::PDFSelection& selection : hits)
+        m_searchResults.append({ std::move(selection), nullptr });
+    emit searchResultAppended(first);
+}
+
 void PDFVarnelDocument::clearSearchResults()
 {
     m_searchResults.clear();
@@ -45,6 +65,15 @@ void PDFVarnelDocument::abortFind()
         pdf->cancelFindString();
     else
         pdf->cancelFindAnnotationString();
+    setSearching(false);
+}
+
+void PDFVarnelDocument::setSearching(bool searching)
+{
+    if (m_searching == searching)
+        return;
+    m_searching = searching;
+    emit searchingChanged(searching);
 }
 
 void PDFVarnelDocument::findString(const QString& term)
@@ -65,8 +94,10 @@ void PDFVarnelDocument::doFindStringOnPages(const QString& term)
     ++*m_findGeneration;
     m_searchString = term;
     clearSearchResults();
-    if (term.isEmpty() || pdf->isLocked())
+    if (term.isEmpty() || pdf->isLocked()) {
+        setSearching(false);
         return;
+    }
     if (!m_findObserved) {
         // The end of a page-text find: every hit highlighted on the canvas.
         m_findObserved = true;
@@ -79,10 +110,14 @@ void PDFVarnelDocument::doFindStringOnPages(const QString& term)
                 // The end of a find cancelled by the one that runs now.
                 if (source->isFinding())
                     return;
+                self->appendPendingTextHits();
                 self->highlightSearchResults();
+                if (self->m_searchCategory == 0)
+                    self->setSearching(false);
                 emit self->findEnded();
             });
     }
+    setSearching(true);
     emit findStarted();
     emit searchFieldFocusRequested();
     pdf->beginFindString(term, plat::PDFFindCaseInsensitive);
@@ -100,8 +135,24 @@ void PDFVarnelDocument::doFindStringInAnnotations(const QString& term)
     m_searchString = term;
     clearSearchResults();
     clearAnnotationSearchResults();
-    if (term.isEmpty() || pdf->isLocked())
+    if (term.isEmpty() || pdf->isLocked()) {
+        setSearching(false);
         return;
+    }
+    if (!m_annotationFindObserved) {
+        // The end of a note-text find.
+        m_annotationFindObserved = true;
+        QPointer<PDFVarnelDocument> self(this);
+        plat::NotificationCenter::defaultCenter().observeOnMain(
+            this, VRL_FindInAnnotationsNotification::DidEnd, nullptr, [self](const plat::Notification& n) {
+                const std::shared_ptr<VRL_PDFDocument> source = self ? self->sourcePDFDocument() : nullptr;
+                if (!source || n.sender != static_cast<const plat::PDFDocument*>(source.get()))
+                    return;
+                if (!source->isFindingInAnnotations() && self->m_searchCategory != 0)
+                    self->setSearching(false);
+            });
+    }
+    setSearching(true);
     emit findStarted();
     emit searchFieldFocusRequested();
     pdf->beginFindAnnotationString(term, plat::PDFFindCaseInsensitive);
@@ -109,15 +160,27 @@ void PDFVarnelDocument::doFindStringInAnnotations(const QString& term)
 
 void PDFVarnelDocument::didMatchString(const plat::PDFSelection& selection)
 {
-    // On the find's thread: the hit joins the list on the main thread, unless
+    // On the find's thread: the hit waits with those that came since the
+    // main thread last took them, and joins the list there with them (one
+    // call on the main thread per batch of hits, not per hit), unless
     // another find started since.
     const quint64 generation = *m_findGeneration;
+    bool first = false;
+    {
+        std::lock_guard lock(m_pendingHits->mutex);
+        if (m_pendingHits->generation != generation) {
+            m_pendingHits->hits.clear();
+            m_pendingHits->generation = generation;
+        }
+        first = m_pendingHits->hits.empty();
+        m_pendingHits->hits.push_back(selection);
+    }
+    if (!first)
+        return;
     QPointer<PDFVarnelDocument> self(this);
-    std::shared_ptr<std::atomic<quint64>> current = m_findGeneration;
-    plat::Dispatch::mainAsync([self, selection, generation, current] {
-        if (!self || *current != generation)
-            return;
-        self->appendSearchResult({ selection, nullptr });
+    plat::Dispatch::mainAsync([self] {
+        if (self)
+            self->appendPendingTextHits();
     });
 }
 
@@ -194,10 +257,13 @@ void PDFVarnelDocument::performFindPanelActionWithTag(int tag)
             plat::Beep::play();
             break;
         }
+        // The ends of the list stop: Find Next at the last hit and Find
+        // Previous at the first leave the chosen hit where it is.
         const qint64 count = m_searchResults.size();
         const qint64 from = m_searchRow < 0 ? (tag == 2 ? -1 : count) : m_searchRow;
-        const qint64 row = ((tag == 2 ? from + 1 : from - 1) % count + count) % count;
-        emit searchResultRowRequested(row);
+        const qint64 row = tag == 2 ? from + 1 : from - 1;
+        if (row >= 0 && row < count)
+            emit searchResultRowRequested(row);
         break;
     }
     case 7: {

@@ -208,8 +208,8 @@ void Engine::initialize()
         // Reading a page's text builds thousands of small blocks and frees
         // them together; with the C library's default, each page's memory
         // goes back to the system and is faulted in again for the next page
-        // (several times the cost of reading the text). The heaps keep up to
-        // this much free memory at their top instead.
+        // (several times the cost of reading the text). Blocks below 4 MB
+        // come from the heaps, which keep up to 8 MB free at their top.
         mallopt(M_MMAP_THRESHOLD, 4 << 20);
         mallopt(M_TRIM_THRESHOLD, 8 << 20);
         g_root = fz_new_context(&g_allocContext, &g_locksContext, FZ_STORE_DEFAULT);

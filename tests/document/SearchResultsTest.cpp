@@ -14,6 +14,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SearchField.h"
+#include "platform/ui/Spinner.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,65 @@ TEST_F(SearchResultsTest, TheSearchFieldPassesFindCommandsToItsDocument)
     ASSERT_TRUE(plat::EventPump::until([&] { return ended && b->searchResults().size() == 3; }));
     EXPECT_EQ(window(b)->listsTabView()->currentIndex(), 2);
     QObject::disconnect(connection);
+}
+
+TEST_F(SearchResultsTest, FindNextAndPreviousStopAtTheEndsOfTheList)
+{
+    PDFVarnelDocument* doc = open(QStringLiteral("Three.pdf"), { QStringLiteral("pear pear pear") });
+    findAndWait(doc, QStringLiteral("pear"), 3);
+    QTableView* table = window(doc)->searchTableView();
+    struct Case
+    {
+        int from;
+        int tag; // 2 next, 3 previous
+        int expected;
+    };
+    const Case cases[] = {
+        { 0, 2, 1 }, { 1, 2, 2 }, { 2, 2, 2 }, // the last hit stays chosen
+        { 2, 3, 1 }, { 1, 3, 0 }, { 0, 3, 0 }, // the first hit stays chosen
+    };
+    for (const Case& c : cases) {
+        table->selectRow(c.from);
+        ASSERT_EQ(table->currentIndex().row(), c.from);
+        doc->performFindPanelActionWithTag(c.tag);
+        EXPECT_EQ(table->currentIndex().row(), c.expected) << c.from << " tag " << c.tag;
+        EXPECT_EQ(doc->searchResults().at(c.expected).selection->color(), Delegate::chosenColor());
+    }
+}
+
+TEST_F(SearchResultsTest, TheResultsListShowsASpinnerWhileAFindRuns)
+{
+    QStringList pages;
+    for (int i = 0; i < 40; ++i)
+        pages << QStringLiteral("plum %1").arg(i);
+    PDFVarnelDocument* doc = open(QStringLiteral("Plums.pdf"), pages);
+    auto* spinner = qobject_cast<plat::Spinner*>(window(doc)->searchResultsDelegate()->searchProgress());
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isAnimating());
+    // It turns from the start of a find to its end, shown with the results.
+    bool ended = false;
+    QObject::connect(doc, &PDFVarnelDocument::findEnded, doc, [&] { ended = true; });
+    doc->doFindStringOnPages(QStringLiteral("plum"));
+    EXPECT_TRUE(doc->isSearching());
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }));
+    EXPECT_EQ(doc->searchResults().size(), 40);
+    EXPECT_FALSE(spinner->isAnimating());
+    // A find that is cancelled or emptied stops it; a note-text find turns
+    // it too.
+    doc->doFindStringOnPages(QStringLiteral("plum"));
+    ASSERT_TRUE(spinner->isAnimating());
+    doc->doFindStringOnPages(QString());
+    EXPECT_FALSE(spinner->isAnimating());
+    doc->doFindStringOnPages(QStringLiteral("plum"));
+    doc->abortFind();
+    EXPECT_FALSE(spinner->isAnimating());
+    doc->setSearchCategory(1);
+    doc->doFindStringInAnnotations(QStringLiteral("plum"));
+    EXPECT_TRUE(spinner->isAnimating());
+    ASSERT_TRUE(plat::EventPump::until([&] { return !spinner->isAnimating(); }));
+    EXPECT_FALSE(doc->isSearching());
 }
 
 } // namespace
