@@ -74,12 +74,6 @@ QRectF uprightMediaBox(const plat::PDFPage& page)
     return plat::uprightTransformOfPage(page).mapRect(page.boundsForBox(plat::PDFDisplayBox::Media));
 }
 
-// A plain copy of a page made by this worker (in no document).
-std::shared_ptr<VRL_PDFPage> copyOf(const plat::PDFPage& page)
-{
-    return VRL_PDFPage::cast(page.copy().value());
-}
-
 // The last steps of a new page before it enters the document: set up, then
 // named and labelled (the page is in no document: nothing is registered).
 void finishNewPage(VRL_PDFPage& page, const QString& sourceName, const QString& label, const QString& suffix)
@@ -106,9 +100,10 @@ std::optional<SplitPage> splitPage(const Source& source, const QPointF& point)
         return std::nullopt;
     SplitPage split { source.page, nullptr, nullptr };
     try {
-        split.first = VRL_PDFPage::cast(plat::uprightCopyOfPageAsShown(*source.page, source.state.get()));
-        if (split.first)
-            split.second = copyOf(*split.first);
+        // The two halves share the page's content.
+        const auto halves = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), 2);
+        split.first = VRL_PDFPage::cast(halves.at(0));
+        split.second = VRL_PDFPage::cast(halves.at(1));
     } catch (const std::exception& e) {
         qWarning("A page could not be copied to be split: %s", e.what());
     }
@@ -131,14 +126,16 @@ std::vector<std::shared_ptr<VRL_PDFPage>> tilesOf(
 {
     std::vector<std::shared_ptr<VRL_PDFPage>> tiles;
     try {
-        const std::shared_ptr<plat::PDFPage> upright
-            = plat::uprightCopyOfPageAsShown(*source.page, source.state.get());
+        // The tiles share the page's content.
+        const std::vector<std::shared_ptr<plat::PDFPage>> copies
+            = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), int(across * down));
         const std::vector<VRL_PageSurgery::TileBoxes> boxes = VRL_PageSurgery::tileBoxes(
-            upright->boundsForBox(plat::PDFDisplayBox::Media), overlap, across, down);
+            copies.front()->boundsForBox(plat::PDFDisplayBox::Media), overlap, across, down);
         const QString name = text("Tiled Page");
         int number = 0;
-        for (const VRL_PageSurgery::TileBoxes& box : boxes) {
-            std::shared_ptr<VRL_PDFPage> tile = copyOf(*upright);
+        for (size_t i = 0; i < boxes.size() && i < copies.size(); ++i) {
+            const VRL_PageSurgery::TileBoxes& box = boxes[i];
+            std::shared_ptr<VRL_PDFPage> tile = VRL_PDFPage::cast(copies[i]);
             if (!tile)
                 return {};
             tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Media);
@@ -264,6 +261,8 @@ bool VRL_PageSurgeryCommands::splitPages(
     QPointer<VRL_PageSurgeryCommands> self(this);
     DocumentProgress* progress = m_document->progress();
     plat::Dispatch::longJob([self, run, sources, point, actionName, progress] {
+        // The halves share what they take from the document (fonts, images).
+        const plat::SharedUprightCopies sharedCopies;
         std::vector<SplitPage> splits;
         // From the last page to the first; each page is copied and cut here.
         for (qsizetype i = sources.size(); i-- > 0;) {

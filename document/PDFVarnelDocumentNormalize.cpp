@@ -136,38 +136,54 @@ void PDFVarnelDocument::normalizeRotatedPages()
 
     const QString appendix = text(" (normalized)");
     const qint64 count = pdf->pageCount();
-    for (qint64 i = 0; i < count; ++i) {
-        if (m_progress->userCancelRequested())
-            break;
-        const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(i);
-        if (!page || page->rotation() == 0)
-            continue;
-        const int rotation = page->rotation();
-        const QTransform transform = plat::uprightTransformOfPage(*page);
-        // The copy is made here (a worker when run in the background): it
-        // reads the page, which nothing changes while the document is busy.
+    // The copies first, made here (a worker when run in the background):
+    // they read the pages, which nothing changes while the document is busy.
+    // Made together they share what they take from the document (fonts,
+    // images), which the document gets back once, not once per page.
+    struct Replacement
+    {
+        std::shared_ptr<VRL_PDFPage> page;
         std::shared_ptr<VRL_PDFPage> replacement;
-        try {
-            replacement = VRL_PDFPage::cast(plat::uprightCopyOfPage(*page));
-        } catch (const std::exception& e) {
-            qWarning("Page %lld could not be turned upright: %s", i + 1, e.what());
+        QTransform transform;
+        int rotation;
+    };
+    std::vector<Replacement> replacements;
+    {
+        const plat::SharedUprightCopies sharedCopies;
+        for (qint64 i = 0; i < count; ++i) {
+            if (m_progress->userCancelRequested())
+                break;
+            const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(i);
+            if (!page || page->rotation() == 0)
+                continue;
+            std::shared_ptr<VRL_PDFPage> replacement;
+            try {
+                replacement = VRL_PDFPage::cast(plat::uprightCopyOfPage(*page));
+            } catch (const std::exception& e) {
+                qWarning("Page %lld could not be turned upright: %s", i + 1, e.what());
+            }
+            if (longRun)
+                m_progress->incrementProgressBy(1);
+            if (replacement)
+                replacements.push_back(
+                    { page, replacement, plat::uprightTransformOfPage(*page), page->rotation() });
         }
-        if (!replacement)
-            continue;
-        // The swap, on the main thread: the canvas never draws a page while
-        // it is replaced.
+    }
+    // The swaps, each on the main thread: the canvas never draws a page
+    // while it is replaced.
+    for (const Replacement& r : replacements) {
+        const std::shared_ptr<VRL_PDFPage>& page = r.page;
+        const std::shared_ptr<VRL_PDFPage>& replacement = r.replacement;
         plat::Dispatch::mainSync([&] {
             for (const auto& outline : outlines.value(page.get())) {
                 if (m_progress->userCancelRequested())
                     break;
                 outline->setDestination(
-                    uprightDestination(outline->destination(), replacement, transform, rotation));
+                    uprightDestination(outline->destination(), replacement, r.transform, r.rotation));
             }
             for (const auto& link : links.value(page.get()))
                 link->setDestination(
-                    uprightDestination(link->destination(), replacement, transform, rotation));
-            if (longRun)
-                m_progress->incrementProgressBy(1);
+                    uprightDestination(link->destination(), replacement, r.transform, r.rotation));
             const qint64 index = pdf->indexForPage(page.get());
             if (index == plat::PDFNotFound)
                 return;

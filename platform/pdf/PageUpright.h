@@ -4,6 +4,7 @@
 
 #include <QTransform>
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -24,6 +25,30 @@ std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& page);
 // nullptr draws as draw() does). For copies that become pages of their own
 // beside the page (split halves, tiles). Throws PDFError.
 std::shared_ptr<PDFPage> uprightCopyOfPageAsShown(const PDFPage& page, const PDFPageDrawingState* state);
+// count such copies (at least one) made at once, held by one document and
+// sharing what they have in common (see PDFPage::copies()): the page is
+// drawn once for all of them. Throws PDFError.
+std::vector<std::shared_ptr<PDFPage>> uprightCopiesOfPageAsShown(
+    const PDFPage& page, const PDFPageDrawingState* state, int count);
+// While it lives, the upright copies made on this thread of pages of one
+// document and one rotation are held by one document and share what they
+// take from the source (fonts, images, resources, content streams): copies
+// that then come into one document bring one copy of each, not one per
+// page. For one run of copies, while the source documents do not change.
+class SharedUprightCopies
+{
+public:
+    SharedUprightCopies();
+    ~SharedUprightCopies();
+    SharedUprightCopies(const SharedUprightCopies&) = delete;
+    SharedUprightCopies& operator=(const SharedUprightCopies&) = delete;
+    struct Holdings;
+
+private:
+    std::unique_ptr<Holdings> m_holdings;
+    Holdings* m_previous;
+};
+
 // Maps the page's user space to that of its upright copy (whose media box
 // has its origin at 0,0).
 QTransform uprightTransformOfPage(const PDFPage& page);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace plat {
@@ -756,21 +757,53 @@ PDFResult<std::shared_ptr<PDFPage>> PDFPage::copy() const
     return guardPDF("copy", [&] { return copyPage(); });
 }
 
+namespace {
+
+// Where copies of a document's pages go: a new document for each copy,
+// or, in a SharedUprightCopies scope, one per source document and rotation.
+struct CopyHolding
+{
+    Core holding;
+    GraftMap map;
+    // Appearance streams turned upright (pages held here share them).
+    std::set<int> turned;
+};
+
+// count copies (at least one) of the page's content, boxes, rotation and
+// annotations, in no document, held by the holding's document (a new one
+// without): through its graft map they share what they take from the
+// source (content streams, resources, fonts, appearances), there and in
+// the document they go to together.
+std::vector<std::shared_ptr<PDFPage>> copiesOfPage(const PDFPage& source, int count, CopyHolding* shared)
+{
+    PDFDocument* d = source.document();
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    for (int i = 0; i < std::max(count, 1); ++i)
+        pages.push_back(d ? d->createPage() : Engine::newPage());
+    CopyHolding own;
+    CopyHolding& to = shared ? *shared : own;
+    if (!to.holding)
+        to.holding = newCore();
+    const Core src = source.core();
+    std::scoped_lock locks(src->mutex, to.holding->mutex);
+    pdf_document* doc = to.holding->doc;
+    if (!to.map)
+        to.map.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+    pdf_obj* srcObj = source.pageObject();
+    for (const auto& page : pages) {
+        std::vector<pdf_obj*> annots;
+        Obj obj(copyPageInto(to.holding, src, to.map.get(), srcObj, &annots));
+        run([&](fz_context* c) { pdf_insert_page(c, doc, pdf_count_pages(c, doc), obj.get()); });
+        page->bind(to.holding, obj.get(), nullptr);
+    }
+    return pages;
+}
+
+} // namespace
+
 std::shared_ptr<PDFPage> PDFPage::copyPage() const
 {
-    PDFDocument* d = document();
-    auto page = d ? d->createPage() : Engine::newPage();
-    const Core src = core();
-    Core holding = newCore();
-    std::scoped_lock locks(src->mutex, holding->mutex);
-    pdf_obj* srcObj = pageObject();
-    std::vector<pdf_obj*> annots;
-    GraftMap map(run([&](fz_context* c) { return pdf_new_graft_map(c, holding->doc); }));
-    pdf_graft_map* m = map.get();
-    Obj obj(copyPageInto(holding, src, m, srcObj, &annots));
-    run([&](fz_context* c) { pdf_insert_page(c, holding->doc, 0, obj.get()); });
-    page->bind(holding, obj.get(), nullptr);
-    return page;
+    return copiesOfPage(*this, 1, nullptr).front();
 }
 
 namespace {
@@ -793,20 +826,15 @@ void transformPairs(fz_context* c, pdf_obj* array, fz_matrix m)
 // Turns an appearance (a stream, or a dictionary of appearance states) by
 // the rotation: its Matrix is followed by the turn, and the placement onto
 // the turned /Rect does the rest. Streams shared by several annotations are
-// turned once: done holds the object numbers turned so far (a MuPDF array,
-// since this runs inside fz_try, where a longjmp skips C++ destructors).
-void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, pdf_obj* done)
+// turned once. done belongs to the caller, outside MuPDF's error handling
+// (a longjmp there skips no destructor of it).
+void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, std::set<int>& done)
 {
     auto one = [&](pdf_obj* s) {
         if (!pdf_is_stream(c, s))
             return;
-        const int num = pdf_to_num(c, s);
-        if (num > 0) {
-            for (int i = 0, n = pdf_array_len(c, done); i < n; ++i)
-                if (pdf_array_get_int(c, done, i) == num)
-                    return;
-            pdf_array_push_int(c, done, num);
-        }
+        if (const int num = pdf_to_num(c, s); num > 0 && !done.insert(num).second)
+            return;
         const fz_matrix old = pdf_dict_get_matrix(c, s, PDF_NAME(Matrix));
         pdf_dict_put_matrix(c, s, PDF_NAME(Matrix), fz_concat(old, turn));
     };
@@ -821,9 +849,11 @@ void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, pdf_obj* done)
 
 // Turns the page dictionary upright by m (user space to the upright
 // space) and rot (the same without its translation); prefix is the content
-// that sets m up ("q ... cm").
-void turnPageUpright(
-    fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot, std::string_view prefix)
+// that sets m up ("q ... cm"). Appearance streams whose numbers are in
+// turned were turned before (pages of one document share them) and are
+// added there when turned now.
+void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot,
+    std::string_view prefix, std::set<int>& turned)
 {
     // Boxes: the inherited ones become the page's own.
     static pdf_obj* const boxes[]
@@ -853,41 +883,29 @@ void turnPageUpright(
     }
 
     // Annotations: their geometry and appearances.
-    pdf_obj* turned = pdf_new_array(c, doc, 8);
-    fz_try(c)
-    {
-        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
-        const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* a = pdf_array_get(c, annots, i);
-            if (!pdf_is_dict(c, a))
-                continue;
-            if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
-                pdf_dict_put_rect(
-                    c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
-            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
-            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
-            transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
-            transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
-            pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
-            if (pdf_is_array(c, ink))
-                for (int k = 0; k < pdf_array_len(c, ink); ++k)
-                    transformPairs(c, pdf_array_get(c, ink, k), m);
-            pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
-            if (pdf_is_dict(c, ap)) {
-                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);
-                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(D)), rot, turned);
-                turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(R)), rot, turned);
-            }
+    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+    const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* a = pdf_array_get(c, annots, i);
+        if (!pdf_is_dict(c, a))
+            continue;
+        if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
+            pdf_dict_put_rect(
+                c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
+        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
+        transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
+        pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
+        if (pdf_is_array(c, ink))
+            for (int k = 0; k < pdf_array_len(c, ink); ++k)
+                transformPairs(c, pdf_array_get(c, ink, k), m);
+        pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
+        if (pdf_is_dict(c, ap)) {
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(D)), rot, turned);
+            turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(R)), rot, turned);
         }
-    }
-    fz_always(c)
-    {
-        pdf_drop_obj(c, turned);
-    }
-    fz_catch(c)
-    {
-        fz_rethrow(c);
     }
 }
 
@@ -929,17 +947,63 @@ ReplacingPagesScope::~ReplacingPagesScope()
     t_replacingPages = m_previous;
 }
 
+struct SharedUprightCopies::Holdings
+{
+    struct Entry
+    {
+        std::weak_ptr<DocCore> source;
+        int rotation = 0;
+        CopyHolding holding;
+    };
+    std::vector<Entry> entries;
+};
+
+namespace {
+thread_local SharedUprightCopies::Holdings* t_sharedCopies = nullptr;
+}
+
+SharedUprightCopies::SharedUprightCopies()
+    : m_holdings(std::make_unique<Holdings>())
+    , m_previous(t_sharedCopies)
+{
+    t_sharedCopies = m_holdings.get();
+}
+
+SharedUprightCopies::~SharedUprightCopies()
+{
+    t_sharedCopies = m_previous;
+}
+
 namespace {
 
-std::shared_ptr<PDFPage> makeUprightCopy(
-    const PDFPage& source, const PDFPageDrawingState* state, bool replacesDocumentPage)
+// The shared holding of upright copies of the page on this thread, or null
+// outside a SharedUprightCopies scope. Pages of one rotation share it: an
+// appearance stream they share is turned once, by the same turn.
+CopyHolding* sharedHolding(const PDFPage& source)
+{
+    SharedUprightCopies::Holdings* holdings = t_sharedCopies;
+    if (!holdings)
+        return nullptr;
+    const Core src = source.core();
+    const int rotation = source.rotation();
+    std::erase_if(holdings->entries, [](const auto& e) { return e.source.expired(); });
+    for (auto& e : holdings->entries)
+        if (e.source.lock() == src && e.rotation == rotation)
+            return &e.holding;
+    holdings->entries.push_back({ src, rotation, {} });
+    return &holdings->entries.back().holding;
+}
+
+// count upright copies of the page (at least one), held by one document.
+std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
+    const PDFPage& source, const PDFPageDrawingState* state, bool replacesDocumentPage, int count)
 {
     const QTransform transform = uprightTransformOfPage(source);
     const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
-    PDFResult<std::shared_ptr<PDFPage>> copied = source.copy();
-    if (!copied)
-        throw PDFError(PDFError::Generic, copied.failure().message);
-    std::shared_ptr<PDFPage> page = std::move(copied).value();
+    CopyHolding* shared = sharedHolding(source);
+    CopyHolding own;
+    const std::vector<std::shared_ptr<PDFPage>> pages = copiesOfPage(source, count, shared ? shared : &own);
+    std::set<int>& turned = shared ? shared->turned : own.turned;
 
     // The page's drawing, as the writer takes it: its own content is a
     // marker, the rest becomes overlay pages and foreign layers.
@@ -962,7 +1026,7 @@ std::shared_ptr<PDFPage> makeUprightCopy(
         canvas.finish();
     }
 
-    const Core holding = page->core();
+    const Core holding = pages.front()->core();
     Core overlay;
     if (!overlayBytes.isEmpty()) {
         Buffer ob(run([&](fz_context* c) {
@@ -975,33 +1039,40 @@ std::shared_ptr<PDFPage> makeUprightCopy(
     {
         Lock lock(holding->mutex);
         pdf_document* doc = holding->doc;
-        pdf_obj* obj = page->pageObject();
-        {
-            GraftMap overlayMap;
-            if (overlay)
-                overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
-            composePage(doc, obj, layers, overlay ? overlay->doc : nullptr, overlayMap.get());
-        }
         const fz_matrix m = toFz(transform);
         const fz_matrix rot = fz_make_matrix(m.a, m.b, m.c, m.d, 0, 0);
         char prefix[160];
         fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
-        run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot, prefix); });
+        GraftMap overlayMap;
+        if (overlay)
+            overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+        for (const auto& page : pages) {
+            pdf_obj* obj = page->pageObject();
+            composePage(doc, obj, layers, overlay ? overlay->doc : nullptr, overlayMap.get());
+            run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot, prefix, turned); });
+        }
     }
-    page->invalidate();
-    return page;
+    for (const auto& page : pages)
+        page->invalidate();
+    return pages;
 }
 
 } // namespace
 
 std::shared_ptr<PDFPage> uprightCopyOfPage(const PDFPage& source)
 {
-    return makeUprightCopy(source, nullptr, true);
+    return makeUprightCopies(source, nullptr, true, 1).front();
 }
 
 std::shared_ptr<PDFPage> uprightCopyOfPageAsShown(const PDFPage& source, const PDFPageDrawingState* state)
 {
-    return makeUprightCopy(source, state, false);
+    return makeUprightCopies(source, state, false, 1).front();
+}
+
+std::vector<std::shared_ptr<PDFPage>> uprightCopiesOfPageAsShown(
+    const PDFPage& source, const PDFPageDrawingState* state, int count)
+{
+    return makeUprightCopies(source, state, false, count);
 }
 
 PDFResult<QByteArray> PDFPage::dataRepresentation() const

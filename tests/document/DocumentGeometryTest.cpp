@@ -577,6 +577,32 @@ TEST_F(DocumentGeometry, RotatedCorpusPagesOpenUprightWithTheSameContent)
     }
 }
 
+TEST_F(DocumentGeometry, NormalisedPagesKeepSharingTheirFonts)
+{
+    // Six pages sharing their fonts, every one turned: afterwards the saved
+    // file holds the fonts once, as the source did, not once per page.
+    auto doc = openPages(6);
+    QFile source(path(QStringLiteral("pages-6.pdf")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const qsizetype fonts = source.readAll().count("/BaseFont");
+    ASSERT_GT(fonts, 0);
+    auto pdf = doc->sourcePDFDocument();
+    for (const auto& page : *pdf)
+        page->setRotation(90);
+    doc->normalizeRotatedPages();
+    ASSERT_EQ(doc->sourcePDFDocument()->numberOfRotatedPages(), 0u);
+    const QString out = path(QStringLiteral("normalized.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    QFile saved(out);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("/BaseFont"), fonts);
+    auto reread = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->pageCount(), 6);
+    EXPECT_EQ(reread->pageAtIndex(5)->string().simplified(), QStringLiteral("Page 6"));
+}
+
 TEST_F(DocumentGeometry, OpeningInAWindowNormalisesInTheBackground)
 {
     VARNEL_REQUIRE_CORPUS();

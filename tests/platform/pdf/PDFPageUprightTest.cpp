@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace plat;
 
@@ -127,4 +128,96 @@ TEST(PDFPageUpright, CorpusPagesLookTheSameUpright)
         }
         EXPECT_GT(turned, 0) << name;
     }
+}
+
+namespace {
+
+// Three pages of 400 x 200 points turned by the rotations, sharing a font and
+// the appearance of their square annotations; each writes its number.
+QByteArray sharingPages(int r1, int r2, int r3)
+{
+    QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources << /Font << /F1 6 0 R >> >> >>",
+    };
+    const int rotations[] = { r1, r2, r3 };
+    for (int i = 0; i < 3; ++i)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Rotate "
+                + QByteArray::number(rotations[i]) + " /Contents " + QByteArray::number(8 + 2 * i)
+                + " 0 R /Annots [" + QByteArray::number(9 + 2 * i) + " 0 R] >>";
+    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    objects << "<< /Type /XObject /Subtype /Form /BBox [0 0 80 100] /Length 24 >>\nstream\n0 0 1 rg 0 0 80 "
+               "100 re "
+               "f\nendstream";
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray text
+            = "1 0 0 rg 20 20 60 160 re f BT /F1 48 Tf 120 80 Td (" + QByteArray::number(i + 1) + ") Tj ET";
+        objects << "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream";
+        objects << "<< /Type /Annot /Subtype /Square /Rect [300 50 380 150] /C [0 0 1] /AP << /N 7 0 R >> >>";
+    }
+    return pdftest::rawPdf(objects);
+}
+
+// The written bytes of a new document holding the pages.
+QByteArray written(const std::vector<std::shared_ptr<PDFPage>>& pages)
+{
+    auto target = PDFDocument::fromData(pdftest::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+    }));
+    if (!target)
+        return {};
+    for (const auto& page : pages)
+        if (!target->insertPage(page, target->pageCount()))
+            return {};
+    const PDFResult<QByteArray> data = target->dataRepresentation({});
+    return data ? data.value() : QByteArray();
+}
+
+} // namespace
+
+TEST(PDFPageUpright, CopiesMadeTogetherShareWhatTheyTakeFromTheDocument)
+{
+    auto doc = PDFDocument::fromData(sharingPages(90, 270, 90));
+    ASSERT_TRUE(doc);
+    std::vector<QImage> before;
+    for (qint64 i = 0; i < 3; ++i)
+        before.push_back(rendered(*doc->pageAtIndex(i)));
+
+    // Apart, every copy brings its own font; in a shared scope the pages of
+    // one rotation bring one between them (two here), and each still looks
+    // like its page (the appearance the pages share is turned once for each
+    // rotation).
+    for (bool shared : { false, true }) {
+        SCOPED_TRACE(shared);
+        std::optional<SharedUprightCopies> scope;
+        if (shared)
+            scope.emplace();
+        std::vector<std::shared_ptr<PDFPage>> copies;
+        for (qint64 i = 0; i < 3; ++i)
+            copies.push_back(uprightCopyOfPage(*doc->pageAtIndex(i)));
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_LT(meanDifference(before[i], rendered(*copies[i])), 2.0) << i;
+        const QByteArray data = written(copies);
+        EXPECT_EQ(data.count("/Helvetica"), shared ? 2 : 3);
+        auto reread = PDFDocument::fromData(data);
+        ASSERT_TRUE(reread);
+        ASSERT_EQ(reread->pageCount(), 4);
+        for (qint64 i = 0; i < 3; ++i)
+            EXPECT_LT(meanDifference(before[size_t(i)], rendered(*reread->pageAtIndex(i + 1))), 2.0) << i;
+    }
+
+    // Several copies of one page at once: each shows the page.
+    const auto page = doc->pageAtIndex(1);
+    const auto copies = uprightCopiesOfPageAsShown(*page, nullptr, 3);
+    ASSERT_EQ(copies.size(), 3u);
+    for (const auto& copy : copies) {
+        EXPECT_EQ(copy->rotation(), 0);
+        EXPECT_FALSE(copy->document());
+        EXPECT_LT(meanDifference(before[1], rendered(*copy)), 2.0);
+        ASSERT_EQ(copy->annotations().size(), 1u);
+    }
+    EXPECT_NE(copies[0]->annotations().front(), copies[1]->annotations().front());
+    EXPECT_EQ(written(copies).count("/Helvetica"), 1);
 }
