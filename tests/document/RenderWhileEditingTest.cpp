@@ -5,7 +5,11 @@
 #include "document/PDFVarnelDocument.h"
 
 #include "app/services/FactoryDefaults.h"
+#include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationClasses.h"
+#include "model/AnnotationLine.h"
+#include "model/AnnotationStamp.h"
+#include "model/OcrModel.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
@@ -26,6 +30,36 @@
 namespace {
 
 constexpr QRectF kShapeRect(100, 100, 100, 100);
+// Where the annotations that draw themselves sit on every page.
+constexpr QPointF kLineStart(300, 300), kLineEnd(500, 300);
+constexpr QRectF kStampRect(300, 380, 120, 60);
+constexpr QRectF kButtonRect(300, 620, 120, 30);
+// A point of the button's face, clear of its frame and caption.
+constexpr QPointF kButtonFace(306, 635);
+// Where the recognised text is drawn.
+constexpr QRectF kTextRect(100, 650, 120, 20);
+
+// Recognised text of one word, one symbol a letter, in box space.
+std::shared_ptr<VRL_OCRPage> recognizedWord(const QString& text, const QPointF& at)
+{
+    auto page = VRL_OCRPage::create();
+    auto line = VRL_OCRLine::create();
+    auto word = VRL_OCRWord::create();
+    const QFont font(QStringLiteral("DejaVu Sans"), 14);
+    word->setBounds(QRectF(at, QSizeF(12 * text.size(), 14)));
+    for (int i = 0; i < text.size(); ++i) {
+        auto symbol = VRL_OCRSymbol::create();
+        symbol->setSymbolText(VRL_OCRText::make(QString(text[i]), { { VRL_OCRFontAttribute, font } }));
+        symbol->setBounds(QRectF(at.x() + 12 * i, at.y(), 12, 14));
+        word->appendSymbol(symbol);
+    }
+    word->setRecognizedText(word->text());
+    line->setBounds(word->bounds());
+    line->appendWord(word);
+    line->setBaselineAtHead(at);
+    page->appendLine(line);
+    return page;
+}
 
 struct Defaults
 {
@@ -61,6 +95,30 @@ struct Document
             square->setColor(Qt::green);
             page->addAnnotation(square);
             annotations.push_back(square);
+            // A line drawn by the program (no end names beyond the
+            // platform's), a stamp and a button without appearance.
+            auto line
+                = std::make_shared<VRL_PDFAnnotationLine>(QRectF(kLineStart, kLineEnd).adjusted(0, -5, 0, 5));
+            line->setBorder(plat::PDFBorder(0, 4));
+            line->setPointsAndBounds(
+                kLineStart, kLineEnd, QRectF(kLineStart, kLineEnd).adjusted(0, -5, 0, 5));
+            line->setColor(Qt::red);
+            page->addAnnotation(line);
+            line->recordLineEndNames(QStringLiteral("None"), QStringLiteral("None"));
+            lines.push_back(line);
+            auto stamp = std::make_shared<VRL_AnnotationStamp>(kStampRect);
+            page->addAnnotation(stamp);
+            stamps.push_back(stamp);
+            auto button = std::make_shared<VRL_PDFAnnotationButtonWidget>(
+                kButtonRect, int(plat::PDFWidgetPushButtonControl));
+            button->setCaption(QStringLiteral("Go"));
+            button->setState(0);
+            page->addAnnotation(button);
+            buttons.push_back(button);
+            // Recognised text, drawn in black over a hidden page image
+            // where the page hides its original.
+            page->setOcrPageInfo(recognizedWord(QStringLiteral("Scan"), kTextRect.topLeft()));
+            page->setRenderOCRText(true);
             pages.push_back(page);
         }
     }
@@ -72,7 +130,20 @@ struct Document
     std::vector<std::shared_ptr<VRL_PDFPage>> pages;
     std::vector<std::shared_ptr<VRL_Shape>> shapes;
     std::vector<std::shared_ptr<VRL_PDFAnnotationSquare>> annotations;
+    std::vector<std::shared_ptr<VRL_PDFAnnotationLine>> lines;
+    std::vector<std::shared_ptr<VRL_AnnotationStamp>> stamps;
+    std::vector<std::shared_ptr<VRL_PDFAnnotationButtonWidget>> buttons;
 };
+
+// How many dark pixels the rectangle of the page holds.
+int darkPixelsIn(const QImage& image, const QRectF& pageRect)
+{
+    int n = 0;
+    for (int y = int(792 - pageRect.bottom()); y < int(792 - pageRect.top()); ++y)
+        for (int x = int(pageRect.left()); x < int(pageRect.right()); ++x)
+            n += qGray(image.pixel(x, y)) < 96;
+    return n;
+}
 
 // The colour at a page point of a Letter page rendered at scale 1.
 QColor colourAt(const QImage& image, const QPointF& pagePoint)
@@ -117,6 +188,56 @@ TEST(RenderWhileEditing, CapturedStateKeepsWhatItWasGiven)
     const QImage now = renderOnAnotherThread(page, after.get());
     EXPECT_EQ(colourAt(now, mirrored), QColor(Qt::red));
     EXPECT_EQ(colourAt(now, inside), QColor(Qt::white));
+}
+
+// The annotations that draw themselves and the recognised text are drawn as
+// they were when the state was taken, not as the main thread left them.
+TEST(RenderWhileEditing, CapturedStateKeepsAnnotationsAndRecognizedText)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Document&)> change;
+        // Whether the drawing shows the state before the change.
+        std::function<bool(const QImage&)> showsBefore;
+        // Recognised text shows (in black) over a hidden page image only.
+        bool hidesOriginalPage = false;
+    };
+    const QPointF onLine = (kLineStart + kLineEnd) / 2;
+    const std::vector<Case> cases = {
+        { "line colour", [](Document& d) { d.lines[0]->setColor(Qt::blue); },
+            [&](const QImage& i) { return colourAt(i, onLine) == QColor(Qt::red); } },
+        { "stamp image",
+            [](Document& d) {
+                QImage green(40, 20, QImage::Format_ARGB32);
+                green.fill(Qt::green);
+                d.stamps[0]->setStampImage(green);
+            },
+            [](const QImage& i) { return colourAt(i, kStampRect.center()).green() < 250; } },
+        { "button highlight", [](Document& d) { d.buttons[0]->setHighlighted(true); },
+            [](const QImage& i) { return qGray(colourAt(i, kButtonFace).rgb()) > 128; } },
+        { "recognised text moved",
+            [](Document& d) {
+                auto ocr = d.pages[0]->ocrPageInfo();
+                for (const auto& line : ocr->lines())
+                    line->setBounds(line->bounds().translated(0, -400));
+            },
+            [](const QImage& i) { return darkPixelsIn(i, kTextRect) > 0; }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d(1);
+        auto& page = *d.pages[0];
+        page.setHideOriginalPage(c.hidesOriginalPage);
+        const auto before = page.captureDrawingState(false);
+        c.change(d);
+        const QImage old = renderOnAnotherThread(page, before.get());
+        ASSERT_FALSE(old.isNull());
+        EXPECT_TRUE(c.showsBefore(old));
+        const QImage now = renderOnAnotherThread(page, page.captureDrawingState(false).get());
+        ASSERT_FALSE(now.isNull());
+        EXPECT_FALSE(c.showsBefore(now));
+    }
 }
 
 // Two workers draw the pages from states the main thread takes, while the
@@ -174,6 +295,19 @@ TEST(RenderWhileEditing, WorkersDrawWhileTheMainThreadEdits)
             d.shapes[i]->setBounds(kShapeRect.translated(round % 5, 0));
             d.annotations[i]->setColor(colour);
             d.annotations[i]->setBounds(QRectF(300 + round % 7, 500, 80, 60));
+            d.lines[i]->setColor(colour);
+            d.lines[i]->recordLineEndNames(
+                round % 2 ? QStringLiteral("OpenArrow") : QStringLiteral("Circle"), QStringLiteral("Square"));
+            d.stamps[i]->setName(QStringLiteral("Draft %1").arg(round));
+            d.stamps[i]->setFont(QFont(QStringLiteral("DejaVu Sans"), 8 + round % 5));
+            d.buttons[i]->setHighlighted(round % 2 == 0);
+            d.buttons[i]->setCaption(QStringLiteral("Go %1").arg(round));
+            d.pages[i]->setHideOriginalPage(round % 3 == 2);
+            for (const auto& line : d.pages[i]->ocrPageInfo()->lines())
+                for (const auto& word : line->words()) {
+                    word->setBounds(word->bounds().translated(round % 2 ? 3 : -3, 0));
+                    word->setRecognizedText(VRL_OCRText::make(QStringLiteral("Scan%1").arg(round), {}));
+                }
             // Objects come and go while earlier states still draw copies.
             auto extra = VRL_Rectangle::create(d.pages[i], QRectF(20, 20, 30, 30));
             d.pages[i]->addShape(extra);
