@@ -24,6 +24,7 @@
 #include "platform/store/KeyedUnarchiver.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/undo/UndoManager.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -113,9 +114,17 @@ void VRL_PDFView::setVarnelDocument(PDFVarnelDocument* document)
     if (m_varnelDocument)
         nc.removeObserver(static_cast<const QObject*>(this), VRL_DocumentNumberOfPagesChangedNotification,
             m_varnelDocument.data());
+    if (m_varnelDocument && m_varnelDocument->undoManager())
+        disconnect(m_varnelDocument->undoManager(), nullptr, this, nullptr);
     m_varnelDocument = document;
     if (!document)
         return;
+    // What an undo or redo takes back or puts again (objects, detached
+    // contents, settings drawn with the pages) is drawn again.
+    if (plat::UndoManager* um = document->undoManager()) {
+        connect(um, &plat::UndoManager::didUndo, this, [this] { setNeedsDisplay(true); });
+        connect(um, &plat::UndoManager::didRedo, this, [this] { setNeedsDisplay(true); });
+    }
     // Posted on any thread while pages are inserted; the layout happens here.
     nc.observeOnMain(static_cast<const QObject*>(this), VRL_DocumentNumberOfPagesChangedNotification,
         document, [this](const plat::Notification&) { numberOfPagesChanged(); });

@@ -198,9 +198,14 @@ plat::PDFView* VRL_PDFView::assistantShowingSamePDF() const
 
 void VRL_PDFView::setNeedsDisplay(bool flag)
 {
-    plat::PDFView::setNeedsDisplay(flag);
+    // The drawing objects, detached contents, watermarks, labels and marks
+    // are drawn into the page images: a change of any of them asks for new
+    // images (the old ones stay shown until then).
+    if (!flag)
+        return;
+    redrawPages();
     if (plat::PDFView* assistant = assistantShowingSamePDF())
-        assistant->setNeedsDisplay(flag);
+        assistant->redrawPages();
 }
 
 void VRL_PDFView::layoutDocumentView()

@@ -481,10 +481,12 @@ QPaintDevice* VRL_TextBox::pageLayoutDevice()
 
 void VRL_TextBox::scaleEditorText(double scale)
 {
+    // Asking a text for its layout makes one when it has none: a copy that
+    // was never edited (a drawing thread's) must not make one as it goes.
+    if (scale <= 0 && !m_editorLayoutDevice)
+        return;
     QAbstractTextDocumentLayout* layout = m_text ? m_text->documentLayout() : nullptr;
     if (scale <= 0) {
-        if (!m_editorLayoutDevice)
-            return;
         if (layout && layout->paintDevice() == m_editorLayoutDevice.get())
             layout->setPaintDevice(nullptr);
         m_editorLayoutDevice.reset();

@@ -196,6 +196,13 @@ void PDFRenderScheduler::invalidate(const PDFPage* page)
         it->version = 0;
 }
 
+void PDFRenderScheduler::invalidateAll()
+{
+    for (Image& e : m_cache)
+        e.version = 0;
+    cancelAll();
+}
+
 void PDFRenderScheduler::dropImages(const std::function<bool(const PDFPage*)>& which)
 {
     for (auto it = m_cache.begin(); it != m_cache.end();) {

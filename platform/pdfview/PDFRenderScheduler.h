@@ -97,6 +97,10 @@ public:
     void touch(const PDFPage* page);
     // The page's image is out of date: it stays shown until its replacement comes.
     void invalidate(const PDFPage* page);
+    // Every image is out of date (what is drawn over the pages changed): each
+    // stays shown until its replacement comes; jobs under way are dropped, as
+    // they draw from what was there before.
+    void invalidateAll();
     // Drops the images of the pages the predicate names, or every image.
     void dropImages(const std::function<bool(const PDFPage*)>& which);
     void clearImages();

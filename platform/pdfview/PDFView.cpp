@@ -629,6 +629,12 @@ void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
     viewport()->update();
 }
 
+void PDFView::redrawPages()
+{
+    m_render->invalidateAll();
+    viewport()->update();
+}
+
 void PDFView::setNeedsDisplay(bool flag)
 {
     if (flag)

@@ -227,6 +227,10 @@ public:
     // ---- refresh and state -----------------------------------------------------------
     // The page is drawn again (its image re-rendered, the old one shown meanwhile).
     void annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page);
+    // Draws every page again: what is drawn with the pages changed (objects
+    // the program draws on them, the document's settings). The images shown
+    // stay until their replacements are rendered.
+    void redrawPages();
     virtual void setNeedsDisplay(bool flag = true);
     // Marks a rectangle of the view (viewport pixels) for redrawing.
     void setNeedsDisplayInRect(const QRectF& viewRect);

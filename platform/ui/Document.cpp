@@ -1,8 +1,10 @@
 #include "platform/ui/Document.h"
 
 #include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/WindowController.h"
@@ -50,6 +52,33 @@ Document::Document(QObject* parent)
     , m_changes(new ChangeCounter(m_undoManager, this))
 {
     connect(m_changes, &ChangeCounter::editedChanged, this, &Document::editedChanged);
+    // Undo and Redo of the Edit menu reach the document through its
+    // windows (a focused text field answers them first, with its own
+    // typing); the items are titled with the step they take back or again.
+    const auto step = [this](bool redo) {
+        return [this, redo](UserInterfaceItem& item) {
+            const bool can = redo ? m_undoManager->canRedo() : m_undoManager->canUndo();
+            const QString name = redo ? m_undoManager->redoActionName() : m_undoManager->undoActionName();
+            item.setTitle(can && !name.isEmpty()
+                    ? plat::tr(kDefaultStringsTable, redo ? "Redo %1" : "Undo %1").arg(name)
+                    : plat::tr(kDefaultStringsTable, redo ? "Redo" : "Undo"));
+            return can;
+        };
+    };
+    ResponderChain::registerHandler(
+        this, QStringLiteral("undo"),
+        [this](QObject*) {
+            if (m_undoManager->canUndo())
+                m_undoManager->undo();
+        },
+        step(false));
+    ResponderChain::registerHandler(
+        this, QStringLiteral("redo"),
+        [this](QObject*) {
+            if (m_undoManager->canRedo())
+                m_undoManager->redo();
+        },
+        step(true));
 }
 
 Document::~Document()

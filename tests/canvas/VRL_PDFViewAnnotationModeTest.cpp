@@ -268,6 +268,31 @@ TEST_F(AnnotationModeTest, AClickSelectsShiftAddsAndTogglesAndNothingIsRegistere
     EXPECT_FALSE(um->canUndo());
 }
 
+TEST_F(AnnotationModeTest, AMovedDrawingObjectIsDrawnWhereItNowLies)
+{
+    // Drawing objects are drawn into the page's image: moving one must bring
+    // a new image, not only move its marquee.
+    auto shape = rectangle(QRectF(100, 500, 80, 60));
+    shape->setDrawsFill(true);
+    shape->setFillColor(Qt::red);
+    canvas->setNeedsDisplay(true);
+    const auto redAt = [&](const QPointF& pagePoint) {
+        const QImage shot = canvas->viewport()->grab().toImage();
+        const QPointF at = view(pagePoint) * shot.devicePixelRatio();
+        const QColor c = shot.pixelColor(at.toPoint());
+        return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+    };
+    ASSERT_TRUE(plat::EventPump::until([&] { return redAt(QPointF(140, 530)); }));
+    dragFromTo(QPointF(140, 530), QPointF(340, 330));
+    ASSERT_EQ(shape->bounds(), QRectF(300, 300, 80, 60));
+    EXPECT_TRUE(
+        plat::EventPump::until([&] { return redAt(QPointF(340, 330)) && !redAt(QPointF(140, 530)); }));
+    // Undo draws it back where it was.
+    um->undo();
+    EXPECT_TRUE(
+        plat::EventPump::until([&] { return redAt(QPointF(140, 530)) && !redAt(QPointF(340, 330)); }));
+}
+
 TEST_F(AnnotationModeTest, ADrawingObjectOverAnAnnotationIsPickedFirst)
 {
     auto under = square(QRectF(100, 500, 100, 100));

@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/WindowController.h"
 #include "platform/undo/UndoManager.h"
@@ -419,6 +420,30 @@ TEST_F(DocumentFixture, RecentDocumentsAreKeptMostRecentFirstAndBounded)
     EXPECT_EQ(stored.count(path("5.txt")), 1);
     controller->clearRecentDocuments();
     EXPECT_TRUE(stored.isEmpty());
+}
+
+TEST_F(DocumentFixture, EditMenuUndoAndRedoReachTheDocumentThroughItsWindow)
+{
+    TextDocument* doc = open(write("u.txt", "alpha"));
+    ASSERT_TRUE(doc);
+    QWidget* window = doc->windowForSheet();
+    ASSERT_TRUE(window);
+    UserInterfaceItem undo(QStringLiteral("undo"));
+    UserInterfaceItem redo(QStringLiteral("redo"));
+    EXPECT_FALSE(ResponderChain::validate(undo, window));
+    EXPECT_EQ(undo.title(), QStringLiteral("Undo"));
+
+    doc->setText(QStringLiteral("beta"));
+    pump();
+    ASSERT_TRUE(ResponderChain::validate(undo, window));
+    EXPECT_EQ(undo.title(), QStringLiteral("Undo Typing"));
+    EXPECT_FALSE(ResponderChain::validate(redo, window));
+    ASSERT_TRUE(ResponderChain::send(QStringLiteral("undo"), nullptr, window));
+    EXPECT_EQ(doc->text, QStringLiteral("alpha"));
+    ASSERT_TRUE(ResponderChain::validate(redo, window));
+    EXPECT_EQ(redo.title(), QStringLiteral("Redo Typing"));
+    ASSERT_TRUE(ResponderChain::send(QStringLiteral("redo"), nullptr, window));
+    EXPECT_EQ(doc->text, QStringLiteral("beta"));
 }
 
 #include "DocumentTest.moc"
