@@ -530,10 +530,23 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
 
 qint64 PDFDocument::indexForPage(const PDFPage* page) const
 {
+    // Pages are mostly asked for in order (a walk over the document asks
+    // each page for its index or label): the place found last, and the one
+    // after it, are tried before the list is searched. A hint is only ever
+    // used once the page at it is the page asked for.
+    thread_local size_t hint = 0;
     std::lock_guard pl(m_pagesMutex);
-    for (size_t i = 0; i < m_pages.size(); ++i)
-        if (m_pages[i].get() == page)
+    const size_t n = m_pages.size();
+    for (const size_t i : { hint, hint + 1 })
+        if (page && i < n && m_pages[i].get() == page) {
+            hint = i;
             return qint64(i);
+        }
+    for (size_t i = 0; i < n; ++i)
+        if (m_pages[i].get() == page) {
+            hint = i;
+            return qint64(i);
+        }
     return PDFNotFound;
 }
 

@@ -95,6 +95,36 @@ TEST(PDFDocument, PagesKeepIdentityThroughRemoveInsertExchangeAndMoves)
     EXPECT_EQ(rereadA->pageAtIndex(1)->string(), QStringLiteral("Two"));
 }
 
+TEST(PDFDocument, IndexForPageStaysRightAfterWalksAndReorders)
+{
+    QStringList texts;
+    for (int i = 0; i < 6; ++i)
+        texts << QStringLiteral("Page %1").arg(i);
+    auto a = docOf(texts);
+    auto b = docOf({ QStringLiteral("Other one"), QStringLiteral("Other two") });
+    const auto check = [&](const PDFDocument& d) {
+        for (int i = 0; i < d.pageCount(); ++i)
+            EXPECT_EQ(d.indexForPage(d.pageAtIndex(i).get()), i);
+        for (int i = d.pageCount() - 1; i >= 0; --i)
+            EXPECT_EQ(d.indexForPage(d.pageAtIndex(i).get()), i);
+    };
+    check(*a);
+    // A walk over another document, then pages moved under the last place
+    // found: every answer still comes from where the page is now.
+    check(*b);
+    EXPECT_EQ(a->indexForPage(b->pageAtIndex(1).get()), PDFNotFound);
+    auto last = a->pageAtIndex(5);
+    EXPECT_EQ(a->indexForPage(last.get()), 5);
+    a->exchangePageAtIndex(5, 0);
+    EXPECT_EQ(a->indexForPage(last.get()), 0);
+    auto moved = a->removePageAtIndex(0);
+    EXPECT_EQ(a->indexForPage(moved.get()), PDFNotFound);
+    ASSERT_TRUE(a->insertPage(moved, 3).ok());
+    EXPECT_EQ(a->indexForPage(moved.get()), 3);
+    check(*a);
+    EXPECT_EQ(a->indexForPage(nullptr), PDFNotFound);
+}
+
 TEST(PDFDocument, FactoriesMakeEveryDocumentAndPage)
 {
     struct MyPage : PDFPage
