@@ -9,14 +9,15 @@
 
 namespace VRL_WindowIcons {
 
-QPixmap tintedTemplate(const QString& name, const QColor& color, int size)
+namespace {
+
+QString templatePath(const QString& name)
 {
-    const QString path = plat::Paths::resource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
-    if (path.isEmpty())
-        return {};
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
+    return plat::Paths::resource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
+}
+
+QPixmap tinted(QSvgRenderer& renderer, const QColor& color, int size)
+{
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -28,21 +29,37 @@ QPixmap tintedTemplate(const QString& name, const QColor& color, int size)
     return pixmap;
 }
 
+} // namespace
+
+QPixmap tintedTemplate(const QString& name, const QColor& color, int size)
+{
+    const QString path = templatePath(name);
+    if (path.isEmpty())
+        return {};
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    return tinted(renderer, color, size);
+}
+
 QIcon icon(const QString& name, const QString& themeName, const QPalette& palette)
 {
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName))
         return QIcon::fromTheme(themeName);
+    const QString path = templatePath(name);
+    if (path.isEmpty())
+        return {};
+    // The template is read once for all its sizes and states.
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
     QIcon result;
     for (int size : { 16, 32 }) {
-        const QPixmap normal
-            = tintedTemplate(name, palette.color(QPalette::Active, QPalette::WindowText), size);
-        if (normal.isNull())
-            return {};
-        result.addPixmap(normal, QIcon::Normal);
-        result.addPixmap(tintedTemplate(name, palette.color(QPalette::Disabled, QPalette::WindowText), size),
-            QIcon::Disabled);
         result.addPixmap(
-            tintedTemplate(name, palette.color(QPalette::Active, QPalette::HighlightedText), size),
+            tinted(renderer, palette.color(QPalette::Active, QPalette::WindowText), size), QIcon::Normal);
+        result.addPixmap(
+            tinted(renderer, palette.color(QPalette::Disabled, QPalette::WindowText), size), QIcon::Disabled);
+        result.addPixmap(tinted(renderer, palette.color(QPalette::Active, QPalette::HighlightedText), size),
             QIcon::Selected);
     }
     return result;

@@ -4,6 +4,7 @@
 #include "document/DocumentWindow.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/WindowIcons.h"
 
 #include "model/VRL_PDFDocument.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -313,4 +314,36 @@ TEST(DocumentWorkingSettings, StartValuesAndWindowValuesFromDefaults)
     EXPECT_EQ(loaded.textExportSelectionQualifier, 1);
     EXPECT_DOUBLE_EQ(loaded.measurementScaleLHS, 2.5);
     EXPECT_DOUBLE_EQ(loaded.measurementScaleRHS, 100);
+}
+
+TEST(WindowIcons, TemplatesAreTintedForEveryStateAndSize)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::WindowText, QColor(200, 0, 0));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 200, 0));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(0, 0, 200));
+    const QIcon icon = VRL_WindowIcons::icon(QStringLiteral("color"), QString(), palette);
+    ASSERT_FALSE(icon.isNull());
+    const struct
+    {
+        QIcon::Mode mode;
+        QColor color;
+    } states[] = { { QIcon::Normal, QColor(200, 0, 0) }, { QIcon::Disabled, QColor(0, 200, 0) },
+        { QIcon::Selected, QColor(0, 0, 200) } };
+    for (const auto& state : states)
+        for (int size : { 16, 32 }) {
+            const QImage image = icon.pixmap(QSize(size, size), 1.0, state.mode).toImage();
+            ASSERT_EQ(image.size(), QSize(size, size));
+            bool found = false;
+            for (int y = 0; y < size && !found; ++y)
+                for (int x = 0; x < size && !found; ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() == 255) {
+                        EXPECT_EQ(pixel.rgb(), state.color.rgb()) << size << " " << int(state.mode);
+                        found = true;
+                    }
+                }
+            EXPECT_TRUE(found) << size << " " << int(state.mode);
+        }
+    EXPECT_TRUE(VRL_WindowIcons::icon(QStringLiteral("no-such-template"), QString(), palette).isNull());
 }
