@@ -11,6 +11,8 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPageSize>
@@ -22,24 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-void writeTextPages(const QString& path, int pages)
-{
-    QPdfWriter w(path);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 72), QStringLiteral("Page %1").arg(i + 1));
-        for (int line = 0; line < 40; ++line)
-            p.drawText(QPointF(72, 100 + line * 16),
-                QStringLiteral("Line %1 of page %2, some words to set.").arg(line).arg(i + 1));
-        p.drawRect(QRectF(60, 60, 480, 680));
-    }
-}
 
 double saveMs(PDFVarnelDocument& doc, const QString& path)
 {
@@ -59,7 +43,7 @@ int main(int argc, char** argv)
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.pdf"));
-    writeTextPages(source, pages);
+    bench::writeTextPages(source, pages);
 
     PDFVarnelDocument doc;
     plat::Error error;

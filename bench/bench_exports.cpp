@@ -14,6 +14,8 @@
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Paths.h"
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,35 +30,6 @@
 #include <memory>
 
 namespace {
-
-void writeTextPages(const QString& path, int pages)
-{
-    QPdfWriter w(path);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 72), QStringLiteral("Page %1").arg(i + 1));
-        for (int line = 0; line < 40; ++line)
-            p.drawText(QPointF(72, 100 + line * 16),
-                QStringLiteral("Line %1 of page %2, some words to set.").arg(line).arg(i + 1));
-        p.fillRect(QRectF(400, 600, 120, 80), QColor(200, 60, 40));
-    }
-}
-
-double toolMs(const QString& program, const QStringList& arguments)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 std::unique_ptr<PDFVarnelDocument> open(const QString& path)
 {
@@ -109,10 +82,10 @@ int main(int argc, char** argv)
     QString source = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (source.isEmpty()) {
         source = dir.filePath(QStringLiteral("source-100.pdf"));
-        writeTextPages(source, 100);
+        bench::writeTextPages(source, 100, -1, true);
     }
     const QString thousand = dir.filePath(QStringLiteral("source-1000.pdf"));
-    writeTextPages(thousand, 1000);
+    bench::writeTextPages(thousand, 1000, -1, true);
     std::printf("source: %s\n", qPrintable(source));
 
     // Page images: the first 100 pages at 150 dpi.
@@ -130,7 +103,7 @@ int main(int argc, char** argv)
             },
             &files);
         const QDir theirsOut = freshFolder(dir, QStringLiteral("mutool"));
-        const double theirs = toolMs(QStringLiteral("mutool"),
+        const double theirs = bench::toolMs(QStringLiteral("mutool"),
             { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("150"),
                 QStringLiteral("-o"), theirsOut.filePath(QStringLiteral("page %d.png")), source,
                 QStringLiteral("1-100") });
@@ -149,7 +122,7 @@ int main(int argc, char** argv)
             },
             &files);
         const QDir theirsOut = freshFolder(dir, QStringLiteral("qpdf"));
-        const double theirs = toolMs(QStringLiteral("qpdf"),
+        const double theirs = bench::toolMs(QStringLiteral("qpdf"),
             { QStringLiteral("--split-pages"), thousand, theirsOut.filePath(QStringLiteral("source.pdf")) });
         report("explode, 1,000 single pages", ours, "qpdf --split-pages", theirs, 2.0, files);
     }
@@ -165,8 +138,8 @@ int main(int argc, char** argv)
                     VRL_DocumentExports::TextSource::All, nullptr);
             },
             &files);
-        const double theirs
-            = toolMs(QStringLiteral("pdftotext"), { source, dir.filePath(QStringLiteral("pdftotext.txt")) });
+        const double theirs = bench::toolMs(
+            QStringLiteral("pdftotext"), { source, dir.filePath(QStringLiteral("pdftotext.txt")) });
         report("text export", ours, "pdftotext", theirs, 1.3, files);
     }
     return 0;

@@ -13,6 +13,8 @@
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Paths.h"
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,37 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-void writeTextPages(const QString& path, int pages, int file)
-{
-    QPdfWriter w(path);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 72), QStringLiteral("File %1, page %2").arg(file).arg(i + 1));
-        for (int line = 0; line < 40; ++line)
-            p.drawText(QPointF(72, 100 + line * 16),
-                QStringLiteral("Line %1 of page %2, some words to set.").arg(line).arg(i + 1));
-        p.drawRect(QRectF(60, 60, 480, 680));
-    }
-}
-
-double qpdfMs(const QStringList& files, const QString& out)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("qpdf"),
-        QStringList { QStringLiteral("--empty"), QStringLiteral("--pages") } + files
-            + QStringList { QStringLiteral("--"), out });
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        std::fprintf(stderr, "qpdf failed: %s\n", p.readAllStandardError().constData());
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 double ourMs(const QString& base, const QStringList& files, const QString& out, qint64* pagesOut)
 {
@@ -86,16 +57,19 @@ int main(int argc, char** argv)
     const int pages = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     const QDir dir(plat::Paths::tempFolder(QStringLiteral("bench_imports")));
     const QString base = dir.filePath(QStringLiteral("base.pdf"));
-    writeTextPages(base, 1, 0);
+    bench::writeTextPages(base, 1, 0);
     QStringList files;
     for (int f = 1; f <= count; ++f) {
         files << dir.filePath(QStringLiteral("file-%1.pdf").arg(f, 3, 10, QLatin1Char('0')));
-        writeTextPages(files.last(), pages, f);
+        bench::writeTextPages(files.last(), pages, f);
     }
 
     qint64 made = 0;
     const double ours = ourMs(base, files, dir.filePath(QStringLiteral("imported.pdf")), &made);
-    const double qpdf = qpdfMs(files, dir.filePath(QStringLiteral("qpdf-joined.pdf")));
+    const double qpdf = bench::toolMs(QStringLiteral("qpdf"),
+        QStringList { QStringLiteral("--empty"), QStringLiteral("--pages") } + files
+            + QStringList { QStringLiteral("--"), dir.filePath(QStringLiteral("qpdf-joined.pdf")) },
+        600000);
     std::printf("files: %d of %d pages\n", count, pages);
     std::printf("import (open, import, write): %.1f ms, %lld pages\n", ours, qlonglong(made));
     std::printf("qpdf --empty --pages:         %.1f ms\n", qpdf);

@@ -14,6 +14,8 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Paths.h"
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,36 +30,6 @@
 #include <functional>
 
 namespace {
-
-void writeTextPages(const QString& path, int pages)
-{
-    QPdfWriter w(path);
-    w.setResolution(72);
-    w.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter p(&w);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            w.newPage();
-        p.drawText(QPointF(72, 72), QStringLiteral("Page %1").arg(i + 1));
-        for (int line = 0; line < 40; ++line)
-            p.drawText(QPointF(72, 100 + line * 16),
-                QStringLiteral("Line %1 of page %2, some words to set.").arg(line).arg(i + 1));
-        p.drawRect(QRectF(60, 60, 480, 680));
-    }
-}
-
-double mutoolPosterMs(const QStringList& grid, const QString& in, const QString& out)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(
-        QStringLiteral("mutool"), QStringList { QStringLiteral("poster") } + grid + QStringList { in, out });
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        std::fprintf(stderr, "mutool poster failed: %s\n", p.readAllStandardError().constData());
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Opens the file, runs the operation (it starts a worker and calls done on
 // the main thread), writes the result; the time of all three.
@@ -97,7 +69,7 @@ int main(int argc, char** argv)
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const QDir dir(plat::Paths::tempFolder(QStringLiteral("bench_pagesurgery")));
     const QString source = dir.filePath(QStringLiteral("source.pdf"));
-    writeTextPages(source, pages);
+    bench::writeTextPages(source, pages);
 
     qint64 tiled = 0, split = 0;
     const double ourTile = ourMs(
@@ -108,17 +80,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "tiling refused: %s\n", qPrintable(error.toString()));
         },
         &tiled);
-    const double mutoolTile = mutoolPosterMs(
-        { QStringLiteral("-x"), QStringLiteral("2"), QStringLiteral("-y"), QStringLiteral("2") }, source,
-        dir.filePath(QStringLiteral("poster-tiled.pdf")));
+    const double mutoolTile = bench::toolMs(QStringLiteral("mutool"),
+        { QStringLiteral("poster"), QStringLiteral("-x"), QStringLiteral("2"), QStringLiteral("-y"),
+            QStringLiteral("2"), source, dir.filePath(QStringLiteral("poster-tiled.pdf")) },
+        600000);
     const double ourSplit = ourMs(
         source, dir.filePath(QStringLiteral("split.pdf")),
         [](VRL_PageSurgeryCommands& c, const QList<std::shared_ptr<VRL_PDFPage>>& p) {
             c.splitPages(p, QPointF(306, VRL_PageSurgery::kNoCut), QStringLiteral("Split Pages Vertically"));
         },
         &split);
-    const double mutoolSplit = mutoolPosterMs({ QStringLiteral("-x"), QStringLiteral("2") }, source,
-        dir.filePath(QStringLiteral("poster-split.pdf")));
+    const double mutoolSplit = bench::toolMs(QStringLiteral("mutool"),
+        { QStringLiteral("poster"), QStringLiteral("-x"), QStringLiteral("2"), source,
+            dir.filePath(QStringLiteral("poster-split.pdf")) },
+        600000);
 
     std::printf("pages: %d\n", pages);
     std::printf("tile 2x2 (open, tile, write): %.1f ms, %lld pages\n", ourTile, qlonglong(tiled));
