@@ -1,5 +1,6 @@
 #include "canvas/PageOverlays.h"
 
+#include "canvas/BlendedStrokes.h"
 #include "canvas/HandleStamps.h"
 #include "canvas/PixelRects.h"
 #include "foundation/BezierPath.h"
@@ -394,42 +395,57 @@ void drawGrid(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_Gri
     const QPointF start = media.topLeft() + grid.offset;
     const double endX = media.right(), endY = media.bottom();
 
-    // Lines whose counter is (major) or is not (minor) a multiple of the steps.
-    auto linesPath = [&](bool major) {
+    // Lines whose counter is (major) or is not (minor) a multiple of the
+    // steps: the vertical ones, then the horizontal ones.
+    enum Lines { Vertical = 1, Horizontal = 2 };
+    auto linesPath = [&](bool major, int lines) {
         QPainterPath path;
         qulonglong counter = 0;
         double x = start.x();
         do {
-            if ((counter % stepsH == 0) == major) {
+            if ((lines & Vertical) && (counter % stepsH == 0) == major) {
                 path.moveTo(x, start.y());
                 path.lineTo(x, endY);
             }
             x += stepX;
             ++counter;
-        } while (x < endX);
+        } while ((lines & Vertical) && x < endX);
         counter = 0;
         double y = start.y();
         do {
-            if ((counter % stepsV == 0) == major) {
+            if ((lines & Horizontal) && (counter % stepsV == 0) == major) {
                 path.moveTo(start.x(), y);
                 path.lineTo(endX, y);
             }
             y += stepY;
             ++counter;
-        } while (y < endY);
+        } while ((lines & Horizontal) && y < endY);
         return path;
     };
 
     QPainter& painter = canvas.painter();
     PainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(page.boundsForBox(box), Qt::IntersectClip);
-    QPen pen;
-    pen.setWidthF(1.0 / usableScale(scaleFactor));
-    pen.setColor(grid.stepColor);
-    strokePath(painter, linesPath(false), pen);
-    pen.setColor(grid.sizeColor);
-    strokePath(painter, linesPath(true), pen);
+    QPen minor, major;
+    minor.setWidthF(1.0 / usableScale(scaleFactor));
+    major = minor;
+    minor.setColor(grid.stepColor);
+    major.setColor(grid.sizeColor);
+    const QRectF clip = page.boundsForBox(box);
+    // Blended onto the page (the grid below the contents) through masks: the
+    // painter blends each line on its own (twice where two cross), so each
+    // mask holds lines that cannot meet, two device pixels apart or more.
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11()) * stepX >= 2
+        && std::abs(toDevice.m22()) * stepY >= 2
+        && VRL_BlendedStrokes::stroke(painter,
+            { { linesPath(false, Vertical), minor }, { linesPath(false, Horizontal), minor },
+                { linesPath(true, Vertical), major }, { linesPath(true, Horizontal), major } },
+            clip))
+        return;
+    painter.setClipRect(clip, Qt::IntersectClip);
+    strokePath(painter, linesPath(false, Vertical | Horizontal), minor);
+    strokePath(painter, linesPath(true, Vertical | Horizontal), major);
 }
 
 void drawOnscreenDisplayBoxes(plat::PageCanvas& canvas, const plat::PDFPage& page, quint64 bits)

@@ -29,21 +29,27 @@ VRL_PixelRects::VRL_PixelRects(QPainter& painter)
     m_toDevice = painter.deviceTransform();
     if (m_toDevice.type() > QTransform::TxScale)
         return;
-    // The world transform that puts user space on device pixels (the
-    // device's pixel ratio and the widget's place in its window undone),
-    // used only when it does so exactly.
+    const auto fromPixels = pixelSpace(painter);
+    if (!fromPixels)
+        return;
+    m_fromPixels = *fromPixels;
+    const QPaintDevice* device = engine->paintDevice();
+    m_device = QRect(0, 0, device->width(), device->height());
+    m_active = !m_device.isEmpty();
+}
+
+std::optional<QTransform> VRL_PixelRects::pixelSpace(QPainter& painter)
+{
     painter.save();
     painter.resetTransform();
-    m_fromPixels = painter.deviceTransform().inverted();
-    painter.setWorldTransform(m_fromPixels);
+    const QTransform fromPixels = painter.deviceTransform().inverted();
+    painter.setWorldTransform(fromPixels);
     const QTransform check = painter.deviceTransform();
     painter.restore();
     if (check.m11() != 1 || check.m22() != 1 || check.m12() != 0 || check.m21() != 0 || check.dx() != 0
         || check.dy() != 0 || check.m13() != 0 || check.m23() != 0 || check.m33() != 1)
-        return;
-    const QPaintDevice* device = engine->paintDevice();
-    m_device = QRect(0, 0, device->width(), device->height());
-    m_active = !m_device.isEmpty();
+        return std::nullopt;
+    return fromPixels;
 }
 
 VRL_PixelRects::~VRL_PixelRects()

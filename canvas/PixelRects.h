@@ -22,6 +22,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -36,6 +37,11 @@ public:
 
     // Whether frames and fills become pixel fills on this painter.
     bool active() const { return m_active; }
+
+    // The world transform that puts the painter's user space on the device's
+    // pixels (undoing the device's pixel ratio and a widget's place in its
+    // window), when it does so exactly.
+    static std::optional<QTransform> pixelSpace(QPainter& painter);
 
     // Adds the frame of the rectangle (user space) as a solid hairline in the
     // colour would stroke it; false when it was not added.

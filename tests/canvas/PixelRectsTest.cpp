@@ -43,7 +43,11 @@ QString firstDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
-                return QStringLiteral("pixel %1, %2").arg(x).arg(y);
+                return QStringLiteral("pixel %1, %2: %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
     return {};
 }
 
@@ -231,5 +235,64 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
         QImage drawn = blank(QSize(1000, 1000), 1);
         replay(recording.operations(), drawn);
         EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
+    }
+}
+
+// The grid multiplied onto a page looks exactly as its lines stroked in
+// that blend mode, at every zoom and pixel ratio, under the page's clip.
+TEST(PixelRects, GridBlendedThroughMasksLooksAsStroked)
+{
+    canvastest::Document doc;
+    VRL_GridSettings grid;
+    grid.showGrid = true;
+    grid.size = QSizeF(72, 72);
+    grid.stepsHorizontal = 4;
+    grid.stepsVertical = 3;
+    grid.offset = QPointF(5.3, 2.7);
+    grid.stepColor = QColor(200, 200, 255);
+    grid.sizeColor = QColor(0, 0, 255);
+    // Page contents to blend with: stripes of colour.
+    auto page = [](double ratio) {
+        QImage image = blank(QSize(int(500 * ratio), int(420 * ratio)), ratio);
+        QPainter painter(&image);
+        for (int x = 0; x < 500; x += 7)
+            painter.fillRect(QRect(x, 0, 3, 400), QColor(40 + x % 200, 250 - x % 180, 120));
+        return image;
+    };
+    for (double ratio : { 1.0, 2.0 }) {
+        for (double scale : { 0.25, 0.5, 1.0, 1.5, 4.0 }) {
+            SCOPED_TRACE(QStringLiteral("ratio %1 scale %2").arg(ratio).arg(scale).toStdString());
+            // The page's place in the view, y up, and the clip to its rectangle.
+            const QTransform toView = QTransform(scale, 0, 0, -scale, 10.5, 12 + 792 * scale);
+            const QRectF inView(10.5, 12, 612 * scale, 792 * scale);
+            auto prepared = [&](QPainter& painter) {
+                painter.setClipRect(inView);
+                painter.setWorldTransform(toView);
+                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            };
+            QImage fast = page(ratio);
+            {
+                QPainter painter(&fast);
+                prepared(painter);
+                plat::ScreenPageCanvas canvas(painter, toView);
+                VRL_PageOverlays::drawGrid(canvas, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
+            }
+            plat::RecordingPageCanvas recording(QSize(1000, 1000), false, toView);
+            VRL_PageOverlays::drawGrid(recording, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
+            const auto strokes = recording.operations(Op::Path);
+            ASSERT_EQ(strokes.size(), 2u);
+            QImage drawn = page(ratio);
+            {
+                QPainter painter(&drawn);
+                prepared(painter);
+                painter.setClipRect(doc.page->boundsForBox(plat::PDFDisplayBox::Crop), Qt::IntersectClip);
+                for (const Op& op : strokes) {
+                    painter.setPen(op.pen);
+                    painter.drawPath(op.path);
+                }
+            }
+            EXPECT_NE(fast, page(ratio));
+            EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
+        }
     }
 }
