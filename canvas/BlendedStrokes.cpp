@@ -30,6 +30,35 @@ QImage& maskImage(size_t index, QSize size)
     return mask;
 }
 
+// The runs of rows (or of columns) of the band that hold a pixel that is not
+// transparent, each as the band's part it spans.
+std::vector<QRect> runs(const QImage& mask, const QRect& band, bool ofRows)
+{
+    std::vector<bool> used(size_t(ofRows ? band.height() : band.width()), false);
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (line[x] != 0)
+                used[size_t(ofRows ? y - band.top() : x - band.left())] = true;
+    }
+    std::vector<QRect> out;
+    for (size_t i = 0; i < used.size();) {
+        if (!used[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < used.size() && used[end])
+            ++end;
+        if (ofRows)
+            out.emplace_back(band.left(), band.top() + int(i), band.width(), int(end - i));
+        else
+            out.emplace_back(band.left() + int(i), band.top(), int(end - i), band.height());
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
 
 bool stroke(QPainter& painter, const std::vector<Stroke>& strokes, const QRectF& clip)
@@ -77,13 +106,19 @@ bool stroke(QPainter& painter, const std::vector<Stroke>& strokes, const QRectF&
         masks.push_back(&mask);
     }
     // Blended in order, band by band, under the painter's clip: where a mask
-    // is transparent the device keeps its pixels.
+    // is transparent the device keeps its pixels, so only the rectangles
+    // between the runs of rows and of columns that hold something are blended.
     painter.save();
     painter.setWorldTransform(*fromPixels);
     for (const QImage* mask : masks)
-        for (int y = 0; y < area.height(); y += kBand)
-            painter.drawImage(QPoint(area.x(), area.y() + y), *mask,
-                QRect(area.x(), area.y() + y, area.width(), std::min(kBand, area.height() - y)));
+        for (int top = area.top(); top <= area.bottom(); top += kBand) {
+            const QRect band(area.left(), top, area.width(), std::min(kBand, area.bottom() + 1 - top));
+            for (const QRect& rows : runs(*mask, band, true))
+                for (const QRect& columns : runs(*mask, band, false)) {
+                    const QRect part = rows & columns;
+                    painter.drawImage(part.topLeft(), *mask, part);
+                }
+        }
     painter.restore();
     return true;
 }
