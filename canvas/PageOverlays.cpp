@@ -1,6 +1,8 @@
 #include "canvas/PageOverlays.h"
 
+#include "canvas/BlendedStrokes.h"
 #include "canvas/HandleStamps.h"
+#include "canvas/PixelRects.h"
 #include "foundation/BezierPath.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLineGeometry.h"
@@ -8,6 +10,7 @@
 #include "model/OcrRendering.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationBounds.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
@@ -22,6 +25,7 @@
 #include <QPainter>
 #include <QPen>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 namespace VRL_PageOverlays {
@@ -178,6 +182,113 @@ std::shared_ptr<plat::PDFAnnotation> annotationOfPage(
     return annotation && annotation->page().get() == &page ? annotation : nullptr;
 }
 
+// ---- drawing objects' marquees and handles
+
+QColor marqueeColor(const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    return &shape == state.activeShape.get() ? withAlpha(Qt::red, 0.6) : QColor(Qt::red);
+}
+
+QPainterPath linePath(const VRL_Line& line)
+{
+    QPainterPath path;
+    path.moveTo(line.startPoint());
+    path.lineTo(line.endPoint());
+    return path;
+}
+
+// The outline of an object that is not a line.
+QPainterPath marqueePath(const VRL_Shape& shape)
+{
+    if (typeid(shape) != typeid(VRL_ObjectGroup))
+        return shape.rotatedPath();
+    QPainterPath rect;
+    rect.addRect(shape.bounds());
+    return shape.rotateTransform(QTransform()).map(rect);
+}
+
+bool handlesShown(const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    return !shape.group() && &shape != state.textBoxBeingEdited && !state.selected.empty()
+        && !(state.mouseDragInProgress && !state.dragSelectingObjects) && state.isSelected(&shape);
+}
+
+QColor handleColor(const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    const bool active = &shape == state.activeShape.get();
+    if (shape.isLocked() && active)
+        return QColor::fromRgbF(0.5f, 0.5f, 1.0f, 1.0f);
+    if (shape.isLocked())
+        return Qt::gray;
+    return active ? QColor(Qt::blue) : QColor(Qt::black);
+}
+
+// The rectangle a closed path of four axis-parallel edges outlines.
+std::optional<QRectF> axisAlignedRect(const QPainterPath& path)
+{
+    if (path.elementCount() != 5 || !path.elementAt(0).isMoveTo())
+        return std::nullopt;
+    QPointF points[5];
+    for (int i = 0; i < 5; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (i > 0 && !e.isLineTo())
+            return std::nullopt;
+        points[i] = e;
+    }
+    if (points[4] != points[0])
+        return std::nullopt;
+    const bool acrossFirst = points[0].y() == points[1].y() && points[1].x() == points[2].x()
+        && points[2].y() == points[3].y() && points[3].x() == points[0].x();
+    const bool upFirst = points[0].x() == points[1].x() && points[1].y() == points[2].y()
+        && points[2].x() == points[3].x() && points[3].y() == points[0].y();
+    if (!acrossFirst && !upFirst)
+        return std::nullopt;
+    const QPointF a = points[0], c = points[2];
+    return QRectF(QPointF(std::min(a.x(), c.x()), std::min(a.y(), c.y())),
+        QPointF(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
+}
+
+// One object's marquee and handles on screen, as drawMarqueeForShape() and
+// drawHandlesForShape() draw them: rectangles become pixel fills, in the
+// same order; the rest is drawn after what is pending.
+void drawShapeOnPixels(
+    QPainter& painter, VRL_PixelRects& pixels, const VRL_Shape& shape, const VRL_OverlayState& state)
+{
+    if (!shape.group()) {
+        const QColor red = marqueeColor(shape, state);
+        if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
+            pixels.flush();
+            strokePath(painter, linePath(*line), hairline(red));
+        } else {
+            const QPainterPath path = marqueePath(shape);
+            const auto frame = axisAlignedRect(path);
+            if (!frame || !pixels.addFrame(*frame, red)) {
+                pixels.flush();
+                strokePath(painter, path, hairline(red, Qt::RoundJoin));
+            }
+        }
+    }
+    if (!handlesShown(shape, state))
+        return;
+    const QList<QRectF> squares = shape.selectionThumbsForScaleFactor(usableScale(state.scaleFactor));
+    const QColor fill = handleFillColor();
+    for (const QRectF& square : squares)
+        if (!pixels.addFill(square, fill)) {
+            pixels.flush();
+            painter.fillRect(square, fill);
+        }
+    // One opaque colour: the frames that cannot be filled may come last.
+    const QColor stroke = handleColor(shape, state);
+    QPainterPath rest;
+    for (const QRectF& square : squares)
+        if (!pixels.addFrame(square, stroke))
+            rest.addRect(square);
+    if (!rest.isEmpty()) {
+        pixels.flush();
+        strokePath(painter, rest, hairline(stroke));
+    }
+}
+
 } // namespace
 
 QColor orangeColor()
@@ -284,42 +395,57 @@ void drawGrid(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_Gri
     const QPointF start = media.topLeft() + grid.offset;
     const double endX = media.right(), endY = media.bottom();
 
-    // Lines whose counter is (major) or is not (minor) a multiple of the steps.
-    auto linesPath = [&](bool major) {
+    // Lines whose counter is (major) or is not (minor) a multiple of the
+    // steps: the vertical ones, then the horizontal ones.
+    enum Lines { Vertical = 1, Horizontal = 2 };
+    auto linesPath = [&](bool major, int lines) {
         QPainterPath path;
         qulonglong counter = 0;
         double x = start.x();
         do {
-            if ((counter % stepsH == 0) == major) {
+            if ((lines & Vertical) && (counter % stepsH == 0) == major) {
                 path.moveTo(x, start.y());
                 path.lineTo(x, endY);
             }
             x += stepX;
             ++counter;
-        } while (x < endX);
+        } while ((lines & Vertical) && x < endX);
         counter = 0;
         double y = start.y();
         do {
-            if ((counter % stepsV == 0) == major) {
+            if ((lines & Horizontal) && (counter % stepsV == 0) == major) {
                 path.moveTo(start.x(), y);
                 path.lineTo(endX, y);
             }
             y += stepY;
             ++counter;
-        } while (y < endY);
+        } while ((lines & Horizontal) && y < endY);
         return path;
     };
 
     QPainter& painter = canvas.painter();
     PainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(page.boundsForBox(box), Qt::IntersectClip);
-    QPen pen;
-    pen.setWidthF(1.0 / usableScale(scaleFactor));
-    pen.setColor(grid.stepColor);
-    strokePath(painter, linesPath(false), pen);
-    pen.setColor(grid.sizeColor);
-    strokePath(painter, linesPath(true), pen);
+    QPen minor, major;
+    minor.setWidthF(1.0 / usableScale(scaleFactor));
+    major = minor;
+    minor.setColor(grid.stepColor);
+    major.setColor(grid.sizeColor);
+    const QRectF clip = page.boundsForBox(box);
+    // Blended onto the page (the grid below the contents) through masks: the
+    // painter blends each line on its own (twice where two cross), so each
+    // mask holds lines that cannot meet, two device pixels apart or more.
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11()) * stepX >= 2
+        && std::abs(toDevice.m22()) * stepY >= 2
+        && VRL_BlendedStrokes::stroke(painter,
+            { { linesPath(false, Vertical), minor }, { linesPath(false, Horizontal), minor },
+                { linesPath(true, Vertical), major }, { linesPath(true, Horizontal), major } },
+            clip))
+        return;
+    painter.setClipRect(clip, Qt::IntersectClip);
+    strokePath(painter, linesPath(false, Vertical | Horizontal), minor);
+    strokePath(painter, linesPath(true, Vertical | Horizontal), major);
 }
 
 void drawOnscreenDisplayBoxes(plat::PageCanvas& canvas, const plat::PDFPage& page, quint64 bits)
@@ -475,13 +601,14 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
         qint64 index;
     };
     const auto annotations = page.annotations();
+    const std::vector<QRectF> allBounds = plat::boundsOfAnnotations(annotations);
     std::vector<Marked> marked;
     marked.reserve(annotations.size());
     for (size_t i = 0; i < annotations.size(); ++i) {
         const auto& annotation = annotations[i];
         if (!annotation || annotation == active || isPopup(*annotation))
             continue;
-        const QRectF bounds = annotation->bounds();
+        const QRectF& bounds = allBounds[i];
         if (reaches(visible, bounds, margin))
             marked.push_back({ annotation.get(), asLine(*annotation), bounds, qint64(i) });
     }
@@ -493,9 +620,22 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
             frames.push_back(snappedToDevice(m.bounds, toDevice, fromDevice));
     if (!frames.empty()) {
         antialias(false);
-        painter.setPen(hairline(Qt::magenta, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRects(frames.data(), int(frames.size()));
+        // On screen as pixel fills; the frames of one opaque colour may go
+        // in any order, so those that cannot be filled are stroked after.
+        VRL_PixelRects pixels(painter);
+        if (pixels.active()) {
+            std::vector<QRectF> rest;
+            for (const QRectF& frame : frames)
+                if (!pixels.addFrame(frame, Qt::magenta))
+                    rest.push_back(frame);
+            pixels.flush();
+            frames.swap(rest);
+        }
+        if (!frames.empty()) {
+            painter.setPen(hairline(Qt::magenta, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRects(frames.data(), int(frames.size()));
+        }
     }
     if (state.showAnnotationOrder)
         for (const Marked& m : marked)
@@ -570,12 +710,17 @@ void drawShapeMarquees(plat::PageCanvas& canvas, const VRL_PDFPage& page, const 
     QPainter& painter = canvas.painter();
     PainterState saved(painter);
     painter.setTransform(geometry.contentTransform, true);
+    VRL_PixelRects pixels(painter);
     for (const auto& object : page.pageObjects()) {
         const auto* shape = dynamic_cast<const VRL_Shape*>(object.get());
         if (!shape || shape == state.textBoxBeingEdited)
             continue;
-        drawMarqueeForShape(canvas, *shape, state);
-        drawHandlesForShape(canvas, *shape, state);
+        if (pixels.active()) {
+            drawShapeOnPixels(painter, pixels, *shape, state);
+        } else {
+            drawMarqueeForShape(canvas, *shape, state);
+            drawHandlesForShape(canvas, *shape, state);
+        }
     }
 }
 
@@ -584,46 +729,26 @@ void drawMarqueeForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const
     if (shape.group())
         return;
     QPainter& painter = canvas.painter();
-    const QColor red = &shape == state.activeShape.get() ? withAlpha(Qt::red, 0.6) : QColor(Qt::red);
+    const QColor red = marqueeColor(shape, state);
     if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
-        QPainterPath path;
-        path.moveTo(line->startPoint());
-        path.lineTo(line->endPoint());
-        strokePath(painter, path, hairline(red));
+        strokePath(painter, linePath(*line), hairline(red));
         return;
     }
-    QPainterPath path;
-    if (typeid(shape) == typeid(VRL_ObjectGroup)) {
-        QPainterPath rect;
-        rect.addRect(shape.bounds());
-        path = shape.rotateTransform(QTransform()).map(rect);
-    } else {
-        path = shape.rotatedPath();
-    }
-    strokePath(painter, path, hairline(red, Qt::RoundJoin));
+    strokePath(painter, marqueePath(shape), hairline(red, Qt::RoundJoin));
 }
 
 void drawHandlesForShape(plat::PageCanvas& canvas, const VRL_Shape& shape, const VRL_OverlayState& state)
 {
-    if (shape.group() || &shape == state.textBoxBeingEdited || state.selected.empty()
-        || (state.mouseDragInProgress && !state.dragSelectingObjects) || !state.isSelected(&shape))
+    if (!handlesShown(shape, state))
         return;
     QPainter& painter = canvas.painter();
-    const bool active = &shape == state.activeShape.get();
-    QColor stroke = Qt::black;
-    if (shape.isLocked() && active)
-        stroke = QColor::fromRgbF(0.5f, 0.5f, 1.0f, 1.0f);
-    else if (shape.isLocked())
-        stroke = Qt::gray;
-    else if (active)
-        stroke = Qt::blue;
     QPainterPath outlines;
     const QColor fill = handleFillColor();
     for (const QRectF& square : shape.selectionThumbsForScaleFactor(usableScale(state.scaleFactor))) {
         painter.fillRect(square, fill);
         outlines.addRect(square);
     }
-    strokePath(painter, outlines, hairline(stroke));
+    strokePath(painter, outlines, hairline(handleColor(shape, state)));
 }
 
 // ---------------------------------------------------------------------------

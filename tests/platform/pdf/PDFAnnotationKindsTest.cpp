@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFAnnotationKinds.h"
 #include "PdfTestUtil.h"
+#include "platform/pdf/PDFAnnotationBounds.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
@@ -494,4 +495,30 @@ TEST(PDFAnnotationKinds, LineKeepsTheBoundsItWasGivenAndReportsItsLineEndNames)
 
     line->setLineEndNames(QStringLiteral("Slash"), QStringLiteral("Butt"));
     EXPECT_EQ(line->lineEndNames(), (QStringList { QStringLiteral("Slash"), QStringLiteral("Butt") }));
+}
+
+// The bounds read for many annotations at once are what each answers,
+// across two documents, for one not on a page and for none.
+TEST(PDFAnnotationKinds, BoundsOfManyAreEachOnesBounds)
+{
+    auto one = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("one") }));
+    auto two = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("two") }));
+    ASSERT_TRUE(one && two);
+    std::vector<std::shared_ptr<PDFAnnotation>> annotations;
+    for (int i = 0; i < 6; ++i) {
+        auto square = std::make_shared<PDFAnnotationSquare>(QRectF(10 + i * 30, 20 + i, 25, 40 - i));
+        (i % 2 ? one : two)->pageAtIndex(0)->addAnnotation(square);
+        annotations.push_back(square);
+    }
+    annotations[3]->setBounds(QRectF(300, 310, 12, 14));
+    annotations.push_back(std::make_shared<PDFAnnotationCircle>(QRectF(5, 6, 7, 8)));
+    annotations.push_back(nullptr);
+
+    const std::vector<QRectF> bounds = boundsOfAnnotations(annotations);
+    ASSERT_EQ(bounds.size(), annotations.size());
+    for (size_t i = 0; i + 1 < annotations.size(); ++i)
+        EXPECT_EQ(bounds[i], annotations[i]->bounds()) << i;
+    EXPECT_EQ(bounds[3], QRectF(300, 310, 12, 14));
+    EXPECT_TRUE(bounds.back().isNull());
+    EXPECT_TRUE(boundsOfAnnotations({}).empty());
 }

@@ -1,0 +1,298 @@
+// Hairline frames and handle fills drawn as pixel fills on screen light the
+// same pixels as the painter's strokes and fills, and the overlays drawn
+// that way look exactly as the same overlays drawn step by step.
+#include "canvas/PixelRects.h"
+
+#include "CanvasTestSupport.h"
+#include "canvas/PageOverlays.h"
+#include "platform/pdf/PDFAnnotationShapes.h"
+#include "platform/testing/RecordingPageCanvas.h"
+#include "shapes/Line.h"
+#include "shapes/ShapeKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+using Op = plat::RecordedOperation;
+
+namespace {
+
+QImage blank(QSize pixels, double ratio)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(40, 90, 160));
+    return image;
+}
+
+QPen hairline(const QColor& color)
+{
+    QPen pen(color);
+    pen.setWidthF(0);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Where two images differ, for the failure message.
+QString firstDifference(const QImage& a, const QImage& b)
+{
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("pixel %1, %2: %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+    return {};
+}
+
+// The recorded steps drawn on the image as the painter draws them.
+void replay(const std::vector<Op>& ops, QImage& image)
+{
+    QPainter painter(&image);
+    for (const Op& op : ops) {
+        painter.setClipping(false);
+        if (op.clipped) {
+            painter.resetTransform();
+            painter.setClipPath(op.clip);
+        }
+        painter.setWorldTransform(op.transform);
+        painter.setPen(op.pen);
+        painter.setBrush(op.brush);
+        painter.setOpacity(op.opacity);
+        painter.setRenderHint(QPainter::Antialiasing, op.antialiased);
+        switch (op.kind) {
+        case Op::Rects:
+            if (op.pen.style() == Qt::NoPen)
+                painter.fillRect(op.path.boundingRect(), op.brush);
+            else
+                painter.drawRect(op.path.boundingRect());
+            break;
+        case Op::Path:
+            painter.drawPath(op.path);
+            break;
+        default:
+            FAIL() << "unexpected step " << op.kind;
+        }
+    }
+}
+
+} // namespace
+
+TEST(PixelRects, FramesAndFillsLightThePixelsOfStrokesAndFills)
+{
+    // Random rectangles on whole, half and any coordinates, some narrow, some
+    // reaching off the image; zooms, mirrored or not, pixel ratios, opaque
+    // and translucent colours, with and without a clip.
+    QRandomGenerator random(7);
+    auto coordinate = [&random](double range) {
+        const double v = random.bounded(range);
+        switch (random.bounded(3)) {
+        case 0:
+            return std::round(v);
+        case 1:
+            return std::round(v * 2) / 2;
+        default:
+            return v;
+        }
+    };
+    const QColor colors[]
+        = { QColor(Qt::red), QColor::fromRgbF(1, 0, 0, 0.6f), VRL_PageOverlays::handleFillColor() };
+    int filled = 0, fallbacks = 0;
+    for (double ratio : { 1.0, 2.0 }) {
+        for (double scale : { 0.5, 1.0, 1.5, 4.0 }) {
+            for (bool mirrored : { false, true }) {
+                SCOPED_TRACE(QStringLiteral("ratio %1 scale %2 mirrored %3")
+                                 .arg(ratio)
+                                 .arg(scale)
+                                 .arg(mirrored)
+                                 .toStdString());
+                const QTransform toView = mirrored ? QTransform(scale, 0, 0, -scale, 3, 60)
+                                                   : QTransform::fromScale(scale, scale).translate(-2, -1);
+                for (int i = 0; i < 150; ++i) {
+                    const QRectF rect(coordinate(40) - 5, coordinate(40) - 5, coordinate(30 / scale),
+                        coordinate(30 / scale));
+                    const QColor color = colors[i % 3];
+                    const bool clipped = i % 4 == 0;
+                    auto draw = [&](bool pixels, bool frame) {
+                        QImage image = blank(QSize(int(150 * ratio), int(150 * ratio)), ratio);
+                        QPainter painter(&image);
+                        if (clipped)
+                            painter.setClipRect(QRectF(10.5, 7, 30, 20));
+                        painter.setWorldTransform(toView, true);
+                        const QPen pen = hairline(color);
+                        if (pixels) {
+                            VRL_PixelRects rects(painter);
+                            EXPECT_TRUE(rects.active());
+                            const bool added
+                                = frame ? rects.addFrame(rect, color) : rects.addFill(rect, color);
+                            (added ? filled : fallbacks) += 1;
+                            if (added)
+                                return image;
+                        }
+                        if (frame) {
+                            painter.setPen(pen);
+                            painter.setBrush(Qt::NoBrush);
+                            painter.drawRect(rect);
+                        } else {
+                            painter.fillRect(rect, color);
+                        }
+                        return image;
+                    };
+                    for (bool frame : { true, false }) {
+                        const QImage fast = draw(true, frame), drawn = draw(false, frame);
+                        EXPECT_EQ(fast, drawn) << (frame ? "frame " : "fill ") << rect.x() << " " << rect.y()
+                                               << " " << rect.width() << " " << rect.height() << ": "
+                                               << firstDifference(fast, drawn).toStdString();
+                    }
+                }
+            }
+        }
+    }
+    // Most were filled; narrow ones and those off the image were not.
+    EXPECT_GT(filled, 2 * fallbacks);
+    EXPECT_GT(fallbacks, 0);
+}
+
+TEST(PixelRects, InactiveWhereStrokesDiffer)
+{
+    QImage image = blank(QSize(50, 50), 1);
+    QPainter painter(&image);
+    EXPECT_TRUE(VRL_PixelRects(painter).active());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    EXPECT_FALSE(VRL_PixelRects(painter).active());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.rotate(30);
+    VRL_PixelRects turned(painter);
+    EXPECT_FALSE(turned.active());
+    EXPECT_FALSE(turned.addFrame(QRectF(10, 10, 20, 20), Qt::red));
+    EXPECT_FALSE(turned.addFill(QRectF(10, 10, 20, 20), Qt::red));
+    plat::RecordingPageCanvas recording;
+    EXPECT_FALSE(VRL_PixelRects(recording.painter()).active());
+}
+
+// Drawing objects and annotations of every kind, overlapping, some selected,
+// one active, at several zooms: the overlays drawn on an image look exactly
+// as the same steps drawn one by one.
+TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
+{
+    canvastest::Document doc;
+    QRandomGenerator random(3);
+    auto someRect = [&random] {
+        const double w = 1 + random.bounded(60.0), h = 1 + random.bounded(60.0);
+        return QRectF(random.bounded(612.0 - w), random.bounded(792.0 - h), w, h);
+    };
+    std::vector<std::shared_ptr<VRL_Shape>> shapes;
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> annotations;
+    for (int i = 0; i < 120; ++i) {
+        const QRectF r = someRect();
+        std::shared_ptr<VRL_Shape> shape;
+        switch (i % 6) {
+        case 0:
+            shape = VRL_Oval::create(doc.page, r);
+            break;
+        case 1:
+            shape = VRL_Line::create(doc.page, r.topLeft(), r.bottomRight());
+            break;
+        default:
+            shape = VRL_Rectangle::create(doc.page, r);
+            break;
+        }
+        if (i % 10 == 3)
+            shape->setRotation(30);
+        if (i % 11 == 4)
+            shape->setLocked(true);
+        shapes.push_back(doc.place(shape));
+        annotations.push_back(doc.annotate<plat::PDFAnnotationSquare>(someRect()));
+    }
+    for (double scale : { 0.5, 1.0, 4.0 }) {
+        SCOPED_TRACE(scale);
+        VRL_OverlayState state;
+        state.viewMode = VRLViewModeAnnotation;
+        state.scaleFactor = scale;
+        for (size_t i = 0; i < shapes.size(); i += 3)
+            state.selected.insert(shapes[i].get());
+        state.activeShape = shapes[6];
+        const QTransform toView = QTransform::fromScale(scale, scale).translate(-20, -30);
+
+        QImage fast = blank(QSize(1000, 1000), 1);
+        {
+            QPainter painter(&fast);
+            painter.setWorldTransform(toView);
+            plat::ScreenPageCanvas canvas(painter, toView);
+            VRL_PageOverlays::drawAnnotationMarquees(canvas, *doc.page, state, {});
+            VRL_PageOverlays::drawShapeMarquees(canvas, *doc.page, state, {});
+        }
+        plat::RecordingPageCanvas recording(QSize(1000, 1000), false, toView);
+        VRL_PageOverlays::drawAnnotationMarquees(recording, *doc.page, state, {});
+        VRL_PageOverlays::drawShapeMarquees(recording, *doc.page, state, {});
+        ASSERT_GT(recording.operations().size(), 100u);
+        QImage drawn = blank(QSize(1000, 1000), 1);
+        replay(recording.operations(), drawn);
+        EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
+    }
+}
+
+// The grid multiplied onto a page looks exactly as its lines stroked in
+// that blend mode, at every zoom and pixel ratio, under the page's clip.
+TEST(PixelRects, GridBlendedThroughMasksLooksAsStroked)
+{
+    canvastest::Document doc;
+    VRL_GridSettings grid;
+    grid.showGrid = true;
+    grid.size = QSizeF(72, 72);
+    grid.stepsHorizontal = 4;
+    grid.stepsVertical = 3;
+    grid.offset = QPointF(5.3, 2.7);
+    grid.stepColor = QColor(200, 200, 255);
+    grid.sizeColor = QColor(0, 0, 255);
+    // Page contents to blend with: stripes of colour.
+    auto page = [](double ratio) {
+        QImage image = blank(QSize(int(500 * ratio), int(420 * ratio)), ratio);
+        QPainter painter(&image);
+        for (int x = 0; x < 500; x += 7)
+            painter.fillRect(QRect(x, 0, 3, 400), QColor(40 + x % 200, 250 - x % 180, 120));
+        return image;
+    };
+    for (double ratio : { 1.0, 2.0 }) {
+        for (double scale : { 0.25, 0.5, 1.0, 1.5, 4.0 }) {
+            SCOPED_TRACE(QStringLiteral("ratio %1 scale %2").arg(ratio).arg(scale).toStdString());
+            // The page's place in the view, y up, and the clip to its rectangle.
+            const QTransform toView = QTransform(scale, 0, 0, -scale, 10.5, 12 + 792 * scale);
+            const QRectF inView(10.5, 12, 612 * scale, 792 * scale);
+            auto prepared = [&](QPainter& painter) {
+                painter.setClipRect(inView);
+                painter.setWorldTransform(toView);
+                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            };
+            QImage fast = page(ratio);
+            {
+                QPainter painter(&fast);
+                prepared(painter);
+                plat::ScreenPageCanvas canvas(painter, toView);
+                VRL_PageOverlays::drawGrid(canvas, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
+            }
+            plat::RecordingPageCanvas recording(QSize(1000, 1000), false, toView);
+            VRL_PageOverlays::drawGrid(recording, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
+            const auto strokes = recording.operations(Op::Path);
+            ASSERT_EQ(strokes.size(), 2u);
+            QImage drawn = page(ratio);
+            {
+                QPainter painter(&drawn);
+                prepared(painter);
+                painter.setClipRect(doc.page->boundsForBox(plat::PDFDisplayBox::Crop), Qt::IntersectClip);
+                for (const Op& op : strokes) {
+                    painter.setPen(op.pen);
+                    painter.drawPath(op.path);
+                }
+            }
+            EXPECT_NE(fast, page(ratio));
+            EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
+        }
+    }
+}
