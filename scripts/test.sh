@@ -28,7 +28,9 @@ fi
 "$here/scripts/build.sh" "${build_args[@]}" "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 if [[ " ${build_args[*]} " == *" --sanitize "* ]]; then
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # MuPDF is built without frame pointers: the slower full unwinding gives
+  # leak reports (and the suppressions in lsan.supp) the whole stack.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
 fi
