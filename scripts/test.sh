@@ -28,12 +28,18 @@ fi
 "$here/scripts/build.sh" "${build_args[@]}" "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 if [[ " ${build_args[*]} " == *" --sanitize "* ]]; then
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # MuPDF is built without frame pointers: the slower full unwinding gives
+  # leak reports (and the suppressions in lsan.supp) the whole stack.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
 fi
 if [[ " ${build_args[*]} " == *" --tsan "* ]]; then
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/support/tsan.supp}
+  # The system's Qt is not built with ThreadSanitizer: its pools and queues
+  # lock with futexes the sanitizer cannot see, so the memory its own code
+  # copies and frees through the sanitizer's hooks would show as races. Only
+  # accesses made from our instrumented code are checked.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$here/tests/support/tsan.supp}
 fi
 cd "$dir"
 # Each suite appends how many corpus files it used; the sum shows a run that

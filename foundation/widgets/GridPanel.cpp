@@ -147,9 +147,10 @@ void TQGridPanelController::build()
 
     auto lengthCommitted = [this](TQMetricsTextField* field, void (TQGridPanelDocument::*setter)(double)) {
         connect(field, &plat::FormattedLineEdit::valueCommitted, this, [this, setter](const QVariant& value) {
-            if (m_loading || !m_document || value.typeId() != QMetaType::Double)
+            TQGridPanelDocument* document = m_document;
+            if (m_loading || !document || value.typeId() != QMetaType::Double)
                 return;
-            (m_document->*setter)(value.toDouble());
+            (document->*setter)(value.toDouble());
             updatePDFView();
         });
     };
@@ -159,9 +160,10 @@ void TQGridPanelController::build()
     lengthCommitted(m_offsetY, &TQGridPanelDocument::setGridOffsetVertical);
     auto stepsCommitted = [this](QSpinBox* box, void (TQGridPanelDocument::*setter)(std::uint64_t)) {
         connect(box, &QSpinBox::valueChanged, this, [this, setter](int value) {
-            if (m_loading || !m_document || value < 1)
+            TQGridPanelDocument* document = m_document;
+            if (m_loading || !document || value < 1)
                 return;
-            (m_document->*setter)(std::uint64_t(value));
+            (document->*setter)(std::uint64_t(value));
             updatePDFView();
         });
     };
@@ -169,9 +171,10 @@ void TQGridPanelController::build()
     stepsCommitted(m_stepsY, &TQGridPanelDocument::setGridStepsVertical);
     auto switchToggled = [this](QCheckBox* box, void (TQGridPanelDocument::*setter)(bool)) {
         connect(box, &QCheckBox::toggled, this, [this, setter](bool on) {
-            if (m_loading || !m_document)
+            TQGridPanelDocument* document = m_document;
+            if (m_loading || !document)
                 return;
-            (m_document->*setter)(on);
+            (document->*setter)(on);
             updatePDFView();
         });
     };

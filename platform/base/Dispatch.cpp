@@ -2,11 +2,23 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+
+#if defined(__SANITIZE_THREAD__)
+#define VARNEL_TSAN_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARNEL_TSAN_HANDOVER 1
+#endif
+#endif
+#ifdef VARNEL_TSAN_HANDOVER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace plat {
 
@@ -19,6 +31,36 @@ QObject* mainContext()
     Q_ASSERT_X(app, "Dispatch", "no QCoreApplication");
     return app;
 }
+
+// A pool job whose hand-over to its worker ThreadSanitizer sees: released
+// after it is made, acquired before the worker touches it.
+class PoolJob final : public QRunnable
+{
+public:
+    explicit PoolJob(std::function<void()> fn)
+        : m_fn(std::move(fn))
+    {
+        setAutoDelete(true);
+    }
+
+    void handOver()
+    {
+#ifdef VARNEL_TSAN_HANDOVER
+        __tsan_release(this);
+#endif
+    }
+
+    void run() override
+    {
+#ifdef VARNEL_TSAN_HANDOVER
+        __tsan_acquire(this);
+#endif
+        m_fn();
+    }
+
+private:
+    std::function<void()> m_fn;
+};
 } // namespace
 
 bool Dispatch::isMainThread()
@@ -70,7 +112,7 @@ void Dispatch::after(double seconds, const QObject* context, std::function<void(
 
 void Dispatch::global(std::function<void()> fn, Priority priority)
 {
-    QThreadPool::globalInstance()->start(std::move(fn), priority == Priority::Background ? -1 : 0);
+    start(*QThreadPool::globalInstance(), std::move(fn), priority == Priority::Background ? -1 : 0);
 }
 
 QThreadPool& Dispatch::longJobs()
@@ -87,7 +129,14 @@ QThreadPool& Dispatch::longJobs()
 
 void Dispatch::longJob(std::function<void()> fn)
 {
-    longJobs().start(std::move(fn));
+    start(longJobs(), std::move(fn));
+}
+
+void Dispatch::start(QThreadPool& pool, std::function<void()> fn, int priority)
+{
+    auto* job = new PoolJob(std::move(fn));
+    job->handOver();
+    pool.start(job, priority);
 }
 
 Dispatch::MainWaitScope::MainWaitScope()

@@ -39,6 +39,12 @@ public:
     static QThreadPool& longJobs();
     static void longJob(std::function<void()> fn);
 
+    // Runs fn on the pool at the priority. Every job of ours on a thread pool
+    // starts here: in ThreadSanitizer builds the start hands what the caller
+    // made before it over to the worker, which the sanitizer cannot see
+    // through the system's uninstrumented Qt pool.
+    static void start(QThreadPool& pool, std::function<void()> fn, int priority = 0);
+
     // Marks the main thread as waiting on workers for the lifetime of the
     // object; mainSync from a worker then asserts in debug builds.
     class MainWaitScope

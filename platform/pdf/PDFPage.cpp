@@ -419,7 +419,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
         if (annotations && !lists->annotations)
             lists->annotations = measured(true, lists->annotationBytes);
     }
-    if (cookie->abort)
+    if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
     std::lock_guard l(m_stateMutex);
     if (m_version.load() == ver) {
@@ -630,7 +630,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
         pdf_page* pp = page.get();
         st.reset(run([&](fz_context* cc) { return readContentText(cc, pp, cookie); }));
     }
-    if (cookie->abort)
+    if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
     auto tp = std::make_shared<TextPage>();
     fz_context* c = ctx();

@@ -191,7 +191,7 @@ PageMatches findOnPage(pdf_document* doc, int index, int pageNumber, const QStri
         Page page(run([&](fz_context* c) { return pdf_load_page(c, doc, index); }));
         st.reset(run([&](fz_context* c) { return readContentText(c, page.get(), cookie); }));
     }
-    if (cookie->abort) {
+    if (mu::isAborted(cookie)) {
         if (!cancel)
             logWarning(
                 QStringLiteral("Find skipped page %1: Reading the page text took too long.").arg(pageNumber));

@@ -65,11 +65,11 @@ QImage newTransparentImage(int width, int height)
 }
 void RenderCancel::cancel() const
 {
-    m_d->cookie.abort = 1;
+    mu::abortCookie(&m_d->cookie);
 }
 bool RenderCancel::isCancelled() const
 {
-    return m_d->cookie.abort != 0;
+    return mu::isAborted(&m_d->cookie);
 }
 
 namespace mu {
@@ -121,7 +121,7 @@ private:
             const auto now = Clock::now();
             for (auto& i : m_items)
                 if (i.when <= now)
-                    i.cookie->abort = 1;
+                    abortCookie(i.cookie);
         }
     }
     std::mutex m_m;
@@ -173,7 +173,7 @@ void runListsOnce(
                 fz_rethrow(c);
             }
         });
-        if (cookie && cookie->abort)
+        if (cookie && isAborted(cookie))
             throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
     }
 }

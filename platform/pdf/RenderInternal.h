@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <atomic>
+
 namespace plat {
 
 namespace mu {
@@ -14,6 +16,17 @@ struct CookieBox
 {
     fz_cookie cookie {};
 };
+
+// A cookie's abort flag is set on one thread (a cancel, the watchdog) while
+// another draws. MuPDF polls the plain int; our code goes through these.
+inline void abortCookie(fz_cookie* cookie)
+{
+    std::atomic_ref<int>(cookie->abort).store(1, std::memory_order_relaxed);
+}
+inline bool isAborted(fz_cookie* cookie)
+{
+    return std::atomic_ref<int>(cookie->abort).load(std::memory_order_relaxed) != 0;
+}
 
 // Sets cookie->abort when the time is up (0 = never), for its lifetime.
 class Deadline

@@ -321,8 +321,10 @@ pdf_obj* xobjectFromPage(
     return x;
 }
 
-// Adds an XObject to a page's resources under a fresh name; returns the name.
-QByteArray addXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* xobj, int* counter)
+// Adds an XObject to a page's resources under a fresh name, written to name.
+// Both helpers run inside MuPDF's fz_try, which unwinds by longjmp: they keep
+// no C++ object that owns memory.
+void addXObject(fz_context* c, pdf_obj* page, pdf_obj* xobj, int* counter, char (&name)[32])
 {
     pdf_obj* res = pdf_dict_get(c, page, PDF_NAME(Resources));
     if (!pdf_is_dict(c, res)) {
@@ -331,18 +333,15 @@ QByteArray addXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* 
     pdf_obj* xobjs = pdf_dict_get(c, res, PDF_NAME(XObject));
     if (!pdf_is_dict(c, xobjs))
         xobjs = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 2);
-    (void)doc;
-    char name[32];
     do {
         fz_snprintf(name, sizeof name, "VrlL%d", (*counter)++);
     } while (pdf_dict_gets(c, xobjs, name));
     pdf_dict_puts(c, xobjs, name, xobj);
-    return QByteArray(name);
 }
 
-// The name of a graphics state in the page's resources that sets the blend
-// mode (one per mode and page).
-QByteArray addBlendState(fz_context* c, pdf_obj* page, const QByteArray& mode)
+// Writes to name the name of a graphics state in the page's resources that
+// sets the blend mode (one per mode and page).
+void addBlendState(fz_context* c, pdf_obj* page, const char* mode, char (&name)[64])
 {
     pdf_obj* res = pdf_dict_get(c, page, PDF_NAME(Resources));
     if (!pdf_is_dict(c, res))
@@ -350,13 +349,12 @@ QByteArray addBlendState(fz_context* c, pdf_obj* page, const QByteArray& mode)
     pdf_obj* states = pdf_dict_get(c, res, PDF_NAME(ExtGState));
     if (!pdf_is_dict(c, states))
         states = pdf_dict_put_dict(c, res, PDF_NAME(ExtGState), 2);
-    const QByteArray name = "VrlBM" + mode;
-    if (!pdf_dict_gets(c, states, name.constData())) {
-        pdf_obj* gs = pdf_dict_puts_dict(c, states, name.constData(), 2);
+    fz_snprintf(name, sizeof name, "VrlBM%s", mode);
+    if (!pdf_dict_gets(c, states, name)) {
+        pdf_obj* gs = pdf_dict_puts_dict(c, states, name, 2);
         pdf_dict_put(c, gs, PDF_NAME(Type), PDF_NAME(ExtGState));
-        pdf_dict_put_name(c, gs, PDF_NAME(BM), mode.constData());
+        pdf_dict_put_name(c, gs, PDF_NAME(BM), mode);
     }
-    return name;
 }
 
 pdf_obj* smallStream(fz_context* c, pdf_document* doc, std::string_view text)
@@ -403,15 +401,20 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
     fz_try(c)
     {
         char buf[200];
-        const QByteArray name = addXObject(c, doc, page, x, counter);
+        char name[32];
+        addXObject(c, page, x, counter, name);
         // A blend mode is set by a graphics state the form inherits.
-        const QByteArray gs
-            = blendMode.isEmpty() ? QByteArray() : "/" + addBlendState(c, page, blendMode) + " gs ";
+        char state[64] = "";
+        char gs[80] = "";
+        if (!blendMode.isEmpty()) {
+            addBlendState(c, page, blendMode.constData(), state);
+            fz_snprintf(gs, sizeof gs, "/%s gs ", state);
+        }
         if (fz_is_identity(m))
-            fz_snprintf(buf, sizeof buf, "q %s/%s Do Q\n", gs.constData(), name.constData());
+            fz_snprintf(buf, sizeof buf, "q %s/%s Do Q\n", gs, name);
         else
-            fz_snprintf(buf, sizeof buf, "q %s%g %g %g %g %g %g cm /%s Do Q\n", gs.constData(), m.a, m.b, m.c,
-                m.d, m.e, m.f, name.constData());
+            fz_snprintf(buf, sizeof buf, "q %s%g %g %g %g %g %g cm /%s Do Q\n", gs, m.a, m.b, m.c, m.d, m.e,
+                m.f, name);
         pdf_array_push_drop(c, contents, smallStream(c, doc, buf));
     }
     fz_always(c)

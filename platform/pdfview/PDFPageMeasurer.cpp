@@ -1,5 +1,6 @@
 #include "platform/pdfview/PDFPageMeasurer.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
@@ -62,7 +63,7 @@ void PDFPageMeasurer::start(
     const quint64 generation = m_generation;
     const size_t first = m_measured;
     QPointer<PDFPageMeasurer> self(this);
-    m_pool->start([self, doc = document, box, first, n, generation, cancel, busy] {
+    Dispatch::start(*m_pool, [self, doc = document, box, first, n, generation, cancel, busy] {
         QElapsedTimer clock;
         clock.start();
         size_t sliceStart = first;

@@ -1,5 +1,6 @@
 #include "platform/pdfview/PDFRenderScheduler.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
@@ -88,8 +89,8 @@ void PDFRenderScheduler::request(const std::shared_ptr<PDFPage>& page, double sc
     std::shared_ptr<const PDFPageDrawingState> state;
     if (m_ownRenderer)
         state = page->captureDrawingState(false);
-    m_pool->start(
-        [this, page, scale, version, box, cancel, dpr, state, renderer = m_renderer, busy = m_busy] {
+    Dispatch::start(
+        *m_pool, [this, page, scale, version, box, cancel, dpr, state, renderer = m_renderer, busy = m_busy] {
             busy->fetch_add(1);
             struct Done
             {

@@ -1,5 +1,6 @@
 #include "platform/pdfview/PDFThumbnailView.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -434,7 +435,7 @@ void PDFThumbnailView::render(int row)
     m_jobs.insert(page.get(), cancel);
     // Taken here, on the thread that edits the page: the worker reads no live object.
     std::shared_ptr<const PDFPageDrawingState> state = page->captureDrawingState(false);
-    m_pool->start([this, page, box, target, cancel, state] {
+    Dispatch::start(*m_pool, [this, page, box, target, cancel, state] {
         QImage image;
         if (!cancel->isCancelled()) {
             try {
