@@ -334,19 +334,40 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
 {
     FindShare share;
     share.pages.resize(pageObjects.size());
-    share.reading = threads;
     std::vector<std::thread> readers;
     readers.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+    const auto startReaders = [&](int count) {
+        {
+            std::lock_guard l(share.mutex);
+            share.reading += count;
+        }
+        for (int t = 0; t < count; ++t)
+            readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+    };
+    // One reader starts at once and the others once the first page is in
+    // (or takes long): starting together they would take the cores the
+    // first page needs, and the first match would wait.
+    startReaders(std::min(threads, 1));
+    const auto startTheOthers = [&] {
+        if (int(readers.size()) < threads)
+            startReaders(threads - int(readers.size()));
+    };
     for (size_t i = 0; i < pageObjects.size() && !cancel; ++i) {
+        if (i > 0)
+            startTheOthers();
         std::optional<PageMatches> page;
         {
             std::unique_lock l(share.mutex);
             // The cancel flag is set without a word to this thread: look at
             // it now and then.
-            while (!share.pages[i] && share.reading > 0 && !cancel)
-                share.ready.wait_for(l, std::chrono::milliseconds(50));
+            while (!share.pages[i] && share.reading > 0 && !cancel) {
+                if (share.ready.wait_for(l, std::chrono::milliseconds(50)) == std::cv_status::timeout
+                    && int(readers.size()) < threads) {
+                    l.unlock();
+                    startTheOthers();
+                    l.lock();
+                }
+            }
             page.swap(share.pages[i]);
         }
         if (cancel)
