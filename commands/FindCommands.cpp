@@ -52,6 +52,8 @@ VRL_FindCommands::VRL_FindCommands(PDFVarnelDocument* document)
     center.observeOnMain(this, plat::PDFNotification::DidEndPageFind, nullptr, count);
     center.observeOnMain(this, plat::PDFNotification::DidEndFind, nullptr, count);
     center.observeOnMain(this, VRL_FindInAnnotationsNotification::DidEnd, nullptr, count);
+    // The hits still on their way when a page find ends join the list then.
+    connect(document, &PDFVarnelDocument::findEnded, this, [this] { updateFoundLabel(); });
 }
 
 VRL_FindCommands* VRL_FindCommands::install(PDFVarnelDocument* document)

@@ -795,12 +795,15 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_findGeneration = std::make_shared<std::atomic<quint64>>(0);
     bool m_findObserved = false;
     // Page-text hits on their way from the find's thread to the list, with
-    // the generation of the find that made them.
+    // the generation of the find that made them: the first hit of a find
+    // goes at once, later ones in batches handed over at growing intervals.
     struct PendingTextHits
     {
         std::mutex mutex;
         quint64 generation = 0;
         std::vector<plat::PDFSelection> hits;
+        bool handOverScheduled = false;
+        int handOvers = 0; // of this generation
     };
     std::shared_ptr<PendingTextHits> m_pendingHits = std::make_shared<PendingTextHits>();
     void appendPendingTextHits();

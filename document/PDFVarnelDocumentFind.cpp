@@ -15,6 +15,18 @@
 #include <QAction>
 #include <QPointer>
 
+#include <algorithm>
+
+namespace {
+
+// Seconds the second batch of hits of a find waits to be handed over to the
+// main thread; each later batch waits twice as long as the one before, up to
+// the longest.
+constexpr double kFirstHandOverDelay = 0.025;
+constexpr double kLongestHandOverDelay = 0.2;
+
+} // namespace
+
 plat::PDFView* PDFVarnelDocument::canvasView() const
 {
     DocumentWindowController* window = documentWindow();
@@ -37,6 +49,7 @@ void PDFVarnelDocument::appendPendingTextHits()
             hits.swap(m_pendingHits->hits);
         else
             m_pendingHits->hits.clear();
+        m_pendingHits->handOverScheduled = false;
     }
     if (hits.empty())
         return;
@@ -61,10 +74,14 @@ void PDFVarnelDocument::abortFind()
     const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
     if (!pdf)
         return;
-    if (m_searchCategory == 0)
+    if (m_searchCategory == 0) {
         pdf->cancelFindString();
-    else
+        // The hits found before the cancel join the list now, not when their
+        // batch would have been handed over.
+        appendPendingTextHits();
+    } else {
         pdf->cancelFindAnnotationString();
+    }
     setSearching(false);
 }
 
@@ -161,27 +178,39 @@ void PDFVarnelDocument::doFindStringInAnnotations(const QString& term)
 void PDFVarnelDocument::didMatchString(const plat::PDFSelection& selection)
 {
     // On the find's thread: the hit waits with those that came since the
-    // main thread last took them, and joins the list there with them (one
-    // call on the main thread per batch of hits, not per hit), unless
-    // another find started since.
+    // main thread last took them, and joins the list there with them, unless
+    // another find started since. The first hit of a find is handed over at
+    // once, so it shows at once; later ones go in batches at growing
+    // intervals, so the main thread draws the list and the canvas a few
+    // times a second rather than once per hit.
     const quint64 generation = *m_findGeneration;
-    bool first = false;
+    double delay = 0;
     {
         std::lock_guard lock(m_pendingHits->mutex);
         if (m_pendingHits->generation != generation) {
             m_pendingHits->hits.clear();
             m_pendingHits->generation = generation;
+            m_pendingHits->handOverScheduled = false;
+            m_pendingHits->handOvers = 0;
         }
-        first = m_pendingHits->hits.empty();
         m_pendingHits->hits.push_back(selection);
+        if (m_pendingHits->handOverScheduled)
+            return;
+        m_pendingHits->handOverScheduled = true;
+        const int n = m_pendingHits->handOvers++;
+        delay = n == 0
+            ? 0.0
+            : std::min(kLongestHandOverDelay, kFirstHandOverDelay * double(1 << std::min(n - 1, 8)));
     }
-    if (!first)
-        return;
     QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::mainAsync([self] {
+    const auto handOver = [self] {
         if (self)
             self->appendPendingTextHits();
-    });
+    };
+    if (delay <= 0)
+        plat::Dispatch::mainAsync(handOver);
+    else
+        plat::Dispatch::after(delay, this, handOver);
 }
 
 void PDFVarnelDocument::highlightSearchResults()

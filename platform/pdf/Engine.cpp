@@ -337,6 +337,24 @@ fz_context* ctx()
     return t_context.ctx;
 }
 
+OwnThreadContext::OwnThreadContext(std::size_t storeBytes)
+{
+    Engine::initialize();
+    fz_context* c = fz_new_context(&g_allocContext, nullptr, storeBytes);
+    if (!c)
+        throw PDFError(
+            PDFError::Memory, QStringLiteral("Cannot create a PDF engine context for this thread."));
+    setCallbacks(c);
+    m_previous = t_context.ctx;
+    t_context.ctx = c;
+}
+
+OwnThreadContext::~OwnThreadContext()
+{
+    fz_drop_context(t_context.ctx);
+    t_context.ctx = m_previous;
+}
+
 void throwCaught(fz_context* c)
 {
     const int code = fz_caught(c);

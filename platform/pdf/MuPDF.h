@@ -21,6 +21,7 @@ extern "C" {
 #include <QByteArray>
 #include <QRectF>
 #include <QTransform>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,27 @@ using GraftMap = Owned<pdf_graft_map, pdf_drop_graft_map>;
 using Output = Owned<fz_output, fz_drop_output>;
 using Stream = Owned<fz_stream, fz_drop_stream>;
 using Image = Owned<fz_image, fz_drop_image>;
+
+// A MuPDF context of its own for the calling thread while it lives, in
+// place of the one cloned from the shared root: its own store (of
+// storeBytes) and no locks. MuPDF takes the root's allocation lock for every
+// block it allocates and every font it keeps (for each character of a text
+// page), so threads that share the root serialise on it; a context that one
+// thread alone uses needs no locks at all (MuPDF refuses to clone it). Only
+// for a thread that works on documents it opens itself and drops before this
+// ends: objects of other documents must not be touched meanwhile. Memory
+// stays under the layer's limit.
+class OwnThreadContext
+{
+public:
+    explicit OwnThreadContext(std::size_t storeBytes);
+    ~OwnThreadContext();
+    OwnThreadContext(const OwnThreadContext&) = delete;
+    OwnThreadContext& operator=(const OwnThreadContext&) = delete;
+
+private:
+    fz_context* m_previous = nullptr;
+};
 
 // Net bytes MuPDF allocated on the calling thread so far (a difference of two
 // readings estimates what an operation keeps).

@@ -131,6 +131,9 @@ using ReaderDocument = Owned<pdf_document, pdf_drop_document>;
 
 std::atomic<quint64> g_pagesRead { 0 };
 
+// What a reader keeps of the fonts and objects it has read, for the next pages.
+constexpr std::size_t kReaderStoreBytes = std::size_t(64) << 20;
+
 // The pages read so far, handed from the readers to the finding thread.
 struct FindShare
 {
@@ -154,7 +157,9 @@ ReaderDocument openReader(const FindSource& source)
         fz_var(s);
         fz_try(c)
         {
-            s = source.bytes ? fz_open_buffer(c, source.bytes) : fz_open_file(c, path.constData());
+            // The bytes belong to the document's context: read, never kept here.
+            s = source.bytes ? fz_open_memory(c, source.bytes->data, source.bytes->len)
+                             : fz_open_file(c, path.constData());
             d = pdf_open_document_with_stream(c, s);
         }
         fz_always(c)
@@ -204,45 +209,109 @@ PageMatches findOnPage(pdf_document* doc, int index, int pageNumber, const QStri
     return result;
 }
 
+// Where a reader's copy has the pages of the document: the first pages it
+// takes are found by walking the page tree, which costs little near the
+// tree's start, so that they are read at once; the rest through a map of
+// every page, whose making reads every page object (a while in a large
+// file).
+class ReaderPages
+{
+public:
+    ReaderPages(pdf_document* doc, const std::vector<int>& pageObjects)
+        : m_doc(doc)
+        , m_pageObjects(pageObjects)
+    {
+    }
+    ~ReaderPages()
+    {
+        if (m_mapped)
+            run([&](fz_context* c) { pdf_drop_page_tree(c, m_doc); });
+    }
+    ReaderPages(const ReaderPages&) = delete;
+    ReaderPages& operator=(const ReaderPages&) = delete;
+
+    // The index here of the document's page i, or -1 when this copy has no
+    // such page.
+    int indexOf(size_t i)
+    {
+        if (!m_mapped && m_walked < kWalkedPages) {
+            ++m_walked;
+            // In an unchanged document the page is most likely at the same
+            // index; its object number tells.
+            try {
+                const int number = run(
+                    [&](fz_context* c) { return objectNumber(c, pdf_lookup_page_obj(c, m_doc, int(i))); });
+                if (number == m_pageObjects[i])
+                    return int(i);
+            } catch (const PDFError&) {
+                // Not there: the map tells.
+            }
+        }
+        if (!m_mapped)
+            map();
+        const auto at = m_indexOf.constFind(m_pageObjects[i]);
+        return at == m_indexOf.constEnd() ? -1 : *at;
+    }
+
+    // Whether the map could not be made: the reader then stops.
+    bool failed() const { return m_mapped && m_indexOf.isEmpty(); }
+
+private:
+    static constexpr int kWalkedPages = 8;
+
+    void map()
+    {
+        run([&](fz_context* c) { pdf_load_page_tree(c, m_doc); });
+        m_mapped = true;
+        try {
+            const int count = run([&](fz_context* c) { return pdf_count_pages(c, m_doc); });
+            m_indexOf.reserve(count);
+            for (int i = 0; i < count; ++i)
+                m_indexOf.insert(
+                    run([&](fz_context* c) { return objectNumber(c, pdf_lookup_page_obj(c, m_doc, i)); }), i);
+        } catch (const PDFError&) {
+            m_indexOf.clear();
+        }
+    }
+
+    pdf_document* m_doc;
+    const std::vector<int>& m_pageObjects;
+    QHash<int, int> m_indexOf; // page object number -> page index here
+    bool m_mapped = false;
+    int m_walked = 0;
+};
+
 void readPages(FindShare& share, const FindSource& source, const std::vector<int>& pageObjects,
     const QString& text, Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
 {
     try {
+        // Its own context: the readers would otherwise wait on one another
+        // for every block MuPDF allocates and every font it keeps.
+        OwnThreadContext own(kReaderStoreBytes);
         ReaderDocument doc = openReader(source);
         if (doc) {
             pdf_document* d = doc.get();
-            run([&](fz_context* c) { pdf_load_page_tree(c, d); });
-            QHash<int, int> indexOf; // page object number -> page index here
-            try {
-                const int count = run([&](fz_context* c) { return pdf_count_pages(c, d); });
-                indexOf.reserve(count);
-                for (int i = 0; i < count; ++i)
-                    indexOf.insert(
-                        run([&](fz_context* c) { return objectNumber(c, pdf_lookup_page_obj(c, d, i)); }), i);
-            } catch (const PDFError&) {
-                indexOf.clear();
-            }
-            while (!indexOf.isEmpty() && !cancel && !share.stop) {
+            ReaderPages pages(d, pageObjects);
+            while (!cancel && !share.stop) {
                 const size_t i = share.next++;
                 if (i >= pageObjects.size())
                     break;
                 PageMatches result;
-                const auto at = indexOf.constFind(pageObjects[i]);
-                if (at != indexOf.constEnd()) {
-                    try {
-                        result = findOnPage(d, *at, int(i) + 1, text, cs, cancel);
-                    } catch (const PDFError&) {
-                        // Left to the document, which reports what fails.
-                        result = {};
-                    }
+                try {
+                    if (const int at = pages.indexOf(i); at >= 0)
+                        result = findOnPage(d, at, int(i) + 1, text, cs, cancel);
+                } catch (const PDFError&) {
+                    // Left to the document, which reports what fails.
+                    result = {};
                 }
                 {
                     std::lock_guard l(share.mutex);
                     share.pages[i] = std::move(result);
                 }
                 share.ready.notify_all();
+                if (pages.failed())
+                    break;
             }
-            run([&](fz_context* c) { pdf_drop_page_tree(c, d); });
         }
     } catch (const PDFError& e) {
         logInfo(QStringLiteral("A find reader could not read the document again: %1").arg(e.message()));
@@ -265,19 +334,40 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
 {
     FindShare share;
     share.pages.resize(pageObjects.size());
-    share.reading = threads;
     std::vector<std::thread> readers;
     readers.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+    const auto startReaders = [&](int count) {
+        {
+            std::lock_guard l(share.mutex);
+            share.reading += count;
+        }
+        for (int t = 0; t < count; ++t)
+            readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+    };
+    // One reader starts at once and the others once the first page is in
+    // (or takes long): starting together they would take the cores the
+    // first page needs, and the first match would wait.
+    startReaders(std::min(threads, 1));
+    const auto startTheOthers = [&] {
+        if (int(readers.size()) < threads)
+            startReaders(threads - int(readers.size()));
+    };
     for (size_t i = 0; i < pageObjects.size() && !cancel; ++i) {
+        if (i > 0)
+            startTheOthers();
         std::optional<PageMatches> page;
         {
             std::unique_lock l(share.mutex);
             // The cancel flag is set without a word to this thread: look at
             // it now and then.
-            while (!share.pages[i] && share.reading > 0 && !cancel)
-                share.ready.wait_for(l, std::chrono::milliseconds(50));
+            while (!share.pages[i] && share.reading > 0 && !cancel) {
+                if (share.ready.wait_for(l, std::chrono::milliseconds(50)) == std::cv_status::timeout
+                    && int(readers.size()) < threads) {
+                    l.unlock();
+                    startTheOthers();
+                    l.lock();
+                }
+            }
             page.swap(share.pages[i]);
         }
         if (cancel)

@@ -110,6 +110,29 @@ TEST_F(FindCommandsTest, PageFindCountsAsPdftotextIgnoringCase)
     }
 }
 
+TEST_F(FindCommandsTest, HitsJoinTheListInAFewBatches)
+{
+    const auto entry = varnel::test::corpusEntry(kUsgs);
+    if (!entry)
+        GTEST_SKIP() << "corpus file missing";
+    open(entry->path);
+    QList<qint64> firstRows;
+    QObject::connect(
+        doc, &PDFVarnelDocument::searchResultAppended, doc, [&](qint64 row) { firstRows.append(row); });
+    doc->doFindStringOnPages(QStringLiteral("e"));
+    ASSERT_TRUE(plat::EventPump::until([&] { return !countsAtEnd.isEmpty(); }, 60000));
+    const qint64 hits = doc->searchResults().size();
+    ASSERT_GT(hits, 5000);
+    EXPECT_EQ(countsAtEnd, QList<qint64> { hits });
+    // The first hit went alone or with the few found by then; the main
+    // thread took the rest in batches, not hit by hit.
+    ASSERT_FALSE(firstRows.isEmpty());
+    EXPECT_EQ(firstRows.front(), 0);
+    EXPECT_LT(firstRows.size(), 30) << firstRows.size() << " hand-overs";
+    EXPECT_EQ(wc->listStatusLabel()->text(), QStringLiteral("Found: %1").arg(hits));
+    EXPECT_EQ(wc->searchTableView()->currentIndex().row(), 0);
+}
+
 TEST_F(FindCommandsTest, ANewFindReplacesTheRunningOneAndItsEnd)
 {
     const auto entry = varnel::test::corpusEntry(kUsgs);
