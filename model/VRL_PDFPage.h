@@ -193,9 +193,9 @@ public:
     std::shared_ptr<VRL_PDFPage> copy() const;
 
     // The page box drawn through the full drawing (drawWithBox) at the factor
-    // (pixels per point), on the colour when one is given, else transparent.
-    // A null image when the box or the image has no size or the bitmap is too
-    // large.
+    // (pixels per point), on the colour when one is given, else transparent;
+    // on an opaque colour every pixel is opaque. A null image when the box or the image has no size or the
+    // bitmap is too large.
     QImage imageRepresentationForBox(
         plat::PDFDisplayBox box, double factor, const QColor& background = QColor()) const;
     // Bitmap file types of bitmapRepresentationForBox.

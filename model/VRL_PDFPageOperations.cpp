@@ -131,7 +131,9 @@ QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, con
             QStringLiteral("Could not create image representation from page %1").arg(userIndexInDocument()));
         return QImage();
     }
-    image.fill(Qt::transparent);
+    // An opaque colour fills the whole image, so that no pixel at its edges
+    // keeps part of the transparency (the image is opaque throughout).
+    image.fill(background.isValid() && background.alpha() == 255 ? background : QColor(Qt::transparent));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
