@@ -597,16 +597,22 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
     VRL_OrderedWork<PageBitmap> work(pages.size(), workers, std::size_t(workers) + 2, [&](std::size_t k) {
         if (!replaceExisting && QFileInfo::exists(paths.at(qsizetype(k))))
             return PageBitmap { {}, true };
+        // Each worker draws a page into the memory of its previous page (the
+        // workers are this export's own threads): fresh memory for every
+        // page costs more than drawing a simple page.
+        thread_local QImage spare;
         const auto page = source->varnelPageAtIndex(pages[k]);
-        QImage image = page ? page->imageRepresentationForBox(
-                           box, factor, transparentBackground ? QColor() : QColor(Qt::white))
+        QImage image = page ? page->imageRepresentationForBox(box, factor,
+                           transparentBackground ? QColor() : QColor(Qt::white), std::move(spare))
                             : QImage();
         // On white every pixel is opaque: written without an alpha channel.
         if (!transparentBackground && !image.isNull())
             image.reinterpretAsFormat(QImage::Format_RGB32);
         if (filter)
             image = filter->filteredImage(image);
-        return PageBitmap { encodeBitmap(image, type), false };
+        PageBitmap made { encodeBitmap(image, type), false };
+        spare = std::move(image);
+        return made;
     });
     outcome.ok = true;
     for (std::size_t k = 0; k < pages.size(); ++k) {
