@@ -2,6 +2,7 @@
 
 #include "document/FilterPopUp.h"
 
+#include "commands/OrderedWork.h"
 #include "commands/PermissionGate.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
@@ -27,9 +28,11 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRL_DocumentExports {
@@ -445,7 +448,7 @@ namespace {
 QByteArray encodeWithLeptonica(const QImage& image, int format)
 {
     QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (format == IFF_GIF) {
+    if (format == IFF_GIF && image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGBA8888);
         flat.fill(Qt::white);
         QPainter p(&flat);
@@ -517,7 +520,8 @@ QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type)
         return encodeWithLeptonica(image, type == VRL_PDFPage::BitmapType::GIF ? IFF_GIF : IFF_JP2);
     QImage out = image;
     // Formats without transparency get the page on white.
-    if (type == VRL_PDFPage::BitmapType::BMP || type == VRL_PDFPage::BitmapType::JPEG) {
+    if ((type == VRL_PDFPage::BitmapType::BMP || type == VRL_PDFPage::BitmapType::JPEG)
+        && image.hasAlphaChannel()) {
         out = QImage(image.size(), QImage::Format_RGB32);
         out.fill(Qt::white);
         QPainter p(&out);
@@ -531,6 +535,31 @@ QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type)
         return {};
     return data;
 }
+
+namespace {
+
+// Page images made at once: as many as the machine's cores allow (each large
+// page is drawn in two bands already), no more than four, and fewer when the
+// pages are so large that their images together would pass a quarter of a
+// gigabyte.
+int bitmapWorkers(qint64 largestPagePixels)
+{
+    constexpr qint64 kBudgetBytes = 256LL * 1024 * 1024;
+    // The page image and its encoded copy or conversion.
+    const qint64 perPage = std::max<qint64>(largestPagePixels, 1) * 4 * 2;
+    const int byMemory = int(std::clamp<qint64>(kBudgetBytes / perPage, 1, 4));
+    const int byCores = std::max(1, QThread::idealThreadCount() / 2);
+    return std::min({ byMemory, byCores, 4 });
+}
+
+struct PageBitmap
+{
+    QByteArray data;
+    // The file existed and is not to be replaced: nothing was drawn.
+    bool existed = false;
+};
+
+} // namespace
 
 VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes,
     const QString& basePath, VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground,
@@ -554,38 +583,63 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
     const auto box = plat::PDFDisplayBox(source->displayBox());
     const double factor = dpi / 72.0;
     const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
+    const std::vector<qint64> pages(indexes.begin(), indexes.end());
+    qint64 largest = 0;
+    for (qint64 index : pages)
+        if (const auto page = source->pageAtIndex(index)) {
+            const QSizeF size = page->displaySize(box) * factor;
+            largest = std::max(largest, qint64(std::ceil(size.width())) * qint64(std::ceil(size.height())));
+        }
+    const int workers = bitmapWorkers(largest);
+
+    // Workers draw and encode the pages; this thread writes the files in page
+    // order, counts the ribbon and looks at Cancel between pages.
+    VRL_OrderedWork<PageBitmap> work(pages.size(), workers, std::size_t(workers) + 2, [&](std::size_t k) {
+        if (!replaceExisting && QFileInfo::exists(paths.at(qsizetype(k))))
+            return PageBitmap { {}, true };
+        // Each worker draws a page into the memory of its previous page (the
+        // workers are this export's own threads): fresh memory for every
+        // page costs more than drawing a simple page.
+        thread_local QImage spare;
+        const auto page = source->varnelPageAtIndex(pages[k]);
+        QImage image = page ? page->imageRepresentationForBox(box, factor,
+                           transparentBackground ? QColor() : QColor(Qt::white), std::move(spare))
+                            : QImage();
+        // On white every pixel is opaque: written without an alpha channel.
+        if (!transparentBackground && !image.isNull())
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+        if (filter)
+            image = filter->filteredImage(image);
+        PageBitmap made { encodeBitmap(image, type), false };
+        spare = std::move(image);
+        return made;
+    });
     outcome.ok = true;
-    int k = 0;
-    for (qint64 index : indexes) {
-        const QString path = paths.at(k++);
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const QString& path = paths.at(qsizetype(k));
         if (operation.cancelled()) {
             outcome.cancelled = true;
             break;
         }
+        const std::optional<PageBitmap> made = work.take();
+        if (!made)
+            break;
         operation.step();
-        if (!replaceExisting && QFileInfo::exists(path)) {
+        QString reason;
+        if (made->existed || (!replaceExisting && QFileInfo::exists(path))) {
             outcome.failures << writeFailure(path, tr("A file of that name exists already."));
             outcome.ok = false;
-            continue;
-        }
-        const auto page = source->varnelPageAtIndex(index);
-        QImage image = page ? page->imageRepresentationForBox(
-                           box, factor, transparentBackground ? QColor() : QColor(Qt::white))
-                            : QImage();
-        if (filter)
-            image = filter->filteredImage(image);
-        const QByteArray data = encodeBitmap(image, type);
-        QString reason;
-        if (data.isEmpty()) {
+        } else if (made->data.isEmpty()) {
             outcome.failures << writeFailure(path, tr("The page could not be drawn in this format."));
             outcome.ok = false;
-        } else if (writeAtomically(path, data, &reason)) {
+        } else if (writeAtomically(path, made->data, &reason)) {
             outcome.written << path;
         } else {
             outcome.failures << writeFailure(path, reason);
             outcome.ok = false;
         }
     }
+    work.stop();
     return outcome;
 }
 

@@ -193,11 +193,13 @@ public:
     std::shared_ptr<VRL_PDFPage> copy() const;
 
     // The page box drawn through the full drawing (drawWithBox) at the factor
-    // (pixels per point), on the colour when one is given, else transparent.
-    // A null image when the box or the image has no size or the bitmap is too
-    // large.
-    QImage imageRepresentationForBox(
-        plat::PDFDisplayBox box, double factor, const QColor& background = QColor()) const;
+    // (pixels per point), on the colour when one is given, else transparent;
+    // on an opaque colour every pixel is opaque. A null image when the box or
+    // the image has no size or the bitmap is too large. A `reuse` image of
+    // the pixel size, 32 bits deep and not shared, is drawn into instead of
+    // new memory (for runs of many pages).
+    QImage imageRepresentationForBox(plat::PDFDisplayBox box, double factor,
+        const QColor& background = QColor(), QImage reuse = QImage()) const;
     // Bitmap file types of bitmapRepresentationForBox.
     // Bitmap file types of bitmapRepresentationForBox (scripting passes the
     // numbers given; bitmapTypeFromCode converts them).
@@ -253,7 +255,8 @@ public:
 
 private:
     // imageRepresentationForBox without the guard (throws PDFError).
-    QImage drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const;
+    QImage drawnImageForBox(
+        plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const;
     static std::vector<FinishSetupHook>& finishSetupHooks();
     static std::mutex& finishSetupHooksMutex();
     // Registers call(page) on um with this page kept alive; nothing without um.

@@ -100,15 +100,16 @@ std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
 // ---- images -----------------------------------------------------------------------
 
 QImage VRL_PDFPage::imageRepresentationForBox(
-    plat::PDFDisplayBox box, double factor, const QColor& background) const
+    plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const
 {
     // None when the layer cannot read the page; a part that cannot be drawn
     // leaves the image without a result too (a partial page is no page image).
-    return plat::guardPDFOr(
-        "imageRepresentationForBox", QImage(), [&] { return drawnImageForBox(box, factor, background); });
+    return plat::guardPDFOr("imageRepresentationForBox", QImage(),
+        [&] { return drawnImageForBox(box, factor, background, std::move(reuse)); });
 }
 
-QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background) const
+QImage VRL_PDFPage::drawnImageForBox(
+    plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const
 {
     const QRectF b = boundsForBox(box);
     if (b.width() <= 0.001 || b.height() <= 0.001) {
@@ -125,20 +126,28 @@ QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, con
                 .arg(plat::GeometryStrings::stringFromRect(b)));
         return QImage();
     }
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    if (reuse.size() == pixels && reuse.depth() == 32 && reuse.isDetached()
+        && reuse.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        image = std::move(reuse);
+    else
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         plat::Log::warning(
             QStringLiteral("Could not create image representation from page %1").arg(userIndexInDocument()));
         return QImage();
     }
-    image.fill(Qt::transparent);
+    // An opaque colour fills the whole image, so that no pixel at its edges
+    // keeps part of the transparency (the image is opaque throughout).
+    const bool opaque = background.isValid() && background.alpha() == 255;
+    image.fill(opaque ? background : QColor(Qt::transparent));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QTransform userToDevice = displayTransform(box) * QTransform::fromScale(factor, factor);
         painter.setWorldTransform(userToDevice);
-        if (background.isValid())
+        if (background.isValid() && !opaque)
             painter.fillRect(b, background);
         plat::ScreenPageCanvas canvas(painter, userToDevice);
         const_cast<VRL_PDFPage*>(this)->drawWithBox(canvas, box);

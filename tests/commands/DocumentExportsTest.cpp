@@ -1,5 +1,6 @@
 #include "commands/DocumentExports.h"
 #include "commands/PermissionGate.h"
+#include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -24,8 +25,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace VRL_DocumentExports;
 
@@ -271,6 +274,77 @@ TEST_F(DocumentExports, BitmapsInEveryFormatAtTheirResolution)
     EXPECT_FALSE(huge.ok);
     EXPECT_FALSE(huge.error.isNull());
     EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("Huge 1.png"))));
+}
+
+TEST_F(DocumentExports, EachBitmapHoldsItsOwnPageOnWhiteOrTransparent)
+{
+    auto doc = open(12);
+    const auto pdf = doc->sourcePDFDocument();
+    const std::set<qint64> pages { 0, 1, 2, 5, 6, 7, 8, 9, 10, 11 };
+    for (const bool transparent : { false, true }) {
+        const QString base
+            = QDir(out).filePath(transparent ? QStringLiteral("Clear") : QStringLiteral("White"));
+        const VRL_ExportOutcome outcome
+            = exportBitmaps(*doc, pages, base, VRL_PDFPage::BitmapType::PNG, 54, transparent, true);
+        ASSERT_TRUE(outcome.ok) << outcome.failures.join("; ").toStdString();
+        ASSERT_EQ(outcome.written, bitmapPaths(base, pages, VRL_PDFPage::BitmapType::PNG));
+        int k = 0;
+        for (qint64 index : pages) {
+            const QImage written(outcome.written.at(k++));
+            ASSERT_FALSE(written.isNull());
+            // The page's own image, drawn the same way, pixel for pixel.
+            const QImage expected = pdf->varnelPageAtIndex(index)->imageRepresentationForBox(
+                plat::PDFDisplayBox::Media, 54 / 72.0, transparent ? QColor() : QColor(Qt::white));
+            ASSERT_EQ(written.size(), QSize(459, 594));
+            EXPECT_EQ(written.hasAlphaChannel(), transparent) << index;
+            const QImage::Format format = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+            EXPECT_TRUE(written.convertToFormat(format) == expected.convertToFormat(format))
+                << "page " << index + 1 << (transparent ? " transparent" : " on white");
+            EXPECT_EQ(qAlpha(written.pixel(0, 0)), transparent ? 0 : 255);
+        }
+    }
+    EXPECT_EQ(filesIn(out).size(), 2 * int(pages.size())) << "no temporary file left behind";
+}
+
+TEST_F(DocumentExports, CancelledBitmapExportKeepsTheFilesBeforeIt)
+{
+    auto doc = open(40);
+    const QString base = QDir(out).filePath(QStringLiteral("Report"));
+    std::set<qint64> all;
+    for (qint64 i = 0; i < 40; ++i)
+        all.insert(i);
+    const QStringList expected = bitmapPaths(base, all, VRL_PDFPage::BitmapType::PNG);
+    // As the command runs it: on a worker, the ribbon on the main thread.
+    VRL_ExportOutcome outcome;
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        outcome = exportBitmaps(*doc, all, base, VRL_PDFPage::BitmapType::PNG, 150, false, true);
+        done = true;
+    });
+    bool cancelled = false;
+    const bool finished = plat::EventPump::until(
+        [&] {
+            if (!cancelled && QFile::exists(expected.first())) {
+                doc->progress()->setUserCancelRequested(true);
+                cancelled = true;
+            }
+            return done.load();
+        },
+        120000);
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    ASSERT_FALSE(outcome.written.isEmpty());
+    ASSERT_LT(outcome.written.size(), 40);
+    // The files written are the first pages', in order, and nothing else.
+    EXPECT_EQ(outcome.written, expected.mid(0, outcome.written.size()));
+    QStringList names;
+    for (const QString& path : outcome.written)
+        names << QFileInfo(path).fileName();
+    names.sort();
+    EXPECT_EQ(filesIn(out), names);
+    EXPECT_FALSE(doc->longWindedOperationInProgress());
 }
 
 namespace {

@@ -428,6 +428,36 @@ TEST(VRLPDFPage, TextSearch)
     EXPECT_GT(base.y(), 792 - 150);
 }
 
+TEST(VRLPDFPage, PageImageDrawsIntoAReusedImageOnlyWhenItFits)
+{
+    auto doc = documentWithPages(2);
+    auto first = doc->varnelPageAtIndex(0);
+    auto second = doc->varnelPageAtIndex(1);
+    second->addShape(std::make_shared<TestObject>(QStringLiteral("o")));
+    const QImage expected = second->imageRepresentationForBox(PDFDisplayBox::Media, 0.5, Qt::white);
+    ASSERT_FALSE(expected.isNull());
+
+    // The previous page's memory, whatever it held and as the opaque format
+    // a writer left it in, becomes the next page's image.
+    QImage spare = first->imageRepresentationForBox(PDFDisplayBox::Media, 0.5, QColor());
+    spare.reinterpretAsFormat(QImage::Format_RGB32);
+    const uchar* memory = spare.constBits();
+    const QImage reused
+        = second->imageRepresentationForBox(PDFDisplayBox::Media, 0.5, Qt::white, std::move(spare));
+    EXPECT_EQ(reused.constBits(), memory);
+    EXPECT_EQ(reused.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(reused == expected);
+
+    // An image still shared, or of another size, is left as it is.
+    const QImage kept = reused;
+    const QImage again = first->imageRepresentationForBox(PDFDisplayBox::Media, 0.5, Qt::white, reused);
+    EXPECT_NE(again.constBits(), kept.constBits());
+    EXPECT_TRUE(kept == expected);
+    const QImage small = second->imageRepresentationForBox(PDFDisplayBox::Media, 0.25, Qt::white, again);
+    EXPECT_EQ(small.size(), QSize(153, 198));
+    EXPECT_EQ(again.size(), QSize(306, 396));
+}
+
 TEST(VRLPDFPage, PageImages)
 {
     auto doc = documentWithPages(1);
