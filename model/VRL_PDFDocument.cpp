@@ -95,13 +95,7 @@ bool VRL_PDFDocument::PageIterator::operator==(const PageIterator& other) const
 
 quint64 VRL_PDFDocument::numberOfRotatedPages() const
 {
-    // Page by page: a page not made yet is made (and set up) under the
-    // document lock for that page only, so a drawing waits for one page at most.
-    quint64 n = 0;
-    for (const auto& page : *this)
-        if (page->rotation() != 0)
-            ++n;
-    return n;
+    return quint64(std::max(0, rotatedPageCount()));
 }
 
 namespace {

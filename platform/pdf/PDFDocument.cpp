@@ -608,10 +608,18 @@ std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 
 int PDFDocument::rotatedPageCount() const
 {
-    int n = 0;
-    for (const auto& p : pages())
-        n += p->rotation() != 0;
-    return n;
+    // Read from the page objects: pages not made yet are not made for it.
+    Lock lock(m_core->mutex);
+    return guardPDFOr("rotatedPageCount", 0, [&] {
+        int n = 0;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            pdf_obj* obj
+                = m_pages[i] ? m_pages[i]->pageObject() : (i < m_lazyRefs.size() ? m_lazyRefs[i] : nullptr);
+            if (obj)
+                n += run([&](fz_context* c) { return readRotation(c, obj); }) != 0;
+        }
+        return n;
+    });
 }
 
 namespace mu {

@@ -208,6 +208,31 @@ TEST(PDFDocument, PageSetupRunsOnceOnEveryMadePageBeforeItIsHandedOut)
     EXPECT_EQ(runs, 3);
 }
 
+TEST(PDFDocument, RotatedPagesAreCountedWithoutMakingThePages)
+{
+    // Inherited 270 from the tree, 0 and 90 of their own, 450 read as 90.
+    const QByteArray pdf = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /Rotate 270 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 0 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 450 >>" });
+    auto d = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(d);
+    int made = 0;
+    d->setPageSetup([&](PDFPage&) { ++made; });
+    EXPECT_EQ(d->rotatedPageCount(), 3);
+    EXPECT_EQ(made, 0);
+    // Made pages answer from their own state.
+    d->pageAtIndex(2)->setRotation(0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(d->rotatedPageCount(), 2);
+    std::vector<int> rotations;
+    for (const auto& page : d->pages())
+        rotations.push_back(page->rotation());
+    EXPECT_EQ(rotations, std::vector<int>({ 270, 0, 0, 90 }));
+}
+
 TEST(PDFDocument, APageIsNotHandedToAnotherThreadBeforeItsSetupEnds)
 {
     auto d = PDFDocument::fromData(labelledFlatPdf(6));
