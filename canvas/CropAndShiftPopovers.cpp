@@ -289,40 +289,40 @@ void VRL_CropAndShiftSettingsViewControllerMediaBox::adjustMediaBoxOfCurrentPage
         m_canvas->layoutDocumentView();
 }
 
-void VRL_CropAndShiftSettingsViewControllerMediaBox::changeMediaBoxScaling(bool on)
+void VRL_CropAndShiftSettingsViewControllerMediaBox::changeScalingSetting(
+    const char* undoName, std::function<void()> undo, const std::function<void()>& apply)
 {
-    const bool old = m_page->scalesToCurrentMediaBox();
-    m_undoManager->registerUndo(this, [this, old] { changeMediaBoxScaling(old); });
+    m_undoManager->registerUndo(this, std::move(undo));
     if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
-        m_undoManager->setActionName(text("Toggle Scaling to Media Box"));
-    m_page->setScalesToCurrentMediaBox(on);
+        m_undoManager->setActionName(text(undoName));
+    apply();
     showValues();
     if (m_canvas)
         m_canvas->setNeedsDisplay(true);
+}
+
+void VRL_CropAndShiftSettingsViewControllerMediaBox::changeMediaBoxScaling(bool on)
+{
+    const bool old = m_page->scalesToCurrentMediaBox();
+    changeScalingSetting(
+        "Toggle Scaling to Media Box", [this, old] { changeMediaBoxScaling(old); },
+        [this, on] { m_page->setScalesToCurrentMediaBox(on); });
 }
 
 void VRL_CropAndShiftSettingsViewControllerMediaBox::changeProportionalScaling(bool on)
 {
     const bool old = m_page->scalesProportionately();
-    m_undoManager->registerUndo(this, [this, old] { changeProportionalScaling(old); });
-    if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
-        m_undoManager->setActionName(text("Toggle Proportional Scaling to Media Box"));
-    m_page->setScalesProportionately(on);
-    showValues();
-    if (m_canvas)
-        m_canvas->setNeedsDisplay(true);
+    changeScalingSetting(
+        "Toggle Proportional Scaling to Media Box", [this, old] { changeProportionalScaling(old); },
+        [this, on] { m_page->setScalesProportionately(on); });
 }
 
 void VRL_CropAndShiftSettingsViewControllerMediaBox::changeProportionalScalingAlignmentTo(int alignment)
 {
     const int old = int(m_page->proportionateScalingAlignment());
-    m_undoManager->registerUndo(this, [this, old] { changeProportionalScalingAlignmentTo(old); });
-    if (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
-        m_undoManager->setActionName(text("Toggle Proportional Scaling Alignment"));
-    m_page->setProportionateScalingAlignment(alignment);
-    showValues();
-    if (m_canvas)
-        m_canvas->setNeedsDisplay(true);
+    changeScalingSetting(
+        "Toggle Proportional Scaling Alignment", [this, old] { changeProportionalScalingAlignmentTo(old); },
+        [this, alignment] { m_page->setProportionateScalingAlignment(alignment); });
 }
 
 void VRL_CropAndShiftSettingsViewControllerMediaBox::feedbackScalingInfo()

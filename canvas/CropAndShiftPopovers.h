@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -104,6 +105,9 @@ private:
     void adjustMediaBoxOfCurrentPage();
     void showValues();
     void feedbackScalingInfo();
+    // Registers the undo of one scaling setting, applies it and redraws.
+    void changeScalingSetting(
+        const char* undoName, std::function<void()> undo, const std::function<void()>& apply);
 
     TQMetricsTextField* m_fields[4] = {}; // left, bottom, width, height
     plat::Stepper* m_steppers[4] = {};

@@ -712,6 +712,8 @@ private:
         const QString& undoName);
     void moveObjectsByOne(const QList<Selectable>& batch, bool up);
     void moveObjectsToEnd(const QList<Selectable>& batch, bool top);
+    void moveOnPage(const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to,
+        const QString& undoName, bool annotations);
     void nudgeWithName(double dx, double dy, const char* undoName);
     std::shared_ptr<VRL_PDFPage> nudgedRecognizedTextPage() const;
     void cancelArmedTool();

@@ -375,38 +375,35 @@ void VRL_PDFView::moveObjectsToEnd(const QList<Selectable>& batch, bool top)
 void VRL_PDFView::moveShapesOnPage(
     const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to, const QString& undoName)
 {
-    const auto varnelPage = VRL_PDFPage::cast(page);
-    if (varnelPage && from != to) {
-        plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
-        if (um) {
-            QPointer<VRL_PDFView> self(this);
-            um->registerUndo(this, [self, page, from, to, undoName] {
-                if (self)
-                    self->moveShapesOnPage(page, to, from, undoName);
-            });
-            nameStep(um, undoName);
-        }
-        varnelPage->moveShapeFromIndex(from, to);
-    }
-    setNeedsDisplay(true);
+    moveOnPage(page, from, to, undoName, false);
 }
 
 void VRL_PDFView::moveAnnotationsOnPage(
     const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to, const QString& undoName)
+{
+    moveOnPage(page, from, to, undoName, true);
+}
+
+void VRL_PDFView::moveOnPage(const std::shared_ptr<plat::PDFPage>& page, qint64 from, qint64 to,
+    const QString& undoName, bool annotations)
 {
     const auto varnelPage = VRL_PDFPage::cast(page);
     if (varnelPage && from != to) {
         plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
         if (um) {
             QPointer<VRL_PDFView> self(this);
-            um->registerUndo(this, [self, page, from, to, undoName] {
+            um->registerUndo(this, [self, page, from, to, undoName, annotations] {
                 if (self)
-                    self->moveAnnotationsOnPage(page, to, from, undoName);
+                    self->moveOnPage(page, to, from, undoName, annotations);
             });
             nameStep(um, undoName);
         }
-        varnelPage->moveAnnotationFromIndex(from, to);
-        annotationsChangedOnPage(page);
+        if (annotations) {
+            varnelPage->moveAnnotationFromIndex(from, to);
+            annotationsChangedOnPage(page);
+        } else {
+            varnelPage->moveShapeFromIndex(from, to);
+        }
     }
     setNeedsDisplay(true);
 }

@@ -47,14 +47,6 @@ void stopObserving(QObject* inspector)
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(inspector));
 }
 
-void stampDate(plat::PDFAnnotation& a, const QDateTime& date, bool withoutUserName)
-{
-    if (withoutUserName)
-        undoableSetModificationDateWithoutUserNameUpdate(a, date);
-    else
-        undoableSetModificationDate(a, date);
-}
-
 } // namespace
 
 // ---- buttons ---------------------------------------------------------------------------------------
@@ -125,18 +117,13 @@ VRL_ButtonAnnotationInspector::VRL_ButtonAnnotationInspector(PDFVarnelDocument* 
             b->setMouseUpAction(m_originalAction);
             undoableSetMouseUpAction(*b, action);
         });
-    m_commit.addText(
-        QStringLiteral("userName"), [b] { return b->userName(); }, [this] { return m_userName->text(); },
-        [b](const QString& v) { undoableSetUserName(*b, v); });
+    addUserNameEntry(m_commit, b, [this] { return m_userName->text(); });
     m_commit.addChoice<bool>(
         QStringLiteral("display"), [b] { return b->shouldDisplay(); },
         [this] { return m_display->isChecked(); }, [b](const bool& v) { undoableSetShouldDisplay(*b, v); });
     m_commit.addChoice<bool>(
         QStringLiteral("print"), [b] { return b->shouldPrint(); }, [this] { return m_print->isChecked(); },
         [b](const bool& v) { undoableSetShouldPrint(*b, v); });
-    m_commit.setUserNameKey(QStringLiteral("userName"));
-    m_commit.setDateStamper(
-        [b](const QDateTime& date, bool withoutUserName) { stampDate(*b, date, withoutUserName); });
 }
 
 VRL_ButtonAnnotationInspector::~VRL_ButtonAnnotationInspector()
@@ -301,12 +288,7 @@ VRL_FormFieldAnnotationInspector::VRL_FormFieldAnnotationInspector(PDFVarnelDocu
     m_commit.addText(
         QStringLiteral("fieldName"), [f] { return f->fieldName(); }, [this] { return m_fieldName->text(); },
         [f](const QString& v) { undoableSetFieldName(*f, v); });
-    m_commit.addText(
-        QStringLiteral("userName"), [f] { return f->userName(); }, [this] { return m_userName->text(); },
-        [f](const QString& v) { undoableSetUserName(*f, v); });
-    m_commit.setUserNameKey(QStringLiteral("userName"));
-    m_commit.setDateStamper(
-        [f](const QDateTime& date, bool withoutUserName) { stampDate(*f, date, withoutUserName); });
+    addUserNameEntry(m_commit, f, [this] { return m_userName->text(); });
 }
 
 VRL_FormFieldAnnotationInspector::~VRL_FormFieldAnnotationInspector()

@@ -1,8 +1,26 @@
 #include "inspectors/InspectorPopover.h"
 
 #include "canvas/VRL_PDFView.h"
+#include "inspectors/InspectorCommit.h"
+#include "model/AnnotationExtensions.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/undo/UndoManager.h"
+
+void addUserNameEntry(
+    VRL_InspectorCommit& commit, plat::PDFAnnotation* annotation, std::function<QString()> fieldText)
+{
+    commit.addText(
+        QStringLiteral("userName"), [annotation] { return annotation->userName(); }, std::move(fieldText),
+        [annotation](const QString& v) { undoableSetUserName(*annotation, v); });
+    commit.setUserNameKey(QStringLiteral("userName"));
+    commit.setDateStamper([annotation](const QDateTime& date, bool withoutUserName) {
+        if (withoutUserName)
+            undoableSetModificationDateWithoutUserNameUpdate(*annotation, date);
+        else
+            undoableSetModificationDate(*annotation, date);
+    });
+}
 
 VRL_InspectorPopover::VRL_InspectorPopover(PDFVarnelDocument* document, VRL_PDFView* canvas, QWidget* parent)
     : QWidget(parent)

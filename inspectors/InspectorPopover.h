@@ -8,8 +8,19 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+class VRL_InspectorCommit;
 class VRL_PDFView;
+namespace plat {
+class PDFAnnotation;
+}
+
+// Adds the annotation's user name to an inspector's commit as a text entry
+// read from fieldText, and has the commit stamp the annotation's
+// modification date.
+void addUserNameEntry(
+    VRL_InspectorCommit& commit, plat::PDFAnnotation* annotation, std::function<QString()> fieldText);
 
 class VRL_InspectorPopover : public QWidget
 {

@@ -58,16 +58,7 @@ void VRL_PopupAnnotationPopoverController::finishSetup()
         QStringLiteral("contents"), [a] { return a->contents(); },
         [this] { return m_contents->toPlainText(); }, [a](const QString& v) { undoableSetContents(*a, v); });
     addMiddleEntries(m_commit);
-    m_commit.addText(
-        QStringLiteral("userName"), [a] { return a->userName(); }, [this] { return m_userName->text(); },
-        [a](const QString& v) { undoableSetUserName(*a, v); });
-    m_commit.setUserNameKey(QStringLiteral("userName"));
-    m_commit.setDateStamper([a](const QDateTime& date, bool withoutUserName) {
-        if (withoutUserName)
-            undoableSetModificationDateWithoutUserNameUpdate(*a, date);
-        else
-            undoableSetModificationDate(*a, date);
-    });
+    addUserNameEntry(m_commit, a, [this] { return m_userName->text(); });
 }
 
 VRL_InspectorPopover::Selectable VRL_PopupAnnotationPopoverController::inspectedObject() const

@@ -143,6 +143,8 @@ private:
     // Output
     void appendText(const QString& text);
     void flushBytes();
+    // Hands decoded text to a destination that takes text.
+    void routeText(Destination d, const QString& text);
     void flushText();
     void endParagraph();
     void applyFontNumber(int number);
@@ -234,7 +236,11 @@ void Parser::flushBytes()
         text = QString::fromLatin1(m_pendingBytes);
     m_pendingBytes.clear();
     // Route through the normal text path without coming back here.
-    const Destination d = m_stack.empty() ? Destination::Skip : m_stack.back().destination;
+    routeText(m_stack.empty() ? Destination::Skip : m_stack.back().destination, text);
+}
+
+void Parser::routeText(Destination d, const QString& text)
+{
     switch (d) {
     case Destination::Text:
         if (m_pendingText.isEmpty())
@@ -261,32 +267,13 @@ void Parser::appendText(const QString& text)
     flushBytes();
     if (m_stack.empty())
         return;
-    switch (state().destination) {
-    case Destination::Text:
-        if (m_pendingText.isEmpty())
-            m_pendingFormat = state().chars;
-        else if (m_pendingFormat != state().chars) {
-            flushText();
-            m_pendingFormat = state().chars;
-        }
-        m_pendingText += text;
-        break;
-    case Destination::FontTable:
-        fontTableText(text);
-        break;
-    case Destination::FieldInst:
-        m_fieldInstruction += text;
-        break;
-    case Destination::ColorTable:
-        if (text.contains(QLatin1Char(';'))) {
-            for (QChar c : text)
-                if (c == QLatin1Char(';'))
-                    colorTableSeparator();
-        }
-        break;
-    case Destination::Skip:
-        break;
+    if (state().destination == Destination::ColorTable) {
+        for (QChar c : text)
+            if (c == QLatin1Char(';'))
+                colorTableSeparator();
+        return;
     }
+    routeText(state().destination, text);
 }
 
 void Parser::flushText()

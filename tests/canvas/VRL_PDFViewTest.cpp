@@ -549,8 +549,9 @@ TEST(CanvasWindowState, TheToolModeAndViewComeBackWhenTheFileOpensAgain)
         plat::EventPump::endEvent();
     };
 
-    for (const auto [mode, expected] : { std::pair { int(VRLViewModeAnnotation), int(VRLViewModeAnnotation) },
-             std::pair { int(VRLViewModeFreeRotation), int(VRLViewModeText) } }) {
+    for (const auto& [mode, expected] :
+        { std::pair { int(VRLViewModeAnnotation), int(VRLViewModeAnnotation) },
+            std::pair { int(VRLViewModeFreeRotation), int(VRLViewModeText) } }) {
         auto [doc, canvas] = open();
         ASSERT_TRUE(canvas);
         canvas->setAutoScales(false);

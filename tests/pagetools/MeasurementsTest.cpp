@@ -48,8 +48,9 @@ TEST(Measurements, LinesAndBoxesWithTheScale)
         EXPECT_EQ(m.kind, VRL_Measurement::Kind::Length);
         EXPECT_NEAR(m.value, c.length, 1e-9);
         ASSERT_EQ(m.angle.has_value(), c.angle.has_value());
-        if (c.angle)
+        if (c.angle) {
             EXPECT_NEAR(*m.angle, *c.angle, 1e-9);
+        }
         EXPECT_NEAR(m.deltaX, c.dx, 1e-9);
         EXPECT_NEAR(m.deltaY, c.dy, 1e-9);
     }
