@@ -225,7 +225,6 @@ void PDFVarnelDocument::setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> do
         if (m_pdf)
             m_pdf->setDelegate(this);
     }
-    rebuildPageIndexes();
 }
 
 void PDFVarnelDocument::restorePageDataWithUnarchiver(

@@ -830,10 +830,7 @@ private:
 
     // Pages (PDFVarnelDocumentPages.cpp).
     void pagesDidChange(bool countChanged);
-    void rebuildPageIndexes();
     void exchangePages(qint64 a, qint64 b);
-    mutable QMutex m_pageIndexMutex;
-    QHash<const plat::PDFPage*, qint64> m_pageIndexes;
 
     // Geometry, labels, normalising, the reset (their files).
     void detachCanvas();

@@ -202,14 +202,19 @@ void PDFVarnelDocument::setupPages()
     const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
     if (!pdf)
         return;
+    // Every page gets the source name and its set-up before anyone sees it:
+    // those made so far now, the others as they are made (a large file's
+    // pages are made when first asked for, so its first page shows before
+    // the rest are read). Each page reports what setting them all up at
+    // once would have given it: pages are made before any change of the
+    // page tree, and labels read from the file never change.
     const QString name = sourceNameForPDF(*pdf, pdf->path());
-    for (const std::shared_ptr<VRL_PDFPage>& page : *pdf) {
-        if (!page)
-            continue;
-        page->setPrivSourceName(name);
-        page->finishSetup();
-    }
-    rebuildPageIndexes();
+    pdf->setPageSetup([name](plat::PDFPage& made) {
+        if (auto* page = dynamic_cast<VRL_PDFPage*>(&made)) {
+            page->setPrivSourceName(name);
+            page->finishSetup();
+        }
+    });
     if (undoManager())
         undoManager()->removeAllActions();
 }
@@ -458,6 +463,8 @@ void PDFVarnelDocument::makeWindowControllers()
     auto* controller = new DocumentWindowController(this, this);
     addWindowController(controller);
     // A PDF file shows its rotated pages upright (a package never changes).
-    if (fileType() == kPdfType && !fileUrl().isEmpty() && sourcePDFDocument()->numberOfRotatedPages() > 0)
+    // The job looks for them itself: counting reads every page, which would
+    // hold up the window of a large file.
+    if (fileType() == kPdfType && !fileUrl().isEmpty())
         beginNormalizingRotatedPages();
 }

@@ -38,29 +38,17 @@ bool undoingOrRedoing(const plat::UndoManager* um)
 
 // ---- bookkeeping ------------------------------------------------------------------
 
-void PDFVarnelDocument::rebuildPageIndexes()
-{
-    QHash<const plat::PDFPage*, qint64> indexes;
-    if (const auto pdf = sourcePDFDocument()) {
-        const std::vector<std::shared_ptr<plat::PDFPage>> pages = pdf->pages();
-        indexes.reserve(qsizetype(pages.size()));
-        for (size_t i = 0; i < pages.size(); ++i)
-            if (pages[i])
-                indexes.insert(pages[i].get(), qint64(i));
-    }
-    QMutexLocker lock(&m_pageIndexMutex);
-    m_pageIndexes.swap(indexes);
-}
-
 qint64 PDFVarnelDocument::pageListIndexOfPage(const plat::PDFPage* page) const
 {
-    QMutexLocker lock(&m_pageIndexMutex);
-    return m_pageIndexes.value(page, -1);
+    // The layer finds a page without its document lock (a drawing thread may
+    // hold it), first where the last one was found.
+    const auto pdf = sourcePDFDocument();
+    const qint64 index = pdf && page ? pdf->indexForPage(page) : plat::PDFNotFound;
+    return index == plat::PDFNotFound ? -1 : index;
 }
 
 void PDFVarnelDocument::pagesDidChange(bool countChanged)
 {
-    rebuildPageIndexes();
     if (m_editing.reloadPageLists)
         m_editing.reloadPageLists();
     if (countChanged)

@@ -95,11 +95,7 @@ bool VRL_PDFDocument::PageIterator::operator==(const PageIterator& other) const
 
 quint64 VRL_PDFDocument::numberOfRotatedPages() const
 {
-    quint64 n = 0;
-    for (const auto& page : pages())
-        if (page && page->rotation() != 0)
-            ++n;
-    return n;
+    return quint64(std::max(0, rotatedPageCount()));
 }
 
 namespace {

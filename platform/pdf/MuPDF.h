@@ -263,6 +263,10 @@ inline fz_matrix toFz(const QTransform& t)
 // Text of a PDF string object (UTF-16/PDFDocEncoding handled by MuPDF).
 QString textOf(pdf_obj* o);
 
+// A page object's rotation (its /Rotate or the one it inherits): 0, 90, 180
+// or 270.
+int readRotation(fz_context* c, pdf_obj* page);
+
 // Logging of the layer (MuPDF warnings and the layer's own messages).
 void logWarning(const QString& text);
 void logInfo(const QString& text);

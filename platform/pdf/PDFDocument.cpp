@@ -224,6 +224,7 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
     m_outlineRoot.reset();
     m_outlineLoaded = false;
     m_pagesLostOnLoad = 0;
+    m_pageSetup = nullptr;
     m_repaired = run([&](fz_context* c) { return pdf_was_repaired(c, core->doc); });
     m_core = std::move(core);
     Lock lock(m_core->mutex);
@@ -407,6 +408,13 @@ void PDFDocument::loadPages(bool full)
     {
         std::lock_guard pl(m_pagesMutex);
         m_pages = std::move(made);
+        m_allPagesInSetup = bool(m_pageSetup);
+    }
+    if (m_pageSetup) {
+        for (const auto& p : m_pages)
+            runPageSetup(*p);
+        std::lock_guard pl(m_pagesMutex);
+        m_allPagesInSetup = false;
     }
     m_treeIsFlat = false;
     // Pages the tree's root promises but no readable branch holds (a loop,
@@ -492,9 +500,16 @@ std::shared_ptr<PDFPage> PDFDocument::materialize(size_t i) const
     {
         std::lock_guard pl(m_pagesMutex);
         self->m_pages[i] = p;
+        if (m_pageSetup)
+            self->m_pageInSetup = qint64(i);
     }
     pdf_drop_obj(ctx(), ref);
     self->m_lazyRefs[i] = nullptr;
+    if (m_pageSetup) {
+        runPageSetup(*p);
+        std::lock_guard pl(m_pagesMutex);
+        self->m_pageInSetup = -1;
+    }
     return p;
 }
 
@@ -503,6 +518,34 @@ void PDFDocument::materializeAll() const
     for (size_t i = 0; i < m_pages.size(); ++i)
         if (!m_pages[i])
             materialize(i);
+}
+
+void PDFDocument::runPageSetup(PDFPage& page) const
+{
+    try {
+        m_pageSetup(page);
+    } catch (const std::exception& e) {
+        logWarning(QStringLiteral("Setting a page up failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void PDFDocument::setPageSetup(PageSetup setup)
+{
+    Lock lock(m_core->mutex);
+    m_pageSetup = std::move(setup);
+    if (!m_pageSetup)
+        return;
+    // Pages made so far are already out: they get theirs now, as a set-up
+    // of every page would give it.
+    std::vector<std::shared_ptr<PDFPage>> made;
+    {
+        std::lock_guard pl(m_pagesMutex);
+        for (const auto& p : m_pages)
+            if (p)
+                made.push_back(p);
+    }
+    for (const auto& p : made)
+        runPageSetup(*p);
 }
 
 int PDFDocument::pageCount() const
@@ -519,7 +562,8 @@ std::shared_ptr<PDFPage> PDFDocument::pageAtIndex(qint64 index) const
         std::lock_guard pl(m_pagesMutex);
         if (index < 0 || index >= qint64(m_pages.size()))
             return nullptr;
-        if (m_pages[size_t(index)])
+        // A page still getting its set-up is had with the lock, once it is done.
+        if (m_pages[size_t(index)] && index != m_pageInSetup && !m_allPagesInSetup)
             return m_pages[size_t(index)];
     }
     Lock lock(m_core->mutex);
@@ -564,10 +608,18 @@ std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 
 int PDFDocument::rotatedPageCount() const
 {
-    int n = 0;
-    for (const auto& p : pages())
-        n += p->rotation() != 0;
-    return n;
+    // Read from the page objects: pages not made yet are not made for it.
+    Lock lock(m_core->mutex);
+    return guardPDFOr("rotatedPageCount", 0, [&] {
+        int n = 0;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            pdf_obj* obj
+                = m_pages[i] ? m_pages[i]->pageObject() : (i < m_lazyRefs.size() ? m_lazyRefs[i] : nullptr);
+            if (obj)
+                n += run([&](fz_context* c) { return readRotation(c, obj); }) != 0;
+        }
+        return n;
+    });
 }
 
 namespace mu {

@@ -122,6 +122,15 @@ public:
     std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
     qint64 indexForPage(const PDFPage* page) const; // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
+    // A set-up each page made from the document's file gets before anyone
+    // else sees it: it runs now on every page already made, then on each
+    // page made later (the pages of a large flat tree are made when first
+    // asked for), on the thread that asks, under the document lock. It must
+    // not change the page tree; what it throws is logged and dropped. Pages
+    // inserted from elsewhere never get it; an empty function ends it, and
+    // so does reading other contents into the document.
+    using PageSetup = std::function<void(PDFPage&)>;
+    void setPageSetup(PageSetup setup);
     // Inserts that very page object (from this document, another one, a copy
     // or none); its annotations come along. The failure (no page, a page of
     // this document, a bad index, a locked document, a page that cannot be
@@ -212,6 +221,8 @@ private:
     void loadPages(bool full = false);
     std::shared_ptr<PDFPage> materialize(size_t index) const;
     void materializeAll() const;
+    // Runs m_pageSetup on a made page (under the document lock).
+    void runPageSetup(PDFPage& page) const;
     void dropLazyRefs();
     void finishFind();
     // Gives a written copy the encryption of the file this document was read from.
@@ -226,6 +237,13 @@ private:
     std::vector<std::shared_ptr<PDFPage>> m_pages;
     mutable std::mutex m_pagesMutex;
     std::vector<pdf_obj*> m_lazyRefs;
+    // The set-up of made pages (under the document lock). While it runs on
+    // a page just made, that page is not handed out without the document
+    // lock: m_pageInSetup is its index, or m_allPagesInSetup is set while a
+    // re-read tree's pages get theirs (both under m_pagesMutex).
+    PageSetup m_pageSetup;
+    qint64 m_pageInSetup = -1;
+    bool m_allPagesInSetup = false;
     bool m_treeIsFlat = false;
     QString m_path;
     bool m_repaired = false;

@@ -90,11 +90,6 @@ int normaliseRotation(int r)
     return ((r + 45) / 90 % 4) * 90;
 }
 
-int readRotation(fz_context* c, pdf_obj* page)
-{
-    return normaliseRotation(pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate))));
-}
-
 // User space -> display space of a box (top-left origin, y down, rotated).
 QTransform displayTransformFor(const QRectF& b, int rotation)
 {
@@ -127,6 +122,11 @@ std::size_t textPageBytes(const TextPage& t)
 }
 
 } // namespace
+
+int mu::readRotation(fz_context* c, pdf_obj* page)
+{
+    return normaliseRotation(pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate))));
+}
 
 // ---- lifetime and binding ---------------------------------------------------------
 

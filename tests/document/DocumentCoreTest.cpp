@@ -95,6 +95,63 @@ QByteArray pdfWithInfo(const QByteArray& info, int pages = 1)
     return out;
 }
 
+// A flat page tree (its pages made when first asked for) of n pages: media
+// box widths 300, 301, ...; every third page with crop, bleed, trim and art
+// boxes of its own; labels i, ii, then P-1, P-2, ...; a line annotation with
+// named line ends on page 2; titled "Lazy Pages.pdf".
+QByteArray flatPdfWithPageState(int n)
+{
+    QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D "
+        "/P (P-) >>] >> >>",
+        QByteArray(), "<< /Title (Lazy Pages.pdf) >>",
+        "<< /Type /Annot /Subtype /Line /Rect [10 10 90 90] /L [20 20 80 80] /LE [/OpenArrow /Circle] "
+        "/C [1 0 0] >>"
+    };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(5 + i) + " 0 R ";
+        const QByteArray w = QByteArray::number(300 + i);
+        QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " 400]";
+        if (i % 3 == 0)
+            page += " /CropBox [5 5 200 300] /BleedBox [4 4 210 310] /TrimBox [10 10 190 290] /ArtBox [20 20 "
+                    "100 "
+                    "100]";
+        if (i == 1)
+            page += " /Annots [4 0 R]";
+        objects << page + " >>";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+        + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// What setting a page up gave it.
+QStringList setUpState(VRL_PDFPage& page)
+{
+    QStringList state { page.sourceName(), page.privateLabel(), page.label(),
+        page.hasPageObjectList() ? QStringLiteral("objects") : QStringLiteral("no objects") };
+    for (int box = 0; box < 5; ++box) {
+        const QRectF r = page.originalBoundsForBox(plat::PDFDisplayBox(box));
+        state << QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    for (const auto& a : page.annotations())
+        state << lineStartTypeForAnnotation(page, *a).value_or(QStringLiteral("-")) + QLatin1Char('/')
+                + lineEndTypeForAnnotation(page, *a).value_or(QStringLiteral("-"));
+    return state;
+}
+
 struct ProcessResult
 {
     int exitCode = -1;
@@ -211,6 +268,105 @@ TEST_F(DocumentCore, OpeningReadsTheLineEndNamesOfLineAnnotations)
     }
     EXPECT_GT(lines, 0);
     EXPECT_EQ(named, lines);
+}
+
+TEST_F(DocumentCore, PagesSetUpWhenFirstAskedForReportWhatSettingAllUpAtOpenGave)
+{
+    QStringList files { path(QStringLiteral("lazy.pdf")) };
+    ASSERT_TRUE(writeFile(files[0], flatPdfWithPageState(12)));
+    if (!varnel::test::corpusDir().isEmpty())
+        for (const char* name : { "page-labels-test.pdf", "page-labels-num-tree.pdf", "annotation-line.pdf",
+                 "govdocs-455746-usgs-methods-86-pages.pdf" })
+            files << corpusFile(QString::fromLatin1(name));
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        // Every page set up in order at once, as opening did before.
+        PDFVarnelDocument holder;
+        const auto eager = VRL_PDFDocument::fromFile(file);
+        ASSERT_TRUE(eager);
+        eager->setDelegate(&holder);
+        const QString name = PDFVarnelDocument::sourceNameForPDF(*eager, file);
+        for (const auto& page : *eager) {
+            page->setPrivSourceName(name);
+            page->finishSetup();
+        }
+        // Opened: pages asked for from the last to the first.
+        auto doc = open(file);
+        const auto pdf = doc->sourcePDFDocument();
+        ASSERT_EQ(pdf->pageCount(), eager->pageCount());
+        for (qint64 i = pdf->pageCount() - 1; i >= 0; --i)
+            EXPECT_EQ(setUpState(*pdf->varnelPageAtIndex(i)), setUpState(*eager->varnelPageAtIndex(i))) << i;
+        EXPECT_FALSE(doc->undoManager()->canUndo());
+    }
+    auto doc = open(files[0]);
+    const auto page = doc->objectInPagesAtIndex(1);
+    EXPECT_EQ(setUpState(*page),
+        QStringList({ QStringLiteral("Lazy Pages"), QStringLiteral("ii"), QStringLiteral("ii"),
+            QStringLiteral("objects"), QStringLiteral("0 0 301 400"), QStringLiteral("0 0 301 400"),
+            QStringLiteral("0 0 301 400"), QStringLiteral("0 0 301 400"), QStringLiteral("0 0 301 400"),
+            QStringLiteral("OpenArrow/Circle") }));
+}
+
+TEST_F(DocumentCore, EditsMovesAndSavesBeforeEveryPageIsSetUpLoseNothing)
+{
+    const QString file = path(QStringLiteral("lazy.pdf"));
+    ASSERT_TRUE(writeFile(file, flatPdfWithPageState(10)));
+    const auto widths = [](const VRL_PDFDocument& pdf) {
+        QList<int> out;
+        for (qint64 i = 0; i < pdf.pageCount(); ++i)
+            out << int(pdf.pageAtIndex(i)->boundsForBox(plat::PDFDisplayBox::Media).width());
+        return out;
+    };
+    // Without a window nothing else makes the pages; with one, the page view
+    // and the search for rotated pages make them in the background meanwhile.
+    for (const bool window : { false, true }) {
+        SCOPED_TRACE(window ? "with its window" : "without a window");
+        auto doc = open(file);
+        if (window) {
+            doc->makeWindowControllers();
+            doc->showWindows();
+        }
+        plat::UndoManager* um = doc->undoManager();
+        um->setGroupsByEvent(false);
+        um->beginUndoGrouping();
+        doc->objectInPagesAtIndex(0)->setLabel(QStringLiteral("Cover"));
+        um->endUndoGrouping();
+        um->beginUndoGrouping();
+        const auto last = doc->objectInPagesAtIndex(9);
+        doc->moveObjectOutOfPagesAtIndex(9);
+        doc->moveObjectIntoPagesAtIndex(last, 0);
+        um->endUndoGrouping();
+        const auto pdf = doc->sourcePDFDocument();
+        EXPECT_EQ(widths(*pdf), QList<int>({ 309, 300, 301, 302, 303, 304, 305, 306, 307, 308 }));
+        // Each page keeps the label of the place it had in the file.
+        QStringList labels;
+        for (const auto& page : *pdf) {
+            labels << page->label();
+            EXPECT_EQ(page->sourceName(), QStringLiteral("Lazy Pages"));
+        }
+        EXPECT_EQ(labels,
+            QStringList({ QStringLiteral("P-8"), QStringLiteral("Cover"), QStringLiteral("ii"),
+                QStringLiteral("P-1"), QStringLiteral("P-2"), QStringLiteral("P-3"), QStringLiteral("P-4"),
+                QStringLiteral("P-5"), QStringLiteral("P-6"), QStringLiteral("P-7") }));
+        EXPECT_EQ(setUpState(*doc->objectInPagesAtIndex(2)).last(), QStringLiteral("OpenArrow/Circle"));
+
+        const QString out = path(QStringLiteral("saved.pdf"));
+        plat::Error error;
+        ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error))
+            << error.toString().toStdString();
+        auto reread = open(out);
+        EXPECT_EQ(widths(*reread->sourcePDFDocument()), widths(*pdf));
+        EXPECT_EQ(setUpState(*reread->objectInPagesAtIndex(2)).last(), QStringLiteral("OpenArrow/Circle"));
+
+        // Undo takes back the move and the new label.
+        um->undo();
+        um->undo();
+        EXPECT_EQ(widths(*pdf), QList<int>({ 300, 301, 302, 303, 304, 305, 306, 307, 308, 309 }));
+        EXPECT_EQ(doc->objectInPagesAtIndex(0)->label(), QStringLiteral("i"));
+        EXPECT_EQ(doc->objectInPagesAtIndex(9)->label(), QStringLiteral("P-8"));
+        if (window)
+            EXPECT_TRUE(doc->waitForBackgroundWork(20000));
+    }
 }
 
 TEST_F(DocumentCore, SourceNameIsTheTitleWithoutExtensionElseTheFileName)

@@ -14,7 +14,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace plat;
 
@@ -123,6 +129,146 @@ TEST(PDFDocument, IndexForPageStaysRightAfterWalksAndReorders)
     EXPECT_EQ(a->indexForPage(moved.get()), 3);
     check(*a);
     EXPECT_EQ(a->indexForPage(nullptr), PDFNotFound);
+}
+
+namespace {
+
+// A flat page tree of n pages (media box widths 100, 101, ...) labelled
+// P-1, P-2, ... from /PageLabels: the layer makes its pages when first asked.
+QByteArray labelledFlatPdf(int n)
+{
+    QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D /P (P-) >>] >> >>", QByteArray()
+    };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(100 + i) + " 200] >>";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
+    return pdftest::rawPdf(objects);
+}
+
+} // namespace
+
+TEST(PDFDocument, PageSetupRunsOnceOnEveryMadePageBeforeItIsHandedOut)
+{
+    auto d = PDFDocument::fromData(labelledFlatPdf(6));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->pageCount(), 6);
+    auto first = d->pageAtIndex(0);
+    struct Seen
+    {
+        int runs = 0;
+        qint64 index = -1;
+        QString label;
+    };
+    std::map<const PDFPage*, Seen> seen;
+    d->setPageSetup([&](PDFPage& page) {
+        Seen& s = seen[&page];
+        ++s.runs;
+        s.index = page.document()->indexForPage(&page);
+        s.label = page.label();
+    });
+    // The page made before gets it at once; the others only when made.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[first.get()].label, QStringLiteral("P-1"));
+    auto fifth = d->pageAtIndex(4);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[fifth.get()].index, 4);
+    EXPECT_EQ(seen[fifth.get()].label, QStringLiteral("P-5"));
+    EXPECT_EQ(d->pageAtIndex(4), fifth);
+    EXPECT_EQ(seen[fifth.get()].runs, 1);
+
+    // A change of the page tree makes every page first: each got its set-up
+    // where the file had it. A page from elsewhere gets none.
+    auto other = PDFDocument::fromData(labelledFlatPdf(1));
+    ASSERT_TRUE(d->insertPage(other->pageAtIndex(0), 0).ok());
+    EXPECT_EQ(seen.size(), 6u);
+    for (int i = 1; i < d->pageCount(); ++i) {
+        const Seen& s = seen[d->pageAtIndex(i).get()];
+        EXPECT_EQ(s.runs, 1) << i;
+        EXPECT_EQ(s.index, i - 1) << i;
+        EXPECT_EQ(s.label, QStringLiteral("P-%1").arg(i)) << i;
+    }
+    EXPECT_EQ(seen.count(d->pageAtIndex(0).get()), 0u);
+
+    // Ended by an empty set-up, and by reading other contents.
+    auto e = PDFDocument::fromData(labelledFlatPdf(3));
+    int runs = 0;
+    e->setPageSetup([&](PDFPage&) { ++runs; });
+    e->pageAtIndex(0);
+    e->setPageSetup({});
+    e->pageAtIndex(1);
+    EXPECT_EQ(runs, 1);
+    e->setPageSetup([&](PDFPage&) { ++runs; });
+    EXPECT_EQ(runs, 3); // again on the two pages made
+    ASSERT_TRUE(e->readData(labelledFlatPdf(3)).ok());
+    e->pageAtIndex(2);
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(PDFDocument, RotatedPagesAreCountedWithoutMakingThePages)
+{
+    // Inherited 270 from the tree, 0 and 90 of their own, 450 read as 90.
+    const QByteArray pdf = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /Rotate 270 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 0 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Rotate 450 >>" });
+    auto d = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(d);
+    int made = 0;
+    d->setPageSetup([&](PDFPage&) { ++made; });
+    EXPECT_EQ(d->rotatedPageCount(), 3);
+    EXPECT_EQ(made, 0);
+    // Made pages answer from their own state.
+    d->pageAtIndex(2)->setRotation(0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(d->rotatedPageCount(), 2);
+    std::vector<int> rotations;
+    for (const auto& page : d->pages())
+        rotations.push_back(page->rotation());
+    EXPECT_EQ(rotations, std::vector<int>({ 270, 0, 0, 90 }));
+}
+
+TEST(PDFDocument, APageIsNotHandedToAnotherThreadBeforeItsSetupEnds)
+{
+    auto d = PDFDocument::fromData(labelledFlatPdf(6));
+    ASSERT_TRUE(d);
+    std::mutex mutex;
+    std::set<const PDFPage*> done;
+    std::atomic<bool> started { false }, asking { false };
+    d->setPageSetup([&](PDFPage& page) {
+        if (page.document()->indexForPage(&page) == 3) {
+            started = true;
+            // Long enough for the other thread to ask for the page meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!asking && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            while (std::chrono::steady_clock::now() < grace)
+                std::this_thread::yield();
+        }
+        std::lock_guard lock(mutex);
+        done.insert(&page);
+    });
+    bool setUpWhenHad = false;
+    std::thread other([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!started && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        asking = true;
+        const auto page = d->pageAtIndex(3);
+        std::lock_guard lock(mutex);
+        setUpWhenHad = page && done.count(page.get()) == 1;
+    });
+    const auto page = d->pageAtIndex(3);
+    other.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(setUpWhenHad);
+    EXPECT_EQ(d->pageAtIndex(3), page);
 }
 
 TEST(PDFDocument, FactoriesMakeEveryDocumentAndPage)
