@@ -364,8 +364,9 @@ TEST_F(DocumentCore, EditsMovesAndSavesBeforeEveryPageIsSetUpLoseNothing)
         EXPECT_EQ(widths(*pdf), QList<int>({ 300, 301, 302, 303, 304, 305, 306, 307, 308, 309 }));
         EXPECT_EQ(doc->objectInPagesAtIndex(0)->label(), QStringLiteral("i"));
         EXPECT_EQ(doc->objectInPagesAtIndex(9)->label(), QStringLiteral("P-8"));
-        if (window)
+        if (window) {
             EXPECT_TRUE(doc->waitForBackgroundWork(20000));
+        }
     }
 }
 

@@ -179,8 +179,9 @@ TEST_F(ShapeUndo, PolygonSideCountIsBoundedWhereItIsSet)
         EXPECT_EQ(poly->setScriptingNumberOfPolygonSides(c.sides), c.accepted);
         EXPECT_EQ(VRL_Polygon::numberOfSidesProblem(c.sides).isEmpty(), c.accepted);
         EXPECT_EQ(poly->numberOfSides(), c.accepted ? c.sides : before);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(delegate.manager.canUndo(), couldUndo);
+        }
     }
     poly->setNumberOfSides(4000000000ULL);
     EXPECT_EQ(poly->numberOfSides(), VRL_Polygon::kMaximumNumberOfSides);
