@@ -32,6 +32,11 @@ QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize = kLetter);
 // apart, in 12 pt DejaVu Sans, turned by skewDegrees about the page centre.
 QByteArray linesPdf(const QList<QStringList>& pages, QSizeF pointSize = kLetter, double skewDegrees = 0.0);
 
+// A PDF written object by object: objects[i] is the body of object i + 1,
+// one classic cross-reference section, /Root 1 0 R and the extra trailer
+// entries.
+QByteArray rawPdf(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {});
+
 // Writes the bytes as the whole file; false when it could not.
 bool writeFile(const QString& path, const QByteArray& bytes);
 

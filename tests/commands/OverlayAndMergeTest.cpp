@@ -36,24 +36,7 @@ using namespace VRL_DocumentImports;
 
 namespace {
 
-// A PDF written object by object (objects numbered from 1, the first the
-// catalog), with a correct cross-reference table.
-QByteArray rawPdf(const QList<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
+using plat::testing::rawPdf;
 
 // A reviewer's copy of three pages: on page 1 a note with its pop-up, a
 // square, a highlight, ink, a stamp and a line; on page 2 buttons that go to

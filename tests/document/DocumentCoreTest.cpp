@@ -18,6 +18,7 @@
 #include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Shape.h"
@@ -122,19 +123,7 @@ QByteArray flatPdfWithPageState(int n)
         objects << page + " >>";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>";
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
-        + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return plat::testing::rawPdf(objects, " /Info 3 0 R");
 }
 
 // What setting a page up gave it.
