@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 #if defined(__SANITIZE_THREAD__)
 #define VARNEL_TSAN_HANDOVER 1
@@ -71,7 +72,20 @@ bool Dispatch::isMainThread()
 
 void Dispatch::mainAsync(std::function<void()> fn)
 {
+#ifdef VARNEL_TSAN_HANDOVER
+    // As for pool jobs: the queue of the system's Qt is invisible to the sanitizer.
+    auto job = std::make_shared<std::function<void()>>(std::move(fn));
+    __tsan_release(job.get());
+    QMetaObject::invokeMethod(
+        mainContext(),
+        [job] {
+            __tsan_acquire(job.get());
+            (*job)();
+        },
+        Qt::QueuedConnection);
+#else
     QMetaObject::invokeMethod(mainContext(), std::move(fn), Qt::QueuedConnection);
+#endif
 }
 
 void Dispatch::mainSync(const std::function<void()>& fn)
@@ -82,8 +96,23 @@ void Dispatch::mainSync(const std::function<void()>& fn)
     }
     Q_ASSERT_X(g_mainWaiting.load() == 0, "Dispatch::mainSync",
         "the main thread is waiting for workers: this call would deadlock");
+#ifdef VARNEL_TSAN_HANDOVER
+    // What each side wrote before the hand-over is the other's to read after it.
+    const void* handOver = &fn;
+    __tsan_release(const_cast<void*>(handOver));
+    QMetaObject::invokeMethod(
+        mainContext(),
+        [&fn, handOver] {
+            __tsan_acquire(const_cast<void*>(handOver));
+            fn();
+            __tsan_release(const_cast<void*>(handOver));
+        },
+        Qt::BlockingQueuedConnection);
+    __tsan_acquire(const_cast<void*>(handOver));
+#else
     QMetaObject::invokeMethod(
         mainContext(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+#endif
 }
 
 void Dispatch::after(double seconds, std::function<void()> fn)
