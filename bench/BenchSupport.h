@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPainter>
@@ -11,10 +12,26 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace bench {
+
+// Calls then() on the event-loop turn after the first paint of what it filters.
+struct FirstPaint : QObject
+{
+    std::function<void()> then;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && then) {
+            QTimer::singleShot(0, std::move(then));
+            then = nullptr;
+        }
+        return false;
+    }
+};
 
 // Letter pages of text: a title line and 40 lines of words, and a frame
 // (or, with filledBox, a filled red box for colour work). The title is

@@ -14,6 +14,7 @@
 //                  on (annotation mode, grid below and on top, every box
 //                  frame, order labels and page labels); prints the longest
 //                  gap between iterations of each against the 16 ms limit
+#include "bench/BenchSupport.h"
 #include "canvas/HitTesting.h"
 #include "canvas/PageOverlays.h"
 #include "canvas/VRL_PDFView.h"
@@ -66,20 +67,6 @@ void report(const char* what, double ms, double limit)
     std::printf("%-52s %8.3f ms  (limit %.0f ms)  %s\n", what, ms, limit, ms < limit ? "ok" : "OVER");
 }
 
-// Calls then() on the event-loop turn after the first paint of what it filters.
-struct FirstPaint : QObject
-{
-    std::function<void()> then;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && then) {
-            QTimer::singleShot(0, std::move(then));
-            then = nullptr;
-        }
-        return false;
-    }
-};
-
 struct ScrollResult
 {
     double longest = 0;
@@ -104,7 +91,7 @@ ScrollResult scrollThrough(plat::PDFView& view)
     qint64 last = 0;
     QTimer tick;
     tick.setInterval(0);
-    FirstPaint firstPaint;
+    bench::FirstPaint firstPaint;
     firstPaint.then = [&] {
         last = clock.nsecsElapsed();
         tick.start();

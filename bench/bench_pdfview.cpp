@@ -11,6 +11,7 @@
 //                                    gaps were)
 //
 // Not a Google Benchmark: both measures are about one run of the event loop.
+#include "bench/BenchSupport.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFView.h"
@@ -70,20 +71,6 @@ int openAndShow(const QString& file, double dpi)
     return rc;
 }
 
-// Calls then() on the event-loop turn after the first paint of what it filters.
-struct FirstPaint : QObject
-{
-    std::function<void()> then;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && then) {
-            QTimer::singleShot(0, std::move(then));
-            then = nullptr;
-        }
-        return false;
-    }
-};
-
 int scrollThrough(const QString& file)
 {
     QElapsedTimer total;
@@ -111,7 +98,7 @@ int scrollThrough(const QString& file)
     double firstShown = -1;
     QTimer tick;
     tick.setInterval(0);
-    FirstPaint firstPaint;
+    bench::FirstPaint firstPaint;
     firstPaint.then = [&] {
         firstShown = clock.nsecsElapsed() / 1e6;
         last = clock.nsecsElapsed();
