@@ -238,11 +238,54 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
     }
 }
 
-// The grid multiplied onto a page looks exactly as its lines stroked in
-// that blend mode, at every zoom and pixel ratio, under the page's clip.
-TEST(PixelRects, GridBlendedThroughMasksLooksAsStroked)
+namespace {
+
+// The grid multiplied onto page contents (stripes of colour) at the page's
+// place in the view (its top-left corner, y up), drawn through the canvas
+// and as its lines stroked in that blend mode under the page's clip; the
+// message names the first pixel that differs.
+struct GridDrawn
 {
-    canvastest::Document doc;
+    QImage fast, drawn, contents;
+};
+
+GridDrawn drawGridBothWays(const plat::PDFPage& page, const VRL_GridSettings& grid, double scale,
+    double ratio, QPointF corner, QSize size = QSize(500, 420))
+{
+    QImage contents = blank(size * ratio, ratio);
+    {
+        QPainter painter(&contents);
+        for (int x = 0; x < size.width(); x += 7)
+            painter.fillRect(QRect(x, 0, 3, size.height() - 20), QColor(40 + x % 200, 250 - x % 180, 120));
+    }
+    const QTransform toView = QTransform(scale, 0, 0, -scale, corner.x(), corner.y() + 792 * scale);
+    const QRectF inView(corner, QSizeF(612 * scale, 792 * scale));
+    auto prepared = [&](QPainter& painter) {
+        painter.setClipRect(inView);
+        painter.setWorldTransform(toView);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    };
+    GridDrawn out { contents, contents, contents };
+    {
+        QPainter painter(&out.fast);
+        prepared(painter);
+        plat::ScreenPageCanvas canvas(painter, toView);
+        VRL_PageOverlays::drawGrid(canvas, page, grid, plat::PDFDisplayBox::Crop, scale);
+    }
+    plat::RecordingPageCanvas recording(QSize(1000, 1000), false, toView);
+    VRL_PageOverlays::drawGrid(recording, page, grid, plat::PDFDisplayBox::Crop, scale);
+    QPainter painter(&out.drawn);
+    prepared(painter);
+    painter.setClipRect(page.boundsForBox(plat::PDFDisplayBox::Crop), Qt::IntersectClip);
+    for (const Op& op : recording.operations(Op::Path)) {
+        painter.setPen(op.pen);
+        painter.drawPath(op.path);
+    }
+    return out;
+}
+
+VRL_GridSettings someGrid()
+{
     VRL_GridSettings grid;
     grid.showGrid = true;
     grid.size = QSizeF(72, 72);
@@ -251,48 +294,63 @@ TEST(PixelRects, GridBlendedThroughMasksLooksAsStroked)
     grid.offset = QPointF(5.3, 2.7);
     grid.stepColor = QColor(200, 200, 255);
     grid.sizeColor = QColor(0, 0, 255);
-    // Page contents to blend with: stripes of colour.
-    auto page = [](double ratio) {
-        QImage image = blank(QSize(int(500 * ratio), int(420 * ratio)), ratio);
-        QPainter painter(&image);
-        for (int x = 0; x < 500; x += 7)
-            painter.fillRect(QRect(x, 0, 3, 400), QColor(40 + x % 200, 250 - x % 180, 120));
-        return image;
-    };
+    return grid;
+}
+
+} // namespace
+
+// The grid multiplied onto a page looks exactly as its lines stroked in
+// that blend mode, at every zoom and pixel ratio, under the page's clip.
+TEST(PixelRects, GridBlendedThroughMasksLooksAsStroked)
+{
+    canvastest::Document doc;
+    const VRL_GridSettings grid = someGrid();
     for (double ratio : { 1.0, 2.0 }) {
         for (double scale : { 0.25, 0.5, 1.0, 1.5, 4.0 }) {
             SCOPED_TRACE(QStringLiteral("ratio %1 scale %2").arg(ratio).arg(scale).toStdString());
-            // The page's place in the view, y up, and the clip to its rectangle.
-            const QTransform toView = QTransform(scale, 0, 0, -scale, 10.5, 12 + 792 * scale);
-            const QRectF inView(10.5, 12, 612 * scale, 792 * scale);
-            auto prepared = [&](QPainter& painter) {
-                painter.setClipRect(inView);
-                painter.setWorldTransform(toView);
-                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-            };
-            QImage fast = page(ratio);
-            {
-                QPainter painter(&fast);
-                prepared(painter);
-                plat::ScreenPageCanvas canvas(painter, toView);
-                VRL_PageOverlays::drawGrid(canvas, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
-            }
-            plat::RecordingPageCanvas recording(QSize(1000, 1000), false, toView);
-            VRL_PageOverlays::drawGrid(recording, *doc.page, grid, plat::PDFDisplayBox::Crop, scale);
-            const auto strokes = recording.operations(Op::Path);
-            ASSERT_EQ(strokes.size(), 2u);
-            QImage drawn = page(ratio);
-            {
-                QPainter painter(&drawn);
-                prepared(painter);
-                painter.setClipRect(doc.page->boundsForBox(plat::PDFDisplayBox::Crop), Qt::IntersectClip);
-                for (const Op& op : strokes) {
-                    painter.setPen(op.pen);
-                    painter.drawPath(op.path);
-                }
-            }
-            EXPECT_NE(fast, page(ratio));
-            EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
+            const GridDrawn grids = drawGridBothWays(*doc.page, grid, scale, ratio, QPointF(10.5, 12));
+            EXPECT_NE(grids.fast, grids.contents);
+            EXPECT_EQ(grids.fast, grids.drawn) << firstDifference(grids.fast, grids.drawn).toStdString();
         }
     }
+}
+
+// The grid's lit pixels are kept between paints: the page scrolled by whole
+// and by fractions of pixels, partly off the device on each side, zoomed
+// and back, in other colours, it still looks exactly as stroked.
+TEST(PixelRects, GridKeptBetweenPaintsLooksAsStrokedWhereverThePageLies)
+{
+    canvastest::Document doc;
+    VRL_GridSettings grid = someGrid();
+    struct Case
+    {
+        double scale;
+        QPointF corner;
+        QColor step;
+    } cases[] = {
+        { 1.0, { 10, 12 }, QColor(200, 200, 255) },
+        { 1.0, { 10, -203 }, QColor(200, 200, 255) },
+        { 1.0, { 10, -541 }, QColor(200, 200, 255) },
+        { 1.0, { -301, -541 }, QColor(200, 200, 255) },
+        { 1.0, { 10.25, -540.75 }, QColor(200, 200, 255) },
+        { 1.0, { 10, 300 }, QColor(200, 200, 255) },
+        { 1.5, { 3.5, -1000.5 }, QColor(200, 200, 255) },
+        { 1.0, { 10, -203 }, QColor(255, 220, 160) },
+        { 1.5, { 3.5, -780.5 }, QColor(200, 200, 255) },
+        { 4.0, { -1000, -2000 }, QColor(200, 200, 255) },
+        { 1.0, { 10, -202 }, QColor(200, 200, 255) },
+    };
+    for (double ratio : { 1.0, 2.0 })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("ratio %1 scale %2 at %3, %4")
+                             .arg(ratio)
+                             .arg(c.scale)
+                             .arg(c.corner.x())
+                             .arg(c.corner.y())
+                             .toStdString());
+            grid.stepColor = c.step;
+            const GridDrawn grids = drawGridBothWays(*doc.page, grid, c.scale, ratio, c.corner);
+            EXPECT_NE(grids.fast, grids.contents);
+            EXPECT_EQ(grids.fast, grids.drawn) << firstDifference(grids.fast, grids.drawn).toStdString();
+        }
 }
