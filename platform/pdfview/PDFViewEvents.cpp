@@ -5,6 +5,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/BandedFill.h"
 #include "platform/pdfview/PDFRenderScheduler.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ void PDFView::paintEvent(QPaintEvent*)
         const QTransform t = pageToViewTransform(*page);
         const QRectF rect = pageRectInView(*page);
         if (m_pageBreaks)
-            painter.fillRect(rect.translated(1.5, 1.5), QColor(0, 0, 0, 60)); // shadow
+            fillInBands(painter, rect.translated(1.5, 1.5), QColor(0, 0, 0, 60)); // shadow
         painter.save();
         painter.setClipRect(rect);
         painter.setWorldTransform(t);
