@@ -122,6 +122,9 @@ VRL_AppDelegate::~VRL_AppDelegate()
     DocumentWindowController::setMenuBarFactory({});
     DocumentWindowController::setCanvasFactory({});
     VRL_uninstallPageTools();
+    // The bookmarks window's controller reads the user's bookmarks from this
+    // delegate: it goes while the delegate is whole.
+    delete m_bookmarksWindow.data();
     delete m_window;
 }
 
@@ -438,7 +441,7 @@ void VRL_AppDelegate::addUserBookmark(const VRL_BookmarkPtr& item)
     // The window controller is made without showing its window, so the tree
     // can grow while the window is closed.
     if (!m_bookmarksWindow)
-        m_bookmarksWindow = new VRL_BookmarksWindowController(this);
+        m_bookmarksWindow = new VRL_BookmarksWindowController(this, this);
     m_bookmarksWindow->addUserBookmark(item);
 }
 
@@ -514,7 +517,7 @@ void VRL_AppDelegate::openWebPage(const QUrl& url)
 void VRL_AppDelegate::editUserBookmarks()
 {
     if (!m_bookmarksWindow)
-        m_bookmarksWindow = new VRL_BookmarksWindowController(this);
+        m_bookmarksWindow = new VRL_BookmarksWindowController(this, this);
     m_bookmarksWindow->showWindow();
 }
 

@@ -3,8 +3,6 @@
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/RenderInternal.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -182,38 +180,11 @@ ReaderDocument openReader(const FindSource& source)
     return doc;
 }
 
-// One page's matches in a reader's document.
-PageMatches findOnPage(pdf_document* doc, int index, int pageNumber, const QString& text,
-    Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
-{
-    PageMatches result;
-    CookieBox box;
-    fz_cookie* cookie = &box.cookie;
-    StextPage st;
-    {
-        // The same limit as a page's own text.
-        Deadline deadline(cookie, 60000);
-        Page page(run([&](fz_context* c) { return pdf_load_page(c, doc, index); }));
-        st.reset(run([&](fz_context* c) { return readContentText(c, page.get(), cookie); }));
-    }
-    if (mu::isAborted(cookie)) {
-        if (!cancel)
-            logWarning(
-                QStringLiteral("Find skipped page %1: Reading the page text took too long.").arg(pageNumber));
-        result.read = true;
-        return result;
-    }
-    result.offsets = matchesIn(contentString(st.get()), text, cs);
-    result.read = true;
-    ++g_pagesRead;
-    return result;
-}
-
 // Where a reader's copy has the pages of the document: the first pages it
 // takes are found by walking the page tree, which costs little near the
-// tree's start, so that they are read at once; the rest through a map of
-// every page, whose making reads every page object (a while in a large
-// file).
+// tree's start, so that they are read at once; the rest through MuPDF's
+// cache of the page tree, whose making reads every page object (a while in
+// a large file) and which then finds every page at once.
 class ReaderPages
 {
 public:
@@ -247,39 +218,101 @@ public:
                 // Not there: the map tells.
             }
         }
-        if (!m_mapped)
+        if (!m_mapped && !m_failed)
             map();
-        const auto at = m_indexOf.constFind(m_pageObjects[i]);
-        return at == m_indexOf.constEnd() ? -1 : *at;
+        if (m_failed)
+            return -1;
+        const int number = m_pageObjects[i];
+        return run([&](fz_context* c) {
+            pdf_obj* ref = pdf_new_indirect(c, m_doc, number, 0);
+            int index = -1;
+            fz_var(index);
+            fz_try(c)
+            {
+                index = pdf_lookup_page_number(c, m_doc, ref);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, ref);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
+            return index;
+        });
+    }
+
+    // Loads the page at index here, which indexOf() gave for the document's
+    // page i. Through the page tree cache MuPDF 1.21 hands out a reference
+    // with the page object it finds (without the cache it lends it), which
+    // pdf_load_page keeps besides its own and never drops: every page read
+    // would keep its dictionary, and what only that holds, after the copy is
+    // dropped. The dictionary's count of references before and after the
+    // load shows whether the load took one reference or two; the one handed
+    // out is dropped here.
+    Page load(int index, size_t i)
+    {
+        if (!m_mapped)
+            return Page(run([&](fz_context* c) { return pdf_load_page(c, m_doc, index); }));
+        const Obj dict(run([&](fz_context* c) { return pdf_load_object(c, m_doc, m_pageObjects[i]); }));
+        const int before = run([&](fz_context* c) { return pdf_obj_refs(c, dict.get()); });
+        Page page(run([&](fz_context* c) { return pdf_load_page(c, m_doc, index); }));
+        pdf_obj* const obj = dict.get();
+        if (page->obj == obj && run([&](fz_context* c) { return pdf_obj_refs(c, obj); }) == before + 2)
+            run([&](fz_context* c) { pdf_drop_obj(c, obj); });
+        return page;
     }
 
     // Whether the map could not be made: the reader then stops.
-    bool failed() const { return m_mapped && m_indexOf.isEmpty(); }
+    bool failed() const { return m_failed; }
 
 private:
     static constexpr int kWalkedPages = 8;
 
     void map()
     {
-        run([&](fz_context* c) { pdf_load_page_tree(c, m_doc); });
-        m_mapped = true;
         try {
-            const int count = run([&](fz_context* c) { return pdf_count_pages(c, m_doc); });
-            m_indexOf.reserve(count);
-            for (int i = 0; i < count; ++i)
-                m_indexOf.insert(
-                    run([&](fz_context* c) { return objectNumber(c, pdf_lookup_page_obj(c, m_doc, i)); }), i);
+            run([&](fz_context* c) { pdf_load_page_tree(c, m_doc); });
+            m_mapped = true;
         } catch (const PDFError&) {
-            m_indexOf.clear();
+            m_failed = true;
         }
     }
 
     pdf_document* m_doc;
     const std::vector<int>& m_pageObjects;
-    QHash<int, int> m_indexOf; // page object number -> page index here
     bool m_mapped = false;
+    bool m_failed = false;
     int m_walked = 0;
 };
+
+// The matches on the document's page i, at index here.
+PageMatches findOnPage(ReaderPages& pages, int index, size_t i, const QString& text, Qt::CaseSensitivity cs,
+    const std::atomic<bool>& cancel)
+{
+    PageMatches result;
+    CookieBox box;
+    fz_cookie* cookie = &box.cookie;
+    StextPage st;
+    {
+        // The same limit as a page's own text.
+        Deadline deadline(cookie, 60000);
+        Page page = pages.load(index, i);
+        st.reset(run([&](fz_context* c) { return readContentText(c, page.get(), cookie); }));
+    }
+    if (mu::isAborted(cookie)) {
+        if (!cancel)
+            logWarning(
+                QStringLiteral("Find skipped page %1: Reading the page text took too long.").arg(i + 1));
+        result.read = true;
+        return result;
+    }
+    result.offsets = matchesIn(contentString(st.get()), text, cs);
+    result.read = true;
+    ++g_pagesRead;
+    return result;
+}
 
 void readPages(FindShare& share, const FindSource& source, const std::vector<int>& pageObjects,
     const QString& text, Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
@@ -290,8 +323,7 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
         OwnThreadContext own(kReaderStoreBytes);
         ReaderDocument doc = openReader(source);
         if (doc) {
-            pdf_document* d = doc.get();
-            ReaderPages pages(d, pageObjects);
+            ReaderPages pages(doc.get(), pageObjects);
             while (!cancel && !share.stop) {
                 const size_t i = share.next++;
                 if (i >= pageObjects.size())
@@ -299,7 +331,7 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
                 PageMatches result;
                 try {
                     if (const int at = pages.indexOf(i); at >= 0)
-                        result = findOnPage(d, at, int(i) + 1, text, cs, cancel);
+                        result = findOnPage(pages, at, i, text, cs, cancel);
                 } catch (const PDFError&) {
                     // Left to the document, which reports what fails.
                     result = {};

@@ -15,7 +15,12 @@ Alert::Alert(QObject* parent)
 {
 }
 
-Alert::~Alert() = default;
+Alert::~Alert()
+{
+    // A sheet still up ends with its alert (as Aborted): its box would
+    // otherwise stay open and report its end to an alert that is gone.
+    delete m_box;
+}
 
 void Alert::setTitle(const QString& title)
 {
@@ -106,7 +111,8 @@ void Alert::beginSheet(QWidget* window, std::function<void(int)> onEnd)
     QObject::connect(box, &QMessageBox::buttonClicked, box,
         [this, box](QAbstractButton* b) { box->setProperty("_plat_code", codeOf(b)); });
     Sheet::begin(box, window, [this, box, onEnd = std::move(onEnd)](int rawCode) {
-        const QVariant code = box->property("_plat_code");
+        // An aborted sheet's box may be being destroyed: it is not asked.
+        const QVariant code = rawCode == Sheet::Aborted ? QVariant() : box->property("_plat_code");
         const int result
             = code.isValid() ? code.toInt() : (rawCode == Sheet::Aborted ? Sheet::Aborted : Sheet::Cancel);
         m_box = nullptr;

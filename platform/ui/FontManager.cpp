@@ -36,6 +36,13 @@ FontManager::FontManager()
     : QObject(qApp)
 {
     MainWindowTracker::install();
+    // The panel is a window of its own: it goes first when the application
+    // ends, while widgets can still be deleted. The manager, a child of the
+    // application, goes only after the widgets and would lose it.
+    qAddPostRoutine([] {
+        if (g_manager)
+            delete g_manager->m_panel.data();
+    });
 }
 
 FontManager::~FontManager()

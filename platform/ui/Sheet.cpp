@@ -97,6 +97,8 @@ public:
                 // Hide without emitting finished() again: the session is over.
                 dialog->hide();
             }
+        } else {
+            byDialog.removeIf([&](const auto& entry) { return entry.value() == s; });
         }
         const QWidget* key = s->window.data();
         auto it = queues.find(key);
@@ -212,8 +214,12 @@ void Sheet::begin(QDialog* dialog, QWidget* parent, std::function<void(int)> onE
             registry().finish(strong, code);
     });
     s->connections << QObject::connect(dialog, &QObject::destroyed, [weak] {
-        if (auto strong = weak.lock())
+        if (auto strong = weak.lock()) {
+            // The dialog is being destroyed (no longer a dialog): the session
+            // ends without touching it.
+            strong->dialog = nullptr;
             registry().finish(strong, Aborted);
+        }
     });
     if (window)
         watchWindow(window);

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/BookmarksWindow.h"
 
 #include "platform/base/Beep.h"
 #include "platform/base/Paths.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QWidget>
@@ -107,6 +109,22 @@ TEST(AppDelegate, LaunchBuildsTheMenuBarSeedsStylesAndMakesTheStateFolder)
 
     // Leave the shared test folders as they were found.
     QDir(VRL_AppDelegate::applicationSupportDirectory() + QStringLiteral("/PDF Varnel")).removeRecursively();
+}
+
+TEST(AppDelegate, TheBookmarksWindowControllerGoesWithTheDelegate)
+{
+    const QString path = VRL_UserBookmarksFile::defaultPath();
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QPointer<VRL_BookmarksWindowController> controller;
+    {
+        VRL_AppDelegate delegate;
+        delegate.addUserBookmark(VRL_BookmarksTreeItem::separator());
+        controller = delegate.bookmarksWindowController();
+        ASSERT_TRUE(controller);
+    }
+    EXPECT_TRUE(controller.isNull());
+    QFile::remove(path);
 }
 
 // The transformers of the higher layers are registered in the first launch

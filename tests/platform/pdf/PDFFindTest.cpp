@@ -3,6 +3,7 @@
 // pdftotext gives on real files; a changed document or a replaced file never
 // lends its old text to a find.
 #include "PdfTestUtil.h"
+#include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFSelection.h"
@@ -165,6 +166,22 @@ TEST(PDFFind, AFileReplacedOnDiskIsNotReadForTheDocument)
     EXPECT_EQ(g_pagesOnThreads, 40u);
     EXPECT_EQ(found.size(), 40u);
     EXPECT_EQ(found, findAll(*d, QStringLiteral("needle"), 0));
+}
+
+TEST(PDFFind, ReadersGiveBackAllTheyRead)
+{
+    // Enough pages that each reader goes past the first pages it walks to
+    // and reads the rest through the page tree's map.
+    auto d = needlePages(200);
+    ASSERT_TRUE(d);
+    // The first find leaves the document's own text of the matched pages.
+    ASSERT_EQ(findAll(*d, QStringLiteral("needle"), 4).size(), 134u);
+    const std::size_t before = Engine::memoryInUse();
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(findAll(*d, QStringLiteral("needle"), 4).size(), 134u);
+        EXPECT_EQ(g_pagesOnThreads, 200u);
+    }
+    EXPECT_EQ(Engine::memoryInUse(), before);
 }
 
 TEST(PDFFind, ACancelledFindWithThreadsEndsAtOnce)

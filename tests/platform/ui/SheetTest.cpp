@@ -146,6 +146,23 @@ TEST(Alert, ButtonsAnswerTheirPositionCodes)
     }
 }
 
+TEST(Alert, DeletedWhileItsSheetIsUpEndsTheSheet)
+{
+    for (const bool withWindow : { true, false }) {
+        QWidget window;
+        window.show();
+        auto* alert = new Alert;
+        alert->setMessageText("Message");
+        QList<int> codes;
+        alert->beginSheet(withWindow ? &window : nullptr, [&](int code) { codes << code; });
+        const QPointer<QMessageBox> box = alert->messageBox();
+        ASSERT_TRUE(box);
+        delete alert;
+        EXPECT_TRUE(box.isNull());
+        EXPECT_EQ(codes, QList<int> { Sheet::Aborted });
+    }
+}
+
 TEST(Error, PresentErrorShowsDescriptionAndReasonAsSheet)
 {
     QWidget window;
