@@ -53,14 +53,16 @@ int main(int argc, char** argv)
         if (view->pendingRenders() == 0 && view->cacheCost() > 0) {
             if (verbose)
                 std::fprintf(stderr, "drawn %lld ms\n", t.elapsed());
-            QCoreApplication::quit();
+            // Page 1 is on the screen: the process ends here. (Quitting the
+            // application would first close the window and its document,
+            // which no one opening a file waits for.)
+            std::fflush(stderr);
+            std::_Exit(0);
         }
     });
     QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
     const int rc = QCoreApplication::exec();
-    if (rc != 0)
-        std::fprintf(stderr, "page 1 was not drawn\n");
-    // The process ends here; the window goes with it.
+    std::fprintf(stderr, "page 1 was not drawn\n");
     std::fflush(stderr);
-    std::_Exit(rc);
+    std::_Exit(rc != 0 ? rc : 2);
 }

@@ -14,6 +14,7 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/DropHelper.h"
+#include "platform/ui/FontManager.h"
 #include "platform/ui/FontPanel.h"
 #include "platform/ui/OverlayWidget.h"
 #include "platform/ui/ResponderChain.h"
@@ -1010,7 +1011,9 @@ void DocumentWindowController::windowBecameMain()
 {
     if (!m_annotationProperties)
         return;
-    plat::FontPanel* fonts = plat::FontPanel::shared();
+    // A font panel never opened is not made for it (making one reads the
+    // system's fonts).
+    plat::FontPanel* fonts = plat::FontManager::shared()->fontPanel(false);
     m_annotationProperties->setSelected(fonts && fonts->isVisible(), 2);
     // The annotations panel is not built: its segment stays off.
     m_annotationProperties->setSelected(false, 3);

@@ -209,6 +209,9 @@ public:
     void restoreListsAndPanes(plat::KeyedUnarchiver& coder);
     // Thumbnail size, the outline's open items and the status bar labels.
     void restoreThumbnailsAndOutline(plat::KeyedUnarchiver& coder);
+    // The document's open warning (pages of the file that could not be
+    // read), as a sheet on the window; once per window.
+    void showOpenWarning();
     // The page view's part: page and point, display box, scale, layout.
     static void encodePageViewState(const plat::PDFView& view, plat::KeyedArchiver& coder);
     static void restorePageViewState(plat::PDFView& view, plat::KeyedUnarchiver& coder);
@@ -297,5 +300,6 @@ private:
     bool m_doNotAdjustSections = false;
     bool m_hideAssistantDivider = true;
     bool m_closing = false;
+    bool m_openWarningShown = false;
     int m_animationMs = 250;
 };

@@ -45,10 +45,23 @@ void DocumentWindowController::windowDidLoadHook()
         return;
     // Shift or Option held while the file opens keeps the cached state.
     document->restoreCachedWindowRestorationState();
+    // A large file whose page objects are still being checked: a page found
+    // not to load is told when the check finds it (pagesReadAgain()).
+    const auto pdf = document->sourcePDFDocument();
+    if (!pdf || pdf->pageTreeChecked())
+        showOpenWarning();
+}
+
+void DocumentWindowController::showOpenWarning()
+{
+    PDFVarnelDocument* document = m_varnelDocument;
+    if (!document || m_openWarningShown)
+        return;
     const QString warning = document->openWarning();
     if (warning.isEmpty())
         return;
     // Told once, on the window, after it has appeared.
+    m_openWarningShown = true;
     QPointer<DocumentWindowController> self(this);
     plat::Dispatch::mainAsync([self, warning] {
         if (!self || !self->isWindowLoaded() || self->isClosed())

@@ -9,6 +9,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/SerialQueue.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/PrintController.h"
@@ -225,6 +226,15 @@ void PDFVarnelDocument::setSourcePDFDocument(std::shared_ptr<VRL_PDFDocument> do
         if (m_pdf)
             m_pdf->setDelegate(this);
     }
+    // A large file's page found not to load after the file opened.
+    auto& center = plat::NotificationCenter::defaultCenter();
+    center.removeObserver(this, plat::PDFNotification::DidReloadPages);
+    if (const auto pdf = sourcePDFDocument())
+        center.addObserver(this, plat::PDFNotification::DidReloadPages, pdf.get(),
+            [this](const plat::Notification& notification) {
+                if (sourcePDFDocument().get() == notification.sender)
+                    pagesReadAgain();
+            });
 }
 
 void PDFVarnelDocument::restorePageDataWithUnarchiver(

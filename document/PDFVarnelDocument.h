@@ -170,6 +170,9 @@ public:
     // What the window tells the user once the document is open (pages of the
     // file that could not be read); empty when there is nothing to tell.
     QString openWarning() const;
+    // The PDF read its page tree again after the file opened (a large
+    // file's page found not to load): the page lists follow.
+    void pagesReadAgain();
     // The user's consent to write over the file without its unreadable pages.
     bool mayDropUnreadablePages() const { return m_mayDropUnreadablePages; }
     void setMayDropUnreadablePages(bool on) { m_mayDropUnreadablePages = on; }

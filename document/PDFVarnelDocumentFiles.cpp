@@ -228,6 +228,16 @@ void PDFVarnelDocument::showPDFInWindows()
     }
 }
 
+void PDFVarnelDocument::pagesReadAgain()
+{
+    if (m_editing.reloadPageLists)
+        m_editing.reloadPageLists();
+    emit pagesChanged();
+    for (plat::WindowController* wc : windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            window->showOpenWarning();
+}
+
 bool PDFVarnelDocument::revertToContentsOfUrl(const QUrl& url, const QString& type, plat::Error* error)
 {
     // Read first: a file that cannot be read leaves the document as it was.

@@ -15,9 +15,12 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <shared_mutex>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -45,6 +48,27 @@ struct PageKey
     bool inheritable;
 };
 
+// Whether a kid of the tree's root is a page (a dictionary that is no node).
+// Reads the object.
+bool isPageObject(fz_context* c, pdf_obj* ref)
+{
+    return pdf_is_dict(c, ref)
+        && (!pdf_dict_get(c, ref, PDF_NAME(Kids))
+            || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
+}
+
+bool isPageObject(pdf_obj* ref)
+{
+    return run([&](fz_context* c) { return isPageObject(c, ref); });
+}
+
+// Pages of a flat tree whose objects are all read when the file opens; a
+// larger tree is trusted on its cross-reference entries at first, and its
+// page objects are checked in the background.
+constexpr int kPagesCheckedAtOpen = 256;
+// Page objects checked at each hold of the document lock.
+constexpr size_t kPagesCheckedPerTurn = 128;
+
 } // namespace
 
 void PDFDocument::post(const QString& name, const QVariantMap& userInfo)
@@ -63,6 +87,7 @@ PDFDocument::PDFDocument()
 PDFDocument::~PDFDocument()
 {
     cancelFindString();
+    stopPageTreeCheck();
     Lock lock(m_core->mutex);
     m_graftCache.reset();
     for (auto& p : m_pages)
@@ -209,6 +234,7 @@ void PDFDocument::loadData(const QByteArray& data)
 void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
 {
     cancelFindString();
+    stopPageTreeCheck();
     {
         Lock lock(m_core->mutex);
         for (auto& p : m_pages)
@@ -240,8 +266,10 @@ void PDFDocument::adoptCore(std::shared_ptr<DocCore> core)
         const int bits = run([&](fz_context* c) { return pdf_authenticate_password(c, doc, ""); });
         m_accessLevel = (bits & 4) ? 2 : 1;
     }
-    if (m_accessLevel > 0)
+    if (m_accessLevel > 0) {
         loadPages();
+        startPageTreeCheck();
+    }
 }
 
 std::shared_ptr<PDFPage> PDFDocument::createPage()
@@ -281,20 +309,35 @@ void PDFDocument::loadPages(bool full)
         // this layer write): take the references as they are and look at each
         // page only when it is first asked for.
         std::vector<pdf_obj*> refs;
+        bool checked = true;
         const bool flat = run([&](fz_context* c) {
             pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
             pdf_obj* kids = pdf_dict_get(c, root, PDF_NAME(Kids));
             const int n = pdf_array_len(c, kids);
             if (n <= 0 || n > kMaxPages || pdf_dict_get_int(c, root, PDF_NAME(Count)) != n)
                 return false;
-            // Every kid must be a page (not a node, not a missing object): the
-            // count the document reports is the count of pages that load.
+            // The count the document reports is the count of pages that
+            // load: every kid must be a page (not a node, not a missing
+            // object). A small tree's kids are read now; a large one's must
+            // at least name objects the file holds (and the first must be a
+            // page), and the rest are read by the page tree check.
+            const int rootNum = pdf_to_num(c, root);
+            const int objects = pdf_xref_len(c, doc);
+            checked = n <= kPagesCheckedAtOpen;
             for (int i = 0; i < n; ++i) {
                 pdf_obj* kid = pdf_array_get(c, kids, i);
-                if (!pdf_is_indirect(c, kid) || !pdf_is_dict(c, kid))
+                if (!pdf_is_indirect(c, kid))
                     return false;
-                if (pdf_dict_get(c, kid, PDF_NAME(Kids))
-                    && !pdf_name_eq(c, pdf_dict_get(c, kid, PDF_NAME(Type)), PDF_NAME(Page)))
+                if (checked || i == 0) {
+                    if (!isPageObject(c, kid))
+                        return false;
+                    continue;
+                }
+                const int num = pdf_to_num(c, kid);
+                if (num <= 0 || num >= objects || num == rootNum)
+                    return false;
+                const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(c, doc, num);
+                if (!entry || (entry->type != 'n' && entry->type != 'o'))
                     return false;
             }
             refs.reserve(size_t(n));
@@ -315,6 +358,8 @@ void PDFDocument::loadPages(bool full)
                 m_lazyRefs = std::move(refs);
                 m_treeIsFlat = false;
                 m_pagesLostOnLoad = 0;
+                m_pageTreeChecked = checked;
+                m_nextPageToCheck = 0;
                 return;
             }
         }
@@ -395,28 +440,45 @@ void PDFDocument::loadPages(bool full)
             fz_rethrow(c);
         }
     });
+    // Pages already made (of a tree that claimed to be flat) stay the same
+    // objects: whoever holds one keeps a page of this document.
+    std::unordered_map<int, std::shared_ptr<PDFPage>> kept;
     for (auto& p : m_pages)
-        if (p)
-            p->setDocument(nullptr);
+        if (p) {
+            const int num = pdf_to_num(ctx(), p->pageObject());
+            if (num <= 0 || !kept.emplace(num, p).second)
+                p->setDocument(nullptr);
+        }
     std::vector<std::shared_ptr<PDFPage>> made;
+    std::vector<PDFPage*> fresh;
     made.reserve(leaves.size());
     for (pdf_obj* obj : leaves) {
+        const auto old = kept.find(pdf_to_num(ctx(), obj));
+        if (old != kept.end()) {
+            made.push_back(std::move(old->second));
+            kept.erase(old);
+            continue;
+        }
         auto p = createPage();
         p->bind(m_core, obj, this);
+        fresh.push_back(p.get());
         made.push_back(std::move(p));
     }
+    for (auto& [num, p] : kept)
+        p->setDocument(nullptr);
     {
         std::lock_guard pl(m_pagesMutex);
         m_pages = std::move(made);
         m_allPagesInSetup = bool(m_pageSetup);
     }
     if (m_pageSetup) {
-        for (const auto& p : m_pages)
+        for (PDFPage* p : fresh)
             runPageSetup(*p);
         std::lock_guard pl(m_pagesMutex);
         m_allPagesInSetup = false;
     }
     m_treeIsFlat = false;
+    m_pageTreeChecked = true;
     // Pages the tree's root promises but no readable branch holds (a loop,
     // a branch that is not a dictionary). A count beyond what the layer reads
     // at all is not a promise.
@@ -429,6 +491,91 @@ void PDFDocument::loadPages(bool full)
         logInfo(QStringLiteral("Page tree rebuilt (%1 pages).").arg(m_pages.size()));
         flattenPageTree();
     }
+}
+
+// ---- page tree check ---------------------------------------------------------------
+
+void PDFDocument::startPageTreeCheck()
+{
+    if (m_pageTreeChecked || m_pageTreeChecker.joinable())
+        return;
+    m_stopPageTreeCheck = false;
+    m_pageTreeChecker = std::thread([this] {
+        for (;;) {
+            bool done = false;
+            bool reloaded = false;
+            int lost = 0;
+            {
+                Lock lock(m_core->mutex);
+                if (m_stopPageTreeCheck)
+                    return;
+                done = checkPageTreeUnderLock(kPagesCheckedPerTurn);
+                if (done) {
+                    reloaded = std::exchange(m_pagesReloaded, false);
+                    lost = m_pagesLostOnLoad;
+                }
+            }
+            if (reloaded)
+                post(PDFNotification::DidReloadPages, { { QStringLiteral("lost"), lost } });
+            if (done)
+                return;
+            // A mutex is no queue: let a waiting reader (a page being drawn)
+            // have the document between turns.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+}
+
+void PDFDocument::stopPageTreeCheck()
+{
+    m_stopPageTreeCheck = true;
+    if (m_pageTreeChecker.joinable())
+        m_pageTreeChecker.join();
+}
+
+bool PDFDocument::checkPageTreeUnderLock(size_t pages)
+{
+    if (m_pageTreeChecked)
+        return true;
+    try {
+        for (size_t checked = 0; checked < pages; ++checked) {
+            if (m_nextPageToCheck >= m_lazyRefs.size()) {
+                m_pageTreeChecked = true;
+                break;
+            }
+            pdf_obj* ref = m_lazyRefs[m_nextPageToCheck];
+            // A page already made was checked when it was made.
+            if (ref && !isPageObject(ref)) {
+                logInfo(QStringLiteral("Page %1 of the page tree is no page; reading the tree again.")
+                            .arg(m_nextPageToCheck + 1));
+                loadPages(true);
+                m_pagesReloaded = true;
+                break;
+            }
+            ++m_nextPageToCheck;
+        }
+    } catch (const std::exception& e) {
+        // An object that cannot be read is no page either.
+        logWarning(QStringLiteral("Checking the page tree failed: %1").arg(QString::fromUtf8(e.what())));
+        try {
+            loadPages(true);
+        } catch (const std::exception& again) {
+            logWarning(
+                QStringLiteral("Reading the page tree failed: %1").arg(QString::fromUtf8(again.what())));
+        }
+        m_pagesReloaded = true;
+        m_pageTreeChecked = true;
+    }
+    return m_pageTreeChecked;
+}
+
+int PDFDocument::pagesLostOnLoad() const
+{
+    if (!m_pageTreeChecked) {
+        Lock lock(m_core->mutex);
+        const_cast<PDFDocument*>(this)->checkPageTreeUnderLock(m_lazyRefs.size());
+    }
+    return m_pagesLostOnLoad;
 }
 
 void PDFDocument::flattenPageTree()
@@ -485,14 +632,11 @@ std::shared_ptr<PDFPage> PDFDocument::materialize(size_t i) const
         return m_pages[i];
     auto* self = const_cast<PDFDocument*>(this);
     pdf_obj* ref = m_lazyRefs[i];
-    const bool isPage = run([&](fz_context* c) {
-        return pdf_is_dict(c, ref)
-            && (!pdf_dict_get(c, ref, PDF_NAME(Kids))
-                || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
-    });
-    if (!isPage) {
-        // Not the flat tree it claimed to be: read it the careful way.
+    if (!isPageObject(ref)) {
+        // Not the flat tree it claimed to be: read it the careful way (the
+        // page tree check tells the document's observers).
         self->loadPages(true);
+        self->m_pagesReloaded = true;
         return i < m_pages.size() ? self->materialize(i) : nullptr;
     }
     auto p = self->createPage();
@@ -608,18 +752,30 @@ std::vector<std::shared_ptr<PDFPage>> PDFDocument::pages() const
 
 int PDFDocument::rotatedPageCount() const
 {
-    // Read from the page objects: pages not made yet are not made for it.
-    Lock lock(m_core->mutex);
-    return guardPDFOr("rotatedPageCount", 0, [&] {
-        int n = 0;
-        for (size_t i = 0; i < m_pages.size(); ++i) {
-            pdf_obj* obj
-                = m_pages[i] ? m_pages[i]->pageObject() : (i < m_lazyRefs.size() ? m_lazyRefs[i] : nullptr);
-            if (obj)
-                n += run([&](fz_context* c) { return readRotation(c, obj); }) != 0;
+    // Read from the page objects: pages not made yet are not made for it. A
+    // few at each hold of the document lock, so that a page being drawn
+    // meanwhile does not wait for the whole document to be read.
+    int n = 0;
+    for (size_t start = 0;; start += kPagesCheckedPerTurn) {
+        {
+            Lock lock(m_core->mutex);
+            const size_t end = std::min(m_pages.size(), start + kPagesCheckedPerTurn);
+            if (start >= end)
+                break;
+            n += guardPDFOr("rotatedPageCount", 0, [&] {
+                int rotated = 0;
+                for (size_t i = start; i < end; ++i) {
+                    pdf_obj* obj = m_pages[i] ? m_pages[i]->pageObject()
+                                              : (i < m_lazyRefs.size() ? m_lazyRefs[i] : nullptr);
+                    if (obj)
+                        rotated += run([&](fz_context* c) { return readRotation(c, obj); }) != 0;
+                }
+                return rotated;
+            });
         }
-        return n;
-    });
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return n;
 }
 
 namespace mu {
@@ -1243,8 +1399,10 @@ bool PDFDocument::unlockWithPassword(const QString& password)
         after = std::max(m_accessLevel, (bits & 4) ? 2 : 1);
         m_accessLevel = after;
         m_password = pw;
-        if (before == 0)
+        if (before == 0) {
             loadPages();
+            startPageTreeCheck();
+        }
     }
     if (after > before) {
         if (m_delegate)

@@ -116,9 +116,18 @@ public:
     // Pages the file's page tree promised when it was read but that could
     // not be loaded (a loop or a broken branch); 0 for a sound file. Writing
     // the document over its file would drop them.
-    int pagesLostOnLoad() const { return m_pagesLostOnLoad; }
-    // nullptr out of range. (A malformed page tree that claimed to be flat is
-    // read again when its first page is asked for, and may then hold fewer pages.)
+    // The page tree is checked in full first (see pageTreeChecked()).
+    int pagesLostOnLoad() const;
+    // Whether every page object of the file's tree is known to load. A large
+    // flat tree is taken at its word when the file opens (each kid names an
+    // object the file holds) and its page objects are then read on a
+    // background thread. A kid found to be no page (a node, a missing or
+    // broken object) there or when its page is first asked for makes the
+    // document read its tree again the careful way: the count drops to the
+    // pages that load (pages already handed out stay the same objects) and
+    // DidReloadPages is posted, with the pages lost as "lost".
+    bool pageTreeChecked() const { return m_pageTreeChecked; }
+    // nullptr out of range.
     std::shared_ptr<PDFPage> pageAtIndex(qint64 index) const;
     qint64 indexForPage(const PDFPage* page) const; // PDFNotFound when absent
     std::vector<std::shared_ptr<PDFPage>> pages() const;
@@ -224,6 +233,12 @@ private:
     // Runs m_pageSetup on a made page (under the document lock).
     void runPageSetup(PDFPage& page) const;
     void dropLazyRefs();
+    // The background check of a large flat tree's page objects.
+    void startPageTreeCheck();
+    void stopPageTreeCheck(); // not under the document lock
+    // Checks up to that many page objects (under the document lock); true
+    // once the tree is checked in full.
+    bool checkPageTreeUnderLock(size_t pages);
     void finishFind();
     // Gives a written copy the encryption of the file this document was read from.
     void keepEncryption(pdf_document* copy);
@@ -245,6 +260,14 @@ private:
     qint64 m_pageInSetup = -1;
     bool m_allPagesInSetup = false;
     bool m_treeIsFlat = false;
+    // The page tree check: done, next index to check, a careful re-read not
+    // yet told to observers (all under the document lock; done is also read
+    // without it).
+    std::atomic<bool> m_pageTreeChecked { true };
+    size_t m_nextPageToCheck = 0;
+    bool m_pagesReloaded = false;
+    std::atomic<bool> m_stopPageTreeCheck { false };
+    std::thread m_pageTreeChecker;
     QString m_path;
     bool m_repaired = false;
     QStringList m_writeWarnings; // under the document lock

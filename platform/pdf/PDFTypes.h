@@ -46,6 +46,9 @@ inline const QString DidBeginWrite = QStringLiteral("PDFDocumentDidBeginWriteNot
 inline const QString DidBeginPageWrite = QStringLiteral("PDFDocumentDidBeginPageWriteNotification");
 inline const QString DidEndWrite = QStringLiteral("PDFDocumentDidEndWriteNotification");
 inline const QString DidUnlock = QStringLiteral("PDFDocumentDidUnlockNotification");
+// The page tree was read again: a page object found not to load changed the
+// pages (userInfo "lost": pages the tree promised that do not load).
+inline const QString DidReloadPages = QStringLiteral("PDFDocumentDidReloadPagesNotification");
 // User-info keys.
 inline const QString PageIndexKey = QStringLiteral("PDFDocumentPageIndex");
 } // namespace PDFNotification

@@ -309,8 +309,10 @@ void PDFThumbnailView::observeDocument()
     if (m_observed == m_document.get())
         return;
     auto& center = NotificationCenter::defaultCenter();
-    if (m_observed)
+    if (m_observed) {
         center.removeObserver(this, PDFPageOperationsNotification::PagesChanged);
+        center.removeObserver(this, PDFNotification::DidReloadPages);
+    }
     m_observed = m_document.get();
     m_ownOperations
         = m_document ? std::make_shared<PDFDocumentPageOperations>(m_document, m_undoManager) : nullptr;
@@ -320,6 +322,11 @@ void PDFThumbnailView::observeDocument()
         [this](const Notification& notification) {
             if (m_document.get() == notification.sender)
                 finishEdit(PDFPageOperations::pagesOf(notification.userInfo));
+        });
+    center.addObserver(
+        this, PDFNotification::DidReloadPages, m_observed, [this](const Notification& notification) {
+            if (m_document.get() == notification.sender)
+                reload();
         });
 }
 

@@ -66,7 +66,17 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
     m_history.clear();
     m_dragging = false;
     m_dragPage.reset();
+    auto& center = NotificationCenter::defaultCenter();
+    if (m_document)
+        center.removeObserver(this, PDFNotification::DidReloadPages, m_document.get());
     m_document = std::move(document);
+    // A large file's page tree found wrong after it opened: its pages change.
+    if (m_document)
+        center.addObserver(this, PDFNotification::DidReloadPages, m_document.get(),
+            [this](const Notification& notification) {
+                if (m_document.get() == notification.sender)
+                    layoutDocumentView();
+            });
     invalidateSizes();
     m_current.reset();
     m_layout.setShownRow(0);

@@ -39,6 +39,23 @@ QByteArray pdfWithAnUnreadablePage()
         "trailer << /Root 1 0 R /Size 6 >>\n%%EOF\n");
 }
 
+// A flat page tree of n pages whose last kid is not a page: too large to be
+// read in full when the file opens.
+QByteArray largeTreeWithAnUnreadableLastPage(int n)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
+        "<< /Length 26 >>\nstream\n0 0 1 rg 20 20 80 80 re f\n\nendstream" };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(4 + i) + " 0 R ";
+        objects += i == n - 1
+            ? QByteArray("42")
+            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
+    return plat::testing::rawPdf(objects);
+}
+
 QList<QMessageBox*> visibleMessages()
 {
     QList<QMessageBox*> boxes;
@@ -92,6 +109,27 @@ TEST_F(DocumentWindowOpeningTest, PagesThatCouldNotBeReadAreToldOnceOnTheWindow)
     ASSERT_TRUE(plat::EventPump::until([] { return visibleMessages().isEmpty(); }));
     plat::EventPump::endEvent();
     EXPECT_TRUE(visibleMessages().isEmpty());
+}
+
+// A large file's page objects are checked after it opens: a page found not
+// to load there is told once on the window.
+TEST_F(DocumentWindowOpeningTest, PagesFoundUnreadableAfterOpeningAreToldOnTheWindow)
+{
+    const QString path = dir.filePath(QStringLiteral("Large.pdf"));
+    const int n = 2000;
+    ASSERT_TRUE(plat::testing::writeFile(path, largeTreeWithAnUnreadableLastPage(n)));
+    PDFVarnelDocument* doc = open(path);
+    auto* controller = qobject_cast<DocumentWindowController*>(doc->windowControllers().value(0));
+    ASSERT_TRUE(controller);
+    const auto pdf = doc->sourcePDFDocument();
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return pdf->pageTreeChecked() && !visibleMessages().isEmpty(); }));
+    const QList<QMessageBox*> boxes = visibleMessages();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.constFirst()->informativeText(), doc->openWarning());
+    EXPECT_EQ(pdf->pageCount(), n - 1);
+    EXPECT_EQ(pdf->pagesLostOnLoad(), 1);
+    boxes.constFirst()->accept();
 }
 
 TEST_F(DocumentWindowOpeningTest, ASoundFileOpensWithoutAMessage)

@@ -4,6 +4,7 @@
 #include "document/PDFVarnelDocument.h"
 
 #include "model/VRL_PDFDocument.h"
+#include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,50 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A flat page tree of n pages whose last kid is not a page: too large to be
+// read in full when the file opens.
+QByteArray largeTreeWithAnUnreadableLastPage(int n)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
+        "<< /Length 26 >>\nstream\n0 0 1 rg 20 20 80 80 re f\n\nendstream" };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(4 + i) + " 0 R ";
+        objects += i == n - 1
+            ? QByteArray("42")
+            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
+    return plat::testing::rawPdf(objects);
+}
+
 } // namespace
+
+// A large file opens before its page objects are all read; saving over it
+// right away still knows of the page that does not load and refuses.
+TEST(DocumentLostPages, SavingALargeFileAtOnceKnowsItsLostPages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.pdf"));
+    const int n = 1000;
+    ASSERT_TRUE(plat::testing::writeFile(path, largeTreeWithAnUnreadableLastPage(n)));
+    const QByteArray original = contents(path);
+
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.readFromUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(path), kPdf, &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_EQ(contents(path), original);
+    EXPECT_EQ(doc.sourcePDFDocument()->pageCount(), n - 1);
+    EXPECT_FALSE(doc.openWarning().isEmpty());
+    // Elsewhere it writes the pages that load.
+    const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+    ASSERT_TRUE(doc.writeToUrl(QUrl::fromLocalFile(copy), kPdf, &error)) << error.toString().toStdString();
+    auto reread = VRL_PDFDocument::fromFile(copy);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pageCount(), n - 1);
+}
 
 TEST(DocumentLostPages, WarnsOnOpenAndKeepsTheFile)
 {

@@ -3,6 +3,7 @@
 // trees that promise more than they hold, reading, inserting, copying and
 // writing.
 #include "PdfTestUtil.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -11,10 +12,13 @@
 #include "platform/pdf/TextPage.h"
 #include "tests/support/Corpus.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <new>
+#include <thread>
 
 using namespace plat;
 
@@ -130,7 +134,140 @@ TEST(PDFErrorResult, PageTreesCountThePagesThatLoad)
             EXPECT_TRUE(doc->pageAtIndex(i)) << "page " << i;
         EXPECT_EQ(doc->pageCount(), c.pages);
         EXPECT_EQ(int(doc->pages().size()), c.pages);
+        EXPECT_TRUE(doc->pageTreeChecked());
     }
+}
+
+namespace {
+
+// A flat page tree of n pages (object 4 + i is page i) in which page `bad`,
+// when not -1, is replaced by what `badPage` says; a further kid, when
+// given, ends the list (and counts).
+QByteArray flatTree(int n, int bad, const QByteArray& badPage, const QByteArray& extraKid = {})
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
+        "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream" };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(4 + i) + " 0 R ";
+        objects += i == bad
+            ? badPage
+            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
+    }
+    // Two pages a node in the tree may hold.
+    objects += "<< /Type /Page /MediaBox [0 0 300 300] /Contents 3 0 R >>";
+    objects += "<< /Type /Page /MediaBox [0 0 300 300] /Contents 3 0 R >>";
+    const int count = extraKid.isEmpty() ? n : n + 1;
+    objects[1]
+        = "<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + extraKid + "] >>";
+    return plat::testing::rawPdf(objects);
+}
+
+bool waitForPageTreeCheck(const PDFDocument& doc)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!doc.pageTreeChecked() && timer.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return doc.pageTreeChecked();
+}
+
+} // namespace
+
+// A large flat tree opens on its word and its page objects are checked in
+// the background: a kid that is no page makes the document read the tree
+// again, the count becomes the count of pages that load, pages already
+// handed out stay the same objects, and observers are told.
+TEST(PDFErrorResult, LargeFlatTreesAreCheckedAfterOpening)
+{
+    const int n = 600;
+    struct Case
+    {
+        const char* name;
+        int bad;
+        QByteArray badPage;
+        bool checkedAtOpen;
+        int pages;
+        int lost;
+    };
+    const QByteArray node = "<< /Type /Pages /Count 2 /Kids [" + QByteArray::number(4 + n) + " 0 R "
+        + QByteArray::number(5 + n) + " 0 R] >>";
+    const Case cases[] = {
+        { "sound", -1, {}, false, n, 0 },
+        { "a number", n - 10, "42", false, n - 1, 1 },
+        { "a node of two pages", 300, node, false, n + 1, 0 },
+        { "the first kid a number", 0, "42", true, n - 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> told { 0 };
+        std::atomic<int> toldLost { -1 };
+        auto doc = PDFDocument::fromData(flatTree(n, c.bad, c.badPage));
+        ASSERT_TRUE(doc);
+        auto& center = NotificationCenter::defaultCenter();
+        const auto token = center.addObserver(static_cast<const void*>(nullptr),
+            PDFNotification::DidReloadPages, doc.get(), [&](const Notification& notification) {
+                toldLost = notification.userInfo.value(QStringLiteral("lost")).toInt();
+                ++told;
+            });
+        const bool checkedAtOpen = doc->pageTreeChecked();
+        const int countAtOpen = doc->pageCount();
+        const auto first = doc->pageAtIndex(0);
+        const auto last = doc->pageAtIndex(doc->pageCount() - 1);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(last);
+        ASSERT_TRUE(waitForPageTreeCheck(*doc));
+        // Told after the check ends, once.
+        const bool reread = c.pages != n && !c.checkedAtOpen;
+        QElapsedTimer timer;
+        timer.start();
+        while (reread && told.load() == 0 && timer.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        center.removeObserver(token);
+        EXPECT_EQ(checkedAtOpen, c.checkedAtOpen);
+        // Unless read in full at open, the tree's own count holds until the
+        // check finds otherwise.
+        if (c.checkedAtOpen) {
+            EXPECT_EQ(countAtOpen, c.pages);
+        } else {
+            EXPECT_TRUE(countAtOpen == n || countAtOpen == c.pages) << countAtOpen;
+        }
+        EXPECT_EQ(doc->pageCount(), c.pages);
+        EXPECT_EQ(doc->pagesLostOnLoad(), c.lost);
+        EXPECT_EQ(told.load(), reread ? 1 : 0);
+        if (reread) {
+            EXPECT_EQ(toldLost.load(), c.lost);
+        }
+        // The pages handed out before are still the document's.
+        EXPECT_EQ(doc->indexForPage(first.get()), 0);
+        EXPECT_EQ(doc->indexForPage(last.get()), doc->pageCount() - 1);
+        for (int i = 0; i < doc->pageCount(); ++i)
+            ASSERT_TRUE(doc->pageAtIndex(i)) << "page " << i;
+        EXPECT_EQ(int(doc->pages().size()), c.pages);
+    }
+}
+
+// Asking for the pages lost finishes the check at once: a save that relies
+// on it never writes fewer pages than the file holds without knowing.
+TEST(PDFErrorResult, PagesLostAreKnownBeforeTheBackgroundCheckEnds)
+{
+    const int n = 3000;
+    auto doc = PDFDocument::fromData(flatTree(n, n - 1, "42"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    EXPECT_TRUE(doc->pageTreeChecked());
+    EXPECT_EQ(doc->pageCount(), n - 1);
+}
+
+// A tree with a kid that names no object of the file is read the careful
+// way at once.
+TEST(PDFErrorResult, KidsNamingNoObjectAreFoundAtOpen)
+{
+    auto doc = PDFDocument::fromData(flatTree(600, -1, {}, "9999 0 R"));
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->pageTreeChecked());
+    EXPECT_EQ(doc->pageCount(), 600);
+    EXPECT_EQ(doc->pagesLostOnLoad(), 1);
 }
 
 namespace {
