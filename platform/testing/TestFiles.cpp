@@ -43,6 +43,21 @@ QByteArray rawPdf(const QList<QByteArray>& objects, const QByteArray& trailerExt
     return out;
 }
 
+QByteArray largeTreeWithAnUnreadableLastPage(int n)
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
+        "<< /Length 26 >>\nstream\n0 0 1 rg 20 20 80 80 re f\n\nendstream" };
+    QByteArray kids;
+    for (int i = 0; i < n; ++i) {
+        kids += QByteArray::number(4 + i) + " 0 R ";
+        objects += i == n - 1
+            ? QByteArray("42")
+            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
+    return rawPdf(objects);
+}
+
 QByteArray makePdf(const QStringList& pageTexts, QSizeF pointSize)
 {
     return drawPdf(

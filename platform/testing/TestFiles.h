@@ -37,6 +37,11 @@ QByteArray linesPdf(const QList<QStringList>& pages, QSizeF pointSize = kLetter,
 // entries.
 QByteArray rawPdf(const QList<QByteArray>& objects, const QByteArray& trailerExtra = {});
 
+// A flat page tree of n pages, each a 200 pt square with a blue square on it,
+// whose last kid is not a page (a number): too large to be read in full when
+// the file opens.
+QByteArray largeTreeWithAnUnreadableLastPage(int n);
+
 // Writes the bytes as the whole file; false when it could not.
 bool writeFile(const QString& path, const QByteArray& bytes);
 

@@ -39,23 +39,6 @@ QByteArray pdfWithAnUnreadablePage()
         "trailer << /Root 1 0 R /Size 6 >>\n%%EOF\n");
 }
 
-// A flat page tree of n pages whose last kid is not a page: too large to be
-// read in full when the file opens.
-QByteArray largeTreeWithAnUnreadableLastPage(int n)
-{
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
-        "<< /Length 26 >>\nstream\n0 0 1 rg 20 20 80 80 re f\n\nendstream" };
-    QByteArray kids;
-    for (int i = 0; i < n; ++i) {
-        kids += QByteArray::number(4 + i) + " 0 R ";
-        objects += i == n - 1
-            ? QByteArray("42")
-            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
-    }
-    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
-    return plat::testing::rawPdf(objects);
-}
-
 QList<QMessageBox*> visibleMessages()
 {
     QList<QMessageBox*> boxes;
@@ -117,7 +100,7 @@ TEST_F(DocumentWindowOpeningTest, PagesFoundUnreadableAfterOpeningAreToldOnTheWi
 {
     const QString path = dir.filePath(QStringLiteral("Large.pdf"));
     const int n = 2000;
-    ASSERT_TRUE(plat::testing::writeFile(path, largeTreeWithAnUnreadableLastPage(n)));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::largeTreeWithAnUnreadableLastPage(n)));
     PDFVarnelDocument* doc = open(path);
     auto* controller = qobject_cast<DocumentWindowController*>(doc->windowControllers().value(0));
     ASSERT_TRUE(controller);

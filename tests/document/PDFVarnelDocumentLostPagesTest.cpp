@@ -23,23 +23,6 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A flat page tree of n pages whose last kid is not a page: too large to be
-// read in full when the file opens.
-QByteArray largeTreeWithAnUnreadableLastPage(int n)
-{
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
-        "<< /Length 26 >>\nstream\n0 0 1 rg 20 20 80 80 re f\n\nendstream" };
-    QByteArray kids;
-    for (int i = 0; i < n; ++i) {
-        kids += QByteArray::number(4 + i) + " 0 R ";
-        objects += i == n - 1
-            ? QByteArray("42")
-            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
-    }
-    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
-    return plat::testing::rawPdf(objects);
-}
-
 } // namespace
 
 // A large file opens before its page objects are all read; saving over it
@@ -49,7 +32,7 @@ TEST(DocumentLostPages, SavingALargeFileAtOnceKnowsItsLostPages)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("large.pdf"));
     const int n = 1000;
-    ASSERT_TRUE(plat::testing::writeFile(path, largeTreeWithAnUnreadableLastPage(n)));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::largeTreeWithAnUnreadableLastPage(n)));
     const QByteArray original = contents(path);
 
     PDFVarnelDocument doc;
