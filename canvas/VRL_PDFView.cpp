@@ -89,8 +89,9 @@ VRL_PDFView::~VRL_PDFView()
     stopScrollTimer();
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject*>(this));
     // A document being destroyed takes its windows down after its own
-    // members: there is nothing left to hand back then.
-    if (m_varnelDocument && !m_varnelDocument->isBeingDestroyed()) {
+    // members: there is nothing left to hand back then, and it is asked only
+    // as the kit's document.
+    if (m_owningDocument && !m_owningDocument->isBeingDestroyed()) {
         m_varnelDocument->setCanvasHooks({});
         PDFVarnelDocument::EditingHooks hooks = m_varnelDocument->editingHooks();
         hooks.viewMode = {};
@@ -117,6 +118,7 @@ void VRL_PDFView::setVarnelDocument(PDFVarnelDocument* document)
     if (m_varnelDocument && m_varnelDocument->undoManager())
         disconnect(m_varnelDocument->undoManager(), nullptr, this, nullptr);
     m_varnelDocument = document;
+    m_owningDocument = document;
     if (!document)
         return;
     // What an undo or redo takes back or puts again (objects, detached

@@ -730,6 +730,10 @@ private:
     void drawSplitForPage(const std::shared_ptr<plat::PDFPage>& page, QPainter& painter, bool vertical);
 
     QPointer<PDFVarnelDocument> m_varnelDocument;
+    // The same document seen as the kit's document. A document deleted with
+    // its window open takes the window down in the kit's destructor, after
+    // the program's part of it is gone: this one can still be asked then.
+    QPointer<plat::Document> m_owningDocument;
 
     int m_viewMode = VRLViewModeText;
     bool m_ignoreLinkAnnotations = false;

@@ -124,7 +124,9 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
 
 PDFVarnelDocument::~PDFVarnelDocument()
 {
-    m_beingDestroyed = true;
+    // The windows go last, in the kit's destructor: from here on they hand
+    // nothing back to this document.
+    beginDestruction();
     // Background work (normalising, resets) changes this document through
     // the main thread: it ends first.
     if (m_backgroundJobs.load() > 0) {

@@ -371,10 +371,6 @@ public:
         std::function<bool()> measurementsWindowShown;
     };
     void setEditingHooks(EditingHooks hooks);
-    // True from the start of this document's destruction: its windows (taken
-    // down by the kit's document after this document's own members) must not
-    // hand hooks back to it then.
-    bool isBeingDestroyed() const { return m_beingDestroyed; }
     const EditingHooks& editingHooks() const { return m_editing; }
     int canvasViewMode() const;
     void setCanvasViewMode(int mode);
@@ -784,7 +780,6 @@ private:
     bool m_mayDropUnreadablePages = false;
     std::shared_ptr<VRL_PDFDocument> m_pdf;
     CanvasHooks m_canvas;
-    bool m_beingDestroyed = false;
     DocumentProgress* m_progress = nullptr;
     VRL_DocumentWorkingSettings m_working;
 

@@ -212,7 +212,7 @@ void PDFVarnelDocument::queuePageTurn(std::function<void()> turn, std::function<
         // turns under way before it goes.
         bool alive = false;
         plat::Dispatch::mainSync(
-            [&] { alive = !self.isNull() && !m_beingDestroyed && !m_progress->isClosing(); });
+            [&] { alive = !self.isNull() && !isBeingDestroyed() && !m_progress->isClosing(); });
         if (alive)
             turn();
         plat::Dispatch::mainAsync([self, done] {

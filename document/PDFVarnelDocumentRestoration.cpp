@@ -189,7 +189,7 @@ void PDFVarnelDocument::myRestoreStateWithCoder(plat::KeyedUnarchiver& coder)
         && coder.decodeBool(QStringLiteral("isShowingMeasurementsWindow"))) {
         QPointer<PDFVarnelDocument> self(this);
         plat::Dispatch::mainAsync([self] {
-            if (!self || self->m_beingDestroyed || self->measurementsWindowShown())
+            if (!self || self->isBeingDestroyed() || self->measurementsWindowShown())
                 return;
             DocumentWindowController* window = self->documentWindow();
             if (!window || !window->isWindowLoaded() || !window->pdfView())

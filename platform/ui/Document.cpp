@@ -83,6 +83,7 @@ Document::Document(QObject* parent)
 
 Document::~Document()
 {
+    m_beingDestroyed = true;
     const auto controllers = std::exchange(m_windowControllers, {});
     for (const auto& wc : controllers) {
         if (wc)

@@ -111,6 +111,10 @@ public:
     // Closes the windows and leaves the document controller; deleted later.
     virtual void close();
     bool isClosing() const { return m_closing; }
+    // True from the start of the destruction of the most derived document on:
+    // the windows this base takes down last outlive the derived part, and ask
+    // here (through a pointer to this base) before they touch it.
+    bool isBeingDestroyed() const { return m_beingDestroyed; }
 
     // ---- errors
     void presentError(const Error& error, std::function<void()> onEnd = {});
@@ -138,6 +142,9 @@ protected:
     // Adds accessories and the like before the panel shows; false cancels.
     virtual bool prepareSavePanel(SavePanel* panel);
     virtual Error willPresentError(const Error& error) { return error; }
+    // Called first by the destructor of a derived document that its windows
+    // may ask while they go.
+    void beginDestruction() { m_beingDestroyed = true; }
 
 private:
     // Writes into a temporary file beside url and moves it over url.
@@ -156,6 +163,7 @@ private:
     bool m_saving = false;
     bool m_closing = false;
     bool m_asking = false;
+    bool m_beingDestroyed = false;
 };
 
 } // namespace plat
