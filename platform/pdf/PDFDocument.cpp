@@ -601,6 +601,10 @@ void PDFDocument::flattenPageTree()
         }
         for (pdf_obj* o : objs)
             pdf_flatten_inheritable_page_items(c, o);
+        // Every page now holds what it inherited; a page that arrives later
+        // without a turn or a crop box of its own must not take the root's.
+        for (pdf_obj* key : { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate), PDF_NAME(Resources) })
+            pdf_dict_del(c, pages, key);
         pdf_obj* kids = pdf_new_array(c, doc, int(objs.size()));
         fz_try(c)
         {

@@ -473,10 +473,15 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
             throw PDFError(PDFError::Range, QStringLiteral("A page needs a media box."));
         const fz_rect r = toFz(bounds);
         run([&](fz_context* cc) {
-            if (remove)
-                pdf_dict_del(cc, obj, key);
-            else
+            if (!remove) {
                 pdf_dict_put_rect(cc, obj, key, r);
+                return;
+            }
+            pdf_dict_del(cc, obj, key);
+            // A crop box the page tree gives the page would still show:
+            // the page then crops to its media box itself.
+            if (key == PDF_NAME(CropBox) && pdf_dict_get_inheritable(cc, obj, key))
+                pdf_dict_put_rect(cc, obj, key, readBoxes(cc, obj).media);
         });
     }
     changed();
