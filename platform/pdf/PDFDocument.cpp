@@ -303,6 +303,8 @@ void PDFDocument::loadPages(bool full)
 {
     Lock lock(m_core->mutex);
     pdf_document* doc = m_core->doc;
+    // Pages kept from an earlier reading read their boxes again.
+    ++m_core->treeGeneration;
     dropLazyRefs();
     if (!full) {
         // A flat tree whose /Count matches its /Kids (what most writers and
@@ -590,6 +592,9 @@ void PDFDocument::flattenPageTree()
     objs.reserve(m_pages.size());
     for (auto& p : m_pages)
         objs.push_back(p->pageObject());
+    // Pages read what they inherit again (within this hold of the lock, so
+    // none reads the tree half flattened).
+    ++m_core->treeGeneration;
     run([&](fz_context* c) {
         pdf_obj* rootDict = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
         if (!pdf_is_dict(c, rootDict))
