@@ -219,3 +219,58 @@ function(varnel_add_test_suite library)
     TIMEOUT 900
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VARNEL_CORPUS_DEFAULT=${VARNEL_CORPUS_DIR};VARNEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
+
+# varnel_load_at_run_time(<target> <define> LIBRARY <file> SOURCES <file>...
+#                         [INCLUDE_DIRS ...] [CFLAGS ...])
+# A system library that <target> opens only when first needed
+# (plat::SharedLibrary, platform/base) instead of linking it: the target gets
+# its headers and flags, and in the SOURCES that open it <define> is the
+# library's so-name (the name the dynamic loader looks for), read from the
+# library file found at configure time. The -dev package is still required:
+# without it the configure step (or the compile, for a header) fails as before.
+function(varnel_load_at_run_time target define)
+  cmake_parse_arguments(A "" "LIBRARY" "SOURCES;INCLUDE_DIRS;CFLAGS" ${ARGN})
+  if(NOT A_LIBRARY OR NOT EXISTS "${A_LIBRARY}")
+    message(FATAL_ERROR "${target}: the library for ${define} was not found (${A_LIBRARY}); run scripts/install-deps.sh")
+  endif()
+  if(NOT A_SOURCES)
+    message(FATAL_ERROR "${target}: name the SOURCES that open the library of ${define}")
+  endif()
+  if(NOT CMAKE_OBJDUMP)
+    message(FATAL_ERROR "${target}: objdump is needed to read the so-name of ${A_LIBRARY}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${A_LIBRARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc ERROR_QUIET)
+  string(REGEX MATCH "SONAME[ \t]+([^ \t\r\n]+)" _ "${dump}")
+  set(soname "${CMAKE_MATCH_1}")
+  if(NOT rc EQUAL 0 OR soname STREQUAL "")
+    message(FATAL_ERROR "${target}: no so-name in ${A_LIBRARY}")
+  endif()
+  # The headers come through a link item of their own, as the linked
+  # library's did (same compile lines, so the compiler cache still serves).
+  string(TOLOWER "varnel_headers_${define}" headers)
+  if(NOT TARGET ${headers})
+    add_library(${headers} INTERFACE)
+    if(A_INCLUDE_DIRS)
+      target_include_directories(${headers} SYSTEM INTERFACE ${A_INCLUDE_DIRS})
+    endif()
+    if(A_CFLAGS)
+      target_compile_options(${headers} INTERFACE ${A_CFLAGS})
+    endif()
+  endif()
+  target_link_libraries(${target} PRIVATE ${headers})
+  set_property(SOURCE ${A_SOURCES} APPEND PROPERTY COMPILE_DEFINITIONS ${define}="${soname}")
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
+
+# varnel_load_package_at_run_time(<target> <define> <pkg-config prefix> SOURCES <file>...)
+# The same for a library found by pkg_check_modules(<prefix> REQUIRED ...):
+# its first library file, headers and flags.
+function(varnel_load_package_at_run_time target define prefix)
+  set(libs ${${prefix}_LINK_LIBRARIES})
+  set(lib "")
+  if(libs)
+    list(GET libs 0 lib)
+  endif()
+  varnel_load_at_run_time(${target} ${define} LIBRARY "${lib}" ${ARGN}
+    INCLUDE_DIRS ${${prefix}_INCLUDE_DIRS} CFLAGS ${${prefix}_CFLAGS_OTHER})
+endfunction()

@@ -9,6 +9,8 @@
 #include "model/PageFormValues.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
@@ -443,10 +445,50 @@ int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>&
 
 namespace {
 
+// Leptonica writes GIF and JPEG 2000; it is opened the first time one of
+// them is written.
+struct ImageApi
+{
+    decltype(&pixCreate) create = nullptr;
+    decltype(&pixSetSpp) setSpp = nullptr;
+    decltype(&pixGetData) getData = nullptr;
+    decltype(&pixGetWpl) getWpl = nullptr;
+    decltype(&composeRGBAPixel) composeRGBA = nullptr;
+    decltype(&pixOctreeColorQuant) octreeColorQuant = nullptr;
+    decltype(&pixWriteMem) writeMem = nullptr;
+    decltype(&lept_free) free = nullptr;
+    decltype(&pixDestroy) destroy = nullptr;
+};
+
+ImageApi imageApi;
+
+plat::SharedLibrary& imageLibrary()
+{
+    static plat::SharedLibrary library(QStringLiteral(VARNEL_LEPTONICA_LIBRARY),
+        QStringLiteral("GIF and JPEG 2000 images (Leptonica)"),
+        {
+            plat::SharedLibrary::function("pixCreate", imageApi.create),
+            plat::SharedLibrary::function("pixSetSpp", imageApi.setSpp),
+            plat::SharedLibrary::function("pixGetData", imageApi.getData),
+            plat::SharedLibrary::function("pixGetWpl", imageApi.getWpl),
+            plat::SharedLibrary::function("composeRGBAPixel", imageApi.composeRGBA),
+            plat::SharedLibrary::function("pixOctreeColorQuant", imageApi.octreeColorQuant),
+            plat::SharedLibrary::function("pixWriteMem", imageApi.writeMem),
+            plat::SharedLibrary::function("lept_free", imageApi.free),
+            plat::SharedLibrary::function("pixDestroy", imageApi.destroy),
+        });
+    return library;
+}
+
 // GIF (8-bit colour map) and JPEG 2000 through Leptonica; the page goes on
-// white for GIF, which keeps no partial transparency.
+// white for GIF, which keeps no partial transparency. Empty when Leptonica
+// is missing (the log says so) or cannot write the image.
 QByteArray encodeWithLeptonica(const QImage& image, int format)
 {
+    if (!imageLibrary().load()) {
+        plat::Log::warning(imageLibrary().errorString());
+        return {};
+    }
     QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (format == IFF_GIF && image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGBA8888);
@@ -457,35 +499,35 @@ QByteArray encodeWithLeptonica(const QImage& image, int format)
         rgba = flat;
     }
     const int w = rgba.width(), h = rgba.height();
-    PIX* pix = pixCreate(w, h, 32);
+    PIX* pix = imageApi.create(w, h, 32);
     if (!pix)
         return {};
-    pixSetSpp(pix, format == IFF_GIF ? 3 : 4);
+    imageApi.setSpp(pix, format == IFF_GIF ? 3 : 4);
     for (int y = 0; y < h; ++y) {
         const uchar* line = rgba.constScanLine(y);
-        l_uint32* out = pixGetData(pix) + qsizetype(y) * pixGetWpl(pix);
+        l_uint32* out = imageApi.getData(pix) + qsizetype(y) * imageApi.getWpl(pix);
         for (int x = 0; x < w; ++x) {
             const uchar* px = line + 4 * x;
             l_uint32 value = 0;
-            composeRGBAPixel(px[0], px[1], px[2], px[3], &value);
+            imageApi.composeRGBA(px[0], px[1], px[2], px[3], &value);
             out[x] = value;
         }
     }
     PIX* toWrite = pix;
     PIX* mapped = nullptr;
     if (format == IFF_GIF) {
-        mapped = pixOctreeColorQuant(pix, 240, 0);
+        mapped = imageApi.octreeColorQuant(pix, 240, 0);
         toWrite = mapped ? mapped : pix;
     }
     l_uint8* bytes = nullptr;
     size_t size = 0;
-    const bool ok = pixWriteMem(&bytes, &size, toWrite, format) == 0 && bytes;
+    const bool ok = imageApi.writeMem(&bytes, &size, toWrite, format) == 0 && bytes;
     QByteArray data = ok ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
     if (bytes)
-        lept_free(bytes);
+        imageApi.free(bytes);
     if (mapped)
-        pixDestroy(&mapped);
-    pixDestroy(&pix);
+        imageApi.destroy(&mapped);
+    imageApi.destroy(&pix);
     return data;
 }
 

@@ -108,7 +108,8 @@ void VRL_SpokenAudioExport::speakToURL(const QString& path)
     if (!m_speaker->startSpeakingToFile(spoken, path)) {
         m_rendering = false;
         plat::Beep::play();
-        report(text("Exporting the audio file failed."));
+        // Without the speech engine the alert says which part is missing.
+        report(text("Exporting the audio file failed."), plat::SpeechSynthesizer::unavailableReason());
         return;
     }
     m_rendering = true;
@@ -134,10 +135,12 @@ void VRL_SpokenAudioExport::didFinishSpeaking(bool finished, const QString&)
     });
 }
 
-void VRL_SpokenAudioExport::report(const QString& message)
+void VRL_SpokenAudioExport::report(const QString& message, const QString& detail)
 {
     auto* alert = new plat::Alert;
     alert->setMessageText(message);
+    if (!detail.isEmpty())
+        alert->setInformativeText(detail);
     alert->addButton(plat::Alert::localizedOK());
     alert->beginSheet(window(), [](int) {});
     if (onReport)

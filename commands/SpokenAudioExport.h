@@ -44,7 +44,8 @@ public:
 private:
     explicit VRL_SpokenAudioExport(PDFVarnelDocument* document);
     void didFinishSpeaking(bool finished, const QString& error);
-    void report(const QString& message);
+    // An alert with the message, and below it the detail (why) when given.
+    void report(const QString& message, const QString& detail = {});
     QWidget* window() const;
 
     QPointer<PDFVarnelDocument> m_document;

@@ -3,9 +3,13 @@
 #include "app/services/AppServices.h"
 #include "platform/base/Paths.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+#include <map>
+#include <memory>
 
 namespace VRL_WindowIcons {
 
@@ -29,6 +33,66 @@ QPixmap tinted(QSvgRenderer& renderer, const QColor& color, int size)
     return pixmap;
 }
 
+// A template tinted when a size and state is first asked for (most of a
+// window's icons are never shown in most states), then kept.
+class TintedTemplateEngine : public QIconEngine
+{
+public:
+    TintedTemplateEngine(std::shared_ptr<QSvgRenderer> renderer, const QPalette& palette)
+        : m_renderer(std::move(renderer))
+        , m_normal(palette.color(QPalette::Active, QPalette::WindowText))
+        , m_disabled(palette.color(QPalette::Disabled, QPalette::WindowText))
+        , m_selected(palette.color(QPalette::Active, QPalette::HighlightedText))
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const auto key = std::make_pair(side, int(mode));
+        auto it = m_cache.find(key);
+        if (it == m_cache.end())
+            it = m_cache.emplace(key, tinted(*m_renderer, colorFor(mode), side)).first;
+        return it->second;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = int(std::min(rect.width(), rect.height()) * ratio);
+        QPixmap pm = pixmap(QSize(side, side), mode, state);
+        pm.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), pm);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return { QSize(16, 16), QSize(32, 32) };
+    }
+
+    QIconEngine* clone() const override { return new TintedTemplateEngine(*this); }
+    QString key() const override { return QStringLiteral("VRL_TintedTemplate"); }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const
+    {
+        switch (mode) {
+        case QIcon::Disabled:
+            return m_disabled;
+        case QIcon::Selected:
+            return m_selected;
+        default:
+            return m_normal;
+        }
+    }
+
+    std::shared_ptr<QSvgRenderer> m_renderer;
+    QColor m_normal;
+    QColor m_disabled;
+    QColor m_selected;
+    std::map<std::pair<int, int>, QPixmap> m_cache;
+};
+
 } // namespace
 
 QPixmap tintedTemplate(const QString& name, const QColor& color, int size)
@@ -50,19 +114,10 @@ QIcon icon(const QString& name, const QString& themeName, const QPalette& palett
     if (path.isEmpty())
         return {};
     // The template is read once for all its sizes and states.
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
+    auto renderer = std::make_shared<QSvgRenderer>(path);
+    if (!renderer->isValid())
         return {};
-    QIcon result;
-    for (int size : { 16, 32 }) {
-        result.addPixmap(
-            tinted(renderer, palette.color(QPalette::Active, QPalette::WindowText), size), QIcon::Normal);
-        result.addPixmap(
-            tinted(renderer, palette.color(QPalette::Disabled, QPalette::WindowText), size), QIcon::Disabled);
-        result.addPixmap(tinted(renderer, palette.color(QPalette::Active, QPalette::HighlightedText), size),
-            QIcon::Selected);
-    }
-    return result;
+    return QIcon(new TintedTemplateEngine(std::move(renderer), palette));
 }
 
 QIcon noteIcon(int type, const QPalette& palette)

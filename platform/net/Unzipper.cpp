@@ -1,5 +1,7 @@
 #include "platform/net/Unzipper.h"
 
+#include "platform/base/SharedLibrary.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,14 +17,66 @@ namespace plat::Unzipper {
 
 namespace {
 
+struct ArchiveApi
+{
+    decltype(&archive_read_new) readNew = nullptr;
+    decltype(&archive_read_free) readFree = nullptr;
+    decltype(&archive_error_string) errorString = nullptr;
+    decltype(&archive_read_support_format_zip) readSupportFormatZip = nullptr;
+    decltype(&archive_read_support_format_tar) readSupportFormatTar = nullptr;
+    decltype(&archive_read_support_format_gnutar) readSupportFormatGnutar = nullptr;
+    decltype(&archive_read_support_filter_gzip) readSupportFilterGzip = nullptr;
+    decltype(&archive_read_support_filter_bzip2) readSupportFilterBzip2 = nullptr;
+    decltype(&archive_read_support_filter_xz) readSupportFilterXz = nullptr;
+    decltype(&archive_read_open_filename) readOpenFilename = nullptr;
+    decltype(&archive_read_next_header) readNextHeader = nullptr;
+    decltype(&archive_entry_pathname_utf8) entryPathnameUtf8 = nullptr;
+    decltype(&archive_entry_pathname) entryPathname = nullptr;
+    decltype(&archive_entry_hardlink) entryHardlink = nullptr;
+    decltype(&archive_entry_symlink) entrySymlink = nullptr;
+    decltype(&archive_read_data_skip) readDataSkip = nullptr;
+    decltype(&archive_entry_filetype) entryFiletype = nullptr;
+    decltype(&archive_read_data) readData = nullptr;
+};
+
+ArchiveApi api;
+
+// The archive library, opened the first time an archive is unpacked.
+SharedLibrary& archiveLibrary()
+{
+    static SharedLibrary library(QStringLiteral(VARNEL_ARCHIVE_LIBRARY),
+        QStringLiteral("Unpacking archives (libarchive)"),
+        {
+            SharedLibrary::function("archive_read_new", api.readNew),
+            SharedLibrary::function("archive_read_free", api.readFree),
+            SharedLibrary::function("archive_error_string", api.errorString),
+            SharedLibrary::function("archive_read_support_format_zip", api.readSupportFormatZip),
+            SharedLibrary::function("archive_read_support_format_tar", api.readSupportFormatTar),
+            SharedLibrary::function("archive_read_support_format_gnutar", api.readSupportFormatGnutar),
+            SharedLibrary::function("archive_read_support_filter_gzip", api.readSupportFilterGzip),
+            SharedLibrary::function("archive_read_support_filter_bzip2", api.readSupportFilterBzip2),
+            SharedLibrary::function("archive_read_support_filter_xz", api.readSupportFilterXz),
+            SharedLibrary::function("archive_read_open_filename", api.readOpenFilename),
+            SharedLibrary::function("archive_read_next_header", api.readNextHeader),
+            SharedLibrary::function("archive_entry_pathname_utf8", api.entryPathnameUtf8),
+            SharedLibrary::function("archive_entry_pathname", api.entryPathname),
+            SharedLibrary::function("archive_entry_hardlink", api.entryHardlink),
+            SharedLibrary::function("archive_entry_symlink", api.entrySymlink),
+            SharedLibrary::function("archive_read_data_skip", api.readDataSkip),
+            SharedLibrary::function("archive_entry_filetype", api.entryFiletype),
+            SharedLibrary::function("archive_read_data", api.readData),
+        });
+    return library;
+}
+
 struct ArchiveCloser
 {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { api.readFree(a); }
 };
 
 QString libarchiveError(archive* a)
 {
-    const char* message = archive_error_string(a);
+    const char* message = api.errorString(a);
     return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown error");
 }
 
@@ -80,16 +134,18 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
     if (!destInfo.isDir())
         return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(destinationFolder));
     const QString dest = destInfo.canonicalFilePath();
+    if (!archiveLibrary().load())
+        return fail(archiveLibrary().errorString());
 
-    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_gnutar(reader.get());
-    archive_read_support_filter_gzip(reader.get());
-    archive_read_support_filter_bzip2(reader.get());
-    archive_read_support_filter_xz(reader.get());
+    std::unique_ptr<archive, ArchiveCloser> reader(api.readNew());
+    api.readSupportFormatZip(reader.get());
+    api.readSupportFormatTar(reader.get());
+    api.readSupportFormatGnutar(reader.get());
+    api.readSupportFilterGzip(reader.get());
+    api.readSupportFilterBzip2(reader.get());
+    api.readSupportFilterXz(reader.get());
     const QByteArray nativePath = QFile::encodeName(archivePath);
-    if (archive_read_open_filename(reader.get(), nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (api.readOpenFilename(reader.get(), nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
         return fail(QStringLiteral("The archive cannot be opened: %1").arg(libarchiveError(reader.get())));
 
     QTemporaryDir staging(dest + QStringLiteral("/.unpack-XXXXXX"));
@@ -104,7 +160,7 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
 
     for (;;) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = api.readNextHeader(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
@@ -112,21 +168,21 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
         if (++entries > limits.maxEntries)
             return fail(QStringLiteral("The archive holds too many entries."));
 
-        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* utf8 = api.entryPathnameUtf8(entry);
         const QString rawName
-            = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+            = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(api.entryPathname(entry));
         QString name;
         if (!isSafeEntryName(rawName, &name))
             return fail(
                 QStringLiteral("The archive holds an entry with an unsafe name: \"%1\".").arg(rawName));
-        if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+        if (api.entryHardlink(entry) || api.entrySymlink(entry))
             return fail(QStringLiteral("The archive holds a link: \"%1\".").arg(rawName));
         if (name == QLatin1String("__MACOSX") || name.startsWith(QLatin1String("__MACOSX/"))) {
-            archive_read_data_skip(reader.get());
+            api.readDataSkip(reader.get());
             continue;
         }
 
-        const mode_t type = archive_entry_filetype(entry);
+        const mode_t type = api.entryFiletype(entry);
         const QString target = stageRoot + QLatin1Char('/') + name;
         if (type == AE_IFDIR) {
             if (!QDir().mkpath(target))
@@ -144,7 +200,7 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
             return fail(QStringLiteral("Cannot write \"%1\": %2").arg(name, out.errorString()));
         qint64 entryBytes = 0;
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
+            const la_ssize_t n = api.readData(reader.get(), buffer.data(), buffer.size());
             if (n == 0)
                 break;
             if (n < 0)

@@ -386,6 +386,9 @@ void DocCore::prepareForEdit()
     pdf_document* d = doc;
     if (d->repair_attempted)
         return;
+    // A repair (within this hold of the lock) rebuilds the objects pages
+    // read their boxes from.
+    ++treeGeneration;
     const int n = run([&](fz_context* c) { return pdf_xref_len(c, d); });
     for (int i = 1; i < n && !d->repair_attempted; ++i) {
         run([&](fz_context* c) {

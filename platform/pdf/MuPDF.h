@@ -17,15 +17,18 @@ extern "C" {
 }
 
 #include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFTypes.h"
 
 #include <QByteArray>
 #include <QRectF>
 #include <QTransform>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::mu {
@@ -155,6 +158,16 @@ struct PendingLink
     bool viaAction = false; // /A go-to rather than /Dest
 };
 
+// What a page's dictionary gives its boxes (user space; defaults applied),
+// rotation and user unit.
+struct PageGeometry
+{
+    QRectF media, crop, bleed, trim, art;
+    int rotation = 0;
+    double userUnit = 1;
+    QRectF box(PDFDisplayBox which) const;
+};
+
 // One MuPDF document with its lock. Pages and annotations hold it shared, so
 // the MuPDF document lives as long as any object that points into it.
 struct DocCore
@@ -176,6 +189,25 @@ struct DocCore
     // and loses objects added since).
     void prepareForEdit();
     bool editReady = false;
+
+    // The boxes, rotation and user unit of the document's pages as last read
+    // (PDFPage.cpp), so that painting on the main thread does not wait for
+    // the lock, which a render may hold for long. An entry is good while its
+    // page's version and the tree generation are those it was read at.
+    // treeGeneration is bumped, under the lock and within the hold that makes
+    // the change, by every change that can alter what a page inherits or
+    // reads through the page tree: the tree flattened or read again, a
+    // repair. Entries are kept only for pages bound to this core, and go
+    // when their page goes or is bound elsewhere.
+    std::atomic<quint64> treeGeneration { 0 };
+    struct KeptPageGeometry
+    {
+        PageGeometry geometry;
+        quint64 version = 0;
+        quint64 treeGeneration = 0;
+    };
+    std::mutex geometryMutex; // guards pageGeometry only; held for a look-up
+    std::unordered_map<const void*, KeptPageGeometry> pageGeometry; // by page
 
     // Pages copied in from other documents (page object number here, with
     // every place the page came from, nearest first), and links that came

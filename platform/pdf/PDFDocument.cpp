@@ -303,6 +303,8 @@ void PDFDocument::loadPages(bool full)
 {
     Lock lock(m_core->mutex);
     pdf_document* doc = m_core->doc;
+    // Pages kept from an earlier reading read their boxes again.
+    ++m_core->treeGeneration;
     dropLazyRefs();
     if (!full) {
         // A flat tree whose /Count matches its /Kids (what most writers and
@@ -590,6 +592,9 @@ void PDFDocument::flattenPageTree()
     objs.reserve(m_pages.size());
     for (auto& p : m_pages)
         objs.push_back(p->pageObject());
+    // Pages read what they inherit again (within this hold of the lock, so
+    // none reads the tree half flattened).
+    ++m_core->treeGeneration;
     run([&](fz_context* c) {
         pdf_obj* rootDict = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
         if (!pdf_is_dict(c, rootDict))
@@ -601,6 +606,10 @@ void PDFDocument::flattenPageTree()
         }
         for (pdf_obj* o : objs)
             pdf_flatten_inheritable_page_items(c, o);
+        // Every page now holds what it inherited; a page that arrives later
+        // without a turn or a crop box of its own must not take the root's.
+        for (pdf_obj* key : { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(Rotate), PDF_NAME(Resources) })
+            pdf_dict_del(c, pages, key);
         pdf_obj* kids = pdf_new_array(c, doc, int(objs.size()));
         fz_try(c)
         {

@@ -65,23 +65,6 @@ Boxes readBoxes(fz_context* c, pdf_obj* page)
     return b;
 }
 
-fz_rect boxOf(const Boxes& b, PDFDisplayBox box)
-{
-    switch (box) {
-    case PDFDisplayBox::Media:
-        return b.media;
-    case PDFDisplayBox::Crop:
-        return b.crop;
-    case PDFDisplayBox::Bleed:
-        return b.bleed;
-    case PDFDisplayBox::Trim:
-        return b.trim;
-    case PDFDisplayBox::Art:
-        return b.art;
-    }
-    return b.crop;
-}
-
 int normaliseRotation(int r)
 {
     r %= 360;
@@ -128,6 +111,65 @@ int mu::readRotation(fz_context* c, pdf_obj* page)
     return normaliseRotation(pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate))));
 }
 
+namespace {
+
+// Forgets what the core kept of the page (under the core's lock, so that a
+// reading under way on another thread cannot put it back afterwards).
+void forgetGeometry(DocCore& core, const PDFPage* page)
+{
+    std::lock_guard l(core.geometryMutex);
+    core.pageGeometry.erase(page);
+}
+
+// What the page's dictionary gives, as kept by its core when still good.
+PageGeometry geometryOf(const PDFPage& page)
+{
+    // The version first: a page bound anew has its new core before its
+    // version moves on, so what is read below is never older than its tag.
+    const quint64 version = page.version();
+    const Core c = page.core();
+    const quint64 tree = c->treeGeneration.load();
+    {
+        std::lock_guard l(c->geometryMutex);
+        const auto kept = c->pageGeometry.find(&page);
+        if (kept != c->pageGeometry.end() && kept->second.version == version
+            && kept->second.treeGeneration == tree)
+            return kept->second.geometry;
+    }
+    PageGeometry g;
+    Lock lock(c->mutex);
+    pdf_obj* obj = page.pageObject();
+    Boxes b;
+    int rotation = 0;
+    float unit = 1;
+    run([&](fz_context* cc) {
+        b = readBoxes(cc, obj);
+        rotation = readRotation(cc, obj);
+        if (pdf_dict_get(cc, obj, PDF_NAME(UserUnit)))
+            unit = pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit));
+    });
+    g.media = toQt(b.media);
+    g.crop = toQt(b.crop);
+    g.bleed = toQt(b.bleed);
+    g.trim = toQt(b.trim);
+    g.art = toQt(b.art);
+    g.rotation = rotation;
+    g.userUnit = (unit > 0 && unit < 1000) ? unit : 1.0;
+    // Kept (still under the lock) only while the page is bound to this core:
+    // bind() forgets the page's entry in its old core under that core's lock,
+    // after the page changed cores. Never over a reading tagged later
+    // (another thread's, racing this one).
+    if (page.core() == c) {
+        std::lock_guard l(c->geometryMutex);
+        auto& kept = c->pageGeometry[&page];
+        if (kept.version < version || (kept.version == version && kept.treeGeneration <= tree))
+            kept = DocCore::KeptPageGeometry { g, version, tree };
+    }
+    return g;
+}
+
+} // namespace
+
 // ---- lifetime and binding ---------------------------------------------------------
 
 PDFPage::PDFPage() = default;
@@ -142,9 +184,11 @@ PDFPage::~PDFPage()
         core = m_core;
         obj = m_obj;
     }
-    if (core && obj) {
+    if (core) {
         Lock lock(core->mutex);
-        pdf_drop_obj(ctx(), obj);
+        forgetGeometry(*core, this);
+        if (obj)
+            pdf_drop_obj(ctx(), obj);
     }
 }
 
@@ -205,9 +249,11 @@ void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* doc
         m_document = document;
         forgetCachedLocked();
     }
-    if (oldCore && oldObj) {
+    if (oldCore) {
         Lock lock(oldCore->mutex);
-        pdf_drop_obj(ctx(), oldObj);
+        forgetGeometry(*oldCore, this);
+        if (oldObj)
+            pdf_drop_obj(ctx(), oldObj);
     }
     ++m_version;
 }
@@ -434,13 +480,26 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
 
 // ---- boxes and rotation -----------------------------------------------------------
 
+QRectF PageGeometry::box(PDFDisplayBox which) const
+{
+    switch (which) {
+    case PDFDisplayBox::Media:
+        return media;
+    case PDFDisplayBox::Crop:
+        return crop;
+    case PDFDisplayBox::Bleed:
+        return bleed;
+    case PDFDisplayBox::Trim:
+        return trim;
+    case PDFDisplayBox::Art:
+        return art;
+    }
+    return crop;
+}
+
 QRectF PDFPage::boundsForBox(PDFDisplayBox box) const
 {
-    const Core c = core();
-    Lock lock(c->mutex);
-    pdf_obj* obj = pageObject();
-    fz_rect r = run([&](fz_context* cc) { return boxOf(readBoxes(cc, obj), box); });
-    return toQt(r);
+    return geometryOf(*this).box(box);
 }
 
 void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
@@ -473,10 +532,15 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
             throw PDFError(PDFError::Range, QStringLiteral("A page needs a media box."));
         const fz_rect r = toFz(bounds);
         run([&](fz_context* cc) {
-            if (remove)
-                pdf_dict_del(cc, obj, key);
-            else
+            if (!remove) {
                 pdf_dict_put_rect(cc, obj, key, r);
+                return;
+            }
+            pdf_dict_del(cc, obj, key);
+            // A crop box the page tree gives the page would still show:
+            // the page then crops to its media box itself.
+            if (key == PDF_NAME(CropBox) && pdf_dict_get_inheritable(cc, obj, key))
+                pdf_dict_put_rect(cc, obj, key, readBoxes(cc, obj).media);
         });
     }
     changed();
@@ -484,10 +548,7 @@ void PDFPage::setBoundsForBox(const QRectF& bounds, PDFDisplayBox box)
 
 int PDFPage::rotation() const
 {
-    const Core c = core();
-    Lock lock(c->mutex);
-    pdf_obj* obj = pageObject();
-    return run([&](fz_context* cc) { return readRotation(cc, obj); });
+    return geometryOf(*this).rotation;
 }
 
 void PDFPage::setRotation(int degrees)
@@ -514,27 +575,22 @@ QString PDFPage::label() const
 
 double PDFPage::userUnit() const
 {
-    const Core c = core();
-    Lock lock(c->mutex);
-    pdf_obj* obj = pageObject();
-    const float u = run([&](fz_context* cc) {
-        return pdf_dict_get(cc, obj, PDF_NAME(UserUnit)) ? pdf_dict_get_real(cc, obj, PDF_NAME(UserUnit))
-                                                         : 1.0f;
-    });
-    return (u > 0 && u < 1000) ? u : 1.0;
+    return geometryOf(*this).userUnit;
 }
 
 QTransform PDFPage::displayTransform(PDFDisplayBox box) const
 {
-    const double u = userUnit();
-    return displayTransformFor(boundsForBox(box), rotation()) * QTransform::fromScale(u, u);
+    const PageGeometry g = geometryOf(*this);
+    const double u = g.userUnit;
+    return displayTransformFor(g.box(box), g.rotation) * QTransform::fromScale(u, u);
 }
 
 QSizeF PDFPage::displaySize(PDFDisplayBox box) const
 {
-    const QRectF b = boundsForBox(box);
-    const int r = rotation();
-    return ((r == 90 || r == 270) ? QSizeF(b.height(), b.width()) : b.size()) * userUnit();
+    const PageGeometry g = geometryOf(*this);
+    const QRectF b = g.box(box);
+    const int r = g.rotation;
+    return ((r == 90 || r == 270) ? QSizeF(b.height(), b.width()) : b.size()) * g.userUnit;
 }
 
 // ---- rendering ----------------------------------------------------------------------
@@ -819,6 +875,9 @@ bool PDFPage::annotationsLoaded() const
 
 void PDFPage::loadAnnotations() const
 {
+    // Loaded ones are had without the document lock (a render may hold it).
+    if (annotationsLoaded())
+        return;
     const Core c = core();
     Lock lock(c->mutex);
     {

@@ -50,12 +50,14 @@ void PDFPageMeasurer::start(
     m_transforms.assign(n, QTransform());
     m_bounds.assign(n, QRectF());
     // Small documents are measured now; large ones start with their first
-    // pages and are measured in the background.
+    // pages and are measured in the background. The annotation lists of the
+    // first pages are read now too, those of the others in the background.
     Slice now;
-    for (size_t i = 0; i < (n <= kEagerPages ? n : std::min(n, kFirstPages)); ++i)
-        measurePage(*document, i, box, now);
+    const size_t listsNow = std::min(n, kFirstPages);
+    for (size_t i = 0; i < (n <= kEagerPages ? n : listsNow); ++i)
+        measurePage(*document, i, box, now, i < listsNow);
     store(now);
-    if (m_measured >= n)
+    if (listsNow >= n)
         return;
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -63,7 +65,7 @@ void PDFPageMeasurer::start(
     const quint64 generation = m_generation;
     const size_t first = m_measured;
     QPointer<PDFPageMeasurer> self(this);
-    Dispatch::start(*m_pool, [self, doc = document, box, first, n, generation, cancel, busy] {
+    Dispatch::start(*m_pool, [self, doc = document, box, first, listsNow, n, generation, cancel, busy] {
         QElapsedTimer clock;
         clock.start();
         size_t sliceStart = first;
@@ -83,10 +85,14 @@ void PDFPageMeasurer::start(
             slice = Slice();
             clock.restart();
         };
-        for (size_t i = first; i < n && !*cancel; ++i) {
-            measurePage(*doc, i, box, slice);
-            if (slice.sizes.size() >= 1024 || clock.elapsed() >= 50)
-                hand();
+        for (size_t i = listsNow; i < n && !*cancel; ++i) {
+            if (i < first) {
+                readAnnotationList(*doc, i);
+            } else {
+                measurePage(*doc, i, box, slice, true);
+                if (slice.sizes.size() >= 1024 || clock.elapsed() >= 50)
+                    hand();
+            }
             // A mutex is no queue: without a pause this loop would take the
             // document again before a waiting render could.
             if (busy && busy->load() > 0)
@@ -97,7 +103,16 @@ void PDFPageMeasurer::start(
     });
 }
 
-void PDFPageMeasurer::measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Slice& into)
+void PDFPageMeasurer::readAnnotationList(const PDFDocument& document, size_t index)
+{
+    // Read once, the list stays with the page (a list that cannot be read
+    // shows what was read of it).
+    if (auto page = document.pageAtIndex(qint64(index)); page && !page->annotationsLoaded())
+        page->annotations();
+}
+
+void PDFPageMeasurer::measurePage(
+    const PDFDocument& document, size_t index, PDFDisplayBox box, Slice& into, bool annotationList)
 {
     QSizeF size(0, 0);
     QTransform transform;
@@ -107,6 +122,8 @@ void PDFPageMeasurer::measurePage(const PDFDocument& document, size_t index, PDF
             size = page->displaySize(box);
             transform = page->displayTransform(box);
             bounds = page->boundsForBox(box);
+            if (annotationList && !page->annotationsLoaded())
+                page->annotations();
         }
     } catch (const std::exception&) {
         // A page that cannot be read shows empty.

@@ -1,10 +1,12 @@
 // Reads the display sizes, display transforms and box bounds of a document's
 // pages for the page view, so that painting and layout never take the
-// document's lock on the main thread.
+// document's lock on the main thread; and the pages' annotation lists, which
+// painting reads (the page's drawing state, the overlays).
 //
 // Small documents are measured at once. Large ones are measured from their
 // first pages; the rest is measured on a thread of its own and handed over in
-// slices (at most 1024 pages or 50 ms each). Until a page is measured, the
+// slices (at most 1024 pages or 50 ms each). The annotation lists of the
+// first pages are read at once, the others' on that thread. Until a page is measured, the
 // first page's size stands in for it; when a measured page differs from it,
 // sizesChanged() asks for a new layout. The measuring steps aside while page
 // renders run (the shared busy counter).
@@ -64,7 +66,11 @@ private:
         std::vector<QTransform> transforms;
         std::vector<QRectF> bounds;
     };
-    static void measurePage(const PDFDocument& document, size_t index, PDFDisplayBox box, Slice& into);
+    // With annotationList, also reads the page's annotation list (which a
+    // paint then has without the document lock).
+    static void measurePage(
+        const PDFDocument& document, size_t index, PDFDisplayBox box, Slice& into, bool annotationList);
+    static void readAnnotationList(const PDFDocument& document, size_t index);
     bool store(const Slice& slice);
     void apply(quint64 generation, size_t first, const Slice& slice);
 

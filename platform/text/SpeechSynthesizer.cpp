@@ -1,5 +1,7 @@
 #include "platform/text/SpeechSynthesizer.h"
 
+#include "platform/base/SharedLibrary.h"
+
 #include <QMetaObject>
 #include <QPointer>
 #include <QSaveFile>
@@ -15,6 +17,29 @@
 namespace plat {
 
 namespace {
+
+// The engine's library, opened the first time speech is asked for.
+struct EngineApi
+{
+    decltype(&espeak_Initialize) initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+};
+
+EngineApi engineApi;
+
+SharedLibrary& engineLibrary()
+{
+    static SharedLibrary library(QStringLiteral(VARNEL_ESPEAK_LIBRARY), QStringLiteral("Speech (eSpeak NG)"),
+        {
+            SharedLibrary::function("espeak_Initialize", engineApi.initialize),
+            SharedLibrary::function("espeak_SetSynthCallback", engineApi.setSynthCallback),
+            SharedLibrary::function("espeak_SetVoiceByName", engineApi.setVoiceByName),
+            SharedLibrary::function("espeak_Synth", engineApi.synth),
+        });
+    return library;
+}
 
 // The engine keeps its state in globals: one rendition at a time.
 std::mutex& engineMutex()
@@ -40,18 +65,22 @@ int collect(short* wav, int count, espeak_EVENT* events)
     return rendition->stop->load() ? 1 : 0;
 }
 
-// The sample rate of the engine, started once; 0 when it cannot run here.
-// Called with the engine mutex held.
+// The sample rate of the engine, started once; 0 when it cannot run here
+// (its library or data missing). Called with the engine mutex held.
 int engineSampleRate()
 {
     static int rate = -1;
     if (rate < 0) {
-        const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 500, nullptr, 0);
+        if (!engineLibrary().load()) {
+            rate = 0;
+            return rate;
+        }
+        const int r = engineApi.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 500, nullptr, 0);
         rate = r > 0 ? r : 0;
         if (rate > 0) {
-            espeak_SetSynthCallback(collect);
+            engineApi.setSynthCallback(collect);
             // The default voice: the engine's own default language.
-            espeak_SetVoiceByName("en");
+            engineApi.setVoiceByName("en");
         }
     }
     return rate;
@@ -138,6 +167,16 @@ bool SpeechSynthesizer::isAvailable()
     return engineSampleRate() > 0;
 }
 
+QString SpeechSynthesizer::unavailableReason()
+{
+    std::lock_guard lock(engineMutex());
+    if (engineSampleRate() > 0)
+        return {};
+    if (!engineLibrary().load())
+        return engineLibrary().errorString();
+    return QStringLiteral("Speech (eSpeak NG) cannot be used: its voice data was not found.");
+}
+
 void SpeechSynthesizer::stopSpeaking()
 {
     if (m_job)
@@ -165,8 +204,8 @@ bool SpeechSynthesizer::startSpeakingToFile(const QString& text, const QString& 
             Rendition rendition { &samples, &job->stop };
             const QByteArray utf8 = text.toUtf8();
             if (rate > 0 && !utf8.isEmpty())
-                espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                    nullptr, &rendition);
+                engineApi.synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                    espeakCHARS_UTF8, nullptr, &rendition);
         }
         bool finished = !job->stop.load() && rate > 0;
         QString error;

@@ -29,8 +29,11 @@ public:
     // Stops the rendition under way; it ends without writing the file.
     void stopSpeaking();
 
-    // Whether the speech engine can be used here (its data found).
+    // Whether the speech engine can be used here (its library and data
+    // found). The engine's library is opened by the first call.
     static bool isAvailable();
+    // Why the engine cannot be used, in words for a user; empty when it can.
+    static QString unavailableReason();
 
 signals:
     // On this object's thread when a rendition ends: finished is false when

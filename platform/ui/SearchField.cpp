@@ -1,5 +1,6 @@
 #include "platform/ui/SearchField.h"
 
+#include "platform/ui/KitStyle.h"
 #include "platform/ui/MenuItemState.h"
 
 #include <QAction>
@@ -15,8 +16,8 @@ SearchField::SearchField(QWidget* parent)
 {
     setClearButtonEnabled(true);
     m_menu = new QMenu(this);
-    m_searchAction
-        = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    // A drawn magnifier: no image file is read while the window is built.
+    m_searchAction = addAction(KitStyle::drawnIcon(KitStyle::Glyph::Magnifier), QLineEdit::LeadingPosition);
     m_searchAction->setObjectName(QStringLiteral("plat_searchMenuButton"));
     connect(m_searchAction, &QAction::triggered, this, &SearchField::popUpSearchMenu);
 

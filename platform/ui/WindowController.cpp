@@ -1,6 +1,7 @@
 #include "platform/ui/WindowController.h"
 
 #include "platform/ui/Document.h"
+#include "platform/ui/KitStyle.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,8 @@ QWidget* WindowController::makeWindow()
 QWidget* WindowController::window()
 {
     if (!m_window && !m_loading && !m_closed) {
+        // The kit's windows draw the standard icons they show at once.
+        KitStyle::install();
         m_loading = true;
         if (m_document)
             m_document->windowControllerWillLoad(this);

@@ -23,7 +23,8 @@ public:
     explicit WindowController(QObject* parent = nullptr);
     ~WindowController() override;
 
-    // The window, loaded on first use.
+    // The window, loaded on first use (the first one puts the kit's style,
+    // KitStyle, in place).
     QWidget* window();
     bool isWindowLoaded() const { return !m_window.isNull(); }
     // Takes ownership of a window made elsewhere.

@@ -2,9 +2,11 @@
 // navigation and history, mouse selection, the password field and rendering.
 #include "platform/pdfview/PDFView.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/testing/DocumentLockHolder.h"
 #include "platform/testing/TestFiles.h"
 
 #include <QApplication>
@@ -531,4 +533,43 @@ TEST(PDFViewLarge, PagesAreMeasuredInTheBackground)
     // A point on the small page maps back to it.
     view.goToPage(small);
     EXPECT_EQ(view.pageForPoint(view.convertPointFromPage(QPointF(150, 200), *small), false), small);
+}
+
+// What painting asks of the pages (their boxes and annotation lists) is read
+// when the document is set (the first pages at once, the others on a thread
+// of the view), so a paint does not wait for the document lock that a
+// render holds.
+TEST(PDFViewLocks, PaintingDoesNotWaitForTheDocumentLock)
+{
+    const int pages = 70;
+    QByteArray bytes;
+    {
+        auto made = makeDoc(pages);
+        ASSERT_TRUE(made);
+        made->pageAtIndex(pages - 1)->addAnnotation(
+            std::make_shared<PDFAnnotationSquare>(QRectF(10, 10, 50, 50)));
+        auto data = made->dataRepresentation();
+        ASSERT_TRUE(data);
+        bytes = data.value();
+    }
+    auto doc = PDFDocument::fromData(bytes);
+    ASSERT_TRUE(doc);
+    PDFView view;
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setDocument(doc);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_TRUE(doc->pageAtIndex(i)->annotationsLoaded()) << i;
+    const auto last = doc->pageAtIndex(pages - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last->annotationsLoaded(); }, 20000));
+    EXPECT_EQ(last->annotations().size(), 1u);
+
+    for (const int shown : { 0, pages - 1 }) {
+        view.goToPage(doc->pageAtIndex(shown));
+        plat::testing::DocumentLockHolder holder(doc, 10000);
+        view.viewport()->repaint();
+        holder.release();
+        EXPECT_FALSE(holder.releasedByLimit()) << "the paint of page " << shown << " waited for the lock";
+    }
 }
