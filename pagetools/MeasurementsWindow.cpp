@@ -188,12 +188,23 @@ void VRL_MeasurementsWindowController::showInView(VRL_PDFView* canvas)
 
 bool VRL_MeasurementsWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_canvas && watched == m_canvas->viewport() && event->type() == QEvent::Paint)
-        updateValues();
-    else if (m_canvas && watched == m_canvas.data()
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move
-            || event->type() == QEvent::Show))
-        updatePosition();
+    // The canvas is looked at only for the events acted on: a canvas being
+    // taken apart still sends others (its children leaving) from its base
+    // part, when it is no longer the program's canvas.
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (m_canvas && watched == m_canvas->viewport())
+            updateValues();
+        break;
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+        if (m_canvas && watched == m_canvas.data())
+            updatePosition();
+        break;
+    default:
+        break;
+    }
     return QFrame::eventFilter(watched, event);
 }
 

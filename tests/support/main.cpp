@@ -43,6 +43,18 @@ void useOwnHome(const QTemporaryDir& home)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// MuPDF's display lists pack what they keep (texts, colour spaces, images)
+// into 4-byte nodes, so half of those pointers are not 8-byte aligned. The
+// leak scan reads only aligned words by default and took the objects that
+// lists still in the page cache hold at exit for lost. The settings of
+// LSAN_OPTIONS still apply on top of this.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_unaligned=1";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

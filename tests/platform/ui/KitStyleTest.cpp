@@ -1,5 +1,5 @@
-#include "platform/ui/Document.h"
 #include "platform/ui/KitStyle.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/WindowController.h"
 

@@ -235,3 +235,21 @@ TEST(PrintController, TheDialogsChoicesReachTheJob)
     ASSERT_TRUE(written);
     EXPECT_EQ(written->pageCount(), 2);
 }
+
+// The print system's library is opened on first use: a job for a queue that
+// does not exist reaches it and fails with its reason, not with success.
+TEST(CupsPrintSubmitter, AJobForAMissingQueueFailsWithTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("job"));
+    }
+    CupsPrintSubmitter submitter;
+    QString error;
+    EXPECT_EQ(
+        submitter.submit(QStringLiteral("varnel-no-such-queue"), pdf, QStringLiteral("job"), {}, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
