@@ -300,7 +300,12 @@ TEST_F(Filters, ReduceFileSizeShrinksImageHeavyCorpusFiles)
         const QByteArray pdf = f.readAll();
         const QString plain = write(pdf, std::nullopt, QStringLiteral("plain"));
         const QString small = write(pdf, filterFrom(settings), QStringLiteral("small"));
-        EXPECT_LE(double(QFileInfo(small).size()), double(QFileInfo(plain).size()) * largestShare)
+        // Every write gives the file a new second identifier, printed as hex
+        // or, when shorter, as a literal string: two writes of the same pages
+        // can differ by a few bytes in the trailer.
+        constexpr double identifierSlack = 34;
+        EXPECT_LE(
+            double(QFileInfo(small).size()), double(QFileInfo(plain).size()) * largestShare + identifierSlack)
             << file << ": " << QFileInfo(small).size() << " of " << QFileInfo(plain).size();
         // The pages look as they did: the same share of dark print.
         const QImage before = renderFirstPage(plain, 0.5), after = renderFirstPage(small, 0.5);
