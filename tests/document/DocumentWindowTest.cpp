@@ -11,8 +11,10 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <functional>
 
 namespace {
 
@@ -199,6 +203,65 @@ TEST_F(DocumentWindowTest, StatusBarToggleIsRememberedForNewWindows)
     EXPECT_EQ(wc->isStatusBarShown(), was);
     EXPECT_EQ(wc->statusBar()->height(), 22);
     EXPECT_EQ(defaults.boolFor(QStringLiteral("ShowStatusbarOnNewDocumentWindows")), was);
+}
+
+TEST_F(DocumentWindowTest, MenuItemsOfThePanesSayWhatTheyWouldDo)
+{
+    // Validated as a menu does it, through the responder chain from the window.
+    const auto title = [&](const char* command) {
+        plat::UserInterfaceItem item { QString::fromLatin1(command) };
+        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command;
+        return item.title();
+    };
+    const auto state = [&](const char* command) {
+        plat::UserInterfaceItem item { QString::fromLatin1(command) };
+        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command;
+        return item.state();
+    };
+    struct Toggle
+    {
+        const char* command;
+        std::function<void()> toggle;
+        const char* before;
+        const char* after;
+    };
+    const Toggle toggles[] = {
+        { "toggleStatusBar", [&] { wc->toggleStatusBar(); }, "Hide Status Bar", "Show Status Bar" },
+        { "toggleLeftSideListsState", [&] { wc->toggleLeftSideListsState(); }, "Hide Lists", "Show Lists" },
+        { "toggleRightSideListsState", [&] { wc->toggleBookmarksListState(); }, "Show Outlines",
+            "Hide Outlines" },
+        { "toggleToolbarShown", [&] { wc->toggleToolbarShown(); }, "Hide Toolbar", "Show Toolbar" },
+    };
+    for (const Toggle& t : toggles) {
+        EXPECT_EQ(title(t.command), QLatin1String(t.before)) << t.command;
+        t.toggle();
+        EXPECT_EQ(title(t.command), QLatin1String(t.after)) << t.command;
+        t.toggle();
+        EXPECT_EQ(title(t.command), QLatin1String(t.before)) << t.command;
+    }
+
+    // The list tab shown is checked.
+    wc->showThumbnails();
+    EXPECT_EQ(state("showThumbnails"), Qt::Checked);
+    EXPECT_EQ(state("showPageList"), Qt::Unchecked);
+    wc->showSearch();
+    EXPECT_EQ(state("showSearch"), Qt::Checked);
+    EXPECT_EQ(state("showThumbnails"), Qt::Unchecked);
+
+    // Unsplit, only "Don't Split" is checked; split, the orientation shown.
+    EXPECT_EQ(state("dontSplit"), Qt::Checked);
+    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
+    EXPECT_EQ(state("splitVertical"), Qt::Unchecked);
+    wc->splitVertical();
+    EXPECT_EQ(state("dontSplit"), Qt::Unchecked);
+    EXPECT_EQ(state("splitVertical"), Qt::Checked);
+    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
+    wc->splitHorizontal();
+    EXPECT_EQ(state("splitVertical"), Qt::Unchecked);
+    EXPECT_EQ(state("splitHorizontal"), Qt::Checked);
+    wc->dontSplit();
+    EXPECT_EQ(state("dontSplit"), Qt::Checked);
+    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
 }
 
 TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
