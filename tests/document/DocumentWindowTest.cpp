@@ -408,5 +408,22 @@ TEST(WindowIcons, TemplatesAreTintedForEveryStateAndSize)
                 }
             EXPECT_TRUE(found) << size << " " << int(state.mode);
         }
+    // Painted into a rect that is not square, the template is centred.
+    for (const QSize rectSize : { QSize(48, 16), QSize(16, 48) }) {
+        QImage canvas(rectSize, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            icon.paint(&painter, QRect(QPoint(0, 0), rectSize));
+        }
+        QRect inked;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(inked.isEmpty()) << rectSize.width();
+        EXPECT_NEAR(inked.center().x(), rectSize.width() / 2, 2) << rectSize.width();
+        EXPECT_NEAR(inked.center().y(), rectSize.height() / 2, 2) << rectSize.width();
+    }
     EXPECT_TRUE(VRL_WindowIcons::icon(QStringLiteral("no-such-template"), QString(), palette).isNull());
 }
