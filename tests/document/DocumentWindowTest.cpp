@@ -208,16 +208,13 @@ TEST_F(DocumentWindowTest, StatusBarToggleIsRememberedForNewWindows)
 TEST_F(DocumentWindowTest, MenuItemsOfThePanesSayWhatTheyWouldDo)
 {
     // Validated as a menu does it, through the responder chain from the window.
-    const auto title = [&](const char* command) {
-        plat::UserInterfaceItem item { QString::fromLatin1(command) };
-        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command;
-        return item.title();
+    const auto validated = [&](const QString& command) {
+        plat::UserInterfaceItem item { command };
+        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command.toStdString();
+        return item;
     };
-    const auto state = [&](const char* command) {
-        plat::UserInterfaceItem item { QString::fromLatin1(command) };
-        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command;
-        return item.state();
-    };
+    const auto title = [&](const char* command) { return validated(QString::fromLatin1(command)).title(); };
+    const auto state = [&](const QString& command) { return validated(command).state(); };
     struct Toggle
     {
         const char* command;
@@ -240,28 +237,30 @@ TEST_F(DocumentWindowTest, MenuItemsOfThePanesSayWhatTheyWouldDo)
         EXPECT_EQ(title(t.command), QLatin1String(t.before)) << t.command;
     }
 
-    // The list tab shown is checked.
-    wc->showThumbnails();
-    EXPECT_EQ(state("showThumbnails"), Qt::Checked);
-    EXPECT_EQ(state("showPageList"), Qt::Unchecked);
-    wc->showSearch();
-    EXPECT_EQ(state("showSearch"), Qt::Checked);
-    EXPECT_EQ(state("showThumbnails"), Qt::Unchecked);
-
-    // Unsplit, only "Don't Split" is checked; split, the orientation shown.
-    EXPECT_EQ(state("dontSplit"), Qt::Checked);
-    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
-    EXPECT_EQ(state("splitVertical"), Qt::Unchecked);
-    wc->splitVertical();
-    EXPECT_EQ(state("dontSplit"), Qt::Unchecked);
-    EXPECT_EQ(state("splitVertical"), Qt::Checked);
-    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
-    wc->splitHorizontal();
-    EXPECT_EQ(state("splitVertical"), Qt::Unchecked);
-    EXPECT_EQ(state("splitHorizontal"), Qt::Checked);
-    wc->dontSplit();
-    EXPECT_EQ(state("dontSplit"), Qt::Checked);
-    EXPECT_EQ(state("splitHorizontal"), Qt::Unchecked);
+    // After each step only the item named is checked in its group: the list
+    // tab shown; "Don't Split" or the orientation of the split.
+    const QStringList lists { "showPageList", "showThumbnails", "showSearch" };
+    const QStringList splits { "dontSplit", "splitHorizontal", "splitVertical" };
+    const struct
+    {
+        std::function<void()> act;
+        const QStringList& group;
+        QString on;
+    } steps[] = {
+        { [&] { wc->showThumbnails(); }, lists, "showThumbnails" },
+        { [&] { wc->showSearch(); }, lists, "showSearch" },
+        { [&] { wc->showPageList(); }, lists, "showPageList" },
+        { [] {}, splits, "dontSplit" },
+        { [&] { wc->splitVertical(); }, splits, "splitVertical" },
+        { [&] { wc->splitHorizontal(); }, splits, "splitHorizontal" },
+        { [&] { wc->dontSplit(); }, splits, "dontSplit" },
+    };
+    for (const auto& step : steps) {
+        step.act();
+        for (const QString& command : step.group)
+            EXPECT_EQ(state(command), command == step.on ? Qt::Checked : Qt::Unchecked)
+                << step.on.toStdString() << ": " << command.toStdString();
+    }
 }
 
 TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
