@@ -1494,6 +1494,39 @@ void DocumentWindowController::dontSplit()
         toggleCanvasSplitView();
 }
 
+bool DocumentWindowController::validateUserInterfaceItem(plat::UserInterfaceItem& item)
+{
+    const QString& c = item.command();
+    const auto is = [&c](const char* command) { return c == QLatin1String(command); };
+    const auto checked = [](bool on) { return on ? Qt::Checked : Qt::Unchecked; };
+    if (is("toggleStatusBar")) {
+        item.setTitle(isStatusBarShown() ? text("Hide Status Bar") : text("Show Status Bar"));
+    } else if (is("toggleLeftSideListsState") || is("togglePageListState")) {
+        item.setTitle(isShowingLeftSideList() ? text("Hide Lists") : text("Show Lists"));
+    } else if (is("toggleBookmarksListState") || is("toggleRightSideListsState")) {
+        item.setTitle(isShowingBookmarksList() ? text("Hide Outlines") : text("Show Outlines"));
+    } else if (is("toggleToolbarShown")) {
+        item.setTitle(m_toolbar && !m_toolbar->isHidden() ? text("Hide Toolbar") : text("Show Toolbar"));
+        return m_toolbar != nullptr;
+    } else if (is("toggleFullScreen")) {
+        const QWidget* w = window();
+        item.setTitle(w && w->isFullScreen() ? text("Exit Full Screen") : text("Enter Full Screen"));
+    } else if (is("showPageList") || is("showThumbnails") || is("showSearch")) {
+        const int tab = is("showPageList") ? 0 : is("showThumbnails") ? 1 : 2;
+        item.setState(checked(m_listsTabView && m_listsTabView->currentIndex() == tab));
+    } else if (is("splitHorizontal") || is("splitVertical")) {
+        // The canvas splits side by side (a vertical divider) when its split
+        // view lays its panes out horizontally.
+        const bool vertical = m_canvasSplitView && m_canvasSplitView->orientation() == Qt::Horizontal;
+        item.setState(checked(!m_hideAssistantDivider && vertical == is("splitVertical")));
+        return m_canvasSplitView != nullptr;
+    } else if (is("dontSplit") || is("toggleCanvasSplitView")) {
+        item.setState(checked(m_hideAssistantDivider));
+        return m_canvasSplitView != nullptr;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Window and page commands
 

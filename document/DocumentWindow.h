@@ -24,6 +24,7 @@
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/WindowController.h"
 
 #include <QComboBox>
@@ -49,7 +50,9 @@ class Spinner;
 class QMainWindow;
 class QMenu;
 
-class DocumentWindowController : public plat::WindowController, public plat::SplitViewDelegate
+class DocumentWindowController : public plat::WindowController,
+                                 public plat::SplitViewDelegate,
+                                 public plat::UserInterfaceValidations
 {
     Q_OBJECT
 public:
@@ -139,6 +142,10 @@ public:
     bool tracksAnimation() const override { return true; }
     void setSplitViewIsAnimating(bool animating) override { m_state.splitViewIsAnimating = animating; }
     void splitViewDidResizeSubviews(plat::SplitView* view, int divider) override;
+
+    // ---- UserInterfaceValidations: the pane and bar toggles are titled for
+    // what they would do now, the list tabs and split items checked as shown.
+    bool validateUserInterfaceItem(plat::UserInterfaceItem& item) override;
 
 public slots:
     // ---- commands (menus and toolbar, through the responder chain)

@@ -62,7 +62,11 @@ public:
         const int side = int(std::min(rect.width(), rect.height()) * ratio);
         QPixmap pm = pixmap(QSize(side, side), mode, state);
         pm.setDevicePixelRatio(ratio);
-        painter->drawPixmap(rect.topLeft(), pm);
+        // Square in the middle of a rect that is not.
+        const QSizeF drawn = pm.deviceIndependentSize();
+        painter->drawPixmap(QPointF(rect.x() + (rect.width() - drawn.width()) / 2.0,
+                                rect.y() + (rect.height() - drawn.height()) / 2.0),
+            pm);
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override

@@ -103,12 +103,26 @@ void PDFPageMeasurer::start(
     });
 }
 
+namespace {
+
+// Read once, the list stays with the page (a list that cannot be read shows
+// what was read of it).
+void readAnnotationListOf(const PDFPage& page)
+{
+    if (!page.annotationsLoaded())
+        page.annotations();
+}
+
+} // namespace
+
 void PDFPageMeasurer::readAnnotationList(const PDFDocument& document, size_t index)
 {
-    // Read once, the list stays with the page (a list that cannot be read
-    // shows what was read of it).
-    if (auto page = document.pageAtIndex(qint64(index)); page && !page->annotationsLoaded())
-        page->annotations();
+    try {
+        if (auto page = document.pageAtIndex(qint64(index)))
+            readAnnotationListOf(*page);
+    } catch (const std::exception&) {
+        // Its page shows without the list's objects until it is drawn.
+    }
 }
 
 void PDFPageMeasurer::measurePage(
@@ -122,8 +136,8 @@ void PDFPageMeasurer::measurePage(
             size = page->displaySize(box);
             transform = page->displayTransform(box);
             bounds = page->boundsForBox(box);
-            if (annotationList && !page->annotationsLoaded())
-                page->annotations();
+            if (annotationList)
+                readAnnotationListOf(*page);
         }
     } catch (const std::exception&) {
         // A page that cannot be read shows empty.

@@ -11,8 +11,10 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <functional>
 
 namespace {
 
@@ -201,6 +205,64 @@ TEST_F(DocumentWindowTest, StatusBarToggleIsRememberedForNewWindows)
     EXPECT_EQ(defaults.boolFor(QStringLiteral("ShowStatusbarOnNewDocumentWindows")), was);
 }
 
+TEST_F(DocumentWindowTest, MenuItemsOfThePanesSayWhatTheyWouldDo)
+{
+    // Validated as a menu does it, through the responder chain from the window.
+    const auto validated = [&](const QString& command) {
+        plat::UserInterfaceItem item { command };
+        EXPECT_TRUE(plat::ResponderChain::validate(item, wc->window())) << command.toStdString();
+        return item;
+    };
+    const auto title = [&](const char* command) { return validated(QString::fromLatin1(command)).title(); };
+    const auto state = [&](const QString& command) { return validated(command).state(); };
+    struct Toggle
+    {
+        const char* command;
+        std::function<void()> toggle;
+        const char* before;
+        const char* after;
+    };
+    const Toggle toggles[] = {
+        { "toggleStatusBar", [&] { wc->toggleStatusBar(); }, "Hide Status Bar", "Show Status Bar" },
+        { "toggleLeftSideListsState", [&] { wc->toggleLeftSideListsState(); }, "Hide Lists", "Show Lists" },
+        { "toggleRightSideListsState", [&] { wc->toggleBookmarksListState(); }, "Show Outlines",
+            "Hide Outlines" },
+        { "toggleToolbarShown", [&] { wc->toggleToolbarShown(); }, "Hide Toolbar", "Show Toolbar" },
+    };
+    for (const Toggle& t : toggles) {
+        EXPECT_EQ(title(t.command), QLatin1String(t.before)) << t.command;
+        t.toggle();
+        EXPECT_EQ(title(t.command), QLatin1String(t.after)) << t.command;
+        t.toggle();
+        EXPECT_EQ(title(t.command), QLatin1String(t.before)) << t.command;
+    }
+
+    // After each step only the item named is checked in its group: the list
+    // tab shown; "Don't Split" or the orientation of the split.
+    const QStringList lists { "showPageList", "showThumbnails", "showSearch" };
+    const QStringList splits { "dontSplit", "splitHorizontal", "splitVertical" };
+    const struct
+    {
+        std::function<void()> act;
+        const QStringList& group;
+        QString on;
+    } steps[] = {
+        { [&] { wc->showThumbnails(); }, lists, "showThumbnails" },
+        { [&] { wc->showSearch(); }, lists, "showSearch" },
+        { [&] { wc->showPageList(); }, lists, "showPageList" },
+        { [] {}, splits, "dontSplit" },
+        { [&] { wc->splitVertical(); }, splits, "splitVertical" },
+        { [&] { wc->splitHorizontal(); }, splits, "splitHorizontal" },
+        { [&] { wc->dontSplit(); }, splits, "dontSplit" },
+    };
+    for (const auto& step : steps) {
+        step.act();
+        for (const QString& command : step.group)
+            EXPECT_EQ(state(command), command == step.on ? Qt::Checked : Qt::Unchecked)
+                << step.on.toStdString() << ": " << command.toStdString();
+    }
+}
+
 TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
 {
     DocumentProgress* progress = doc->progress();
@@ -345,5 +407,22 @@ TEST(WindowIcons, TemplatesAreTintedForEveryStateAndSize)
                 }
             EXPECT_TRUE(found) << size << " " << int(state.mode);
         }
+    // Painted into a rect that is not square, the template is centred.
+    for (const QSize rectSize : { QSize(48, 16), QSize(16, 48) }) {
+        QImage canvas(rectSize, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            icon.paint(&painter, QRect(QPoint(0, 0), rectSize));
+        }
+        QRect inked;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.pixelColor(x, y).alpha() > 0)
+                    inked |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(inked.isEmpty()) << rectSize.width();
+        EXPECT_NEAR(inked.center().x(), rectSize.width() / 2, 2) << rectSize.width();
+        EXPECT_NEAR(inked.center().y(), rectSize.height() / 2, 2) << rectSize.width();
+    }
     EXPECT_TRUE(VRL_WindowIcons::icon(QStringLiteral("no-such-template"), QString(), palette).isNull());
 }
