@@ -201,6 +201,43 @@ TEST_F(ObjectCommandsTest, PastedFieldNamesNeverRepeatAnExistingField)
     EXPECT_EQ(names, (QStringList { QStringLiteral("1-1"), QStringLiteral("1-1-2"), QStringLiteral("1-2") }));
 }
 
+// An annotation's name tells it from the others of its page (replies and
+// other programs find it by it): copies pasted beside it take names of their
+// own, and the written file keeps all three.
+TEST_F(ObjectCommandsTest, PastedAnnotationsTakeNamesOfTheirOwn)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    auto square = std::make_shared<plat::PDFAnnotationSquare>(QRectF(300, 300, 40, 40));
+    d.page(0)->addAnnotation(square);
+    const QString original = QStringLiteral("4b70e900-a90c-4812-bf8c-5e2051350478");
+    square->setName(original);
+    auto unnamed = std::make_shared<plat::PDFAnnotationCircle>(QRectF(100, 300, 40, 40));
+    d.page(0)->addAnnotation(unnamed);
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    d.canvas->selectObject({ square, nullptr }, false, true);
+    d.canvas->selectObject({ unnamed, nullptr }, false, false);
+    ASSERT_TRUE(d.run(QStringLiteral("duplicate")));
+    ASSERT_TRUE(d.run(QStringLiteral("paste")));
+    ASSERT_EQ(d.page(0)->annotations().size(), 6u);
+
+    const auto data = d.canvas->document()->dataRepresentation();
+    ASSERT_TRUE(data);
+    const auto written = plat::PDFDocument::fromData(data.value());
+    ASSERT_TRUE(written && written->pageCount() == 1);
+    QStringList squares;
+    for (const auto& a : written->pageAtIndex(0)->annotations()) {
+        if (a->type() == QLatin1String("Square"))
+            squares << a->name();
+        else
+            EXPECT_TRUE(a->name().isEmpty()) << "an unnamed annotation stays unnamed";
+    }
+    ASSERT_EQ(squares.size(), 3);
+    EXPECT_EQ(squares.at(0), original);
+    EXPECT_FALSE(squares.at(1).isEmpty());
+    EXPECT_FALSE(squares.at(2).isEmpty());
+    EXPECT_EQ(QSet<QString>(squares.begin(), squares.end()).size(), 3);
+}
+
 TEST_F(ObjectCommandsTest, DeleteOfAMixedSelectionIsOneUndoStep)
 {
     OpenDocument& d = open({ QStringLiteral("One") });
