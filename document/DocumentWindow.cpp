@@ -83,8 +83,17 @@ public:
     }
     void setDocument(std::shared_ptr<VRL_PDFDocument> document)
     {
+        const int count = document && !document->isLocked() ? document->pageCount() : 0;
+        if (count == m_count) {
+            // Same rows (a layout, or pages read back after a rebuild): they
+            // show the pages again and the selection stays.
+            m_document = std::move(document);
+            if (count > 0)
+                emit dataChanged(index(0, 0), index(count - 1, columnCount({}) - 1));
+            return;
+        }
         beginResetModel();
-        m_count = document && !document->isLocked() ? document->pageCount() : 0;
+        m_count = count;
         m_document = std::move(document);
         endResetModel();
     }
@@ -515,24 +524,26 @@ QWidget* DocumentWindowController::buildSideLists()
         m_pageList->setShowGrid(true);
         m_reloadPageList = [pageModel] { pageModel->reload(); };
     }
-    connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        feedbackPageSelection();
-        const QModelIndex current = m_pageList->selectionModel()->currentIndex();
-        const auto document = m_pdfView ? m_pdfView->document() : nullptr;
-        if (current.isValid() && document && current.row() < document->pageCount()) {
-            m_pdfView->goToPage(document->pageAtIndex(current.row()));
-            // With Alt the assistant canvas follows too.
-            if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
-                && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
-                m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
-        }
-    });
+    // The status bar counts the page list's selection while the list shows.
     // Pages put in or taken out change the count, and a rebuilt list loses its
     // selection without telling: the status bar says so again.
     const auto feedbackOnListTab = [this] {
         if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
             feedbackPageSelection();
     };
+    connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this, feedbackOnListTab] {
+            feedbackOnListTab();
+            const QModelIndex current = m_pageList->selectionModel()->currentIndex();
+            const auto document = m_pdfView ? m_pdfView->document() : nullptr;
+            if (current.isValid() && document && current.row() < document->pageCount()) {
+                m_pdfView->goToPage(document->pageAtIndex(current.row()));
+                // With Alt the assistant canvas follows too.
+                if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
+                    && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
+                    m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
+            }
+        });
     if (QAbstractItemModel* model = m_pageList->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);

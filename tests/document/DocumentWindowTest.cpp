@@ -248,8 +248,12 @@ TEST_F(DocumentWindowTest, PageCommandsTakeThePagesSelectedInTheSideList)
     wc->thumbnailView()->item(0)->setSelected(true);
     wc->thumbnailView()->item(2)->setSelected(true);
     EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 0, 2 }));
+    // The page list's count shows only on its own tab.
+    selectRows({ 4 });
+    EXPECT_TRUE(wc->statusBarLeftSideLabel()->text().isEmpty());
     wc->showPageList();
-    EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 1, 3 }));
+    EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 4 }));
+    EXPECT_EQ(wc->statusBarLeftSideLabel()->text().toStdString(), "1 of 5 pages selected");
 }
 
 // Pages taken out or put back: the status bar counts the rows the list has
