@@ -20,6 +20,7 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/ui/Popover.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/EditTextAnnotationTextBox.h"
 #include "shapes/Line.h"
@@ -28,6 +29,7 @@
 #include "shapes/TextBox.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -714,6 +716,27 @@ void VRL_PDFView::annotationModeMouseUp(QMouseEvent* event)
 
 // ---- double click: inspectors and in-place editing --------------------------------------
 
+namespace {
+
+// The in-place editor opened beside an inspector takes the press of the
+// double click that opened both: that press is no click elsewhere, which
+// would close the inspector at once and hand the keyboard back to the canvas.
+template <class Start> void keepingPopoverOpen(plat::Popover* popover, Start&& start)
+{
+    if (!popover || !popover->isShown()) {
+        start();
+        return;
+    }
+    const QPointer<plat::Popover> guard(popover);
+    const plat::Popover::Behavior behavior = popover->behavior();
+    popover->setBehavior(plat::Popover::Behavior::ApplicationDefined);
+    start();
+    if (guard)
+        guard->setBehavior(behavior);
+}
+
+} // namespace
+
 void VRL_PDFView::showFreeTextAnnotationInspectorWithEvent(QMouseEvent* event)
 {
     VRL_AnnotationModeState& s = *m_annotationMode;
@@ -721,7 +744,7 @@ void VRL_PDFView::showFreeTextAnnotationInspectorWithEvent(QMouseEvent* event)
         inspectors->showInspectorForObject(*this, m_activePageObject, nullptr);
         s.inspectorOpenedAtPress = true;
     }
-    editFreetextAnnotationWithEvent(event);
+    keepingPopoverOpen(m_popover, [&] { editFreetextAnnotationWithEvent(event); });
 }
 
 void VRL_PDFView::showTextBoxAnnotationInspectorWithEvent(QMouseEvent* event)
@@ -734,7 +757,7 @@ void VRL_PDFView::showTextBoxAnnotationInspectorWithEvent(QMouseEvent* event)
         inspectors->showInspectorForObject(*this, m_activePageObject, nullptr);
         s.inspectorOpenedAtPress = true;
     }
-    textBox->startEditingWithEvent(event, &textEditing());
+    keepingPopoverOpen(m_popover, [&] { textBox->startEditingWithEvent(event, &textEditing()); });
 }
 
 VRL_CanvasTextEditing& VRL_PDFView::textEditing()

@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -294,6 +295,10 @@ QList<VRL_PDFView::Selectable> VRL_PDFView::pasteObjectsFromCache(
             if (!copy)
                 continue;
             copy->setBounds(VRL_ObjectClipboard::pastedBounds(copy->bounds(), box, false));
+            // A name tells an annotation from the others of its page: the copy
+            // takes a new one.
+            if (!copy->name().isEmpty())
+                copy->setName(QUuid::createUuid().toString(QUuid::WithoutBraces));
             if (auto* widget = dynamic_cast<plat::PDFAnnotationWidget*>(copy.get())) {
                 const QString name = VRL_ObjectClipboard::pastedFieldName(
                     page->userIndexInDocument(), qint64(page->annotations().size()), fieldNames);

@@ -12,6 +12,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorWell.h"
+#include "platform/ui/MainWindowTracker.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Line.h"
@@ -447,8 +448,9 @@ void connectRibbonMenus(PDFVarnelDocument& document, plat::SegmentedControl* pro
     if (plat::ColorPanel* panel = plat::ColorPanel::shared()) {
         QObject::connect(
             panel, &plat::ColorPanel::colorChanged, context, [doc, properties](const QColor& color) {
-                // Only the document whose window is active follows the panel.
-                if (!doc || !properties->window()->isActiveWindow())
+                // Only the document whose window is the main window follows
+                // the panel: the panel itself is active while the user picks.
+                if (!doc || plat::MainWindowTracker::mainWindow() != properties->window())
                     return;
                 if (doc->workingSettings().settingFillColor == 1)
                     changeFillColor(*doc, color);

@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -82,8 +83,17 @@ public:
     }
     void setDocument(std::shared_ptr<VRL_PDFDocument> document)
     {
+        const int count = document && !document->isLocked() ? document->pageCount() : 0;
+        if (count == m_count) {
+            // Same rows (a layout, or pages read back after a rebuild): they
+            // show the pages again and the selection stays.
+            m_document = std::move(document);
+            if (count > 0)
+                emit dataChanged(index(0, 0), index(count - 1, columnCount({}) - 1));
+            return;
+        }
         beginResetModel();
-        m_count = document && !document->isLocked() ? document->pageCount() : 0;
+        m_count = count;
         m_document = std::move(document);
         endResetModel();
     }
@@ -514,18 +524,31 @@ QWidget* DocumentWindowController::buildSideLists()
         m_pageList->setShowGrid(true);
         m_reloadPageList = [pageModel] { pageModel->reload(); };
     }
-    connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        feedbackPageSelection();
-        const QModelIndex current = m_pageList->selectionModel()->currentIndex();
-        const auto document = m_pdfView ? m_pdfView->document() : nullptr;
-        if (current.isValid() && document && current.row() < document->pageCount()) {
-            m_pdfView->goToPage(document->pageAtIndex(current.row()));
-            // With Alt the assistant canvas follows too.
-            if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
-                && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
-                m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
-        }
-    });
+    // The status bar counts the page list's selection while the list shows.
+    // Pages put in or taken out change the count, and a rebuilt list loses its
+    // selection without telling: the status bar says so again.
+    const auto feedbackOnListTab = [this] {
+        if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
+            feedbackPageSelection();
+    };
+    connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this, feedbackOnListTab] {
+            feedbackOnListTab();
+            const QModelIndex current = m_pageList->selectionModel()->currentIndex();
+            const auto document = m_pdfView ? m_pdfView->document() : nullptr;
+            if (current.isValid() && document && current.row() < document->pageCount()) {
+                m_pdfView->goToPage(document->pageAtIndex(current.row()));
+                // With Alt the assistant canvas follows too.
+                if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
+                    && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
+                    m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
+            }
+        });
+    if (QAbstractItemModel* model = m_pageList->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
+        connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, feedbackOnListTab);
+    }
     m_listsTabView->addWidget(m_pageList);
 
     m_thumbnails = new plat::PDFThumbnailView;
@@ -868,6 +891,7 @@ void DocumentWindowController::setupDocument()
 
     const auto pdf = document->sourcePDFDocument();
     m_pdfView->setDocument(pdf);
+    installPageListHooks();
     reloadOutlineList();
     connect(document, &PDFVarnelDocument::pdfDidUnlock, this, [this] { pdfDidUnlock(); });
     connect(document, &PDFVarnelDocument::searchResultAppended, this, [this](qint64 row) {
@@ -909,6 +933,64 @@ void DocumentWindowController::setupDocument()
         m_splitView->setSizes({ int(SideListsMinimumWidth), 1100, 0 });
     adjustToolbarSectionsSegmentedControl();
     updatePageControls();
+}
+
+void DocumentWindowController::installPageListHooks()
+{
+    if (!m_varnelDocument)
+        return;
+    QPointer<DocumentWindowController> self(this);
+    PDFVarnelDocument::EditingHooks hooks = m_varnelDocument->editingHooks();
+    // The thumbnails' selection while their tab shows, else the page list's.
+    hooks.selectedPageRows = [self] {
+        QList<qint64> rows;
+        if (!self)
+            return rows;
+        if (self->m_thumbnails && self->m_listsTabView
+            && self->m_listsTabView->currentWidget() == self->m_thumbnails) {
+            const auto document
+                = self->m_varnelDocument ? self->m_varnelDocument->sourcePDFDocument() : nullptr;
+            for (const auto& page : self->m_thumbnails->selectedPages())
+                if (const qint64 index = document ? document->indexForPage(page.get()) : plat::PDFNotFound;
+                    index != plat::PDFNotFound)
+                    rows << index;
+        } else if (self->m_pageList && self->m_pageList->selectionModel()) {
+            for (const QModelIndex& row : self->m_pageList->selectionModel()->selectedRows())
+                rows << row.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    hooks.canvasHasKeyboardFocus = [self] {
+        if (!self || !self->m_pdfView)
+            return false;
+        const QWidget* focus = self->m_pdfView->window()->focusWidget();
+        return focus && (focus == self->m_pdfView || self->m_pdfView->isAncestorOf(focus));
+    };
+    // Adds the row to the selection: a rebuild of the pages selects the rows
+    // it noted one by one.
+    hooks.selectPageListRow = [self](qint64 row) {
+        if (!self || !self->m_pageList || !self->m_pageList->model() || !self->m_pageList->selectionModel())
+            return;
+        QAbstractItemModel* model = self->m_pageList->model();
+        if (row < 0 || row >= model->rowCount())
+            return;
+        const QModelIndex index = model->index(int(row), 0);
+        self->m_pageList->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        self->m_pageList->scrollTo(index);
+    };
+    hooks.reloadPageLists = [self] {
+        if (self && self->m_reloadPageList)
+            self->m_reloadPageList();
+    };
+    hooks.pageListScrollPosition
+        = [self] { return self && self->m_pageList ? self->m_pageList->verticalScrollBar()->value() : 0; };
+    hooks.setPageListScrollPosition = [self](int position) {
+        if (self && self->m_pageList)
+            self->m_pageList->verticalScrollBar()->setValue(position);
+    };
+    m_varnelDocument->setEditingHooks(std::move(hooks));
 }
 
 void DocumentWindowController::reloadOutlineList()

@@ -239,6 +239,9 @@ private:
     void buildRibbonMenus();
     void localize();
     void setupDocument();
+    // The document's page commands (turning, merging, boxes of the selected
+    // pages) read the side lists' selection and the canvas's focus here.
+    void installPageListHooks();
     void animateMain(const QList<int>& dividers, const QList<double>& positions);
     // Closes the left side lists, or opens them to the given width.
     void toggleLeftSideLists(double openWidth);

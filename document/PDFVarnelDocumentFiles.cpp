@@ -10,6 +10,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFPageLabels.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/undo/UndoManager.h"
@@ -27,6 +28,30 @@ namespace {
 
 const QString kPdfType = QStringLiteral("com.adobe.pdf");
 const QString kPackageType = QStringLiteral("com.ostrelle.vrldoc");
+
+// Labels stay with their pages: the written file labels each page as the
+// page list shows it, also after pages were moved, inserted, removed or
+// relabelled. A file without labels stays without while every label is a
+// plain page number.
+void writePageLabels(VRL_PDFDocument& pdf)
+{
+    QStringList labels;
+    bool plainNumbers = true;
+    const qint64 count = pdf.pageCount();
+    for (qint64 i = 0; i < count; ++i) {
+        const auto page = pdf.varnelPageAtIndex(i);
+        QString label = page ? page->label() : QString();
+        if (label.isNull())
+            label = page ? page->platformLabel() : QString::number(i + 1);
+        plainNumbers = plainNumbers && !label.isEmpty() && !label.startsWith(QLatin1Char('0'))
+            && std::all_of(label.cbegin(), label.cend(),
+                [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
+        labels << label;
+    }
+    if (plainNumbers && !plat::hasPageLabels(pdf))
+        return;
+    plat::setPageLabels(pdf, labels);
+}
 const QString kErrorDomain = QStringLiteral("PDF Varnel");
 
 QString text(const char* s)
@@ -310,6 +335,7 @@ bool PDFVarnelDocument::writePDFDocument(
     {
         ExternalRenderScope external(*this);
         try {
+            writePageLabels(pdf);
             ok = pdf.writeToFile(path, options, &layerReason);
         } catch (const std::exception& e) {
             ok = false;

@@ -93,6 +93,10 @@ public:
     void setUserName(const QString& name);
     QDateTime modificationDate() const;
     void setModificationDate(const QDateTime& date);
+    // The annotation's name (/NM), which tells it from the other annotations
+    // of its page; empty when it has none. An empty name removes it.
+    QString name() const;
+    void setName(const QString& name);
     // The associated pop-up annotation (a PDFAnnotationPopup) or nullptr.
     std::shared_ptr<PDFAnnotation> popup() const;
     void setPopup(const std::shared_ptr<PDFAnnotation>& popup);

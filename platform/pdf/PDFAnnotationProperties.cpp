@@ -23,6 +23,8 @@ namespace {
 const char* const kBorderStyles[] = { "S", "D", "B", "I", "U" };
 // Author of widgets, whose /T is the field name.
 const char* const kWidgetAuthorKey = "VarnelAuthor";
+// The annotation name (this MuPDF has no interned name for it).
+const char* const kNameKey = "NM";
 
 bool isWidget(pdf_obj* d)
 {
@@ -195,6 +197,41 @@ void PDFAnnotation::setUserName(const QString& name)
             } else {
                 run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(T), u.constData()); });
             }
+        }))
+        return;
+    changed();
+}
+
+QString PDFAnnotation::name() const
+{
+    return withDictionary([&](pdf_obj* d) -> QString {
+        return textOf(run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kNameKey); }));
+    });
+}
+
+void PDFAnnotation::setName(const QString& name)
+{
+    if (!withDictionary([&](pdf_obj* d) {
+            if (name.isEmpty()) {
+                run([&](fz_context* cc) { pdf_dict_dels(cc, d, kNameKey); });
+                return;
+            }
+            const QByteArray u = name.toUtf8();
+            run([&](fz_context* cc) {
+                pdf_obj* key = pdf_new_name(cc, kNameKey);
+                fz_try(cc)
+                {
+                    pdf_dict_put_text_string(cc, d, key, u.constData());
+                }
+                fz_always(cc)
+                {
+                    pdf_drop_obj(cc, key);
+                }
+                fz_catch(cc)
+                {
+                    fz_rethrow(cc);
+                }
+            });
         }))
         return;
     changed();

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -150,6 +151,16 @@ void PDFAnnotationWidget::annotationWasAdded()
                 pdf_obj* parent = dget(field, PDF_NAME(Parent));
                 if (!isDict(parent))
                     break;
+                // A widget put back (an undone removal) is a kid of its field again.
+                run([&](fz_context* cc) {
+                    pdf_obj* kids = pdf_dict_get(cc, parent, PDF_NAME(Kids));
+                    if (!pdf_is_array(cc, kids))
+                        kids = pdf_dict_put_array(cc, parent, PDF_NAME(Kids), 2);
+                    for (int i = 0; i < pdf_array_len(cc, kids); ++i)
+                        if (sameObject(cc, pdf_array_get(cc, kids, i), field))
+                            return;
+                    pdf_array_push(cc, kids, field);
+                });
                 field = parent;
             }
             const QString ft = nameOf(dgetInheritable(d, PDF_NAME(FT)));

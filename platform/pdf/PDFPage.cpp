@@ -24,6 +24,38 @@ namespace {
 
 constexpr fz_rect kLetter { 0, 0, 612, 792 };
 
+void deleteEntries(fz_context* c, pdf_obj* array, pdf_obj* entry)
+{
+    for (int i = pdf_array_len(c, array) - 1; i >= 0; --i)
+        if (sameObject(c, pdf_array_get(c, array, i), entry))
+            pdf_array_delete(c, array, i);
+}
+
+// A widget leaves the form with its page: a field of its own leaves the
+// form's fields; a widget of a field with more widgets leaves its parent's
+// kids, and a field whose last widget went leaves the form in turn. Adding
+// the widget again puts it back (PDFAnnotationWidget::annotationWasAdded).
+void removeWidgetFromForm(fz_context* c, pdf_document* doc, pdf_obj* widget)
+{
+    if (!pdf_name_eq(c, pdf_dict_get(c, widget, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return;
+    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
+    pdf_obj* fields = pdf_dict_get(c, pdf_dict_get(c, root, PDF_NAME(AcroForm)), PDF_NAME(Fields));
+    pdf_obj* node = widget;
+    for (int depth = 0; depth < 32; ++depth) {
+        pdf_obj* parent = pdf_dict_get(c, node, PDF_NAME(Parent));
+        if (!pdf_is_dict(c, parent)) {
+            deleteEntries(c, fields, node);
+            return;
+        }
+        pdf_obj* kids = pdf_dict_get(c, parent, PDF_NAME(Kids));
+        deleteEntries(c, kids, node);
+        if (pdf_array_len(c, kids) > 0)
+            return;
+        node = parent;
+    }
+}
+
 fz_rect rectOf(fz_context* c, pdf_obj* o)
 {
     if (!pdf_is_array(c, o))
@@ -1003,6 +1035,7 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
             for (int i = pdf_array_len(cc, annots) - 1; i >= 0; --i)
                 if (sameObject(cc, pdf_array_get(cc, annots, i), dict))
                     pdf_array_delete(cc, annots, i);
+            removeWidgetFromForm(cc, c->doc, dict);
         });
         annotation->detachFromPage();
         std::lock_guard l(m_stateMutex);

@@ -14,9 +14,16 @@
 #include "shapes/PDFPageShape.h"
 #include "shapes/Shape.h"
 #include "shapes/TextBox.h"
+#include "tests/support/Corpus.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QMimeData>
+#include <QProcess>
 
 using namespace objcmds;
 namespace Clip = VRL_ObjectClipboard;
@@ -201,6 +208,43 @@ TEST_F(ObjectCommandsTest, PastedFieldNamesNeverRepeatAnExistingField)
     EXPECT_EQ(names, (QStringList { QStringLiteral("1-1"), QStringLiteral("1-1-2"), QStringLiteral("1-2") }));
 }
 
+// An annotation's name tells it from the others of its page (replies and
+// other programs find it by it): copies pasted beside it take names of their
+// own, and the written file keeps all three.
+TEST_F(ObjectCommandsTest, PastedAnnotationsTakeNamesOfTheirOwn)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    auto square = std::make_shared<plat::PDFAnnotationSquare>(QRectF(300, 300, 40, 40));
+    d.page(0)->addAnnotation(square);
+    const QString original = QStringLiteral("4b70e900-a90c-4812-bf8c-5e2051350478");
+    square->setName(original);
+    auto unnamed = std::make_shared<plat::PDFAnnotationCircle>(QRectF(100, 300, 40, 40));
+    d.page(0)->addAnnotation(unnamed);
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    d.canvas->selectObject({ square, nullptr }, false, true);
+    d.canvas->selectObject({ unnamed, nullptr }, false, false);
+    ASSERT_TRUE(d.run(QStringLiteral("duplicate")));
+    ASSERT_TRUE(d.run(QStringLiteral("paste")));
+    ASSERT_EQ(d.page(0)->annotations().size(), 6u);
+
+    const auto data = d.canvas->document()->dataRepresentation();
+    ASSERT_TRUE(data);
+    const auto written = plat::PDFDocument::fromData(data.value());
+    ASSERT_TRUE(written && written->pageCount() == 1);
+    QStringList squares;
+    for (const auto& a : written->pageAtIndex(0)->annotations()) {
+        if (a->type() == QLatin1String("Square"))
+            squares << a->name();
+        else
+            EXPECT_TRUE(a->name().isEmpty()) << "an unnamed annotation stays unnamed";
+    }
+    ASSERT_EQ(squares.size(), 3);
+    EXPECT_EQ(squares.at(0), original);
+    EXPECT_FALSE(squares.at(1).isEmpty());
+    EXPECT_FALSE(squares.at(2).isEmpty());
+    EXPECT_EQ(QSet<QString>(squares.begin(), squares.end()).size(), 3);
+}
+
 TEST_F(ObjectCommandsTest, DeleteOfAMixedSelectionIsOneUndoStep)
 {
     OpenDocument& d = open({ QStringLiteral("One") });
@@ -219,6 +263,86 @@ TEST_F(ObjectCommandsTest, DeleteOfAMixedSelectionIsOneUndoStep)
     d.undo().undo();
     EXPECT_EQ(d.page(0)->pageObjects().size(), 1u);
     EXPECT_EQ(d.page(0)->annotations().size(), 1u);
+}
+
+namespace {
+
+// The form of a written file as qpdf reads it: each field of /AcroForm
+// /Fields by its name (/T) with the number of its kids.
+QMap<QString, int> formFieldsOf(const QString& path)
+{
+    QProcess qpdf;
+    qpdf.start(
+        QStringLiteral("qpdf"), { QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), path });
+    if (!qpdf.waitForFinished(60000))
+        return {};
+    const QJsonArray parts = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object()["qpdf"].toArray();
+    const QJsonObject objects = parts.at(1).toObject();
+    // A direct dictionary, or the one a reference leads to.
+    const auto value = [&](const QJsonValue& v) {
+        return v.isObject() ? v.toObject()
+                            : objects[QStringLiteral("obj:") + v.toString()].toObject()["value"].toObject();
+    };
+    const QJsonObject root = value(objects["trailer"].toObject()["value"].toObject()["/Root"]);
+    QMap<QString, int> fields;
+    for (const QJsonValue& ref : value(root["/AcroForm"])["/Fields"].toArray()) {
+        const QJsonObject field = value(ref);
+        fields.insert(field["/T"].toString().mid(2), int(field["/Kids"].toArray().size()));
+    }
+    return fields;
+}
+
+} // namespace
+
+// Deleting form fields takes them out of the form, not only off the page: the
+// written file's form has neither the deleted text field nor the deleted
+// radio button among its group's kids, and undoing puts both back.
+TEST_F(ObjectCommandsTest, DeletedFormFieldsLeaveTheFormAndComeBackWithUndo)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("libreoffice-form.pdf"));
+    ASSERT_TRUE(entry);
+    varnel::test::noteCorpusFileUsed(*entry);
+    const QString copy = path(QStringLiteral("form.pdf"));
+    ASSERT_TRUE(QFile::copy(entry->path, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    const QMap<QString, int> before = formFieldsOf(copy);
+    ASSERT_TRUE(before.contains(QStringLiteral("Birthday")));
+    ASSERT_EQ(before.value(QStringLiteral("female")), 2);
+
+    const varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(copy);
+    ASSERT_TRUE(w);
+    m_open.push_back({ w.doc, w.window, w.canvas });
+    OpenDocument& d = m_open.back();
+    d.canvas->setViewMode(VRLViewModeAnnotation, false);
+    std::shared_ptr<plat::PDFAnnotation> birthday, female;
+    for (const auto& a : d.page(0)->annotations())
+        if (auto* widget = dynamic_cast<plat::PDFAnnotationWidget*>(a.get())) {
+            if (widget->fieldName() == QLatin1String("Birthday"))
+                birthday = a;
+            else if (widget->fieldName() == QLatin1String("female") && !female)
+                female = a;
+        }
+    ASSERT_TRUE(birthday && female);
+    d.canvas->selectObject({ birthday, nullptr }, false, true);
+    d.canvas->selectObject({ female, nullptr }, false, false);
+    ASSERT_TRUE(d.run(QStringLiteral("delete")));
+
+    const QString deleted = path(QStringLiteral("deleted.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(d.doc->writeToUrl(QUrl::fromLocalFile(deleted), QStringLiteral("com.adobe.pdf"), &error));
+    QMap<QString, int> expected = before;
+    expected.remove(QStringLiteral("Birthday"));
+    expected[QStringLiteral("female")] = 1;
+    EXPECT_EQ(formFieldsOf(deleted), expected);
+
+    d.undo().undo();
+    const QString restored = path(QStringLiteral("restored.pdf"));
+    ASSERT_TRUE(d.doc->writeToUrl(QUrl::fromLocalFile(restored), QStringLiteral("com.adobe.pdf"), &error));
+    EXPECT_EQ(formFieldsOf(restored), before);
+    const auto check = plat::testing::qpdfCheck(restored);
+    ASSERT_TRUE(check.ran);
+    EXPECT_LT(check.exitCode, 2) << check.report.toStdString();
 }
 
 TEST_F(ObjectCommandsTest, DuplicateCopiesAndPastesTheSelection)

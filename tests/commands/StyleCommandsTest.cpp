@@ -14,6 +14,9 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/ColorWell.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
@@ -21,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -202,6 +208,38 @@ TEST_F(StyleCommands, FillAndClearFill)
     EXPECT_FALSE(square->interiorColor().isValid());
     EXPECT_EQ(note->color().alpha(), 0);
     EXPECT_EQ(stepName(), QStringLiteral("Clear Fill Color"));
+}
+
+// The colour menu's "Other…" and "Fill Color…" open the shared colour panel,
+// which then has the keyboard; a colour picked there still goes to the
+// selection of the document window the user works in.
+TEST_F(StyleCommands, ColourPanelPicksReachTheSelectionWhileThePanelIsActive)
+{
+    auto rect = place(VRL_Rectangle::create(page, QRectF(100, 100, 50, 50)));
+    select({ { nullptr, rect } });
+    QMenu* colors = wc->annotationPropertiesSegmentedControl()->menu(0);
+    ASSERT_TRUE(colors);
+    const QList<QAction*> items = colors->actions();
+    ASSERT_EQ(items.size(), 13);
+    plat::ColorPanel* panel = plat::ColorPanel::shared();
+    ASSERT_TRUE(panel);
+    const auto pick = [&](QAction* item, const QColor& color) {
+        item->trigger();
+        ASSERT_TRUE(panel->isVisible());
+        panel->activateWindow();
+        ASSERT_TRUE(plat::EventPump::until([&] { return QApplication::activeWindow() == panel; }));
+        panel->userPickedColor(color);
+    };
+
+    pick(items.at(12), Qt::yellow); // Fill Color…
+    EXPECT_EQ(rect->fillColor().rgb(), QColor(Qt::yellow).rgb());
+    EXPECT_TRUE(rect->drawsFill());
+    EXPECT_EQ(stepName(), QStringLiteral("Set Fill Color"));
+    pick(items.at(9), Qt::blue); // Other… (the stroke)
+    EXPECT_EQ(rect->strokeColor().rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(rect->fillColor().rgb(), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(stepName(), QStringLiteral("Set Stroke Color"));
+    panel->hide();
 }
 
 TEST_F(StyleCommands, LineEndsToggleOnLinesOfBothKinds)

@@ -12,6 +12,7 @@
 #include "platform/pdf/PDFDestination.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFPageLabels.h"
 #include "platform/store/KeyedArchiver.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -303,6 +304,51 @@ TEST_F(DocumentGeometry, RotatingSelectedObjectsSkipsGroupedOnes)
 }
 
 // ---- labels and source names ----------------------------------------------------------------
+
+// A saved file labels every page as the page list showed it, after pages
+// were moved, removed and relabelled; a file without labels stays without.
+TEST_F(DocumentGeometry, SavedFilesLabelThePagesAsTheListShowsThem)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto shown = [](const VRL_PDFPage& page) {
+        const QString label = page.label();
+        return label.isNull() ? page.platformLabel() : label;
+    };
+    auto doc = open(corpusFile(QStringLiteral("page-labels-test.pdf")));
+    ASSERT_EQ(doc->countOfPages(), 16);
+    const auto third = doc->objectInPagesAtIndex(2);
+    doc->moveObjectOutOfPagesAtIndex(2);
+    doc->moveObjectIntoPagesAtIndex(third, 0);
+    doc->removeObjectFromPagesAtIndex(4);
+    doc->objectInPagesAtIndex(6)->setLabel(QStringLiteral("Note"));
+    QStringList labels, texts;
+    for (qint64 i = 0; i < doc->countOfPages(); ++i) {
+        labels << shown(*doc->objectInPagesAtIndex(i));
+        texts << doc->objectInPagesAtIndex(i)->string().simplified();
+    }
+    EXPECT_EQ(labels.mid(0, 7).join(u','), QStringLiteral("iii,i,ii,iv,2,3,Note"));
+    const QString out = path(QStringLiteral("moved.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    auto reread = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(reread->pageCount(), 15);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(reread->pageAtIndex(i)->label().toStdString(), labels.at(i).toStdString()) << i;
+        EXPECT_EQ(reread->pageAtIndex(i)->string().simplified(), texts.at(i)) << i;
+    }
+
+    auto plain = openPages(3);
+    const auto last = plain->objectInPagesAtIndex(2);
+    plain->moveObjectOutOfPagesAtIndex(2);
+    plain->moveObjectIntoPagesAtIndex(last, 0);
+    const QString plainOut = path(QStringLiteral("plain.pdf"));
+    ASSERT_TRUE(plain->writeToUrl(QUrl::fromLocalFile(plainOut), kPdf, &error));
+    auto plainRead = plat::PDFDocument::fromFile(plainOut);
+    ASSERT_TRUE(plainRead);
+    EXPECT_FALSE(plat::hasPageLabels(*plainRead));
+    EXPECT_EQ(plainRead->pageAtIndex(0)->label(), QStringLiteral("1"));
+}
 
 TEST_F(DocumentGeometry, RelabellingAndRenamingAreOneStepEach)
 {

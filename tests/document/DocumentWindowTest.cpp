@@ -7,6 +7,7 @@
 #include "document/WindowIcons.h"
 
 #include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
@@ -15,10 +16,12 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "platform/undo/UndoManager.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
+#include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -190,6 +194,94 @@ TEST_F(DocumentWindowTest, ThumbnailsFollowTheCanvasOnlyOnTheirTab)
     wc->pagesListView()->selectRow(2);
     EXPECT_EQ(wc->statusBarLeftSideLabel()->text(), QStringLiteral("1 of 5 pages selected"));
     EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 3 of 5"));
+}
+
+// The page commands of the menus (turning, merging, boxes) act on the pages
+// selected in the side list shown, not on the page the canvas shows.
+TEST_F(DocumentWindowTest, PageCommandsTakeThePagesSelectedInTheSideList)
+{
+    QTableView* list = wc->pagesListView();
+    const auto selectRows = [&](const QList<int>& rows) {
+        QItemSelection selection;
+        for (const int row : rows)
+            selection.select(list->model()->index(row, 0), list->model()->index(row, 2));
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    };
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto landscape = [&] {
+        QList<int> pages;
+        for (int i = 0; i < doc->countOfPages(); ++i) {
+            const auto page = doc->objectInPagesAtIndex(i);
+            const QSizeF size = page->boundsForBox(plat::PDFDisplayBox::Media).size();
+            if ((page->rotation() % 180 == 0) != (size.width() < size.height()))
+                pages << i;
+        }
+        return pages;
+    };
+    selectRows({ 1, 3 });
+    wc->pdfView()->goToPage(wc->pdfView()->document()->pageAtIndex(4));
+    EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 1, 3 }));
+
+    // Turned while the list has the focus: both selected pages turn, and the
+    // list selects them again once the turned pages are rebuilt upright.
+    list->setFocus();
+    doc->rotateRight();
+    ASSERT_TRUE(doc->waitForBackgroundWork(60000));
+    EXPECT_TRUE(plat::EventPump::until([&] {
+        return selectedRows() == QList<int> { 1, 3 };
+    })) << selectedRows().size();
+    EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
+
+    // With the canvas focused the turn is for the canvas's objects.
+    wc->pdfView()->setFocus();
+    doc->rotateRight();
+    ASSERT_TRUE(doc->waitForBackgroundWork(60000));
+    EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
+
+    // The thumbnails' selection counts while their tab shows.
+    wc->showThumbnails();
+    ASSERT_TRUE(plat::EventPump::until([&] { return wc->thumbnailView()->count() == 5; }));
+    wc->thumbnailView()->clearSelection();
+    wc->thumbnailView()->item(0)->setSelected(true);
+    wc->thumbnailView()->item(2)->setSelected(true);
+    EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 0, 2 }));
+    // The page list's count shows only on its own tab.
+    selectRows({ 4 });
+    EXPECT_TRUE(wc->statusBarLeftSideLabel()->text().isEmpty());
+    wc->showPageList();
+    EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 4 }));
+    EXPECT_EQ(wc->statusBarLeftSideLabel()->text().toStdString(), "1 of 5 pages selected");
+}
+
+// Pages taken out or put back: the status bar counts the rows the list has
+// and the selection it keeps; undoing a removal selects the page again.
+TEST_F(DocumentWindowTest, SelectionFeedbackFollowsRemovedAndRestoredPages)
+{
+    QTableView* list = wc->pagesListView();
+    QLabel* status = wc->statusBarLeftSideLabel();
+    list->selectRow(1);
+    EXPECT_EQ(status->text().toStdString(), "1 of 5 pages selected");
+    plat::UndoManager* um = doc->undoManager();
+    um->setGroupsByEvent(false);
+    um->beginUndoGrouping();
+    doc->removeObjectFromPagesAtIndex(0);
+    um->endUndoGrouping();
+    EXPECT_TRUE(plat::EventPump::until([&] { return list->model()->rowCount() == 4; }));
+    EXPECT_EQ(status->text().toStdString(),
+        QStringLiteral("%1 of 4 pages selected")
+            .arg(list->selectionModel()->selectedRows().size())
+            .toStdString());
+    um->undo();
+    EXPECT_TRUE(plat::EventPump::until([&] { return list->model()->rowCount() == 5; }));
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(0, {}));
+    EXPECT_EQ(status->text().toStdString(), "1 of 5 pages selected");
 }
 
 TEST_F(DocumentWindowTest, StatusBarToggleIsRememberedForNewWindows)

@@ -10,6 +10,8 @@
 #include "platform/ui/Stepper.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
+#include "shapes/TextBox.h"
+#include "shapes/editors/TextBoxEditor.h"
 #include "tests/inspectors/InspectorTestSupport.h"
 #include "tests/support/Corpus.h"
 
@@ -20,6 +22,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocument>
+
+#include <functional>
 
 using namespace inspectors_test;
 
@@ -299,4 +304,48 @@ TEST_F(GeneralInspector, AFileFreeTextKeepsItsAppearanceUntilAnEditAndGetsItBack
     const auto check = plat::testing::qpdfCheck(out);
     ASSERT_TRUE(check.ran);
     EXPECT_LT(check.exitCode, 2) << check.report.toStdString();
+}
+
+// A double click on a free-text annotation or a text box opens its inspector
+// beside it and its text editor over it; the inspector stays open and the
+// editor keeps the keyboard, so what the user types goes into the text.
+TEST_F(GeneralInspector, ADoubleClickedTextShowsItsInspectorAndTakesTheTyping)
+{
+    VRL_TextBoxEditor::install();
+    auto note = annotate<VRL_PDFAnnotationFreeText>(0, QRectF(100, 500, 160, 40));
+    note->setContents(QStringLiteral("Before"));
+    QTextDocument words;
+    words.setPlainText(QStringLiteral("Words"));
+    auto box = place(VRL_TextBox::create(page(0), QRectF(100, 300, 160, 40), words));
+    canvas->setViewMode(VRLViewModeAnnotation, false);
+    canvas->goToPage(page(0));
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->window()->isActiveWindow(); }));
+
+    const struct
+    {
+        const char* what;
+        QPointF at;
+        std::function<QString()> text;
+    } cases[] = {
+        { "free text", QPointF(110, 520), [&] { return note->contents(); } },
+        { "text box", QPointF(110, 320), [&] { return box->plainText(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = canvas->pageSpace(*page(0)).toView(c.at).toPoint();
+        QTest::mouseDClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(canvas->popover());
+        EXPECT_TRUE(canvas->popover()->isShown());
+        EXPECT_TRUE(qobject_cast<VRL_AnnotationInspector*>(canvas->popover()->contentWidget()));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_NE(focused, canvas->viewport());
+        QTest::keyClicks(focused, QStringLiteral("XY"));
+        EXPECT_TRUE(c.text().contains(QStringLiteral("XY"))) << c.text().toStdString();
+        closeInspector();
+        canvas->endEditingFreetextAnnotation();
+        plat::EventPump::endEvent();
+    }
 }

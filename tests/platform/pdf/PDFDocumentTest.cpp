@@ -5,6 +5,7 @@
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFPageLabels.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 #include "tests/support/Corpus.h"
@@ -324,6 +325,48 @@ TEST(PDFDocument, PageLabelsFromTheFileElseNumbers)
     EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 30) << labels.join(u',').toStdString();
     auto plain = docOf({ QStringLiteral("a"), QStringLiteral("b") });
     EXPECT_EQ(plain->pageAtIndex(1)->label(), QStringLiteral("2"));
+}
+
+// Written labels read back exactly, page by page, in as few ranges as the
+// numbering allows; labels that are the page numbers leave no entry.
+TEST(PDFDocument, WrittenPageLabelsReadBackPageByPage)
+{
+    struct Case
+    {
+        QStringList labels;
+        int ranges; // 0: no /PageLabels
+    };
+    const auto L = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* s : list)
+            out << QString::fromUtf8(s);
+        return out;
+    };
+    const Case cases[] = {
+        { L({ "1", "2", "3", "4", "5", "6" }), 0 },
+        { L({ "iii", "i", "ii", "iv", "1", "2" }), 4 },
+        { L({ "i", "ii", "iii", "1", "2", "3" }), 2 },
+        { L({ "A-1", "A-2", "A-3", "B-IV", "B-V", "B-VI" }), 2 },
+        { L({ "3", "1", "2", "7", "8", "9" }), 3 },
+        { L({ "007", "Cover", "Cover", "", "\u0664", "Appendix" }), 5 },
+        { L({ "x", "xi", "c", "Mix", "2.9", "2.10" }), 4 },
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.labels.join(u',').toStdString();
+        auto d = docOf(L({ "a", "b", "c", "d", "e", "f" }));
+        ASSERT_TRUE(d);
+        setPageLabels(*d, c.labels);
+        EXPECT_EQ(hasPageLabels(*d), c.ranges > 0) << name;
+        auto r = PDFDocument::fromData(d->dataRepresentation().value());
+        ASSERT_TRUE(r) << name;
+        QStringList read;
+        for (int i = 0; i < r->pageCount(); ++i)
+            read << r->pageAtIndex(i)->label();
+        EXPECT_EQ(read, c.labels) << name;
+        const QByteArray file = r->dataRepresentation().value();
+        const qsizetype at = file.indexOf("/Nums");
+        EXPECT_EQ(at < 0 ? 0 : file.mid(at, file.indexOf(']', at) - at).count("<<"), c.ranges) << name;
+    }
 }
 
 TEST(PDFDocument, EncryptedFilesOpenLockedAndUnlockByLevel)
