@@ -26,6 +26,12 @@ const char* const kWidgetAuthorKey = "VarnelAuthor";
 // The annotation name (this MuPDF has no interned name for it).
 const char* const kNameKey = "NM";
 
+// Puts a text string under a key that has no interned name.
+void putText(fz_context* c, pdf_obj* d, const char* key, const QByteArray& utf8)
+{
+    pdf_dict_puts_drop(c, d, key, pdf_new_text_string(c, utf8.constData()));
+}
+
 bool isWidget(pdf_obj* d)
 {
     return nameOf(dget(d, PDF_NAME(Subtype))) == QLatin1String("Widget");
@@ -179,21 +185,7 @@ void PDFAnnotation::setUserName(const QString& name)
     if (!withDictionary([&](pdf_obj* d) {
             const QByteArray u = name.toUtf8();
             if (isWidget(d)) {
-                run([&](fz_context* cc) {
-                    pdf_obj* key = pdf_new_name(cc, kWidgetAuthorKey);
-                    fz_try(cc)
-                    {
-                        pdf_dict_put_text_string(cc, d, key, u.constData());
-                    }
-                    fz_always(cc)
-                    {
-                        pdf_drop_obj(cc, key);
-                    }
-                    fz_catch(cc)
-                    {
-                        fz_rethrow(cc);
-                    }
-                });
+                run([&](fz_context* cc) { putText(cc, d, kWidgetAuthorKey, u); });
             } else {
                 run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(T), u.constData()); });
             }
@@ -217,21 +209,7 @@ void PDFAnnotation::setName(const QString& name)
                 return;
             }
             const QByteArray u = name.toUtf8();
-            run([&](fz_context* cc) {
-                pdf_obj* key = pdf_new_name(cc, kNameKey);
-                fz_try(cc)
-                {
-                    pdf_dict_put_text_string(cc, d, key, u.constData());
-                }
-                fz_always(cc)
-                {
-                    pdf_drop_obj(cc, key);
-                }
-                fz_catch(cc)
-                {
-                    fz_rethrow(cc);
-                }
-            });
+            run([&](fz_context* cc) { putText(cc, d, kNameKey, u); });
         }))
         return;
     changed();
