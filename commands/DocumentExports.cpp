@@ -6,11 +6,11 @@
 #include "commands/PermissionGate.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
+#include "model/Leptonica.h"
 #include "model/PageFormValues.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
-#include "platform/base/SharedLibrary.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
@@ -31,8 +31,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
-
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <cmath>
@@ -445,48 +443,15 @@ int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>&
 
 namespace {
 
-// Leptonica writes GIF and JPEG 2000; it is opened the first time one of
-// them is written.
-struct ImageApi
-{
-    decltype(&pixCreate) create = nullptr;
-    decltype(&pixSetSpp) setSpp = nullptr;
-    decltype(&pixGetData) getData = nullptr;
-    decltype(&pixGetWpl) getWpl = nullptr;
-    decltype(&composeRGBAPixel) composeRGBA = nullptr;
-    decltype(&pixOctreeColorQuant) octreeColorQuant = nullptr;
-    decltype(&pixWriteMem) writeMem = nullptr;
-    decltype(&lept_free) free = nullptr;
-    decltype(&pixDestroy) destroy = nullptr;
-};
-
-ImageApi imageApi;
-
-plat::SharedLibrary& imageLibrary()
-{
-    static plat::SharedLibrary library(QStringLiteral(VARNEL_LEPTONICA_LIBRARY),
-        QStringLiteral("GIF and JPEG 2000 images (Leptonica)"),
-        {
-            plat::SharedLibrary::function("pixCreate", imageApi.create),
-            plat::SharedLibrary::function("pixSetSpp", imageApi.setSpp),
-            plat::SharedLibrary::function("pixGetData", imageApi.getData),
-            plat::SharedLibrary::function("pixGetWpl", imageApi.getWpl),
-            plat::SharedLibrary::function("composeRGBAPixel", imageApi.composeRGBA),
-            plat::SharedLibrary::function("pixOctreeColorQuant", imageApi.octreeColorQuant),
-            plat::SharedLibrary::function("pixWriteMem", imageApi.writeMem),
-            plat::SharedLibrary::function("lept_free", imageApi.free),
-            plat::SharedLibrary::function("pixDestroy", imageApi.destroy),
-        });
-    return library;
-}
-
 // GIF (8-bit colour map) and JPEG 2000 through Leptonica; the page goes on
 // white for GIF, which keeps no partial transparency. Empty when Leptonica
 // is missing (the log says so) or cannot write the image.
 QByteArray encodeWithLeptonica(const QImage& image, int format)
 {
-    if (!imageLibrary().load()) {
-        plat::Log::warning(imageLibrary().errorString());
+    QString missing;
+    const VRL_LeptonicaApi* lept = VRL_leptonica(&missing);
+    if (!lept) {
+        plat::Log::warning(missing);
         return {};
     }
     QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -499,35 +464,35 @@ QByteArray encodeWithLeptonica(const QImage& image, int format)
         rgba = flat;
     }
     const int w = rgba.width(), h = rgba.height();
-    PIX* pix = imageApi.create(w, h, 32);
+    PIX* pix = lept->create(w, h, 32);
     if (!pix)
         return {};
-    imageApi.setSpp(pix, format == IFF_GIF ? 3 : 4);
+    lept->setSpp(pix, format == IFF_GIF ? 3 : 4);
     for (int y = 0; y < h; ++y) {
         const uchar* line = rgba.constScanLine(y);
-        l_uint32* out = imageApi.getData(pix) + qsizetype(y) * imageApi.getWpl(pix);
+        l_uint32* out = lept->getData(pix) + qsizetype(y) * lept->getWpl(pix);
         for (int x = 0; x < w; ++x) {
             const uchar* px = line + 4 * x;
             l_uint32 value = 0;
-            imageApi.composeRGBA(px[0], px[1], px[2], px[3], &value);
+            lept->composeRGBA(px[0], px[1], px[2], px[3], &value);
             out[x] = value;
         }
     }
     PIX* toWrite = pix;
     PIX* mapped = nullptr;
     if (format == IFF_GIF) {
-        mapped = imageApi.octreeColorQuant(pix, 240, 0);
+        mapped = lept->octreeColorQuant(pix, 240, 0);
         toWrite = mapped ? mapped : pix;
     }
     l_uint8* bytes = nullptr;
     size_t size = 0;
-    const bool ok = imageApi.writeMem(&bytes, &size, toWrite, format) == 0 && bytes;
+    const bool ok = lept->writeMem(&bytes, &size, toWrite, format) == 0 && bytes;
     QByteArray data = ok ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
     if (bytes)
-        imageApi.free(bytes);
+        lept->free(bytes);
     if (mapped)
-        imageApi.destroy(&mapped);
-    imageApi.destroy(&pix);
+        lept->destroy(&mapped);
+    lept->destroy(&pix);
     return data;
 }
 

@@ -4,10 +4,10 @@
 
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
+#include "model/Leptonica.h"
 #include "model/PageFormValues.h"
 #include "model/PageObject.h"
 #include "platform/base/Log.h"
-#include "platform/base/SharedLibrary.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -25,36 +25,7 @@
 #include <cmath>
 #include <limits>
 
-#include <leptonica/allheaders.h>
-
 namespace {
-
-// Leptonica measures the skew; it is opened the first time a page is
-// deskewed.
-struct SkewApi
-{
-    decltype(&pixCreate) create = nullptr;
-    decltype(&pixGetWpl) getWpl = nullptr;
-    decltype(&pixGetData) getData = nullptr;
-    decltype(&pixFindSkewAndDeskew) findSkewAndDeskew = nullptr;
-    decltype(&pixDestroy) destroy = nullptr;
-};
-
-SkewApi skewApi;
-
-plat::SharedLibrary& skewLibrary()
-{
-    static plat::SharedLibrary library(QStringLiteral(VARNEL_LEPTONICA_LIBRARY),
-        QStringLiteral("Deskewing (Leptonica)"),
-        {
-            plat::SharedLibrary::function("pixCreate", skewApi.create),
-            plat::SharedLibrary::function("pixGetWpl", skewApi.getWpl),
-            plat::SharedLibrary::function("pixGetData", skewApi.getData),
-            plat::SharedLibrary::function("pixFindSkewAndDeskew", skewApi.findSkewAndDeskew),
-            plat::SharedLibrary::function("pixDestroy", skewApi.destroy),
-        });
-    return library;
-}
 
 // Pixel size of a bitmap of size (w, h) points at factor pixels per point:
 // false when it is empty, not finite, or too large to allocate (4 bytes per
@@ -279,16 +250,18 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
     const QImage rendered = contentImageForBox(box, 1.0, true);
     if (rendered.isNull())
         return 0.0;
-    if (!skewLibrary().load()) {
-        plat::Log::warning(skewLibrary().errorString());
+    QString missing;
+    const VRL_LeptonicaApi* lept = VRL_leptonica(&missing);
+    if (!lept) {
+        plat::Log::warning(missing);
         return 0.0;
     }
     const QImage gray = rendered.convertToFormat(QImage::Format_Grayscale8);
-    PIX* pix = skewApi.create(gray.width(), gray.height(), 8);
+    PIX* pix = lept->create(gray.width(), gray.height(), 8);
     if (!pix)
         return 0.0;
-    const l_int32 wpl = skewApi.getWpl(pix);
-    l_uint32* data = skewApi.getData(pix);
+    const l_int32 wpl = lept->getWpl(pix);
+    l_uint32* data = lept->getData(pix);
     for (int y = 0; y < gray.height(); ++y) {
         const uchar* src = gray.constScanLine(y);
         l_uint32* line = data + qint64(y) * wpl;
@@ -297,9 +270,9 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
     }
     l_float32 angle = 0.0f;
     l_float32 confidence = 0.0f;
-    PIX* deskewed = skewApi.findSkewAndDeskew(pix, 0, &angle, &confidence);
-    skewApi.destroy(&deskewed);
-    skewApi.destroy(&pix);
+    PIX* deskewed = lept->findSkewAndDeskew(pix, 0, &angle, &confidence);
+    lept->destroy(&deskewed);
+    lept->destroy(&pix);
     return double(angle);
 }
 

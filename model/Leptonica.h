@@ -1,0 +1,28 @@
+// Leptonica, which measures the skew of page images and writes GIF and JPEG
+// 2000 images. It brings the image codecs along, so it is opened the first
+// time one of these is needed, not at start-up.
+#pragma once
+
+#include <QString>
+
+#include <leptonica/allheaders.h>
+
+// The functions the program calls.
+struct VRL_LeptonicaApi
+{
+    decltype(&pixCreate) create = nullptr;
+    decltype(&pixSetSpp) setSpp = nullptr;
+    decltype(&pixGetData) getData = nullptr;
+    decltype(&pixGetWpl) getWpl = nullptr;
+    decltype(&composeRGBAPixel) composeRGBA = nullptr;
+    decltype(&pixFindSkewAndDeskew) findSkewAndDeskew = nullptr;
+    decltype(&pixOctreeColorQuant) octreeColorQuant = nullptr;
+    decltype(&pixWriteMem) writeMem = nullptr;
+    decltype(&lept_free) free = nullptr;
+    decltype(&pixDestroy) destroy = nullptr;
+};
+
+// Opens the library on first use (thread-safe). Every function, or nullptr
+// when the library or one of its functions is missing; then *error, when
+// given, says which.
+const VRL_LeptonicaApi* VRL_leptonica(QString* error = nullptr);
