@@ -16,6 +16,7 @@
 #include "pagetools/PageTools.h"
 
 #include "platform/base/Beep.h"
+#include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
 #include "platform/stubs/Services.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -39,6 +40,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -187,6 +189,12 @@ void VRL_AppDelegate::applicationDidFinishLaunching()
     plat::CrashReporter::shared().start();
 }
 
+namespace {
+// What the launch did, for packagers and for tests of the installed program:
+// QT_LOGGING_RULES="varnel.launch.debug=true".
+Q_LOGGING_CATEGORY(lcLaunch, "varnel.launch", QtInfoMsg)
+} // namespace
+
 bool VRL_AppDelegate::applicationOpenFile(const QString& path)
 {
     auto* controller = plat::DocumentController::shared();
@@ -198,6 +206,11 @@ bool VRL_AppDelegate::applicationOpenFile(const QString& path)
                    [](plat::Document* document, bool, const plat::Error& error) {
                        if (!document && !error.isNull())
                            plat::presentError(nullptr, error);
+                       if (document)
+                           qCDebug(lcLaunch).noquote()
+                               << "opened" << document->fileUrl().toLocalFile() << "in"
+                               << document->windowControllers().size() << "window(s); resources from"
+                               << plat::Paths::resourceDir();
                    })
             != nullptr;
     }

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/BookmarksTree.h"
+#include "app/CommandLine.h"
 #include "app/GraphicalSession.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "commands/DocumentCommands.h"
@@ -51,10 +52,16 @@ void registerDocumentClass(plat::DocumentController* controller)
 
 int main(int argc, char** argv)
 {
-    // Without a display Qt would end the process with its own message.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
+    // --help and --version answer without a display.
+    if (const auto early = VRL_CommandLine::parse(rawArguments, QStringLiteral(PDF_VARNEL_VERSION));
+        early.kind == VRL_CommandLine::Result::Help || early.kind == VRL_CommandLine::Result::Version) {
+        std::fputs(qPrintable(early.text), stdout);
+        return 0;
+    }
+    // Without a display Qt would end the process with its own message.
     if (const QString missing = VRL_GraphicalSession::missingDisplayMessage(rawArguments);
         !missing.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(missing));
@@ -69,7 +76,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(PDF_VARNEL_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // The toolkit has taken its own options (-platform, -style...) out.
     const QStringList arguments = QApplication::arguments();
+    const auto commandLine = VRL_CommandLine::parse(arguments, QApplication::applicationVersion());
+    if (commandLine.kind != VRL_CommandLine::Result::Run) {
+        std::fputs(qPrintable(commandLine.text),
+            commandLine.kind == VRL_CommandLine::Result::Error ? stderr : stdout);
+        return commandLine.exitStatus();
+    }
     plat::LanguageLoader::install(QStringLiteral("pdf-varnel"),
         plat::LanguageLoader::localeFromArguments(arguments),
         { plat::Paths::resourceDir() + QStringLiteral("/translations") });
@@ -116,19 +130,8 @@ int main(int argc, char** argv)
         delegate.addUserBookmark(VRL_BookmarksTreeItem::bookmark(name, url, page));
     });
 
-    // The launch sees the files only: "--lang NAME" takes the next argument.
-    QStringList launchArguments;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--")) {
-            launchArguments += arguments.mid(i);
-            break;
-        }
-        if (arguments.at(i) == QLatin1String("--lang")) {
-            ++i;
-            continue;
-        }
-        launchArguments << arguments.at(i);
-    }
+    const QStringList launchArguments
+        = VRL_CommandLine::launchArguments(arguments.value(0), commandLine.files);
     if (!application.launch(launchArguments))
         return 0; // the files went to the instance that already runs
     // The menu window shows only when no document window opened.

@@ -25,6 +25,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache
   clang-format-14 ccache
+  # installing and packaging: the desktop entry and AppStream validators, dpkg-shlibdeps
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

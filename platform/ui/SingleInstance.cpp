@@ -1,10 +1,13 @@
 #include "platform/ui/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cerrno>
@@ -37,6 +40,7 @@ bool peerIsSameUser(qintptr fd)
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
     , m_folder(defaultFolder())
+    , m_displayKey(currentDisplayKey())
 {
 }
 
@@ -55,9 +59,41 @@ QString SingleInstance::defaultFolder()
     return QDir(QDir::tempPath()).filePath(QStringLiteral("pdf-varnel-%1").arg(::geteuid()));
 }
 
+QString SingleInstance::displayKeyFor(
+    const QString& platformName, const QString& x11Display, const QString& waylandDisplay)
+{
+    QString display;
+    if (platformName.startsWith(QLatin1String("wayland")))
+        display = waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : waylandDisplay;
+    else if (platformName == QLatin1String("xcb"))
+        display = x11Display;
+    else
+        display = !x11Display.isEmpty() ? x11Display : waylandDisplay;
+    if (display.isEmpty())
+        display = platformName.isEmpty() ? QStringLiteral("default") : platformName;
+    // "host:0.1" and "host:0" are one display.
+    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
+    if (const auto m = screen.match(display); m.hasMatch())
+        display = m.captured(1);
+    QString key;
+    for (const QChar c : display)
+        key += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' ? c : QChar(u'_');
+    // Socket paths are short: a long name (a Wayland socket given as a path) is hashed.
+    if (key.size() > 40)
+        key = QString::fromLatin1(
+            QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+    return key;
+}
+
+QString SingleInstance::currentDisplayKey()
+{
+    return displayKeyFor(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
+        qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
 QString SingleInstance::socketPath() const
 {
-    return QDir(m_folder).filePath(QStringLiteral("instance"));
+    return QDir(m_folder).filePath(QStringLiteral("instance-") + m_displayKey);
 }
 
 bool SingleInstance::ensurePrivateFolder(const QString& path, QString* why)
@@ -166,7 +202,7 @@ bool SingleInstance::listen()
     }
     // One starter at a time decides who runs.
     delete m_lock;
-    m_lock = new QLockFile(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
+    m_lock = new QLockFile(QDir(m_folder).filePath(QStringLiteral("instance-%1.lock").arg(m_displayKey)));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(500))
         return false;

@@ -1,5 +1,7 @@
-// One running instance per user: a later start hands its files to the running
-// instance over a local socket and exits.
+// One running instance per user and display: a later start on the same display
+// hands its files to the running instance over a local socket and exits; a
+// start on another display (another X server or Wayland compositor of the same
+// user) runs on its own, so its windows appear where the user is.
 //
 // The socket lives in a private folder of the user (mode 0700, owned by the
 // user, not a symbolic link): $XDG_RUNTIME_DIR/pdf-varnel, or a folder named
@@ -32,6 +34,16 @@ public:
     QString socketPath() const;
     static QString defaultFolder();
 
+    // The display this process shows its windows on, as a file-name part: the
+    // Wayland socket on Wayland, else the X display without its screen number
+    // (":0.1" is ":0"), else the platform's name. Set by the application from
+    // its platform; tests set their own.
+    void setDisplayKey(const QString& key) { m_displayKey = key; }
+    QString displayKey() const { return m_displayKey; }
+    static QString displayKeyFor(
+        const QString& platformName, const QString& x11Display, const QString& waylandDisplay);
+    static QString currentDisplayKey();
+
     // Makes the folder when missing; true when it is private to this user.
     static bool ensurePrivateFolder(const QString& path, QString* why = nullptr);
 
@@ -58,6 +70,7 @@ private:
     void readFrom(QLocalSocket* socket);
 
     QString m_folder;
+    QString m_displayKey;
     QPointer<QLocalServer> m_server;
     QLockFile* m_lock = nullptr;
 };

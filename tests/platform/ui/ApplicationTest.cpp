@@ -151,6 +151,53 @@ TEST_F(AppFixture, ALaterStartHandsItsFilesToTheRunningInstance)
     EXPECT_FALSE(third.listen());
 }
 
+TEST(SingleInstance, EachDisplayHasAnInstanceOfItsOwn)
+{
+    struct Case
+    {
+        const char* platform;
+        const char* x11;
+        const char* wayland;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "xcb", ":0", "wayland-0", ":0" },
+        { "xcb", ":0.1", "", ":0" },
+        { "xcb", "host.example:10.0", "", "host.example_10" },
+        { "wayland", ":0", "wayland-1", "wayland-1" },
+        { "wayland-egl", "", "", "wayland-0" },
+        { "offscreen", ":7", "", "_7" },
+        { "offscreen", "", "", "offscreen" },
+        { "", "", "", "default" },
+    };
+    for (const Case& c : cases) {
+        QString key = SingleInstance::displayKeyFor(c.platform, c.x11, c.wayland);
+        EXPECT_EQ(key.toStdString(), QString::fromLatin1(c.key).replace(':', '_').toStdString())
+            << c.platform << " " << c.x11 << " " << c.wayland;
+    }
+    // A Wayland socket given as a long path still makes a short, safe name.
+    const QString longKey
+        = SingleInstance::displayKeyFor("wayland", "", "/run/user/1000/" + QString(80, 'w'));
+    EXPECT_LE(longKey.size(), 40);
+    EXPECT_FALSE(longKey.contains('/'));
+
+    // Two displays: each start becomes the instance of its own display, and a
+    // start on the first display hands its files to the first.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    SingleInstance first, second, again;
+    for (auto* i : { &first, &second, &again })
+        i->setFolder(tmp.path());
+    first.setDisplayKey(SingleInstance::displayKeyFor("xcb", ":1", ""));
+    second.setDisplayKey(SingleInstance::displayKeyFor("xcb", ":2", ""));
+    again.setDisplayKey(SingleInstance::displayKeyFor("xcb", ":1.0", ""));
+    ASSERT_TRUE(first.listen());
+    EXPECT_FALSE(second.sendToRunningInstance({ "/b.pdf" }, 500));
+    EXPECT_TRUE(second.listen());
+    EXPECT_NE(first.socketPath(), second.socketPath());
+    EXPECT_EQ(first.socketPath(), again.socketPath());
+}
+
 TEST(SingleInstance, HandOverFramesAreCheckedAndBounded)
 {
     bool ok = false;

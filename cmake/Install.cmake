@@ -1,0 +1,37 @@
+# Installing and packaging: `cmake --install build --prefix PREFIX` puts the
+# program and its command-line tool in bin/, the resources where the program
+# looks beside its executable (share/pdf-varnel), and the desktop entry, icon
+# and AppStream metadata where desktops find them. `cpack -G DEB` (run in the
+# build folder) makes a Debian package from the same rules.
+include(GNUInstallDirs)
+
+set(VARNEL_APP_ID com.ostrelle.PDFVarnel)
+set(_desktop "${PROJECT_SOURCE_DIR}/resources/desktop")
+
+install(TARGETS pdf-varnel varnel-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pdf-varnel
+  PATTERN desktop EXCLUDE)
+install(FILES "${_desktop}/${VARNEL_APP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${_desktop}/${VARNEL_APP_ID}.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+configure_file("${_desktop}/${VARNEL_APP_ID}.metainfo.xml" "${PROJECT_BINARY_DIR}/${VARNEL_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/${VARNEL_APP_ID}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_PACKAGE_NAME pdf-varnel)
+set(CPACK_PACKAGE_VENDOR "PDF Varnel developers")
+set(CPACK_PACKAGE_CONTACT "PDF Varnel developers <pdf-varnel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop PDF editor")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The linked libraries' packages come from dpkg-shlibdeps; the libraries the
+# program opens on first use (speech, archives, Leptonica, printing) and the
+# toolkit's display plug-ins are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libarchive13, liblept5, libcups2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+include(CPack)
