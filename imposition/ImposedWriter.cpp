@@ -2,6 +2,7 @@
 
 #include "imposition/ImposedDocument.h"
 #include "imposition/ImpositionTemplate.h"
+#include "imposition/SheetSideMarks.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 
@@ -75,6 +76,11 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             p.clip = slot->bounds.translated(shift);
             out.placements.push_back(p);
         }
+        const QByteArray marks = SheetSideMarks::pdfContent(SheetSideMarks::marksForSheetSide(side));
+        if (!marks.isEmpty())
+            out.overContent = shift.isNull() ? marks
+                                             : "q 1 0 0 1 " + QByteArray::number(shift.x(), 'f', 4) + ' '
+                    + QByteArray::number(shift.y(), 'f', 4) + " cm\n" + marks + "Q\n";
         s.sides.push_back(std::move(out));
     }
     return { std::move(s), {} };
