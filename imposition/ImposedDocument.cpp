@@ -310,10 +310,26 @@ ImpositionStatus VRL_ImposedPDFDocument::layoutImposition()
 
 void VRL_ImposedPDFDocument::layoutSheetSides()
 {
-    for (const auto& side : m_sheetSides) {
-        layoutSlotsOnSheetSide(*side);
-        applyDisplayBoxesToSheetSide(*side);
+    for (size_t i = 0; i < m_sheetSides.size(); ++i) {
+        layoutSlots(*m_sheetSides[i], i);
+        applyDisplayBoxes(*m_sheetSides[i], i);
     }
+}
+
+void VRL_ImposedPDFDocument::layoutSlotsOnSheetSide(VRL_SheetSide& side)
+{
+    layoutSlots(side, quint64(std::max<qint64>(indexOfSheetSide(&side), 0)));
+}
+
+void VRL_ImposedPDFDocument::applyDisplayBoxesToSheetSide(VRL_SheetSide& side)
+{
+    applyDisplayBoxes(side, quint64(std::max<qint64>(indexOfSheetSide(&side), 0)));
+}
+
+QRectF VRL_ImposedPDFDocument::slotBoundsForSlot(
+    const VRL_SheetSideSlot& slot, const VRL_SheetSide& side) const
+{
+    return slotBounds(slot, quint64(std::max<qint64>(indexOfSheetSide(&side), 0)));
 }
 
 QRectF VRL_ImposedPDFDocument::templateMargins(quint64 sheetIndex) const
@@ -357,12 +373,10 @@ QSizeF VRL_ImposedPDFDocument::slotSizeForSheetIndex(quint64 index) const
     return page * f;
 }
 
-QRectF VRL_ImposedPDFDocument::slotBoundsForSlot(
-    const VRL_SheetSideSlot& slot, const VRL_SheetSide& side) const
+QRectF VRL_ImposedPDFDocument::slotBounds(const VRL_SheetSideSlot& slot, quint64 i) const
 {
     const VRL_ImpositionTemplate& t = *m_template;
     const double R = t.rows(), C = t.columns();
-    const qint64 i = std::max<qint64>(indexOfSheetSide(&side), 0);
     const QSizeF size = slotSizeForSheetIndex(quint64(i));
     const QSizeF gutter = effectiveGutterSize();
     const QRectF m = templateMargins(quint64(i));
@@ -379,7 +393,7 @@ QRectF VRL_ImposedPDFDocument::slotBoundsForSlot(
     return { x, y, size.width(), size.height() };
 }
 
-void VRL_ImposedPDFDocument::layoutSlotsOnSheetSide(VRL_SheetSide& side)
+void VRL_ImposedPDFDocument::layoutSlots(VRL_SheetSide& side, quint64 sideIndex)
 {
     const VRL_ImpositionTemplate& t = *m_template;
     const bool back = side.isBackSide();
@@ -396,7 +410,7 @@ void VRL_ImposedPDFDocument::layoutSlotsOnSheetSide(VRL_SheetSide& side)
         slot.rowIndex = quint16(r);
         slot.columnIndex = quint16(c);
         slot.sheetSide = &side;
-        slot.bounds = slotBoundsForSlot(slot, side);
+        slot.bounds = slotBounds(slot, sideIndex);
         slot.creep = creepForSheetIndexInSignature(side.sheetIndexInSignature(), r, c, back);
         if (const quint64 g = t.columnGroupingBy()) {
             slot.firstInColumnGroup = c % g == 0 || g == 1;
@@ -421,11 +435,10 @@ void VRL_ImposedPDFDocument::layoutSlotsOnSheetSide(VRL_SheetSide& side)
     }
 }
 
-void VRL_ImposedPDFDocument::applyDisplayBoxesToSheetSide(VRL_SheetSide& side)
+void VRL_ImposedPDFDocument::applyDisplayBoxes(VRL_SheetSide& side, quint64 index)
 {
     const VRL_ImpositionTemplate& t = *m_template;
     const QRectF media = side.boundsForBox(0);
-    const qint64 index = std::max<qint64>(indexOfSheetSide(&side), 0);
     auto typeTwo = [&](const QRectF& insets, qint64 box) {
         if (!isZeroRect(insets))
             side.setBoundsForBox(insetMedia(media, insets), box);

@@ -122,6 +122,10 @@ private:
     enum class Placed { Yes, Limit, Error };
 
     QRectF templateMargins(quint64 sheetIndex) const;
+    // The forms above with the sheet side's index known.
+    QRectF slotBounds(const VRL_SheetSideSlot& slot, quint64 sideIndex) const;
+    void layoutSlots(VRL_SheetSide& side, quint64 sideIndex);
+    void applyDisplayBoxes(VRL_SheetSide& side, quint64 sideIndex);
     ImpositionStatus imposeStepAndRepeatLayout();
     ImpositionStatus fillSlotsUsingRule(
         const VRL_StepRepeatRule& rule, QSizeF slotSize, quint64 columns, quint64 rows, FillState& state);

@@ -30,44 +30,48 @@ struct DrawnLine
     QPointF dir;
 };
 
-// The text lines mutool draws on a page (counted from 1).
-std::vector<DrawnLine> drawnLines(const QString& path, int page)
+// The text lines mutool draws on each page of a file.
+std::vector<std::vector<DrawnLine>> drawnLines(const QString& path)
 {
     QProcess p;
-    p.start(
-        QStringLiteral("mutool"), { "draw", "-q", "-F", "stext", "-o", "-", path, QString::number(page) });
+    p.start(QStringLiteral("mutool"), { "draw", "-q", "-F", "stext", "-o", "-", path });
     if (!p.waitForFinished(60000))
         return {};
-    std::vector<DrawnLine> lines;
+    std::vector<std::vector<DrawnLine>> pages;
     QXmlStreamReader xml(p.readAllStandardOutput());
     while (!xml.atEnd()) {
         if (!xml.readNextStartElement())
             continue;
         const auto a = xml.attributes();
-        if (xml.name() == QLatin1String("line")) {
+        if (xml.name() == QLatin1String("page")) {
+            pages.emplace_back();
+        } else if (xml.name() == QLatin1String("line") && !pages.empty()) {
             const QStringList b = a.value("bbox").toString().split(u' ');
             const QStringList d = a.value("dir").toString().split(u' ');
             DrawnLine l;
             l.bbox = QRectF(
                 QPointF(b[0].toDouble(), b[1].toDouble()), QPointF(b[2].toDouble(), b[3].toDouble()));
             l.dir = QPointF(d[0].toDouble(), d[1].toDouble());
-            lines.push_back(l);
-        } else if (xml.name() == QLatin1String("char") && !lines.empty()) {
-            lines.back().text += a.value("c").toString();
+            pages.back().push_back(l);
+        } else if (xml.name() == QLatin1String("char") && !pages.empty() && !pages.back().empty()) {
+            pages.back().back().text += a.value("c").toString();
         }
     }
-    return lines;
+    return pages;
 }
 
-// "Original page N" lines: N with its line.
-std::vector<std::pair<int, DrawnLine>> pageNumbers(const QString& path, int page)
+// Per page, the "Original page N" lines: N with its line.
+std::vector<std::vector<std::pair<int, DrawnLine>>> pageNumbers(const QString& path)
 {
-    std::vector<std::pair<int, DrawnLine>> found;
+    std::vector<std::vector<std::pair<int, DrawnLine>>> found;
     static const QRegularExpression re(QStringLiteral("Original page (\\d+)"));
-    for (const DrawnLine& l : drawnLines(path, page)) {
-        const auto m = re.match(l.text);
-        if (m.hasMatch())
-            found.emplace_back(m.captured(1).toInt(), l);
+    for (const auto& page : drawnLines(path)) {
+        found.emplace_back();
+        for (const DrawnLine& l : page) {
+            const auto m = re.match(l.text);
+            if (m.hasMatch())
+                found.back().emplace_back(m.captured(1).toInt(), l);
+        }
     }
     return found;
 }
@@ -123,11 +127,22 @@ TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
 
     // Sheet by sheet, left to right, the pages a folded booklet needs; each
     // drawn the way the source shows it (the corpus file turns its pages).
+    std::vector<QPointF> originalDirs(17);
+    const auto originals = pageNumbers(varnel::test::corpusEntry("rotated-20-pages.pdf")->path);
+    ASSERT_GE(originals.size(), 16u);
+    for (int n = 1; n <= 16; ++n) {
+        ASSERT_EQ(originals[size_t(n - 1)].size(), 1u);
+        originalDirs[size_t(n)] = originals[size_t(n - 1)][0].second.dir;
+    }
+    // The corpus file turns its pages every way.
+    EXPECT_NE(originalDirs[1], originalDirs[2]);
     const std::vector<std::pair<int, int>> order
         = { { 16, 1 }, { 2, 15 }, { 14, 3 }, { 4, 13 }, { 12, 5 }, { 6, 11 }, { 10, 7 }, { 8, 9 } };
+    const auto sheets = pageNumbers(out.path);
+    ASSERT_EQ(sheets.size(), 8u);
     for (int side = 0; side < 8; ++side) {
         SCOPED_TRACE(side);
-        auto numbers = pageNumbers(out.path, side + 1);
+        auto numbers = sheets[size_t(side)];
         ASSERT_EQ(numbers.size(), 2u);
         std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
             return a.second.bbox.center().x() < b.second.bbox.center().x();
@@ -136,11 +151,8 @@ TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
         EXPECT_EQ(numbers[1].first, order[size_t(side)].second);
         EXPECT_LT(numbers[0].second.bbox.right(), 421);
         EXPECT_GT(numbers[1].second.bbox.left(), 421);
-        for (const auto& [n, line] : numbers) {
-            const auto original = pageNumbers(varnel::test::corpusEntry("rotated-20-pages.pdf")->path, n);
-            ASSERT_EQ(original.size(), 1u);
-            EXPECT_EQ(line.dir, original[0].second.dir) << "page " << n;
-        }
+        for (const auto& [n, line] : numbers)
+            EXPECT_EQ(line.dir, originalDirs[size_t(n)]) << "page " << n;
     }
 }
 
@@ -167,7 +179,7 @@ TEST(ImposedWriter, FlippedSlotsAreDrawnTurned)
     ASSERT_TRUE(writeImposed(d, out.path).ok());
     EXPECT_TRUE(plat::testing::qpdfCheck(out.path).passed());
     // Rendered y runs down: the top row is upright, the second turned.
-    auto numbers = pageNumbers(out.path, 1);
+    auto numbers = pageNumbers(out.path).at(0);
     ASSERT_EQ(numbers.size(), 2u);
     std::sort(numbers.begin(), numbers.end(),
         [](const auto& a, const auto& b) { return a.second.bbox.top() < b.second.bbox.top(); });
