@@ -3,6 +3,7 @@
 #include "imposition/ImposedDocument.h"
 #include "imposition/ImpositionTemplate.h"
 #include "imposition/SheetSideMarks.h"
+#include "imposition/SheetSideText.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 
@@ -76,7 +77,11 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             p.clip = slot->bounds.translated(shift);
             out.placements.push_back(p);
         }
-        const QByteArray marks = SheetSideMarks::pdfContent(SheetSideMarks::marksForSheetSide(side));
+        const auto texts = SheetSideText::textsForSheetSide(side);
+        const QByteArray marks = SheetSideMarks::pdfContent(SheetSideMarks::marksForSheetSide(side))
+            + SheetSideText::pdfContent(texts);
+        out.overContentShowsText = !texts.empty();
+        out.overContentAlpha = SheetSideText::pageNumberAlpha;
         if (!marks.isEmpty())
             out.overContent = shift.isNull() ? marks
                                              : "q 1 0 0 1 " + QByteArray::number(shift.x(), 'f', 4) + ' '

@@ -4,6 +4,7 @@
 #include "imposition/ImposedWriter.h"
 #include "imposition/ImpositionTemplate.h"
 #include "imposition/SheetSideMarks.h"
+#include "imposition/SheetSideText.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
@@ -42,6 +43,7 @@ void draw(plat::PageCanvas& canvas, const VRL_SheetSide& side)
     }
     painter.setTransform(offset, true);
     SheetSideMarks::paint(painter, SheetSideMarks::marksForSheetSide(side));
+    SheetSideText::paint(painter, SheetSideText::textsForSheetSide(side));
     painter.restore();
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -140,6 +141,21 @@ PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDo
                     + " Do\nQ\n";
             }
             content += side.overContent;
+            if (side.overContentShowsText)
+                run([&](fz_context* c) {
+                    pdf_obj* fonts = pdf_dict_put_dict(c, resources.get(), PDF_NAME(Font), 1);
+                    pdf_obj* font = pdf_dict_puts_dict(c, fonts, "VHelv", 4);
+                    pdf_dict_put(c, font, PDF_NAME(Type), PDF_NAME(Font));
+                    pdf_dict_put(c, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+                    pdf_dict_put_name(c, font, PDF_NAME(BaseFont), "Helvetica");
+                    pdf_dict_put(c, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+                    pdf_obj* states = pdf_dict_put_dict(c, resources.get(), PDF_NAME(ExtGState), 1);
+                    pdf_obj* translucent = pdf_dict_puts_dict(c, states, "VTr", 1);
+                    const double alpha = std::isfinite(side.overContentAlpha)
+                        ? std::clamp(side.overContentAlpha, 0.0, 1.0)
+                        : 1.0;
+                    pdf_dict_put_real(c, translucent, PDF_NAME(ca), alpha);
+                });
             Buffer buffer(run([&](fz_context* c) {
                 return fz_new_buffer_from_copied_data(
                     c, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));

@@ -36,7 +36,11 @@ struct ImposedSheetSide
     QRectF mediaBox;
     std::array<std::optional<QRectF>, 4> boxes; // crop, bleed, trim, art
     std::vector<ImposedPlacement> placements; // in drawing order
-    QByteArray overContent; // PDF content drawn over the pages (marks), in the sheet's user space
+    QByteArray overContent; // PDF content drawn over the pages (marks, text), in the sheet's user space
+    // overContent shows text in /VHelv (Helvetica, WinAnsi) and fills
+    // translucent text through the graphics state /VTr of this alpha.
+    bool overContentShowsText = false;
+    double overContentAlpha = 1;
 };
 
 // Writes the sheet sides to path, atomically (a file beside it renamed over

@@ -289,3 +289,35 @@ TEST(ImposedWriter, ABackgroundWriteTellsItsProgressOnTheMainThread)
     EXPECT_EQ(progress, std::vector<int>({ 4, 14, 24, 34 }));
     EXPECT_EQ(plat::PDFDocument::fromFile(out.path)->pageCount(), 4);
 }
+
+TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
+{
+    auto source
+        = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b", "c", "d" }, QSizeF(200, 300)));
+    ASSERT_TRUE(source);
+    auto boxes = ImpositionSource::fromDocument(source);
+    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9");
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(boxes);
+    auto t = booklet2Up();
+    t->setSheetSize(QSizeF(1400, 400));
+    t->setDrawSlugLine(true);
+    d.setImpositionTemplate(t);
+    d.setDrawsPageIndex(true);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
+    Written out;
+    const ImpositionStatus s = writeImposed(d, out.path);
+    ASSERT_TRUE(s.ok()) << s.error.toStdString();
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out.path);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const auto text = plat::testing::pdftotextText(out.path);
+    ASSERT_TRUE(text);
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_TRUE(text->contains(QStringLiteral("Guide (draft) \\ Caf\u00e9 - Page %1 of 4").arg(page)))
+            << text->toStdString();
+    // The page-sequence numbers of both sides (4 1 on the front, 2 3 on the back).
+    const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const char* n : { "4", "1", "2", "3" })
+        EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
+}
