@@ -56,6 +56,8 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
         return ImpositionResult<ImposedWriteSnapshot>::failure(
             plat::tr("Imposition", "There are no imposed sheets to write."));
     s.source = source->document;
+    if (const auto back = document.commonBackDocument())
+        s.commonBack = back->document;
     const VRL_ImpositionTemplate& t = *document.impositionTemplate();
     const auto box = plat::PDFDisplayBox(std::clamp<qint64>(t.requestedSourceDisplayBox(), 0, 4));
     const ImpositionOwnerSettings* owner = document.delegate();
@@ -68,10 +70,12 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             out.boxes[size_t(b - 1)] = side.explicitBox(b);
         const QPointF shift = owner ? (i % 2 ? owner->backPrintOffset : owner->frontPrintOffset) : QPointF();
         for (const auto& slot : side.sheetSlots()) {
-            if (slot->page.kind != SlotPage::Source)
+            const bool commonBack = slot->page.kind == SlotPage::CommonBack;
+            if (slot->page.kind != SlotPage::Source && !commonBack)
                 continue;
             plat::ImposedPlacement p;
-            p.sourcePage = int(slot->page.index);
+            p.sourcePage = commonBack ? 0 : int(slot->page.index);
+            p.commonBack = commonBack;
             p.box = box;
             p.transform = pageTransformForSlot(*slot) * QTransform::fromTranslate(shift.x(), shift.y());
             p.clip = slot->bounds.translated(shift);
@@ -94,7 +98,8 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
 ImpositionStatus write(
     const ImposedWriteSnapshot& snapshot, const QString& path, const std::function<bool(int)>& progress)
 {
-    const plat::PDFResult<void> r = plat::writeImposedPdf(path, snapshot.source, snapshot.sides, progress);
+    const plat::PDFResult<void> r
+        = plat::writeImposedPdf(path, snapshot.source, snapshot.sides, progress, snapshot.commonBack);
     if (r.ok())
         return {};
     if (r.failure().code == plat::PDFError::Aborted)

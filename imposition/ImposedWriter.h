@@ -25,6 +25,7 @@ struct ImpositionSourcePage;
 struct ImposedWriteSnapshot
 {
     std::shared_ptr<plat::PDFDocument> source;
+    std::shared_ptr<plat::PDFDocument> commonBack; // its first page fills the common-back slots
     std::vector<plat::ImposedSheetSide> sides;
 };
 

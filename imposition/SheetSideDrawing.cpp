@@ -31,9 +31,11 @@ void draw(plat::PageCanvas& canvas, const VRL_SheetSide& side)
     const QRectF sheet = side.boundsForBox(document->displayBox());
     painter.setClipRect(QRectF(0, 0, sheet.width(), sheet.height()), Qt::IntersectClip);
     for (const auto& slot : side.sheetSlots()) {
-        if (slot->page.kind != SlotPage::Source || !source || !source->document)
+        const bool commonBack = slot->page.kind == SlotPage::CommonBack;
+        const auto from = commonBack ? document->commonBackDocument() : source;
+        if ((slot->page.kind != SlotPage::Source && !commonBack) || !from || !from->document)
             continue;
-        const auto page = source->document->pageAtIndex(slot->page.index);
+        const auto page = from->document->pageAtIndex(commonBack ? 0 : slot->page.index);
         if (!page)
             continue;
         QPainterPath clip;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 namespace plat {
 
@@ -80,20 +81,36 @@ QByteArray number(double v)
 } // namespace
 
 PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDocument>& source,
-    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress)
+    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress,
+    const std::shared_ptr<PDFDocument>& commonBack)
 {
     return guardPDF("writeImposedPdf", [&] {
         if (!source)
             throw PDFError(PDFError::Generic, QStringLiteral("There is no document to impose."));
         if (sides.empty())
             throw PDFError(PDFError::Generic, QStringLiteral("There are no sheet sides to write."));
-        const Core src = source->core();
         Core out = newCore();
         pdf_document* doc = out->doc;
-        GraftMap graft(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
-        // Forms made so far, by source page and box: each is written once.
-        std::map<std::pair<int, int>, Obj> forms;
-        const int pageCount = source->pageCount();
+        // The documents pages come from, each with its own graft map (a map
+        // copies objects of one document).
+        struct From
+        {
+            std::shared_ptr<PDFDocument> document;
+            Core core;
+            GraftMap graft;
+            int pageCount = 0;
+        };
+        std::vector<From> from;
+        for (const auto& d : { source, commonBack }) {
+            if (!d) {
+                from.push_back(From { nullptr, nullptr, GraftMap(nullptr), 0 });
+                continue;
+            }
+            from.push_back(From { d, d->core(),
+                GraftMap(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); })), d->pageCount() });
+        }
+        // Forms made so far, by document, page and box: each is written once.
+        std::map<std::tuple<int, int, int>, Obj> forms;
 
         for (size_t i = 0; i < sides.size(); ++i) {
             if (progress && !progress(int(i)))
@@ -108,22 +125,23 @@ PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDo
             QByteArray content;
             int named = 0;
             for (const ImposedPlacement& p : side.placements) {
-                if (p.sourcePage < 0 || p.sourcePage >= pageCount || !finiteTransform(p.transform)
-                    || !finiteRect(p.clip))
+                const From& f = from[p.commonBack ? 1 : 0];
+                if (!f.document || p.sourcePage < 0 || p.sourcePage >= f.pageCount
+                    || !finiteTransform(p.transform) || !finiteRect(p.clip))
                     continue;
-                const auto key = std::make_pair(p.sourcePage, int(p.box));
+                const auto key = std::make_tuple(p.commonBack ? 1 : 0, p.sourcePage, int(p.box));
                 auto found = forms.find(key);
                 if (found == forms.end()) {
-                    const std::shared_ptr<PDFPage> page = source->pageAtIndex(p.sourcePage);
+                    const std::shared_ptr<PDFPage> page = f.document->pageAtIndex(p.sourcePage);
                     if (!page)
                         continue;
                     const QRectF bbox = page->boundsForBox(p.box);
-                    Lock lock(src->mutex);
+                    Lock lock(f.core->mutex);
                     pdf_obj* pageObj = page->pageObject();
                     if (!pageObj)
                         continue;
                     Obj form(run([&](fz_context* c) {
-                        return pageForm(c, graft.get(), doc, src->doc, pageObj, toFz(bbox));
+                        return pageForm(c, f.graft.get(), doc, f.core->doc, pageObj, toFz(bbox));
                     }));
                     found = forms.emplace(key, std::move(form)).first;
                 }

@@ -26,6 +26,7 @@ class PDFDocument;
 struct ImposedPlacement
 {
     int sourcePage = 0;
+    bool commonBack = false; // a page of the common-back document instead of the source
     PDFDisplayBox box = PDFDisplayBox::Media; // the part of the page drawn
     QTransform transform; // the source page's user space to the sheet's
     QRectF clip; // in the sheet's user space; none when empty
@@ -50,7 +51,9 @@ struct ImposedSheetSide
 // does not have, and placements or boxes that are not finite, are left out.
 // Runs on any thread; the source document is locked only while a page is
 // copied.
+// Placements of the common back are left out when there is no such document.
 PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDocument>& source,
-    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress = {});
+    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress = {},
+    const std::shared_ptr<PDFDocument>& commonBack = {});
 
 } // namespace plat

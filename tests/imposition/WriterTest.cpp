@@ -4,9 +4,11 @@
 // writes leave the target alone.
 #include "ImpositionTestSupport.h"
 #include "imposition/ImposedWriter.h"
+#include "imposition/SheetSideDrawing.h"
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/RecordingPageCanvas.h"
 #include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
@@ -320,4 +322,60 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
     const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const char* n : { "4", "1", "2", "3" })
         EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
+}
+
+TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
+{
+    auto source
+        = plat::PDFDocument::fromData(plat::testing::makePdf({ "Front one", "Front two", "Front three" }));
+    auto back = plat::PDFDocument::fromData(plat::testing::makePdf({ "Shared back", "Unused second" }));
+    ASSERT_TRUE(source && back);
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(1, 1);
+    t->pageSequenceFrontSide() = { 1 };
+    t->pageSequenceBackSide() = { 2 };
+    t->setUsesCommonBack(true);
+    t->setSheetSize(QSizeF(612, 792));
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setCommonBackDocument(ImpositionSource::fromDocument(back));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    ASSERT_EQ(placements(d), QStringList({ "1", "B", "2", "B", "3", "B" }));
+
+    // The preview draws the common back's first page on the back sides.
+    plat::RecordingPageCanvas canvas;
+    SheetSideDrawing::draw(canvas, *d.sheetSideAtIndex(3));
+    const auto drawn = canvas.operations(plat::RecordedOperation::PdfPage);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].object, back->pageAtIndex(0).get());
+
+    Written out;
+    const ImpositionStatus s = writeImposed(d, out.path);
+    ASSERT_TRUE(s.ok()) << s.error.toStdString();
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out.path);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const auto text = plat::testing::pdftotextText(out.path);
+    ASSERT_TRUE(text);
+    QStringList sides = text->split(QLatin1Char('\f'));
+    for (QString& side : sides)
+        side = side.simplified();
+    sides.removeAll(QString());
+    EXPECT_EQ(sides,
+        QStringList(
+            { "Front one", "Shared back", "Front two", "Shared back", "Front three", "Shared back" }));
+    // The back page's content is written once and drawn from every back side.
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), out.path,
+            QStringLiteral("-") });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(qpdf.readAllStandardOutput()).count(QStringLiteral("/Subtype /Form")), 4);
+
+    // Without a common-back document those slots stay empty.
+    d.setCommonBackDocument(nullptr);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    ASSERT_TRUE(writeImposed(d, out.path).ok());
+    EXPECT_EQ(plat::testing::pdftotextText(out.path)->simplified(),
+        QStringLiteral("Front one Front two Front three"));
 }
