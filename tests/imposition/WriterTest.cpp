@@ -103,6 +103,19 @@ ImpositionStatus writeImposed(VRL_ImposedPDFDocument& d, const QString& path)
     return ImposedWriter::write(*s.value, path);
 }
 
+// Writes the document, checks the file with qpdf and answers its text.
+std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& path)
+{
+    const ImpositionStatus s = writeImposed(d, path);
+    if (!s.ok()) {
+        ADD_FAILURE() << s.error.toStdString();
+        return std::nullopt;
+    }
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    return plat::testing::pdftotextText(path);
+}
+
 } // namespace
 
 TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
@@ -309,11 +322,7 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
     ASSERT_TRUE(d.layoutImposition().ok());
     d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
     Written out;
-    const ImpositionStatus s = writeImposed(d, out.path);
-    ASSERT_TRUE(s.ok()) << s.error.toStdString();
-    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out.path);
-    EXPECT_TRUE(check.passed()) << check.report.toStdString();
-    const auto text = plat::testing::pdftotextText(out.path);
+    const auto text = writtenText(d, out.path);
     ASSERT_TRUE(text);
     for (int page = 1; page <= 4; ++page)
         EXPECT_TRUE(text->contains(QStringLiteral("Guide (draft) \\ Caf\u00e9 - Page %1 of 4").arg(page)))
@@ -351,11 +360,7 @@ TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
     EXPECT_EQ(drawn[0].object, back->pageAtIndex(0).get());
 
     Written out;
-    const ImpositionStatus s = writeImposed(d, out.path);
-    ASSERT_TRUE(s.ok()) << s.error.toStdString();
-    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out.path);
-    EXPECT_TRUE(check.passed()) << check.report.toStdString();
-    const auto text = plat::testing::pdftotextText(out.path);
+    const auto text = writtenText(d, out.path);
     ASSERT_TRUE(text);
     QStringList sides = text->split(QLatin1Char('\f'));
     for (QString& side : sides)
