@@ -41,7 +41,8 @@ set(VARNEL_LAYERS
 # widget kit (platform/ui, platform/pdfview) nor any library that does. The
 # configure step fails otherwise (varnel_check_widgetless_links), and the
 # layering test checks their includes.
-set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_appservices varnel_model varnel_shapes)
+set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_appservices varnel_model varnel_shapes
+  varnel_imposition)
 set(VARNEL_WIDGET_LINKS Qt6::Widgets Qt::Widgets plat_ui plat_pdfview)
 
 set(VARNEL_LIBRARY_DIRS "")

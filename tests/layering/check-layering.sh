@@ -6,9 +6,9 @@
 #  - the program's entry point (app/main.cpp) is the top of every layer: it
 #    may include any of them;
 #  - the libraries without widgets (foundation's core, the application
-#    services, the model, the drawing objects) include no Qt Widgets header
-#    and nothing of the widget kit (platform/ui, platform/pdfview), of the
-#    widget libraries above them or of the shell.
+#    services, the model, the drawing objects, the imposition model) include
+#    no Qt Widgets header and nothing of the widget kit (platform/ui,
+#    platform/pdfview), of the widget libraries above them or of the shell.
 # A file belongs to the layer whose folder is the longest prefix of its path
 # (foundation/widgets/X.h is of foundation/widgets, not of foundation).
 # Usage: check-layering.sh [SOURCE_ROOT [QT_WIDGETS_INCLUDE_DIR]]
@@ -52,7 +52,7 @@ if [[ -n "$wrong" ]]; then
 fi
 
 # The libraries without widgets.
-widgetless=(foundation app/services model shapes)
+widgetless=(foundation app/services model shapes imposition)
 # Qt Widgets headers: those of the installed module (less the few it shares
 # with Qt Gui), else the usual names.
 if [[ -z "$qt_widgets_dir" ]] && command -v qmake6 >/dev/null; then

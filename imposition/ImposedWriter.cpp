@@ -1,0 +1,141 @@
+#include "imposition/ImposedWriter.h"
+
+#include "imposition/ImposedDocument.h"
+#include "imposition/ImpositionTemplate.h"
+#include "imposition/SheetSideMarks.h"
+#include "imposition/SheetSideText.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+
+namespace ImposedWriter {
+
+QTransform uprightTransform(const ImpositionSourcePage& page, qint64 box)
+{
+    const QRectF r = page.boundsForBox(box);
+    // QTransform(m11, m12, m21, m22, dx, dy): x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
+    switch (page.rotation) {
+    case 90:
+        return QTransform(0, -1, 1, 0, -r.y(), r.x() + r.width());
+    case 180:
+        return QTransform(-1, 0, 0, -1, r.x() + r.width(), r.y() + r.height());
+    case 270:
+        return QTransform(0, 1, -1, 0, r.y() + r.height(), -r.x());
+    default:
+        return QTransform::fromTranslate(-r.x(), -r.y());
+    }
+}
+
+QTransform pageTransformForSlot(const VRL_SheetSideSlot& slot)
+{
+    const VRL_ImpositionTemplate* t = slot.impositionTemplate();
+    const ImpositionSourcePage* page = slot.pageBoxes();
+    if (!t || !page)
+        return {};
+    const qint64 box = t->requestedSourceDisplayBox();
+    const QPointF scale = slot.contentScaleForBox(box);
+    const QPointF offset = slot.drawingOffsetForBox(box);
+    const QRectF b = slot.bounds;
+    const QSizeF creep = slot.creep;
+    QTransform place;
+    if (slot.flipped) {
+        place.translate(
+            b.x() + b.width() + creep.width() - offset.x(), b.y() + b.height() - creep.height() - offset.y());
+        place.scale(-scale.x(), -scale.y());
+    } else {
+        place.translate(b.x() + creep.width() + offset.x(), b.y() - creep.height() + offset.y());
+        place.scale(scale.x(), scale.y());
+    }
+    return uprightTransform(*page, box) * place;
+}
+
+ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& document)
+{
+    ImposedWriteSnapshot s;
+    const auto source = document.sourceDocument();
+    if (!source || !source->document || document.sheetSides().empty())
+        return ImpositionResult<ImposedWriteSnapshot>::failure(
+            plat::tr("Imposition", "There are no imposed sheets to write."));
+    s.source = source->document;
+    if (const auto back = document.commonBackDocument())
+        s.commonBack = back->document;
+    const VRL_ImpositionTemplate& t = *document.impositionTemplate();
+    const auto box = plat::PDFDisplayBox(std::clamp<qint64>(t.requestedSourceDisplayBox(), 0, 4));
+    const ImpositionOwnerSettings* owner = document.delegate();
+    s.sides.reserve(document.sheetSides().size());
+    for (size_t i = 0; i < document.sheetSides().size(); ++i) {
+        const VRL_SheetSide& side = *document.sheetSides()[i];
+        plat::ImposedSheetSide out;
+        out.mediaBox = side.boundsForBox(0);
+        for (int b = 1; b <= 4; ++b)
+            out.boxes[size_t(b - 1)] = side.explicitBox(b);
+        const QPointF shift = owner ? (i % 2 ? owner->backPrintOffset : owner->frontPrintOffset) : QPointF();
+        for (const auto& slot : side.sheetSlots()) {
+            const bool commonBack = slot->page.kind == SlotPage::CommonBack;
+            if (slot->page.kind != SlotPage::Source && !commonBack)
+                continue;
+            plat::ImposedPlacement p;
+            p.sourcePage = commonBack ? 0 : int(slot->page.index);
+            p.commonBack = commonBack;
+            p.box = box;
+            p.transform = pageTransformForSlot(*slot) * QTransform::fromTranslate(shift.x(), shift.y());
+            p.clip = slot->bounds.translated(shift);
+            out.placements.push_back(p);
+        }
+        const auto texts = SheetSideText::textsForSheetSide(side);
+        const QByteArray marks = SheetSideMarks::pdfContent(SheetSideMarks::marksForSheetSide(side))
+            + SheetSideText::pdfContent(texts);
+        out.overContentShowsText = !texts.empty();
+        out.overContentAlpha = SheetSideText::pageNumberAlpha;
+        if (!marks.isEmpty())
+            out.overContent = shift.isNull() ? marks
+                                             : "q 1 0 0 1 " + QByteArray::number(shift.x(), 'f', 4) + ' '
+                    + QByteArray::number(shift.y(), 'f', 4) + " cm\n" + marks + "Q\n";
+        s.sides.push_back(std::move(out));
+    }
+    return { std::move(s), {} };
+}
+
+ImpositionStatus write(
+    const ImposedWriteSnapshot& snapshot, const QString& path, const std::function<bool(int)>& progress)
+{
+    const plat::PDFResult<void> r
+        = plat::writeImposedPdf(path, snapshot.source, snapshot.sides, progress, snapshot.commonBack);
+    if (r.ok())
+        return {};
+    if (r.failure().code == plat::PDFError::Aborted)
+        return { plat::tr("Imposition", "The imposed PDF was not written: the write was cancelled.") };
+    return { plat::tr("Imposition", "The imposed PDF could not be written: %1").arg(r.failure().message) };
+}
+
+} // namespace ImposedWriter
+
+std::shared_ptr<ImposedWriteJob> ImposedWriteJob::start(
+    ImposedWriteSnapshot snapshot, const QString& path, Callbacks callbacks)
+{
+    auto job = std::make_shared<ImposedWriteJob>();
+    plat::Dispatch::global([job, snapshot = std::move(snapshot), path, callbacks]() {
+        const int count = int(snapshot.sides.size());
+        const ImpositionStatus status = ImposedWriter::write(snapshot, path, [&](int side) {
+            if (job->isCancelled())
+                return false;
+            if (callbacks.progress)
+                plat::Dispatch::mainAsync(
+                    [progress = callbacks.progress, side, count] { progress(side, count); });
+            return true;
+        });
+        if (callbacks.finished)
+            plat::Dispatch::mainAsync([finished = callbacks.finished, status] { finished(status); });
+        {
+            std::lock_guard lock(job->m_mutex);
+            job->m_done = true;
+        }
+        job->m_doneChanged.notify_all();
+    });
+    return job;
+}
+
+void ImposedWriteJob::waitUntilDone()
+{
+    std::unique_lock lock(m_mutex);
+    m_doneChanged.wait(lock, [this] { return m_done; });
+}

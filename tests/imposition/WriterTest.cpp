@@ -1,0 +1,386 @@
+// Writing imposed PDFs: the file passes qpdf, shows the source pages in
+// booklet order as mutool draws them, turned where slots are flipped, holds
+// each source page once however often it is shown, and cancelled or failed
+// writes leave the target alone.
+#include "ImpositionTestSupport.h"
+#include "imposition/ImposedWriter.h"
+#include "imposition/SheetSideDrawing.h"
+#include "platform/base/Dispatch.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/RecordingPageCanvas.h"
+#include "platform/testing/TestFiles.h"
+#include "tests/support/Corpus.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace imptest;
+
+namespace {
+
+struct DrawnLine
+{
+    QString text;
+    QRectF bbox; // in the rendered page, y down
+    QPointF dir;
+};
+
+// The text lines mutool draws on each page of a file.
+std::vector<std::vector<DrawnLine>> drawnLines(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("mutool"), { "draw", "-q", "-F", "stext", "-o", "-", path });
+    if (!p.waitForFinished(60000))
+        return {};
+    std::vector<std::vector<DrawnLine>> pages;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement())
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            pages.emplace_back();
+        } else if (xml.name() == QLatin1String("line") && !pages.empty()) {
+            const QStringList b = a.value("bbox").toString().split(u' ');
+            const QStringList d = a.value("dir").toString().split(u' ');
+            DrawnLine l;
+            l.bbox = QRectF(
+                QPointF(b[0].toDouble(), b[1].toDouble()), QPointF(b[2].toDouble(), b[3].toDouble()));
+            l.dir = QPointF(d[0].toDouble(), d[1].toDouble());
+            pages.back().push_back(l);
+        } else if (xml.name() == QLatin1String("char") && !pages.empty() && !pages.back().empty()) {
+            pages.back().back().text += a.value("c").toString();
+        }
+    }
+    return pages;
+}
+
+// Per page, the "Original page N" lines: N with its line.
+std::vector<std::vector<std::pair<int, DrawnLine>>> pageNumbers(const QString& path)
+{
+    std::vector<std::vector<std::pair<int, DrawnLine>>> found;
+    static const QRegularExpression re(QStringLiteral("Original page (\\d+)"));
+    for (const auto& page : drawnLines(path)) {
+        found.emplace_back();
+        for (const DrawnLine& l : page) {
+            const auto m = re.match(l.text);
+            if (m.hasMatch())
+                found.back().emplace_back(m.captured(1).toInt(), l);
+        }
+    }
+    return found;
+}
+
+std::shared_ptr<plat::PDFDocument> corpusPages(const QString& file, int keep)
+{
+    const auto entry = varnel::test::corpusEntry(file);
+    if (!entry)
+        return nullptr;
+    auto doc = plat::PDFDocument::fromFile(entry->path);
+    while (doc && doc->pageCount() > keep)
+        doc->removePageAtIndex(doc->pageCount() - 1);
+    return doc;
+}
+
+struct Written
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("imposed.pdf"));
+};
+
+ImpositionStatus writeImposed(VRL_ImposedPDFDocument& d, const QString& path)
+{
+    const auto s = ImposedWriter::snapshot(d);
+    if (!s.ok())
+        return { s.error };
+    return ImposedWriter::write(*s.value, path);
+}
+
+// Writes the document, checks the file with qpdf and answers its text.
+std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& path)
+{
+    const ImpositionStatus s = writeImposed(d, path);
+    if (!s.ok()) {
+        ADD_FAILURE() << s.error.toStdString();
+        return std::nullopt;
+    }
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    return plat::testing::pdftotextText(path);
+}
+
+} // namespace
+
+TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto source = corpusPages(QStringLiteral("rotated-20-pages.pdf"), 16);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->pageCount(), 16);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(booklet2Up());
+    ASSERT_TRUE(d.layoutImposition().ok());
+    Written out;
+    const ImpositionStatus s = writeImposed(d, out.path);
+    ASSERT_TRUE(s.ok()) << s.error.toStdString();
+
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out.path);
+    ASSERT_TRUE(check.ran);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const auto written = plat::PDFDocument::fromFile(out.path);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->pageCount(), 8);
+    EXPECT_EQ(QFileInfo(out.path).permissions() & 0x0777, QFile::Permissions(0x0644) & 0x0777);
+
+    // Sheet by sheet, left to right, the pages a folded booklet needs; each
+    // drawn the way the source shows it (the corpus file turns its pages).
+    std::vector<QPointF> originalDirs(17);
+    const auto originals = pageNumbers(varnel::test::corpusEntry("rotated-20-pages.pdf")->path);
+    ASSERT_GE(originals.size(), 16u);
+    for (int n = 1; n <= 16; ++n) {
+        ASSERT_EQ(originals[size_t(n - 1)].size(), 1u);
+        originalDirs[size_t(n)] = originals[size_t(n - 1)][0].second.dir;
+    }
+    // The corpus file turns its pages every way.
+    EXPECT_NE(originalDirs[1], originalDirs[2]);
+    const std::vector<std::pair<int, int>> order
+        = { { 16, 1 }, { 2, 15 }, { 14, 3 }, { 4, 13 }, { 12, 5 }, { 6, 11 }, { 10, 7 }, { 8, 9 } };
+    const auto sheets = pageNumbers(out.path);
+    ASSERT_EQ(sheets.size(), 8u);
+    for (int side = 0; side < 8; ++side) {
+        SCOPED_TRACE(side);
+        auto numbers = sheets[size_t(side)];
+        ASSERT_EQ(numbers.size(), 2u);
+        std::sort(numbers.begin(), numbers.end(), [](const auto& a, const auto& b) {
+            return a.second.bbox.center().x() < b.second.bbox.center().x();
+        });
+        EXPECT_EQ(numbers[0].first, order[size_t(side)].first);
+        EXPECT_EQ(numbers[1].first, order[size_t(side)].second);
+        EXPECT_LT(numbers[0].second.bbox.right(), 421);
+        EXPECT_GT(numbers[1].second.bbox.left(), 421);
+        for (const auto& [n, line] : numbers)
+            EXPECT_EQ(line.dir, originalDirs[size_t(n)]) << "page " << n;
+    }
+}
+
+TEST(ImposedWriter, FlippedSlotsAreDrawnTurned)
+{
+    Written src;
+    ASSERT_TRUE(plat::testing::writeFile(src.path,
+        plat::testing::makePdf(
+            { "Original page 1", "Original page 2", "Original page 3", "Original page 4" })));
+    auto source = plat::PDFDocument::fromFile(src.path);
+    ASSERT_TRUE(source);
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(2, 1);
+    t->pageSequenceFrontSide() = { 1, 2 };
+    t->pageSequenceBackSide() = { 3, 4 };
+    t->setSheetsPerSignature(1);
+    t->setFlipsEvenRows(true);
+    t->setSheetSize(QSizeF(612, 1584));
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    Written out;
+    ASSERT_TRUE(writeImposed(d, out.path).ok());
+    EXPECT_TRUE(plat::testing::qpdfCheck(out.path).passed());
+    // Rendered y runs down: the top row is upright, the second turned.
+    auto numbers = pageNumbers(out.path).at(0);
+    ASSERT_EQ(numbers.size(), 2u);
+    std::sort(numbers.begin(), numbers.end(),
+        [](const auto& a, const auto& b) { return a.second.bbox.top() < b.second.bbox.top(); });
+    EXPECT_EQ(numbers[0].second.dir, QPointF(1, 0));
+    EXPECT_EQ(numbers[1].second.dir, QPointF(-1, 0));
+    // The turned page's text, near its top left, lies near the slot's bottom right.
+    EXPECT_GT(numbers[1].second.bbox.top(), 1584 - 150);
+    EXPECT_GT(numbers[1].second.bbox.left(), 300);
+}
+
+TEST(ImposedWriter, APageShownAHundredTimesIsWrittenOnce)
+{
+    Written src;
+    ASSERT_TRUE(plat::testing::writeFile(src.path, plat::testing::makePdf({ "Card" }, QSizeF(240, 144))));
+    auto source = plat::PDFDocument::fromFile(src.path);
+    ASSERT_TRUE(source);
+    auto sized = [&](qint64 amount, const QString& path) {
+        auto t = std::make_shared<VRL_ImpositionTemplate>();
+        t->setStepAndRepeat(true);
+        t->setRowsColumns(10, 10);
+        t->setSheetSize(QSizeF(2400, 1440));
+        t->setSlotSizeMode(3);
+        auto rule = std::make_shared<VRL_StepRepeatRule>();
+        rule->setPageRanges({ { 1, 0 } });
+        rule->setDistributionAmount(amount);
+        t->stepAndRepeatRules() = { rule };
+        VRL_ImposedPDFDocument d;
+        d.setSourceDocument(ImpositionSource::fromDocument(source));
+        d.setImpositionTemplate(t);
+        EXPECT_TRUE(d.layoutImposition().ok());
+        EXPECT_EQ(d.sheetSideAtIndex(0)->sheetSlots().size(), size_t(amount));
+        EXPECT_TRUE(writeImposed(d, path).ok());
+        EXPECT_TRUE(plat::testing::qpdfCheck(path).passed());
+        return QFileInfo(path).size();
+    };
+    Written one, hundred;
+    const qint64 single = sized(1, one.path), many = sized(100, hundred.path);
+    EXPECT_LT(many, 2 * single) << single << " " << many;
+    const auto text = plat::testing::pdftotextText(hundred.path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->count(QStringLiteral("Card")), 100);
+}
+
+TEST(ImposedWriter, CancelledAndFailedWritesLeaveTheTargetAlone)
+{
+    Written src;
+    ASSERT_TRUE(plat::testing::writeFile(src.path, plat::testing::makePdf({ "1", "2", "3", "4" })));
+    auto source = plat::PDFDocument::fromFile(src.path);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(booklet2Up());
+    ASSERT_TRUE(d.layoutImposition().ok());
+    const auto snapshot = ImposedWriter::snapshot(d);
+    ASSERT_TRUE(snapshot.ok());
+
+    Written out;
+    ASSERT_TRUE(plat::testing::writeFile(out.path, "old"));
+    int asked = 0;
+    const ImpositionStatus cancelled
+        = ImposedWriter::write(*snapshot.value, out.path, [&](int) { return ++asked < 2; });
+    EXPECT_FALSE(cancelled.ok());
+    EXPECT_EQ(asked, 2);
+    QFile f(out.path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(
+        QDir(out.dir.path()).entryList(QDir::Files), QStringList({ "imposed.pdf" })); // no part file left
+
+    const ImpositionStatus failed
+        = ImposedWriter::write(*snapshot.value, out.dir.filePath("missing/imposed.pdf"));
+    EXPECT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.error.isEmpty());
+
+    VRL_ImposedPDFDocument empty;
+    EXPECT_FALSE(ImposedWriter::snapshot(empty).ok());
+}
+
+TEST(ImposedWriter, ABackgroundWriteTellsItsProgressOnTheMainThread)
+{
+    Written src;
+    ASSERT_TRUE(plat::testing::writeFile(
+        src.path, plat::testing::makePdf({ "1", "2", "3", "4", "5", "6", "7", "8" })));
+    auto source = plat::PDFDocument::fromFile(src.path);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(booklet2Up());
+    ASSERT_TRUE(d.layoutImposition().ok());
+    auto snapshot = ImposedWriter::snapshot(d);
+    ASSERT_TRUE(snapshot.ok());
+    // The preview may lay out again while the worker writes.
+    d.impositionTemplate()->setRowsColumns(1, 1);
+    ASSERT_TRUE(d.layoutImposition().ok());
+
+    Written out;
+    std::vector<int> progress;
+    std::optional<ImpositionStatus> finished;
+    bool onMainThread = true;
+    auto job = ImposedWriteJob::start(std::move(*snapshot.value), out.path,
+        { [&](int side, int count) {
+             onMainThread = onMainThread && plat::Dispatch::isMainThread();
+             progress.push_back(side * 10 + count);
+         },
+            [&](const ImpositionStatus& s) { finished = s; } });
+    ASSERT_TRUE(plat::EventPump::until([&] { return finished.has_value(); }, 60000));
+    EXPECT_TRUE(finished->ok()) << finished->error.toStdString();
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(progress, std::vector<int>({ 4, 14, 24, 34 }));
+    EXPECT_EQ(plat::PDFDocument::fromFile(out.path)->pageCount(), 4);
+}
+
+TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
+{
+    auto source
+        = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b", "c", "d" }, QSizeF(200, 300)));
+    ASSERT_TRUE(source);
+    auto boxes = ImpositionSource::fromDocument(source);
+    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9");
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(boxes);
+    auto t = booklet2Up();
+    t->setSheetSize(QSizeF(1400, 400));
+    t->setDrawSlugLine(true);
+    d.setImpositionTemplate(t);
+    d.setDrawsPageIndex(true);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
+    Written out;
+    const auto text = writtenText(d, out.path);
+    ASSERT_TRUE(text);
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_TRUE(text->contains(QStringLiteral("Guide (draft) \\ Caf\u00e9 - Page %1 of 4").arg(page)))
+            << text->toStdString();
+    // The page-sequence numbers of both sides (4 1 on the front, 2 3 on the back).
+    const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const char* n : { "4", "1", "2", "3" })
+        EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
+}
+
+TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
+{
+    auto source
+        = plat::PDFDocument::fromData(plat::testing::makePdf({ "Front one", "Front two", "Front three" }));
+    auto back = plat::PDFDocument::fromData(plat::testing::makePdf({ "Shared back", "Unused second" }));
+    ASSERT_TRUE(source && back);
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(1, 1);
+    t->pageSequenceFrontSide() = { 1 };
+    t->pageSequenceBackSide() = { 2 };
+    t->setUsesCommonBack(true);
+    t->setSheetSize(QSizeF(612, 792));
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setCommonBackDocument(ImpositionSource::fromDocument(back));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    ASSERT_EQ(placements(d), QStringList({ "1", "B", "2", "B", "3", "B" }));
+
+    // The preview draws the common back's first page on the back sides.
+    plat::RecordingPageCanvas canvas;
+    SheetSideDrawing::draw(canvas, *d.sheetSideAtIndex(3));
+    const auto drawn = canvas.operations(plat::RecordedOperation::PdfPage);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].object, back->pageAtIndex(0).get());
+
+    Written out;
+    const auto text = writtenText(d, out.path);
+    ASSERT_TRUE(text);
+    QStringList sides = text->split(QLatin1Char('\f'));
+    for (QString& side : sides)
+        side = side.simplified();
+    sides.removeAll(QString());
+    EXPECT_EQ(sides,
+        QStringList(
+            { "Front one", "Shared back", "Front two", "Shared back", "Front three", "Shared back" }));
+    // The back page's content is written once and drawn from every back side.
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), out.path,
+            QStringLiteral("-") });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(qpdf.readAllStandardOutput()).count(QStringLiteral("/Subtype /Form")), 4);
+
+    // Without a common-back document those slots stay empty.
+    d.setCommonBackDocument(nullptr);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    ASSERT_TRUE(writeImposed(d, out.path).ok());
+    EXPECT_EQ(plat::testing::pdftotextText(out.path)->simplified(),
+        QStringLiteral("Front one Front two Front three"));
+}
