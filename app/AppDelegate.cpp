@@ -13,6 +13,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "outlines/OutlineView.h"
 #include "pagetools/PageTools.h"
 
 #include "platform/base/Beep.h"
@@ -101,6 +102,8 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
         [](PDFVarnelDocument* document) -> plat::PDFView* { return new VRL_PDFView(document); });
     // Their page list and the page tools' sheets.
     VRL_installPageTools();
+    // Their outline list.
+    VRL_installOutlineList();
     // Documents by session ID: the open documents of the shared controller
     // whose "sessionID" property is the one asked for.
     m_services->setDocumentLookup([](const QString& sessionID) -> QObject* {
@@ -124,6 +127,7 @@ VRL_AppDelegate::~VRL_AppDelegate()
     DocumentWindowController::setMenuBarFactory({});
     DocumentWindowController::setCanvasFactory({});
     VRL_uninstallPageTools();
+    VRL_uninstallOutlineList();
     // The bookmarks window's controller reads the user's bookmarks from this
     // delegate: it goes while the delegate is whole.
     delete m_bookmarksWindow.data();

@@ -297,6 +297,19 @@ void DocumentWindowController::setPageListFactory(PageListFactory factory)
     pageListFactory() = std::move(factory);
 }
 
+namespace {
+DocumentWindowController::OutlineListFactory& outlineListFactory()
+{
+    static DocumentWindowController::OutlineListFactory factory;
+    return factory;
+}
+} // namespace
+
+void DocumentWindowController::setOutlineListFactory(OutlineListFactory factory)
+{
+    outlineListFactory() = std::move(factory);
+}
+
 QWidget* DocumentWindowController::makeWindow()
 {
     auto* window = new QMainWindow;
@@ -667,29 +680,37 @@ QWidget* DocumentWindowController::buildOutlinePane()
 {
     m_bookmarksSplitView = new plat::SplitView(Qt::Vertical);
     m_bookmarksSplitView->setObjectName(QStringLiteral("bookmarksSplitView"));
-    m_outlineList = new QTreeView;
-    m_outlineList->setObjectName(QStringLiteral("bookmarksView"));
-    m_outlineList->setHeaderHidden(true);
-    auto* model = new QStandardItemModel(m_outlineList);
-    m_outlineModel = model;
-    m_outlineList->setModel(model);
-    connect(m_outlineList, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        const auto document = m_pdfView ? m_pdfView->document() : nullptr;
-        if (!document)
-            return;
-        // The row's outline item, found again by its path from the root.
-        QList<int> path;
-        for (QModelIndex i = index; i.isValid(); i = i.parent())
-            path.prepend(i.row());
-        std::shared_ptr<plat::PDFOutline> item = document->outlineRoot();
-        for (int r : path) {
-            if (!item)
+    if (const OutlineListFactory& factory = outlineListFactory())
+        m_outlineList = factory(m_varnelDocument, m_pdfView);
+    if (m_outlineList) {
+        // The installed list follows the document's outline itself.
+        m_outlineModel = m_outlineList->model();
+    } else {
+        m_outlineList = new QTreeView;
+        m_outlineList->setObjectName(QStringLiteral("bookmarksView"));
+        m_outlineList->setHeaderHidden(true);
+        auto* model = new QStandardItemModel(m_outlineList);
+        m_outlineModel = model;
+        m_plainOutlineModel = model;
+        m_outlineList->setModel(model);
+        connect(m_outlineList, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+            const auto document = m_pdfView ? m_pdfView->document() : nullptr;
+            if (!document)
                 return;
-            item = item->childAtIndex(r);
-        }
-        if (item && item->destination().page())
-            m_pdfView->plat::PDFView::goToDestination(item->destination());
-    });
+            // The row's outline item, found again by its path from the root.
+            QList<int> path;
+            for (QModelIndex i = index; i.isValid(); i = i.parent())
+                path.prepend(i.row());
+            std::shared_ptr<plat::PDFOutline> item = document->outlineRoot();
+            for (int r : path) {
+                if (!item)
+                    return;
+                item = item->childAtIndex(r);
+            }
+            if (item && item->destination().page())
+                m_pdfView->plat::PDFView::goToDestination(item->destination());
+        });
+    }
 
     m_outlineEditor = new QGroupBox(text("Outline Destination"));
     m_outlineEditor->setObjectName(QStringLiteral("outlineEditorBox"));
@@ -893,6 +914,9 @@ void DocumentWindowController::setupDocument()
     m_pdfView->setDocument(pdf);
     installPageListHooks();
     reloadOutlineList();
+    // The outline list follows every change of the tree and of the pages.
+    connect(document, &PDFVarnelDocument::outlinesChanged, this, [this] { reloadOutlineList(); });
+    connect(document, &PDFVarnelDocument::pagesChanged, this, [this] { reloadOutlineList(); });
     connect(document, &PDFVarnelDocument::pdfDidUnlock, this, [this] { pdfDidUnlock(); });
     connect(document, &PDFVarnelDocument::searchResultAppended, this, [this](qint64 row) {
         m_searchResultsDelegate->resultsAppended();
@@ -995,7 +1019,9 @@ void DocumentWindowController::installPageListHooks()
 
 void DocumentWindowController::reloadOutlineList()
 {
-    auto* model = static_cast<QStandardItemModel*>(m_outlineModel);
+    auto* model = m_plainOutlineModel.data();
+    if (!model)
+        return;
     model->removeRows(0, model->rowCount());
     const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
     if (!pdf || pdf->isLocked())

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -79,6 +80,12 @@ public:
     };
     using PageListFactory = std::function<PageListPane(PDFVarnelDocument* document, plat::PDFView* canvas)>;
     static void setPageListFactory(PageListFactory factory);
+    // Makes the outline list of a document window over the document, going
+    // to outlines in the given canvas. Installed by the program (the outline
+    // editor sits above the document); without it the window shows a plain
+    // list of the outlines.
+    using OutlineListFactory = std::function<QTreeView*(PDFVarnelDocument* document, plat::PDFView* canvas)>;
+    static void setOutlineListFactory(OutlineListFactory factory);
     ~DocumentWindowController() override;
 
     // The page view of the window (loads the window).
@@ -298,6 +305,7 @@ private:
     QAbstractItemModel* m_pageModel = nullptr;
     std::function<void()> m_reloadPageList;
     QAbstractItemModel* m_outlineModel = nullptr;
+    QPointer<QStandardItemModel> m_plainOutlineModel; // the plain list's, without an installed one
     QList<QMenu*> m_ribbonMenus;
 
     VRL_PaneRules::WindowState m_state;

@@ -333,7 +333,7 @@ void DocumentWindowController::restoreThumbnailsAndOutline(plat::KeyedUnarchiver
     const std::shared_ptr<VRL_PDFDocument> pdf
         = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
     const std::shared_ptr<plat::PDFOutline> root = pdf && !pdf->isLocked() ? pdf->outlineRoot() : nullptr;
-    auto* model = static_cast<QStandardItemModel*>(m_outlineModel);
+    QAbstractItemModel* model = m_outlineModel;
     // Flags of another outline (edited elsewhere since) are not applied.
     if (root && !flags.isEmpty() && flags.size() == root->numberOfChildren()) {
         for (qint64 i = 0; i < root->numberOfChildren(); ++i) {

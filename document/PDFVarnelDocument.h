@@ -294,11 +294,29 @@ public:
     QList<std::shared_ptr<plat::PDFAnnotation>> collectLinksDestinedToPage(const plat::PDFPage* page) const;
     std::shared_ptr<VRL_PDFPage> pageForLabel(const QString& label) const;
     QHash<QString, std::shared_ptr<VRL_PDFPage>> pageLabelsDictionary() const;
-    // The outline entry removal of the outline list, undoable.
+    // ---- the outline tree (PDFVarnelDocumentOutlines.cpp); main thread.
+    // Undoable removal and insertion of one outline. Removing without the
+    // children leaves them in the outline's place; undo puts them back
+    // under it.
     void removeOutline(
         const std::shared_ptr<plat::PDFOutline>& outline, bool includingChildren, bool multiple);
     void insertOutline(const std::shared_ptr<plat::PDFOutline>& outline,
         const std::shared_ptr<plat::PDFOutline>& parent, qint64 index);
+    // A parentless copy without children aimed at the page of the same index
+    // in this document; null when that page is not in this document.
+    std::shared_ptr<plat::PDFOutline> cloneOfOutline(const plat::PDFOutline& outline) const;
+    // Grafts copies of the other tree's items (with their children) into
+    // target after pages were inserted at index; page is the page that stood
+    // at index before (null when the pages were appended). Undoable.
+    void insertRootOutline(const std::shared_ptr<plat::PDFOutline>& otherRoot,
+        const std::shared_ptr<plat::PDFOutline>& target, qint64 index,
+        const std::shared_ptr<plat::PDFPage>& page);
+    // A new outline titled and aimed after a dropped text (its first or
+    // last word may name a page label); not inserted. Gives the PDF an empty
+    // root when it has none.
+    std::shared_ptr<plat::PDFOutline> outlineForString(const QString& text);
+    // The PDF's root outline, made empty when it has none (null without a PDF).
+    std::shared_ptr<plat::PDFOutline> makeOutlineRootIfNeeded();
     // Appends the pages of the PDF file at path after the last page, read on
     // a worker and inserted on the main thread (one undo step "Import").
     // Failures are presented; the document is left unchanged by them.
@@ -765,6 +783,8 @@ signals:
     void marksChanged();
     void renderingChanged();
     void watermarksChanged();
+    // The outline tree changed (an outline added, removed, moved or edited).
+    void outlinesChanged();
 
 private:
     void loadSettings(plat::UserDefaults& defaults);

@@ -295,41 +295,6 @@ QHash<QString, std::shared_ptr<VRL_PDFPage>> PDFVarnelDocument::pageLabelsDictio
     return labels;
 }
 
-// ---- outline entries aiming at removed pages ------------------------------------------
-
-void PDFVarnelDocument::removeOutline(
-    const std::shared_ptr<plat::PDFOutline>& outline, bool includingChildren, bool multiple)
-{
-    const std::shared_ptr<plat::PDFOutline> parent = outline ? outline->parent() : nullptr;
-    if (!parent)
-        return;
-    plat::UndoManager* um = undoManager();
-    if (um && !undoingOrRedoing(um))
-        um->setActionName((includingChildren && outline->numberOfChildren() > 0) || multiple
-                ? text("Remove outlines")
-                : text("Remove outline"));
-    const qint64 index = outline->index();
-    if (um)
-        um->registerUndo(this, [this, outline, parent, index] { insertOutline(outline, parent, index); });
-    if (!includingChildren)
-        insertChildren(*parent, outlineChildren(*outline), index);
-    outline->removeFromParent();
-    if (undoingOrRedoing(um) && m_editing.reloadPageLists)
-        m_editing.reloadPageLists();
-}
-
-void PDFVarnelDocument::insertOutline(const std::shared_ptr<plat::PDFOutline>& outline,
-    const std::shared_ptr<plat::PDFOutline>& parent, qint64 index)
-{
-    if (!outline || !parent)
-        return;
-    if (plat::UndoManager* um = undoManager())
-        um->registerUndo(this, [this, outline] { removeOutline(outline, true, false); });
-    parent->insertChild(outline, std::clamp<qint64>(index, 0, parent->numberOfChildren()));
-    if (m_editing.reloadPageLists)
-        m_editing.reloadPageLists();
-}
-
 // ---- gathering another file's pages -------------------------------------------------------
 
 void PDFVarnelDocument::importFile(const QString& path, std::function<void(bool, const QString&)> done)

@@ -1,0 +1,73 @@
+// The outline list of a document window: rows of the document's outline tree
+// renamed in place, dragged to reorder and to nest, deleted, indented and
+// outdented with Tab and Shift-Tab, selected by level; page rows and text
+// dropped on it become outlines. Selecting an outline shows its page.
+#pragma once
+
+#include "document/PDFVarnelDocument.h"
+#include "model/OutlineExtensions.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <vector>
+
+class VRL_OutlineListModel;
+
+namespace plat {
+class PDFView;
+}
+
+class VRL_PDFOutlineView : public QTreeView
+{
+    Q_OBJECT
+public:
+    VRL_PDFOutlineView(PDFVarnelDocument* document, plat::PDFView* canvas, QWidget* parent = nullptr);
+
+    VRL_OutlineListModel* outlineModel() const { return m_model; }
+    PDFVarnelDocument* document() const { return m_document; }
+
+    bool ignoreSelectionChangeNotification() const { return m_ignoreSelectionChange; }
+    void setIgnoreSelectionChangeNotification(bool on) { m_ignoreSelectionChange = on; }
+
+    // The selected outlines in list order.
+    std::vector<VRL_OutlinePtr> selectedOutlines() const;
+    void selectOutlines(const std::vector<VRL_OutlinePtr>& outlines);
+
+    // Delete, outdent (Shift-Tab), indent (Tab; Alt-Tab makes each the first
+    // child of the sibling above).
+    void deleteSelectedOutlines();
+    void makeOutlinesSiblingOfTheirParent();
+    void makeEachOutlineChildOfSiblingAbove(bool asFirstChild = false);
+    // One more than the deepest level of the tree; 1 for an empty tree.
+    qint64 maxOutlineLevels() const;
+    // Selects every outline of the level (0 = top), expanding their
+    // ancestors and collapsing the selected rows.
+    void selectItemsAtRequestedLevel(qint64 level);
+    // Expands each row whose outline is open, collapses the others.
+    void updateExpansions();
+    // Selects the row of the canvas's current page (or the row before the
+    // first one aimed at a later page) without moving the canvas.
+    void updateOutlineSelection();
+    // The list's context menu (a new one each time).
+    QMenu* makeContextMenu();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void goToSelectedDestination();
+
+    QPointer<PDFVarnelDocument> m_document;
+    QPointer<plat::PDFView> m_canvas;
+    VRL_OutlineListModel* m_model = nullptr;
+    bool m_ignoreSelectionChange = false;
+    std::vector<VRL_OutlinePtr> m_selectionBeforeReset;
+};
+
+// Makes every new document window show this list (and undoes it).
+void VRL_installOutlineList();
+void VRL_uninstallOutlineList();
