@@ -45,6 +45,19 @@ QString fieldValueText(pdf_obj* widget, pdf_obj* key)
     return valueText(v);
 }
 
+// One part of every option of /Opt (inherited): 0 the stored value, 1 the
+// displayed text; an option given as one text is both.
+QStringList optionParts(pdf_obj* widget, int part)
+{
+    QStringList out;
+    pdf_obj* opt = dgetInheritable(widget, PDF_NAME(Opt));
+    for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
+        pdf_obj* e = arrayGet(opt, i);
+        out << (isArray(e) ? valueText(arrayGet(e, part)) : valueText(e));
+    }
+    return out;
+}
+
 // Every entry of a value that may be a list (/V of a list box).
 QStringList valueList(pdf_obj* v)
 {
@@ -606,17 +619,7 @@ void PDFAnnotationChoiceWidget::setStringValue(const QString& value)
 
 QStringList PDFAnnotationChoiceWidget::choices() const
 {
-    QStringList out;
-    return withDictionary(
-        [&](pdf_obj* d) -> QStringList {
-            pdf_obj* opt = dgetInheritable(d, PDF_NAME(Opt));
-            for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
-                pdf_obj* e = arrayGet(opt, i);
-                out << (isArray(e) ? valueText(arrayGet(e, 1)) : valueText(e));
-            }
-            return out;
-        },
-        out);
+    return withDictionary([](pdf_obj* d) { return optionParts(d, 1); });
 }
 
 void PDFAnnotationChoiceWidget::setChoices(const QStringList& choices)
@@ -657,17 +660,7 @@ bool PDFAnnotationChoiceWidget::allowsMultipleSelection() const
 
 QStringList PDFAnnotationChoiceWidget::exportValues() const
 {
-    QStringList out;
-    return withDictionary(
-        [&](pdf_obj* d) -> QStringList {
-            pdf_obj* opt = dgetInheritable(d, PDF_NAME(Opt));
-            for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
-                pdf_obj* e = arrayGet(opt, i);
-                out << (isArray(e) ? valueText(arrayGet(e, 0)) : valueText(e));
-            }
-            return out;
-        },
-        out);
+    return withDictionary([](pdf_obj* d) { return optionParts(d, 0); });
 }
 
 QStringList PDFAnnotationChoiceWidget::selectedValues() const
