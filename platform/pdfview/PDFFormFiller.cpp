@@ -181,25 +181,15 @@ bool PDFFormFiller::setValue(
     return setValueOn(&m_view, m_view.undoManager(), widget, value, actionName);
 }
 
-void PDFFormFiller::writeValue(const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value)
-{
-    write(widget, value);
-    refreshField(&m_view, widget);
-}
-
 void PDFFormFiller::toggle(const std::shared_ptr<PDFAnnotationWidget>& widget)
 {
     auto* b = dynamic_cast<PDFAnnotationButtonWidget*>(widget.get());
     if (!b)
         return;
-    if (b->controlType() == PDFWidgetRadioButtonControl) {
-        // A radio button that is on stays on unless the group lets it go off.
-        if (b->state() && !b->allowsToggleToOff())
-            return;
-        setValue(widget, { b->state() ? kOff : b->onStateValue() }, editActionName());
-    } else {
-        setValue(widget, { b->state() ? kOff : b->onStateValue() }, editActionName());
-    }
+    // A radio button that is on stays on unless its group lets it go off.
+    if (b->state() && b->controlType() == PDFWidgetRadioButtonControl && !b->allowsToggleToOff())
+        return;
+    setValue(widget, { b->state() ? kOff : b->onStateValue() }, editActionName());
 }
 
 // ---- tab order ---------------------------------------------------------------------------------

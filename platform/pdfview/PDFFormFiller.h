@@ -74,8 +74,6 @@ private:
     void closeEditor();
     void commitEditor();
     QRectF fieldRectInView() const;
-    // Writes the value (no undo), refreshing the pages that show the field.
-    void writeValue(const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value);
     // Toggles a check box or radio button.
     void toggle(const std::shared_ptr<PDFAnnotationWidget>& widget);
 
