@@ -889,6 +889,9 @@ void DocumentWindowController::setupDocument()
     document->workingSettings().loadWindowStartValues(plat::UserDefaults::standard());
     if (m_thumbnails)
         m_thumbnails->setUndoManager(document->undoManager());
+    // Filling in the form fields on the page is undone like any other edit.
+    if (m_pdfView)
+        m_pdfView->setUndoManager(document->undoManager());
     // The note segment shows the note kind the next note takes.
     if (QMenu* notes = m_dynamicAnnotations->menu(2)) {
         const auto showNote = [this](qint64 type) {

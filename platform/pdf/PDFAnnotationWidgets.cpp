@@ -15,7 +15,13 @@ namespace plat {
 using namespace mu;
 
 namespace {
+constexpr int kFlagReadOnly = 1 << 0;
 constexpr int kFlagMultiline = 1 << 12;
+constexpr int kFlagPassword = 1 << 13;
+constexpr int kFlagEditable = 1 << 18;
+constexpr int kFlagMultiSelect = 1 << 21;
+constexpr int kFlagComb = 1 << 24;
+constexpr int kMaxKids = 10000;
 constexpr int kFlagNoToggleToOff = 1 << 14;
 constexpr int kFlagRadio = 1 << 15;
 constexpr int kFlagPushButton = 1 << 16;
@@ -37,6 +43,32 @@ QString fieldValueText(pdf_obj* widget, pdf_obj* key)
     if (isArray(v))
         v = arrayGet(v, 0);
     return valueText(v);
+}
+
+// One part of every option of /Opt (inherited): 0 the stored value, 1 the
+// displayed text; an option given as one text is both.
+QStringList optionParts(pdf_obj* widget, int part)
+{
+    QStringList out;
+    pdf_obj* opt = dgetInheritable(widget, PDF_NAME(Opt));
+    for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
+        pdf_obj* e = arrayGet(opt, i);
+        out << (isArray(e) ? valueText(arrayGet(e, part)) : valueText(e));
+    }
+    return out;
+}
+
+// Every entry of a value that may be a list (/V of a list box).
+QStringList valueList(pdf_obj* v)
+{
+    QStringList out;
+    if (isArray(v)) {
+        for (int i = 0, n = std::min(arrayLength(v), kMaxChoices); i < n; ++i)
+            out << valueText(arrayGet(v, i));
+    } else if (v) {
+        out << valueText(v);
+    }
+    return out;
 }
 } // namespace
 
@@ -138,6 +170,58 @@ void PDFAnnotationWidget::setFieldFlag(int bit, bool on)
 QString PDFAnnotationWidget::defaultValue() const
 {
     return withDictionary([&](pdf_obj* d) { return fieldValueText(d, PDF_NAME(DV)); });
+}
+
+bool PDFAnnotationWidget::isReadOnly() const
+{
+    return fieldFlags() & kFlagReadOnly;
+}
+
+std::vector<std::shared_ptr<PDFAnnotationWidget>> PDFAnnotationWidget::otherWidgetsOfField() const
+{
+    std::vector<std::shared_ptr<PDFAnnotationWidget>> out;
+    const auto pg = page();
+    PDFDocument* doc = pg ? pg->document() : nullptr;
+    if (!doc)
+        return out;
+    // The kids of the field (object numbers) with the index of their page.
+    std::vector<std::pair<int, int>> kids;
+    withDictionary([&](pdf_obj* d) {
+        pdf_obj* field = fieldDictionary();
+        if (field == d)
+            return;
+        pdf_obj* list = dget(field, PDF_NAME(Kids));
+        for (int i = 0, n = std::min(arrayLength(list), kMaxKids); i < n; ++i) {
+            pdf_obj* k = arrayGet(list, i);
+            if (!isDict(k) || objNum(k) == objNum(d))
+                continue;
+            pdf_obj* p = dget(k, PDF_NAME(P));
+            const int index
+                = p ? run([&](fz_context* cc) { return pdf_lookup_page_number(cc, core()->doc, p); }) : -1;
+            kids.emplace_back(objNum(k), index);
+        }
+    });
+    for (const auto& [num, index] : kids) {
+        auto other = index >= 0 ? doc->pageAtIndex(index) : nullptr;
+        if (!other)
+            continue;
+        for (const auto& a : other->annotations()) {
+            auto w = std::dynamic_pointer_cast<PDFAnnotationWidget>(a);
+            if (w && w.get() != this && w->withDictionary([](pdf_obj* k) { return objNum(k); }, 0) == num)
+                out.push_back(w);
+        }
+    }
+    return out;
+}
+
+void PDFAnnotationWidget::fieldValueChanged()
+{
+    updateAppearance();
+    for (const auto& w : otherWidgetsOfField()) {
+        w->updateAppearance();
+        if (auto p = w->page())
+            p->changed();
+    }
 }
 
 void PDFAnnotationWidget::annotationWasAdded()
@@ -431,7 +515,7 @@ void PDFAnnotationTextWidget::setStringValue(const QString& value)
 {
     if (!withDictionary([&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(V), value); }))
         return;
-    updateAppearance();
+    fieldValueChanged();
 }
 
 int PDFAnnotationTextWidget::alignment() const
@@ -492,6 +576,16 @@ void PDFAnnotationTextWidget::setMultiline(bool multiline)
     updateAppearance();
 }
 
+bool PDFAnnotationTextWidget::isPassword() const
+{
+    return fieldFlags() & kFlagPassword;
+}
+
+bool PDFAnnotationTextWidget::isComb() const
+{
+    return (fieldFlags() & kFlagComb) && maximumLength() > 0;
+}
+
 // ---- choice field ------------------------------------------------------------------------------
 
 PDFAnnotationChoiceWidget::PDFAnnotationChoiceWidget(const QRectF& bounds, bool listChoice)
@@ -520,22 +614,12 @@ void PDFAnnotationChoiceWidget::setStringValue(const QString& value)
 {
     if (!withDictionary([&](pdf_obj*) { dputText(fieldDictionary(), PDF_NAME(V), value); }))
         return;
-    updateAppearance();
+    fieldValueChanged();
 }
 
 QStringList PDFAnnotationChoiceWidget::choices() const
 {
-    QStringList out;
-    return withDictionary(
-        [&](pdf_obj* d) -> QStringList {
-            pdf_obj* opt = dgetInheritable(d, PDF_NAME(Opt));
-            for (int i = 0, n = std::min(arrayLength(opt), kMaxChoices); i < n; ++i) {
-                pdf_obj* e = arrayGet(opt, i);
-                out << (isArray(e) ? valueText(arrayGet(e, 1)) : valueText(e));
-            }
-            return out;
-        },
-        out);
+    return withDictionary([](pdf_obj* d) { return optionParts(d, 1); });
 }
 
 void PDFAnnotationChoiceWidget::setChoices(const QStringList& choices)
@@ -562,6 +646,65 @@ void PDFAnnotationChoiceWidget::setIsListChoice(bool list)
 {
     setFieldFlag(kFlagCombo, !list);
     updateAppearance();
+}
+
+bool PDFAnnotationChoiceWidget::isEditable() const
+{
+    return !isListChoice() && (fieldFlags() & kFlagEditable);
+}
+
+bool PDFAnnotationChoiceWidget::allowsMultipleSelection() const
+{
+    return isListChoice() && (fieldFlags() & kFlagMultiSelect);
+}
+
+QStringList PDFAnnotationChoiceWidget::exportValues() const
+{
+    return withDictionary([](pdf_obj* d) { return optionParts(d, 0); });
+}
+
+QStringList PDFAnnotationChoiceWidget::selectedValues() const
+{
+    return withDictionary([&](pdf_obj* d) { return valueList(dgetInheritable(d, PDF_NAME(V))); });
+}
+
+void PDFAnnotationChoiceWidget::setSelectedValues(const QStringList& values)
+{
+    const QStringList options = exportValues();
+    QStringList chosen = values;
+    if (!allowsMultipleSelection() && chosen.size() > 1)
+        chosen = chosen.mid(0, 1);
+    const bool list = isListChoice();
+    if (!withDictionary([&](pdf_obj*) {
+            pdf_obj* f = fieldDictionary();
+            run([&](fz_context* cc) {
+                if (chosen.isEmpty()) {
+                    pdf_dict_del(cc, f, PDF_NAME(V));
+                } else if (chosen.size() == 1) {
+                    pdf_dict_put_text_string(cc, f, PDF_NAME(V), chosen.front().toUtf8().constData());
+                } else {
+                    pdf_obj* arr = pdf_dict_put_array(cc, f, PDF_NAME(V), int(chosen.size()));
+                    for (const QString& v : chosen)
+                        pdf_array_push_text_string(cc, arr, v.toUtf8().constData());
+                }
+                // A list box also names its selection by the options' indices
+                // (in ascending order); a stale list would contradict the value.
+                pdf_dict_del(cc, f, PDF_NAME(I));
+                if (list && !chosen.isEmpty()) {
+                    std::vector<int> indices;
+                    for (int i = 0; i < options.size(); ++i)
+                        if (chosen.contains(options[i]))
+                            indices.push_back(i);
+                    if (!indices.empty()) {
+                        pdf_obj* arr = pdf_dict_put_array(cc, f, PDF_NAME(I), int(indices.size()));
+                        for (int i : indices)
+                            pdf_array_push_int(cc, arr, i);
+                    }
+                }
+            });
+        }))
+        return;
+    fieldValueChanged();
 }
 
 // ---- registration --------------------------------------------------------------------------------

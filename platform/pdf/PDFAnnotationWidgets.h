@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QStringList>
+#include <vector>
 
 namespace plat {
 
@@ -32,6 +33,11 @@ public:
     QString defaultValue() const;
     // Gives the field its default value back; whether anything changed.
     virtual bool resetToDefault() { return false; }
+    // The user may not change the value (/Ff bit 1).
+    bool isReadOnly() const;
+    // The other widgets of the same field (a field shown in several places,
+    // a radio group), on the pages of this widget's document.
+    std::vector<std::shared_ptr<PDFAnnotationWidget>> otherWidgetsOfField() const;
 
     void annotationWasAdded() override;
 
@@ -43,6 +49,9 @@ protected:
     bool drawsOwnAppearance() const override;
     void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
     virtual QString displayedText() const { return {}; }
+    // After the field's value changed: this widget and the other widgets of
+    // the field draw it again.
+    void fieldValueChanged();
 };
 
 // Control types in the platform's numbering.
@@ -101,6 +110,10 @@ public:
     void setMaximumLength(int length);
     bool isMultiline() const;
     void setMultiline(bool multiline);
+    // Shown masked (/Ff bit 14).
+    bool isPassword() const;
+    // Split into maximumLength() equal cells (/Ff bit 25, with a maximum length).
+    bool isComb() const;
 
 protected:
     QString displayedText() const override { return stringValue(); }
@@ -120,6 +133,18 @@ public:
     // List box (true) or pop-up menu (false).
     bool isListChoice() const;
     void setIsListChoice(bool list);
+    // A pop-up menu that also takes a typed text (/Ff bit 19).
+    bool isEditable() const;
+    // A list box that selects several options (/Ff bit 22).
+    bool allowsMultipleSelection() const;
+    // The values stored for the options (the export values; the displayed
+    // texts where the file gives none), in the order of choices().
+    QStringList exportValues() const;
+    // The stored values of the selected options (of a typed text: that text).
+    QStringList selectedValues() const;
+    // Selects the options with these stored values (several: a list that
+    // allows it); an empty list selects nothing.
+    void setSelectedValues(const QStringList& values);
 
 protected:
     QString displayedText() const override { return stringValue(); }

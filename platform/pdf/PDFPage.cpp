@@ -596,6 +596,18 @@ void PDFPage::setRotation(int degrees)
     changed();
 }
 
+char PDFPage::annotationTabOrder() const
+{
+    const Core c = core();
+    if (!c)
+        return 0;
+    Lock lock(c->mutex);
+    pdf_obj* obj = pageObject();
+    const char* tabs
+        = obj ? run([&](fz_context* cc) { return pdf_to_name(cc, pdf_dict_gets(cc, obj, "Tabs")); }) : "";
+    return tabs && tabs[0] && !tabs[1] ? tabs[0] : 0;
+}
+
 QString PDFPage::label() const
 {
     PDFDocument* d = document();

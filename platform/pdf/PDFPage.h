@@ -90,6 +90,9 @@ public:
     // 0, 90, 180 or 270.
     int rotation() const;
     void setRotation(int degrees);
+    // The order the keyboard visits the page's annotations (/Tabs): 'R' by
+    // rows, 'C' by columns, 'S' or 0 (none given) in the order of /Annots.
+    char annotationTabOrder() const;
     // From /PageLabels, else the page number; empty when not in a document.
     QString label() const;
 

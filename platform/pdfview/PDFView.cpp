@@ -5,6 +5,7 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFFormFiller.h"
 #include "platform/pdfview/PDFPageMeasurer.h"
 #include "platform/pdfview/PDFRenderScheduler.h"
 #include "platform/ui/PrintInfo.h"
@@ -41,6 +42,7 @@ PDFView::PDFView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    m_forms = new PDFFormFiller(*this);
 }
 
 PDFView::~PDFView()
@@ -58,6 +60,7 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
 {
     if (document == m_document)
         return;
+    m_forms->focusField(nullptr);
     m_render->cancelAll();
     m_render->clearImages();
     m_shown.clear();

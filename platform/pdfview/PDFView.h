@@ -51,11 +51,13 @@ class PDFActionRemoteGoTo;
 class PDFActionResetForm;
 class PDFAnnotation;
 class PDFDocument;
+class PDFFormFiller;
 class PDFPage;
 class PDFPageMeasurer;
 class PDFRenderScheduler;
 class PrintInfo;
 class PDFView;
+class UndoManager;
 
 // What lies under a point of the view; several bits may be set at once.
 enum PDFAreaOfInterest : int {
@@ -121,6 +123,11 @@ public:
     std::shared_ptr<PDFDocument> document() const { return m_document; }
     void setDelegate(PDFViewDelegate* delegate) { m_delegate = delegate; }
     PDFViewDelegate* delegate() const { return m_delegate; }
+    // Where filling in form fields registers its steps (none: not undoable).
+    UndoManager* undoManager() const;
+    void setUndoManager(UndoManager* manager);
+    // Filling in the form fields of the pages with the mouse and the keyboard.
+    PDFFormFiller& formFiller() const { return *m_forms; }
 
     // ---- layout ----------------------------------------------------------------
     PDFDisplayMode displayMode() const { return m_mode; }
@@ -287,6 +294,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Tab and Shift-Tab move through the form fields while one has the focus.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Index of the page in the layout (-1 when it is not laid out).
@@ -363,6 +372,9 @@ private:
 
     QWidget* m_passwordPanel = nullptr;
     QLineEdit* m_passwordField = nullptr;
+
+    PDFFormFiller* m_forms = nullptr;
+    QPointer<UndoManager> m_undoManager;
 };
 
 } // namespace plat

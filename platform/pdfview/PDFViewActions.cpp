@@ -2,16 +2,19 @@
 // actions, form resets, the password panel, printing and the context menu.
 #include "platform/pdfview/PDFView.h"
 
+#include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFFormFiller.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/PrintController.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/Workspace.h"
+#include "platform/undo/UndoManager.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -212,6 +215,7 @@ void PDFView::resetForm(const PDFActionResetForm& reset)
 {
     if (!m_document || m_document->isLocked())
         return;
+    m_forms->endEditing(true);
     const QStringList fields = reset.fields();
     auto listed = [&](const QString& name) {
         for (const QString& f : fields)
@@ -219,24 +223,38 @@ void PDFView::resetForm(const PDFActionResetForm& reset)
                 return true;
         return false;
     };
+    // Every field the action names gets its stored default (else empty or
+    // off), all in one step.
+    UndoManager* undo = undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    const QString name = plat::tr(kDefaultStringsTable, "Reset Form");
     for (size_t i = 0; i < m_layout.pageCount(); ++i) {
         auto page = pageAt(i);
         if (!page)
             continue;
-        bool touched = false;
         for (const auto& a : page->annotations()) {
-            auto* widget = dynamic_cast<PDFAnnotationWidget*>(a.get());
+            auto widget = std::dynamic_pointer_cast<PDFAnnotationWidget>(a);
             if (!widget)
                 continue;
             if (!fields.isEmpty() && listed(widget->fieldName()) != reset.fieldsIncludedAreCleared())
                 continue;
-            // The field's stored default, else empty or off.
-            if (widget->resetToDefault())
-                touched = true;
+            QStringList value;
+            if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(widget.get())) {
+                if (!choice->defaultValue().isEmpty())
+                    value = { choice->defaultValue() };
+            } else if (auto* button = dynamic_cast<PDFAnnotationButtonWidget*>(widget.get())) {
+                if (button->controlType() == PDFWidgetPushButtonControl)
+                    continue;
+                value = { widget->defaultValue().isEmpty() ? QStringLiteral("Off") : widget->defaultValue() };
+            } else {
+                value = { widget->defaultValue() };
+            }
+            m_forms->setValue(widget, value, name);
         }
-        if (touched)
-            annotationsChangedOnPage(page);
     }
+    if (undo)
+        undo->endUndoGrouping();
 }
 
 void PDFView::openURL(const QUrl& url)

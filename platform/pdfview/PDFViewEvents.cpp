@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/BandedFill.h"
+#include "platform/pdfview/PDFFormFiller.h"
 #include "platform/pdfview/PDFRenderScheduler.h"
 
 #include <QApplication>
@@ -161,6 +162,7 @@ void PDFView::paintEvent(QPaintEvent*)
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
     if (!m_document || m_document->isLocked())
         return;
+    m_forms->placeEditor();
     const double wanted = m_scale;
     const auto visible = visiblePages();
     QColor selColor = palette().color(QPalette::Highlight);
@@ -185,6 +187,7 @@ void PDFView::paintEvent(QPaintEvent*)
         painter.save();
         painter.setWorldTransform(t);
         drawPagePost(page, painter);
+        m_forms->drawFocus(*page, painter);
         painter.restore();
         m_render->touch(page.get());
         if (m_render->needsRender(*page, wanted))
@@ -233,6 +236,12 @@ void PDFView::mousePressEvent(QMouseEvent* event)
     auto page = pageForPoint(pos, true);
     if (!page)
         return;
+    // A form field takes the press (it is filled in where it stands).
+    if (m_forms->mousePress(pos)) {
+        m_dragging = false;
+        m_pressedLink.reset();
+        return;
+    }
     const QPointF pagePoint = convertPointToPage(pos, *page);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const bool triple = m_lastDoubleClickMs >= 0
@@ -334,6 +343,8 @@ void PDFView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void PDFView::keyPressEvent(QKeyEvent* event)
 {
+    if (m_forms->keyPress(*event))
+        return;
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
