@@ -3,6 +3,8 @@
 // the thumbnail view.
 #include "canvas/VRL_PDFView.h"
 
+#include "canvas/SelectionAnnouncer.h"
+
 #include "document/DocumentWindow.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
@@ -203,6 +205,10 @@ void VRL_PDFView::setNeedsDisplay(bool flag)
     // images (the old ones stay shown until then).
     if (!flag)
         return;
+    QList<const void*> selection { m_activePageObject.identity() };
+    for (const Selectable& s : m_selectedObjects)
+        selection << s.identity();
+    VRL_SelectionAnnouncer::of(this)->note(selection);
     redrawPages();
     if (plat::PDFView* assistant = assistantShowingSamePDF())
         assistant->redrawPages();

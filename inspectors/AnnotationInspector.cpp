@@ -105,6 +105,8 @@ VRL_AnnotationInspector::VRL_AnnotationInspector(
     , m_commit(text("Edit annotation"))
 {
     setObjectName(QStringLiteral("VRL_AnnotationInspector"));
+    // Its edits are not signed with the user's name.
+    m_commit.setSettingsStamps(false);
     m_annotation = object.annotation.get();
     if (m_annotation) {
         m_family = VRL_annotationFamily(*m_annotation);

@@ -1,6 +1,7 @@
 #include "inspectors/AnnotationsInspector.h"
 
 #include "canvas/CanvasTypes.h"
+#include "canvas/SelectionAnnouncer.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "model/AnnotationExtensions.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -183,12 +185,39 @@ void VRL_AnnotationsInspector::setActiveDocument(PDFVarnelDocument* document)
     if (document && document == m_document)
         return;
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
+    disconnect(m_titleConnection);
     m_document = document;
-    setWindowTitle(
-        defaultText("Annotations - %@")
-            .replace(QLatin1String("%@"), document ? document->displayName() : defaultText("(No Document)")));
+    updateTitle();
+    // A Save As renames the document.
+    if (document)
+        m_titleConnection
+            = connect(document, &plat::Document::displayNameChanged, this, [this] { updateTitle(); });
     followDocument();
     refresh();
+}
+
+void VRL_AnnotationsInspector::updateTitle()
+{
+    setWindowTitle(defaultText("Annotations - %@")
+                       .replace(QLatin1String("%@"),
+                           m_document ? m_document->displayName() : defaultText("(No Document)")));
+}
+
+void VRL_AnnotationsInspector::followCanvas()
+{
+    VRL_PDFView* view = canvas();
+    if (view == m_followedCanvas)
+        return;
+    disconnect(m_canvasConnection);
+    m_followedCanvas = view;
+    if (!view)
+        return;
+    // A selection made on the canvas shows in the list.
+    m_canvasConnection
+        = connect(VRL_SelectionAnnouncer::of(view), &VRL_SelectionAnnouncer::changed, this, [this] {
+              if (!m_selectingOnCanvas && m_followedCanvas)
+                  selectAnnotation(m_followedCanvas->activePageObject());
+          });
 }
 
 void VRL_AnnotationsInspector::followDocument()
@@ -223,6 +252,11 @@ void VRL_AnnotationsInspector::refresh()
 {
     if (m_ignoreRefresh)
         return;
+    followCanvas();
+    // The rows selected before stay selected while their annotations are listed.
+    std::vector<std::shared_ptr<plat::PDFAnnotation>> selected;
+    for (int row : selectedRows())
+        selected.push_back(m_annotations.at(size_t(row)));
     m_showLinksBox->setEnabled(false);
     std::vector<std::shared_ptr<plat::PDFAnnotation>> list;
     if (const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr) {
@@ -254,9 +288,22 @@ void VRL_AnnotationsInspector::refresh()
         refresh();
         return;
     }
-    if (VRL_PDFView* view = canvas())
-        if (const auto active = view->activePageObject().annotation)
-            refreshContentsFieldForAnnotation(active.get());
+    QList<int> rows;
+    for (const auto& a : selected)
+        if (const auto it = std::find(m_annotations.begin(), m_annotations.end(), a);
+            it != m_annotations.end())
+            rows << int(it - m_annotations.begin());
+    m_selecting = true;
+    selectRows(rows);
+    m_selecting = false;
+    // The note field shows the one selected annotation, or the canvas's
+    // active one; a deleted annotation's note goes with it.
+    std::shared_ptr<plat::PDFAnnotation> shown;
+    if (rows.size() == 1)
+        shown = m_annotations.at(size_t(rows.first()));
+    else if (VRL_PDFView* view = canvas())
+        shown = view->activePageObject().annotation;
+    refreshContentsFieldForAnnotation(shown.get());
 }
 
 VRL_PDFView* VRL_AnnotationsInspector::canvas() const
@@ -293,6 +340,7 @@ void VRL_AnnotationsInspector::selectionChanged()
     const QList<int> rows = selectedRows();
     std::shared_ptr<plat::PDFAnnotation> last;
     if (VRL_PDFView* view = canvas()) {
+        const QScopedValueRollback<bool> selecting(m_selectingOnCanvas, true);
         view->drainSelectedObjects();
         for (int row : rows) {
             if (view->viewMode() != VRLViewModeAnnotation)

@@ -79,12 +79,19 @@ private:
     void selectionChanged();
     VRL_PDFView* canvas() const;
     void followDocument();
+    void followCanvas();
+    void updateTitle();
 
     QPointer<PDFVarnelDocument> m_document;
     std::vector<std::shared_ptr<plat::PDFAnnotation>> m_annotations;
     bool m_showLinks = false;
     bool m_ignoreRefresh = false;
     bool m_selecting = false;
+    // While the list's selection is given to the canvas.
+    bool m_selectingOnCanvas = false;
+    QPointer<VRL_PDFView> m_followedCanvas;
+    QMetaObject::Connection m_canvasConnection;
+    QMetaObject::Connection m_titleConnection;
     VRL_AnnotationsTableModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QCheckBox* m_showLinksBox = nullptr;

@@ -42,6 +42,19 @@ void observeChanges(QObject* inspector, plat::PDFAnnotation* widget, std::functi
         [refresh = std::move(refresh)](const plat::Notification&) { refresh(); });
 }
 
+// A field needs a name: an emptied name field keeps the name it had.
+void addFieldNameEntry(VRL_InspectorCommit& commit, plat::PDFAnnotationWidget* widget, QLineEdit* field,
+    std::function<void(const QString&)> undoableSet)
+{
+    commit.addChoice<QString>(
+        QStringLiteral("fieldName"), [widget] { return widget->fieldName(); },
+        [widget, field] {
+            const QString typed = field->text();
+            return typed.trimmed().isEmpty() ? widget->fieldName() : typed;
+        },
+        std::move(undoableSet));
+}
+
 void stopObserving(QObject* inspector)
 {
     plat::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(inspector));
@@ -100,9 +113,8 @@ VRL_ButtonAnnotationInspector::VRL_ButtonAnnotationInspector(PDFVarnelDocument* 
     m_commit.addText(
         QStringLiteral("caption"), [b] { return b->caption(); }, [this] { return m_caption->text(); },
         [b](const QString& v) { undoableSetButtonWidgetCaption(*b, v); });
-    m_commit.addText(
-        QStringLiteral("fieldName"), [b] { return b->fieldName(); }, [this] { return m_fieldName->text(); },
-        [b](const QString& v) { undoableSetButtonWidgetFieldName(*b, v); });
+    addFieldNameEntry(
+        m_commit, b, m_fieldName, [b](const QString& v) { undoableSetButtonWidgetFieldName(*b, v); });
     // A push button has no selected value: its emptied field says nothing.
     if (!m_pushButton)
         m_commit.addText(
@@ -285,9 +297,7 @@ VRL_FormFieldAnnotationInspector::VRL_FormFieldAnnotationInspector(PDFVarnelDocu
     m_commit.addChoice<int>(
         QStringLiteral("maximumLength"), [f] { return f->maximumLength(); },
         [this] { return m_maximumLengthValue; }, [f](const int& v) { undoableSetMaximumLength(*f, v); });
-    m_commit.addText(
-        QStringLiteral("fieldName"), [f] { return f->fieldName(); }, [this] { return m_fieldName->text(); },
-        [f](const QString& v) { undoableSetFieldName(*f, v); });
+    addFieldNameEntry(m_commit, f, m_fieldName, [f](const QString& v) { undoableSetFieldName(*f, v); });
     addUserNameEntry(m_commit, f, [this] { return m_userName->text(); });
 }
 

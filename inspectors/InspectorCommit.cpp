@@ -1,6 +1,30 @@
 #include "inspectors/InspectorCommit.h"
 
+#include "model/AnnotationStamps.h"
 #include "platform/undo/UndoManager.h"
+
+#include <optional>
+
+namespace {
+
+// The two ends of a step whose setters stamp nothing from the settings.
+// Undoing runs a step's calls last to first and redoing runs what the undo
+// registered in the opposite order, so the first end holds the stamps back
+// when a redo starts and the last end lets them go when it ends.
+void registerHoldingEnd(plat::UndoManager* um, bool first)
+{
+    um->registerUndo(um, [um, first] {
+        um->registerUndo(um, [um, first] {
+            if (first)
+                VRL_SettingsStampsHeldBack::begin();
+            else
+                VRL_SettingsStampsHeldBack::end();
+            registerHoldingEnd(um, first);
+        });
+    });
+}
+
+} // namespace
 
 VRL_InspectorCommit::VRL_InspectorCommit(QString actionName)
     : m_actionName(std::move(actionName))
@@ -56,12 +80,21 @@ QStringList VRL_InspectorCommit::commit(plat::UndoManager* undoManager)
         return {};
     if (undoManager)
         undoManager->beginUndoGrouping();
+    std::optional<VRL_SettingsStampsHeldBack> holding;
+    if (!m_settingsStamps) {
+        holding.emplace();
+        if (undoManager)
+            registerHoldingEnd(undoManager, true);
+    }
     if (m_prelude)
         m_prelude();
     for (const Entry* e : changed)
         e->commit();
     if (m_stamper)
         m_stamper(m_clock(), !m_userNameKey.isEmpty() && keys.contains(m_userNameKey));
+    if (!m_settingsStamps && undoManager)
+        registerHoldingEnd(undoManager, false);
+    holding.reset();
     if (undoManager) {
         undoManager->setActionName(m_actionName);
         undoManager->endUndoGrouping();

@@ -48,6 +48,10 @@ public:
     // Called inside the group before the entries when anything changed
     // (for work of the inspector's own that belongs to the step).
     void setPrelude(std::function<void()> prelude) { m_prelude = std::move(prelude); }
+    // Whether the setters may stamp author and date as the settings ask (on
+    // by default). Off, the step stamps nothing, neither when committed nor
+    // when redone.
+    void setSettingsStamps(bool on) { m_settingsStamps = on; }
     // The clock of the stamp (tests); the current date by default.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -106,6 +110,7 @@ private:
     QString m_userNameKey;
     DateStamper m_stamper;
     std::function<void()> m_prelude;
+    bool m_settingsStamps = true;
     std::function<QDateTime()> m_clock;
     std::vector<Entry> m_entries;
     bool m_committed = false;

@@ -4,6 +4,7 @@
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationOwner.h"
 #include "model/AnnotationSetterPattern.h"
+#include "model/AnnotationStamps.h"
 #include "platform/base/SystemInfo.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAnnotationKinds.h"
@@ -75,9 +76,45 @@ std::function<void(PDFAnnotation&)>& contentsRefresher()
 
 } // namespace
 
+namespace {
+
+int& stampsHeldBack()
+{
+    static int depth = 0;
+    return depth;
+}
+
+} // namespace
+
+VRL_SettingsStampsHeldBack::VRL_SettingsStampsHeldBack()
+{
+    begin();
+}
+
+VRL_SettingsStampsHeldBack::~VRL_SettingsStampsHeldBack()
+{
+    end();
+}
+
+bool VRL_SettingsStampsHeldBack::active()
+{
+    return stampsHeldBack() > 0;
+}
+
+void VRL_SettingsStampsHeldBack::begin()
+{
+    ++stampsHeldBack();
+}
+
+void VRL_SettingsStampsHeldBack::end()
+{
+    if (stampsHeldBack() > 0)
+        --stampsHeldBack();
+}
+
 void annotationDidChange(PDFAnnotation& annotation)
 {
-    if (!annotationIsUndoing(annotation)) {
+    if (!annotationIsUndoing(annotation) && !VRL_SettingsStampsHeldBack::active()) {
         if (setting(VRL_UserNameStampAnnotationChangesKey))
             undoableSetUserNameWithoutModificationDateUpdate(annotation, plat::SystemInfo::fullUserName());
         if (setting(VRL_TimeStampAnnotationChangesKey))

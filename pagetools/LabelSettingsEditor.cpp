@@ -5,6 +5,7 @@
 #include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
+#include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/ColorWell.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 QString text(const char* s)
@@ -38,6 +42,16 @@ QFont labelFont(const QString& name, double size)
     QFont font = name.isEmpty() || !QFontDatabase::hasFamily(name) ? QFont() : QFont(name);
     font.setPointSizeF(points);
     return font;
+}
+
+// The field's length in points; none when it holds no number (the
+// formatter's placeholder for an emptied field).
+std::optional<double> lengthIn(const plat::FormattedLineEdit* field)
+{
+    const QVariant value = field->value();
+    if (value.userType() == QMetaType::QString || !value.canConvert<double>())
+        return std::nullopt;
+    return value.toDouble();
 }
 
 } // namespace
@@ -142,6 +156,19 @@ VRL_LabelSettingsEditor::VRL_LabelSettingsEditor(PDFVarnelDocument* document, QW
     showFont();
 
     connect(m_fontButton, &QPushButton::clicked, this, &VRL_LabelSettingsEditor::editFont);
+    // What is not a length is refused: the field shows the length it had.
+    for (plat::FormattedLineEdit* field : { m_horizontal, m_vertical }) {
+        auto last = std::make_shared<QVariant>(field->value());
+        connect(field, &plat::FormattedLineEdit::valueCommitted, this, [field, last](const QVariant& value) {
+            if (lengthIn(field)) {
+                *last = value;
+                return;
+            }
+            field->setValue(*last);
+            plat::Beep::play();
+        });
+        connect(field, &plat::FormattedLineEdit::invalidInput, this, [] { plat::Beep::play(); });
+    }
 }
 
 VRL_LabelSettingsEditor::~VRL_LabelSettingsEditor()
@@ -205,8 +232,11 @@ VRL_PageLabelValues VRL_LabelSettingsEditor::values() const
     v.opacity = m_opacity->value();
     v.evenJustification = quint64(std::max(m_even->currentIndex(), 0));
     v.oddJustification = quint64(std::max(m_odd->currentIndex(), 0));
-    v.horizontalMargin = m_horizontal->value().toDouble();
-    v.verticalMargin = m_vertical->value().toDouble();
+    // A field without a length (emptied, or refused text) keeps the margin.
+    const VRL_PageLabelValues old
+        = m_document ? VRL_PageLabelValues::ofDocument(*m_document) : VRL_PageLabelValues();
+    v.horizontalMargin = lengthIn(m_horizontal).value_or(old.horizontalMargin);
+    v.verticalMargin = lengthIn(m_vertical).value_or(old.verticalMargin);
     v.fontName = m_font.family();
     v.fontSize = m_font.pointSizeF();
     return v;

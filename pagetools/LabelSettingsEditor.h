@@ -70,6 +70,7 @@ public:
     plat::FormattedLineEdit* horizontalMarginTextField() const { return m_horizontal; }
     plat::FormattedLineEdit* verticalMarginTextField() const { return m_vertical; }
     QLabel* fontNameLabel() const { return m_fontName; }
+    QPushButton* okButton() const { return m_ok; }
     QFont pageLabelFont() const { return m_font; }
 
 public slots:

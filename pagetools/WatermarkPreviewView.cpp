@@ -43,6 +43,9 @@ VRL_WatermarkPreviewView::VRL_WatermarkPreviewView(QWidget* parent)
     setObjectName(QStringLiteral("watermarkPreviewView"));
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // One whole page at a time, scaled to fit the view.
+    setDisplayMode(plat::PDFDisplayMode::SinglePage);
+    setAutoScales(true);
 }
 
 bool VRL_WatermarkPreviewView::canAcceptDrop(const QMimeData* data)

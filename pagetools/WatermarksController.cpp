@@ -151,6 +151,7 @@ void VRL_WatermarksController::buildControls()
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("watermarksListPopupButton"));
     m_nameButton = new QPushButton(this);
+    m_nameButton->setObjectName(QStringLiteral("nameButton"));
     m_addButton = new QPushButton(QStringLiteral("+"), this);
     m_removeButton = new QPushButton(QStringLiteral("−"), this);
     m_name = new QLineEdit(this);
@@ -159,6 +160,7 @@ void VRL_WatermarksController::buildControls()
     m_exclusion = popup(
         this, "watermarkPageDistributionExclusionModePopupButton", { "None", "First", "Last", "First/Last" });
     m_pageList = new QLineEdit(this);
+    m_pageList->setObjectName(QStringLiteral("watermarkPageDistributionPageListTextField"));
     m_alignment = popup(this, "watermarkAlginmentPopupButton",
         { "Top-Left", "Left", "Bottom-Left", "Top", "Center", "Bottom", "Top-Right", "Right",
             "Bottom-Right" });
@@ -183,7 +185,9 @@ void VRL_WatermarksController::buildControls()
     m_previewPage = new QSpinBox(this);
     m_fontButton = new QPushButton(this);
     m_ok = new QPushButton(this);
+    m_ok->setObjectName(QStringLiteral("okButton"));
     m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_preview = new VRL_WatermarkPreviewView(this);
     m_preview->setMinimumSize(320, 400);
     resetSpecialMetricsFormatters();
@@ -246,7 +250,7 @@ void VRL_WatermarksController::buildControls()
     connect(m_addButton, &QPushButton::clicked, this, [this] { addWatermark(0); });
     connect(m_removeButton, &QPushButton::clicked, this, &VRL_WatermarksController::removeWatermark);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) {
-        edit([&](VRL_Watermark& w) { w.setName(name); });
+        typeInto(m_name, [&] { edit([&](VRL_Watermark& w) { w.setName(name); }); });
         m_loading = true;
         m_list->setItemText(m_list->currentIndex(), name);
         m_loading = false;
@@ -255,9 +259,13 @@ void VRL_WatermarksController::buildControls()
         [this](int v) { edit([v](VRL_Watermark& w) { w.setPageDistribution(v); }); });
     connect(m_exclusion, &QComboBox::currentIndexChanged, this,
         [this](int v) { edit([v](VRL_Watermark& w) { w.setPageExclusion(v); }); });
+    // The ranges follow the typing; the field shows them in their own form
+    // only once the typing ends, so a separator just typed stays.
     connect(m_pageList, &QLineEdit::textEdited, this, [this](const QString& t) {
-        edit([&](VRL_Watermark& w) { w.setPageRanges(VRL_watermarkPageRangeTokens(t)); });
+        typeInto(m_pageList,
+            [&] { edit([&](VRL_Watermark& w) { w.setPageRanges(VRL_watermarkPageRangeTokens(t)); }); });
     });
+    connect(m_pageList, &QLineEdit::editingFinished, this, [this] { loadSelection(); });
     connect(m_alignment, &QComboBox::currentIndexChanged, this,
         [this](int v) { edit([v](VRL_Watermark& w) { w.setAlignment(v + 1); }); });
     connect(m_drawOrder, &QComboBox::currentIndexChanged, this,
@@ -367,10 +375,14 @@ void VRL_WatermarksController::loadSelection()
         field->setEnabled(bool(w));
     m_removeButton->setEnabled(bool(w));
     if (w) {
-        m_name->setText(w->name());
+        const auto show = [this](QLineEdit* field, const QString& text) {
+            if (field != m_typingInto)
+                field->setText(text);
+        };
+        show(m_name, w->name());
         m_distribution->setCurrentIndex(w->pageDistribution());
         m_exclusion->setCurrentIndex(w->pageExclusion());
-        m_pageList->setText(w->pageRanges().join(QStringLiteral(", ")));
+        show(m_pageList, w->pageRanges().join(QStringLiteral(", ")));
         m_pageList->setEnabled(w->pageDistribution() == VRLWatermarkPagesInList);
         m_exclusion->setEnabled(w->pageDistribution() != VRLWatermarkPagesInList);
         m_alignment->setCurrentIndex(int(std::clamp<qint64>(w->alignment(), 1, 9) - 1));
@@ -394,6 +406,14 @@ void VRL_WatermarksController::loadSelection()
             m_gutters[i]->setValue(gutters[i]);
     }
     m_loading = false;
+}
+
+template <class Typing> void VRL_WatermarksController::typeInto(QLineEdit* field, Typing typing)
+{
+    QLineEdit* const outer = m_typingInto;
+    m_typingInto = field;
+    typing();
+    m_typingInto = outer;
 }
 
 template <class Change> void VRL_WatermarksController::edit(Change change)

@@ -103,12 +103,15 @@ private:
     void resetSpecialMetricsFormatters();
     // Runs the change on the selected watermark, then refreshes.
     template <class Change> void edit(Change change);
+    // Runs the typing's edit while the field keeps the text as typed.
+    template <class Typing> void typeInto(QLineEdit* field, Typing typing);
 
     QPointer<PDFVarnelDocument> m_document;
     VRL_WatermarkPointerList m_originalWatermarks;
     quint64 m_previewPageNumber = 1;
     QSizeF m_previousSize { 0, 0 };
     bool m_loading = false;
+    QLineEdit* m_typingInto = nullptr;
     std::unique_ptr<plat::FontManager::TargetOverride> m_fontOverride;
     QMetaObject::Connection m_colorConnection;
 

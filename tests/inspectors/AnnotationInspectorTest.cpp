@@ -1,6 +1,7 @@
 // The general inspector: opened through the presenter on the canvas,
 // edited, closed and undone.
 #include "inspectors/AnnotationInspector.h"
+#include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFDocument.h"
@@ -348,4 +349,32 @@ TEST_F(GeneralInspector, ADoubleClickedTextShowsItsInspectorAndTakesTheTyping)
         canvas->endEditingFreetextAnnotation();
         plat::EventPump::endEvent();
     }
+}
+
+// The general inspector signs nothing: while changes are to be stamped with
+// the user's name, an edit, its undo and its redo keep the author.
+TEST_F(GeneralInspector, AnEditKeepsTheAuthorAlsoWhenRedone)
+{
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setBool(QString(VRL_UserNameStampAnnotationChangesKey), true);
+    auto a = square();
+    a->setUserName(QStringLiteral("Original Author"));
+    undo().removeAllActions();
+    const bool printed = a->shouldPrint();
+    auto* inspector = inspect<VRL_AnnotationInspector>(selectable(a));
+    ASSERT_TRUE(inspector);
+    inspector->printCheckBox()->click();
+    closeInspector();
+    EXPECT_EQ(a->shouldPrint(), !printed);
+    ASSERT_EQ(undo().undoCount(), 1);
+    EXPECT_EQ(a->userName(), QStringLiteral("Original Author"));
+    undo().undo();
+    EXPECT_EQ(a->shouldPrint(), printed);
+    undo().redo();
+    EXPECT_EQ(a->shouldPrint(), !printed);
+    EXPECT_EQ(a->userName(), QStringLiteral("Original Author"));
+    // The redone step stamps nothing and leaves stamping on for what follows.
+    undoableSetShouldDisplay(*a, !a->shouldDisplay());
+    EXPECT_NE(a->userName(), QStringLiteral("Original Author"));
+    defaults.setBool(QString(VRL_UserNameStampAnnotationChangesKey), false);
 }

@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTest>
 
 using namespace inspectors_test;
 
@@ -134,4 +137,63 @@ TEST_F(AnnotationsPanel, TheRibbonLightsTheSegmentsOfThePanelsShown)
     EXPECT_EQ(VRL_AnnotationsInspector::shared()->activeDocument(), doc);
     VRL_AnnotationsInspector::shared()->hide();
     EXPECT_FALSE(control->isSelected(3));
+}
+
+// The panel as the user works it beside the document window: a click on the
+// canvas selects the annotation's row; a clicked row shows its note; Return
+// commits a typed note and keeps the row and the text; Delete takes the row
+// and its note away; a Save As retitles the panel.
+TEST_F(AnnotationsPanel, FollowsTheCanvasAndKeepsItsPlaceThroughEdits)
+{
+    auto a = annotate<VRL_PDFAnnotationSquare>(0, QRectF(100, 600, 40, 40));
+    auto b = annotate<VRL_PDFAnnotationSquare>(0, QRectF(300, 600, 40, 40));
+    a->setContents(QStringLiteral("First"));
+    b->setContents(QStringLiteral("Second"));
+    undo().removeAllActions();
+    panel->setActiveDocument(doc);
+    panel->show();
+    canvas->setViewMode(VRLViewModeAnnotation);
+
+    const QPointF at = canvas->pageSpace(*page(0)).toView(QPointF(320, 620));
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, at, canvas->viewport()->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->viewport(), &event);
+    }
+    plat::EventPump::endEvent();
+    ASSERT_EQ(canvas->activePageObject().annotation, b);
+    EXPECT_EQ(panel->selectedRows(), QList<int> { 1 });
+    EXPECT_EQ(panel->noteField()->text(), QStringLiteral("Second"));
+
+    QTableView* table = panel->tableView();
+    QTest::mouseClick(
+        table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+    ASSERT_EQ(panel->selectedRows(), QList<int> { 0 });
+    EXPECT_EQ(canvas->activePageObject().annotation, a);
+    QLineEdit* note = panel->noteField();
+    EXPECT_EQ(note->text(), QStringLiteral("First"));
+    note->setFocus();
+    note->selectAll();
+    QTest::keyClicks(note, QStringLiteral("Changed"));
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_EQ(a->contents(), QStringLiteral("Changed"));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Change annotation note text"));
+    EXPECT_EQ(panel->selectedRows(), QList<int> { 0 });
+    EXPECT_EQ(note->text(), QStringLiteral("Changed"));
+    EXPECT_TRUE(note->isEnabled());
+
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Delete);
+    plat::EventPump::endEvent();
+    ASSERT_EQ(panel->annotations().size(), 1u);
+    EXPECT_EQ(panel->annotations().front(), b);
+    EXPECT_TRUE(note->text().isEmpty());
+    EXPECT_FALSE(note->isEnabled());
+
+    doc->saveToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Renamed.pdf"))), kPdf,
+        plat::Document::SaveOperation::SaveAs);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isSaving(); }));
+    EXPECT_TRUE(panel->windowTitle().contains(QStringLiteral("Renamed")))
+        << panel->windowTitle().toStdString();
+    panel->hide();
 }

@@ -5,6 +5,8 @@
 #include "model/AnnotationKinds.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/testing/FakeBeep.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/SegmentedControl.h"
@@ -169,4 +171,49 @@ TEST_F(FormInspector, TheTextColourIsAStepOfItsOwnOnTheDocument)
     // Closed: the panel's colour no longer reaches the widget.
     plat::FontManager::shared()->panelTextColorChanged(QColor(Qt::blue));
     EXPECT_EQ(field->fontColor().rgb(), QColor(Qt::red).rgb());
+}
+
+// A field needs a name: emptying the name field, of a text field or a
+// button, keeps the name, also in the saved file; other edits still commit.
+TEST_F(FormInspector, AnEmptiedFieldNameKeepsTheName)
+{
+    auto field = widget<VRL_PDFAnnotationTextWidget>(QRectF(100, 300, 150, 24));
+    field->setFieldName(QStringLiteral("zip"));
+    auto button
+        = widget<VRL_PDFAnnotationButtonWidget>(QRectF(100, 100, 80, 24), plat::PDFWidgetPushButtonControl);
+    button->setFieldName(QStringLiteral("send"));
+    undo().removeAllActions();
+    const auto empty = [](QLineEdit* name) {
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        EXPECT_TRUE(name->text().isEmpty());
+    };
+    auto* inspector = inspect<VRL_FormFieldAnnotationInspector>(selectable(field));
+    ASSERT_TRUE(inspector);
+    empty(inspector->fieldNameField());
+    closeInspector();
+    EXPECT_EQ(field->fieldName(), QStringLiteral("zip"));
+    EXPECT_EQ(undo().undoCount(), 0);
+
+    auto* buttonInspector = inspect<VRL_ButtonAnnotationInspector>(selectable(button));
+    ASSERT_TRUE(buttonInspector);
+    empty(buttonInspector->fieldNameField());
+    QTest::keyClicks(buttonInspector->captionField(), QStringLiteral("Go"));
+    closeInspector();
+    EXPECT_EQ(button->fieldName(), QStringLiteral("send"));
+    EXPECT_EQ(button->caption(), QStringLiteral("Go"));
+    EXPECT_EQ(undo().undoCount(), 1);
+
+    const QString out = dir.filePath(QStringLiteral("named.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    const auto reread = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(reread);
+    QStringList names;
+    for (const auto& a : reread->pageAtIndex(0)->annotations())
+        if (const auto* w = dynamic_cast<const plat::PDFAnnotationWidget*>(a.get()))
+            names << w->fieldName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList { QStringLiteral("send"), QStringLiteral("zip") }));
 }

@@ -3,10 +3,12 @@
 #include "inspectors/LinkAnnotationInspector.h"
 #include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
+#include "model/AnnotationExtensions.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/testing/FakeBeep.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/Workspace.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 using namespace inspectors_test;
 
@@ -229,4 +232,26 @@ TEST_F(LinkInspector, CoordinatesShowInThePreferredUnit)
     closeInspector();
     ASSERT_EQ(undo().undoCount(), 1);
     EXPECT_DOUBLE_EQ(link->destination().point().x(), 144);
+}
+
+// The link inspector signs nothing: a typed page changes the link and keeps
+// its author while changes are to be stamped with the user's name.
+TEST_F(LinkInspector, ATypedPageKeepsTheAuthor)
+{
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setBool(QString(VRL_UserNameStampAnnotationChangesKey), true);
+    auto link = localLink();
+    link->setUserName(QStringLiteral("Original Author"));
+    undo().removeAllActions();
+    auto* inspector = inspect<VRL_LinkAnnotationInspector>(selectable(link));
+    ASSERT_TRUE(inspector);
+    inspector->pageField()->setFocus();
+    inspector->pageField()->selectAll();
+    QTest::keyClicks(inspector->pageField(), QStringLiteral("3"));
+    closeInspector();
+    ASSERT_EQ(undo().undoCount(), 1);
+    ASSERT_TRUE(link->destination().page());
+    EXPECT_EQ(link->destination().page()->index(), 2);
+    EXPECT_EQ(link->userName(), QStringLiteral("Original Author"));
+    defaults.setBool(QString(VRL_UserNameStampAnnotationChangesKey), false);
 }

@@ -1,12 +1,14 @@
 // The page-label settings sheet: what OK commits, in which order, as one undo
 // step; Cancel and an untouched OK store nothing; margins follow the unit.
 #include "PageListSupport.h"
+#include "WindowSupport.h"
 
 #include "pagetools/LabelSettingsEditor.h"
 
 #include "foundation/MetricsFormatter.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/FakeBeep.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/FormattedLineEdit.h"
 #include "platform/ui/Sheet.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -141,6 +145,46 @@ TEST_F(LabelSettings, MarginsFollowThePreferredUnit)
     sheet.panelDidEnd(plat::Sheet::OK);
     EXPECT_EQ(document->pageLabelHorizontalMargin(), 36);
     EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+// Typed into the sheet opened on a document window: text that is not a
+// length is refused and the margin kept, whether the field commits it
+// (Return, which also presses OK) or OK is pressed while it is emptied.
+class LabelSettingsSheet : public pagetools_test::PageToolsWindow
+{
+};
+
+TEST_F(LabelSettingsSheet, WhatIsNotALengthKeepsTheMargin)
+{
+    open(2);
+    window.doc->setPageLabelHorizontalMargin(36);
+    window.doc->setPageLabelVerticalMargin(20);
+    window.doc->undoManager()->removeAllActions();
+    for (const char* typed : { "abc", "" }) {
+        SCOPED_TRACE(typed);
+        auto* sheet = openSheet<VRL_LabelSettingsEditor>("showPageLabels");
+        ASSERT_TRUE(sheet);
+        plat::FakeBeep beep;
+        QTest::keyClick(sheet->pageLabelModePopupButton(), Qt::Key_Down); // "At Top"
+        plat::FormattedLineEdit* field = sheet->horizontalMarginTextField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        if (*typed)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+        if (*typed)
+            EXPECT_GE(beep.count(), 1);
+        EXPECT_EQ(window.doc->pageLabelMode(), 1);
+        EXPECT_DOUBLE_EQ(window.doc->pageLabelHorizontalMargin(), 36);
+        EXPECT_DOUBLE_EQ(window.doc->pageLabelVerticalMargin(), 20);
+        plat::EventPump::endEvent();
+        window.doc->undoManager()->undo();
+        EXPECT_EQ(window.doc->pageLabelMode(), 0);
+    }
 }
 
 } // namespace

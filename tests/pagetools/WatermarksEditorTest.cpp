@@ -1,6 +1,7 @@
 // The watermarks editor and its preview: commit and cancel, the size and
 // preview rules, imports and drops.
 #include "PageListSupport.h"
+#include "WindowSupport.h"
 
 #include "pagetools/WatermarkPreviewView.h"
 #include "pagetools/WatermarkSources.h"
@@ -12,11 +13,14 @@
 #include "platform/ui/FontManager.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
 
 namespace {
@@ -224,6 +228,76 @@ TEST_F(WatermarksEditor, TheFontManagerComesBackWhenTheSheetEnds)
     EXPECT_EQ(manager->action(), QStringLiteral("userChangedWatermarkFont"));
     editor.processWatermarks(false);
     EXPECT_EQ(manager->action(), action);
+}
+
+// The sheet as the user meets it: opened by its command on a document
+// window, worked through its controls, committed with OK, and the saved file.
+class WatermarksSheet : public pagetools_test::PageToolsWindow
+{
+protected:
+    template <class W> W* control(VRL_WatermarksController* sheet, const char* name)
+    {
+        W* w = sheet->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+};
+
+TEST_F(WatermarksSheet, ATypedPageListKeepsItsSeparatorsAndMarksThosePagesOfTheSavedFile)
+{
+    open(10);
+    auto* sheet = openSheet<VRL_WatermarksController>("showWatermarks");
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(control<QPushButton>(sheet, "nameButton"), Qt::LeftButton);
+    auto* placeOn = control<QComboBox>(sheet, "watermarkPageDistributionModePopupButton");
+    QTest::keyClick(placeOn, Qt::Key_End); // "Pages in List"
+    ASSERT_EQ(placeOn->currentIndex(), 5);
+    auto* pageList = control<QLineEdit>(sheet, "watermarkPageDistributionPageListTextField");
+    ASSERT_TRUE(pageList->isEnabled());
+    pageList->setFocus();
+    QTest::keyClicks(pageList, QStringLiteral("1-3, 7;9"));
+    EXPECT_EQ(pageList->text(), QStringLiteral("1-3, 7;9"));
+    EXPECT_EQ(sheet->selectedWatermark()->pageRanges(),
+        (QStringList { QStringLiteral("1-3"), QStringLiteral("7"), QStringLiteral("9") }));
+
+    QTest::mouseClick(control<QPushButton>(sheet, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(window.doc->undoManager()->undoActionName(), QStringLiteral("Change watermarks"));
+
+    const auto text = plat::testing::pdftotextText(save(QStringLiteral("marked.pdf")));
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QStringList pages = text->split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 10);
+    QList<int> marked;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(pages.at(i).contains(QStringLiteral("Page %1").arg(i + 1))) << pages.at(i).toStdString();
+        if (pages.at(i).contains(QStringLiteral("Modify Me")))
+            marked << i + 1;
+    }
+    EXPECT_EQ(marked, (QList<int> { 1, 2, 3, 7, 9 }));
+}
+
+TEST_F(WatermarksSheet, ThePreviewShowsTheWholePage)
+{
+    open(3);
+    auto* sheet = openSheet<VRL_WatermarksController>("showWatermarks");
+    ASSERT_TRUE(sheet);
+    VRL_WatermarkPreviewView* preview = sheet->previewView();
+    for (const QSize size : { QSize(320, 400), QSize(600, 300) }) {
+        preview->resize(size);
+        ASSERT_TRUE(plat::EventPump::until([&] { return preview->viewport()->size().width() > 0; }));
+        plat::EventPump::endEvent();
+        const auto page = preview->currentPage();
+        ASSERT_TRUE(page);
+        const QRectF shown = preview->pageRectInView(*page);
+        const QRectF viewport = QRectF(preview->viewport()->rect()).adjusted(-1, -1, 1, 1);
+        EXPECT_TRUE(viewport.contains(shown)) << size.width() << "x" << size.height();
+        // Fitting, not a thumbnail: the page nearly fills the view in one direction.
+        EXPECT_GT(std::max(shown.width() / viewport.width(), shown.height() / viewport.height()), 0.75)
+            << shown.width() << "x" << shown.height();
+    }
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
 }
 
 } // namespace
