@@ -140,12 +140,19 @@ bool VRL_DocumentCommands::idle() const
 std::set<qint64> VRL_DocumentCommands::selectedPageIndexes() const
 {
     std::set<qint64> indexes;
-    DocumentWindowController* wc = m_document ? windowControllerOf(*m_document) : nullptr;
-    if (!wc || !wc->pagesListView() || !wc->pagesListView()->selectionModel())
-        return indexes;
-    for (const QModelIndex& row : wc->pagesListView()->selectionModel()->selectedRows())
-        indexes.insert(row.row());
+    if (m_document)
+        for (qint64 index : m_document->selectedPageIndexes())
+            indexes.insert(index);
     return indexes;
+}
+
+QString VRL_DocumentCommands::fileName() const
+{
+    if (m_document && !m_document->fileUrl().isEmpty())
+        return QFileInfo(m_document->fileUrl().toLocalFile()).fileName();
+    if (m_document && m_document->sourcePDFDocument() && !m_document->sourcePDFDocument()->path().isEmpty())
+        return QFileInfo(m_document->sourcePDFDocument()->path()).fileName();
+    return m_document && !m_document->displayName().isEmpty() ? m_document->displayName() : text("Untitled");
 }
 
 QString VRL_DocumentCommands::baseName() const
@@ -157,9 +164,15 @@ QString VRL_DocumentCommands::baseName() const
     return text("Untitled");
 }
 
-void VRL_DocumentCommands::report(const VRL_ExportOutcome& outcome, const QString& failureTitle)
+void VRL_DocumentCommands::report(
+    const VRL_ExportOutcome& outcome, const QString& failureTitle, const QString& doneMessage)
 {
-    if (!outcome.ok && !outcome.cancelled && m_document) {
+    if (outcome.ok && !doneMessage.isEmpty() && m_document) {
+        auto* alert = new plat::Alert;
+        alert->setMessageText(doneMessage);
+        alert->addButton(plat::Alert::localizedOK());
+        alert->beginSheet(window(), [](int) {});
+    } else if (!outcome.ok && !outcome.cancelled && m_document) {
         plat::Error error = failureError(outcome);
         if (outcome.error.isNull() && !failureTitle.isEmpty())
             error.localizedDescription = failureTitle;
@@ -172,23 +185,25 @@ void VRL_DocumentCommands::report(const VRL_ExportOutcome& outcome, const QStrin
         onFinished(outcome);
 }
 
-void VRL_DocumentCommands::run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle)
+void VRL_DocumentCommands::run(
+    std::function<VRL_ExportOutcome()> work, const QString& failureTitle, const QString& doneMessage)
 {
     QPointer<VRL_DocumentCommands> self(this);
-    plat::Dispatch::longJob([self, work, failureTitle] {
+    plat::Dispatch::longJob([self, work, failureTitle, doneMessage] {
         const VRL_ExportOutcome outcome = work();
-        plat::Dispatch::mainAsync([self, outcome, failureTitle] {
+        plat::Dispatch::mainAsync([self, outcome, failureTitle, doneMessage] {
             if (self)
-                self->report(outcome, failureTitle);
+                self->report(outcome, failureTitle, doneMessage);
         });
     });
 }
 
 void VRL_DocumentCommands::confirmAndRun(const QStringList& existing,
-    std::function<VRL_ExportOutcome(bool replace)> work, const QString& failureTitle)
+    std::function<VRL_ExportOutcome(bool replace)> work, const QString& failureTitle,
+    const QString& doneMessage)
 {
     if (existing.isEmpty()) {
-        run([work] { return work(false); }, failureTitle);
+        run([work] { return work(false); }, failureTitle, doneMessage);
         return;
     }
     QStringList names;
@@ -204,9 +219,9 @@ void VRL_DocumentCommands::confirmAndRun(const QStringList& existing,
     const int replace = alert->addButton(text("Replace"));
     alert->addButton(plat::Alert::localizedCancel());
     QPointer<VRL_DocumentCommands> self(this);
-    alert->beginSheet(window(), [self, replace, work, failureTitle](int code) {
+    alert->beginSheet(window(), [self, replace, work, failureTitle, doneMessage](int code) {
         if (self && code == replace)
-            self->run([work] { return work(true); }, failureTitle);
+            self->run([work] { return work(true); }, failureTitle, doneMessage);
     });
 }
 
@@ -224,29 +239,25 @@ void VRL_DocumentCommands::exportSelectedPages()
     if (!VRL_PermissionGate::passOrAsk(
             window(), m_document->sourcePDFDocument(), Gate::ExportSelectedPages, rerun))
         return;
-    std::set<qint64> indexes = selectedPageIndexes();
-    if (indexes.empty())
-        indexes.insert(m_document->currentPageIndex());
-    const auto pdf = m_document->sourcePDFDocument();
-    const auto first = pdf->varnelPageAtIndex(*indexes.begin());
     auto* panel = new plat::SavePanel(this);
     m_panel = panel;
     panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
     panel->setPrompt(text("Export"));
     panel->setMessage(text("Export to PDF"));
-    panel->setNameFieldStringValue(VRL_ExportNames::selectionFileName(
-        first ? first->sourceName() : baseName(), *indexes.begin(), *indexes.rbegin()));
+    panel->setNameFieldStringValue(text("Selected Pages from %1").arg(fileName()));
     auto* accessory = new QWidget;
     VRL_FilterPopUp* filters = addFilterRow(new QFormLayout(accessory));
     panel->setAccessoryView(accessory);
     VRL_PanelNameCheck::install(panel, m_document, text("Export"));
-    panel->beginSheet(window(), [self, panel, indexes, filters](int result) {
+    panel->beginSheet(window(), [self, panel, filters](int result) {
         panel->deleteLater();
         if (!self || result != plat::Sheet::OK)
             return;
         const QString path = panel->filePath();
         const QString filterPath = filters->filterPath();
         QPointer<PDFVarnelDocument> document = self->m_document;
+        // The pages selected when the export starts; none is refused.
+        const std::set<qint64> indexes = self->selectedPageIndexes();
         self->run(
             [document, indexes, path, filterPath] {
                 return document ? VRL_DocumentExports::exportPages(*document, indexes, path, filterPath)
@@ -662,7 +673,8 @@ void VRL_DocumentCommands::exportText()
         // The panel asked about the name it showed; a name it changed is asked about here.
         const QStringList existing
             = target != chosen ? VRL_ExportNames::existingFiles(QStringList { target }) : QStringList();
-        self->confirmAndRun(existing, work, text("Failed to save document."));
+        self->confirmAndRun(
+            existing, work, text("Failed to save document."), text("Text export has finished."));
     });
 }
 

@@ -51,8 +51,11 @@ public:
     // Called on the main thread with each finished export (tests wait on it).
     std::function<void(const VRL_ExportOutcome&)> onFinished;
 
-    // The pages the page list has selected (sorted indexes); empty when none.
+    // The pages selected in the side list that shows (the document's
+    // selection, sorted indexes); empty when none.
     std::set<qint64> selectedPageIndexes() const;
+    // The document file's name with its extension, else the window's name.
+    QString fileName() const;
     // The base name of the files: the document file's name without its
     // extension, else "Untitled".
     QString baseName() const;
@@ -62,11 +65,14 @@ private:
     QWidget* window() const;
     bool idle() const;
     // Asks once before the export replaces existing files, then runs `work`
-    // on a worker and reports its outcome.
+    // on a worker and reports its outcome: a failure under failureTitle, a
+    // success with doneMessage in an alert when one is given.
     void confirmAndRun(const QStringList& existing, std::function<VRL_ExportOutcome(bool replace)> work,
-        const QString& failureTitle);
-    void run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle);
-    void report(const VRL_ExportOutcome& outcome, const QString& failureTitle);
+        const QString& failureTitle, const QString& doneMessage = {});
+    void run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle,
+        const QString& doneMessage = {});
+    void report(
+        const VRL_ExportOutcome& outcome, const QString& failureTitle, const QString& doneMessage = {});
 
     QPointer<PDFVarnelDocument> m_document;
     QPointer<plat::FilePanel> m_panel;

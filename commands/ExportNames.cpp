@@ -72,6 +72,16 @@ QList<PageGroup> explodeGroups(
     const qint64 per = qint64(std::min<quint64>(pagesPerFile, quint64(pageCount)));
     const QString folder = QFileInfo(basePath).absolutePath();
     const QString stem = withoutExtension(basePath);
+    // Labels may repeat, and a page without one is numbered: a name met
+    // before in the run gets a number of its own ("Report iv 2").
+    QSet<QString> usedNames;
+    const auto unique = [&usedNames](const QString& name) {
+        QString candidate = name;
+        for (int n = 2; usedNames.contains(candidate.toCaseFolded()); ++n)
+            candidate = QStringLiteral("%1 %2").arg(name).arg(n);
+        usedNames.insert(candidate.toCaseFolded());
+        return candidate;
+    };
     for (qint64 s = 0; s < pageCount; s += per) {
         const qint64 last = std::min(s + per, pageCount) - 1;
         QString range = numberPart(s, naming);
@@ -82,11 +92,13 @@ QList<PageGroup> explodeGroups(
         group.count = last - s + 1;
         if (naming.sourceNameOf) {
             const QString source = safeComponent(naming.sourceNameOf(s), tr("Untitled"));
-            group.title = safeComponent(source + QLatin1Char(' ') + range, tr("Untitled"));
+            group.title = unique(
+                safeComponent(source + QLatin1Char(' ') + range, tr("Untitled"), MaxComponentBytes - 8));
             group.path = QDir(folder).filePath(group.title + QStringLiteral(".pdf"));
         } else {
-            group.title = QFileInfo(stem).fileName() + QLatin1Char(' ') + range;
-            group.path = stem + QLatin1Char(' ') + range + QStringLiteral(".pdf");
+            const QString stemName = QFileInfo(stem).fileName();
+            group.title = unique(stemName + QLatin1Char(' ') + range);
+            group.path = stem.left(stem.size() - stemName.size()) + group.title + QStringLiteral(".pdf");
         }
         groups << group;
     }

@@ -330,7 +330,8 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
     const QList<Source> sources = sourcesOf(pages);
     if (sources.isEmpty())
         return {};
-    const std::shared_ptr<Run> run = beginRun(sources.size(), text("Splitting %1 Pages").arg(sources.size()));
+    const std::shared_ptr<Run> run
+        = beginRun(sources.size(), text("Tiling page: %1 of %2").arg(1).arg(sources.size()));
     QPointer<VRL_PageSurgeryCommands> self(this);
     DocumentProgress* progress = m_document->progress();
     plat::Dispatch::longJob([self, run, sources, overlap, across, down, progress] {
@@ -450,18 +451,30 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     QList<std::shared_ptr<VRL_PDFPage>> pages;
-    QList<QRectF> boxes;
     for (qint64 index : indexes)
-        if (auto page = m_document->objectInPagesAtIndex(index)) {
+        if (auto page = m_document->objectInPagesAtIndex(index))
             pages.append(page);
-            boxes.append(page->boundsForBox(page->effectiveDisplayBox()));
-        }
     if (!pdf || pages.size() < 2) {
         plat::Beep::play();
         return;
     }
     if (m_document->canvasViewMode() == 3)
         m_document->setCanvasViewMode(0);
+    // Each page is embedded as it looks (its drawing objects and detached
+    // contents drawn into an upright copy); the boxes are the copies'.
+    QList<std::shared_ptr<plat::PDFPage>> looks;
+    QList<QRectF> boxes;
+    try {
+        for (const auto& page : pages) {
+            const Source source = sourcesOf({ page }).constFirst();
+            looks.append(plat::uprightCopyOfPageAsShown(*page, source.state.get()));
+            boxes.append(looks.back()->boundsForBox(page->effectiveDisplayBox()));
+        }
+    } catch (const std::exception& e) {
+        qWarning("A page could not be copied to be merged: %s", e.what());
+        plat::Beep::play();
+        return;
+    }
     QList<QSizeF> sizes;
     for (const QRectF& box : boxes)
         sizes.append(box.size());
@@ -472,7 +485,7 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
     merged->finishSetup();
     merged->setPrivSourceName(text("Merged Pages"));
     for (qsizetype k = 0; k < pages.size(); ++k) {
-        auto shape = VRL_PDFPageShape::create(merged, layout.rects[k], *pages[k]);
+        auto shape = VRL_PDFPageShape::create(merged, layout.rects[k], *looks[k]);
         shape->setDisplayBox(qint64(pages[k]->effectiveDisplayBox()));
         merged->addShape(shape);
     }
@@ -495,9 +508,18 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
             collectOutlinesDestinedToPage(*root, pages[k].get(), outlines);
             const QRectF rect = layout.rects[k];
             const QRectF box = boxes[k];
+            // Destinations are in the page's space; the box is its copy's.
+            const QTransform upright = plat::uprightTransformOfPage(*pages[k]);
             for (const VRL_OutlinePtr& outline : outlines) {
                 const plat::PDFDestination destination = outline->destination();
-                const QPointF p = destination.point();
+                const QPointF given = destination.point();
+                QPointF p
+                    = upright.map(QPointF(plat::PDFDestination::isUnspecified(given.x()) ? 0 : given.x(),
+                        plat::PDFDestination::isUnspecified(given.y()) ? 0 : given.y()));
+                if (plat::PDFDestination::isUnspecified(given.x()))
+                    p.setX(given.x());
+                if (plat::PDFDestination::isUnspecified(given.y()))
+                    p.setY(given.y());
                 // An unspecified coordinate leads to the page's left or top edge.
                 const double x
                     = plat::PDFDestination::isUnspecified(p.x()) ? rect.left() : rect.x() + p.x() - box.x();

@@ -15,6 +15,8 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
+#include <optional>
+
 namespace VRL_DocumentImports {
 
 namespace {
@@ -28,18 +30,26 @@ QString tr(const char* s)
 }
 
 // A byte-order mark decides; without one UTF-8 when the bytes are valid
-// UTF-8, else Latin-1 (every byte is a character there).
-QString decodedText(const QByteArray& bytes)
+// UTF-8, else Latin-1 (every byte is a character there). Text holding a
+// NUL character is binary data, not text: none.
+std::optional<QString> decodedText(const QByteArray& bytes)
 {
+    QString text;
+    bool decoded = false;
     if (const auto encoding = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*encoding);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError())
-            return text;
+        text = decoder(bytes);
+        decoded = !decoder.hasError();
     }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    if (!decoded) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    if (text.contains(QChar(0)))
+        return std::nullopt;
+    return text;
 }
 
 bool isWordProcessorFile(const QString& path, const QString& suffix)
@@ -93,12 +103,15 @@ ReadText readTextFile(const QString& path)
     } else if (suffix == QLatin1String("rtf") || suffix == QLatin1String("rtfd")) {
         read.failure = tr("The file %1 could not be read as rich text.").arg(name);
         return read;
+    } else if (const std::optional<QString> decoded = decodedText(bytes); !decoded) {
+        read.failure = tr("The file %1 is not text.").arg(name);
+        return read;
     } else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
-        text->setHtml(decodedText(bytes));
+        text->setHtml(*decoded);
     } else if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown")) {
-        text->setMarkdown(decodedText(bytes));
+        text->setMarkdown(*decoded);
     } else {
-        text->setPlainText(decodedText(bytes));
+        text->setPlainText(*decoded);
     }
     read.text = std::move(text);
     return read;

@@ -591,6 +591,10 @@ public:
     // The page indexes the commands act on: the selected rows of the page
     // list, else the page shown alone.
     QList<qint64> indexSetWithSelectedPages() const;
+    // The indexes of the pages selected in the side list that shows (the
+    // thumbnails while their tab is active, else the page list), ascending;
+    // none when no page is selected.
+    QList<qint64> selectedPageIndexes() const;
     QList<std::shared_ptr<VRL_PDFPage>> selectedPages() const;
     // With the canvas focused, turns its selected objects (not those inside
     // a group) by 22.5 degrees ("Set rotation"); else the selected pages by a

@@ -52,7 +52,7 @@ QString lengthString(double points)
 
 // ---- the pages the commands act on --------------------------------------------------
 
-QList<qint64> PDFVarnelDocument::indexSetWithSelectedPages() const
+QList<qint64> PDFVarnelDocument::selectedPageIndexes() const
 {
     QList<qint64> rows = m_editing.selectedPageRows ? m_editing.selectedPageRows() : QList<qint64>();
     const qint64 count = countOfPages();
@@ -60,6 +60,13 @@ QList<qint64> PDFVarnelDocument::indexSetWithSelectedPages() const
         rows.end());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QList<qint64> PDFVarnelDocument::indexSetWithSelectedPages() const
+{
+    QList<qint64> rows = selectedPageIndexes();
+    const qint64 count = countOfPages();
     if (rows.isEmpty() && count > 0)
         rows << std::clamp<qint64>(currentPageIndex(), 0, count - 1);
     return rows;

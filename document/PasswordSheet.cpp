@@ -5,6 +5,7 @@
 #include "platform/ui/Sheet.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +22,14 @@ VRL_EnterPasswordSheet::VRL_EnterPasswordSheet(const QString& message, QWidget* 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("passwordTextField"));
     m_password->setEchoMode(QLineEdit::Password);
-    layout->addWidget(m_password);
+    // The field's caption, beside it.
+    auto* field = new QHBoxLayout;
+    m_passwordLabel = new QLabel(plat::tr(plat::kDefaultStringsTable, "Enter Password:"), this);
+    m_passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
+    m_passwordLabel->setBuddy(m_password);
+    field->addWidget(m_passwordLabel);
+    field->addWidget(m_password, 1);
+    layout->addLayout(field);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(plat::tr(plat::kDefaultStringsTable, "OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(plat::tr(plat::kDefaultStringsTable, "Cancel"));

@@ -16,6 +16,8 @@ public:
     explicit VRL_EnterPasswordSheet(const QString& message, QWidget* parent = nullptr);
 
     QLineEdit* passwordTextField() const { return m_password; }
+    // The field's caption ("Enter Password:").
+    QLabel* passwordLabel() const { return m_passwordLabel; }
     QString message() const;
 
     // Shows the sheet on the window of parent; onOK gets the password when
@@ -27,4 +29,5 @@ public:
 private:
     QLabel* m_message = nullptr;
     QLineEdit* m_password = nullptr;
+    QLabel* m_passwordLabel = nullptr;
 };

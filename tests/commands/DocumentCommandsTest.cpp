@@ -1,21 +1,30 @@
 // The commands as the menus run them: gate, panel, worker.
 #include "commands/DocumentCommands.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/PasswordSheet.h"
 #include "model/VRL_PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/FakeBeep.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/SegmentedControl.h"
 #include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -66,7 +75,134 @@ protected:
     bool finished = false;
 };
 
+// The commands in a document window, chosen as its menus choose them.
+class DocumentCommandsInWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        out = dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        const QString path = dir.filePath(QStringLiteral("Report.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(
+            path, plat::testing::makePdf({ "Page 1", "Page 2", "Page 3", "Page 4", "Page 5", "Page 6" })));
+        document = new PDFVarnelDocument;
+        plat::Error error;
+        ASSERT_TRUE(document->initWithContentsOfUrl(
+            QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+        commands = VRL_DocumentCommands::install(document);
+        commands->onFinished = [this](const VRL_ExportOutcome& o) {
+            outcome = o;
+            ++finished;
+        };
+        document->makeWindowControllers();
+        wc = qobject_cast<DocumentWindowController*>(document->windowControllers().constFirst());
+        ASSERT_TRUE(wc);
+        wc->setAnimationDuration(0);
+        wc->window()->resize(1200, 900);
+        document->showWindows();
+        ASSERT_TRUE(plat::EventPump::until([&] { return wc->pagesListView() && wc->thumbnailView(); }));
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->close();
+        if (document) {
+            document->close();
+            plat::EventPump::endEvent();
+        }
+    }
+    // The thumbnails tab, as a click on its segment shows it, with the pages
+    // at the indexes selected.
+    void selectThumbnails(std::initializer_list<int> rows)
+    {
+        emit wc->activeListSegmentedControl()->clicked(1);
+        plat::PDFThumbnailView* thumbs = wc->thumbnailView();
+        ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->isVisible() && thumbs->count() == 6; }));
+        thumbs->clearSelection();
+        for (int row : rows)
+            thumbs->item(row)->setSelected(true);
+        plat::EventPump::endEvent();
+    }
+    plat::SavePanel* chooseFromMenu(const QString& command)
+    {
+        // The panel of the command before has gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(plat::ResponderChain::send(command, nullptr, wc->window()));
+        return qobject_cast<plat::SavePanel*>(commands->currentPanel());
+    }
+    bool waitForFinished(int count)
+    {
+        return plat::EventPump::until([&] { return finished >= count; }, 60000);
+    }
+
+    QTemporaryDir dir;
+    QString out;
+    QPointer<PDFVarnelDocument> document;
+    VRL_DocumentCommands* commands = nullptr;
+    DocumentWindowController* wc = nullptr;
+    VRL_ExportOutcome outcome;
+    int finished = 0;
+};
+
 } // namespace
+
+TEST_F(DocumentCommandsInWindow, ExportSelectedPagesTakesTheSelectionOfTheListThatShows)
+{
+    // A row of the page list is selected; the thumbnails then show with
+    // pages 3 and 6 selected.
+    wc->pagesListView()->selectRow(0);
+    selectThumbnails({ 2, 5 });
+    EXPECT_EQ(document->selectedPageIndexes(), QList<qint64>({ 2, 5 }));
+
+    plat::SavePanel* panel = chooseFromMenu(QStringLiteral("exportSelectedPages"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->nameFieldStringValue(), QStringLiteral("Selected Pages from Report.pdf"));
+    panel->setDirectory(out);
+    panel->setNameFieldStringValue(QStringLiteral("Chosen.pdf"));
+    panel->save();
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_TRUE(outcome.ok);
+    const QString written = QDir(out).filePath(QStringLiteral("Chosen.pdf"));
+    EXPECT_TRUE(plat::testing::qpdfCheck(written).passed());
+    const auto pdf = VRL_PDFDocument::fromFile(written);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 2);
+    EXPECT_TRUE(pdf->pageAtIndex(0)->string().contains(QStringLiteral("Page 3")));
+    EXPECT_TRUE(pdf->pageAtIndex(1)->string().contains(QStringLiteral("Page 6")));
+
+    // No page selected: the export is refused with its alert, no file.
+    selectThumbnails({});
+    EXPECT_TRUE(document->selectedPageIndexes().isEmpty());
+    panel = chooseFromMenu(QStringLiteral("exportSelectedPages"));
+    ASSERT_TRUE(panel);
+    panel->setDirectory(out);
+    panel->setNameFieldStringValue(QStringLiteral("None.pdf"));
+    panel->save();
+    ASSERT_TRUE(waitForFinished(2));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error.localizedDescription, QStringLiteral("Export Error"));
+    EXPECT_EQ(
+        outcome.error.localizedFailureReason, QStringLiteral("You first need to select pages to export."));
+    EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("None.pdf"))));
+}
+
+TEST_F(DocumentCommandsInWindow, TextExportEndsWithItsMessage)
+{
+    plat::SavePanel* panel = chooseFromMenu(QStringLiteral("exportText"));
+    ASSERT_TRUE(panel);
+    panel->setDirectory(out);
+    panel->setNameFieldStringValue(QStringLiteral("Report.txt"));
+    panel->save();
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("Report.txt"))));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] { return (box = shownTopLevel<QMessageBox>()) != nullptr; }));
+    EXPECT_EQ(box->text(), QStringLiteral("Text export has finished."));
+}
 
 TEST_F(DocumentCommands, MenuCommandsReachTheDocument)
 {
@@ -110,6 +246,11 @@ TEST_F(DocumentCommands, PasswordGateAsksThenRunsTheCommandAgain)
     EXPECT_EQ(sheet->message(),
         QStringLiteral(
             "Without the proper password you do not have permission to export from this document."));
+    // The field has its caption.
+    QStringList captions;
+    for (const QLabel* label : sheet->findChildren<QLabel*>())
+        captions << label->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Enter Password:"))) << captions.join('|').toStdString();
     EXPECT_FALSE(commands->currentPanel());
     sheet->passwordTextField()->setText(QStringLiteral("wrong"));
     sheet->accept();

@@ -140,6 +140,34 @@ TEST_F(DocumentExports, ExplodeRefusesZeroPagesPerFileAndKeepsExistingFilesUnask
     EXPECT_EQ(writtenPages(kept), QStringList({ "Page 3", "Page 4" }));
 }
 
+TEST_F(DocumentExports, ExplodeByRepeatedLabelsWritesEveryPageUnderItsOwnName)
+{
+    auto doc = open(6);
+    const auto pdf = doc->sourcePDFDocument();
+    // Two pages labelled alike, one in another case, an unlabelled page whose
+    // number another page carries as its label.
+    const QStringList labels = { "iv", "iv", "IV", "", "4", "v" };
+    for (int i = 0; i < labels.size(); ++i)
+        pdf->varnelPageAtIndex(i)->setPrivateLabel(labels.at(i).isEmpty() ? QString() : labels.at(i));
+    const QString base = QDir(out).filePath(QStringLiteral("Report.pdf"));
+    for (const bool again : { false, true }) {
+        SCOPED_TRACE(again ? "second run, replacing" : "first run");
+        const VRL_ExportOutcome outcome
+            = explode(*doc, base, 1, VRL_ExportNames::UsePageLabels, false, again);
+        EXPECT_TRUE(outcome.ok) << outcome.failures.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(outcome.failures.isEmpty());
+        ASSERT_EQ(outcome.written.size(), 6);
+        EXPECT_EQ(filesIn(out).size(), 6);
+        EXPECT_TRUE(QFile::exists(QDir(out).filePath("Report iv.pdf")));
+        EXPECT_TRUE(QFile::exists(QDir(out).filePath("Report v.pdf")));
+        // Each file holds its own page.
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(
+                writtenPages(outcome.written.at(i)), QStringList { QStringLiteral("Page %1").arg(i + 1) })
+                << outcome.written.at(i).toStdString();
+    }
+}
+
 TEST_F(DocumentExports, ExplodeByPageLabelsOfACorpusFile)
 {
     const auto entry = varnel::test::corpusEntry(QStringLiteral("geotopo-book-117-pages.pdf"));

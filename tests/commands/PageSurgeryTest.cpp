@@ -531,6 +531,13 @@ TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
     QList<std::shared_ptr<VRL_PDFPage>> all;
     for (qint64 i = 0; i < 20; ++i)
         all << page(i);
+    // The ribbon tells of tiling from the moment it shows.
+    QString shownText;
+    QObject::connect(
+        document.progress(), &DocumentProgress::topRibbonShownChanged, commands, [&](bool shown) {
+            if (shown && shownText.isEmpty())
+                shownText = document.progress()->progressText();
+        });
     // The user cancels once the second page has been tiled.
     int changes = 0;
     QObject::connect(&document, &PDFVarnelDocument::pagesChanged, commands, [&] {
@@ -540,6 +547,7 @@ TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
     ASSERT_TRUE(commands->tilePages(all, QSizeF(0, 0), 2, 2).isNull());
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(document.countOfPages(), 2 * 4 + 18);
+    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Tiling page: "))) << shownText.toStdString();
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Tiling Canceled"));
     EXPECT_FALSE(document.userCancelRequested());
     EXPECT_FALSE(undo()->canUndo());
@@ -608,6 +616,43 @@ TEST_F(PageSurgery, MergingPagesStackedAndSideBySide)
         &code);
     EXPECT_TRUE(words.contains(QStringLiteral("Page 2"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("Page 5"))) << words.toStdString();
+}
+
+TEST_F(PageSurgery, MergedPagesLookAsThePagesDidObjectsIncluded)
+{
+    open(2);
+    // A filled rectangle on the first page, a filled oval on the second.
+    auto square = VRL_Rectangle::create(page(0), QRectF(100, 100, 250, 250));
+    square->setDrawsFill(true);
+    square->setFillColor(Qt::red);
+    page(0)->addShape(square);
+    auto oval = VRL_Oval::create(page(1), QRectF(300, 400, 200, 200));
+    oval->setDrawsFill(true);
+    oval->setFillColor(Qt::blue);
+    page(1)->addShape(oval);
+    const QString before = write(QStringLiteral("before.pdf"));
+    const QImage first = draw(before, 1), second = draw(before, 2);
+    ASSERT_EQ(first.size(), QSize(612, 792));
+
+    for (const bool vertical : { false, true }) {
+        SCOPED_TRACE(vertical ? "stacked" : "side by side");
+        if (vertical)
+            commands->mergePagesVerticallyAtIndexes({ 0, 1 });
+        else
+            commands->mergePagesHorizontallyAtIndexes({ 0, 1 });
+        ASSERT_EQ(document.countOfPages(), 1);
+        // The merged page renders as the two pages did, objects and all.
+        const QImage merged = draw(write(QStringLiteral("merged.pdf")), 1);
+        const QRect firstAt(0, 0, 612, 792);
+        const QRect secondAt = vertical ? QRect(0, 792, 612, 792) : QRect(612, 0, 612, 792);
+        ASSERT_EQ(merged.size(), vertical ? QSize(612, 1584) : QSize(1224, 792));
+        EXPECT_LT(differingShare(merged.copy(firstAt), first), 0.01);
+        EXPECT_LT(differingShare(merged.copy(secondAt), second), 0.01);
+        // Undo gives the pages back with their own objects.
+        undo()->undo();
+        ASSERT_EQ(document.countOfPages(), 2);
+        EXPECT_EQ(page(0)->pageObjects().size(), 1);
+    }
 }
 
 } // namespace

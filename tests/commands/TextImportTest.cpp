@@ -100,6 +100,9 @@ TEST_F(TextImport, EachKindOfFileIsReadOrRefused)
         { "report.docx", "PK\x03\x04 not really", "" },
         { "report.doc", "\xd0\xcf\x11\xe0 not really", "" },
         { "missing.txt", {}, "" },
+        // Binary data under a text name, and a binary file after a byte-order mark.
+        { "data.txt", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001000000010008"), "" },
+        { "dump.md", QByteArray::fromHex("efbbbf7f454c46020101000000000000000003003e00"), "" },
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(c.name);
@@ -253,12 +256,15 @@ TEST_F(TextImport, UnreadableTextFilesInsertNothingAndAreListed)
     const QString docx = write(QStringLiteral("Report.docx"), "PK\x03\x04 not really");
     const QString rtf = write(QStringLiteral("Broken.rtf"), "plain words, no rich text");
     const QString empty = write(QStringLiteral("Empty.txt"), "");
+    const QString binary = write(QStringLiteral("Data.txt"), QByteArray::fromHex("00ff10e7000102038081"));
     EXPECT_EQ(kindOfFile(docx), FileKind::Text);
     EXPECT_EQ(kindOfFile(rtf), FileKind::Text);
-    const VRL_ImportOutcome outcome = importFiles(document, { docx, rtf, empty }, 0);
-    EXPECT_EQ(outcome.filesMet, 3);
+    const VRL_ImportOutcome outcome = importFiles(document, { docx, rtf, empty, binary }, 0);
+    EXPECT_EQ(outcome.filesMet, 4);
     EXPECT_EQ(outcome.pagesInserted, 0);
-    EXPECT_EQ(outcome.failures.size(), 2) << outcome.failures.join(' ').toStdString();
+    EXPECT_EQ(outcome.failures.size(), 3) << outcome.failures.join(' ').toStdString();
+    EXPECT_TRUE(outcome.failures.contains(QStringLiteral("The file Data.txt is not text.")))
+        << outcome.failures.join(' ').toStdString();
     EXPECT_EQ(document.countOfPages(), 1);
 }
 
