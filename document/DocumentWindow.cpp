@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace VRL_PaneRules;
 
@@ -952,12 +953,16 @@ void DocumentWindowController::setupDocument()
     // Both ribbons are laid out shown; the window starts with them hidden.
     m_canvasRibbonShown = true;
     hidePreviewCanvasRibbonAnimated(false);
-    if (!plat::UserDefaults::standard().boolFor(QStringLiteral("ShowLeftSideListsWhenOpeningDocument"))) {
-        hideLeftSideLists();
-    }
-    // The outline list shows when the document has an outline.
-    if (m_outlineModel->rowCount() == 0)
-        m_splitView->setSizes({ int(SideListsMinimumWidth), 1100, 0 });
+    // The preferences decide which lists a new window shows: the side lists
+    // (shown unless turned off) and the outline list (when the document has
+    // an outline, unless never wanted).
+    const plat::UserDefaults& defaults = plat::UserDefaults::standard();
+    const QString showLeftKey = QStringLiteral("ShowLeftSideListsWhenOpeningDocument");
+    const bool showLeft = !defaults.object(showLeftKey).isValid() || defaults.boolFor(showLeftKey);
+    const bool showOutline = m_outlineModel->rowCount() > 0
+        && !defaults.boolFor(QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument"));
+    m_splitView->setSizes(
+        { showLeft ? int(SideListsMinimumWidth) : 0, 900, showOutline ? int(OutlineListWidth) : 0 });
     adjustToolbarSectionsSegmentedControl();
     updatePageControls();
 }
@@ -1105,6 +1110,13 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         }
+        case QEvent::Show:
+            // The layout has given the split view its real width by now.
+            if (!m_pendingDividers.isEmpty()) {
+                moveDividers(m_splitView, std::exchange(m_pendingDividers, {}),
+                    std::exchange(m_pendingDividerPositions, {}), false);
+            }
+            break;
         case QEvent::WindowActivate:
             windowBecameMain();
             break;

@@ -314,6 +314,10 @@ private:
     double m_bookmarksReference = 0;
     double m_cachedLeftSideListsWidth = 0;
     double m_cachedRightSideListsWidth = 0;
+    // Divider positions of the main split view restored before the window
+    // showed: applied once the split view has its real width.
+    QList<int> m_pendingDividers;
+    QList<double> m_pendingDividerPositions;
     bool m_canvasRibbonShown = true;
     bool m_doNotAdjustSections = false;
     bool m_hideAssistantDivider = true;

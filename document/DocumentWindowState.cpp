@@ -26,6 +26,7 @@
 #include <QStandardItemModel>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -269,12 +270,22 @@ void DocumentWindowController::restoreListsAndPanes(plat::KeyedUnarchiver& coder
     if (has(QStringLiteral("outlineListHidden"))
         || has(QStringLiteral("mainSplitViewPositionOfDividerAtIndex1"))) {
         dividers.append(1);
+        // Past the far end: the outline list closes at whatever width the
+        // split view has when the position is applied.
         positions.append(coder.decodeBool(QStringLiteral("outlineListHidden"))
-                ? m_splitView->width()
+                ? std::numeric_limits<double>::infinity()
                 : number(QStringLiteral("mainSplitViewPositionOfDividerAtIndex1")));
     }
-    if (!dividers.isEmpty())
-        moveDividers(m_splitView, dividers, positions, false);
+    if (!dividers.isEmpty()) {
+        // Before the window shows, the split view is not at its real width
+        // yet: positions applied now would be squeezed into a stand-in width.
+        if (m_splitView->isVisible()) {
+            moveDividers(m_splitView, dividers, positions, false);
+        } else {
+            m_pendingDividers = dividers;
+            m_pendingDividerPositions = positions;
+        }
+    }
 
     const QString assistantKey = QStringLiteral("canvasSplitViewPositionOfDividerAtIndex0");
     if (has(assistantKey) && coder.decodeBool(QStringLiteral("assistantPreviewCanvasHasDocument"))) {

@@ -176,13 +176,14 @@ void PDFVarnelDocument::xSetBoundsForBoxOfPage(
     if (!page)
         return;
     const plat::PDFDisplayBox which = displayBox(box);
+    // A rectangle without area unsets the box (the media box cannot be unset,
+    // and a refused change leaves no undo step).
+    if (bounds.isEmpty() && which == plat::PDFDisplayBox::Media)
+        return;
     if (plat::UndoManager* um = undoManager()) {
         const QRectF old = page->boundsForBox(which);
         um->registerUndo(this, [this, old, box, page] { xSetBoundsForBoxOfPage(old, box, page); });
     }
-    // A rectangle without area unsets the box (the media box cannot be unset).
-    if (bounds.isEmpty() && which == plat::PDFDisplayBox::Media)
-        return;
     page->setBoundsForBox(bounds.isEmpty() ? QRectF() : bounds, which);
     layoutDocumentView();
 }
@@ -234,7 +235,8 @@ QString PDFVarnelDocument::actionNameForBoundsOfBoxOfPage(
 bool PDFVarnelDocument::undoableSetBoundsForBoxOfPage(
     const QRectF& bounds, int box, const std::shared_ptr<VRL_PDFPage>& page)
 {
-    if (!page || bounds.width() == 0 || bounds.height() == 0)
+    if (!page || bounds.width() == 0 || bounds.height() == 0
+        || (bounds.isEmpty() && displayBox(box) == plat::PDFDisplayBox::Media))
         return false;
     if (!undoingOrRedoing(undoManager()))
         nameAction(actionNameForBoundsOfBoxOfPage(bounds, box, page.get()));

@@ -75,7 +75,9 @@ TQPrintAccessoryViewController::TQPrintAccessoryViewController(QWidget* parent)
 
 void TQPrintAccessoryViewController::localize()
 {
-    setWindowTitle(text("Options"));
+    // The print dialog has an "Options" tab of its own: the program's
+    // choices are found under its name.
+    setWindowTitle(QStringLiteral("PDF Varnel"));
     m_autoRotate->setText(text("Automatically rotate each page"));
     m_annotationsOnly->setText(text("Print Annotations Only"));
     for (int mode = 0; mode < m_scalingButtons.size(); ++mode)

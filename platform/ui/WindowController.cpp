@@ -132,6 +132,11 @@ void WindowController::close()
     if (!m_window || m_closed)
         return;
     m_closeApproved = true;
+    // Asked from inside the window's close event (a document that needs no
+    // question closes at once): that event goes through instead, since Qt
+    // ignores a close nested in another.
+    if (m_inCloseEvent)
+        return;
     m_window->close();
 }
 
@@ -150,17 +155,32 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     event->ignore();
-    if (m_asking)
+    if (m_asking || m_inCloseEvent)
         return true;
+    QPointer<WindowController> self(this);
+    m_inCloseEvent = true;
+    askToClose();
+    if (!self)
+        return true;
+    m_inCloseEvent = false;
+    if (!m_closeApproved || m_closed)
+        return true;
+    // Approved while the event was under way: it closes the window.
+    event->accept();
+    windowClosed();
+    return false;
+}
+
+void WindowController::askToClose()
+{
     if (!m_document || !m_shouldCloseDocument || m_document->windowControllers().size() > 1) {
         if (m_document && !m_document->windowShouldClose())
-            return true;
-        m_closeApproved = true;
-        m_window->close();
-        return true;
+            return;
+        close();
+        return;
     }
     if (!m_document->windowShouldClose())
-        return true;
+        return;
     m_asking = true;
     QPointer<WindowController> self(this);
     m_document->canClose([self](bool shouldClose) {
@@ -174,7 +194,6 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
         else
             self->close();
     });
-    return true;
 }
 
 void WindowController::windowClosed()

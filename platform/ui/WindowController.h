@@ -69,6 +69,8 @@ protected:
 private:
     void attachWindow(QWidget* window);
     void windowClosed();
+    // The close button's question: closes the window when it may go.
+    void askToClose();
 
     QPointer<QWidget> m_window;
     QPointer<Document> m_document;
@@ -76,6 +78,7 @@ private:
     bool m_closeApproved = false;
     bool m_closed = false;
     bool m_asking = false;
+    bool m_inCloseEvent = false;
     bool m_shouldCloseDocument = true;
     bool m_keepAfterClose = false;
 };

@@ -128,6 +128,14 @@ TEST_F(DocumentGeometry, BoxCommandsNameTheirStepAndUndo)
     // No area: refused, nothing registered.
     EXPECT_FALSE(doc->undoableSetBoundsForBoxOfPage(QRectF(36, 36, 0, 720), 1, page3));
     EXPECT_FALSE(um->canUndo());
+    // An empty media box is refused before anything is registered, however
+    // it is asked for.
+    um->beginUndoGrouping();
+    EXPECT_FALSE(doc->undoableSetBoundsForBoxOfPage(QRectF(36, 36, -540, 720), 0, page3));
+    doc->xSetBoundsForBoxOfPage(QRectF(), 0, page3);
+    um->endUndoGrouping();
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(page3->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 612, 792));
     EXPECT_EQ(page3->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(0, 0, 612, 792));
 
     // The name: the box, the page the user sees and four lengths.

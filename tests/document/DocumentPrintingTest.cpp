@@ -29,6 +29,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -224,6 +226,14 @@ TEST_F(DocumentPrintingTest, TheOptionsTabKeepsRotationAndScalingForTheNextPrint
     doc->printDocument();
     TQPrintAccessoryViewController* accessory = doc->printAccessoryViewController();
     ASSERT_TRUE(accessory);
+    // The dialog's own tabs and the program's each have a title of their own.
+    QStringList tabs;
+    for (const QTabWidget* tabView : doc->currentPrintOperation()->dialog()->findChildren<QTabWidget*>())
+        if (tabView->indexOf(accessory) >= 0)
+            for (int i = 0; i < tabView->count(); ++i)
+                tabs << tabView->tabText(i);
+    EXPECT_TRUE(tabs.contains(QStringLiteral("PDF Varnel"))) << tabs.join(u',').toStdString();
+    EXPECT_EQ(QSet<QString>(tabs.begin(), tabs.end()).size(), tabs.size()) << tabs.join(u',').toStdString();
     const auto summary = [&](int i) { return accessory->localizedSummaryItems().at(i); };
     EXPECT_EQ(summary(0), qMakePair(QStringLiteral("Page Auto Rotation"), QStringLiteral("On")));
     EXPECT_EQ(summary(1), qMakePair(QStringLiteral("Page Auto Scaling"), QStringLiteral("Scale each page")));

@@ -12,6 +12,7 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/TempXdg.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -389,6 +393,64 @@ TEST_F(DocumentWindowTest, ClosingMarksTheDocumentClosingAndCancelsWork)
     // A hide while closing only counts.
     progress->hideTopRibbonAnimated(false);
     EXPECT_TRUE(progress->isTopRibbonShown());
+}
+
+// The preferences on lists decide what a new window shows: the side lists
+// unless turned off, the outline list for a file with an outline unless it
+// is never wanted.
+TEST(DocumentWindowOpening, ListsShownFollowThePreferences)
+{
+    VARNEL_REQUIRE_CORPUS();
+    plat::TempXdg xdg;
+    QTemporaryDir dir;
+    ASSERT_TRUE(xdg.isValid() && dir.isValid());
+    const QString outlined = varnel::test::corpusEntry(QStringLiteral("latex-mistitled-outlines.pdf"))->path;
+    const QString leftKey = QStringLiteral("ShowLeftSideListsWhenOpeningDocument");
+    const QString neverKey = QStringLiteral("NeverShowBookmarksListsWhenOpeningDocument");
+    struct Case
+    {
+        const char* name;
+        bool outline;
+        std::optional<bool> showLeft, neverOutline;
+        bool leftShown, outlineShown;
+    };
+    const Case cases[] = {
+        { "factory values, an outline", true, std::nullopt, std::nullopt, true, true },
+        { "both lists off, an outline", true, false, true, false, false },
+        { "side lists on, no outline", false, true, false, true, false },
+    };
+    auto& defaults = plat::UserDefaults::standard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, value] :
+            { std::pair(leftKey, c.showLeft), std::pair(neverKey, c.neverOutline) })
+            value ? defaults.setBool(key, *value) : defaults.remove(key);
+        // A file of its own each time: no window state of another case.
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        if (c.outline)
+            ASSERT_TRUE(QFile::copy(outlined, file));
+        else
+            writePdf(file, 2);
+        QPointer<PDFVarnelDocument> doc = new PDFVarnelDocument;
+        plat::Error error;
+        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(file), kPdf, &error));
+        doc->makeWindowControllers();
+        auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+        wc->setAnimationDuration(0);
+        wc->window()->resize(1200, 800);
+        doc->showWindows();
+        ASSERT_TRUE(plat::EventPump::until([&] { return wc->splitView()->width() > 1000; }));
+        plat::EventPump::endEvent();
+        EXPECT_EQ(wc->isShowingLeftSideList(), c.leftShown);
+        EXPECT_EQ(wc->isShowingBookmarksList(), c.outlineShown);
+        EXPECT_TRUE(wc->isShowingPreviewCanvas());
+        EXPECT_EQ(wc->activeViewSectionsSegmentedControl()->isSelected(0), c.leftShown);
+        EXPECT_EQ(wc->activeViewSectionsSegmentedControl()->isSelected(1), c.outlineShown);
+        doc->close();
+        plat::EventPump::endEvent();
+    }
+    defaults.remove(leftKey);
+    defaults.remove(neverKey);
 }
 
 TEST(DocumentWindowCascade, NextWindowGoesDownAndRightWithinTheScreen)

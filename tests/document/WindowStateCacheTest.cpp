@@ -15,6 +15,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/SplitView.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -200,6 +203,50 @@ TEST_F(WindowStateRestoreTest, GridTabsAndViewComeBackAndTheEntryIsUsedUp)
     EXPECT_EQ(wc->mainWindow()->geometry().size(), QSize(1000, 780));
     EXPECT_EQ(cache().entryCount(), 0);
     close(doc);
+}
+
+// An unchanged file closed through its window (the close button, the Close
+// command) keeps its state like any other; opened again, the panes come back
+// at their widths once the window shows, the page view among them.
+TEST_F(WindowStateRestoreTest, ACleanFileClosedThroughItsWindowComesBackWithItsPanes)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void(DocumentWindowController*)> close;
+    } ways[] = {
+        { "close button", [](DocumentWindowController* wc) { wc->mainWindow()->close(); } },
+        { "Close command", [](DocumentWindowController* wc) { wc->performClose(); } },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        path = writeSample(QDir(files.path()), QString::fromLatin1(way.how) + QStringLiteral(".pdf"), 4);
+        QPointer<PDFVarnelDocument> doc = open();
+        DocumentWindowController* wc = window(doc);
+        wc->mainWindow()->setGeometry(QRect(60, 70, 1000, 780));
+        ASSERT_TRUE(plat::EventPump::until([&] { return wc->splitView()->width() == 1000; }, 2000));
+        wc->splitView()->setPositionOfDivider(300, 0);
+        ASSERT_FALSE(doc->showGrid());
+        doc->setShowGrid(true);
+        ASSERT_FALSE(doc->isDocumentEdited());
+        const QList<int> sizes = wc->splitView()->sizes();
+        ASSERT_GT(sizes.value(1), 500);
+        const int entries = cache().entryCount();
+
+        way.close(wc);
+        ASSERT_TRUE(plat::EventPump::until([&] { return doc.isNull(); }));
+        EXPECT_EQ(cache().entryCount(), entries + 1);
+
+        doc = open();
+        wc = window(doc);
+        EXPECT_TRUE(doc->showGrid());
+        EXPECT_TRUE(plat::EventPump::until([&] { return wc->splitView()->sizes() == sizes; }, 2000))
+            << "sizes " << wc->splitView()->sizes().value(0) << " " << wc->splitView()->sizes().value(1)
+            << " " << wc->splitView()->sizes().value(2);
+        EXPECT_TRUE(wc->isShowingPreviewCanvas());
+        EXPECT_EQ(cache().entryCount(), entries);
+        close(doc);
+    }
 }
 
 TEST_F(WindowStateRestoreTest, ShiftHeldRestoresNothingAndKeepsTheEntry)
