@@ -372,6 +372,9 @@ public:
         std::function<void()> clearActiveObject;
         std::function<QList<Selectable>()> selectedObjects;
         std::function<void(const Selectable&, bool shiftKeyDown, bool canRemoveAll)> selectObject;
+        // An object that left its page leaves the selection (and stops
+        // being the active object).
+        std::function<void(const Selectable&)> deselectRemovedObject;
         std::function<void(plat::PDFPage&)> annotationsChangedOnPage;
         std::function<void()> reloadPageLists;
         std::function<void(qint64 row)> selectPageListRow;

@@ -76,13 +76,13 @@ public:
 
     // ---- detached page contents
     // Makes the drawing object that draws a snapshot of `represented`'s
-    // content (its annotations not shown) over bounds, on `page`. The drawing
-    // objects register the maker; without one, nullptr.
+    // content in its box (its annotations not shown) over bounds, on `page`.
+    // The drawing objects register the maker; without one, nullptr.
     using PageSnapshotMaker = std::function<std::shared_ptr<VRL_PageObject>(
-        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented)>;
+        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented, plat::PDFDisplayBox box)>;
     static void setPageSnapshotMaker(PageSnapshotMaker maker);
     static std::shared_ptr<VRL_PageObject> makePageSnapshot(
-        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented);
+        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented, plat::PDFDisplayBox box);
 
 private:
     std::weak_ptr<VRL_PDFPage> m_page;
