@@ -116,7 +116,7 @@ bool VRL_DocumentCanvasCommands::addPolygonShape(VRL_PDFView& canvas)
 
 bool VRL_DocumentCanvasCommands::addLineShape(VRL_PDFView& canvas)
 {
-    return m_document && VRL_Creators::addLineShape(*m_document, canvas);
+    return m_document && VRL_Creators::addLineShape(*m_document, canvas, m_creationTools->linesEndInArrows());
 }
 
 bool VRL_DocumentCanvasCommands::addTextShape(VRL_PDFView& canvas)

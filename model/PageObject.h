@@ -41,6 +41,10 @@ public:
     // A deep copy with all attributes, not bound to any page list (it keeps
     // this object's page until the caller gives it another).
     virtual std::shared_ptr<VRL_PageObject> copy() const = 0;
+    // The copy a drawing thread draws in the object's place: as it shows on
+    // the page now (an object being edited in place leaves out what its
+    // editor shows over it).
+    virtual std::shared_ptr<VRL_PageObject> drawingCopy() const { return copy(); }
     // Draws the object in page coordinates.
     virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) = 0;
     // The unrotated bounds in page coordinates.

@@ -248,9 +248,8 @@ void VRL_FreeRotationViewController::localize()
     m_rotationLabel->setText(text("Rotation:"));
     m_cancelButton->setText(text("Cancel"));
     m_deskewCheckbox->setText(text("Deskew"));
-    m_hintLabel->setText(
-        text("Hold down the option key to rotate selected pages\nHold down the option and shift "
-             "keys to rotate all pages"));
+    m_hintLabel->setText(text("Hold down the alt key to rotate selected pages\nHold down the alt and shift "
+                              "keys to rotate all pages"));
     updateRotateButtonTitle();
     if (layout())
         layout()->activate();
