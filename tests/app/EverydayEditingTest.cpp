@@ -346,7 +346,7 @@ TEST_F(EverydayEditing, InsertDocumentPanelIsTitledForWhatItDoes)
     plat::FilePanelDialog* panel = nullptr;
     ASSERT_TRUE(plat::EventPump::until([&] {
         for (QWidget* widget : QApplication::allWidgets())
-            if (auto* d = qobject_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
                 panel = d;
         return panel != nullptr;
     }));
