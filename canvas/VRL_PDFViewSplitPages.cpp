@@ -14,6 +14,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/Sheet.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -276,20 +277,15 @@ void VRL_PDFView::tilePagesWithOverlap(
         start();
         return;
     }
-    confirmTilingSeveralPages(m_varnelDocument->windowForSheet(), this, start);
-}
-
-void VRL_PDFView::confirmTilingSeveralPages(QWidget* window, QObject* owner, std::function<void()> proceed)
-{
     // Tiling several pages cannot be undone: the user agrees first.
-    auto* alert = new plat::Alert(owner);
+    auto* alert = new plat::Alert;
     alert->setMessageText(text("This action cannot be undone."));
     alert->setInformativeText(text("If you proceed the undo history will be cleared."));
-    const int proceedButton = alert->addButton(text("Proceed"));
-    alert->addButton(plat::Alert::localizedCancel());
-    alert->beginSheet(window, [proceed = std::move(proceed), proceedButton](int code) {
-        if (code == proceedButton)
-            proceed();
+    alert->addButton(text("Proceed"));
+    alert->addButton(text("Cancel"));
+    alert->beginSheet(m_varnelDocument->windowForSheet(), [start](int code) {
+        if (code == plat::Sheet::FirstButton)
+            start();
     });
 }
 

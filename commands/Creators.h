@@ -122,8 +122,7 @@ bool addURLLink(PDFVarnelDocument& document, VRL_PDFView& canvas, const QUrl& ur
 void useCommonRecentValuesForShape(VRL_Shape& shape);
 // kind: VRLActionTypeRectangleShape, VRLActionTypeOvalShape or VRLActionTypePolygonShape.
 bool addBoxShape(PDFVarnelDocument& document, VRL_PDFView& canvas, int kind);
-// With arrowEnd the line ends in an arrow head.
-bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas, bool arrowEnd = false);
+bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas);
 bool addTextShape(PDFVarnelDocument& document, VRL_PDFView& canvas);
 bool addFreehandShapeWithPath(PDFVarnelDocument& document, VRL_PDFView& canvas, const QPainterPath& path);
 bool addPolyLine(

@@ -61,9 +61,7 @@ void PDFVarnelDocument::forgetActiveObject(const Selectable& removed)
 
 void PDFVarnelDocument::forgetSelectedObject(const Selectable& removed)
 {
-    if (m_editing.deselectRemovedObject)
-        m_editing.deselectRemovedObject(removed);
-    else if (!m_editing.selectObject)
+    if (!m_editing.selectObject)
         m_selection.removeIf([&](const Selectable& s) { return s.identity() == removed.identity(); });
 }
 
@@ -209,8 +207,6 @@ void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
         });
     nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);
-    forgetActiveObject({ annotation, nullptr });
-    forgetSelectedObject({ annotation, nullptr });
 }
 
 void PDFVarnelDocument::undoableAddMarkup(

@@ -61,11 +61,8 @@ void PDFVarnelDocument::detachCanvas()
 {
     for (plat::WindowController* wc : windowControllers()) {
         auto* window = qobject_cast<DocumentWindowController*>(wc);
-        if (window && window->isWindowLoaded() && window->pdfView()) {
-            // Where it was, for when it gets the PDF back.
-            window->keepPageViewPlace();
+        if (window && window->isWindowLoaded() && window->pdfView())
             window->pdfView()->setDocument(nullptr);
-        }
     }
 }
 
