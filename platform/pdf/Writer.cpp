@@ -20,6 +20,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -427,6 +428,36 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
     }
 }
 
+// The boxes of a written page as the program shows them: each clipped to
+// the media box; a crop box left without area shows as the media box, and
+// the other boxes as the crop box. Boxes the page does not have stay absent.
+void clipBoxesToMedia(fz_context* c, pdf_obj* page)
+{
+    const auto rectOf = [c](pdf_obj* o) { return pdf_is_array(c, o) ? pdf_to_rect(c, o) : fz_empty_rect; };
+    const auto usable
+        = [](fz_rect r) { return !fz_is_empty_rect(r) && std::isfinite(r.x0) && std::isfinite(r.y1); };
+    const auto same
+        = [](fz_rect a, fz_rect b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; };
+    const fz_rect media = rectOf(pdf_dict_get_inheritable(c, page, PDF_NAME(MediaBox)));
+    if (!usable(media))
+        return;
+    const auto clip = [&](pdf_obj* key, pdf_obj* stored, fz_rect fallback) {
+        const fz_rect was = rectOf(stored);
+        fz_rect shown = usable(was) ? fz_intersect_rect(was, media) : fallback;
+        if (fz_is_empty_rect(shown))
+            shown = fallback;
+        if (!same(shown, was))
+            pdf_dict_put_rect(c, page, key, shown);
+        return shown;
+    };
+    fz_rect crop = media;
+    if (pdf_obj* stored = pdf_dict_get_inheritable(c, page, PDF_NAME(CropBox)); pdf_is_array(c, stored))
+        crop = clip(PDF_NAME(CropBox), stored, media);
+    for (pdf_obj* key : { PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) })
+        if (pdf_obj* stored = pdf_dict_get(c, page, key); pdf_is_array(c, stored))
+            clip(key, stored, crop);
+}
+
 // Rewrites page i of the copy from its layers.
 void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& layers, pdf_document* overlay,
     pdf_graft_map* overlayMap)
@@ -617,10 +648,11 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
     }
     for (size_t i = 0; i < pages.size(); ++i) {
+        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        run([&](fz_context* c) { clipBoxesToMedia(c, page); });
         const bool ownOnly = layers[i].size() == 1 && layers[i][0].kind == Layer::OwnContent;
         if (ownOnly)
             continue;
-        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
         composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
     }
     overlayMap.reset();

@@ -10,6 +10,9 @@
 #include "platform/testing/DocumentLockHolder.h"
 
 #include <QDebug>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -219,3 +222,46 @@ TEST(PDFPageGeometry, KeptReadingsDoNotWaitForTheDocumentLock)
 }
 
 } // namespace
+
+// A written page keeps no box beyond its media box: each is written as the
+// layer reads it, clipped to the media box (the crop box where nothing of a
+// box is left), whatever the page's dictionary still held.
+TEST(PDFPageGeometry, WrittenBoxesLieWithinTheMediaBox)
+{
+    auto doc = PDFDocument::fromData(pdftest::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [10 10 600 780]"
+        " /TrimBox [50 50 450 450] /ArtBox [300 400 500 700] >>",
+    }));
+    ASSERT_TRUE(doc);
+    doc->pageAtIndex(0)->setBoundsForBox(QRectF(0, 0, 250, 350), PDFDisplayBox::Media);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shrunk.pdf"));
+    ASSERT_TRUE(doc->writeToFile(path, {}));
+    const auto check = plat::testing::qpdfCheck(path);
+    if (check.ran)
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+
+    const auto written = [&](const char* box) {
+        QProcess mutool;
+        mutool.start(QStringLiteral("mutool"),
+            { QStringLiteral("show"), path,
+                QStringLiteral("trailer/Root/Pages/Kids/0/") + QLatin1String(box) });
+        if (!mutool.waitForFinished(30000))
+            return QList<double>();
+        QList<double> numbers;
+        static const QRegularExpression number(QStringLiteral("-?[0-9.]+"));
+        for (const auto& match : number.globalMatch(QString::fromLatin1(mutool.readAllStandardOutput())))
+            numbers << match.captured(0).toDouble();
+        return numbers;
+    };
+    if (written("MediaBox").isEmpty())
+        GTEST_SKIP() << "mutool is not installed";
+    EXPECT_EQ(written("MediaBox"), (QList<double> { 0, 0, 250, 350 }));
+    EXPECT_EQ(written("CropBox"), (QList<double> { 10, 10, 250, 350 }));
+    EXPECT_EQ(written("TrimBox"), (QList<double> { 50, 50, 250, 350 }));
+    EXPECT_EQ(written("ArtBox"), (QList<double> { 10, 10, 250, 350 }));
+    // A box the page does not have stays absent.
+    EXPECT_TRUE(written("BleedBox").isEmpty());
+}
