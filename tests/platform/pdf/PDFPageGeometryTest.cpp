@@ -240,8 +240,9 @@ TEST(PDFPageGeometry, WrittenBoxesLieWithinTheMediaBox)
     const QString path = dir.filePath(QStringLiteral("shrunk.pdf"));
     ASSERT_TRUE(doc->writeToFile(path, {}));
     const auto check = plat::testing::qpdfCheck(path);
-    if (check.ran)
+    if (check.ran) {
         EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    }
 
     const auto written = [&](const char* box) {
         QProcess mutool;
