@@ -248,7 +248,7 @@ TEST(PDFPageGeometry, WrittenBoxesLieWithinTheMediaBox)
         QProcess mutool;
         mutool.start(QStringLiteral("mutool"),
             { QStringLiteral("show"), path,
-                QStringLiteral("trailer/Root/Pages/Kids/0/") + QLatin1String(box) });
+                QStringLiteral("trailer/Root/Pages/Kids/1/") + QLatin1String(box) });
         if (!mutool.waitForFinished(30000))
             return QList<double>();
         QList<double> numbers;
