@@ -176,8 +176,9 @@ TEST_F(LabelSettingsSheet, WhatIsNotALengthKeepsTheMargin)
         else
             QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
         ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
-        if (*typed)
+        if (*typed) {
             EXPECT_GE(beep.count(), 1);
+        }
         EXPECT_EQ(window.doc->pageLabelMode(), 1);
         EXPECT_DOUBLE_EQ(window.doc->pageLabelHorizontalMargin(), 36);
         EXPECT_DOUBLE_EQ(window.doc->pageLabelVerticalMargin(), 20);

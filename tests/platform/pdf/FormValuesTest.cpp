@@ -114,8 +114,9 @@ TEST(FormValues, NewValuesAreSavedAndShownByEveryReader)
     const QString path = dir.filePath(QStringLiteral("filled.pdf"));
     ASSERT_TRUE(doc->writeToFile(path));
     const auto check = plat::testing::qpdfCheck(path);
-    if (check.ran)
+    if (check.ran) {
         EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    }
     const auto text = plat::testing::pdftotextText(path);
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Alice Smith"))) << text->toStdString();
