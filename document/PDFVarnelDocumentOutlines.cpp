@@ -1,6 +1,7 @@
 // The document's outline tree operations: undoable insertion and removal of
 // one outline, copies aimed at this document's pages, the graft of an
 // imported document's outline and outlines made from a dropped text.
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "model/OutlineExtensions.h"
@@ -18,15 +19,8 @@ using plat::PDFOutline;
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
+using VRL_DocumentStrings::text;
+using VRL_DocumentStrings::undoingOrRedoing;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "outlines/OutlineListModel.h"
+#include "document/DocumentStrings.h"
 
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
@@ -20,15 +21,8 @@ using plat::PDFOutline;
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
+using VRL_DocumentStrings::text;
+using VRL_DocumentStrings::undoingOrRedoing;
 
 // The page indexes a drag of the page list carries ("token\nsession\nrows"),
 // when it comes from this process; the session ID of its document.
