@@ -33,7 +33,7 @@ class PDFAnnotation;
 // What a generation run is given (and what the document keeps for the next).
 struct VRL_OutlineGenerationRequest
 {
-    enum Job { OutlinesFromContents = 0, LinkContentsLines = 1, OutlinesFromLinks = 2 };
+    enum Job { OutlinesFromContents = 0, LinkContentsLines = 1, OutlinesFromLinks = 2, LinkIndexPages = 3 };
     int job = OutlinesFromContents;
     qint64 startIndex = 0;
     qint64 endIndex = 0;

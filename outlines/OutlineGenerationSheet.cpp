@@ -3,6 +3,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "outlines/IndexLinks.h"
 #include "outlines/TextAutomationsView.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/Alert.h"
@@ -17,11 +18,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -43,7 +47,9 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     , m_job(jobType)
 {
     setObjectName(QStringLiteral("OutlineGeneration"));
-    setWindowTitle(jobType == VRL_OutlineGenerationRequest::LinkContentsLines
+    const bool index = jobType == VRL_OutlineGenerationRequest::LinkIndexPages;
+    setWindowTitle(index ? localized("Link Index Table Entries to Target Pages")
+            : jobType == VRL_OutlineGenerationRequest::LinkContentsLines
             ? localized("Link Table of Contents Entries to Target Pages")
             : (jobType == VRL_OutlineGenerationRequest::OutlinesFromLinks
                     ? localized("Create Outlines from Links")
@@ -99,13 +105,19 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     m_guess->setToolTip(plat::tr(QStringLiteral("ToolTips"),
         "Check if you want PDF Varnel to guess the location of the linked to heading on the target page."));
     m_guess->setChecked(stored.guessTargetPoints);
-    auto* structure = new QGroupBox(localized("Structure"));
+    m_indexesOnly = new QCheckBox(localized("Link Indexes Only"));
+    m_indexesOnly->setChecked(!(document && document->autoLinkSettings().linkWholeMatch));
+    m_skip = new QLineEdit(document ? document->autoLinkSettings().indexSkipExpression : QString());
+    auto* skipLabel = new QLabel(localized("Skip Regular Expression:"));
+    auto* structure = new QGroupBox(index ? localized("Resulting Links") : localized("Structure"));
     auto* structureForm = new QFormLayout(structure);
     structureForm->addRow(localized("Indentation:"), m_style);
     structureForm->addRow(localized("Page Index:"), m_location);
     structureForm->addRow(localized("Even Pages Offset:"), m_offset);
     structureForm->addRow(m_insetLabel, m_inset);
     structureForm->addRow(QString(), m_guess);
+    structureForm->addRow(skipLabel, m_skip);
+    structureForm->addRow(QString(), m_indexesOnly);
 
     m_table = new QTableWidget(0, 2);
     m_table->setHorizontalHeaderLabels(
@@ -145,7 +157,15 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
 
     // Controls by job.
     m_style->setEnabled(m_job != VRL_OutlineGenerationRequest::LinkContentsLines);
-    const bool inset = m_job == VRL_OutlineGenerationRequest::LinkContentsLines;
+    const bool inset = m_job == VRL_OutlineGenerationRequest::LinkContentsLines || index;
+    for (QWidget* w : { static_cast<QWidget*>(m_style), static_cast<QWidget*>(m_location),
+             static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_remove) })
+        w->setVisible(!index);
+    structureForm->labelForField(m_style)->setVisible(!index);
+    structureForm->labelForField(m_location)->setVisible(!index);
+    m_skip->setVisible(index);
+    skipLabel->setVisible(index);
+    m_indexesOnly->setVisible(index);
     m_inset->setVisible(inset);
     m_insetLabel->setVisible(inset);
     m_guess->setVisible(m_job != VRL_OutlineGenerationRequest::OutlinesFromLinks);
@@ -320,6 +340,16 @@ void VRL_OutlineGenerationSheet::endSession(int code)
         alert->beginSheet(this, [](int) {});
         return;
     }
+    if (m_job == VRL_OutlineGenerationRequest::LinkIndexPages) {
+        const QString skip = VRL_IndexLinks::problemWithSkipExpression(m_skip->text());
+        if (!skip.isEmpty()) {
+            auto* alert = new plat::Alert;
+            alert->setMessageText(localized("Invalid Skip Expression."));
+            alert->setInformativeText(skip);
+            alert->beginSheet(this, [](int) {});
+            return;
+        }
+    }
     if (m_view->interestingRects().isEmpty()) {
         auto* alert = new plat::Alert;
         alert->setMessageText(localized("No Page Area Selected."));
@@ -349,5 +379,11 @@ void VRL_OutlineGenerationSheet::panelDidEnd(int code)
     VRL_OutlineGenerationRequest r = request();
     r.keepLinePiecesApart = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
     m_view->setDocument(nullptr);
+    if (m_job == VRL_OutlineGenerationRequest::LinkIndexPages) {
+        // Whole points, as the field shows them.
+        r.linkHeightInset = std::trunc(r.linkHeightInset);
+        VRL_IndexLinks::run(*m_document, r, !m_indexesOnly->isChecked(), m_skip->text(), onJobDone);
+        return;
+    }
     VRL_ContentsOutlines::run(*m_document, r, onJobDone);
 }

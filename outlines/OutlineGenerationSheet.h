@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -47,6 +48,8 @@ public:
     QDoubleSpinBox* evenPageOffsetTextField() const { return m_offset; }
     QDoubleSpinBox* linkHeightInsetTextField() const { return m_inset; }
     QTableWidget* specialTermsTableView() const { return m_table; }
+    QCheckBox* linkIndexesOnlyCheckBox() const { return m_indexesOnly; }
+    QLineEdit* specialTermsTextField() const { return m_skip; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     const VRL_SpecialTerms& specialTerms() const { return m_terms; }
@@ -78,6 +81,8 @@ private:
     QComboBox* m_style;
     QComboBox* m_location;
     QCheckBox* m_guess;
+    QCheckBox* m_indexesOnly;
+    QLineEdit* m_skip;
     QTableWidget* m_table;
     QPushButton* m_add;
     QPushButton* m_remove;

@@ -30,6 +30,7 @@ public:
             { "createOutlinesFromTOC", VRL_OutlineGenerationRequest::OutlinesFromContents },
             { "linkTOCEntries", VRL_OutlineGenerationRequest::LinkContentsLines },
             { "createOutlinesFromLinks", VRL_OutlineGenerationRequest::OutlinesFromLinks },
+            { "linkIndexEntries", VRL_OutlineGenerationRequest::LinkIndexPages },
         };
         for (const auto& g : generation)
             plat::ResponderChain::registerHandler(

@@ -46,7 +46,6 @@ const QSet<QString>& notYetBuilt()
         "runPageLayout",
         "showOCRSetup",
         "createBooklet",
-        "linkIndexEntries",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
         "zoomToFitWidth",

@@ -9,6 +9,7 @@
 #include "foundation/RegularExpressions.h"
 #include "outlines/AutoLinkSheet.h"
 #include "outlines/AutoLinks.h"
+#include "outlines/IndexLinks.h"
 #include "outlines/OutlineGenerationSheet.h"
 #include "outlines/OutlineView.h"
 #include "outlines/TextAutomationsView.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -477,6 +479,78 @@ TEST(AutoLinks, MatchesBecomeLinksToLabelledPagesOrAddresses)
         bad.formula = QString::fromLatin1(f);
         EXPECT_FALSE(VRL_AutoLinks::problemWith(bad).isEmpty()) << f;
     }
+}
+
+TEST(IndexLinks, TokenWalksFromTheRightUntilANumberIsNoLabel)
+{
+    const QHash<QString, qint64> labels { { QStringLiteral("12"), 11 }, { QStringLiteral("45"), 44 },
+        { QStringLiteral("7"), 6 } };
+    const struct
+    {
+        const char* line;
+        bool whole;
+        const char* skip;
+        QStringList links; // rightmost first
+        const char* entry;
+    } cases[] = {
+        { "Apples, 12, 45", false, "", { "45", "12" }, "Apples" },
+        { "Apples, 12, 45", true, "", { "45", "Apples, 12" }, "Apples" },
+        { "Bananas 12, 999", false, "", {}, "" },
+        { "Cherries 7, see also Fruit", false, "see also", { "7" }, "Cherries" },
+        { "12, 45", true, "", { "45", "12" }, "" },
+        { "Dates 12 more", false, "", {}, "" },
+        { "Figs \u2013 12\u201345", false, "", { "45", "12" }, "Figs" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto records = VRL_IndexLinks::recordsForLine(
+            QString::fromUtf8(c.line), labels, c.whole, QString::fromLatin1(c.skip));
+        QStringList links;
+        for (const auto& r : records)
+            links << r.linkText;
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(records.empty() ? QString() : records.back().entryText, QString::fromUtf8(c.entry));
+    }
+    EXPECT_FALSE(VRL_IndexLinks::problemWithSkipExpression(QStringLiteral("see (also")).isEmpty());
+    EXPECT_TRUE(VRL_IndexLinks::problemWithSkipExpression(QString()).isEmpty());
+}
+
+TEST_F(TextAutomation, IndexPageLinksThroughTheSheet)
+{
+    open(plat::testing::linesPdf({ { QStringLiteral("Apples, 2, 4"), QStringLiteral("Bananas 3,"),
+                                       QStringLiteral("4"), QStringLiteral("Cherries 2, 9") },
+        { QStringLiteral("Apples") }, { QStringLiteral("Bananas") }, { QStringLiteral("Apples again") } }));
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkIndexEntries");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->linkIndexesOnlyCheckBox()->isChecked());
+    EXPECT_FALSE(sheet->specialTermsTableView()->isVisibleTo(sheet));
+    // An invalid skip expression is reported before anything runs.
+    sheet->specialTermsTextField()->setText(QStringLiteral("see ("));
+    sheet->view()->setInterestingRects({ QRectF(50, 500, 400, 250) });
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(sheet->isVisible());
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            box->accept();
+    plat::EventPump::endEvent();
+    sheet->specialTermsTextField()->clear();
+    int made = -2;
+    sheet->onJobDone = [&](int n) { made = n; };
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return made > -2; }));
+    // 2 and 4 of Apples, 3 and 4 of Bananas (over two lines); Cherries ends at 9.
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("Linked 4 entries"));
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Link Index Entries To Target Pages"));
+    const auto pdf = doc->sourcePDFDocument();
+    QList<qint64> targets;
+    for (const auto& a : doc->objectInPagesAtIndex(0)->annotations())
+        if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+            targets << pdf->indexForPage(l->destination().page().get());
+    EXPECT_EQ(targets, (QList<qint64> { 3, 1, 3, 2 }));
+    doc->undoManager()->undo();
+    EXPECT_TRUE(doc->objectInPagesAtIndex(0)->annotations().empty());
 }
 
 } // namespace
