@@ -371,8 +371,10 @@ void showOutlineList(PDFVarnelDocument& document)
                 window->toggleBookmarksListState();
 }
 
-// Worker: outlines from the contents lines.
-void computeOutlines(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
+// Worker: the entries of the contents lines inside the rectangles; none
+// (and the run marked cancelled) when Cancel was pressed meanwhile.
+std::vector<TQOutlineGenerationLine> gatherEntries(
+    RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress, bool ownPageIsEntry)
 {
     const VRL_ContentsLineParser parser(
         s.request.specialTerms, s.request.pageIndexLocation, s.request.indentationStyle, s.labels);
@@ -380,11 +382,17 @@ void computeOutlines(RunState& s, const std::function<bool()>& cancel, DocumentP
         if (progress && n % 10 == 1)
             progress->setProgressText(tr("Extracting Entries (%1)").arg(n));
     });
-    if (cancel()) {
-        s.cancelled = true;
+    s.cancelled = cancel();
+    return s.cancelled ? std::vector<TQOutlineGenerationLine> {}
+                       : entriesFromLines(parser, items, ownPageIsEntry);
+}
+
+// Worker: outlines from the contents lines.
+void computeOutlines(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
+{
+    const auto entries = gatherEntries(s, cancel, progress, true);
+    if (s.cancelled)
         return;
-    }
-    const auto entries = entriesFromLines(parser, items, true);
     std::vector<double> margins;
     for (const auto& e : entries)
         margins.push_back(leftMargin(e.bounds, s.request.sourceRects));
@@ -443,17 +451,7 @@ void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, 
 // Worker: links over the contents lines.
 void computeLinks(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
 {
-    const VRL_ContentsLineParser parser(
-        s.request.specialTerms, s.request.pageIndexLocation, s.request.indentationStyle, s.labels);
-    const auto items = gatherLines(s.pages, s.request, cancel, [&](int n) {
-        if (progress && n % 10 == 1)
-            progress->setProgressText(tr("Extracting Entries (%1)").arg(n));
-    });
-    if (cancel()) {
-        s.cancelled = true;
-        return;
-    }
-    for (const TQOutlineGenerationLine& entry : entriesFromLines(parser, items, false)) {
+    for (const TQOutlineGenerationLine& entry : gatherEntries(s, cancel, progress, false)) {
         if (cancel()) {
             s.cancelled = true;
             return;

@@ -42,17 +42,6 @@ namespace {
 
 const QString kPdf = QStringLiteral("com.adobe.pdf");
 
-std::optional<QString> mutoolOutline(const QString& path)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(QStringLiteral("mutool"), { QStringLiteral("show"), path, QStringLiteral("outline") });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // A contents page (entries indented by level, leader dots, page numbers at
 // the right) followed by the pages it names, each with its heading; page
 // labels are the default numbers, so "2" is the second page.
