@@ -711,6 +711,19 @@ public:
     };
     OutlineGenerationSettings outlineGenerationSettings() const { return m_outlineGeneration; }
     void setOutlineGenerationSettings(const OutlineGenerationSettings& s) { m_outlineGeneration = s; }
+    // What the last auto-link and index linking runs were given (kept while
+    // the document is open; not saved).
+    struct AutoLinkSettings
+    {
+        QString formula;
+        bool linkWholeMatch = false;
+        qint32 captureOrder = 0;
+        QString pattern; // null: links to labelled pages
+        QString pageRanges;
+        QString indexSkipExpression;
+    };
+    AutoLinkSettings autoLinkSettings() const { return m_autoLink; }
+    void setAutoLinkSettings(const AutoLinkSettings& s) { m_autoLink = s; }
 
     // ---- resizing, free rotation and deskew (PDFVarnelDocumentResize.cpp)
     // Resizes every page to the paper (turned to each page's orientation),
@@ -872,6 +885,7 @@ private:
     bool m_sourceWasEncrypted = false;
     quint64 m_saveCount = 0;
     OutlineGenerationSettings m_outlineGeneration;
+    AutoLinkSettings m_autoLink;
 
     // Commands (PDFVarnelDocumentCommands.cpp).
     void nameAction(const QString& name);

@@ -1,4 +1,5 @@
 #include "outlines/OutlineView.h"
+#include "outlines/TextAutomationCommands.h"
 
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -330,6 +331,7 @@ void VRL_installOutlineList()
 {
     DocumentWindowController::setOutlineListFactory(
         [](PDFVarnelDocument* document, plat::PDFView* canvas) -> QTreeView* {
+            VRL_attachTextAutomationCommands(document);
             return new VRL_PDFOutlineView(document, canvas);
         });
 }

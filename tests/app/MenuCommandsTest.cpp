@@ -46,11 +46,6 @@ const QSet<QString>& notYetBuilt()
         "runPageLayout",
         "showOCRSetup",
         "createBooklet",
-        "createOutlinesFromTOC",
-        "createOutlinesFromLinks",
-        "linkTOCEntries",
-        "linkIndexEntries",
-        "linkCrossDocumentReferences",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
         "zoomToFitWidth",

@@ -14,18 +14,6 @@ namespace {
 
 const QString kPdf = QStringLiteral("com.adobe.pdf");
 
-// mutool's listing of the file's outline; nothing without mutool.
-std::optional<QString> mutoolOutline(const QString& path)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(QStringLiteral("mutool"), { QStringLiteral("show"), path, QStringLiteral("outline") });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 } // namespace
 
 TEST(OutlineFile, SavedOutlinesReadBackWithTheirTargets)

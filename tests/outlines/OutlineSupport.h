@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace outlines_test {
@@ -100,6 +103,18 @@ inline std::shared_ptr<plat::PDFOutline> find(const PDFVarnelDocument* document,
         if (o->label() == label)
             return o;
     return nullptr;
+}
+
+// mutool's listing of the file's outline; nothing without mutool.
+inline std::optional<QString> mutoolOutline(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(QStringLiteral("mutool"), { QStringLiteral("show"), path, QStringLiteral("outline") });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Documents of N pages in a private folder, opened as the program does.

@@ -1,0 +1,294 @@
+#include "outlines/AutoLinks.h"
+
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+#include "foundation/RegularExpressions.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "outlines/ContentsOutlines.h"
+#include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFSelection.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return plat::tr(QStringLiteral("Outlines"), text);
+}
+
+// The platform's reading of an integer: white space, a sign, digits; 0 else.
+qint64 integerValue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i).isDigit(); ++i)
+        value = std::min<qint64>(value * 10 + text.at(i).digitValue(), qint64(1) << 40);
+    return negative ? -value : value;
+}
+
+const QString kMatch = QStringLiteral("<|$match|>");
+
+} // namespace
+
+namespace VRL_AutoLinks {
+
+const QString& pageListSeparators()
+{
+    static const QString separators = QStringLiteral(", ;:'./\\|");
+    return separators;
+}
+
+QList<qint64> pageNumbers(const QString& pageRanges, qint64 pageCount)
+{
+    QList<qint64> numbers;
+    QString piece;
+    const auto expand = [&] {
+        const QStringList parts = piece.split(QLatin1Char('-'));
+        const qint64 first = integerValue(parts.value(0));
+        const qint64 last = parts.size() > 1 ? integerValue(parts.value(1)) : first;
+        // Only numbers that name a page are expanded.
+        for (qint64 n = std::max<qint64>(first, 1); n <= std::min(last, pageCount); ++n)
+            numbers << n;
+        piece.clear();
+    };
+    for (const QChar c : pageRanges) {
+        if (pageListSeparators().contains(c))
+            expand();
+        else
+            piece += c;
+    }
+    expand();
+    return numbers;
+}
+
+QString problemWith(const VRL_AutoLinkRequest& request)
+{
+    if (request.formula.isEmpty())
+        return tr("Enter a formula.");
+    const TQRegularExpression expression(request.formula);
+    if (!expression.isValid())
+        return tr("The formula is not a valid regular expression: %1").arg(expression.errorString());
+    if (expression.captureCount() == 0)
+        return tr("The formula needs a group in parentheses that captures the text to link.");
+    return {};
+}
+
+QUrl urlForMatch(const QString& pattern, const QString& matched)
+{
+    QString text = pattern;
+    text.replace(kMatch, QString::fromLatin1(QUrl::toPercentEncoding(matched)));
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid())
+        return url;
+    return QUrl::fromLocalFile(text);
+}
+
+std::vector<VRL_PlannedLink> linksOnPage(qint64 pageIndex, const QString& text,
+    const TQRegularExpression& expression, const VRL_AutoLinkRequest& request,
+    const QHash<QString, qint64>& labels, const PageAccess& access, int& rangeCount)
+{
+    std::vector<VRL_PlannedLink> links;
+    const int groups = expression.captureCount();
+    QHash<qint64, QString> targetTexts;
+    expression.forEachMatch(text, TQMakeRange(0, text.size()), 0, [&](const TQRegularExpression::Match& m) {
+        QList<TQRange> ranges;
+        QString location;
+        const auto textOf = [&](int group) {
+            const TQRange r = m.ranges.value(group);
+            return r.found() ? text.mid(qsizetype(r.location), qsizetype(r.length)) : QString();
+        };
+        if (groups == 1) {
+            ranges << m.ranges.value(1);
+        } else if (groups == 2) {
+            if (request.captureOrder == VRL_AutoLinkRequest::LocationFirst) {
+                ranges << m.ranges.value(2);
+                location = textOf(1);
+            } else if (request.captureOrder == VRL_AutoLinkRequest::LocationLast) {
+                ranges << m.ranges.value(1);
+                location = textOf(2);
+            } else {
+                ranges << m.ranges.value(1);
+            }
+        } else {
+            for (int g = 1; g <= groups; ++g)
+                ranges << m.ranges.value(g);
+        }
+        for (const TQRange& r : ranges) {
+            if (!r.found())
+                continue;
+            const QString matched = text.mid(qsizetype(r.location), qsizetype(r.length));
+            const TQRange linked = request.linkWholeMatch ? m.range() : r;
+            VRL_PlannedLink link;
+            link.page = pageIndex;
+            if (request.urlMode()) {
+                link.url = urlForMatch(request.linkPattern, matched);
+            } else {
+                const qint64 target = labels.value(matched, -1);
+                if (target < 0)
+                    continue;
+                link.targetPage = target;
+                link.point = QPointF(VRL_UnspecifiedCoordinate, VRL_UnspecifiedCoordinate);
+                if (!location.isEmpty()) {
+                    auto cached = targetTexts.find(target);
+                    if (cached == targetTexts.end())
+                        cached = targetTexts.insert(target, access.textOf(target));
+                    const qsizetype at = cached->indexOf(location);
+                    if (at >= 0) {
+                        QRectF b;
+                        for (const QRectF& line : access.lineBoundsOf(target, at, location.size()))
+                            b = b.isNull() ? line : b.united(line);
+                        link.point = b.isNull() ? QPointF(-4, 4) : QPointF(b.left() - 4, b.bottom() + 4);
+                    }
+                }
+            }
+            link.range = rangeCount++;
+            for (const QRectF& line : access.lineBoundsOf(pageIndex, linked.location, linked.length)) {
+                link.bounds = line;
+                links.push_back(link);
+            }
+        }
+        return true;
+    });
+    return links;
+}
+
+namespace {
+
+struct RunState
+{
+    QPointer<PDFVarnelDocument> document;
+    VRL_AutoLinkRequest request;
+    std::vector<std::shared_ptr<VRL_PDFPage>> pages;
+    QHash<QString, qint64> labels;
+    std::vector<VRL_PlannedLink> links;
+    int ranges = 0;
+    bool cancelled = false;
+};
+
+} // namespace
+
+void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
+    std::function<void(int, const QString&)> done)
+{
+    auto settings = document.autoLinkSettings();
+    settings.formula = request.formula;
+    settings.linkWholeMatch = request.linkWholeMatch;
+    settings.captureOrder = request.urlMode() ? 0 : request.captureOrder;
+    settings.pattern = request.linkPattern;
+    settings.pageRanges = request.pageRanges;
+    document.setAutoLinkSettings(settings);
+    const QString problem = problemWith(request);
+    if (!problem.isEmpty()) {
+        if (done)
+            done(-1, problem);
+        return;
+    }
+    auto state = std::make_shared<RunState>();
+    state->document = &document;
+    state->request = request;
+    if (const auto pdf = document.sourcePDFDocument())
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            state->pages.push_back(pdf->varnelPageAtIndex(i));
+    const auto dictionary = document.pageLabelsDictionary();
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+        const auto found = std::find(state->pages.begin(), state->pages.end(), it.value());
+        if (found != state->pages.end())
+            state->labels.insert(it.key(), qint64(found - state->pages.begin()));
+    }
+    DocumentProgress* progress = document.progress();
+    progress->beginLongWindedOperation();
+    progress->setupAndShowProgressRibbonWithInitialText(tr("Preparing to link cross-document references"));
+    const QPointer<DocumentProgress> guard(progress);
+    plat::Dispatch::longJob([state, progress, guard, done = std::move(done)] {
+        const TQRegularExpression expression(state->request.formula);
+        const QList<qint64> numbers
+            = VRL_AutoLinks::pageNumbers(state->request.pageRanges, qint64(state->pages.size()));
+        PageAccess access;
+        access.textOf = [&](qint64 page) { return state->pages[size_t(page)]->string(); };
+        access.lineBoundsOf = [&](qint64 page, qint64 location, qint64 length) {
+            std::vector<QRectF> bounds;
+            const VRL_PDFPage* p = state->pages[size_t(page)].get();
+            for (const plat::PDFSelection& line : p->selectionForRange(location, length).selectionsByLine())
+                bounds.push_back(line.boundsForPage(p));
+            return bounds;
+        };
+        int reported = 0;
+        for (const qint64 n : numbers) {
+            if (progress->userCancelRequested() || progress->isClosing()) {
+                state->cancelled = true;
+                break;
+            }
+            const qint64 index = n - 1;
+            const auto& page = state->pages[size_t(index)];
+            if (!page)
+                continue;
+            auto found = linksOnPage(
+                index, page->string(), expression, state->request, state->labels, access, state->ranges);
+            state->links.insert(state->links.end(), found.begin(), found.end());
+            if (state->ranges / 5 != reported / 5) {
+                reported = state->ranges;
+                progress->setProgressText(
+                    QStringLiteral("%1: %2").arg(tr("Linking cross-document references")).arg(state->ranges));
+            }
+        }
+        plat::Dispatch::mainAsync([state, guard, done] {
+            PDFVarnelDocument* document = state->document;
+            int linked = 0;
+            if (document && !state->cancelled) {
+                plat::UndoManager* um = document->undoManager();
+                bool open = false;
+                QSet<int> ranges;
+                for (const VRL_PlannedLink& l : state->links) {
+                    const auto& page = state->pages[size_t(l.page)];
+                    if (document->pageListIndexOfPage(page.get()) < 0)
+                        continue;
+                    auto link = std::make_shared<plat::PDFAnnotationLink>(l.bounds);
+                    if (l.targetPage >= 0) {
+                        const auto& target = state->pages[size_t(l.targetPage)];
+                        if (document->pageListIndexOfPage(target.get()) < 0)
+                            continue;
+                        link->setDestination(plat::PDFDestination(target, l.point));
+                    } else {
+                        link->setURL(l.url);
+                    }
+                    if (!open) {
+                        um->beginUndoGrouping();
+                        open = true;
+                    }
+                    document->undoableNoFeedbackAddAnnotation(link, page, true);
+                    ranges.insert(l.range);
+                }
+                if (open) {
+                    um->setActionName(tr("Add annotations"));
+                    um->endUndoGrouping();
+                }
+                linked = int(ranges.size());
+            }
+            if (guard) {
+                guard->setProgressText(state->cancelled
+                        ? tr("Cancelled")
+                        : (linked ? QStringLiteral("%1 %2").arg(linked).arg(
+                               tr("Cross-Document References Linked"))
+                                  : tr("No cross-document references were linked")));
+                guard->endLongWindedOperation(true);
+            }
+            if (done)
+                done(state->cancelled ? -1 : linked, QString());
+        });
+    });
+}
+
+} // namespace VRL_AutoLinks

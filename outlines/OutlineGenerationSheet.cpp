@@ -1,0 +1,389 @@
+#include "outlines/OutlineGenerationSheet.h"
+
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "outlines/IndexLinks.h"
+#include "outlines/TextAutomationsView.h"
+#include "platform/l10n/Strings.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Sheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString localized(const char* text)
+{
+    return plat::tr(QStringLiteral("Outlines"), text);
+}
+
+const char* const kOptionTitles[]
+    = { "1. Has Page Label", "2. Hide Term", "3. Has Trailer", "4. Hide Trailer", "5. Has Text Numbering",
+          "6. Link Line To Page It Appears On", "7. Match Case", "8. Outdent Self", "9. Indent Next Entry" };
+
+} // namespace
+
+VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
+    PDFVarnelDocument* document, int jobType, QWidget* parent)
+    : QDialog(parent)
+    , m_document(document)
+    , m_job(jobType)
+{
+    setObjectName(QStringLiteral("OutlineGeneration"));
+    const bool index = jobType == VRL_OutlineGenerationRequest::LinkIndexPages;
+    setWindowTitle(index ? localized("Link Index Table Entries to Target Pages")
+            : jobType == VRL_OutlineGenerationRequest::LinkContentsLines
+            ? localized("Link Table of Contents Entries to Target Pages")
+            : (jobType == VRL_OutlineGenerationRequest::OutlinesFromLinks
+                    ? localized("Create Outlines from Links")
+                    : localized("Create Outlines from Table of Contents")));
+    const VRL_OutlineGenerationRequest stored
+        = document ? VRL_OutlineGenerationRequest::ofDocument(*document) : VRL_OutlineGenerationRequest {};
+    const auto pdf = document ? document->sourcePDFDocument() : nullptr;
+    const int pages = pdf ? pdf->pageCount() : 0;
+
+    m_view = new VRL_TextAutomationsView(this);
+    m_view->setMinimumSize(360, 420);
+    if (pdf)
+        m_view->setDocument(pdf);
+
+    auto* info = new QLabel(
+        localized("With a valid range set, drag on the page to select the area from which to extract\n"
+                  "the outlines. Make sure to leave out headers and footers for best results."));
+    info->setWordWrap(true);
+
+    m_from = new QSpinBox;
+    m_to = new QSpinBox;
+    m_current = new QSpinBox;
+    for (QSpinBox* s : { m_from, m_to, m_current })
+        s->setRange(0, std::max(pages, 0));
+    m_current->setRange(pages > 0 ? 1 : 0, pages);
+    if (pages > 0 && stored.startIndex < pages) {
+        m_from->setValue(int(stored.startIndex + 1));
+        m_to->setValue(int(std::min<qint64>(stored.endIndex + 1, pages)));
+    }
+    auto* range = new QGroupBox(localized("Table of Contents"));
+    auto* rangeForm = new QFormLayout(range);
+    rangeForm->addRow(localized("First Line On Page:"), m_from);
+    rangeForm->addRow(localized("Last Line On Page:"), m_to);
+    rangeForm->addRow(localized("Page"), m_current);
+
+    m_style = new QComboBox;
+    m_style->addItems({ localized("Follow Visual Indentation"),
+        localized("Follow Chapter/Paragraph Numbering"), localized("None") });
+    m_style->setCurrentIndex(std::clamp(stored.indentationStyle, 0, 2));
+    m_location = new QComboBox;
+    m_location->addItems({ localized("At Line End"), localized("At Line Start") });
+    m_location->setCurrentIndex(std::clamp(stored.pageIndexLocation, 0, 1));
+    m_offset = new QDoubleSpinBox;
+    m_offset->setRange(-10000, 10000);
+    m_offset->setSuffix(QStringLiteral(" pt"));
+    m_offset->setValue(stored.evenPageOffset);
+    m_inset = new QDoubleSpinBox;
+    m_inset->setRange(-1000, 1000);
+    m_inset->setSuffix(QStringLiteral(" pt"));
+    m_inset->setValue(stored.linkHeightInset);
+    m_insetLabel = new QLabel(localized("Line Height Inset:"));
+    m_guess = new QCheckBox(localized("Locate Targets"));
+    m_guess->setToolTip(plat::tr(QStringLiteral("ToolTips"),
+        "Check if you want PDF Varnel to guess the location of the linked to heading on the target page."));
+    m_guess->setChecked(stored.guessTargetPoints);
+    m_indexesOnly = new QCheckBox(localized("Link Indexes Only"));
+    m_indexesOnly->setChecked(!(document && document->autoLinkSettings().linkWholeMatch));
+    m_skip = new QLineEdit(document ? document->autoLinkSettings().indexSkipExpression : QString());
+    auto* skipLabel = new QLabel(localized("Skip Regular Expression:"));
+    auto* structure = new QGroupBox(index ? localized("Resulting Links") : localized("Structure"));
+    auto* structureForm = new QFormLayout(structure);
+    structureForm->addRow(localized("Indentation:"), m_style);
+    structureForm->addRow(localized("Page Index:"), m_location);
+    structureForm->addRow(localized("Even Pages Offset:"), m_offset);
+    structureForm->addRow(m_insetLabel, m_inset);
+    structureForm->addRow(QString(), m_guess);
+    structureForm->addRow(skipLabel, m_skip);
+    structureForm->addRow(QString(), m_indexesOnly);
+
+    m_table = new QTableWidget(0, 2);
+    m_table->setHorizontalHeaderLabels(
+        { localized("Special Terms"), localized("Characteristics & Options") });
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_add = new QPushButton(QStringLiteral("+"));
+    m_remove = new QPushButton(QStringLiteral("\u2212"));
+    m_terms = stored.specialTerms;
+
+    m_ok = new QPushButton(localized("OK"));
+    m_cancel = new QPushButton(localized("Cancel"));
+    m_ok->setDefault(true);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(range);
+    right->addWidget(structure);
+    right->addWidget(m_table, 1);
+    auto* termButtons = new QHBoxLayout;
+    termButtons->addWidget(m_add);
+    termButtons->addWidget(m_remove);
+    termButtons->addStretch();
+    right->addLayout(termButtons);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
+    right->addLayout(buttons);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(info);
+    left->addWidget(m_view, 1);
+    top->addLayout(left, 1);
+    top->addLayout(right);
+    setLayout(top);
+
+    // Controls by job.
+    m_style->setEnabled(m_job != VRL_OutlineGenerationRequest::LinkContentsLines);
+    const bool inset = m_job == VRL_OutlineGenerationRequest::LinkContentsLines || index;
+    for (QWidget* w : { static_cast<QWidget*>(m_style), static_cast<QWidget*>(m_location),
+             static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_remove) })
+        w->setVisible(!index);
+    structureForm->labelForField(m_style)->setVisible(!index);
+    structureForm->labelForField(m_location)->setVisible(!index);
+    m_skip->setVisible(index);
+    skipLabel->setVisible(index);
+    m_indexesOnly->setVisible(index);
+    m_inset->setVisible(inset);
+    m_insetLabel->setVisible(inset);
+    m_guess->setVisible(m_job != VRL_OutlineGenerationRequest::OutlinesFromLinks);
+
+    m_view->setInterestingRects(stored.sourceRects);
+    m_view->setEvenPageOffset(stored.evenPageOffset);
+    const auto syncRange = [this] { m_view->setPageRange(m_from->value() - 1, m_to->value() - 1); };
+    syncRange();
+    const auto showPage = [this](int number) {
+        const auto pdf = m_view->document();
+        if (pdf && number >= 1 && number <= pdf->pageCount())
+            m_view->goToPage(pdf->pageAtIndex(number - 1));
+    };
+    connect(m_from, qOverload<int>(&QSpinBox::valueChanged), this, [=](int v) {
+        syncRange();
+        showPage(v);
+    });
+    connect(m_to, qOverload<int>(&QSpinBox::valueChanged), this, [=](int v) {
+        syncRange();
+        showPage(v);
+    });
+    connect(m_current, qOverload<int>(&QSpinBox::valueChanged), this, showPage);
+    connect(m_view, &plat::PDFView::pageChanged, this, [this] {
+        const auto pdf = m_view->document();
+        const auto page = m_view->currentPage();
+        if (pdf && page) {
+            const QSignalBlocker block(m_current);
+            m_current->setValue(int(pdf->indexForPage(page.get()) + 1));
+        }
+    });
+    connect(m_offset, qOverload<double>(&QDoubleSpinBox::valueChanged), m_view,
+        &VRL_TextAutomationsView::setEvenPageOffset);
+    connect(m_add, &QPushButton::clicked, this, &VRL_OutlineGenerationSheet::addSpecialWord);
+    connect(m_remove, &QPushButton::clicked, this, &VRL_OutlineGenerationSheet::removeSpecialWord);
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_reloading || item->column() != 0 || item->row() >= m_terms.size())
+            return;
+        m_terms[item->row()].string = item->text();
+    });
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == 1)
+            showOptionsMenu(row);
+    });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this,
+        [this] { m_remove->setEnabled(!m_terms.isEmpty() && m_table->currentRow() >= 0); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { endSession(plat::Sheet::OK); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { endSession(plat::Sheet::Cancel); });
+    reloadTerms();
+    if (pdf && pages > 0) {
+        const qint64 start = m_from->value() > 0 ? m_from->value() - 1 : 0;
+        m_view->goToPage(pdf->pageAtIndex(start));
+        m_current->setValue(int(start + 1));
+    }
+}
+
+QString VRL_OutlineGenerationSheet::optionsSummary(const TQOutlineGenerationSpecialTerm& term)
+{
+    QStringList set;
+    for (int i = 1; i <= 9; ++i)
+        if (term.option(i))
+            set << QString::number(i);
+    return localized("Options: ") + (set.isEmpty() ? localized("None") : set.join(QStringLiteral(", ")));
+}
+
+void VRL_OutlineGenerationSheet::reloadTerms()
+{
+    m_reloading = true;
+    m_table->setRowCount(int(m_terms.size()));
+    for (int row = 0; row < m_terms.size(); ++row) {
+        m_table->setItem(row, 0, new QTableWidgetItem(m_terms.at(row).string));
+        auto* options = new QTableWidgetItem(optionsSummary(m_terms.at(row)));
+        options->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        options->setToolTip(localized("Overview of the activated characteristics/options."));
+        m_table->setItem(row, 1, options);
+    }
+    m_reloading = false;
+    m_remove->setEnabled(!m_terms.isEmpty() && m_table->currentRow() >= 0);
+}
+
+void VRL_OutlineGenerationSheet::showOptionsMenu(int row)
+{
+    if (row < 0 || row >= m_terms.size())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int i = 1; i <= 9; ++i) {
+        QAction* a = menu->addAction(localized(kOptionTitles[i - 1]));
+        a->setCheckable(true);
+        a->setChecked(m_terms.at(row).option(i));
+        connect(a, &QAction::triggered, this, [this, row, i] { toggleOption(row, i); });
+    }
+    menu->popup(
+        m_table->viewport()->mapToGlobal(m_table->visualItemRect(m_table->item(row, 1)).bottomLeft()));
+}
+
+void VRL_OutlineGenerationSheet::toggleOption(int row, int option)
+{
+    if (row < 0 || row >= m_terms.size())
+        return;
+    m_terms[row].setOption(option, !m_terms.at(row).option(option));
+    reloadTerms();
+}
+
+void VRL_OutlineGenerationSheet::addSpecialWord()
+{
+    m_terms << VRL_newSpecialTerm();
+    reloadTerms();
+}
+
+void VRL_OutlineGenerationSheet::removeSpecialWord()
+{
+    const int row = m_table->currentRow();
+    if (row < 0 || row >= m_terms.size())
+        return;
+    m_terms.removeAt(row);
+    reloadTerms();
+    if (!m_terms.isEmpty())
+        m_table->selectRow(std::min(row, int(m_terms.size()) - 1));
+}
+
+VRL_OutlineGenerationRequest VRL_OutlineGenerationSheet::request() const
+{
+    VRL_OutlineGenerationRequest r;
+    r.job = m_job;
+    r.startIndex = m_from->value() - 1;
+    r.endIndex = m_to->value() - 1;
+    r.sourceRects = m_view->interestingRects();
+    r.evenPageOffset = m_offset->value();
+    r.indentationStyle = m_style->currentIndex();
+    r.specialTerms = m_terms;
+    r.pageIndexLocation = m_location->currentIndex();
+    r.guessTargetPoints = m_guess->isChecked();
+    r.linkHeightInset = m_inset->value();
+    return r;
+}
+
+QStringList VRL_OutlineGenerationSheet::rangeProblem(qint64 from, qint64 to, qint64 pageCount)
+{
+    if (to < from)
+        return { localized("Invalid Page Range."),
+            localized("Please ensure the \"First Line On Page\" number is smaller than or equal to the "
+                      "\"Last Line On "
+                      "Page\" number.") };
+    if (from == 0 || to == 0 || from > pageCount || to > pageCount)
+        return { localized("Invalid Page Range."),
+            localized("Valid page ranges are between 1 and %1").arg(pageCount) };
+    return {};
+}
+
+void VRL_OutlineGenerationSheet::beginSheet()
+{
+    QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
+    plat::Sheet::begin(this, window, [self = QPointer<VRL_OutlineGenerationSheet>(this)](int code) {
+        if (self)
+            self->panelDidEnd(code);
+    });
+}
+
+void VRL_OutlineGenerationSheet::endSession(int code)
+{
+    if (code != plat::Sheet::OK || !m_document) {
+        plat::Sheet::end(this, code);
+        return;
+    }
+    const auto pdf = m_document->sourcePDFDocument();
+    const qint64 pages = pdf ? pdf->pageCount() : 0;
+    const QStringList problem = rangeProblem(m_from->value(), m_to->value(), pages);
+    if (!problem.isEmpty()) {
+        auto* alert = new plat::Alert;
+        alert->setMessageText(problem.at(0));
+        alert->setInformativeText(problem.at(1));
+        alert->beginSheet(this, [](int) {});
+        return;
+    }
+    if (m_job == VRL_OutlineGenerationRequest::LinkIndexPages) {
+        const QString skip = VRL_IndexLinks::problemWithSkipExpression(m_skip->text());
+        if (!skip.isEmpty()) {
+            auto* alert = new plat::Alert;
+            alert->setMessageText(localized("Invalid Skip Expression."));
+            alert->setInformativeText(skip);
+            alert->beginSheet(this, [](int) {});
+            return;
+        }
+    }
+    if (m_view->interestingRects().isEmpty()) {
+        auto* alert = new plat::Alert;
+        alert->setMessageText(localized("No Page Area Selected."));
+        alert->setInformativeText(
+            localized("Click OK to use the full page area. Click cancel to go back and define an area."));
+        const int ok = alert->addButton(plat::Alert::localizedOK());
+        alert->addButton(plat::Alert::localizedCancel());
+        alert->beginSheet(this, [self = QPointer<VRL_OutlineGenerationSheet>(this), ok, pdf](int code) {
+            if (!self || code != ok || !pdf)
+                return;
+            const auto page = pdf->pageAtIndex(self->m_from->value() - 1);
+            if (!page)
+                return;
+            self->m_view->setInterestingRects(
+                { page->boundsForBox(plat::PDFDisplayBox::Media).adjusted(4, 4, -4, -4) });
+            plat::Sheet::end(self, plat::Sheet::OK);
+        });
+        return;
+    }
+    plat::Sheet::end(this, plat::Sheet::OK);
+}
+
+void VRL_OutlineGenerationSheet::panelDidEnd(int code)
+{
+    if (code != plat::Sheet::OK || !m_document)
+        return;
+    VRL_OutlineGenerationRequest r = request();
+    r.keepLinePiecesApart = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    m_view->setDocument(nullptr);
+    if (m_job == VRL_OutlineGenerationRequest::LinkIndexPages) {
+        // Whole points, as the field shows them.
+        r.linkHeightInset = std::trunc(r.linkHeightInset);
+        VRL_IndexLinks::run(*m_document, r, !m_indexesOnly->isChecked(), m_skip->text(), onJobDone);
+        return;
+    }
+    VRL_ContentsOutlines::run(*m_document, r, onJobDone);
+}

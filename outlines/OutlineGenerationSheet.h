@@ -1,0 +1,92 @@
+// The sheet that collects the settings of the contents-page automations and
+// starts one: outlines from contents pages, links over contents lines, or
+// outlines from the links of contents pages. The user pages through the
+// document in its page view and draws the source rectangles there, sets the
+// page range, the indentation style, where lines carry their page numbers,
+// the special terms and the options; OK checks the range and starts the job.
+#pragma once
+
+#include "outlines/ContentsOutlines.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class PDFVarnelDocument;
+class VRL_TextAutomationsView;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+class VRL_OutlineGenerationSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    VRL_OutlineGenerationSheet(PDFVarnelDocument* document, int jobType, QWidget* parent = nullptr);
+
+    int jobType() const { return m_job; }
+    // Opens the sheet on the document's window; it deletes itself when it ends.
+    void beginSheet();
+
+    // The request the controls describe now.
+    VRL_OutlineGenerationRequest request() const;
+    // Why the range cannot be used (title and text of the alert); empty when it can.
+    static QStringList rangeProblem(qint64 from, qint64 to, qint64 pageCount);
+    // The summary of a term's options: "Options: 2, 3, 7" or "Options: None".
+    static QString optionsSummary(const TQOutlineGenerationSpecialTerm& term);
+
+    VRL_TextAutomationsView* view() const { return m_view; }
+    QSpinBox* fromPageTextField() const { return m_from; }
+    QSpinBox* toPageTextField() const { return m_to; }
+    QComboBox* indentationStylePopupButton() const { return m_style; }
+    QComboBox* pageIndexLocationPopupButton() const { return m_location; }
+    QCheckBox* guessTargetPointCheckBox() const { return m_guess; }
+    QDoubleSpinBox* evenPageOffsetTextField() const { return m_offset; }
+    QDoubleSpinBox* linkHeightInsetTextField() const { return m_inset; }
+    QTableWidget* specialTermsTableView() const { return m_table; }
+    QCheckBox* linkIndexesOnlyCheckBox() const { return m_indexesOnly; }
+    QLineEdit* specialTermsTextField() const { return m_skip; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    const VRL_SpecialTerms& specialTerms() const { return m_terms; }
+
+    // Toggles option 1..9 of the term in the row (the options menu's choice).
+    void toggleOption(int row, int option);
+    void addSpecialWord();
+    void removeSpecialWord();
+
+    // The job's end (tests): the number of outlines or links it made.
+    std::function<void(int)> onJobDone;
+
+private:
+    void endSession(int code);
+    void panelDidEnd(int code);
+    void reloadTerms();
+    void showOptionsMenu(int row);
+
+    QPointer<PDFVarnelDocument> m_document;
+    int m_job;
+    VRL_SpecialTerms m_terms;
+    VRL_TextAutomationsView* m_view;
+    QSpinBox* m_from;
+    QSpinBox* m_to;
+    QSpinBox* m_current;
+    QDoubleSpinBox* m_offset;
+    QDoubleSpinBox* m_inset;
+    QLabel* m_insetLabel;
+    QComboBox* m_style;
+    QComboBox* m_location;
+    QCheckBox* m_guess;
+    QCheckBox* m_indexesOnly;
+    QLineEdit* m_skip;
+    QTableWidget* m_table;
+    QPushButton* m_add;
+    QPushButton* m_remove;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    bool m_reloading = false;
+};

@@ -1,0 +1,545 @@
+// The text automations run as a user runs them: the command the Tools menu
+// item sends opens its sheet on the document window, the user draws the
+// source area on the sheet's page view and presses OK, the job runs in the
+// background and its outlines or links land in one undo step and in the
+// saved file. Also the formula job's parts: page lists, addresses made from
+// hostile matches, and the links a page's matches give.
+#include "document/DocumentProgress.h"
+#include "document/DocumentWindow.h"
+#include "foundation/RegularExpressions.h"
+#include "outlines/AutoLinkSheet.h"
+#include "outlines/AutoLinks.h"
+#include "outlines/IndexLinks.h"
+#include "outlines/OutlineGenerationSheet.h"
+#include "outlines/OutlineView.h"
+#include "outlines/TextAutomationsView.h"
+#include "tests/outlines/OutlineSupport.h"
+
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/testing/EventPump.h"
+#include "platform/ui/ResponderChain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace outlines_test;
+
+namespace {
+
+const QString kPdf = QStringLiteral("com.adobe.pdf");
+
+// A contents page (entries indented by level, leader dots, page numbers at
+// the right) followed by the pages it names, each with its heading; page
+// labels are the default numbers, so "2" is the second page.
+QByteArray contentsPdf()
+{
+    return plat::testing::drawPdf([](QPainter& p, QPdfWriter& writer) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.drawText(QPointF(72, 60), QStringLiteral("Contents"));
+        const struct
+        {
+            double x;
+            const char* title;
+            int page;
+        } entries[] = { { 72, "Introduction", 2 }, { 90, "Scope of work", 3 }, { 72, "Setup", 4 } };
+        double y = 120;
+        for (const auto& e : entries) {
+            p.drawText(QPointF(e.x, y),
+                QString::fromLatin1(e.title) + QStringLiteral(" ........ ") + QString::number(e.page));
+            y += 20;
+        }
+        for (const auto& e : entries) {
+            writer.newPage();
+            p.drawText(QPointF(72, 300), QString::fromLatin1(e.title));
+            p.drawText(QPointF(72, 330), QStringLiteral("Body text, see page 2 and page 4."));
+        }
+    });
+}
+
+class TextAutomation : public ::testing::Test
+{
+protected:
+    void SetUp() override { VRL_installOutlineList(); }
+    void TearDown() override
+    {
+        if (doc) {
+            doc->close();
+            plat::EventPump::endEvent();
+        }
+        VRL_uninstallOutlineList();
+    }
+
+    void open(const QByteArray& pdf)
+    {
+        const QString path = files.path(QStringLiteral("contents.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, pdf));
+        doc = new PDFVarnelDocument;
+        plat::Error error;
+        ASSERT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+        doc->undoManager()->removeAllActions();
+        doc->progress()->setWrapUpDelay(0);
+        doc->makeWindowControllers();
+        window = qobject_cast<DocumentWindowController*>(doc->windowControllers().value(0));
+        ASSERT_TRUE(window);
+        window->setAnimationDuration(0);
+        window->window()->resize(1200, 800);
+        doc->showWindows();
+        ASSERT_TRUE(plat::EventPump::until([this] { return window->pdfView()->viewport()->height() > 300; }));
+    }
+
+    // Sends the command as its menu item does and answers the sheet it opens.
+    template <class Sheet> Sheet* openSheet(const char* command)
+    {
+        EXPECT_TRUE(plat::ResponderChain::send(QString::fromLatin1(command), nullptr, window->pdfView()));
+        Sheet* shown = nullptr;
+        plat::EventPump::until([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* sheet = qobject_cast<Sheet*>(w); sheet && sheet->isVisible())
+                    shown = sheet;
+            return shown != nullptr;
+        });
+        return shown;
+    }
+
+    // Drags on the sheet's page view from one page point to another.
+    static void drag(VRL_TextAutomationsView* view, QPointF from, QPointF to)
+    {
+        const auto page = view->currentPage();
+        ASSERT_TRUE(page);
+        const QPoint a = view->convertPointFromPage(from, *page).toPoint();
+        const QPoint b = view->convertPointFromPage(to, *page).toPoint();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), view->viewport()->mapToGlobal(QPointF(b)),
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+    }
+
+    QString save(const QString& name)
+    {
+        const QString out = files.path(name);
+        plat::Error error;
+        EXPECT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error))
+            << error.toString().toStdString();
+        const auto check = plat::testing::qpdfCheck(out);
+        EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
+        return out;
+    }
+
+    Files files;
+    PDFVarnelDocument* doc = nullptr;
+    DocumentWindowController* window = nullptr;
+};
+
+TEST_F(TextAutomation, OutlinesFromAContentsPageThroughTheSheet)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("createOutlinesFromTOC");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->fromPageTextField()->value(), 1) << "a new document opens with the range 1 to 1";
+    EXPECT_EQ(sheet->toPageTextField()->value(), 1);
+    ASSERT_EQ(sheet->specialTerms().size(), 2);
+    EXPECT_EQ(VRL_OutlineGenerationSheet::optionsSummary(sheet->specialTerms().at(1)),
+        QStringLiteral("Options: 2, 3, 7"));
+    // The user draws the area of the entries (not the heading) on page 1.
+    const double h = doc->objectInPagesAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).height();
+    drag(sheet->view(), QPointF(60, h - 100), QPointF(500, h - 170));
+    ASSERT_EQ(sheet->view()->interestingRects().size(), 1);
+    sheet->guessTargetPointCheckBox()->setChecked(true);
+    int made = -1;
+    sheet->onJobDone = [&](int n) { made = n; };
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(describe(doc, true), QStringLiteral("Introduction@1(Scope of work@2) Setup@3"));
+    // The destination points just above the heading on its page.
+    const auto intro = find(doc, QStringLiteral("Introduction"));
+    ASSERT_TRUE(intro);
+    EXPECT_NEAR(intro->destination().point().y(), h - 300 + 16, 12);
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("Finished (3 Outlines created)"));
+    EXPECT_EQ(doc->outlineGenerationSettings().interestingRects.size(), 1);
+
+    // One undo step.
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Create Outlines from Table of Contents"));
+    doc->undoManager()->undo();
+    EXPECT_EQ(describe(doc), QString());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    doc->undoManager()->redo();
+    EXPECT_EQ(describe(doc, true), QStringLiteral("Introduction@1(Scope of work@2) Setup@3"));
+
+    // In the saved file, for another reader.
+    const QString path = save(QStringLiteral("outlined.pdf"));
+    const auto listing = mutoolOutline(path);
+    if (!listing)
+        GTEST_SKIP() << "mutool is not installed";
+    const QStringList lines = listing->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << listing->toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("\"Introduction\""))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("\t\t\"Scope of work\""))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral("\"Setup\""))) << lines.at(2).toStdString();
+    const QRegularExpression page(QStringLiteral("#page=(\\d+)|#(\\d+)"));
+    const int expected[] = { 2, 3, 4 };
+    for (int i = 0; i < 3; ++i) {
+        const auto m = page.match(lines.at(i));
+        ASSERT_TRUE(m.hasMatch()) << lines.at(i).toStdString();
+        EXPECT_EQ((m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt(), expected[i])
+            << lines.at(i).toStdString();
+    }
+}
+
+TEST_F(TextAutomation, TheSheetRefusesABadRangeAndCancelChangesNothing)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("createOutlinesFromTOC");
+    ASSERT_TRUE(sheet);
+    sheet->toPageTextField()->setValue(0);
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays for a correction";
+    QMessageBox* alert = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                alert = box;
+        return alert != nullptr;
+    });
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("Invalid Page Range."));
+    alert->accept();
+    plat::EventPump::endEvent();
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(doc->sourcePDFDocument()->outlineRoot()) << "no run, no outline root";
+
+    const struct
+    {
+        qint64 from, to;
+        bool ok;
+    } ranges[] = { { 1, 4, true }, { 2, 1, false }, { 0, 1, false }, { 1, 5, false }, { 4, 4, true } };
+    for (const auto& r : ranges)
+        EXPECT_EQ(VRL_OutlineGenerationSheet::rangeProblem(r.from, r.to, 4).isEmpty(), r.ok)
+            << r.from << "-" << r.to;
+}
+
+TEST_F(TextAutomation, OutlinesFromLinksKeepTheLinksTargetsAndNoLinksMakeNoRoot)
+{
+    open(contentsPdf());
+    // No links yet: nothing made, no root.
+    VRL_OutlineGenerationRequest request;
+    request.job = VRL_OutlineGenerationRequest::OutlinesFromLinks;
+    request.sourceRects = { QRectF(0, 0, 612, 792) };
+    request.specialTerms = VRL_defaultSpecialTerms();
+    int made = -1;
+    VRL_ContentsOutlines::run(*doc, request, [&](int n) { made = n; });
+    ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(doc->sourcePDFDocument()->outlineRoot());
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("No outlines were created"));
+
+    // Link the contents lines to their pages, one undo step.
+    request.job = VRL_OutlineGenerationRequest::LinkContentsLines;
+    request.sourceRects = { QRectF(60, 792 - 170, 440, 70) };
+    request.linkHeightInset = 100; // more than half a line: clamped
+    made = -1;
+    VRL_ContentsOutlines::run(*doc, request, [&](int n) { made = n; });
+    ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Link selection to corresponding pages"));
+    const auto page0 = doc->objectInPagesAtIndex(0);
+    std::vector<std::shared_ptr<plat::PDFAnnotationLink>> links;
+    for (const auto& a : page0->annotations())
+        if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+            links.push_back(l);
+    ASSERT_EQ(links.size(), 3u);
+    const auto pdf = doc->sourcePDFDocument();
+    for (size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(pdf->indexForPage(links[i]->destination().page().get()), qint64(i + 1));
+        EXPECT_GE(links[i]->bounds().height(), 0.9);
+    }
+
+    // Outlines from those links: their labels, their destinations.
+    request.job = VRL_OutlineGenerationRequest::OutlinesFromLinks;
+    request.indentationStyle = VRL_IndentVisual;
+    made = -1;
+    VRL_ContentsOutlines::run(*doc, request, [&](int n) { made = n; });
+    ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(describe(doc, true), QStringLiteral("Introduction@1(Scope of work@2) Setup@3"));
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Create Outlines from Links"));
+    doc->undoManager()->undo();
+    EXPECT_EQ(describe(doc), QString());
+    doc->undoManager()->undo();
+    EXPECT_TRUE(page0->annotations().empty()) << "the links went in one step";
+}
+
+TEST_F(TextAutomation, CancelStopsTheRunAndChangesNothing)
+{
+    open(contentsPdf());
+    VRL_OutlineGenerationRequest request;
+    request.sourceRects = { QRectF(0, 0, 612, 792) };
+    request.endIndex = 3;
+    int made = -1;
+    VRL_ContentsOutlines::run(*doc, request, [&](int n) { made = n; });
+    doc->progress()->setUserCancelRequested(true);
+    ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(doc->sourcePDFDocument()->outlineRoot());
+}
+
+TEST_F(TextAutomation, LinksByFormulaThroughTheSheet)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_AutoLinkSheet>("linkCrossDocumentReferences");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->pageRangesTokenField()->text(), QStringLiteral("1-4"));
+    EXPECT_FALSE(sheet->captureOrderPopupButton()->isEnabled());
+    // An invalid formula is reported before anything runs.
+    sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+"));
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->problemLabel()->text().isEmpty());
+    sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));
+    sheet->pageRangesTokenField()->setText(QStringLiteral("2-99999999999"));
+    int linked = -2;
+    sheet->onJobDone = [&](int n) { linked = n; };
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return linked > -2; }));
+    // "see page 2 and page 4" on pages 2..4: two ranges a page.
+    EXPECT_EQ(linked, 6);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Add annotations"));
+    const auto pdf = doc->sourcePDFDocument();
+    const auto page = doc->objectInPagesAtIndex(2);
+    QList<qint64> targets;
+    for (const auto& a : page->annotations())
+        if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+            targets << pdf->indexForPage(l->destination().page().get());
+    EXPECT_EQ(targets, (QList<qint64> { 1, 3 }));
+    const QString path = save(QStringLiteral("linked.pdf"));
+    doc->undoManager()->undo();
+    for (qint64 i = 0; i < 4; ++i)
+        EXPECT_TRUE(doc->objectInPagesAtIndex(i)->annotations().empty()) << "one undo step";
+
+    // The saved file keeps the links and their targets.
+    auto reread = files.open(path);
+    const auto again = reread->objectInPagesAtIndex(2);
+    QList<qint64> saved;
+    for (const auto& a : again->annotations())
+        if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+            saved << reread->sourcePDFDocument()->indexForPage(l->destination().page().get());
+    EXPECT_EQ(saved, (QList<qint64> { 1, 3 }));
+}
+
+TEST(AutoLinks, PageListsAreExpandedWithinTheDocument)
+{
+    const struct
+    {
+        const char* list;
+        QList<qint64> pages;
+    } cases[] = {
+        { "1-3, 7", { 1, 2, 3, 7 } },
+        { "1-3,2", { 1, 2, 3, 2 } },
+        { "3-1", {} },
+        { "", {} },
+        { "0", {} },
+        { "4;5:6", { 4, 5, 6 } },
+        { "9-99999999999999999", { 9, 10 } },
+        { "x-2", { 1, 2 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VRL_AutoLinks::pageNumbers(QString::fromLatin1(c.list), 10), c.pages) << c.list;
+}
+
+TEST(AutoLinks, MatchedTextNeverDecidesTheSchemeOrHost)
+{
+    // Plain and reserved characters: encoded into the query.
+    EXPECT_EQ(VRL_AutoLinks::urlForMatch(
+                  QStringLiteral("https://example.org/find?q=<|$match|>"), QStringLiteral("Tools 2"))
+                  .toString(QUrl::FullyEncoded),
+        QStringLiteral("https://example.org/find?q=Tools%202"));
+    EXPECT_EQ(VRL_AutoLinks::urlForMatch(
+                  QStringLiteral("https://example.org/find?q=<|$match|>"), QStringLiteral("x&y=1#top"))
+                  .toString(QUrl::FullyEncoded),
+        QStringLiteral("https://example.org/find?q=x%26y%3D1%23top"));
+    // Matches that would bring their own scheme or host bring neither.
+    const struct
+    {
+        const char* pattern;
+        const char* match;
+    } hostile[] = {
+        { "<|$match|>", "javascript:alert(1)" },
+        { "<|$match|>", "//evil.example/x" },
+        { "<|$match|>", "https://evil.example/" },
+        { "https://<|$match|>.example.org/", "evil.example/" },
+        { "https://example.org/<|$match|>", "@evil.example" },
+    };
+    for (const auto& c : hostile) {
+        const QUrl url
+            = VRL_AutoLinks::urlForMatch(QString::fromLatin1(c.pattern), QString::fromUtf8(c.match));
+        EXPECT_NE(url.scheme(), QStringLiteral("javascript")) << c.match;
+        EXPECT_FALSE(url.host().contains(QStringLiteral("evil")))
+            << c.match << " " << url.toString().toStdString();
+        if (QByteArray(c.pattern) == "<|$match|>") {
+            EXPECT_TRUE(url.scheme().isEmpty() || url.isLocalFile()) << c.match;
+        }
+    }
+    // A pattern that is no address (a space in a folder name) gives a file address.
+    const QUrl file
+        = VRL_AutoLinks::urlForMatch(QStringLiteral("/my docs/<|$match|>.pdf"), QStringLiteral("a b"));
+    EXPECT_TRUE(file.isLocalFile());
+    EXPECT_EQ(file.toLocalFile(), QStringLiteral("/my docs/a%20b.pdf"));
+}
+
+TEST(AutoLinks, MatchesBecomeLinksToLabelledPagesOrAddresses)
+{
+    const QString text = QStringLiteral("see Intro on page 12 or Tools on page 99");
+    const QHash<QString, qint64> labels { { QStringLiteral("12"), 5 } };
+    VRL_AutoLinks::PageAccess access;
+    access.textOf = [](qint64) { return QStringLiteral("...\nIntro\nmore"); };
+    access.lineBoundsOf = [](qint64 page, qint64 location, qint64 length) {
+        return std::vector<QRectF> { QRectF(location, page * 100, length, 10) };
+    };
+    const struct
+    {
+        const char* formula;
+        int order;
+        bool whole;
+        const char* pattern; // null: labels
+        std::vector<QRectF> bounds;
+        qint64 target;
+        QPointF point;
+        int ranges;
+    } cases[] = {
+        // one group: the label, unspecified point
+        { "page (\\d+)", 0, false, nullptr, { QRectF(18, 0, 2, 10) }, 5,
+            QPointF(VRL_UnspecifiedCoordinate, VRL_UnspecifiedCoordinate), 1 },
+        { "page (\\d+)", 0, true, nullptr, { QRectF(13, 0, 7, 10) }, 5,
+            QPointF(VRL_UnspecifiedCoordinate, VRL_UnspecifiedCoordinate), 1 },
+        // location first: the point above the location's text on the target
+        { "(\\w+) on page (\\d+)", 1, false, nullptr, { QRectF(18, 0, 2, 10) }, 5, QPointF(0, 514), 1 },
+        // addresses: every match counts
+        { "page (\\d+)", 0, false, "https://x.org/<|$match|>", { QRectF(18, 0, 2, 10), QRectF(38, 0, 2, 10) },
+            -1, QPointF(), 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        VRL_AutoLinkRequest request;
+        request.formula = QString::fromLatin1(c.formula);
+        request.captureOrder = c.order;
+        request.linkWholeMatch = c.whole;
+        if (c.pattern)
+            request.linkPattern = QString::fromLatin1(c.pattern);
+        int ranges = 0;
+        const auto links = VRL_AutoLinks::linksOnPage(
+            0, text, TQRegularExpression(request.formula), request, labels, access, ranges);
+        EXPECT_EQ(ranges, c.ranges);
+        ASSERT_EQ(links.size(), c.bounds.size());
+        for (size_t i = 0; i < links.size(); ++i) {
+            EXPECT_EQ(links[i].bounds, c.bounds[i]);
+            EXPECT_EQ(links[i].targetPage, c.target);
+            if (!c.pattern) {
+                EXPECT_EQ(links[i].point, c.point);
+            }
+        }
+        if (c.pattern) {
+            EXPECT_EQ(links[1].url.toString(), QStringLiteral("https://x.org/99"));
+        }
+    }
+    // A formula without a group or an invalid one is refused before a run.
+    VRL_AutoLinkRequest bad;
+    for (const char* f : { "page \\d+", "page (\\d+", "" }) {
+        bad.formula = QString::fromLatin1(f);
+        EXPECT_FALSE(VRL_AutoLinks::problemWith(bad).isEmpty()) << f;
+    }
+}
+
+TEST(IndexLinks, TokenWalksFromTheRightUntilANumberIsNoLabel)
+{
+    const QHash<QString, qint64> labels { { QStringLiteral("12"), 11 }, { QStringLiteral("45"), 44 },
+        { QStringLiteral("7"), 6 } };
+    const struct
+    {
+        const char* line;
+        bool whole;
+        const char* skip;
+        QStringList links; // rightmost first
+        const char* entry;
+    } cases[] = {
+        { "Apples, 12, 45", false, "", { "45", "12" }, "Apples" },
+        { "Apples, 12, 45", true, "", { "45", "Apples, 12" }, "Apples" },
+        { "Bananas 12, 999", false, "", {}, "" },
+        { "Cherries 7, see also Fruit", false, "see also", { "7" }, "Cherries" },
+        { "12, 45", true, "", { "45", "12" }, "" },
+        { "Dates 12 more", false, "", {}, "" },
+        { "Figs \u2013 12\u201345", false, "", { "45", "12" }, "Figs" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto records = VRL_IndexLinks::recordsForLine(
+            QString::fromUtf8(c.line), labels, c.whole, QString::fromLatin1(c.skip));
+        QStringList links;
+        for (const auto& r : records)
+            links << r.linkText;
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(records.empty() ? QString() : records.back().entryText, QString::fromUtf8(c.entry));
+    }
+    EXPECT_FALSE(VRL_IndexLinks::problemWithSkipExpression(QStringLiteral("see (also")).isEmpty());
+    EXPECT_TRUE(VRL_IndexLinks::problemWithSkipExpression(QString()).isEmpty());
+}
+
+TEST_F(TextAutomation, IndexPageLinksThroughTheSheet)
+{
+    open(plat::testing::linesPdf({ { QStringLiteral("Apples, 2, 4"), QStringLiteral("Bananas 3,"),
+                                       QStringLiteral("4"), QStringLiteral("Cherries 2, 9") },
+        { QStringLiteral("Apples") }, { QStringLiteral("Bananas") }, { QStringLiteral("Apples again") } }));
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkIndexEntries");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->linkIndexesOnlyCheckBox()->isChecked());
+    EXPECT_FALSE(sheet->specialTermsTableView()->isVisibleTo(sheet));
+    // An invalid skip expression is reported before anything runs.
+    sheet->specialTermsTextField()->setText(QStringLiteral("see ("));
+    sheet->view()->setInterestingRects({ QRectF(50, 500, 400, 250) });
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(sheet->isVisible());
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            box->accept();
+    plat::EventPump::endEvent();
+    sheet->specialTermsTextField()->clear();
+    int made = -2;
+    sheet->onJobDone = [&](int n) { made = n; };
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return made > -2; }));
+    // 2 and 4 of Apples, 3 and 4 of Bananas (over two lines); Cherries ends at 9.
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("Linked 4 entries"));
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Link Index Entries To Target Pages"));
+    const auto pdf = doc->sourcePDFDocument();
+    QList<qint64> targets;
+    for (const auto& a : doc->objectInPagesAtIndex(0)->annotations())
+        if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+            targets << pdf->indexForPage(l->destination().page().get());
+    EXPECT_EQ(targets, (QList<qint64> { 3, 1, 3, 2 }));
+    doc->undoManager()->undo();
+    EXPECT_TRUE(doc->objectInPagesAtIndex(0)->annotations().empty());
+}
+
+} // namespace
