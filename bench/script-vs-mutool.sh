@@ -34,10 +34,11 @@ d.pages.forEach(function (p) {
 [d.pageCount, chars]
 JS
 cat >"$work/mutool-job.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]), chars = 0, n = doc.countPages();
+var doc = new Document(scriptArgs[0]), chars = 0, n = doc.countPages();
 for (var i = 0; i < n; ++i) {
-    var page = doc.loadPage(i);
-    chars += page.toStructuredText().asText().length;
+    var page = doc.loadPage(i), text = "";
+    page.toStructuredText().walk({ onChar: function (c) { text += c; } });
+    chars += text.length;
     var a = page.createAnnotation("Square");
     a.setRect([36, 36, 136, 86]);
     a.update();
