@@ -827,6 +827,15 @@ QString VRL_ScriptShape::kind() const
     return QStringLiteral("shape");
 }
 
+std::optional<QColor> VRL_ScriptShape::colorArgument(const QString& text) const
+{
+    const QColor c(text);
+    if (c.isValid())
+        return c;
+    raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Not a colour: %1").arg(text));
+    return std::nullopt;
+}
+
 void VRL_ScriptShape::change(const char* actionName, const std::function<void()>& edit)
 {
     if (!m_object || !m_document) {
@@ -993,12 +1002,8 @@ QString VRL_ScriptShape::scriptingStrokeColor() const
 void VRL_ScriptShape::setScriptingStrokeColor(const QString& color)
 {
     VRL_SHAPE_OR();
-    const QColor c(color);
-    if (!c.isValid()) {
-        raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Not a colour: %1").arg(color));
-        return;
-    }
-    change("Set stroke color", [&] { s->undoableSetStrokeColor(c); });
+    if (const auto c = colorArgument(color))
+        change("Set stroke color", [&] { s->undoableSetStrokeColor(*c); });
 }
 
 QString VRL_ScriptShape::scriptingFillColor() const
@@ -1010,12 +1015,8 @@ QString VRL_ScriptShape::scriptingFillColor() const
 void VRL_ScriptShape::setScriptingFillColor(const QString& color)
 {
     VRL_SHAPE_OR();
-    const QColor c(color);
-    if (!c.isValid()) {
-        raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Not a colour: %1").arg(color));
-        return;
-    }
-    change("Set fill color", [&] { s->undoableSetFillColor(c); });
+    if (const auto c = colorArgument(color))
+        change("Set fill color", [&] { s->undoableSetFillColor(*c); });
 }
 
 double VRL_ScriptShape::scriptingHorizontalCornerRadius() const

@@ -12,6 +12,7 @@
 
 #include "document/PDFVarnelDocument.h"
 
+#include <QColor>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -317,6 +318,9 @@ public:
     void setScriptingVerticalCornerRadius(double r);
 
 private:
+    // A colour ("#rrggbb", "#aarrggbb" or a colour name); none, with a
+    // script error, for any other text.
+    std::optional<QColor> colorArgument(const QString& text) const;
     // Runs a change of the object as one named step and redraws.
     void change(const char* actionName, const std::function<void()>& edit);
     QPointer<PDFVarnelDocument> m_document;
