@@ -45,15 +45,16 @@ Result parse(const QStringList& arguments, const QString& version)
                           .arg(program.section(QLatin1Char('/'), -1), parser.errorText());
         return result;
     }
+    if (parser.isSet(noWindow) && parser.value(script).isEmpty()) {
+        result.kind = Result::Error;
+        result.text
+            = QStringLiteral("%1: --no-window needs --script\n").arg(program.section(QLatin1Char('/'), -1));
+        return result;
+    }
     result.files = parser.positionalArguments();
     result.language = parser.value(lang);
     result.script = parser.value(script);
     result.noWindow = parser.isSet(noWindow);
-    if (result.noWindow && result.script.isEmpty()) {
-        result.kind = Result::Error;
-        result.text
-            = QStringLiteral("%1: --no-window needs --script\n").arg(program.section(QLatin1Char('/'), -1));
-    }
     return result;
 }
 
