@@ -14,6 +14,13 @@ Result parse(const QStringList& arguments, const QString& version)
         QStringLiteral("Show the program in this language (a locale name such as de or pt_BR)."),
         QStringLiteral("language"));
     parser.addOption(lang);
+    const QCommandLineOption script(QStringLiteral("script"),
+        QStringLiteral("Run this JavaScript file once the files are open."), QStringLiteral("file"));
+    parser.addOption(script);
+    const QCommandLineOption noWindow(QStringLiteral("no-window"),
+        QStringLiteral(
+            "With --script: open the files without windows, run the script and quit with its status."));
+    parser.addOption(noWindow);
     parser.addPositionalArgument(QStringLiteral("files"),
         QStringLiteral("PDF files to open (paths or file: URLs)."), QStringLiteral("[FILE...]"));
 
@@ -38,8 +45,16 @@ Result parse(const QStringList& arguments, const QString& version)
                           .arg(program.section(QLatin1Char('/'), -1), parser.errorText());
         return result;
     }
+    if (parser.isSet(noWindow) && parser.value(script).isEmpty()) {
+        result.kind = Result::Error;
+        result.text
+            = QStringLiteral("%1: --no-window needs --script\n").arg(program.section(QLatin1Char('/'), -1));
+        return result;
+    }
     result.files = parser.positionalArguments();
     result.language = parser.value(lang);
+    result.script = parser.value(script);
+    result.noWindow = parser.isSet(noWindow);
     return result;
 }
 

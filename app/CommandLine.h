@@ -1,6 +1,7 @@
 // The program's command line, as desktop programs have it: --help and
 // --version answer and exit, an unknown option is an error (exit status 2),
-// and everything else names files (paths or file: URLs) to open.
+// and everything else names files (paths or file: URLs) to open. --script
+// runs a script on them (with --no-window without showing windows).
 #pragma once
 
 #include <QString>
@@ -17,6 +18,10 @@ struct Result
     // Run: the files (paths or URLs as given) and the language asked for.
     QStringList files;
     QString language;
+    // --script FILE: the script to run once the files are open; --no-window:
+    // open them without windows and quit with the script's status.
+    QString script;
+    bool noWindow = false;
     // The exit status when the program answers without running.
     int exitStatus() const { return kind == Error ? 2 : 0; }
 };

@@ -20,6 +20,7 @@
 #include "inspectors/AnnotationsInspector.h"
 #include "inspectors/InspectorPresenter.h"
 #include "model/WatermarkTransformer.h"
+#include "scripting/ScriptLaunch.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
 
@@ -61,6 +62,11 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(early.text), stdout);
         return 0;
     }
+    // A batch script needs no display.
+    if (const auto early = VRL_CommandLine::parse(rawArguments, QStringLiteral(PDF_VARNEL_VERSION));
+        early.kind == VRL_CommandLine::Result::Run && early.noWindow
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a display Qt would end the process with its own message.
     if (const QString missing = VRL_GraphicalSession::missingDisplayMessage(rawArguments);
         !missing.isEmpty()) {
@@ -106,6 +112,9 @@ int main(int argc, char** argv)
     VRL_InspectorPresenter::installShared();
     // Every document splits, tiles and merges its pages.
     VRL_PageSurgeryCommands::installForEveryDocument();
+    // A batch script opens its files without windows and quits with its status.
+    if (commandLine.noWindow)
+        return VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);
 
     plat::Application application;
     VRL_AppDelegate delegate;
@@ -136,5 +145,9 @@ int main(int argc, char** argv)
         return 0; // the files went to the instance that already runs
     // The menu window shows only when no document window opened.
     delegate.updateApplicationWindowVisibility();
+    // Scripts from other programs, and the one the command line names.
+    VRL_ScriptLaunch::installService();
+    if (!commandLine.script.isEmpty())
+        VRL_ScriptLaunch::runAfterLaunch(commandLine.script);
     return QApplication::exec();
 }

@@ -10,6 +10,8 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools qt6-image-formats-plugins qt6-svg-dev
   libgl-dev fonts-dejavu-core
+  # scripting: the JavaScript engine (Qt Qml); the session bus for the script client
+  qt6-declarative-dev dbus
   # MuPDF (static) and the libraries its archive needs
   libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
   libmujs-dev libfreetype-dev libjpeg-dev zlib1g-dev

@@ -119,6 +119,9 @@ TEST(CommandLine, OptionsAndFilesAreReadAsDesktopProgramsReadThem)
         { { "pdf-varnel", "--version" }, Result::Version, {}, {} },
         { { "pdf-varnel", "--bogus", "a.pdf" }, Result::Error, {}, {} },
         { { "pdf-varnel", "--lang" }, Result::Error, {}, {} },
+        { { "pdf-varnel", "--script", "s.js", "--no-window", "a.pdf" }, Result::Run, { "a.pdf" }, {} },
+        { { "pdf-varnel", "--no-window", "a.pdf" }, Result::Error, {}, {} },
+        { { "pdf-varnel", "--script" }, Result::Error, {}, {} },
     };
     for (const Case& c : cases) {
         const Result r = VRL_CommandLine::parse(c.arguments, "1.2.3");

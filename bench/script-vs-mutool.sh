@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A script over a whole book: open the 117-page corpus book, read every
+# page's text and add a rectangle to each page, run as
+# `pdf-varnel --script … --no-window`, against the same job in MuPDF's own
+# JavaScript runner (`mutool run`). Both are timed in this run as whole
+# processes; the fastest of REPEAT runs (default 5) of each side counts.
+# The script commands of the program have no save yet, so the program's job
+# ends with the changes made; mutool is timed both without and with writing
+# the file, and the ratio is taken against the job without writing.
+#
+#   bench/script-vs-mutool.sh [BUILD_DIR]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+program=$build/app/pdf-varnel
+book=${BOOK:-$here/../../shared/corpus/geotopo-book-117-pages.pdf}
+repeat=${REPEAT:-5}
+[[ -x $program ]] || { echo "build pdf-varnel first ($program)" >&2; exit 1; }
+[[ -f $book ]] || { echo "the corpus book is missing ($book)" >&2; exit 1; }
+command -v mutool >/dev/null || { echo "mutool is needed (mupdf-tools)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+cat >"$work/job.js" <<'JS'
+var d = app.documents.item(1), chars = 0;
+d.pages.forEach(function (p) {
+    chars += p.unstyledTextForScripting.length;
+    p.rectangles.make({scriptingBounds: [36, 36, 100, 50]});
+});
+[d.pageCount, chars]
+JS
+cat >"$work/mutool-job.js" <<'JS'
+var doc = new Document(scriptArgs[0]), chars = 0, n = doc.countPages();
+for (var i = 0; i < n; ++i) {
+    var page = doc.loadPage(i), text = "";
+    page.toStructuredText().walk({ onChar: function (c) { text += c; } });
+    chars += text.length;
+    var a = page.createAnnotation("Square");
+    a.setRect([36, 36, 136, 86]);
+    a.update();
+}
+if (scriptArgs[1]) doc.save(scriptArgs[1]);
+print(n + " " + chars);
+JS
+
+best() {  # best seconds of a command over the repeats
+    local t bt=999999
+    for ((i = 0; i < repeat; i++)); do
+        /usr/bin/time -o "$work/time" -f "%e" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
+        t=$(tail -1 "$work/time")
+        if awk -v a="$t" -v b="$bt" 'BEGIN{exit !(a<b)}'; then bt=$t; fi
+    done
+    echo "$bt"
+}
+
+pt=$(best "$program" --script "$work/job.js" --no-window "$book")
+echo "pdf-varnel: $(cat "$work/out")"
+mt=$(best mutool run "$work/mutool-job.js" "$book")
+echo "mutool: $(cat "$work/out")"
+ms=$(best mutool run "$work/mutool-job.js" "$book" "$work/saved.pdf")
+awk -v pt="$pt" -v mt="$mt" -v ms="$ms" 'BEGIN{
+    printf "script job: pdf-varnel %.2f s, mutool run %.2f s (%.2f s with saving): ratio %.2f (goal: within 2x)\n",
+        pt, mt, ms, pt / mt }'

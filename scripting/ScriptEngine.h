@@ -1,0 +1,67 @@
+// Runs scripts on the main thread in a JavaScript engine whose global `app`
+// is the application object (its documents, their pages, drawing objects,
+// annotations, outlines and canvas). A script's result comes back as JSON
+// (objects of the program by their specifier text); a failure as an error
+// number and message. Errors a script raises itself keep their own `number`
+// when they have one.
+//
+// The texts of failed property reads and writes that are not errors of their
+// own (outline items) are kept as the script's `app.lastError`.
+#pragma once
+
+#include <QJSEngine>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class PDFVarnelDocument;
+
+class VRL_ScriptEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Result
+    {
+        bool ok = false;
+        QString json; // the result (ok)
+        int errorNumber = 0; // the failure (not ok)
+        QString errorMessage;
+    };
+
+    explicit VRL_ScriptEngine(QObject* parent = nullptr);
+    ~VRL_ScriptEngine() override;
+
+    // Runs the source (a whole script: its last expression is the result).
+    Result run(const QString& source, const QString& fileName = QStringLiteral("script"));
+
+    // The open documents a script sees, in the document controller's order;
+    // tests may give their own.
+    using DocumentSource = std::function<QList<PDFVarnelDocument*>()>;
+    void setDocumentSource(DocumentSource source);
+    QList<PDFVarnelDocument*> documents() const;
+
+    QJSEngine& jsEngine() { return m_engine; }
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& text) { m_lastError = text; }
+
+    // Throws a script error with the number and message into the running script.
+    void raise(int number, const QString& message);
+    // The prelude's element list for an owner and key.
+    QJSValue elementList(const QJSValue& owner, const QString& key);
+    // The engine's value of a new script object (owned by the script).
+    QJSValue wrap(QObject* object);
+
+    // Error numbers of the script objects.
+    static constexpr int kNoSuchObject = -1728;
+    static constexpr int kMissingProperty = 5;
+    static constexpr int kInvalidArgument = 6;
+
+private:
+    QJSEngine m_engine;
+    QJSValue m_elements;
+    QJSValue m_toJson;
+    DocumentSource m_documentSource;
+    QString m_lastError;
+};

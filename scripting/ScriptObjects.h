@@ -1,0 +1,549 @@
+// The objects a script reaches: the application, its open documents, their
+// pages, the drawing objects and annotations on them, outline items and the
+// canvas. Each is a thin, freshly made view of a model object: it keeps a
+// reference to the object and reads and writes it through the same undoable
+// operations the window uses, so a script's change is undone with Undo,
+// marks the document changed and redraws.
+//
+// Elements are reached through lists (the engine's prelude wraps the
+// element calls below): a script counts from 1, and may name a range or the
+// element before or after another one.
+#pragma once
+
+#include "document/PDFVarnelDocument.h"
+
+#include <QColor>
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QPointF>
+#include <QRectF>
+
+class VRL_PDFPage;
+class VRL_PageObject;
+class VRL_ScriptEngine;
+namespace plat {
+class PDFAction;
+class PDFAnnotation;
+class PDFOutline;
+class PDFPage;
+} // namespace plat
+
+// The base of every scriptable object: its specifier and its element lists.
+class VRL_ScriptObject : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString objectSpecifier READ objectSpecifier)
+    Q_PROPERTY(QString className READ className CONSTANT)
+
+public:
+    explicit VRL_ScriptObject(VRL_ScriptEngine* engine);
+    // A script expression that names this object again ("" when it cannot be named).
+    virtual QString objectSpecifier() const { return {}; }
+    virtual QString className() const = 0;
+
+    Q_INVOKABLE virtual int elementCount(const QString& key) const;
+    // index counts from 0.
+    Q_INVOKABLE virtual QJSValue elementAt(const QString& key, int index);
+    // The elements from start to end (objects of this owner's lists, or
+    // null for the first or last); an array.
+    Q_INVOKABLE virtual QJSValue elementRange(const QString& key, const QJSValue& start, const QJSValue& end);
+    Q_INVOKABLE virtual QJSValue elementNextTo(const QString& key, const QJSValue& base, bool after);
+    // Makes a new element from the properties and inserts it at index
+    // (counting from 0; -1 or none: where the list puts new elements).
+    Q_INVOKABLE virtual QJSValue makeElement(const QString& key, const QVariantMap& properties, int index);
+    Q_INVOKABLE virtual void removeElement(const QString& key, int index);
+
+protected:
+    // An element list object of the prelude for the key.
+    QJSValue elements(const QString& key) const;
+    QJSValue wrap(VRL_ScriptObject* object) const;
+    void raise(int number, const QString& message) const;
+    VRL_ScriptEngine* scriptEngine() const { return m_engine; }
+
+private:
+    VRL_ScriptEngine* m_engine;
+};
+
+class VRL_ScriptApplication : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QJSValue documents READ documents)
+    Q_PROPERTY(QString lastError READ lastError)
+    Q_PROPERTY(QString version READ version CONSTANT)
+
+public:
+    using VRL_ScriptObject::VRL_ScriptObject;
+    QString className() const override { return QStringLiteral("application"); }
+    QString objectSpecifier() const override { return QStringLiteral("app"); }
+    QJSValue documents() const { return elements(QStringLiteral("documents")); }
+    QString lastError() const;
+    QString version() const;
+    int elementCount(const QString& key) const override;
+    QJSValue elementAt(const QString& key, int index) override;
+};
+
+class VRL_ScriptDocument : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name)
+    Q_PROPERTY(QString scriptingFilePath READ scriptingFilePath)
+    Q_PROPERTY(int pageCount READ pageCount)
+    Q_PROPERTY(bool modified READ modified)
+    Q_PROPERTY(QJSValue pages READ pages)
+    Q_PROPERTY(QJSValue outlines READ outlines)
+    Q_PROPERTY(QJSValue currentPage READ currentPage)
+    Q_PROPERTY(QJSValue previewCanvas READ previewCanvas)
+    Q_PROPERTY(QString unstyledTextForScripting READ unstyledTextForScripting)
+    Q_PROPERTY(QVariant pageLabelEvenPagesJustificationForScripting READ
+            pageLabelEvenPagesJustificationForScripting WRITE setPageLabelEvenPagesJustificationForScripting)
+    Q_PROPERTY(QVariant pageLabelOddPagesJustificationForScripting READ
+            pageLabelOddPagesJustificationForScripting WRITE setPageLabelOddPagesJustificationForScripting)
+    Q_PROPERTY(
+        QVariant pageLabelModeForScripting READ pageLabelModeForScripting WRITE setPageLabelModeForScripting)
+    Q_PROPERTY(QString titleAttributeForScripting READ titleAttributeForScripting WRITE
+            setTitleAttributeForScripting)
+    Q_PROPERTY(QString authorAttributeForScripting READ authorAttributeForScripting WRITE
+            setAuthorAttributeForScripting)
+    Q_PROPERTY(QString subjectAttributeForScripting READ subjectAttributeForScripting WRITE
+            setSubjectAttributeForScripting)
+    Q_PROPERTY(QStringList keywordsAttributeForScripting READ keywordsAttributeForScripting WRITE
+            setKeywordsAttributeForScripting)
+
+public:
+    VRL_ScriptDocument(VRL_ScriptEngine* engine, PDFVarnelDocument* document);
+    QString className() const override { return QStringLiteral("document"); }
+    QString objectSpecifier() const override;
+    PDFVarnelDocument* document() const { return m_document; }
+
+    QString name() const;
+    QString scriptingFilePath() const;
+    int pageCount() const;
+    bool modified() const;
+    QJSValue pages() const { return elements(QStringLiteral("pages")); }
+    QJSValue outlines() const { return elements(QStringLiteral("outlines")); }
+    QJSValue currentPage() const;
+    QJSValue previewCanvas() const;
+    QString unstyledTextForScripting() const;
+    QVariant pageLabelEvenPagesJustificationForScripting() const;
+    void setPageLabelEvenPagesJustificationForScripting(const QVariant& code);
+    QVariant pageLabelOddPagesJustificationForScripting() const;
+    void setPageLabelOddPagesJustificationForScripting(const QVariant& code);
+    QVariant pageLabelModeForScripting() const;
+    void setPageLabelModeForScripting(const QVariant& code);
+    // The title without a ".pdf" ending; the others as stored.
+    QString titleAttributeForScripting() const;
+    void setTitleAttributeForScripting(const QString& value);
+    QString authorAttributeForScripting() const;
+    void setAuthorAttributeForScripting(const QString& value);
+    QString subjectAttributeForScripting() const;
+    void setSubjectAttributeForScripting(const QString& value);
+    QStringList keywordsAttributeForScripting() const;
+    void setKeywordsAttributeForScripting(const QStringList& value);
+
+    int elementCount(const QString& key) const override;
+    QJSValue elementAt(const QString& key, int index) override;
+    QJSValue makeElement(const QString& key, const QVariantMap& properties, int index) override;
+    void removeElement(const QString& key, int index) override;
+
+private:
+    bool live() const;
+    void setAttribute(const QString& key, const QVariant& value, const char* actionName);
+    QPointer<PDFVarnelDocument> m_document;
+};
+
+class VRL_ScriptPage : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int index READ index)
+    Q_PROPERTY(QString label READ label)
+    Q_PROPERTY(QVariant mediaBoxForScripting READ mediaBoxForScripting WRITE setMediaBoxForScripting)
+    Q_PROPERTY(QVariant cropBoxForScripting READ cropBoxForScripting WRITE setCropBoxForScripting)
+    Q_PROPERTY(QVariant bleedBoxForScripting READ bleedBoxForScripting WRITE setBleedBoxForScripting)
+    Q_PROPERTY(QVariant trimBoxForScripting READ trimBoxForScripting WRITE setTrimBoxForScripting)
+    Q_PROPERTY(QVariant artBoxForScripting READ artBoxForScripting WRITE setArtBoxForScripting)
+    Q_PROPERTY(QVariant mediaBox READ mediaBox)
+    Q_PROPERTY(QVariant cropBox READ cropBox)
+    Q_PROPERTY(QVariant bleedBox READ bleedBox)
+    Q_PROPERTY(QVariant trimBox READ trimBox)
+    Q_PROPERTY(QVariant artBox READ artBox)
+    Q_PROPERTY(
+        QString scriptingForcedDisplayBox READ scriptingForcedDisplayBox WRITE setScriptingForcedDisplayBox)
+    Q_PROPERTY(QString proportionateScalingAlignmentForScripting READ
+            proportionateScalingAlignmentForScripting WRITE setProportionateScalingAlignmentForScripting)
+    Q_PROPERTY(QVariant scriptingScale READ scriptingScale)
+    Q_PROPERTY(QString unstyledTextForScripting READ unstyledTextForScripting)
+    Q_PROPERTY(QString baseText READ unstyledTextForScripting)
+    Q_PROPERTY(double width READ width)
+    Q_PROPERTY(double height READ height)
+    Q_PROPERTY(QJSValue scriptingShapes READ scriptingShapes)
+    Q_PROPERTY(QJSValue rectangles READ rectangles)
+    Q_PROPERTY(QJSValue ovals READ ovals)
+    Q_PROPERTY(QJSValue lines READ lines)
+    Q_PROPERTY(QJSValue textBoxes READ textBoxes)
+    Q_PROPERTY(QJSValue images READ images)
+    Q_PROPERTY(QJSValue polygons READ polygons)
+    Q_PROPERTY(QJSValue scriptingAnnotations READ scriptingAnnotations)
+
+public:
+    VRL_ScriptPage(VRL_ScriptEngine* engine, PDFVarnelDocument* document, std::shared_ptr<VRL_PDFPage> page);
+    QString className() const override { return QStringLiteral("page"); }
+    QString objectSpecifier() const override;
+    std::shared_ptr<VRL_PDFPage> page() const { return m_page; }
+    PDFVarnelDocument* document() const { return m_document; }
+
+    int index() const;
+    QString label() const;
+    QVariant scriptingBox(int box) const;
+    void setScriptingBox(int box, const QVariant& value);
+    QVariant mediaBoxForScripting() const { return scriptingBox(0); }
+    void setMediaBoxForScripting(const QVariant& v) { setScriptingBox(0, v); }
+    QVariant cropBoxForScripting() const { return scriptingBox(1); }
+    void setCropBoxForScripting(const QVariant& v) { setScriptingBox(1, v); }
+    QVariant bleedBoxForScripting() const { return scriptingBox(2); }
+    void setBleedBoxForScripting(const QVariant& v) { setScriptingBox(2, v); }
+    QVariant trimBoxForScripting() const { return scriptingBox(3); }
+    void setTrimBoxForScripting(const QVariant& v) { setScriptingBox(3, v); }
+    QVariant artBoxForScripting() const { return scriptingBox(4); }
+    void setArtBoxForScripting(const QVariant& v) { setScriptingBox(4, v); }
+    QVariant plainBox(int box) const;
+    QVariant mediaBox() const { return plainBox(0); }
+    QVariant cropBox() const { return plainBox(1); }
+    QVariant bleedBox() const { return plainBox(2); }
+    QVariant trimBox() const { return plainBox(3); }
+    QVariant artBox() const { return plainBox(4); }
+    QString scriptingForcedDisplayBox() const;
+    void setScriptingForcedDisplayBox(const QString& code);
+    QString proportionateScalingAlignmentForScripting() const;
+    void setProportionateScalingAlignmentForScripting(const QString& code);
+    QVariant scriptingScale() const;
+    QString unstyledTextForScripting() const;
+    double width() const;
+    double height() const;
+    QJSValue scriptingShapes() const { return elements(QStringLiteral("scriptingShapes")); }
+    QJSValue rectangles() const { return elements(QStringLiteral("rectangles")); }
+    QJSValue ovals() const { return elements(QStringLiteral("ovals")); }
+    QJSValue lines() const { return elements(QStringLiteral("lines")); }
+    QJSValue textBoxes() const { return elements(QStringLiteral("textBoxes")); }
+    QJSValue images() const { return elements(QStringLiteral("images")); }
+    QJSValue polygons() const { return elements(QStringLiteral("polygons")); }
+    QJSValue scriptingAnnotations() const { return elements(QStringLiteral("scriptingAnnotations")); }
+
+    int elementCount(const QString& key) const override;
+    QJSValue elementAt(const QString& key, int index) override;
+    QJSValue elementRange(const QString& key, const QJSValue& start, const QJSValue& end) override;
+    QJSValue elementNextTo(const QString& key, const QJSValue& base, bool after) override;
+    QJSValue makeElement(const QString& key, const QVariantMap& properties, int index) override;
+    void removeElement(const QString& key, int index) override;
+
+    // The drawing-object keys and whether an object belongs to a key's list.
+    static bool isShapeKey(const QString& key);
+    static bool objectIsOfKind(const VRL_PageObject& object, const QString& key);
+    // A new, not inserted drawing object of the key's kind ("scriptingShapes":
+    // the "kind" property, a rectangle without one) made from the properties.
+    static std::shared_ptr<VRL_PageObject> newShape(
+        const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& properties);
+
+private:
+    QList<std::shared_ptr<VRL_PageObject>> shapesOfKind(const QString& key) const;
+    QList<std::shared_ptr<plat::PDFAnnotation>> annotations() const;
+    bool live() const;
+    QPointer<PDFVarnelDocument> m_document;
+    std::shared_ptr<VRL_PDFPage> m_page;
+};
+
+class VRL_ScriptShape : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString kind READ kind)
+    Q_PROPERTY(QVariant scriptingBounds READ scriptingBounds WRITE setScriptingBounds)
+    Q_PROPERTY(QString scriptingStrokeStyle READ scriptingStrokeStyle WRITE setScriptingStrokeStyle)
+    Q_PROPERTY(QString scriptingFillBlendMode READ scriptingFillBlendMode WRITE setScriptingFillBlendMode)
+    Q_PROPERTY(double scriptingRotation READ scriptingRotation WRITE setScriptingRotation)
+    Q_PROPERTY(double scriptingLineWidth READ scriptingLineWidth WRITE setScriptingLineWidth)
+    Q_PROPERTY(double scriptingOpacity READ scriptingOpacity WRITE setScriptingOpacity)
+    Q_PROPERTY(bool scriptingDrawsFill READ scriptingDrawsFill WRITE setScriptingDrawsFill)
+    Q_PROPERTY(QVariant scriptingDashPattern READ scriptingDashPattern WRITE setScriptingDashPattern)
+    Q_PROPERTY(bool scriptingUsesEvenOddRule READ scriptingUsesEvenOddRule WRITE setScriptingUsesEvenOddRule)
+    Q_PROPERTY(bool scriptingLinkStrokePatternToLineWidth READ scriptingLinkStrokePatternToLineWidth WRITE
+            setScriptingLinkStrokePatternToLineWidth)
+    Q_PROPERTY(QString scriptingStrokeColor READ scriptingStrokeColor WRITE setScriptingStrokeColor)
+    Q_PROPERTY(QString scriptingFillColor READ scriptingFillColor WRITE setScriptingFillColor)
+    Q_PROPERTY(double scriptingHorizontalCornerRadius READ scriptingHorizontalCornerRadius WRITE
+            setScriptingHorizontalCornerRadius)
+    Q_PROPERTY(double scriptingVerticalCornerRadius READ scriptingVerticalCornerRadius WRITE
+            setScriptingVerticalCornerRadius)
+
+public:
+    VRL_ScriptShape(
+        VRL_ScriptEngine* engine, PDFVarnelDocument* document, std::shared_ptr<VRL_PageObject> object);
+    QString className() const override { return QStringLiteral("shape"); }
+    QString objectSpecifier() const override;
+    std::shared_ptr<VRL_PageObject> object() const { return m_object; }
+
+    QString kind() const;
+    QVariant scriptingBounds() const;
+    void setScriptingBounds(const QVariant& value);
+    QString scriptingStrokeStyle() const;
+    void setScriptingStrokeStyle(const QString& code);
+    QString scriptingFillBlendMode() const;
+    void setScriptingFillBlendMode(const QString& code);
+    double scriptingRotation() const;
+    void setScriptingRotation(double degrees);
+    double scriptingLineWidth() const;
+    void setScriptingLineWidth(double width);
+    double scriptingOpacity() const;
+    void setScriptingOpacity(double opacity);
+    bool scriptingDrawsFill() const;
+    void setScriptingDrawsFill(bool on);
+    QVariant scriptingDashPattern() const;
+    void setScriptingDashPattern(const QVariant& pattern);
+    bool scriptingUsesEvenOddRule() const;
+    void setScriptingUsesEvenOddRule(bool on);
+    bool scriptingLinkStrokePatternToLineWidth() const;
+    void setScriptingLinkStrokePatternToLineWidth(bool on);
+    QString scriptingStrokeColor() const;
+    void setScriptingStrokeColor(const QString& color);
+    QString scriptingFillColor() const;
+    void setScriptingFillColor(const QString& color);
+    double scriptingHorizontalCornerRadius() const;
+    void setScriptingHorizontalCornerRadius(double r);
+    double scriptingVerticalCornerRadius() const;
+    void setScriptingVerticalCornerRadius(double r);
+
+private:
+    // A colour ("#rrggbb", "#aarrggbb" or a colour name); none, with a
+    // script error, for any other text.
+    std::optional<QColor> colorArgument(const QString& text) const;
+    // Runs a change of the object as one named step and redraws.
+    void change(const char* actionName, const std::function<void()>& edit);
+    QPointer<PDFVarnelDocument> m_document;
+    std::shared_ptr<VRL_PageObject> m_object;
+};
+
+class VRL_ScriptAnnotation : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString type READ type)
+    Q_PROPERTY(QString contents READ contents)
+    Q_PROPERTY(QVariant scriptingBounds READ scriptingBounds WRITE setScriptingBounds)
+    Q_PROPERTY(QVariant actionType READ actionType)
+    Q_PROPERTY(QVariant actionUrl READ actionUrl)
+    Q_PROPERTY(QVariant actionPageIndex READ actionPageIndex)
+    Q_PROPERTY(QJSValue mouseUpAction READ mouseUpAction)
+
+public:
+    VRL_ScriptAnnotation(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
+        std::shared_ptr<plat::PDFAnnotation> annotation);
+    QString className() const override { return QStringLiteral("annotation"); }
+    QString objectSpecifier() const override;
+    QString type() const;
+    QString contents() const;
+    QVariant scriptingBounds() const;
+    void setScriptingBounds(const QVariant& value);
+    QVariant actionType() const;
+    QVariant actionUrl() const;
+    QVariant actionPageIndex() const;
+    QJSValue mouseUpAction() const;
+
+private:
+    QPointer<PDFVarnelDocument> m_document;
+    std::shared_ptr<plat::PDFAnnotation> m_annotation;
+};
+
+class VRL_ScriptCanvas : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant displayBoxForScripting READ displayBoxForScripting WRITE setDisplayBoxForScripting)
+    Q_PROPERTY(QJSValue currentSelection READ currentSelection)
+
+public:
+    VRL_ScriptCanvas(VRL_ScriptEngine* engine, PDFVarnelDocument* document);
+    QString className() const override { return QStringLiteral("canvas"); }
+    QString objectSpecifier() const override;
+    // A box code; the number 0 for a box outside the table.
+    QVariant displayBoxForScripting() const;
+    // Box codes only (no undo); any other value changes nothing.
+    void setDisplayBoxForScripting(const QVariant& code);
+    // The canvas's text selection; null without one (or without a canvas).
+    QJSValue currentSelection() const;
+
+private:
+    QPointer<PDFVarnelDocument> m_document;
+};
+
+class VRL_ScriptOutline : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label WRITE setLabel)
+    Q_PROPERTY(bool isOpen READ isOpen WRITE setIsOpen)
+    Q_PROPERTY(int index READ index)
+    Q_PROPERTY(QJSValue outlines READ outlines)
+    Q_PROPERTY(QVariant actionType READ actionType WRITE setActionType)
+    Q_PROPERTY(QJSValue actionPage READ actionPage WRITE setActionPage)
+    Q_PROPERTY(QVariant actionPoint READ actionPoint WRITE setActionPoint)
+    Q_PROPERTY(QVariant actionUrl READ actionUrl WRITE setActionUrl)
+    Q_PROPERTY(QVariant actionName READ actionName WRITE setActionName)
+    Q_PROPERTY(QVariant actionPageIndex READ actionPageIndex WRITE setActionPageIndex)
+    Q_PROPERTY(QJSValue action READ action)
+    Q_PROPERTY(QJSValue destination READ destination)
+
+public:
+    VRL_ScriptOutline(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
+        std::shared_ptr<plat::PDFOutline> outline, QString parentSpecifier);
+    QString className() const override { return QStringLiteral("outline"); }
+    QString objectSpecifier() const override;
+    std::shared_ptr<plat::PDFOutline> outline() const { return m_outline; }
+
+    QString label() const;
+    void setLabel(const QString& label);
+    bool isOpen() const;
+    void setIsOpen(bool open);
+    int index() const;
+    QJSValue outlines() const { return elements(QStringLiteral("outlines")); }
+    QVariant actionType() const;
+    void setActionType(const QVariant& code);
+    QJSValue actionPage() const;
+    void setActionPage(const QJSValue& page);
+    QVariant actionPoint() const;
+    void setActionPoint(const QVariant& point);
+    QVariant actionUrl() const;
+    void setActionUrl(const QVariant& url);
+    QVariant actionName() const;
+    void setActionName(const QVariant& code);
+    QVariant actionPageIndex() const;
+    void setActionPageIndex(const QVariant& index);
+    // The item's action and destination as objects (null without one).
+    QJSValue action() const;
+    QJSValue destination() const;
+
+    int elementCount(const QString& key) const override;
+    QJSValue elementAt(const QString& key, int index) override;
+    QJSValue makeElement(const QString& key, const QVariantMap& properties, int index) override;
+    void removeElement(const QString& key, int index) override;
+
+    // Replaces the item's action (none: no action, no destination) as one
+    // undoable step named actionName; the outline list reloads.
+    static void setOutlineAction(PDFVarnelDocument& document, const std::shared_ptr<plat::PDFOutline>& item,
+        const std::shared_ptr<plat::PDFAction>& action, const QString& actionName);
+
+    // A new outline item (not inserted) from a make command's properties.
+    static std::shared_ptr<plat::PDFOutline> newOutline(
+        PDFVarnelDocument& document, const QVariantMap& properties);
+    // Inserts or removes an item with undo; the document is marked changed.
+    static void insertOutline(PDFVarnelDocument& document, const std::shared_ptr<plat::PDFOutline>& parent,
+        const std::shared_ptr<plat::PDFOutline>& item, int index);
+    static void removeOutline(
+        PDFVarnelDocument& document, const std::shared_ptr<plat::PDFOutline>& parent, int index);
+
+private:
+    // Runs an edit of the item as one undoable step named actionName.
+    void edit(const char* actionName, const std::function<void()>& change);
+    QPointer<PDFVarnelDocument> m_document;
+    std::shared_ptr<plat::PDFOutline> m_outline;
+    QString m_parentSpecifier;
+};
+
+// The action of an annotation (its mouse-up action) or of an outline item.
+// Its owner is the object it was reached through; every change is one
+// undoable step that marks the document changed and redraws.
+class VRL_ScriptAction : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant actionType READ actionType)
+    Q_PROPERTY(QVariant scriptingURL READ scriptingURL WRITE setScriptingURL)
+    Q_PROPERTY(QVariant scriptingPoint READ scriptingPoint WRITE setScriptingPoint)
+    Q_PROPERTY(QJSValue scriptingDestination READ scriptingDestination WRITE setScriptingDestination)
+    Q_PROPERTY(
+        QJSValue scriptingDestinationPage READ scriptingDestinationPage WRITE setScriptingDestinationPage)
+    Q_PROPERTY(
+        QVariant scriptingDestinationPoint READ scriptingDestinationPoint WRITE setScriptingDestinationPoint)
+    Q_PROPERTY(QJSValue container READ container)
+    Q_PROPERTY(QJSValue destination READ destination)
+
+public:
+    VRL_ScriptAction(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
+        std::shared_ptr<plat::PDFAnnotation> annotation, std::shared_ptr<plat::PDFOutline> outline);
+    QString className() const override { return QStringLiteral("action"); }
+    // The owner's specifier with "mouseUpAction" (an annotation) or "action"
+    // (an outline item).
+    QString objectSpecifier() const override;
+
+    QVariant actionType() const;
+    // Web links: the address (read only); remote go-to actions: the file.
+    QVariant scriptingURL() const;
+    void setScriptingURL(const QVariant& url);
+    // Remote go-to actions: the point on the target page, 0 standing for an
+    // unspecified coordinate both ways.
+    QVariant scriptingPoint() const;
+    void setScriptingPoint(const QVariant& point);
+    // Go-to actions: {page, targetPoint}; empty without a page.
+    QJSValue scriptingDestination() const;
+    void setScriptingDestination(const QJSValue& record);
+    QJSValue scriptingDestinationPage() const;
+    void setScriptingDestinationPage(const QJSValue& page);
+    QVariant scriptingDestinationPoint() const;
+    void setScriptingDestinationPoint(const QVariant& point);
+    QJSValue container() const;
+    QJSValue destination() const;
+    // A new destination on the page (none: a destination without page) at
+    // the point ((0, 0) without one).
+    Q_INVOKABLE void changeDestination(const QJSValue& page, const QVariant& targetPoint = QVariant());
+
+private:
+    std::shared_ptr<plat::PDFAction> current() const;
+    void replace(const std::shared_ptr<plat::PDFAction>& action);
+    QPointer<PDFVarnelDocument> m_document;
+    std::shared_ptr<plat::PDFAnnotation> m_annotation;
+    std::shared_ptr<plat::PDFOutline> m_outline;
+};
+
+// A go-to destination: of an outline item, or of an annotation's action.
+class VRL_ScriptDestination : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant scriptingPoint READ scriptingPoint)
+    Q_PROPERTY(QJSValue page READ page)
+
+public:
+    VRL_ScriptDestination(VRL_ScriptEngine* engine, PDFVarnelDocument* document, QString ownerSpecifier,
+        std::shared_ptr<plat::PDFPage> page, QPointF point);
+    QString className() const override { return QStringLiteral("destination"); }
+    QString objectSpecifier() const override;
+    QVariant scriptingPoint() const;
+    QJSValue page() const;
+
+private:
+    QPointer<PDFVarnelDocument> m_document;
+    QString m_ownerSpecifier;
+    std::shared_ptr<plat::PDFPage> m_page;
+    QPointF m_point;
+};
+
+// The canvas's text selection at the time it was asked for.
+class VRL_ScriptSelection : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString unstyledText READ unstyledText)
+    Q_PROPERTY(QVariant scriptingBounds READ scriptingBounds)
+
+public:
+    VRL_ScriptSelection(VRL_ScriptEngine* engine, PDFVarnelDocument* document, QString text,
+        std::optional<QRectF> firstPageBounds);
+    QString className() const override { return QStringLiteral("selection"); }
+    QString objectSpecifier() const override;
+    QString unstyledText() const { return m_text; }
+    // The bounds on the selection's first page.
+    QVariant scriptingBounds() const;
+
+private:
+    QPointer<PDFVarnelDocument> m_document;
+    QString m_text;
+    std::optional<QRectF> m_bounds;
+};

@@ -1,0 +1,36 @@
+// The program's scripting service on the session bus: "com.ostrelle.PDFVarnel"
+// at the path "/Scripting" answers RunScript(source) with a JSON text:
+// {"ok": true, "result": <the result>} or {"ok": false, "number": <error
+// number>, "message": <text>}. Only callers of the same user are served.
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+class VRL_ScriptEngine;
+
+inline constexpr const char* kVRL_ScriptServiceName = "com.ostrelle.PDFVarnel";
+inline constexpr const char* kVRL_ScriptServicePath = "/Scripting";
+inline constexpr const char* kVRL_ScriptServiceInterface = "com.ostrelle.PDFVarnel.Scripting";
+
+class VRL_ScriptService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.ostrelle.PDFVarnel.Scripting")
+
+public:
+    explicit VRL_ScriptService(VRL_ScriptEngine* engine, QObject* parent = nullptr);
+    // Registers the service on the session bus; false (and the reason) when
+    // there is no bus or another program holds the name.
+    bool registerOnSessionBus(QString* reason = nullptr);
+
+    // The reply text of a run, as the bus sends it.
+    static QString replyFor(VRL_ScriptEngine& engine, const QString& source);
+
+public slots:
+    QString RunScript(const QString& source);
+
+private:
+    VRL_ScriptEngine* m_engine;
+};

@@ -1,0 +1,307 @@
+// Scripts over an open document: documents, pages and their boxes, drawing
+// objects made, changed, found by range and relative references, outline
+// items with their action rules, and every change undone and redone through
+// the document's undo.
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "scripting/ScriptEngine.h"
+#include "shapes/Shape.h"
+
+#include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PDFOutline.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/undo/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+class ScriptObjects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Book.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path,
+            plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                QStringLiteral("four"), QStringLiteral("five") })));
+        plat::Error error;
+        ASSERT_TRUE(
+            doc.initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+        engine.setDocumentSource([this] { return QList<PDFVarnelDocument*> { &doc }; });
+        ASSERT_FALSE(doc.isDocumentEdited());
+    }
+
+    // The script's JSON result; a failure fails the test.
+    QString value(const QString& source)
+    {
+        const auto r = engine.run(source);
+        EXPECT_TRUE(r.ok) << source.toStdString() << ": " << r.errorNumber << " "
+                          << r.errorMessage.toStdString();
+        return r.json;
+    }
+    plat::UndoManager& undo() { return *doc.undoManager(); }
+
+    QTemporaryDir dir;
+    PDFVarnelDocument doc;
+    VRL_ScriptEngine engine;
+};
+
+TEST_F(ScriptObjects, DocumentsAndPagesCountFromOneAndNameThemselves)
+{
+    EXPECT_EQ(value("app.documents.length"), "1");
+    EXPECT_EQ(value("app.documents.item(1).pageCount"), "5");
+    EXPECT_EQ(value("app.documents.item(1).pages.item(2).objectSpecifier"),
+        "\"app.documents.item(1).pages.item(2)\"");
+    EXPECT_EQ(value("app.documents.item(1).pages.item(-1).index"), "5");
+    EXPECT_EQ(value("app.documents.item(1).pages.range(2, 3).map(p => p.index)"), "[2,3]");
+    EXPECT_EQ(value("app.documents.item(1).pages.get('width')").count(QStringLiteral("612")), 5);
+    EXPECT_EQ(value("app.documents.item(1).pages.item(3).unstyledTextForScripting.trim()"), "\"three\"");
+    // Results that are objects come back as their specifiers.
+    EXPECT_EQ(value("app.documents.item(1).pages.item(4)"), "\"app.documents.item(1).pages.item(4)\"");
+
+    const auto bad = engine.run(QStringLiteral("app.documents.item(1).pages.item(6)"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.errorNumber, -1728);
+    const auto own = engine.run(QStringLiteral("var e = new Error('mine'); e.number = 42; throw e;"));
+    EXPECT_EQ(own.errorNumber, 42);
+    EXPECT_EQ(own.errorMessage, "mine");
+    EXPECT_FALSE(engine.run(QStringLiteral("app.documents.item(")).ok);
+}
+
+TEST_F(ScriptObjects, InformationFieldsChangeWithUndoAndTheTitleLosesOnlyAPdfEnding)
+{
+    const auto setTitle = [this](const QString& title) {
+        QVariantMap a = doc.sourcePDFDocument()->documentAttributes();
+        a.insert(QStringLiteral("Title"), title);
+        doc.sourcePDFDocument()->setDocumentAttributes(a);
+    };
+    setTitle(QStringLiteral("Annual report.pdf"));
+    EXPECT_EQ(value("app.documents.item(1).titleAttributeForScripting"), "\"Annual report\"");
+    setTitle(QStringLiteral("Summary 2.1 notes"));
+    EXPECT_EQ(value("app.documents.item(1).titleAttributeForScripting"), "\"Summary 2.1 notes\"");
+
+    value("app.documents.item(1).authorAttributeForScripting = 'Ada'");
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(undo().undoActionName(), "Set author attribute");
+    value("app.documents.item(1).keywordsAttributeForScripting = ['a', 'b']");
+    EXPECT_EQ(doc.sourcePDFDocument()->documentAttributes().value("Keywords").toStringList(),
+        (QStringList { "a", "b" }));
+    undo().undo();
+    EXPECT_TRUE(doc.sourcePDFDocument()->documentAttributes().value("Keywords").toStringList().isEmpty());
+    undo().undo();
+    EXPECT_EQ(value("app.documents.item(1).authorAttributeForScripting"), "\"\"");
+    undo().redo();
+    EXPECT_EQ(value("app.documents.item(1).authorAttributeForScripting"), "\"Ada\"");
+    // The same value again registers nothing.
+    undo().removeAllActions();
+    value("app.documents.item(1).authorAttributeForScripting = 'Ada'");
+    EXPECT_FALSE(undo().canUndo());
+
+    value("app.documents.item(1).pageLabelModeForScripting = 'Top '");
+    EXPECT_EQ(doc.pageLabelMode(), 1);
+    value("app.documents.item(1).pageLabelModeForScripting = 'what'");
+    EXPECT_EQ(doc.pageLabelMode(), 1);
+    EXPECT_EQ(value("app.documents.item(1).pageLabelOddPagesJustificationForScripting = 'Rigt';"
+                    "app.documents.item(1).pageLabelOddPagesJustificationForScripting"),
+        "\"Rigt\"");
+}
+
+TEST_F(ScriptObjects, BoxesReadAndWriteAsMarginsWithUndo)
+{
+    const auto page = doc.objectInPagesAtIndex(0);
+    EXPECT_EQ(value("app.documents.item(1).pages.item(1).cropBoxForScripting"), "[0,0,0,0]");
+    value("app.documents.item(1).pages.item(1).cropBoxForScripting = [10, 10, 10, 10]");
+    EXPECT_EQ(page->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(10, 10, 592, 772));
+    EXPECT_EQ(value("app.documents.item(1).pages.item(1).cropBoxForScripting"), "[10,10,10,10]");
+    EXPECT_TRUE(doc.isDocumentEdited());
+    // The zero rectangle changes nothing.
+    value("app.documents.item(1).pages.item(1).cropBoxForScripting = [0, 0, 0, 0]");
+    EXPECT_EQ(page->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(10, 10, 592, 772));
+    undo().undo();
+    EXPECT_EQ(page->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(0, 0, 612, 792));
+
+    value("app.documents.item(1).pages.item(1).scriptingForcedDisplayBox = 'Etbx'");
+    EXPECT_EQ(page->forcedDisplayBox(), 3);
+    EXPECT_EQ(value("p = app.documents.item(1).pages.item(1); p.scriptingForcedDisplayBox = 'zz'; "
+                    "p.scriptingForcedDisplayBox"),
+        "\"none\"");
+    EXPECT_EQ(value("p.proportionateScalingAlignmentForScripting = 'xxxx'; "
+                    "p.proportionateScalingAlignmentForScripting"),
+        "\"Cent\"");
+    EXPECT_EQ(value("p.scriptingScale"), "[1,1]");
+}
+
+TEST_F(ScriptObjects, DrawingObjectsAreMadeInKindOrderAndFoundByRangeAndRelativeReferences)
+{
+    const auto page = doc.objectInPagesAtIndex(1);
+    value("p = app.documents.item(1).pages.item(2);"
+          "r1 = p.rectangles.make({scriptingBounds: [10, 10, 50, 50]});"
+          "o = p.ovals.make({scriptingBounds: [100, 10, 50, 50]});"
+          "r2 = p.rectangles.make({scriptingBounds: [200, 10, 50, 50]});");
+    ASSERT_EQ(page->pageObjects().size(), 3);
+    // At kind index 2 (script 2): between O and R2; at the count: on top.
+    value("p.rectangles.make({scriptingBounds: [300, 10, 5, 5]}, 2)");
+    EXPECT_EQ(value("p.scriptingShapes.map(s => s.kind + ':' + s.scriptingBounds[0])"),
+        "[\"rectangle:10\",\"oval:100\",\"rectangle:300\",\"rectangle:200\"]");
+    value("p.rectangles.remove(2)");
+    EXPECT_EQ(page->pageObjects().size(), 3);
+
+    EXPECT_EQ(value("p.rectangles.range(p.rectangles.item(1), p.ovals.item(1)).length"), "1");
+    EXPECT_EQ(value("p.scriptingShapes.range(p.rectangles.item(1), p.ovals.item(1)).length"), "2");
+    EXPECT_EQ(value("p.rectangles.after(p.ovals.item(1)).scriptingBounds[0]"), "200");
+    const auto off = engine.run(QStringLiteral("p.rectangles.before(p.rectangles.item(1))"));
+    EXPECT_FALSE(off.ok);
+    EXPECT_EQ(off.errorNumber, -1728);
+    EXPECT_EQ(value("p.scriptingShapes.item(3).objectSpecifier"),
+        "\"app.documents.item(1).pages.item(2).scriptingShapes.item(3)\"");
+
+    // Made without bounds: a 10 by 10 square in the middle of the media box;
+    // a polygon without a side count has 3.
+    EXPECT_EQ(value("p.ovals.make({}).scriptingBounds"), "[301,391,10,10]");
+    EXPECT_EQ(value("p.polygons.make({}).kind"), "\"polygon\"");
+    EXPECT_TRUE(doc.isDocumentEdited());
+    undo().undo();
+    EXPECT_EQ(page->pageObjects().size(), 4);
+}
+
+TEST_F(ScriptObjects, ObjectAttributesChangeThroughUndoableSettersWithTheirCodes)
+{
+    value("s = app.documents.item(1).pages.item(1).rectangles.make({scriptingBounds: [10, 10, 50, 50]})");
+    const auto object
+        = std::dynamic_pointer_cast<VRL_Shape>(doc.objectInPagesAtIndex(0)->pageObjects().first());
+    ASSERT_TRUE(object);
+    undo().removeAllActions();
+
+    // The dashed style takes its own preset (style - 2).
+    value("s.scriptingStrokeStyle = 'StSt'");
+    EXPECT_EQ(object->strokeStyle(), 3u);
+    EXPECT_EQ(object->dashPattern(), VRL_Shape::dashPatterns().at(1));
+    value("s.scriptingStrokeStyle = 'StCt'");
+    EXPECT_EQ(object->strokeStyle(), 8u);
+    EXPECT_TRUE(object->dashPattern().isEmpty());
+    undo().undo();
+    EXPECT_EQ(object->strokeStyle(), 3u);
+    EXPECT_EQ(object->dashPattern(), VRL_Shape::dashPatterns().at(1));
+    EXPECT_EQ(value("s.scriptingStrokeStyle = 'what'; s.scriptingStrokeStyle"), "\"StNo\"");
+
+    value("s.scriptingFillBlendMode = 'clBd'");
+    EXPECT_EQ(object->fillBlendMode(), 14);
+    object->setFillBlendMode(2);
+    EXPECT_EQ(value("s.scriptingFillBlendMode"), "\"nmBd\"");
+
+    value("s.scriptingBounds = [20, 30, 40, 50]; s.scriptingLineWidth = 3; s.scriptingFillColor = '#ff0000'");
+    EXPECT_EQ(object->bounds(), QRectF(20, 30, 40, 50));
+    EXPECT_EQ(object->lineWidth(), 3);
+    EXPECT_EQ(object->fillColor(), QColor(Qt::red));
+    undo().undo();
+    EXPECT_EQ(object->bounds(), QRectF(10, 10, 50, 50));
+    EXPECT_NE(object->lineWidth(), 3);
+    undo().redo();
+    EXPECT_EQ(object->bounds(), QRectF(20, 30, 40, 50));
+    EXPECT_EQ(value("s.scriptingDashPattern = [4, 2]; s.scriptingDashPattern"), "[4,2]");
+    EXPECT_FALSE(engine.run(QStringLiteral("s.scriptingStrokeColor = 'no colour'")).ok);
+}
+
+TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
+{
+    const auto pdf = doc.sourcePDFDocument();
+    value("d = app.documents.item(1);"
+          "a = d.outlines.make({label: 'A', actionType: 'GoTo', actionPage: d.pages.item(3), actionPoint: "
+          "[10, 20]});"
+          "b = d.outlines.make({label: 'B', actionType: 'URLT', actionUrl: 'https://example.org/x'});");
+    // Without a position a new item becomes the first.
+    EXPECT_EQ(value("d.outlines.map(o => o.label)"), "[\"B\",\"A\"]");
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(value("a = d.outlines.item(2); [a.index, a.actionType, a.actionPageIndex, a.actionPoint]"),
+        "[2,\"GoTo\",3,[10,20]]");
+    EXPECT_EQ(value("a.objectSpecifier"), "\"app.documents.item(1).outlines.item(2)\"");
+    value("a.actionPageIndex = 5");
+    EXPECT_EQ(value("[a.actionPageIndex, a.actionPoint]"), "[5,[10,20]]");
+    // Page numbers off the document are refused and change nothing.
+    for (const char* n : { "0", "6" }) {
+        EXPECT_EQ(value(QStringLiteral("a.actionPageIndex = %1; [a.actionPageIndex, app.lastError]").arg(n)),
+            "[5,\"There is no page with this index.\"]")
+            << n;
+    }
+    undo().undo();
+    EXPECT_EQ(value("a.actionPageIndex"), "3");
+
+    EXPECT_EQ(value("b = d.outlines.item(1); b.actionUrl"), "\"https://example.org/x\"");
+    EXPECT_EQ(value("[b.actionPage, app.lastError]"),
+        "[null,\"Attempt to request the action page of an object that has no action page property.\"]");
+    value("a.actionType = 'Namd'");
+    EXPECT_EQ(value("a.actionName"), "\"none\"");
+    value("a.actionName = 'nxtP'");
+    EXPECT_EQ(value("a.actionName = 'xxxx'; a.actionName"), "\"nxtP\"");
+    EXPECT_EQ(value("a.actionName = 'xxxx'; app.lastError"), "\"There is no named action by this name.\"");
+
+    value("a.label = 'Renamed'; a.outlines.make({label: 'child', actionType: 'RGTo', actionPageIndex: 4})");
+    EXPECT_EQ(value("a.outlines.item(1).actionPageIndex"), "4");
+    EXPECT_EQ(value("a.outlines.item(1).objectSpecifier"),
+        "\"app.documents.item(1).outlines.item(2).outlines.item(1)\"");
+    value("a.outlines.remove(1)");
+    EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->numberOfChildren(), 0);
+    EXPECT_FALSE(engine.run(QStringLiteral("a.outlines.remove(1)")).ok);
+    undo().undo();
+    EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->numberOfChildren(), 1);
+    undo().undo(); // the new label and child, one script's step
+    EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->label(), "A");
+    EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->numberOfChildren(), 0);
+}
+
+TEST_F(ScriptObjects, ActionsAndDestinationsNameTheirOwnersAndChangeWithUndo)
+{
+    const auto pdf = doc.sourcePDFDocument();
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(50, 50, 100, 20));
+    link->setMouseUpAction(
+        std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(pdf->pageAtIndex(2), QPointF(5, 6))));
+    pdf->pageAtIndex(0)->addAnnotation(link);
+    value("d = app.documents.item(1);"
+          "d.outlines.make({label: 'top'}).outlines.make({label: 'deep', actionType: 'GoTo', actionPage: "
+          "d.pages.item(4),"
+          " actionPoint: [7, 8]});"
+          "d.outlines.make({label: 'remote', actionType: 'RGTo', actionUrl: '/tmp/other.pdf'}, 2)");
+
+    EXPECT_EQ(value("a = d.pages.item(1).scriptingAnnotations.item(1).mouseUpAction; a.objectSpecifier"),
+        "\"app.documents.item(1).pages.item(1).scriptingAnnotations.item(1).mouseUpAction\"");
+    EXPECT_EQ(value("a.destination.objectSpecifier"),
+        "\"app.documents.item(1).pages.item(1).scriptingAnnotations.item(1).mouseUpAction.destination\"");
+    EXPECT_EQ(value("o = d.outlines.item(1).outlines.item(1); o.action.objectSpecifier"),
+        "\"app.documents.item(1).outlines.item(1).outlines.item(1).action\"");
+    EXPECT_EQ(value("o.destination.objectSpecifier"),
+        "\"app.documents.item(1).outlines.item(1).outlines.item(1).destination\"");
+    EXPECT_EQ(value("o.destination.scriptingPoint"), "[7,8]");
+
+    // The page keeps the point and the point the page.
+    value("a.scriptingDestinationPage = d.pages.item(5)");
+    EXPECT_EQ(value("[a.scriptingDestinationPage.index, a.scriptingDestinationPoint]"), "[5,[5,6]]");
+    value("a.scriptingDestinationPoint = [1, 2]");
+    EXPECT_EQ(value("[a.scriptingDestination.page.index, a.scriptingDestination.targetPoint]"), "[5,[1,2]]");
+    EXPECT_TRUE(doc.isDocumentEdited());
+    undo().undo();
+    EXPECT_EQ(value("a.scriptingDestinationPoint"), "[5,6]");
+    value("o.action.changeDestination(d.pages.item(2))");
+    EXPECT_EQ(value("[o.actionPageIndex, o.actionPoint]"), "[2,[0,0]]");
+    undo().undo();
+    EXPECT_EQ(value("o.actionPageIndex"), "4");
+
+    // A remote point reads unspecified coordinates as 0 and stores 0 as unspecified.
+    EXPECT_EQ(value("r = d.outlines.item(2).action; r.scriptingPoint"), "[0,0]");
+    value("r.scriptingPoint = [0, 12]");
+    const auto remote
+        = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(pdf->outlineRoot()->childAtIndex(1)->action());
+    ASSERT_TRUE(remote);
+    EXPECT_TRUE(plat::PDFDestination::isUnspecified(remote->point().x()));
+    EXPECT_EQ(remote->point().y(), 12);
+    EXPECT_EQ(value("r.scriptingURL"), "\"file:///tmp/other.pdf\"");
+    EXPECT_FALSE(engine.run(QStringLiteral("a.scriptingPoint = [1, 1]")).ok);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Scripts from outside: varnel-script sends a script over a private session
+// bus to the open program, which changes the document in its window; Save
+// from the window's menu bar writes the change. And the batch run of
+// `pdf-varnel --script FILE --no-window`.
+#include "app/MainMenu.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "scripting/ScriptEngine.h"
+#include "scripting/ScriptService.h"
+
+#include "platform/pdfview/PDFView.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/ActionDispatcher.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/MenuItemState.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kInsideBus = "VARNEL_TEST_INSIDE_PRIVATE_BUS";
+
+QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& source)
+{
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(plat::testing::writeFile(path, source));
+    return path;
+}
+
+QAction* findCommand(QMenu* menu, const QString& command)
+{
+    for (QAction* a : menu->actions()) {
+        if (plat::MenuItemState::command(a) == command)
+            return a;
+        if (a->menu())
+            if (QAction* found = findCommand(a->menu(), command))
+                return found;
+    }
+    return nullptr;
+}
+
+// What mutool draws of the first page: one line per path and glyph run.
+QString trace(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("trace"), QStringLiteral("-o"),
+            QStringLiteral("-"), path, QStringLiteral("1") });
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// Runs the part below inside a session bus of its own.
+TEST(ScriptTransport, VarnelScriptChangesTheOpenDocumentAndSaveWritesIt)
+{
+    if (qEnvironmentVariableIsSet(kInsideBus))
+        GTEST_SKIP() << "the outer run of this test";
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (runner.isEmpty())
+        GTEST_SKIP() << "dbus-run-session is not installed: the transport is tested in-process only";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kInsideBus), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runner,
+        { QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--gtest_filter=ScriptTransportInsideBus.*") });
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
+{
+    if (!qEnvironmentVariableIsSet(kInsideBus))
+        GTEST_SKIP() << "runs inside the private bus of ScriptTransport";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
+    const int pathsBefore = int(trace(path).count(QLatin1String("<fill_path")));
+
+    // The program's document type, written by Save.
+    plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+        QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
+    auto* doc = new PDFVarnelDocument;
+    plat::Error error;
+    ASSERT_TRUE(
+        doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+    doc->makeWindowControllers();
+    auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+    ASSERT_TRUE(wc);
+    doc->showWindows();
+
+    VRL_ScriptEngine engine;
+    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
+    VRL_ScriptService service(&engine);
+    QString why;
+    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+
+    const QString script = writeScript(dir, QStringLiteral("change.js"),
+        "var d = app.documents.item(1);\n"
+        "d.authorAttributeForScripting = 'Script';\n"
+        "d.pages.item(1).rectangles.make({scriptingBounds: [100, 100, 200, 150], drawsFill: true,"
+        " fillColor: '#3366cc'});\n"
+        "d.pages.item(1).rectangles.length\n");
+    QProcess client;
+    client.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { script });
+    ASSERT_TRUE(plat::EventPump::until([&] { return client.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    EXPECT_EQ(client.readAllStandardOutput().trimmed(), "1");
+    EXPECT_TRUE(doc->isDocumentEdited());
+
+    // A script error comes back with its number and a failing status.
+    const QString bad = writeScript(dir, QStringLiteral("bad.js"), "app.documents.item(7)");
+    QProcess failing;
+    failing.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { bad });
+    ASSERT_TRUE(plat::EventPump::until([&] { return failing.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(failing.exitCode(), 1);
+    EXPECT_TRUE(failing.readAllStandardError().startsWith("error -1728:"));
+
+    // Save, as the File menu sends it from the window.
+    plat::ActionDispatcher dispatcher;
+    plat::PDFView* view = wc->pdfView();
+    dispatcher.setChainStart([view] { return view; });
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
+    QAction* save = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && !save)
+            save = findCommand(top->menu(), QStringLiteral("saveDocument"));
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(dispatcher.validateAction(save));
+    save->trigger();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isDocumentEdited(); }, 30000));
+    doc->close();
+
+    const auto check = plat::testing::qpdfCheck(path);
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
+    }
+    PDFVarnelDocument reopened;
+    ASSERT_TRUE(
+        reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+    EXPECT_EQ(reopened.sourcePDFDocument()->documentAttributes().value(QStringLiteral("Author")).toString(),
+        "Script");
+    EXPECT_GT(trace(path).count(QLatin1String("<fill_path")), pathsBefore);
+}
+
+TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("Two.pdf"));
+    ASSERT_TRUE(
+        plat::testing::writeFile(pdf, plat::testing::makePdf({ QStringLiteral("a"), QStringLiteral("b") })));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* sub : { "config", "data", "cache" })
+        QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    struct Case
+    {
+        QByteArray source;
+        int status;
+        QByteArray out;
+        QByteArray err;
+    } cases[] = {
+        { "var d = app.documents.item(1); d.pages.item(2).ovals.make({}); [d.pageCount, "
+          "d.pages.item(2).ovals.length]",
+            0, "[2,1]", "" },
+        { "app.documents.item(1).pages.item(3)", 1, "", "error -1728:" },
+    };
+    for (const Case& c : cases) {
+        const QString script = writeScript(dir, QStringLiteral("s.js"), c.source);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VARNEL_PROGRAM),
+            { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.status) << c.source.toStdString();
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains(c.err)) << c.source.toStdString();
+    }
+}
