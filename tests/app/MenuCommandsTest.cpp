@@ -45,7 +45,6 @@ const QSet<QString>& notYetBuilt()
         "importFromScanner",
         "runPageLayout",
         "showOCRSetup",
-        "createBooklet",
         "createOutlinesFromTOC",
         "createOutlinesFromLinks",
         "linkTOCEntries",
