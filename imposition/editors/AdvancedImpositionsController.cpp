@@ -1,6 +1,7 @@
 #include "imposition/editors/AdvancedImpositionsController.h"
 
 #include "imposition/editors/BookletImposition.h"
+#include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 #include "imposition/editors/StepRepeatRuleRow.h"
 #include "imposition/editors/TemplateCommands.h"
@@ -10,13 +11,11 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
-#include "imposition/ImposedWriter.h"
 #include "imposition/StepRepeatRule.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Alert.h"
-#include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
 
 #include <QCheckBox>
@@ -107,8 +106,6 @@ VRL_AdvancedImpositionsController::VRL_AdvancedImpositionsController(
 
 VRL_AdvancedImpositionsController::~VRL_AdvancedImpositionsController()
 {
-    if (m_job)
-        m_job->cancel();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -161,6 +158,13 @@ void VRL_AdvancedImpositionsController::buildControls()
     m_progress->setObjectName(QStringLiteral("progressIndicator"));
     m_progress->hide();
     bottom->addWidget(m_progress);
+    m_exporter = new VRL_ImpositionExport(
+        this, m_status, m_progress, localized("The imposed document could not be exported."));
+    m_exporter->setEditingEnabled([this](bool enabled) {
+        m_done->setEnabled(enabled);
+        m_export->setEnabled(enabled);
+    });
+    connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_AdvancedImpositionsController::writeEnded);
     m_export = new QPushButton(localized("Export…"), this);
     m_export->setObjectName(QStringLiteral("exportButton"));
     m_export->setAutoDefault(false);
@@ -220,6 +224,22 @@ QWidget* VRL_AdvancedImpositionsController::buildForm()
         });
         m_checkBoxes.insert(box.name, check);
         layout->addRow(QString(), check);
+    }
+    for (const TemplateForm::Choice& choice : TemplateForm::choices()) {
+        auto* popup = new QComboBox(form);
+        popup->setObjectName(choice.name);
+        for (const QString& item : choice.items)
+            popup->addItem(plat::tr(QStringLiteral("Imposition"), item));
+        const auto apply = choice.apply;
+        connect(popup, &QComboBox::activated, this, [this, apply](int index) {
+            if (!m_selected)
+                return;
+            apply(*m_selected, index);
+            relayout();
+        });
+        m_choices.insert(choice.name, popup);
+        QString title = choice.name;
+        layout->addRow(fieldTitle(title.remove(QStringLiteral("PopupButton"))), popup);
     }
     m_bindingOptions = new QComboBox(form);
     m_bindingOptions->setObjectName(QStringLiteral("bindingOptionsPopupButton"));
@@ -457,6 +477,10 @@ void VRL_AdvancedImpositionsController::feedbackUserSettings()
     for (const TemplateForm::CheckBox& box : TemplateForm::checkBoxes())
         if (QCheckBox* check = m_checkBoxes.value(box.name))
             check->setChecked(box.value(*m_selected));
+    for (const TemplateForm::Choice& choice : TemplateForm::choices())
+        if (QComboBox* popup = m_choices.value(choice.name))
+            popup->setCurrentIndex(
+                choice.value(*m_selected) < popup->count() ? choice.value(*m_selected) : -1);
     m_bindingOptions->setItemText(0, TemplateCommands::bindingStatusText(*m_selected));
     m_bindingOptions->setCurrentIndex(0);
     for (int bit = 0; bit < m_positions.size(); ++bit)
@@ -577,83 +601,27 @@ QString VRL_AdvancedImpositionsController::proposedFileName(
 
 void VRL_AdvancedImpositionsController::exportImposition()
 {
-    if (isWriting() || !m_selected)
+    if (!m_selected)
         return;
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
-    auto* panel = new plat::SavePanel(this);
-    panel->setAllowedFileTypes({ QStringLiteral("pdf") });
-    panel->setNameFieldStringValue(proposedFileName(base, m_selected->name()));
-    panel->beginSheet(this, [self = QPointer<VRL_AdvancedImpositionsController>(this), panel](int code) {
-        const QString path = panel->filePath();
-        panel->deleteLater();
-        if (self && code == plat::Sheet::OK && !path.isEmpty())
-            self->writeTo(path);
-    });
+    m_exporter->askAndWrite(&m_imposed, proposedFileName(base, m_selected->name()));
 }
 
 void VRL_AdvancedImpositionsController::writeTo(const QString& path)
 {
-    if (isWriting())
-        return;
-    auto snapshot = ImposedWriter::snapshot(m_imposed);
-    if (!snapshot.ok() || !snapshot.value) {
-        writeEndedWith(
-            snapshot.error.isEmpty() ? localized("There are no sheets to write.") : snapshot.error);
-        return;
-    }
-    m_progress->setRange(0, std::max(1, int(m_imposed.pageCount())));
-    m_progress->setValue(0);
-    m_progress->show();
-    m_status->setText(QString());
-    m_status->show();
-    m_done->setEnabled(false);
-    m_export->setEnabled(false);
-    const QPointer<VRL_AdvancedImpositionsController> self(this);
-    ImposedWriteJob::Callbacks callbacks;
-    callbacks.progress = [self](int side, int total) {
-        if (!self)
-            return;
-        self->m_progress->setValue(side + 1);
-        self->m_status->setText(BookletImposition::fillFormat(localized("Saving page %d of %d"),
-            QStringLiteral("%d"), { QString::number(side + 1), QString::number(total) }));
-    };
-    callbacks.finished = [self](const ImpositionStatus& status) {
-        if (self)
-            self->writeEndedWith(status.error);
-    };
-    m_job = ImposedWriteJob::start(std::move(*snapshot.value), path, std::move(callbacks));
+    m_exporter->write(m_imposed, path);
 }
 
-void VRL_AdvancedImpositionsController::writeEndedWith(const QString& error)
+bool VRL_AdvancedImpositionsController::isWriting() const
 {
-    m_job.reset();
-    m_done->setEnabled(true);
-    m_export->setEnabled(true);
-    m_progress->setValue(m_progress->maximum());
-    if (error.isEmpty()) {
-        m_status->setText(localized("Finished Saving Document"));
-        QTimer::singleShot(2500, this, [this] {
-            if (isWriting())
-                return;
-            m_progress->hide();
-            m_status->hide();
-        });
-    } else {
-        m_progress->hide();
-        showMessage(error);
-        auto* alert = new plat::Alert(this);
-        alert->setMessageText(localized("The imposed document could not be exported."));
-        alert->setInformativeText(error);
-        alert->beginSheet(this, [alert](int) { alert->deleteLater(); });
-    }
-    emit writeEnded(error.isEmpty(), error);
+    return m_exporter->isWriting();
 }
 
 QString VRL_AdvancedImpositionsController::statusText() const
 {
-    return m_status->isVisible() ? m_status->text() : QString();
+    return m_exporter->statusText();
 }
 
 PDFVarnelDocument* VRL_AdvancedImpositionsController::varnelDocument() const

@@ -29,7 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class ImposedWriteJob;
+class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
 
 class VRL_AdvancedImpositionsController : public QDialog
@@ -71,7 +71,7 @@ public:
     // ---- export
     void exportImposition();
     void writeTo(const QString& path);
-    bool isWriting() const { return bool(m_job); }
+    bool isWriting() const;
     QString statusText() const;
     // The proposed name: "Brochure (Sample).pdf".
     static QString proposedFileName(const QString& baseName, const QString& templateName);
@@ -90,7 +90,6 @@ private:
     void saveChanges();
     void fieldEdited(const QString& fieldName);
     void showMessage(const QString& message);
-    void writeEndedWith(const QString& error);
     void panelDidEnd();
 
     QPointer<PDFVarnelDocument> m_document;
@@ -99,7 +98,7 @@ private:
     std::shared_ptr<VRL_ImpositionTemplate> m_selected;
     VRL_ImposedPDFDocument m_imposed;
     std::unique_ptr<VRL_StepRepeatRulesTable> m_rules;
-    std::shared_ptr<ImposedWriteJob> m_job;
+    VRL_ImpositionExport* m_exporter = nullptr;
     bool m_filling = false;
 
     VRL_ImpositionPreview* m_preview = nullptr;
@@ -109,6 +108,7 @@ private:
     QHash<QString, QLineEdit*> m_fields;
     QHash<QString, QTimer*> m_pending;
     QHash<QString, QCheckBox*> m_checkBoxes;
+    QHash<QString, QComboBox*> m_choices;
     QList<QCheckBox*> m_positions;
     QTableWidget* m_rulesView = nullptr;
     QPushButton* m_removeRule = nullptr;

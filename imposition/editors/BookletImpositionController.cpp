@@ -1,5 +1,6 @@
 #include "imposition/editors/BookletImpositionController.h"
 
+#include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 
 #include "app/services/AppServices.h"
@@ -7,15 +8,12 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
-#include "imposition/ImposedWriter.h"
 #include "imposition/ImpositionTemplate.h"
 #include "imposition/PaperSizes.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/PrintInfo.h"
-#include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
 
 #include <QComboBox>
@@ -26,7 +24,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,9 +70,6 @@ VRL_BookletImpositionController::VRL_BookletImpositionController(PDFVarnelDocume
 
 VRL_BookletImpositionController::~VRL_BookletImpositionController()
 {
-    // A write still running leaves the target as it was.
-    if (m_job)
-        m_job->cancel();
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -189,6 +183,10 @@ void VRL_BookletImpositionController::buildControls()
     m_progress->setObjectName(QStringLiteral("progressIndicator"));
     m_progress->hide();
     side->addWidget(m_progress);
+    m_exporter = new VRL_ImpositionExport(
+        this, m_status, m_progress, localized("The booklet could not be exported."));
+    m_exporter->setEditingEnabled([this](bool enabled) { setEditingEnabled(enabled); });
+    connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_BookletImpositionController::writeEnded);
 
     auto* buttons = new QHBoxLayout;
     side->addLayout(buttons);
@@ -455,85 +453,26 @@ void VRL_BookletImpositionController::defaultUnitsChanged()
 
 void VRL_BookletImpositionController::exportBooklet()
 {
-    if (isWriting())
-        return;
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
-    auto* panel = new plat::SavePanel(this);
-    panel->setAllowedFileTypes({ QStringLiteral("pdf") });
-    panel->setNameFieldStringValue(
-        BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
-    panel->beginSheet(this, [self = QPointer<VRL_BookletImpositionController>(this), panel](int code) {
-        const QString path = panel->filePath();
-        panel->deleteLater();
-        if (self && code == plat::Sheet::OK && !path.isEmpty())
-            self->writeTo(path);
-    });
+    m_exporter->askAndWrite(
+        &m_imposed, BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
 }
 
 void VRL_BookletImpositionController::writeTo(const QString& path)
 {
-    if (isWriting())
-        return;
-    auto snapshot = ImposedWriter::snapshot(m_imposed);
-    if (!snapshot.ok() || !snapshot.value) {
-        writeEndedWith(
-            snapshot.error.isEmpty() ? localized("The booklet has no pages to write.") : snapshot.error);
-        return;
-    }
-    const int count = int(m_imposed.pageCount());
-    m_status->setText(QString());
-    m_status->show();
-    m_progress->setRange(0, std::max(1, count));
-    m_progress->setValue(0);
-    m_progress->show();
-    setEditingEnabled(false);
-    const QPointer<VRL_BookletImpositionController> self(this);
-    ImposedWriteJob::Callbacks callbacks;
-    callbacks.progress = [self](int side, int total) {
-        if (!self)
-            return;
-        self->m_progress->setValue(side + 1);
-        self->m_status->setText(BookletImposition::fillFormat(localized("Saving page %d of %d"),
-            QStringLiteral("%d"), { QString::number(side + 1), QString::number(total) }));
-    };
-    callbacks.finished = [self](const ImpositionStatus& status) {
-        if (self)
-            self->writeEndedWith(status.error);
-    };
-    m_job = ImposedWriteJob::start(std::move(*snapshot.value), path, std::move(callbacks));
+    m_exporter->write(m_imposed, path);
 }
 
-void VRL_BookletImpositionController::writeEndedWith(const QString& error)
+bool VRL_BookletImpositionController::isWriting() const
 {
-    m_job.reset();
-    setEditingEnabled(true);
-    m_progress->setValue(m_progress->maximum());
-    if (error.isEmpty()) {
-        m_status->setText(localized("Finished Saving Document"));
-        QTimer::singleShot(2500, this, [this] {
-            if (isWriting())
-                return;
-            m_progress->hide();
-            m_status->hide();
-        });
-    } else {
-        // A failed write is told, in the sheet and in an alert on it.
-        m_progress->hide();
-        m_status->setText(error);
-        m_status->show();
-        auto* alert = new plat::Alert(this);
-        alert->setMessageText(localized("The booklet could not be exported."));
-        alert->setInformativeText(error);
-        alert->beginSheet(this, [alert](int) { alert->deleteLater(); });
-    }
-    emit writeEnded(error.isEmpty(), error);
+    return m_exporter->isWriting();
 }
 
 QString VRL_BookletImpositionController::statusText() const
 {
-    return m_status->isVisible() ? m_status->text() : QString();
+    return m_exporter->statusText();
 }
 
 void VRL_BookletImpositionController::setEditingEnabled(bool enabled)

@@ -26,7 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class TQMetricsTextField;
-class ImposedWriteJob;
+class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
 
 class VRL_BookletImpositionController : public QDialog
@@ -64,7 +64,7 @@ public:
     void exportBooklet();
     // Writes the booklet as it is now to the file, in the background.
     void writeTo(const QString& path);
-    bool isWriting() const { return bool(m_job); }
+    bool isWriting() const;
     QString statusText() const;
 
     // The sheet size of the settings, the printer's paper for "Default".
@@ -86,13 +86,12 @@ private:
     void setEditingEnabled(bool enabled);
     void updatePaperMenuChecks();
     void defaultUnitsChanged();
-    void writeEndedWith(const QString& error);
 
     QPointer<PDFVarnelDocument> m_document;
     VRL_ImposedPDFDocument m_imposed;
     VRLCommonImpositionDefaults m_working;
     QString m_layoutError;
-    std::shared_ptr<ImposedWriteJob> m_job;
+    VRL_ImpositionExport* m_exporter = nullptr;
 
     VRL_ImpositionPreview* m_preview = nullptr;
     QPushButton* m_sheetSizePopup = nullptr;

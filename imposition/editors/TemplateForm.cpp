@@ -33,26 +33,17 @@ ImpositionStatus grid(VRL_ImpositionTemplate& t, const QVariant& v, bool rows)
     return rows ? t.setRows(n) : t.setColumns(n);
 }
 
-#define VRL_LENGTH(field, getter, setter)                                                                    \
+#define VRL_REAL(field, kind, getter, setter)                                                                \
     Field                                                                                                    \
     {                                                                                                        \
-        QStringLiteral(field), Kind::Length,                                                                 \
-            [](const VRL_ImpositionTemplate& t) { return QVariant(t.getter()); },                            \
+        QStringLiteral(field), kind, [](const VRL_ImpositionTemplate& t) { return QVariant(t.getter()); },   \
             [](VRL_ImpositionTemplate& t, const QVariant& v) {                                               \
                 t.setter(single(v));                                                                         \
                 return ImpositionStatus {};                                                                  \
             }                                                                                                \
     }
-#define VRL_NUMBER(field, getter, setter)                                                                    \
-    Field                                                                                                    \
-    {                                                                                                        \
-        QStringLiteral(field), Kind::Number,                                                                 \
-            [](const VRL_ImpositionTemplate& t) { return QVariant(t.getter()); },                            \
-            [](VRL_ImpositionTemplate& t, const QVariant& v) {                                               \
-                t.setter(single(v));                                                                         \
-                return ImpositionStatus {};                                                                  \
-            }                                                                                                \
-    }
+#define VRL_LENGTH(field, getter, setter) VRL_REAL(field, Kind::Length, getter, setter)
+#define VRL_NUMBER(field, getter, setter) VRL_REAL(field, Kind::Number, getter, setter)
 #define VRL_COUNT(field, getter, setter)                                                                     \
     Field                                                                                                    \
     {                                                                                                        \
@@ -198,6 +189,49 @@ const std::vector<CheckBox>& checkBoxes()
         VRL_CHECK("drawSlugLineCheckBox", drawSlugLine, setDrawSlugLine),
     };
     return boxes;
+}
+
+#define VRL_CHOICE(popup, getter, setter, ...)                                                               \
+    Choice                                                                                                   \
+    {                                                                                                        \
+        QStringLiteral(popup), QStringList { __VA_ARGS__ },                                                  \
+            [](const VRL_ImpositionTemplate& t) { return int(t.getter()); },                                 \
+            [](VRL_ImpositionTemplate& t, int index) { t.setter(index); }                                    \
+    }
+
+const std::vector<Choice>& choices()
+{
+    static const QStringList boxTypes
+        = { QStringLiteral("Not Set"), QStringLiteral("From Layout"), QStringLiteral("Inset Media Box") };
+    static const std::vector<Choice> popups = {
+        VRL_CHOICE("slotSizePopupButton", slotSizeMode, setSlotSizeMode, QStringLiteral("Share the Sheet"),
+            QStringLiteral("Fixed Size"), QStringLiteral("Scale to Fit"), QStringLiteral("Page Size"),
+            QStringLiteral("Scale Down Only")),
+        VRL_CHOICE("fitPageToSlotPopupButton", contentFit, setContentFit, QStringLiteral("Don't Scale"),
+            QStringLiteral("Fit Proportionally"), QStringLiteral("Stretch to Fill"),
+            QStringLiteral("Fit Width"), QStringLiteral("Fit Height"), QStringLiteral("Scale By")),
+        VRL_CHOICE("slotAlignmentPopupButton", alignmentWithinSlot, setAlignmentWithinSlot,
+            QStringLiteral("None"), QStringLiteral("Top Left"), QStringLiteral("Middle Left"),
+            QStringLiteral("Bottom Left"), QStringLiteral("Top Center"), QStringLiteral("Center"),
+            QStringLiteral("Bottom Center"), QStringLiteral("Top Right"), QStringLiteral("Middle Right"),
+            QStringLiteral("Bottom Right")),
+        VRL_CHOICE("cutStackOptionsPopupButton", cutStackType, setCutStackType,
+            QStringLiteral("No Cut Stack"), QStringLiteral("Cut Stack Across"),
+            QStringLiteral("Cut Stack Down")),
+        Choice { QStringLiteral("displayBoxesCropBoxTypePopupButton"), boxTypes,
+            [](const VRL_ImpositionTemplate& t) { return int(t.cropBoxType()); },
+            [](VRL_ImpositionTemplate& t, int i) { t.setCropBoxType(i); } },
+        Choice { QStringLiteral("displayBoxesBleedBoxTypePopupButton"), boxTypes,
+            [](const VRL_ImpositionTemplate& t) { return int(t.bleedBoxType()); },
+            [](VRL_ImpositionTemplate& t, int i) { t.setBleedBoxType(i); } },
+        Choice { QStringLiteral("displayBoxesTrimBoxTypePopupButton"), boxTypes,
+            [](const VRL_ImpositionTemplate& t) { return int(t.trimBoxType()); },
+            [](VRL_ImpositionTemplate& t, int i) { t.setTrimBoxType(i); } },
+        Choice { QStringLiteral("displayBoxesArtBoxTypePopupButton"), boxTypes,
+            [](const VRL_ImpositionTemplate& t) { return int(t.artBoxType()); },
+            [](VRL_ImpositionTemplate& t, int i) { t.setArtBoxType(i); } },
+    };
+    return popups;
 }
 
 const QStringList& registrationPositionCheckBoxes()

@@ -40,7 +40,17 @@ struct CheckBox
     std::function<void(VRL_ImpositionTemplate&, bool)> apply;
 };
 
+// A pop-up whose selected index is the setting's value.
+struct Choice
+{
+    QString name;
+    QStringList items; // English titles, localised when shown
+    std::function<int(const VRL_ImpositionTemplate&)> value;
+    std::function<void(VRL_ImpositionTemplate&, int)> apply;
+};
+
 const std::vector<Field>& textFields();
+const std::vector<Choice>& choices();
 const Field* textField(const QString& name);
 const std::vector<CheckBox>& checkBoxes();
 // The twelve position boxes; entry i shows bit i of drawnRegistrationMarks.

@@ -5,6 +5,7 @@
 #include "imposition/editors/BookletImpositionController.h"
 #include "imposition/editors/ImpositionEditors.h"
 #include "imposition/editors/ImpositionPreview.h"
+#include "tests/imposition/editors/EditorWindow.h"
 
 #include "app/AppDelegate.h"
 #include "document/DocumentWindow.h"
@@ -56,36 +57,15 @@ protected:
         ASSERT_TRUE(window);
     }
 
-    // Chooses Tools > Create Book/Magazine… in the window's menu bar.
     VRL_BookletImpositionController* chooseCreateBook()
     {
-        QMenuBar* bar = window.window->windowMenuBar();
-        EXPECT_TRUE(bar);
-        if (!bar)
-            return nullptr;
-        QMenu* tools = plat::MenuBuilder::findMenu(bar, { QStringLiteral("Tools") });
-        EXPECT_TRUE(tools);
-        QAction* item
-            = tools ? plat::MenuBuilder::findItem(tools, QStringLiteral("Create Book/Magazine…")) : nullptr;
-        EXPECT_TRUE(item);
-        if (!item)
-            return nullptr;
-        emit tools->aboutToShow();
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        VRL_BookletImpositionController* sheet = nullptr;
-        plat::EventPump::until([&] {
-            sheet = VRL_ImpositionEditors::bookletSheet(window.window->window());
-            return sheet && sheet->isVisible();
-        });
-        return sheet;
+        return imposition_test::chooseFromTools<VRL_BookletImpositionController>(
+            window, QStringLiteral("Create Book/Magazine…"));
     }
 
     template <class W> W* control(QWidget* sheet, const char* name)
     {
-        W* w = sheet->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_TRUE(w) << name;
-        return w;
+        return imposition_test::control<W>(sheet, name);
     }
 
     static QAction* menuItem(QMenu* menu, const QString& title)

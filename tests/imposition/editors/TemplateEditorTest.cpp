@@ -4,6 +4,7 @@
 // table and the export.
 #include "imposition/editors/AdvancedImpositionsController.h"
 #include "imposition/editors/ImpositionEditors.h"
+#include "tests/imposition/editors/EditorWindow.h"
 
 #include "app/AppDelegate.h"
 #include "document/DocumentWindow.h"
@@ -53,31 +54,13 @@ protected:
 
     VRL_AdvancedImpositionsController* openFromMenu()
     {
-        QMenu* tools
-            = plat::MenuBuilder::findMenu(window.window->windowMenuBar(), { QStringLiteral("Tools") });
-        EXPECT_TRUE(tools);
-        QAction* item
-            = tools ? plat::MenuBuilder::findItem(tools, QStringLiteral("Imposition Templates…")) : nullptr;
-        EXPECT_TRUE(item);
-        if (!item)
-            return nullptr;
-        emit tools->aboutToShow();
-        EXPECT_TRUE(item->isEnabled());
-        item->trigger();
-        VRL_AdvancedImpositionsController* editor = nullptr;
-        plat::EventPump::until([&] {
-            editor = qobject_cast<VRL_AdvancedImpositionsController*>(
-                VRL_ImpositionEditors::editor(window.window->window()));
-            return editor && editor->isVisible();
-        });
-        return editor;
+        return imposition_test::chooseFromTools<VRL_AdvancedImpositionsController>(
+            window, QStringLiteral("Imposition Templates…"));
     }
 
     template <class W> W* control(QWidget* sheet, const char* name)
     {
-        W* w = sheet->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_TRUE(w) << name;
-        return w;
+        return imposition_test::control<W>(sheet, name);
     }
 
     static void type(QLineEdit* field, const QString& text)

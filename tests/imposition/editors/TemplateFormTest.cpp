@@ -97,3 +97,19 @@ TEST(TemplateForm, CheckBoxesAndRegistrationPositions)
     EXPECT_EQ(registrationPositionCheckBoxes().at(0), QStringLiteral("topLeftRegistrationMarkCheckBox"));
     EXPECT_EQ(registrationPositionCheckBoxes().at(10), QStringLiteral("leftCenterRegistrationMarkCheckBox"));
 }
+
+TEST(TemplateForm, PopUpsSelectTheSettingsValueByIndex)
+{
+    VRL_ImpositionTemplate t;
+    for (const Choice& choice : choices()) {
+        EXPECT_LT(choice.value(t), choice.items.size())
+            << choice.name.toStdString() << ": the default has an item";
+        const int last = int(choice.items.size()) - 1;
+        choice.apply(t, last);
+        EXPECT_EQ(choice.value(t), last) << choice.name.toStdString();
+    }
+    EXPECT_EQ(t.slotSizeMode(), 4);
+    EXPECT_EQ(t.alignmentWithinSlot(), 9);
+    EXPECT_EQ(t.cutStackType(), 2);
+    EXPECT_EQ(t.artBoxType(), 2);
+}
