@@ -13,6 +13,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/NotFoundTransformer.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "imposition/editors/ImpositionEditors.h"
 #include "outlines/OutlineView.h"
 #include "pagetools/PageTools.h"
 
@@ -94,8 +95,11 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
     // Document windows carry the program's menus.
-    DocumentWindowController::setMenuBarFactory(
-        [this](QWidget* window, std::function<bool()> busy) { return makeMenuBar(window, std::move(busy)); });
+    DocumentWindowController::setMenuBarFactory([this](QWidget* window, std::function<bool()> busy) {
+        // The imposition sheets open over the window's document.
+        VRL_ImpositionEditors::attachToWindow(window);
+        return makeMenuBar(window, std::move(busy));
+    });
     // Their page area is the editing canvas, with the shell's tools image.
     VRL_PDFView::setToolsImage(toolsImageForDarkBackground());
     DocumentWindowController::setCanvasFactory(

@@ -32,6 +32,7 @@ set(VARNEL_LAYERS
   inspectors            varnel_inspectors
   outlines              varnel_outlines
   imposition            varnel_imposition
+  imposition/editors    varnel_imposition_editors
   ocr                   varnel_ocr
   app                   varnel_app
   scripting             varnel_scripting

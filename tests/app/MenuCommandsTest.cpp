@@ -45,7 +45,6 @@ const QSet<QString>& notYetBuilt()
         "importFromScanner",
         "runPageLayout",
         "showOCRSetup",
-        "createBooklet",
         // document window: find, go to page, display box, panes, split views,
         // presentation, toolbar
         "zoomToFitWidth",

@@ -89,7 +89,7 @@ bad_widgets=$(for dir in "${widgetless[@]}"; do
     else if (fallback && inc ~ /^Q(Widget|Application|MainWindow|Dialog|TextEdit|LineEdit|Label|PushButton|AbstractButton|Style|StyleOption.*|Menu|MenuBar|ToolBar|ScrollArea|AbstractScrollArea|Frame|Splitter|Layout|[HV]BoxLayout|GridLayout|ComboBox|CheckBox|SpinBox|Slider|TableView|TreeView|ListView|Graphics.*)$/) why = "a Qt Widgets header"
     else if (index(inc, "platform/ui/") == 1 || index(inc, "platform/pdfview/") == 1) why = "the widget kit"
     else if (layer(inc) != "" && layer(inc) == "app") why = "the shell"
-    else if (layer(inc) == "foundation/widgets" || layer(inc) == "shapes/editors") why = "a widget library"
+    else if (layer(inc) == "foundation/widgets" || layer(inc) == "shapes/editors" || layer(inc) == "imposition/editors") why = "a widget library"
     if (why != "") print file " includes " inc ": " why " in a library without widgets"
   }')
 if [[ -n "$bad_widgets" ]]; then

@@ -1,0 +1,120 @@
+// The imposition template editor: a sheet over a document window that keeps
+// the user's list of imposition templates, edits every setting of one of
+// them in a form beside a live preview of the document imposed with it, and
+// writes the imposed result to a new PDF file in the background.
+//
+// Typed values take effect 0.85 seconds after the last keystroke in their
+// field; each field waits on its own, so quick edits of several fields are
+// all kept. Check boxes and choices take effect at once. The template list
+// is written to the templates file when a template is added, removed or
+// renamed and when the sheet closes.
+#pragma once
+
+#include "imposition/ImposedDocument.h"
+#include "imposition/TemplatesFile.h"
+#include "imposition/editors/StepRepeatRulesTable.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+class PDFVarnelDocument;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class VRL_ImpositionExport;
+class VRL_ImpositionPreview;
+
+class VRL_AdvancedImpositionsController : public QDialog
+{
+    Q_OBJECT
+public:
+    // templatesFolder: where the templates file lives (the program's folder
+    // of the user's data when empty).
+    explicit VRL_AdvancedImpositionsController(
+        PDFVarnelDocument* document, const QString& templatesFolder = {}, QWidget* parent = nullptr);
+    ~VRL_AdvancedImpositionsController() override;
+
+    static constexpr int kCoalescingDelayMs = 850;
+
+    PDFVarnelDocument* varnelDocument() const;
+    const VRL_ImposedPDFDocument& imposedPDF() const { return m_imposed; }
+    const ImpositionTemplateList& impositionTemplates() const { return m_templates; }
+    std::shared_ptr<VRL_ImpositionTemplate> selectedTemplate() const { return m_selected; }
+    VRL_StepRepeatRulesTable& rulesTable() { return *m_rules; }
+    VRL_ImpositionPreview* previewCanvas() const { return m_preview; }
+
+    // Reads the templates and begins the sheet.
+    void show();
+    // Done: ends the sheet (the list is written as it ends).
+    void dismiss();
+
+    // ---- template list
+    void addImpositionLayout();
+    // Asks first; nothing while the list holds one template or none.
+    void removeImpositionLayout();
+    void templateSelected(int index);
+
+    // ---- the form
+    void feedbackUserSettings();
+    // Applies the field's text now (what the coalescing delay ends with).
+    void controlTextAction(const QString& fieldName);
+    void updatePreview();
+
+    // ---- export
+    void exportImposition();
+    void writeTo(const QString& path);
+    bool isWriting() const;
+    QString statusText() const;
+    // The proposed name: "Brochure (Sample).pdf".
+    static QString proposedFileName(const QString& baseName, const QString& templateName);
+
+signals:
+    void writeEnded(bool ok, const QString& error);
+
+private:
+    void buildControls();
+    QWidget* buildForm();
+    QWidget* buildRules();
+    void selectTemplate(std::shared_ptr<VRL_ImpositionTemplate> t);
+    void refreshPopupButton();
+    void refreshRules();
+    void relayout();
+    void saveChanges();
+    void fieldEdited(const QString& fieldName);
+    void showMessage(const QString& message);
+    void panelDidEnd();
+
+    QPointer<PDFVarnelDocument> m_document;
+    ImpositionTemplatesFile m_file;
+    ImpositionTemplateList m_templates;
+    std::shared_ptr<VRL_ImpositionTemplate> m_selected;
+    VRL_ImposedPDFDocument m_imposed;
+    std::unique_ptr<VRL_StepRepeatRulesTable> m_rules;
+    VRL_ImpositionExport* m_exporter = nullptr;
+    bool m_filling = false;
+
+    VRL_ImpositionPreview* m_preview = nullptr;
+    QComboBox* m_templatesPopup = nullptr;
+    QComboBox* m_bindingOptions = nullptr;
+    QPushButton* m_removeTemplate = nullptr;
+    QHash<QString, QLineEdit*> m_fields;
+    QHash<QString, QTimer*> m_pending;
+    QHash<QString, QCheckBox*> m_checkBoxes;
+    QHash<QString, QComboBox*> m_choices;
+    QList<QCheckBox*> m_positions;
+    QTableWidget* m_rulesView = nullptr;
+    QPushButton* m_removeRule = nullptr;
+    QLabel* m_sequenceInfo = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_done = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+};

@@ -1,0 +1,490 @@
+#include "imposition/editors/BookletImpositionController.h"
+
+#include "imposition/editors/ImpositionExport.h"
+#include "imposition/editors/ImpositionPreview.h"
+
+#include "app/services/AppServices.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "foundation/MetricsFormatter.h"
+#include "foundation/widgets/MetricsTextField.h"
+#include "imposition/ImpositionTemplate.h"
+#include "imposition/PaperSizes.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/PrintInfo.h"
+#include "platform/ui/Sheet.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString localized(const char* key)
+{
+    return plat::tr("Imposition", key);
+}
+
+// No code of the paper table: the "Default" item and sizes without an item.
+constexpr qint64 kDefaultTag = -2;
+constexpr qint64 kOtherTag = -1;
+constexpr int kSheetsPerSignatureChoices = 16;
+
+std::shared_ptr<const TQMetricsFormatter> lengthFormatter()
+{
+    if (VRL_AppServices* services = VRL_AppServices::shared())
+        if (auto shared = services->sharedMetricsFormatter())
+            return shared;
+    static const auto points = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QString());
+    return points;
+}
+
+double fieldValue(const TQMetricsTextField* field)
+{
+    return field->value().toDouble();
+}
+
+} // namespace
+
+VRL_BookletImpositionController::VRL_BookletImpositionController(PDFVarnelDocument* document, QWidget* parent)
+    : QDialog(parent)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("VRL_BookletImpositionController"));
+    buildControls();
+    localize();
+    if (document)
+        m_working = document->workingSettings().commonImpositionTemplateDefaults;
+    plat::NotificationCenter::defaultCenter().observeOnMain(
+        this, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { defaultUnitsChanged(); });
+}
+
+VRL_BookletImpositionController::~VRL_BookletImpositionController()
+{
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VRL_BookletImpositionController::buildControls()
+{
+    auto* root = new QHBoxLayout(this);
+    m_preview = new VRL_ImpositionPreview(this);
+    m_preview->setMinimumSize(420, 420);
+    root->addWidget(m_preview, 1);
+
+    auto* side = new QVBoxLayout;
+    root->addLayout(side);
+    auto* form = new QFormLayout;
+    side->addLayout(form);
+    const auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        m_labels.append(l);
+        return l;
+    };
+    const auto lengthField = [this](const char* name, auto action) {
+        auto* field = new TQMetricsTextField(this);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setFormatter(lengthFormatter());
+        connect(field, &plat::FormattedLineEdit::valueCommitted, this, [this, action] { (this->*action)(); });
+        return field;
+    };
+
+    m_sheetSizePopup = new QPushButton(this);
+    m_sheetSizePopup->setObjectName(QStringLiteral("sheetSizePopupButton"));
+    m_sheetSizeMenu = new QMenu(m_sheetSizePopup);
+    m_sheetSizeMenu->setObjectName(QStringLiteral("sheetSizeMenu"));
+    m_sheetSizePopup->setMenu(m_sheetSizeMenu);
+    const auto paperItem = [this](QMenu* menu, const QString& title, qint64 code) {
+        QAction* a = menu->addAction(title);
+        a->setData(code);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, code] { userChangedPaperSize(code); });
+        return a;
+    };
+    paperItem(m_sheetSizeMenu, QStringLiteral("Default"), kDefaultTag);
+    m_sheetSizeMenu->addSeparator();
+    for (const BookletImposition::PaperSeries& series : BookletImposition::paperSeries()) {
+        QMenu* sub = m_sheetSizeMenu->addMenu(series.title);
+        sub->menuAction()->setData(series.series);
+        sub->menuAction()->setCheckable(true);
+        for (const BookletImposition::PaperItem& item : series.items)
+            paperItem(sub, item.title, item.code);
+    }
+    m_sheetSizeMenu->addSeparator();
+    QAction* other = m_sheetSizeMenu->addAction(QStringLiteral("Other"));
+    other->setData(kOtherTag);
+    other->setCheckable(true);
+    other->setEnabled(false); // shown checked for a size the menu has no item for
+    form->addRow(label("sheetSizeLabel"), m_sheetSizePopup);
+
+    m_sheetWidth
+        = lengthField("sheetWidthTextField", &VRL_BookletImpositionController::userChangedPaperSizeDimension);
+    m_sheetHeight = lengthField(
+        "sheetHeightTextField", &VRL_BookletImpositionController::userChangedPaperSizeDimension);
+    form->addRow(label("widthLabel"), m_sheetWidth);
+    form->addRow(label("heightLabel"), m_sheetHeight);
+
+    m_sheetsPerSignature = new QComboBox(this);
+    m_sheetsPerSignature->setObjectName(QStringLiteral("sheetsperSignaturePopupButton"));
+    m_sheetsPerSignature->addItem(QStringLiteral("Magazine"));
+    for (int n = 1; n <= kSheetsPerSignatureChoices; ++n)
+        m_sheetsPerSignature->addItem(QString::number(n));
+    connect(m_sheetsPerSignature, &QComboBox::activated, this,
+        [this](int index) { userChangedNumberOfSheetsPerSignature(index); });
+    form->addRow(label("sheetsPerSignatureLabel"), m_sheetsPerSignature);
+
+    m_gutter = lengthField("gutterTextField", &VRL_BookletImpositionController::userChangedGutterAmount);
+    form->addRow(label("gutterLabel"), m_gutter);
+    m_minimumMargin
+        = lengthField("minimumMarginTextField", &VRL_BookletImpositionController::userChangedMarginAmount);
+    form->addRow(label("minimumMarginFromSidesLabel"), m_minimumMargin);
+    m_paperThickness
+        = lengthField("paperThicknessTextField", &VRL_BookletImpositionController::userChangedPaperThickness);
+    form->addRow(label("paperThicknessLabel"), m_paperThickness);
+
+    m_scaling = new QComboBox(this);
+    m_scaling->setObjectName(QStringLiteral("scalingOptionsPopupButton"));
+    for (qint64 mode : { 4, 2, 3 })
+        m_scaling->addItem(QString(), mode);
+    connect(m_scaling, &QComboBox::activated, this,
+        [this](int index) { userChangedScalingMode(m_scaling->itemData(index).toLongLong()); });
+    form->addRow(label("scalingLabel"), m_scaling);
+
+    m_finishingMarks = new QToolButton(this);
+    m_finishingMarks->setObjectName(QStringLiteral("finishingMarksButton"));
+    m_finishingMarks->setPopupMode(QToolButton::InstantPopup);
+    m_finishingMarksMenu = new QMenu(m_finishingMarks);
+    m_finishingMarksMenu->setObjectName(QStringLiteral("finishingMarksPopupMenu"));
+    for (BookletImposition::Mark mark : BookletImposition::kAllMarks) {
+        QAction* a = m_finishingMarksMenu->addAction(QString());
+        a->setCheckable(true);
+        a->setData(int(mark));
+        connect(a, &QAction::triggered, this, [this, mark] { toggleMark(mark); });
+    }
+    m_finishingMarks->setMenu(m_finishingMarksMenu);
+    side->addWidget(m_finishingMarks, 0, Qt::AlignLeft);
+
+    side->addStretch(1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setWordWrap(true);
+    m_status->hide();
+    side->addWidget(m_status);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progressIndicator"));
+    m_progress->hide();
+    side->addWidget(m_progress);
+    m_exporter = new VRL_ImpositionExport(
+        this, m_status, m_progress, localized("The booklet could not be exported."));
+    m_exporter->setEditingEnabled([this](bool enabled) { setEditingEnabled(enabled); });
+    connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_BookletImpositionController::writeEnded);
+
+    auto* buttons = new QHBoxLayout;
+    side->addLayout(buttons);
+    buttons->addStretch(1);
+    m_export = new QPushButton(this);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    m_export->setAutoDefault(false);
+    connect(m_export, &QPushButton::clicked, this, [this] { exportBooklet(); });
+    buttons->addWidget(m_export);
+    m_done = new QPushButton(this);
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    m_done->setDefault(true);
+    connect(m_done, &QPushButton::clicked, this, [this] { dismiss(); });
+    buttons->addWidget(m_done);
+}
+
+void VRL_BookletImpositionController::localize()
+{
+    setWindowTitle(localized("Create Book/Magazine"));
+    static const std::pair<const char*, const char*> labels[] = {
+        { "sheetSizeLabel", "Sheet Size:" },
+        { "widthLabel", "Width:" },
+        { "heightLabel", "Height:" },
+        { "sheetsPerSignatureLabel", "Sheets per Signature:" },
+        { "paperThicknessLabel", "Paper Thickness:" },
+        { "gutterLabel", "Gutter:" },
+        { "scalingLabel", "Scaling:" },
+        { "minimumMarginFromSidesLabel", "Minimum Margin from Sides:" },
+    };
+    for (QLabel* l : m_labels)
+        for (const auto& [name, text] : labels)
+            if (l->objectName() == QLatin1String(name))
+                l->setText(localized(text));
+    m_done->setText(localized("Done"));
+    m_export->setText(localized("Export…"));
+    for (QAction* a : m_sheetSizeMenu->actions()) {
+        if (a->data().toLongLong() == kDefaultTag)
+            a->setText(localized("Default"));
+        else if (a->data().toLongLong() == kOtherTag)
+            a->setText(localized("Other"));
+        else if (a->menu())
+            for (const BookletImposition::PaperSeries& s : BookletImposition::paperSeries())
+                if (s.series == a->data().toLongLong())
+                    a->setText(plat::tr("Imposition", s.title.toUtf8().constData()));
+    }
+    m_sheetsPerSignature->setItemText(0, localized("Magazine"));
+    static const char* const scaling[] = { "Scale Down Only", "Scale to Fit", "Don't Scale" };
+    for (int i = 0; i < 3; ++i)
+        m_scaling->setItemText(i, localized(scaling[i]));
+    m_finishingMarks->setText(localized("Finishing Marks"));
+    static const std::pair<BookletImposition::Mark, const char*> marks[] = {
+        { BookletImposition::TrimMarks, "Trim Marks" },
+        { BookletImposition::BleedMarks, "Bleed Marks" },
+        { BookletImposition::RegistrationMarks, "Registration Marks" },
+        { BookletImposition::ColorBar, "Color Bar" },
+        { BookletImposition::GrayBar, "Gray Bar" },
+    };
+    for (QAction* a : m_finishingMarksMenu->actions())
+        for (const auto& [mark, text] : marks)
+            if (a->data().toInt() == int(mark))
+                a->setText(localized(text));
+}
+
+void VRL_BookletImpositionController::show()
+{
+    QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
+    plat::Sheet::begin(
+        this, window,
+        [self = QPointer<VRL_BookletImpositionController>(this)](int) {
+            if (self)
+                self->m_preview->setDocument(nullptr);
+        },
+        plat::Sheet::Ownership::DeleteOnEnd);
+    if (m_document)
+        if (auto pdf = m_document->sourcePDFDocument())
+            m_imposed.setSourceDocument(ImpositionSource::fromDocument(pdf));
+    setupImposition();
+    m_preview->setDocument(&m_imposed);
+    feedbackUserSettings();
+}
+
+void VRL_BookletImpositionController::dismiss()
+{
+    if (isWriting())
+        return;
+    storeSettingsOnDocument();
+    plat::Sheet::end(this, plat::Sheet::OK);
+}
+
+QSizeF VRL_BookletImpositionController::storedSheetSize() const
+{
+    if (!m_working.sheetSize.isNull())
+        return m_working.sheetSize;
+    if (m_document)
+        return m_document->printInfo().paperSize();
+    return QSizeF(612, 792);
+}
+
+QSizeF VRL_BookletImpositionController::sheetSizeForRows(int rows, int columns) const
+{
+    const auto source = m_imposed.sourceDocument();
+    if (!source || source->pages.empty())
+        return QSizeF(0, 0);
+    qint64 box = 1;
+    if (m_document)
+        for (plat::WindowController* wc : m_document->windowControllers())
+            if (auto* window = qobject_cast<DocumentWindowController*>(wc);
+                window && window->isWindowLoaded())
+                box = qint64(window->pdfView()->displayBox());
+    const QSizeF page = source->pages.front().effectiveBoundsForBox(box).size();
+    return BookletImposition::orientedSheetSize(storedSheetSize(), page, rows, columns);
+}
+
+void VRL_BookletImpositionController::setupImposition()
+{
+    m_imposed.setImpositionTemplate(BookletImposition::makeTemplate(m_working, sheetSizeForRows(1, 2)));
+    if (m_document) {
+        const VRL_PrinterMarkSettings marks = m_document->printerMarkSettings();
+        ImpositionOwnerSettings owner;
+        owner.printPaperSize = m_document->printInfo().paperSize();
+        owner.bleedMarkHorizontalInset = marks.bleedMarkHorizontalInset;
+        owner.bleedMarkVerticalInset = marks.bleedMarkVerticalInset;
+        owner.trimMarkHorizontalInset = marks.trimMarkHorizontalInset;
+        owner.trimMarkVerticalInset = marks.trimMarkVerticalInset;
+        m_imposed.setDelegate(owner);
+    }
+    m_layoutError = m_imposed.layoutImposition().error;
+    if (!isWriting()) {
+        m_status->setVisible(!m_layoutError.isEmpty());
+        m_status->setText(m_layoutError);
+    }
+}
+
+void VRL_BookletImpositionController::feedbackUserSettings()
+{
+    const auto t = m_imposed.impositionTemplate();
+    const QSizeF sheet = t ? t->sheetSize() : QSizeF();
+    m_sheetWidth->setValue(sheet.width());
+    m_sheetHeight->setValue(sheet.height());
+    m_sheetsPerSignature->setCurrentIndex(
+        int(std::min<quint32>(m_working.numberOfSheetsPerSignature, kSheetsPerSignatureChoices)));
+    QString sizeTitle;
+    if (m_working.sheetSize.isNull()) {
+        sizeTitle = localized("Default");
+    } else {
+        sizeTitle = BookletImposition::paperTitle(PaperSizes::paperCodeForSize(sheet));
+        if (sizeTitle.isEmpty())
+            sizeTitle = localized("Other");
+    }
+    m_sheetSizePopup->setText(sizeTitle);
+    updatePaperMenuChecks();
+    const int scaling = m_working.slotSizeMode == 2 ? 1 : m_working.slotSizeMode == 3 ? 2 : 0;
+    m_scaling->setCurrentIndex(scaling);
+    m_gutter->setValue(m_working.gutters.width());
+    m_minimumMargin->setValue(m_working.margins.width());
+    m_paperThickness->setValue(m_working.paperThickness);
+    for (QAction* a : m_finishingMarksMenu->actions())
+        a->setChecked(
+            t && BookletImposition::templateDrawsMark(*t, BookletImposition::Mark(a->data().toInt())));
+}
+
+void VRL_BookletImpositionController::updatePaperMenuChecks()
+{
+    const auto t = m_imposed.impositionTemplate();
+    const qint64 code = m_working.sheetSize.isNull() || !t ? 0 : PaperSizes::paperCodeForSize(t->sheetSize());
+    bool anyItem = false;
+    for (QAction* a : m_sheetSizeMenu->actions()) {
+        const qint64 tag = a->data().toLongLong();
+        if (a->menu()) {
+            a->setChecked(code != 0 && tag == code / 1000);
+            for (QAction* item : a->menu()->actions()) {
+                item->setChecked(item->data().toLongLong() == code);
+                anyItem = anyItem || item->isChecked();
+            }
+        } else if (tag == kDefaultTag) {
+            a->setChecked(m_working.sheetSize.isNull());
+        }
+    }
+    for (QAction* a : m_sheetSizeMenu->actions())
+        if (a->data().toLongLong() == kOtherTag)
+            a->setChecked(!m_working.sheetSize.isNull() && !anyItem);
+}
+
+void VRL_BookletImpositionController::changeSettings(
+    const std::function<void(VRLCommonImpositionDefaults&)>& change)
+{
+    if (isWriting())
+        return;
+    VRLCommonImpositionDefaults settings = m_working;
+    change(settings);
+    m_working = settings;
+    setupImposition();
+    feedbackUserSettings();
+    m_preview->layoutDocumentView();
+}
+
+void VRL_BookletImpositionController::userChangedPaperSize(qint64 code)
+{
+    changeSettings(
+        [code](VRLCommonImpositionDefaults& s) { s.sheetSize = PaperSizes::sizeForPaperCode(code); });
+}
+
+void VRL_BookletImpositionController::userChangedPaperSizeDimension()
+{
+    const QSizeF size(float(fieldValue(m_sheetWidth)), float(fieldValue(m_sheetHeight)));
+    changeSettings([size](VRLCommonImpositionDefaults& s) { s.sheetSize = size; });
+}
+
+void VRL_BookletImpositionController::userChangedScalingMode(qint64 mode)
+{
+    changeSettings([mode](VRLCommonImpositionDefaults& s) { s.slotSizeMode = mode; });
+}
+
+void VRL_BookletImpositionController::userChangedNumberOfSheetsPerSignature(int index)
+{
+    changeSettings([index](VRLCommonImpositionDefaults& s) {
+        s.numberOfSheetsPerSignature = quint32(std::max(0, index));
+    });
+}
+
+void VRL_BookletImpositionController::userChangedGutterAmount()
+{
+    const double v = fieldValue(m_gutter);
+    changeSettings([v](VRLCommonImpositionDefaults& s) { s.gutters = QSizeF(v, v); });
+}
+
+void VRL_BookletImpositionController::userChangedMarginAmount()
+{
+    const double v = fieldValue(m_minimumMargin);
+    changeSettings([v](VRLCommonImpositionDefaults& s) { s.margins = QRectF(v, v, v, v); });
+}
+
+void VRL_BookletImpositionController::userChangedPaperThickness()
+{
+    const double v = fieldValue(m_paperThickness);
+    changeSettings([v](VRLCommonImpositionDefaults& s) { s.paperThickness = v; });
+}
+
+void VRL_BookletImpositionController::toggleMark(BookletImposition::Mark mark)
+{
+    if (isWriting())
+        return;
+    if (const auto t = m_imposed.impositionTemplate())
+        BookletImposition::toggleMark(*t, m_working, mark);
+    changeSettings([](VRLCommonImpositionDefaults&) {});
+    storeSettingsOnDocument();
+}
+
+void VRL_BookletImpositionController::storeSettingsOnDocument()
+{
+    if (m_document)
+        m_document->workingSettings().commonImpositionTemplateDefaults = m_working;
+}
+
+void VRL_BookletImpositionController::defaultUnitsChanged()
+{
+    setFocus();
+    for (TQMetricsTextField* field :
+        { m_sheetWidth, m_sheetHeight, m_gutter, m_minimumMargin, m_paperThickness })
+        field->refresh();
+}
+
+// ---- export
+
+void VRL_BookletImpositionController::exportBooklet()
+{
+    QString base;
+    if (m_document && !m_document->fileUrl().isEmpty())
+        base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
+    m_exporter->askAndWrite(
+        &m_imposed, BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
+}
+
+void VRL_BookletImpositionController::writeTo(const QString& path)
+{
+    m_exporter->write(m_imposed, path);
+}
+
+bool VRL_BookletImpositionController::isWriting() const
+{
+    return m_exporter->isWriting();
+}
+
+QString VRL_BookletImpositionController::statusText() const
+{
+    return m_exporter->statusText();
+}
+
+void VRL_BookletImpositionController::setEditingEnabled(bool enabled)
+{
+    // Everything that changes the booklet waits while it is written.
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { m_done, m_export, m_sheetSizePopup, m_sheetWidth, m_sheetHeight,
+            m_sheetsPerSignature, m_gutter, m_minimumMargin, m_paperThickness, m_scaling, m_finishingMarks })
+        w->setEnabled(enabled);
+}
+
+PDFVarnelDocument* VRL_BookletImpositionController::document() const
+{
+    return m_document;
+}

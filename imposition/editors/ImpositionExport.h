@@ -1,0 +1,51 @@
+// The export of an imposition sheet: a save panel with the proposed name,
+// the write in the background from a snapshot of the sheets, its progress
+// in the sheet's bar and status line ("Saving page 3 of 12", then "Finished
+// Saving Document", gone 2.5 seconds later), and a failed write told in an
+// alert on the sheet. The sheet's editing controls wait meanwhile.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ImposedWriteJob;
+class QDialog;
+class QLabel;
+class QProgressBar;
+class VRL_ImposedPDFDocument;
+
+class VRL_ImpositionExport : public QObject
+{
+    Q_OBJECT
+public:
+    // failureMessage: the alert's text when a write fails.
+    VRL_ImpositionExport(QDialog* sheet, QLabel* status, QProgressBar* progress, QString failureMessage);
+    // A write still running is cancelled: the target stays as it was.
+    ~VRL_ImpositionExport() override;
+
+    // Called with false when a write starts and true when it ends.
+    void setEditingEnabled(std::function<void(bool)> enable) { m_enable = std::move(enable); }
+
+    // Asks for the file in a save panel on the sheet, then writes to it.
+    void askAndWrite(const VRL_ImposedPDFDocument* imposed, const QString& proposedName);
+    void write(const VRL_ImposedPDFDocument& imposed, const QString& path);
+    bool isWriting() const { return bool(m_job); }
+    // The status line as shown, empty when hidden.
+    QString statusText() const;
+
+signals:
+    void ended(bool ok, const QString& error);
+
+private:
+    void finish(const QString& error);
+
+    QDialog* m_sheet;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    QString m_failureMessage;
+    std::function<void(bool)> m_enable;
+    std::shared_ptr<ImposedWriteJob> m_job;
+};

@@ -1,0 +1,62 @@
+// The template editor's form as data: each text field by name with the
+// template setting it shows and changes, each check box with its flag, and
+// the registration-mark position boxes by bit. The form fills its controls
+// from these and applies an edited field through them.
+#pragma once
+
+#include "imposition/ImpositionResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class VRL_ImpositionTemplate;
+
+namespace TemplateForm {
+
+enum class Kind {
+    Text, // the template's name
+    Count, // a whole number (grid, groupings, sheets per signature)
+    Length, // points, shown in the user's unit
+    Number, // a plain number (percentages)
+};
+
+struct Field
+{
+    QString name;
+    Kind kind;
+    std::function<QVariant(const VRL_ImpositionTemplate&)> value;
+    // Refuses a value the setting cannot hold with a message (nothing changes then).
+    std::function<ImpositionStatus(VRL_ImpositionTemplate&, const QVariant&)> apply;
+};
+
+struct CheckBox
+{
+    QString name;
+    std::function<bool(const VRL_ImpositionTemplate&)> value;
+    std::function<void(VRL_ImpositionTemplate&, bool)> apply;
+};
+
+// A pop-up whose selected index is the setting's value.
+struct Choice
+{
+    QString name;
+    QStringList items; // English titles, localised when shown
+    std::function<int(const VRL_ImpositionTemplate&)> value;
+    std::function<void(VRL_ImpositionTemplate&, int)> apply;
+};
+
+const std::vector<Field>& textFields();
+const std::vector<Choice>& choices();
+const Field* textField(const QString& name);
+const std::vector<CheckBox>& checkBoxes();
+// The twelve position boxes; entry i shows bit i of drawnRegistrationMarks.
+const QStringList& registrationPositionCheckBoxes();
+
+// Applies a field's value to the template; an unknown field changes nothing.
+ImpositionStatus apply(VRL_ImpositionTemplate& t, const QString& field, const QVariant& value);
+
+} // namespace TemplateForm

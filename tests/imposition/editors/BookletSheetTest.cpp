@@ -1,0 +1,242 @@
+// The booklet sheet as the user meets it: opened from the document window's
+// Tools menu, worked through its controls, exported to a file that is read
+// back; and the sheet's own rules (sizes typed in points, units, writes that
+// fail).
+#include "imposition/editors/BookletImpositionController.h"
+#include "imposition/editors/ImpositionEditors.h"
+#include "imposition/editors/ImpositionPreview.h"
+#include "tests/imposition/editors/EditorWindow.h"
+
+#include "app/AppDelegate.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "foundation/widgets/MetricsTextField.h"
+#include "imposition/ImpositionTemplate.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/MenuBuilder.h"
+#include "platform/ui/SavePanel.h"
+#include "tests/support/CanvasWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class BookletSheet : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override
+    {
+        window.close();
+        DocumentWindowController::setCanvasFactory({});
+    }
+
+    // Opens a document of `pages` upright pages reading "Page 1", "Page 2" ...
+    void open(int pages, const QString& name = QStringLiteral("Report.pdf"))
+    {
+        QStringList texts;
+        for (int i = 1; i <= pages; ++i)
+            texts << QStringLiteral("Page %1").arg(i);
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf(texts, QSizeF(300, 400))));
+        window = varnel::test::openCanvasWindow(path);
+        ASSERT_TRUE(window);
+    }
+
+    VRL_BookletImpositionController* chooseCreateBook()
+    {
+        return imposition_test::chooseFromTools<VRL_BookletImpositionController>(
+            window, QStringLiteral("Create Book/Magazine…"));
+    }
+
+    template <class W> W* control(QWidget* sheet, const char* name)
+    {
+        return imposition_test::control<W>(sheet, name);
+    }
+
+    static QAction* menuItem(QMenu* menu, const QString& title)
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == title)
+                return a;
+            if (a->menu())
+                if (QAction* found = menuItem(a->menu(), title))
+                    return found;
+        }
+        return nullptr;
+    }
+
+    static void typeInto(TQMetricsTextField* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    VRL_AppDelegate delegate;
+    QTemporaryDir dir;
+    varnel::test::CanvasWindow window;
+};
+
+QString mutoolText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
+            QStringLiteral("-"), path });
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST_F(BookletSheet, FromTheToolsMenuToAWrittenBooklet)
+{
+    open(8);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    // Default settings: the printer's paper turned landscape for upright
+    // pages, scaled down only.
+    EXPECT_EQ(control<QPushButton>(sheet, "sheetSizePopupButton")->text(), QStringLiteral("Default"));
+    EXPECT_EQ(control<QComboBox>(sheet, "scalingOptionsPopupButton")->currentText(),
+        QStringLiteral("Scale Down Only"));
+    EXPECT_EQ(control<QComboBox>(sheet, "sheetsperSignaturePopupButton")->currentText(),
+        QStringLiteral("Magazine"));
+    ASSERT_EQ(sheet->imposedPDF().pageCount(), 4u);
+    const QSizeF sheetSize = sheet->imposedPDF().impositionTemplate()->sheetSize();
+    EXPECT_GT(sheetSize.width(), sheetSize.height());
+    EXPECT_EQ(sheet->previewCanvas()->sideRects().size(), 4);
+
+    // A4 from the sheet-size menu: a landscape A4 sheet.
+    QMenu* sizes = control<QMenu>(sheet, "sheetSizeMenu");
+    QAction* a4 = menuItem(sizes, QStringLiteral("A4"));
+    ASSERT_TRUE(a4);
+    a4->trigger();
+    EXPECT_EQ(sheet->imposedPDF().impositionTemplate()->sheetSize().toSize(), QSize(842, 595));
+    EXPECT_EQ(control<QPushButton>(sheet, "sheetSizePopupButton")->text(), QStringLiteral("A4"));
+    EXPECT_TRUE(a4->isChecked());
+    // Trim and registration marks from the finishing-marks menu, then one
+    // sheet per signature: the rebuild keeps both marks.
+    QMenu* marks = control<QMenu>(sheet, "finishingMarksPopupMenu");
+    menuItem(marks, QStringLiteral("Trim Marks"))->trigger();
+    menuItem(marks, QStringLiteral("Registration Marks"))->trigger();
+    auto* perSignature = control<QComboBox>(sheet, "sheetsperSignaturePopupButton");
+    perSignature->setCurrentIndex(1);
+    emit perSignature->activated(1);
+    const auto t = sheet->imposedPDF().impositionTemplate();
+    EXPECT_TRUE(t->drawsTrimMarks());
+    EXPECT_TRUE(t->drawsRegistrationMarks());
+    EXPECT_EQ(t->sheetsPerSignature(), 1);
+    EXPECT_TRUE(menuItem(marks, QStringLiteral("Registration Marks"))->isChecked());
+    // The toggles store the settings on the document at once.
+    EXPECT_EQ(window.doc->workingSettings().commonImpositionTemplateDefaults.proofingMarkFlags, 1 | 4);
+
+    // Export…: the panel proposes the book's name; the write runs in the
+    // background and gives the controls back.
+    QTest::mouseClick(control<QPushButton>(sheet, "exportButton"), Qt::LeftButton);
+    plat::SavePanel* panel = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] {
+        for (auto* p : sheet->findChildren<plat::SavePanel*>())
+            if (p->dialog() && p->dialog()->isVisible())
+                panel = p;
+        return panel != nullptr;
+    }));
+    EXPECT_EQ(panel->nameFieldStringValue(), QStringLiteral("Report (Book).pdf"));
+    panel->setDirectory(dir.path());
+    panel->save();
+    const QString out = dir.filePath(QStringLiteral("Report (Book).pdf"));
+    ASSERT_TRUE(plat::EventPump::until([&] { return QFile::exists(out) && !sheet->isWriting(); }, 30000));
+    EXPECT_TRUE(control<QPushButton>(sheet, "doneButton")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(sheet, "exportButton")->isEnabled());
+    EXPECT_EQ(sheet->statusText(), QStringLiteral("Finished Saving Document"));
+
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    ASSERT_TRUE(check.ran);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const auto written = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->pageCount(), 4);
+    EXPECT_EQ(
+        written->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).size().toSize(), QSize(842, 595));
+    // Two one-sheet signatures: 4 1 / 2 3, then 8 5 / 6 7.
+    const QString text = mutoolText(out);
+    if (!text.isEmpty()) {
+        const QStringList sides = text.split(QLatin1Char('\f'));
+        ASSERT_GE(sides.size(), 4);
+        const QList<QStringList> expected = { { "Page 4", "Page 1" }, { "Page 2", "Page 3" },
+            { "Page 8", "Page 5" }, { "Page 6", "Page 7" } };
+        for (int i = 0; i < 4; ++i)
+            for (const QString& page : expected[i])
+                EXPECT_TRUE(sides[i].contains(page)) << i << ": " << sides[i].toStdString();
+    }
+
+    // Done keeps the settings on the document and closes the sheet.
+    QTest::mouseClick(control<QPushButton>(sheet, "doneButton"), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return !VRL_ImpositionEditors::bookletSheet(window.window->window()); }));
+    const auto& kept = window.doc->workingSettings().commonImpositionTemplateDefaults;
+    EXPECT_EQ(kept.numberOfSheetsPerSignature, 1u);
+    EXPECT_EQ(kept.sheetSize.toSize(), QSize(595, 842));
+    // Opened again, the sheet starts from them.
+    sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(control<QPushButton>(sheet, "sheetSizePopupButton")->text(), QStringLiteral("A4"));
+    EXPECT_TRUE(sheet->imposedPDF().impositionTemplate()->drawsRegistrationMarks());
+}
+
+TEST_F(BookletSheet, TypedSizesAreTurnedToSuitThePages)
+{
+    open(4);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    typeInto(control<TQMetricsTextField>(sheet, "sheetWidthTextField"), QStringLiteral("595"));
+    typeInto(control<TQMetricsTextField>(sheet, "sheetHeightTextField"), QStringLiteral("842"));
+    EXPECT_EQ(sheet->workingSettings().sheetSize, QSizeF(595, 842));
+    EXPECT_EQ(sheet->imposedPDF().impositionTemplate()->sheetSize(), QSizeF(842, 595));
+    EXPECT_EQ(control<TQMetricsTextField>(sheet, "sheetWidthTextField")->value().toDouble(), 842);
+    typeInto(control<TQMetricsTextField>(sheet, "gutterTextField"), QStringLiteral("24"));
+    typeInto(control<TQMetricsTextField>(sheet, "minimumMarginTextField"), QStringLiteral("18"));
+    EXPECT_EQ(sheet->workingSettings().gutters, QSizeF(24, 24));
+    EXPECT_EQ(sheet->workingSettings().margins, QRectF(18, 18, 18, 18));
+    EXPECT_EQ(sheet->imposedPDF().impositionTemplate()->horizontalInterGroupGutter(), 24);
+    // Four pages, magazine: one sheet, 4 and 1 in front, 2 and 3 behind.
+    EXPECT_EQ(sheet->imposedPDF().pageCount(), 2u);
+}
+
+TEST_F(BookletSheet, AFailedWriteIsToldAndGivesTheControlsBack)
+{
+    open(4);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    bool ended = false;
+    bool ok = true;
+    QObject::connect(
+        sheet, &VRL_BookletImpositionController::writeEnded, sheet, [&](bool written, const QString&) {
+            ended = true;
+            ok = written;
+        });
+    sheet->writeTo(dir.filePath(QStringLiteral("no such folder/Report (Magazine).pdf")));
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(sheet->isWriting());
+    EXPECT_FALSE(sheet->statusText().isEmpty());
+    EXPECT_NE(sheet->statusText(), QStringLiteral("Finished Saving Document"));
+    EXPECT_TRUE(control<QPushButton>(sheet, "doneButton")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(sheet, "exportButton")->isEnabled());
+}
