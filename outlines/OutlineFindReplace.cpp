@@ -182,7 +182,8 @@ void VRL_OutlineListFindReplaceController::buildInterface()
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("resultStatusTextField"));
     const auto button = [this](const char* title, const char* name, auto slot) {
-        auto* b = new QPushButton(text(title));
+        // "&" is shown as it is, not as a shortcut mark.
+        auto* b = new QPushButton(text(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);

@@ -170,6 +170,7 @@ TEST_F(OutlineFindReplace, FindsAndReplacesOneAtATime)
     press(c, "nextButton");
     EXPECT_EQ(view->selectedOutlines(), std::vector<VRL_OutlinePtr>({ find(doc.data(), "Chapter") }));
     EXPECT_EQ(c->status(), "Next match found.");
+    EXPECT_EQ(c->findChild<QPushButton*>("replaceAndFindButton")->text(), "Replace && Find");
     press(c, "replaceAndFindButton");
     EXPECT_EQ(c->status(), "Match replaced and next match found.");
     EXPECT_EQ(describe(doc.data()), "Intro Part $[1,1](Chapter) End")
