@@ -8,9 +8,11 @@
 #include "bench/BenchSupport.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "outlines/OutlineFindReplace.h"
 #include "outlines/OutlineView.h"
 #include "platform/pdf/PDFOutline.h"
+#include "platform/pdfview/PDFView.h"
 
 #include <QApplication>
 #include <QComboBox>
