@@ -10,6 +10,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/FileTypes.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFOutline.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/TextBox.h"
@@ -38,7 +39,8 @@ bool startsLikePDF(const QString& path)
 }
 
 // The pages of a PDF file ready to insert, or the reason there are none.
-std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool useFileName, QString* failure)
+std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool useFileName, QString* failure,
+    std::shared_ptr<plat::PDFOutline>* outline = nullptr)
 {
     const OpenedPDF opened = openPDF(path);
     if (!opened.document) {
@@ -58,6 +60,9 @@ std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool use
         }
     if (pages.empty())
         *failure = PDFVarnelDocument::openFailureReason(path, QStringLiteral("no pages"));
+    // The outline is read while its pages are still the file's own.
+    else if (outline && !source->isLocked())
+        *outline = source->outlineRoot();
     return pages;
 }
 
@@ -214,17 +219,29 @@ VRL_ImportOutcome importFiles(
         }
         case FileKind::PDF: {
             ++outcome.filesMet;
-            const auto pages = pdfPages(path, useFileNames, &failure);
+            std::shared_ptr<plat::PDFOutline> outline;
+            const auto pages = pdfPages(path, useFileNames, &failure, &outline);
+            std::shared_ptr<plat::PDFPage> pageAtStart;
+            onMain([&] { pageAtStart = document.objectInPagesAtIndex(startIndex); });
+            size_t inserted = 0;
             for (size_t i = 0; i < pages.size(); ++i) {
                 if (run.cancelled()) {
                     outcome.cancelled = true;
                     break;
                 }
                 insert(document, pages[i], startIndex + qint64(i));
+                ++inserted;
                 ++outcome.pagesInserted;
                 document.progress()->setProgressText(
                     tr("Inserting page %1 of %2").arg(i + 1).arg(pages.size()));
             }
+            // The file's outline joins the document's, aimed at the pages
+            // just inserted.
+            if (inserted > 0 && outline && outline->numberOfChildren() > 0)
+                onMain([&] {
+                    document.insertRootOutline(
+                        outline, document.makeOutlineRootIfNeeded(), startIndex, pageAtStart);
+                });
             break;
         }
         }

@@ -304,7 +304,17 @@ DocumentWindowController::OutlineListFactory& outlineListFactory()
     static DocumentWindowController::OutlineListFactory factory;
     return factory;
 }
+DocumentWindowController::OutlineEditorFactory& outlineEditorFactory()
+{
+    static DocumentWindowController::OutlineEditorFactory factory;
+    return factory;
+}
 } // namespace
+
+void DocumentWindowController::setOutlineEditorFactory(OutlineEditorFactory factory)
+{
+    outlineEditorFactory() = std::move(factory);
+}
 
 void DocumentWindowController::setOutlineListFactory(OutlineListFactory factory)
 {
@@ -713,13 +723,17 @@ QWidget* DocumentWindowController::buildOutlinePane()
         });
     }
 
-    m_outlineEditor = new QGroupBox(text("Outline Destination"));
-    m_outlineEditor->setObjectName(QStringLiteral("outlineEditorBox"));
-    auto* form = new QFormLayout(m_outlineEditor);
-    for (const char* field : { "Page:", "X:", "Y:", "Zoom:", "URL:" }) {
-        auto* edit = new QLineEdit;
-        edit->setReadOnly(true);
-        form->addRow(text(field), edit);
+    if (const OutlineEditorFactory& factory = outlineEditorFactory(); factory && !m_plainOutlineModel)
+        m_outlineEditor = factory(m_outlineList);
+    if (!m_outlineEditor) {
+        m_outlineEditor = new QGroupBox(text("Outline Destination"));
+        m_outlineEditor->setObjectName(QStringLiteral("outlineEditorBox"));
+        auto* form = new QFormLayout(m_outlineEditor);
+        for (const char* field : { "Page:", "X:", "Y:", "Zoom:", "URL:" }) {
+            auto* edit = new QLineEdit;
+            edit->setReadOnly(true);
+            form->addRow(text(field), edit);
+        }
     }
     m_bookmarksSplitView->addWidget(m_outlineList);
     m_bookmarksSplitView->addWidget(m_outlineEditor);

@@ -86,6 +86,10 @@ public:
     // list of the outlines.
     using OutlineListFactory = std::function<QTreeView*(PDFVarnelDocument* document, plat::PDFView* canvas)>;
     static void setOutlineListFactory(OutlineListFactory factory);
+    // Makes the destination editor shown under an installed outline list;
+    // without it the window shows the target read-only.
+    using OutlineEditorFactory = std::function<QWidget*(QTreeView* list)>;
+    static void setOutlineEditorFactory(OutlineEditorFactory factory);
     ~DocumentWindowController() override;
 
     // The page view of the window (loads the window).

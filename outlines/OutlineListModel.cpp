@@ -84,6 +84,23 @@ void setLabel(PDFVarnelDocument* document, const VRL_OutlinePtr& outline, const 
     emit document->outlinesChanged();
 }
 
+void setLabels(PDFVarnelDocument* document, const std::vector<std::pair<VRL_OutlinePtr, QString>>& labels)
+{
+    if (!document || labels.empty())
+        return;
+    std::vector<std::pair<VRL_OutlinePtr, QString>> old;
+    old.reserve(labels.size());
+    for (const auto& [outline, label] : labels) {
+        old.emplace_back(outline, outline->label());
+        outline->setLabel(label);
+    }
+    if (plat::UndoManager* um = document->undoManager()) {
+        QPointer<PDFVarnelDocument> d(document);
+        um->registerUndo(document, [d, old = std::move(old)] { setLabels(d, old); });
+    }
+    emit document->outlinesChanged();
+}
+
 void placeOutline(PDFVarnelDocument* document, const VRL_OutlinePtr& outline, const VRL_OutlinePtr& parent,
     const VRL_OutlinePtr& before)
 {

@@ -24,6 +24,8 @@ inline const QString VRL_OutlineListPageRowsType = QStringLiteral("MOVED_PAGES_R
 namespace VRL_OutlineEdits {
 // "Edit outline label" (an unchanged text too).
 void setLabel(PDFVarnelDocument* document, const VRL_OutlinePtr& outline, const QString& label);
+// Many labels in one undo call and one reload of the lists; names no action.
+void setLabels(PDFVarnelDocument* document, const std::vector<std::pair<VRL_OutlinePtr, QString>>& labels);
 // Moves the outline under parent before `before` (last when before is null
 // or not parent's child). Nothing when parent lies at or below the outline.
 void placeOutline(PDFVarnelDocument* document, const VRL_OutlinePtr& outline, const VRL_OutlinePtr& parent,

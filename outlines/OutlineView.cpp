@@ -4,13 +4,20 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
+#include "outlines/OutlineDestinationEditor.h"
+#include "outlines/OutlineFindReplace.h"
 #include "outlines/OutlineListModel.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAction.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/ui/ModifierKeys.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Workspace.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
 
@@ -19,6 +26,22 @@ namespace {
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+// Named actions that only move through the document.
+bool isNavigation(int name)
+{
+    switch (name) {
+    case plat::PDFActionNamed::NextPage:
+    case plat::PDFActionNamed::PreviousPage:
+    case plat::PDFActionNamed::FirstPage:
+    case plat::PDFActionNamed::LastPage:
+    case plat::PDFActionNamed::GoBack:
+    case plat::PDFActionNamed::GoForward:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -64,6 +87,11 @@ VRL_PDFOutlineView::VRL_PDFOutlineView(PDFVarnelDocument* document, plat::PDFVie
     });
     if (canvas)
         connect(canvas, &plat::PDFView::pageChanged, this, [this] { updateOutlineSelection(); });
+    // Double click and Return follow the target, addresses and files too.
+    connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (const VRL_OutlinePtr o = m_model->outlineForIndex(index))
+            followTarget(*o);
+    });
     updateExpansions();
 }
 
@@ -86,12 +114,13 @@ std::vector<VRL_OutlinePtr> VRL_PDFOutlineView::selectedOutlines() const
     return outlines;
 }
 
-void VRL_PDFOutlineView::selectOutlines(const std::vector<VRL_OutlinePtr>& outlines)
+void VRL_PDFOutlineView::selectOutlines(const std::vector<VRL_OutlinePtr>& outlines, bool asUser)
 {
     if (!selectionModel())
         return;
     const bool ignoring = m_ignoreSelectionChange;
-    m_ignoreSelectionChange = true;
+    if (!asUser)
+        m_ignoreSelectionChange = true;
     QItemSelection selection;
     QModelIndex first;
     for (const VRL_OutlinePtr& o : outlines) {
@@ -245,17 +274,55 @@ void VRL_PDFOutlineView::updateOutlineSelection()
         selectOutlines({ o });
 }
 
+bool VRL_PDFOutlineView::isInThisDocument(const plat::PDFDestination& d) const
+{
+    return d.isValid() && m_document && m_document->sourcePDFDocument()
+        && m_document->sourcePDFDocument()->indexForPage(d.page().get()) != plat::PDFNotFound;
+}
+
 void VRL_PDFOutlineView::goToSelectedDestination()
 {
     const std::vector<VRL_OutlinePtr> outlines = selectedOutlines();
-    if (!m_canvas || outlines.size() != 1)
+    // With Caps Lock down a selection only fills the editor.
+    if (!m_canvas || outlines.size() != 1 || plat::ModifierKeys::isCapsLockKeyDown())
         return;
-    // Only targets in this document: web and file targets never open on a
-    // mere selection.
-    const plat::PDFDestination d = outlines.front()->destination();
-    if (d.isValid() && m_document && m_document->sourcePDFDocument()
-        && m_document->sourcePDFDocument()->indexForPage(d.page().get()) != plat::PDFNotFound)
-        m_canvas->goToDestination(d);
+    // Only targets in this document and moves through it: web and file
+    // targets never open on a mere selection.
+    const VRL_OutlinePtr& o = outlines.front();
+    const auto action = o->action();
+    if (auto* named = dynamic_cast<const plat::PDFActionNamed*>(action.get())) {
+        if (isNavigation(named->name()))
+            m_canvas->performAction(*named);
+        return;
+    }
+    if (action && action->type() != QLatin1String("GoTo"))
+        return;
+    if (isInThisDocument(o->destination()))
+        m_canvas->goToDestination(o->destination());
+}
+
+void VRL_PDFOutlineView::followTarget(const plat::PDFOutline& outline)
+{
+    if (!m_canvas)
+        return;
+    const auto action = outline.action();
+    if (!action || action->type() == QLatin1String("GoTo")) {
+        if (isInThisDocument(outline.destination()))
+            m_canvas->goToDestination(outline.destination());
+        return;
+    }
+    if (dynamic_cast<const plat::PDFActionKept*>(action.get()))
+        return;
+    if (auto* url = dynamic_cast<const plat::PDFActionURL*>(action.get())) {
+        // Web and mail addresses open at once, anything else after the user
+        // agreed to open the file named.
+        plat::Workspace::shared()->openUrl(url->url(), window());
+        return;
+    }
+    // Another PDF file, named actions, form resets; the page view asks
+    // before handing anything to the desktop, and has no way to run a
+    // script or to launch a program.
+    m_canvas->performAction(*action);
 }
 
 void VRL_PDFOutlineView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
@@ -309,6 +376,13 @@ QMenu* VRL_PDFOutlineView::makeContextMenu()
     QAction* remove = menu->addAction(text("Remove Selected Outlines"));
     remove->setObjectName(QStringLiteral("removeSelectedOutlines"));
     connect(remove, &QAction::triggered, this, [this] { deleteSelectedOutlines(); });
+    QAction* edit = menu->addAction(text("Edit Destination"));
+    edit->setObjectName(QStringLiteral("editOutlineDestination"));
+    edit->setEnabled(selectedOutlines().size() == 1);
+    connect(edit, &QAction::triggered, this, [this] { showDestinationEditor(); });
+    QAction* find = menu->addAction(text("Find and Replace…"));
+    find->setObjectName(QStringLiteral("findAndReplaceOutlines"));
+    connect(find, &QAction::triggered, this, [this] { showFindReplace(); });
     menu->addSeparator();
     const qint64 levels = maxOutlineLevels();
     for (qint64 n = 1; n <= levels; ++n) {
@@ -318,6 +392,33 @@ QMenu* VRL_PDFOutlineView::makeContextMenu()
         connect(item, &QAction::triggered, this, [this, n] { selectItemsAtRequestedLevel(n - 1); });
     }
     return menu;
+}
+
+void VRL_PDFOutlineView::showDestinationEditor()
+{
+    // The editor's pane under the list opens when it is closed.
+    auto* window = m_document
+        ? qobject_cast<DocumentWindowController*>(m_document->windowControllers().value(0))
+        : nullptr;
+    if (window && !window->isShowingBookmarksEditor())
+        window->toggleBookmarksEditorState();
+}
+
+void VRL_PDFOutlineView::showFindReplace()
+{
+    if (!m_findReplace) {
+        m_findReplace = new VRL_OutlineListFindReplaceController(this);
+        m_popover = new plat::Popover(m_findReplace, this);
+        m_popover->setBehavior(plat::Popover::Behavior::ApplicationDefined);
+        // It stays while a Replace All runs.
+        m_popover->setShouldCloseHandler([this] { return !m_findReplace->isReplacingAll(); });
+        connect(m_findReplace, &VRL_OutlineListFindReplaceController::dismissRequested, this, [this] {
+            if (!m_findReplace->isReplacingAll())
+                m_popover->close();
+        });
+    }
+    m_popover->show(viewport()->rect(), viewport(), plat::Popover::Edge::MaxX);
+    m_findReplace->findField()->setFocus();
 }
 
 void VRL_PDFOutlineView::contextMenuEvent(QContextMenuEvent* event)
@@ -334,9 +435,14 @@ void VRL_installOutlineList()
             VRL_attachTextAutomationCommands(document);
             return new VRL_PDFOutlineView(document, canvas);
         });
+    DocumentWindowController::setOutlineEditorFactory([](QTreeView* list) -> QWidget* {
+        auto* outlines = qobject_cast<VRL_PDFOutlineView*>(list);
+        return outlines ? new VRL_OutlineDestinationEditor(outlines) : nullptr;
+    });
 }
 
 void VRL_uninstallOutlineList()
 {
     DocumentWindowController::setOutlineListFactory({});
+    DocumentWindowController::setOutlineEditorFactory({});
 }

@@ -13,6 +13,11 @@
 #include <vector>
 
 class VRL_OutlineListModel;
+class VRL_OutlineListFindReplaceController;
+
+namespace plat {
+class Popover;
+}
 
 namespace plat {
 class PDFView;
@@ -26,13 +31,16 @@ public:
 
     VRL_OutlineListModel* outlineModel() const { return m_model; }
     PDFVarnelDocument* document() const { return m_document; }
+    plat::PDFView* canvas() const { return m_canvas; }
 
     bool ignoreSelectionChangeNotification() const { return m_ignoreSelectionChange; }
     void setIgnoreSelectionChangeNotification(bool on) { m_ignoreSelectionChange = on; }
 
     // The selected outlines in list order.
     std::vector<VRL_OutlinePtr> selectedOutlines() const;
-    void selectOutlines(const std::vector<VRL_OutlinePtr>& outlines);
+    // asUser: the selection fills the editor and shows the target as a
+    // click does.
+    void selectOutlines(const std::vector<VRL_OutlinePtr>& outlines, bool asUser = false);
 
     // Delete, outdent (Shift-Tab), indent (Tab; Alt-Tab makes each the first
     // child of the sibling above).
@@ -51,6 +59,16 @@ public:
     void updateOutlineSelection();
     // The list's context menu (a new one each time).
     QMenu* makeContextMenu();
+    // "Edit Destination": opens the destination editor's pane.
+    void showDestinationEditor();
+    // "Find and Replace…": the popover over the list (made once).
+    void showFindReplace();
+    VRL_OutlineListFindReplaceController* findReplaceController() const { return m_findReplace; }
+    // Follows the outline's target as an explicit activation (double click,
+    // Return, "Test") does: pages and named actions in the canvas, another
+    // PDF file, web and mail addresses, and files after the user agreed.
+    // Scripts and program launches are never run.
+    void followTarget(const plat::PDFOutline& outline);
 
 protected:
     bool event(QEvent* event) override;
@@ -60,12 +78,15 @@ protected:
 
 private:
     void goToSelectedDestination();
+    bool isInThisDocument(const plat::PDFDestination& destination) const;
 
     QPointer<PDFVarnelDocument> m_document;
     QPointer<plat::PDFView> m_canvas;
     VRL_OutlineListModel* m_model = nullptr;
     bool m_ignoreSelectionChange = false;
     std::vector<VRL_OutlinePtr> m_selectionBeforeReset;
+    VRL_OutlineListFindReplaceController* m_findReplace = nullptr;
+    plat::Popover* m_popover = nullptr;
 };
 
 // Makes every new document window show this list (and undoes it).

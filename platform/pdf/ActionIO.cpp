@@ -290,6 +290,46 @@ std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* a, const PageR
     return nullptr;
 }
 
+} // namespace mu
+
+struct PDFActionKept::Stored
+{
+    pdf_document* doc = nullptr;
+    pdf_obj* obj = nullptr;
+    ~Stored()
+    {
+        pdf_drop_obj(mu::ctx(), obj);
+        pdf_drop_document(mu::ctx(), doc);
+    }
+};
+
+namespace mu {
+
+std::shared_ptr<PDFAction> keptAction(pdf_obj* a)
+{
+    if (!isDict(a))
+        return nullptr;
+    auto stored = std::make_shared<PDFActionKept::Stored>();
+    try {
+        run([&](fz_context* c) {
+            stored->doc = pdf_create_document(c);
+            // A shallow copy without the chain of following actions, which
+            // may lead to pages (and through them to the whole page tree).
+            pdf_obj* copy = pdf_copy_dict(c, a);
+            fz_try(c)
+            {
+                pdf_dict_del(c, copy, PDF_NAME(Next));
+                stored->obj = pdf_graft_object(c, stored->doc, copy);
+            }
+            fz_always(c) pdf_drop_obj(c, copy);
+            fz_catch(c) fz_rethrow(c);
+        });
+    } catch (const PDFError&) {
+        return nullptr;
+    }
+    return std::make_shared<PDFActionKept>(nameOf(dget(a, PDF_NAME(S))), stored);
+}
+
 namespace {
 
 void pushCoordinate(fz_context* c, pdf_obj* arr, double v)
@@ -331,6 +371,12 @@ pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d)
 
 pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
 {
+    if (auto* kept = dynamic_cast<const PDFActionKept*>(&a)) {
+        const auto& stored = kept->stored();
+        if (!stored || !stored->obj)
+            return nullptr;
+        return run([&](fz_context* c) { return pdf_graft_object(c, doc, stored->obj); });
+    }
     Obj dict(run([&](fz_context* c) { return pdf_new_dict(c, doc, 4); }));
     pdf_obj* d = dict.get();
     run([&](fz_context* c) { pdf_dict_put(c, d, PDF_NAME(Type), PDF_NAME(Action)); });

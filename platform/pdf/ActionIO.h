@@ -36,6 +36,10 @@ pdf_obj* resolveNamed(pdf_document* doc, pdf_obj* dest);
 // An action dictionary, or nullptr for kinds the layer does not model.
 std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* action, const PageResolver& pages);
 
+// The action dictionary kept as it is (its /Next chain left out), for
+// actions the program does not edit; nullptr when it cannot be copied.
+std::shared_ptr<PDFAction> keptAction(pdf_obj* action);
+
 // New objects (new references) for doc; nullptr when the destination's page
 // lives in another document (it cannot be referred to from this one).
 pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d);

@@ -18,7 +18,7 @@ class PDFAction
 {
 public:
     virtual ~PDFAction() = default;
-    // "GoTo", "GoToR", "URI", "Named" or "ResetForm".
+    // "GoTo", "GoToR", "URI", "Named", "ResetForm", or the kind of a kept one.
     virtual QString type() const = 0;
     virtual std::shared_ptr<PDFAction> copy() const = 0;
 };
@@ -133,6 +133,29 @@ public:
 private:
     QStringList m_fields;
     bool m_included = true;
+};
+
+// An action the program does not edit (a script, the launch of a program,
+// and kinds not modelled above): the file's action dictionary is kept as it
+// was and written back unchanged. Nothing ever runs it.
+class PDFActionKept : public PDFAction
+{
+public:
+    // The action's objects, copied into a document of their own (PDF layer).
+    struct Stored;
+    PDFActionKept(const QString& type, std::shared_ptr<const Stored> stored)
+        : m_type(type)
+        , m_stored(std::move(stored))
+    {
+    }
+    // The action's /S name ("JavaScript", "Launch", ...).
+    QString type() const override { return m_type; }
+    std::shared_ptr<PDFAction> copy() const override { return std::make_shared<PDFActionKept>(*this); }
+    const std::shared_ptr<const Stored>& stored() const { return m_stored; }
+
+private:
+    QString m_type;
+    std::shared_ptr<const Stored> m_stored;
 };
 
 } // namespace plat

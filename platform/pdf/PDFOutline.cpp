@@ -147,9 +147,13 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
             auto o = std::make_shared<PDFOutline>();
             o->m_label = textOf(dget(item, PDF_NAME(Title)));
             o->m_open = intOf(dget(item, PDF_NAME(Count))) > 0;
-            if (pdf_obj* a = dget(item, PDF_NAME(A)))
+            if (pdf_obj* a = dget(item, PDF_NAME(A))) {
                 o->m_action = readAction(doc, a, pages);
-            else if (pdf_obj* d = dget(item, PDF_NAME(Dest)))
+                // Scripts, program launches and kinds the program does not
+                // edit are kept as the file has them, never run.
+                if (!o->m_action || nameOf(dget(a, PDF_NAME(S))) == QLatin1String("Launch"))
+                    o->m_action = keptAction(a);
+            } else if (pdf_obj* d = dget(item, PDF_NAME(Dest)))
                 o->m_destination = readDestination(doc, d, pages);
             o->m_parent = f.parent;
             f.parent->m_children.push_back(o);

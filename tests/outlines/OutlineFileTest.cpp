@@ -68,3 +68,63 @@ TEST(OutlineFile, SavedOutlinesReadBackWithTheirTargets)
     EXPECT_TRUE(lines.at(2).contains("#page=2")) << lines.at(2).toStdString();
     EXPECT_TRUE(lines.at(5).contains("https://example.org/doc")) << lines.at(5).toStdString();
 }
+
+// Outline items that run a script or launch a program are neither edited nor
+// run by the program: they are written back as the file had them.
+TEST(OutlineFile, ScriptAndLaunchActionsAreKeptOnSave)
+{
+    const QByteArray script = "app.alert(1)";
+    const QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 7 0 R /Count 3 >>",
+        "<< /Title (Script) /Parent 4 0 R /Next 6 0 R /A << /S /JavaScript /JS 8 0 R >> >>",
+        "<< /Title (Launch) /Parent 4 0 R /Prev 5 0 R /Next 7 0 R /A << /S /Launch /F (calc.exe) >> >>",
+        "<< /Title (Page) /Parent 4 0 R /Prev 6 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Length " + QByteArray::number(script.size()) + " >>\nstream\n" + script + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Root 1 0 R /Size " + QByteArray::number(objects.size() + 1) + " >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    Files files;
+    const QString path = files.path("kept.pdf");
+    ASSERT_TRUE(plat::testing::writeFile(path, pdf));
+
+    auto d = files.open(path);
+    ASSERT_EQ(describe(d.get(), true), "Script Launch Page@0");
+    EXPECT_EQ(find(d.get(), "Script")->action()->type(), "JavaScript");
+    EXPECT_EQ(find(d.get(), "Launch")->action()->type(), "Launch");
+    find(d.get(), "Page")->setLabel("First page");
+    const QString saved = files.path("kept-saved.pdf");
+    plat::Error error;
+    ASSERT_TRUE(d->writeToUrl(QUrl::fromLocalFile(saved), kPdf, &error)) << error.toString().toStdString();
+    const auto check = plat::testing::qpdfCheck(saved);
+    if (check.ran) {
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    }
+    auto again = files.open(saved);
+    EXPECT_EQ(describe(again.get(), true), "Script Launch First page@0");
+    EXPECT_EQ(find(again.get(), "Script")->action()->type(), "JavaScript");
+    EXPECT_EQ(find(again.get(), "Launch")->action()->type(), "Launch");
+
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { "--qdf", "--object-streams=disable", saved, "-" });
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    const QByteArray written = qpdf.readAllStandardOutput();
+    EXPECT_TRUE(written.contains("/S /JavaScript"));
+    EXPECT_TRUE(written.contains(script)) << "the script's stream comes along";
+    EXPECT_TRUE(written.contains("/S /Launch"));
+    EXPECT_TRUE(written.contains("(calc.exe)"));
+}
