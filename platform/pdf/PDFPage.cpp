@@ -3,6 +3,7 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PageCache.h"
@@ -954,9 +955,29 @@ void PDFPage::loadAnnotations() const
         a->bind(c, d, self);
         list.push_back(std::move(a));
     }
-    std::lock_guard l(m_stateMutex);
-    m_annotations = std::move(list);
-    m_annotationsLoaded = true;
+    {
+        std::lock_guard l(m_stateMutex);
+        m_annotations = list;
+        m_annotationsLoaded = true;
+    }
+    // A form that asks its readers to make the appearances of its fields
+    // (/NeedAppearances; its files often carry empty ones) shows the stored
+    // values of its filled text and choice fields, made once for the page.
+    const bool asked = run([&](fz_context* cc) {
+        return pdf_to_bool(cc, pdf_dict_getp(cc, pdf_trailer(cc, c->doc), "Root/AcroForm/NeedAppearances"));
+    });
+    if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
+        return;
+    // Setting the value anew makes the appearance of every widget of its field.
+    for (const auto& a : list) {
+        if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get())) {
+            if (const QString v = text->stringValue(); !v.isEmpty())
+                text->setStringValue(v);
+        } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get())) {
+            if (const QStringList v = choice->selectedValues(); !v.isEmpty())
+                choice->setSelectedValues(v);
+        }
+    }
 }
 
 std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const
