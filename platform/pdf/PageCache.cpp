@@ -10,7 +10,7 @@ PageCache& PageCache::instance()
     return *c;
 }
 
-void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes)
+void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes, Kind kind)
 {
     if (!value)
         return;
@@ -18,14 +18,13 @@ void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes)
     {
         std::lock_guard l(m_m);
         auto it = m_index.find(value.get());
-        if (it != m_index.end()) {
-            m_used -= it->second->bytes;
-            dropped.splice(dropped.end(), m_lru, it->second);
-            m_index.erase(it);
-        }
-        m_lru.push_front(Item { std::move(value), bytes });
+        if (it != m_index.end())
+            forget(it->second, dropped);
+        m_lru.push_front(Item { std::move(value), bytes, kind });
         m_index.emplace(m_lru.front().value.get(), m_lru.begin());
         m_used += bytes;
+        if (kind == Kind::Text)
+            m_textUsed += bytes;
         trim(dropped);
     }
 }
@@ -48,10 +47,17 @@ void PageCache::remove(const void* value)
         auto it = m_index.find(value);
         if (it == m_index.end())
             return;
-        m_used -= it->second->bytes;
-        dropped.splice(dropped.end(), m_lru, it->second);
-        m_index.erase(it);
+        forget(it->second, dropped);
     }
+}
+
+void PageCache::forget(Items::iterator item, Items& out)
+{
+    m_used -= item->bytes;
+    if (item->kind == Kind::Text)
+        m_textUsed -= item->bytes;
+    m_index.erase(item->value.get());
+    out.splice(out.end(), m_lru, item);
 }
 
 void PageCache::setLimit(std::size_t bytes)
@@ -74,6 +80,26 @@ std::size_t PageCache::bytesInUse() const
     return m_used;
 }
 
+void PageCache::setTextLimit(std::size_t bytes)
+{
+    Items dropped;
+    std::lock_guard l(m_m);
+    m_textLimit = bytes;
+    trim(dropped);
+}
+
+std::size_t PageCache::textLimit() const
+{
+    std::lock_guard l(m_m);
+    return m_textLimit;
+}
+
+std::size_t PageCache::textBytesInUse() const
+{
+    std::lock_guard l(m_m);
+    return m_textUsed;
+}
+
 std::size_t PageCache::count() const
 {
     std::lock_guard l(m_m);
@@ -82,11 +108,15 @@ std::size_t PageCache::count() const
 
 void PageCache::trim(Items& out)
 {
-    while (m_used > m_limit && !m_lru.empty()) {
-        auto last = std::prev(m_lru.end());
-        m_used -= last->bytes;
-        m_index.erase(last->value.get());
-        out.splice(out.end(), m_lru, last);
+    while (m_used > m_limit && !m_lru.empty())
+        forget(std::prev(m_lru.end()), out);
+    // The texts over their share go, least recently used first.
+    for (auto it = m_lru.end(); m_textUsed > m_textLimit && it != m_lru.begin();) {
+        --it;
+        if (it->kind != Kind::Text)
+            continue;
+        auto item = it++;
+        forget(item, out);
     }
 }
 
