@@ -60,44 +60,43 @@ void PageCache::forget(Items::iterator item, Items& out)
     out.splice(out.end(), m_lru, item);
 }
 
+void PageCache::setKnob(std::size_t PageCache::*knob, std::size_t bytes)
+{
+    Items dropped;
+    std::lock_guard l(m_m);
+    this->*knob = bytes;
+    trim(dropped);
+}
+
+std::size_t PageCache::read(std::size_t PageCache::*field) const
+{
+    std::lock_guard l(m_m);
+    return this->*field;
+}
+
 void PageCache::setLimit(std::size_t bytes)
 {
-    Items dropped;
-    std::lock_guard l(m_m);
-    m_limit = bytes;
-    trim(dropped);
+    setKnob(&PageCache::m_limit, bytes);
 }
-
 std::size_t PageCache::limit() const
 {
-    std::lock_guard l(m_m);
-    return m_limit;
+    return read(&PageCache::m_limit);
 }
-
 std::size_t PageCache::bytesInUse() const
 {
-    std::lock_guard l(m_m);
-    return m_used;
+    return read(&PageCache::m_used);
 }
-
 void PageCache::setTextLimit(std::size_t bytes)
 {
-    Items dropped;
-    std::lock_guard l(m_m);
-    m_textLimit = bytes;
-    trim(dropped);
+    setKnob(&PageCache::m_textLimit, bytes);
 }
-
 std::size_t PageCache::textLimit() const
 {
-    std::lock_guard l(m_m);
-    return m_textLimit;
+    return read(&PageCache::m_textLimit);
 }
-
 std::size_t PageCache::textBytesInUse() const
 {
-    std::lock_guard l(m_m);
-    return m_textUsed;
+    return read(&PageCache::m_textUsed);
 }
 
 std::size_t PageCache::count() const

@@ -51,6 +51,9 @@ private:
     void trim(Items& out);
     // Moves one value into out.
     void forget(Items::iterator item, Items& out);
+    // Sets a limit (and trims to it) or reads a field, under the lock.
+    void setKnob(std::size_t PageCache::*knob, std::size_t bytes);
+    std::size_t read(std::size_t PageCache::*field) const;
 
     mutable std::mutex m_m;
     Items m_lru; // most recently used first
