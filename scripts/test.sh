@@ -38,8 +38,10 @@ if [[ " ${build_args[*]} " == *" --tsan "* ]]; then
   # The system's Qt is not built with ThreadSanitizer: its pools and queues
   # lock with futexes the sanitizer cannot see, so the memory its own code
   # copies and frees through the sanitizer's hooks would show as races. Only
-  # accesses made from our instrumented code are checked.
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$here/tests/support/tsan.supp}
+  # accesses made from our instrumented code are checked. The suites start
+  # qpdf, mutool and the like from threaded processes: the child only execs,
+  # so the sanitizer need not stop it at the fork.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$here/tests/support/tsan.supp}
 fi
 cd "$dir"
 # Each suite appends how many corpus files it used; the sum shows a run that

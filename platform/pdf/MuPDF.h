@@ -27,6 +27,7 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -200,6 +201,9 @@ struct DocCore
     // repair. Entries are kept only for pages bound to this core, and go
     // when their page goes or is bound elsewhere.
     std::atomic<quint64> treeGeneration { 0 };
+    // The page objects (their numbers) that have the appearances their form
+    // asks for (/NeedAppearances); under mutex.
+    std::set<int> formAppearancesMade;
     struct KeptPageGeometry
     {
         PageGeometry geometry;

@@ -3,6 +3,7 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PageCache.h"
@@ -125,15 +126,6 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
         break;
     }
     return flip * rot;
-}
-
-std::size_t textPageBytes(const TextPage& t)
-{
-    std::size_t n = sizeof(TextPage) + t.m_chars.capacity() * sizeof(TextPage::Char)
-        + std::size_t(t.m_text.capacity()) * 2 + t.m_images.capacity() * sizeof(QRectF);
-    for (const TextPage::Font& f : t.m_fonts)
-        n += sizeof f + std::size_t(f.name.size()) * 2;
-    return n;
 }
 
 } // namespace
@@ -708,7 +700,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
         // The cache entry goes when the page changes, so a live one is current.
         if (auto text = m_text.lock(); text && m_version.load() == ver) {
             if (!PageCache::instance().touch(text.get()))
-                PageCache::instance().insert(text, textPageBytes(*text));
+                PageCache::instance().insert(text, text->bytes(), PageCache::Kind::Text);
             return text;
         }
     }
@@ -762,21 +754,21 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
                 continue;
             if (!first) {
                 tp->m_text.append(QLatin1Char('\n'));
-                tp->m_chars.push_back(TextPage::Char {});
+                tp->appendChar({}, -1, {});
             }
             first = false;
             for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
                 const char32_t u = textUnit(ch->c);
-                TextPage::Char info;
+                TextPage::Quad quad;
                 const fz_quad q = ch->quad;
-                info.quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
-                info.quad.p[1] = muToUser.map(QPointF(q.ur.x, q.ur.y));
-                info.quad.p[2] = muToUser.map(QPointF(q.lr.x, q.lr.y));
-                info.quad.p[3] = muToUser.map(QPointF(q.ll.x, q.ll.y));
-                info.quad.empty = false;
-                info.line = line;
-                info.size = ch->size;
-                info.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));
+                quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
+                quad.p[1] = muToUser.map(QPointF(q.ur.x, q.ur.y));
+                quad.p[2] = muToUser.map(QPointF(q.lr.x, q.lr.y));
+                quad.p[3] = muToUser.map(QPointF(q.ll.x, q.ll.y));
+                quad.empty = false;
+                TextPage::Style style;
+                style.size = ch->size;
+                style.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));
                 if (ch->font) {
                     auto it = fontIndex.find(ch->font);
                     if (it == fontIndex.end()) {
@@ -787,16 +779,16 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
                         tp->m_fonts.push_back(f);
                         it = fontIndex.insert(ch->font, int(tp->m_fonts.size() - 1));
                     }
-                    info.font = *it;
+                    style.font = *it;
                 }
                 if (QChar::requiresSurrogates(u)) {
                     tp->m_text.append(QChar(QChar::highSurrogate(u)));
                     tp->m_text.append(QChar(QChar::lowSurrogate(u)));
-                    tp->m_chars.push_back(info);
-                    tp->m_chars.push_back(info);
+                    tp->appendChar(quad, line, style);
+                    tp->appendChar(quad, line, style);
                 } else {
                     tp->m_text.append(QChar(char16_t(u)));
-                    tp->m_chars.push_back(info);
+                    tp->appendChar(quad, line, style);
                 }
             }
             ++line;
@@ -808,7 +800,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
         if (auto old = m_text.lock())
             PageCache::instance().remove(old.get());
         m_text = tp;
-        PageCache::instance().insert(tp, textPageBytes(*tp));
+        PageCache::instance().insert(tp, tp->bytes(), PageCache::Kind::Text);
     }
     return tp;
 }
@@ -861,11 +853,11 @@ PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
         bool in = false;
         if (i < n) {
             const auto& ch = tp->chars()[size_t(i)];
-            in = !ch.quad.isEmpty() && r.contains(ch.quad.boundingRect().center());
+            in = !ch.isEmpty() && r.contains(ch.boundingRect().center());
             // A separator between two selected characters stays selected.
-            if (ch.quad.isEmpty() && runStart >= 0 && i + 1 < n) {
+            if (ch.isEmpty() && runStart >= 0 && i + 1 < n) {
                 const auto& next = tp->chars()[size_t(i + 1)];
-                in = !next.quad.isEmpty() && r.contains(next.quad.boundingRect().center());
+                in = !next.isEmpty() && r.contains(next.boundingRect().center());
             }
         }
         if (in && runStart < 0)
@@ -954,9 +946,29 @@ void PDFPage::loadAnnotations() const
         a->bind(c, d, self);
         list.push_back(std::move(a));
     }
-    std::lock_guard l(m_stateMutex);
-    m_annotations = std::move(list);
-    m_annotationsLoaded = true;
+    {
+        std::lock_guard l(m_stateMutex);
+        m_annotations = list;
+        m_annotationsLoaded = true;
+    }
+    // A form that asks its readers to make the appearances of its fields
+    // (/NeedAppearances; its files often carry empty ones) shows the stored
+    // values of its filled text and choice fields, made once for the page.
+    const bool asked = run([&](fz_context* cc) {
+        return pdf_to_bool(cc, pdf_dict_getp(cc, pdf_trailer(cc, c->doc), "Root/AcroForm/NeedAppearances"));
+    });
+    if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
+        return;
+    // Setting the value anew makes the appearance of every widget of its field.
+    for (const auto& a : list) {
+        if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get())) {
+            if (const QString v = text->stringValue(); !v.isEmpty())
+                text->setStringValue(v);
+        } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get())) {
+            if (const QStringList v = choice->selectedValues(); !v.isEmpty())
+                choice->setSelectedValues(v);
+        }
+    }
 }
 
 std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const

@@ -34,15 +34,16 @@ std::vector<PDFTextRun> PDFSelection::attributedString() const
         for (qint64 i = std::max<qint64>(r.location, 0); i < end; ++i) {
             const auto& ch = tp->chars()[size_t(i)];
             PDFTextRun attrs;
-            if (ch.font >= 0) {
-                const auto& f = tp->fonts()[size_t(ch.font)];
+            const auto& style = tp->styleOf(ch);
+            if (style.font >= 0) {
+                const auto& f = tp->fonts()[size_t(style.font)];
                 attrs.fontName = f.name;
                 attrs.bold = f.bold;
                 attrs.italic = f.italic;
             }
-            attrs.fontSize = ch.size;
-            attrs.color = QColor::fromRgb(ch.color);
-            const bool separator = ch.quad.isEmpty() && !runs.empty();
+            attrs.fontSize = style.size;
+            attrs.color = QColor::fromRgb(style.color);
+            const bool separator = ch.isEmpty() && !runs.empty();
             if (!runs.empty()
                 && (separator
                     || (runs.back().fontName == attrs.fontName && runs.back().fontSize == attrs.fontSize

@@ -10,7 +10,7 @@ PageCache& PageCache::instance()
     return *c;
 }
 
-void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes)
+void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes, Kind kind)
 {
     if (!value)
         return;
@@ -18,14 +18,13 @@ void PageCache::insert(std::shared_ptr<const void> value, std::size_t bytes)
     {
         std::lock_guard l(m_m);
         auto it = m_index.find(value.get());
-        if (it != m_index.end()) {
-            m_used -= it->second->bytes;
-            dropped.splice(dropped.end(), m_lru, it->second);
-            m_index.erase(it);
-        }
-        m_lru.push_front(Item { std::move(value), bytes });
+        if (it != m_index.end())
+            forget(it->second, dropped);
+        m_lru.push_front(Item { std::move(value), bytes, kind });
         m_index.emplace(m_lru.front().value.get(), m_lru.begin());
         m_used += bytes;
+        if (kind == Kind::Text)
+            m_textUsed += bytes;
         trim(dropped);
     }
 }
@@ -48,30 +47,56 @@ void PageCache::remove(const void* value)
         auto it = m_index.find(value);
         if (it == m_index.end())
             return;
-        m_used -= it->second->bytes;
-        dropped.splice(dropped.end(), m_lru, it->second);
-        m_index.erase(it);
+        forget(it->second, dropped);
     }
+}
+
+void PageCache::forget(Items::iterator item, Items& out)
+{
+    m_used -= item->bytes;
+    if (item->kind == Kind::Text)
+        m_textUsed -= item->bytes;
+    m_index.erase(item->value.get());
+    out.splice(out.end(), m_lru, item);
+}
+
+void PageCache::setKnob(std::size_t PageCache::*knob, std::size_t bytes)
+{
+    Items dropped;
+    std::lock_guard l(m_m);
+    this->*knob = bytes;
+    trim(dropped);
+}
+
+std::size_t PageCache::read(std::size_t PageCache::*field) const
+{
+    std::lock_guard l(m_m);
+    return this->*field;
 }
 
 void PageCache::setLimit(std::size_t bytes)
 {
-    Items dropped;
-    std::lock_guard l(m_m);
-    m_limit = bytes;
-    trim(dropped);
+    setKnob(&PageCache::m_limit, bytes);
 }
-
 std::size_t PageCache::limit() const
 {
-    std::lock_guard l(m_m);
-    return m_limit;
+    return read(&PageCache::m_limit);
 }
-
 std::size_t PageCache::bytesInUse() const
 {
-    std::lock_guard l(m_m);
-    return m_used;
+    return read(&PageCache::m_used);
+}
+void PageCache::setTextLimit(std::size_t bytes)
+{
+    setKnob(&PageCache::m_textLimit, bytes);
+}
+std::size_t PageCache::textLimit() const
+{
+    return read(&PageCache::m_textLimit);
+}
+std::size_t PageCache::textBytesInUse() const
+{
+    return read(&PageCache::m_textUsed);
 }
 
 std::size_t PageCache::count() const
@@ -82,11 +107,15 @@ std::size_t PageCache::count() const
 
 void PageCache::trim(Items& out)
 {
-    while (m_used > m_limit && !m_lru.empty()) {
-        auto last = std::prev(m_lru.end());
-        m_used -= last->bytes;
-        m_index.erase(last->value.get());
-        out.splice(out.end(), m_lru, last);
+    while (m_used > m_limit && !m_lru.empty())
+        forget(std::prev(m_lru.end()), out);
+    // The texts over their share go, least recently used first.
+    for (auto it = m_lru.end(); m_textUsed > m_textLimit && it != m_lru.begin();) {
+        --it;
+        if (it->kind != Kind::Text)
+            continue;
+        auto item = it++;
+        forget(item, out);
     }
 }
 

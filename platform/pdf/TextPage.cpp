@@ -5,11 +5,93 @@
 
 namespace plat {
 
+void TextPage::appendChar(const Quad& quad, int line, const Style& style)
+{
+    Char c;
+    c.line = line;
+    // Runs of one style are the rule: the last styles are looked at first.
+    size_t at = m_styles.size();
+    for (size_t k = 0; k < std::min<size_t>(m_styles.size(), 4); ++k)
+        if (m_styles[m_styles.size() - 1 - k] == style) {
+            at = m_styles.size() - 1 - k;
+            break;
+        }
+    if (at == m_styles.size()) {
+        at = size_t(std::find(m_styles.begin(), m_styles.end(), style) - m_styles.begin());
+        if (at == m_styles.size() && m_styles.size() < 0xFFFF)
+            m_styles.push_back(style);
+        at = std::min<size_t>(at, m_styles.size() - 1);
+    }
+    c.style = quint16(at);
+    if (!quad.isEmpty()) {
+        const QRectF r = quad.boundingRect();
+        c.x0 = float(r.left());
+        c.y0 = float(r.top());
+        c.x1 = float(r.right());
+        c.y1 = float(r.bottom());
+        c.flags |= Char::HasBox;
+        // Upright text reads along the box (its upper-left corner has the
+        // larger y): only turned text keeps its quad.
+        const QPointF upright[4] = { { r.left(), r.bottom() }, { r.right(), r.bottom() },
+            { r.right(), r.top() }, { r.left(), r.top() } };
+        bool turned = false;
+        for (int k = 0; k < 4; ++k)
+            turned = turned || std::abs(quad.p[k].x() - upright[k].x()) > 1e-3
+                || std::abs(quad.p[k].y() - upright[k].y()) > 1e-3;
+        if (turned) {
+            c.flags |= Char::Turned;
+            std::array<float, 8> q {};
+            for (int k = 0; k < 4; ++k) {
+                q[size_t(2 * k)] = float(quad.p[k].x());
+                q[size_t(2 * k + 1)] = float(quad.p[k].y());
+            }
+            m_turned.emplace_back(quint32(m_chars.size()), q);
+        }
+    }
+    m_chars.push_back(c);
+}
+
+TextPage::Quad TextPage::quadOf(qint64 index) const
+{
+    Quad q;
+    if (index < 0 || index >= qint64(m_chars.size()))
+        return q;
+    const Char& c = m_chars[size_t(index)];
+    if (c.isEmpty())
+        return q;
+    q.empty = false;
+    if (c.flags & Char::Turned) {
+        auto it = std::lower_bound(m_turned.begin(), m_turned.end(), quint32(index),
+            [](const auto& t, quint32 i) { return t.first < i; });
+        if (it != m_turned.end() && it->first == quint32(index)) {
+            for (int k = 0; k < 4; ++k)
+                q.p[k] = QPointF(it->second[size_t(2 * k)], it->second[size_t(2 * k + 1)]);
+            return q;
+        }
+    }
+    // Upright: the reading corners of the box (y grows upwards in user space).
+    q.p[0] = QPointF(c.x0, c.y1);
+    q.p[1] = QPointF(c.x1, c.y1);
+    q.p[2] = QPointF(c.x1, c.y0);
+    q.p[3] = QPointF(c.x0, c.y0);
+    return q;
+}
+
+std::size_t TextPage::bytes() const
+{
+    std::size_t n = sizeof(TextPage) + m_chars.capacity() * sizeof(Char) + std::size_t(m_text.capacity()) * 2
+        + m_images.capacity() * sizeof(QRectF) + m_styles.capacity() * sizeof(Style)
+        + m_turned.capacity() * sizeof(m_turned[0]);
+    for (const Font& f : m_fonts)
+        n += sizeof f + std::size_t(f.name.size()) * 2;
+    return n;
+}
+
 QRectF TextPage::boundsOf(qint64 index) const
 {
     if (index < 0 || index >= qint64(m_chars.size()))
         return {};
-    return m_chars[size_t(index)].quad.boundingRect();
+    return m_chars[size_t(index)].boundingRect();
 }
 
 QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
@@ -17,7 +99,7 @@ QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
     QRectF r;
     const qint64 end = std::min<qint64>(location + length, qint64(m_chars.size()));
     for (qint64 i = std::max<qint64>(location, 0); i < end; ++i) {
-        const auto& q = m_chars[size_t(i)].quad;
+        const auto& q = m_chars[size_t(i)];
         if (!q.isEmpty())
             r = r.isNull() ? q.boundingRect() : r.united(q.boundingRect());
     }
@@ -27,7 +109,7 @@ QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
 qint64 TextPage::indexAtPoint(const QPointF& p) const
 {
     for (size_t i = 0; i < m_chars.size(); ++i)
-        if (!m_chars[i].quad.isEmpty() && m_chars[i].quad.boundingRect().contains(p))
+        if (!m_chars[i].isEmpty() && m_chars[i].boundingRect().contains(p))
             return qint64(i);
     return -1;
 }
@@ -37,9 +119,9 @@ qint64 TextPage::nearestIndex(const QPointF& p) const
     qint64 best = -1;
     double bestD = std::numeric_limits<double>::max();
     for (size_t i = 0; i < m_chars.size(); ++i) {
-        if (m_chars[i].quad.isEmpty())
+        if (m_chars[i].isEmpty())
             continue;
-        const QRectF r = m_chars[i].quad.boundingRect();
+        const QRectF r = m_chars[i].boundingRect();
         const double dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
         const double dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
         const double d = dx * dx + dy * dy * 4; // prefer the same line

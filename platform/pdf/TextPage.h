@@ -1,5 +1,6 @@
 // The text of one page's content: the page string and, per UTF-16 unit of
-// it, the character's quad (user space), line number, font, size and colour.
+// it, the character's box (user space; the quad where the text is turned),
+// line number, font, size and colour.
 // Built from a contents-only display list; immutable once built.
 #pragma once
 
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
 
 namespace plat {
@@ -16,7 +19,7 @@ namespace plat {
 class TextPage
 {
 public:
-    // A character's quadrilateral (user space), stored inline.
+    // A character's quadrilateral (user space).
     struct Quad
     {
         QPointF p[4]; // upper-left, upper-right, lower-right, lower-left as read
@@ -36,13 +39,21 @@ public:
             return QRectF(QPointF(x0, y0), QPointF(x1, y1));
         }
     };
+    // What one character keeps, small: its box (user space, in floats), its
+    // line and its style (font, size and colour, shared by the runs that use
+    // them). A character of turned text keeps its quad apart (quadOf()).
     struct Char
     {
-        Quad quad; // empty for inserted separators
-        int line = -1; // running line number on the page
-        int font = -1; // index into fonts()
-        float size = 0;
-        QRgb color = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        qint32 line = -1; // running line number on the page
+        quint16 style = 0; // index into styles()
+        quint16 flags = 0;
+        enum : quint16 { HasBox = 1, Turned = 2 };
+        bool isEmpty() const { return !(flags & HasBox); } // inserted separators have no box
+        QRectF boundingRect() const
+        {
+            return isEmpty() ? QRectF() : QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        }
     };
     struct Font
     {
@@ -50,13 +61,30 @@ public:
         bool bold = false;
         bool italic = false;
     };
+    struct Style
+    {
+        int font = -1; // index into fonts()
+        float size = 0;
+        QRgb color = 0;
+        bool operator==(const Style& o) const { return font == o.font && size == o.size && color == o.color; }
+    };
 
     const QString& string() const { return m_text; }
     const std::vector<Char>& chars() const { return m_chars; }
     const std::vector<Font>& fonts() const { return m_fonts; }
+    const std::vector<Style>& styles() const { return m_styles; }
+    const Style& styleOf(const Char& c) const
+    {
+        static const Style none;
+        return c.style < m_styles.size() ? m_styles[c.style] : none;
+    }
+    // The character's quad: its box, or the turned quad as read.
+    Quad quadOf(qint64 index) const;
     int lineCount() const { return m_lines; }
     // Where the content draws images (user space), in drawing order.
     const std::vector<QRectF>& imageRects() const { return m_images; }
+    // What the page's text takes in memory (estimated).
+    std::size_t bytes() const;
 
     QRectF boundsOf(qint64 index) const;
     QRectF boundsOfRange(qint64 location, qint64 length) const;
@@ -68,10 +96,15 @@ public:
     std::pair<qint64, qint64> wordAt(qint64 index) const;
     std::pair<qint64, qint64> lineAt(qint64 index) const;
 
-    // For the builder.
+    // For the builder: appends a character (an empty quad for a separator)
+    // with its style, keeping the quad only when it is turned.
+    void appendChar(const Quad& quad, int line, const Style& style);
+
     QString m_text;
     std::vector<Char> m_chars;
     std::vector<Font> m_fonts;
+    std::vector<Style> m_styles;
+    std::vector<std::pair<quint32, std::array<float, 8>>> m_turned; // by character index
     std::vector<QRectF> m_images;
     int m_lines = 0;
 };

@@ -247,6 +247,11 @@ bool PDFFormFiller::tab(bool forward)
             if (auto p = next->page())
                 m_view.goToRect(next->bounds(), p);
             focusField(next);
+            // A field reached with the keyboard has its text selected: typing replaces it.
+            if (auto* line = qobject_cast<QLineEdit*>(m_editor.data()))
+                line->selectAll();
+            else if (auto* text = qobject_cast<QPlainTextEdit*>(m_editor.data()))
+                text->selectAll();
             return true;
         }
         index = (index + (forward ? 1 : count - 1)) % count;

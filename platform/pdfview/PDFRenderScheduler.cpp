@@ -228,9 +228,25 @@ void PDFRenderScheduler::setCacheLimit(qint64 bytes)
     trim();
 }
 
+void PDFRenderScheduler::setViewBytes(qint64 bytes)
+{
+    const bool shrinks = bytes > 0 && (m_viewBytes == 0 || bytes < m_viewBytes);
+    m_viewBytes = std::max<qint64>(bytes, 0);
+    if (shrinks)
+        trim();
+}
+
+qint64 PDFRenderScheduler::effectiveLimit() const
+{
+    if (m_viewBytes <= 0)
+        return m_cacheLimit;
+    return std::min(m_cacheLimit, std::max(kMinimumCache, m_viewBytes * kScreenfuls));
+}
+
 void PDFRenderScheduler::trim()
 {
-    if (m_cacheCost <= m_cacheLimit)
+    const qint64 limit = effectiveLimit();
+    if (m_cacheCost <= limit)
         return;
     const std::vector<const PDFPage*> inSight
         = m_hooks.inSight ? m_hooks.inSight() : std::vector<const PDFPage*>();
@@ -240,7 +256,7 @@ void PDFRenderScheduler::trim()
             order.push_back({ it->lastUse, it.key() });
     std::sort(order.begin(), order.end());
     for (const auto& [use, key] : order) {
-        if (m_cacheCost <= m_cacheLimit)
+        if (m_cacheCost <= limit)
             break;
         auto it = m_cache.find(key);
         m_cacheCost -= it->image.sizeInBytes();

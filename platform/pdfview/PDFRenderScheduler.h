@@ -5,9 +5,9 @@
 // keeps the job, asking for another replaces it (the old one is cancelled and
 // its result dropped). Results come back on the owner's thread; a result is
 // dropped when its job was cancelled or replaced meanwhile, when the display
-// box changed, or when the view no longer lays its page out. Over the limit,
-// the least recently used images go first; the images of the pages in sight
-// always stay.
+// box changed, or when the view no longer lays its page out. The cache holds a
+// few screenfuls of the view (never more than the limit); over that, the least
+// recently used images go first; the images of the pages in sight always stay.
 //
 // While a job runs, the shared busy counter is raised: the page measuring
 // steps aside for it (both need the document).
@@ -107,6 +107,13 @@ public:
 
     qint64 cacheLimit() const { return m_cacheLimit; }
     void setCacheLimit(qint64 bytes);
+    // The bytes of one screenful of the view: the cache keeps a few of them
+    // (at least kMinimumCache, at most the limit); 0 leaves only the limit.
+    void setViewBytes(qint64 bytes);
+    // What the cache may hold now.
+    qint64 effectiveLimit() const;
+    static constexpr qint64 kMinimumCache = 8ll * 1024 * 1024;
+    static constexpr int kScreenfuls = 8;
     qint64 cacheCost() const { return m_cacheCost; }
     // Evicts least recently used images beyond the limit (not those in sight).
     void trim();
@@ -140,6 +147,7 @@ private:
     QHash<const PDFPage*, Image> m_cache;
     qint64 m_cacheCost = 0;
     qint64 m_cacheLimit = 256ll * 1024 * 1024;
+    qint64 m_viewBytes = 0;
     quint64 m_useCounter = 0;
     std::shared_ptr<std::atomic<int>> m_busy = std::make_shared<std::atomic<int>>(0);
 };

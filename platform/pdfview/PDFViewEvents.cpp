@@ -207,6 +207,9 @@ void PDFView::paintEvent(QPaintEvent*)
 void PDFView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // The page images kept are a few screenfuls of the view.
+    const double dpr = viewport()->devicePixelRatioF();
+    m_render->setViewBytes(qint64(double(viewport()->width()) * viewport()->height() * dpr * dpr * 4));
     if (m_autoScales)
         relayout(true);
     else

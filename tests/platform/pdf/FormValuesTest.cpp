@@ -213,3 +213,53 @@ TEST(FormValues, SymbolFontsDrawTheirOwnGlyphs)
     EXPECT_GT(inked, 100);
     EXPECT_LT(differing, inked / 10) << "differing " << differing << " of " << inked;
 }
+
+// A form that asks its readers to make the appearances (as word-processor
+// exports do, their own being empty) shows its stored values when drawn, and
+// the saved file shows them in other readers; an empty field stays empty and
+// a form that does not ask keeps the appearances it has.
+TEST(FormValues, StoredValuesShowWhenTheFormAsksForAppearances)
+{
+    QTemporaryDir dir;
+    const QByteArray empty = "/Tx BMC\nEMC";
+    auto form = [&](bool asks) {
+        return plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] "
+                                       "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 7 0 R >> >>"
+                + QByteArray(asks ? " /NeedAppearances true" : "") + " >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R 5 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (first) /Rect [100 300 300 330] "
+            "/DA (/Helv 20 Tf 0 g) /V <FEFF0041006C006900630065> /AP << /N 6 0 R >> >>",
+            "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /FT /Tx /T (last) /Rect [100 200 300 230] "
+            "/DA (/Helv 20 Tf 0 g) /V <FEFF> /AP << /N 6 0 R >> >>",
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Length " + QByteArray::number(empty.size())
+                + " >>\nstream\n" + empty + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" });
+    };
+    for (const bool asks : { true, false }) {
+        SCOPED_TRACE(asks);
+        const QString path = dir.filePath(asks ? QStringLiteral("asks.pdf") : QStringLiteral("plain.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, form(asks)));
+        auto doc = PDFDocument::fromFile(path);
+        ASSERT_TRUE(doc);
+        // The page's fields are read (as a view does to find them), then drawn.
+        EXPECT_EQ(field<PDFAnnotationTextWidget>(*doc, QStringLiteral("first"))->stringValue(),
+            QStringLiteral("Alice"));
+        PDFRenderOptions options;
+        options.scale = 2;
+        options.transparent = false;
+        const auto image = doc->pageAtIndex(0)->render(options);
+        ASSERT_TRUE(image.ok());
+        const int first = darkPixels(image.value(), QRectF(101, 301, 198, 28), 2);
+        EXPECT_EQ(first > 50, asks) << first;
+        EXPECT_EQ(darkPixels(image.value(), QRectF(101, 201, 198, 28), 2), 0);
+        if (!asks)
+            continue;
+        const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+        ASSERT_TRUE(doc->writeToFile(saved));
+        const QString text = run(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
+                QStringLiteral("-"), saved, QStringLiteral("1") });
+        EXPECT_TRUE(text.contains(QStringLiteral("Alice"))) << text.toStdString();
+    }
+}

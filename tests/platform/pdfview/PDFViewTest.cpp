@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/pdfview/PDFRenderScheduler.h"
 #include "platform/testing/DocumentLockHolder.h"
 #include "platform/testing/TestFiles.h"
 
@@ -488,6 +489,33 @@ TEST(PDFViewRender, MatchesLayerRenderingAndRunsHooks)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.pendingRenders() == 0; }, 20000));
         EXPECT_LE(view.cacheCost(), pageBytes);
     }
+}
+
+// Scrolling keeps a few screenfuls of page images, not every page drawn so
+// far: a small view at a large zoom holds little more than what it shows.
+TEST(PDFViewRender, ScrollingKeepsImagesBoundedByTheView)
+{
+    auto doc = makeDoc(12);
+    PDFView view;
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setDocument(doc);
+    view.setScaleFactor(2.0);
+    const qint64 pageBytes = 1224ll * 1584 * 4;
+    const double dpr = view.viewport()->devicePixelRatioF();
+    const qint64 screenful = qint64(view.viewport()->width() * view.viewport()->height() * dpr * dpr * 4);
+    const qint64 bound
+        = std::max(PDFRenderScheduler::kMinimumCache, PDFRenderScheduler::kScreenfuls * screenful);
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        view.goToPage(doc->pageAtIndex(i));
+        view.viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.pendingRenders() == 0; }, 20000));
+        // The pages in sight (two at most) always stay.
+        EXPECT_LE(view.cacheCost(), bound + 2 * pageBytes) << "page " << i;
+    }
+    // The page shown is still drawn from the cache.
+    EXPECT_GT(view.cacheCost(), 0);
 }
 
 // A large document shows at once: the first page's size stands in for pages not
