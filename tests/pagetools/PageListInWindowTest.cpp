@@ -140,3 +140,25 @@ TEST_F(PageListInWindow, ThePopoverRelabelsByTheStartValueRules)
         EXPECT_EQ(undoName(), QStringLiteral("Relabel pages"));
     }
 }
+
+// A sort by a column header is one step named after the sort; the step
+// before keeps its own name.
+TEST_F(PageListInWindow, ASortByAColumnIsAStepOfItsOwnName)
+{
+    selectRows({ 0 });
+    relabel(0, QStringLiteral("9"));
+    ASSERT_EQ(undoName(), QStringLiteral("Relabel page"));
+
+    QHeaderView* header = list->horizontalHeader();
+    const int x = header->sectionViewportPosition(VRL_PageListModel::LabelColumn)
+        + header->sectionSize(VRL_PageListModel::LabelColumn) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    plat::EventPump::endEvent();
+    EXPECT_EQ(pagetools_test::Documents::names(doc), QStringLiteral("BCDA"));
+    EXPECT_EQ(undoName(), QStringLiteral("Sort pages by label ascending"));
+
+    doc->undoManager()->undo();
+    plat::EventPump::endEvent();
+    EXPECT_EQ(pagetools_test::Documents::names(doc), QStringLiteral("ABCD"));
+    EXPECT_EQ(undoName(), QStringLiteral("Relabel page"));
+}
