@@ -162,3 +162,23 @@ TEST_F(PageListInWindow, ASortByAColumnIsAStepOfItsOwnName)
     EXPECT_EQ(pagetools_test::Documents::names(doc), QStringLiteral("ABCD"));
     EXPECT_EQ(undoName(), QStringLiteral("Relabel page"));
 }
+
+// Undo and redo of a relabel show in the list at once: its rows are told to
+// show their pages again.
+TEST_F(PageListInWindow, UndoAndRedoOfARelabelShowAtOnce)
+{
+    selectRows({ 0 });
+    relabel(0, QStringLiteral("9"));
+    EXPECT_EQ(shownLabels(), (QStringList { "9", "2", "3", "4" }));
+
+    QSignalSpy shown(list->model(), &QAbstractItemModel::dataChanged);
+    doc->undoManager()->undo();
+    plat::EventPump::endEvent();
+    EXPECT_EQ(shownLabels(), (QStringList { "1", "2", "3", "4" }));
+    EXPECT_GE(shown.count(), 1);
+    shown.clear();
+    doc->undoManager()->redo();
+    plat::EventPump::endEvent();
+    EXPECT_EQ(shownLabels(), (QStringList { "9", "2", "3", "4" }));
+    EXPECT_GE(shown.count(), 1);
+}
