@@ -109,6 +109,9 @@ bool addFreeTextAnnotation(PDFVarnelDocument& document, VRL_PDFView& canvas)
         QLocale::system().toString(QDateTime::currentDateTime(), QLocale::LongFormat)));
     document.undoableAddAnnotation(freeText, gesture->page, false);
     canvas.setNeedsDisplay();
+    // Open for typing: the keys typed next replace the placeholder text.
+    if (canvas.activePageObject().annotation == freeText)
+        canvas.editFreetextAnnotationWithEvent(nullptr);
     return true;
 }
 

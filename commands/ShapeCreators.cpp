@@ -6,6 +6,7 @@
 
 #include "app/services/AppServices.h"
 #include "canvas/CanvasCommands.h"
+#include "canvas/CanvasTextEditing.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -194,6 +195,8 @@ bool addTextShape(PDFVarnelDocument& document, VRL_PDFView& canvas)
         unsigned(plat::UserDefaults::standard().integerFor(QStringLiteral("DefaultTextBoxStrokeStyle"))));
     document.undoableAddShape(box, page, false);
     canvas.setNeedsDisplay();
+    // Open for typing: the keys typed next replace the placeholder text.
+    box->startEditingWithEvent(nullptr, &canvas.textEditing());
     return true;
 }
 

@@ -71,7 +71,11 @@ DocumentProgress::DocumentProgress(QObject* parent)
 {
 }
 
-DocumentProgress::~DocumentProgress() = default;
+DocumentProgress::~DocumentProgress()
+{
+    // A slide still under way stops where it is: it no longer answers to us.
+    delete m_slide.data();
+}
 
 template <class F> void DocumentProgress::onMain(F&& f)
 {
@@ -265,17 +269,19 @@ void DocumentProgress::slideRibbon(bool in, bool animated)
         return;
     }
     ribbon->setVisible(true);
-    auto* anim = new QVariantAnimation(this);
+    // The slide belongs to the ribbon: a window taken apart while it runs
+    // takes the slide with it, so nothing drives a widget that has gone.
+    auto* anim = new QVariantAnimation(ribbon);
     anim->setStartValue(ribbon->maximumHeight() > RibbonHeight ? 0 : ribbon->maximumHeight());
     anim->setEndValue(in ? RibbonHeight : 0);
     anim->setDuration(m_animationMs);
     anim->setEasingCurve(QEasingCurve::InOutQuad);
     connect(anim, &QVariantAnimation::valueChanged, ribbon,
         [ribbon](const QVariant& v) { ribbon->setMaximumHeight(v.toInt()); });
-    connect(anim, &QVariantAnimation::finished, this, [this, ribbon, in] {
-        if (ribbon)
-            ribbon->setVisible(in && m_shown);
-    });
+    connect(
+        anim, &QVariantAnimation::finished, ribbon, [self = QPointer<DocumentProgress>(this), ribbon, in] {
+            ribbon->setVisible(in && self && self->m_shown);
+        });
     m_slide = anim;
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

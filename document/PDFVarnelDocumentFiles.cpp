@@ -1,5 +1,6 @@
 // Reading and writing the document's PDF file, reverting, closing and
 // making its window.
+#include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
 #include "document/FilterPopUp.h"
 #include "document/PDFVarnelDocument.h"
@@ -9,8 +10,10 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFPageLabels.h"
+#include "platform/pdf/PDFTypes.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/undo/UndoManager.h"
@@ -403,8 +406,37 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
                  "passwords and permissions: saving it as it is would remove its protection."));
         return false;
     }
+    // The progress ribbon follows the write page by page (the save runs off
+    // the main thread; the ribbon is driven on it).
+    const QPointer<DocumentProgress> progress(m_progress);
+    const qint64 pageCount = pdf->pageCount();
+    plat::Dispatch::mainAsync([progress, pageCount] {
+        if (!progress)
+            return;
+        progress->setProgressLabelStartMessage(text("Saving Document"));
+        progress->setProgressLabelEndMessage(text("Finished Saving Document"));
+        progress->setProgressText(progress->progressLabelStartMessage());
+        progress->showProgressRibbonWithMinValue(0, double(pageCount), true);
+    });
+    auto& center = plat::NotificationCenter::defaultCenter();
+    DocumentProgress* pageProgress = m_progress;
+    const auto token
+        = center.addObserver(static_cast<const void*>(nullptr), plat::PDFNotification::DidBeginPageWrite,
+            static_cast<const plat::PDFDocument*>(pdf.get()), [pageProgress](const plat::Notification& n) {
+                pageProgress->setProgressValue(
+                    double(n.userInfo.value(plat::PDFNotification::PageIndexKey).toLongLong() + 1));
+            });
     QString reason;
-    if (!writePDFDocument(*pdf, url.toLocalFile(), &reason)) {
+    const bool written = writePDFDocument(*pdf, url.toLocalFile(), &reason);
+    center.removeObserver(token);
+    plat::Dispatch::mainAsync([progress, written] {
+        if (!progress)
+            return;
+        progress->setProgressValue(progress->progressMaximum());
+        progress->setProgressText(written ? progress->progressLabelEndMessage() : QString());
+        progress->wrapUpProgressRibbon();
+    });
+    if (!written) {
         fill(error, "Failed to save document.", reason);
         return false;
     }

@@ -1,9 +1,11 @@
 // Relabelling and renaming the selected pages, each as one undoable action.
 #include "document/PDFVarnelDocument.h"
+#include "document/PageRelabelling.h"
 
 #include "foundation/StringExtensions.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
+#include "platform/undo/UndoManager.h"
 
 #include <limits>
 
@@ -55,8 +57,16 @@ qint64 PDFVarnelDocument::relabelStartValue(int numeralStyle, const QString& sta
 void PDFVarnelDocument::relabelSelectedPages(int numeralStyle, const QString& startValue,
     const QString& prefix, const QString& suffix, bool incorporatePageIndex)
 {
-    const QList<qint64> indexes = indexSetWithSelectedPages();
-    qint64 n = relabelStartValue(numeralStyle, startValue);
+    VRL_relabelPagesAtIndexes(
+        *this, indexSetWithSelectedPages(), numeralStyle, startValue, prefix, suffix, incorporatePageIndex);
+}
+
+void VRL_relabelPagesAtIndexes(PDFVarnelDocument& document, const QList<qint64>& indexes, int numeralStyle,
+    const QString& startValue, const QString& prefix, const QString& suffix, bool incorporatePageIndex)
+{
+    if (indexes.isEmpty())
+        return;
+    qint64 n = PDFVarnelDocument::relabelStartValue(numeralStyle, startValue);
     QString numeral;
     for (qint64 index : indexes) {
         if (incorporatePageIndex) {
@@ -83,13 +93,15 @@ void PDFVarnelDocument::relabelSelectedPages(int numeralStyle, const QString& st
             numeral.clear();
             ++n;
         }
-        if (const auto page = objectInPagesAtIndex(index))
+        if (const auto page = document.objectInPagesAtIndex(index))
             page->setLabel(prefix + numeral + suffix);
     }
-    nameAction(indexes.size() == 1 ? text("Relabel page") : text("Relabel pages"));
-    if (pageLabelMode() != 0)
-        setCanvasNeedsDisplay();
-    emit pagesChanged();
+    // Named after the pages' own namings, so that this name stands.
+    if (plat::UndoManager* um = document.undoManager(); um && !um->isUndoing() && !um->isRedoing())
+        um->setActionName(indexes.size() == 1 ? text("Relabel page") : text("Relabel pages"));
+    if (document.pageLabelMode() != 0)
+        document.setCanvasNeedsDisplay();
+    emit document.pagesChanged();
 }
 
 void PDFVarnelDocument::renameSourceNameOfSelectedPagesTo(const QString& name)

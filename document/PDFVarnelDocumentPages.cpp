@@ -167,13 +167,6 @@ void PDFVarnelDocument::sortPagesByKey(const QString& key, bool ascending)
     const auto pdf = sourcePDFDocument();
     if (!pdf)
         return;
-    if (plat::UndoManager* um = undoManager()) {
-        const QString keyName = key == QLatin1String("label") ? text("label")
-            : key == QLatin1String("sourceName")              ? text("source name")
-                                                              : key;
-        um->setActionName(
-            text("Sort pages by %1 %2").arg(keyName, ascending ? text("ascending") : text("descending")));
-    }
     QList<std::shared_ptr<VRL_PDFPage>> pages;
     for (const auto& page : *pdf)
         if (page)
@@ -186,6 +179,15 @@ void PDFVarnelDocument::sortPagesByKey(const QString& key, bool ascending)
         return ascending ? c < 0 : c > 0;
     });
     arrangePagesInOrder(pages);
+    // Named once registered: a name given before would go to the step
+    // before it.
+    if (plat::UndoManager* um = undoManager()) {
+        const QString keyName = key == QLatin1String("label") ? text("label")
+            : key == QLatin1String("sourceName")              ? text("source name")
+                                                              : key;
+        um->setActionName(
+            text("Sort pages by %1 %2").arg(keyName, ascending ? text("ascending") : text("descending")));
+    }
 }
 
 void PDFVarnelDocument::exchangePages(qint64 a, qint64 b)

@@ -105,6 +105,7 @@ VRL_AnnotationInspector::VRL_AnnotationInspector(
     , m_commit(text("Edit annotation"))
 {
     setObjectName(QStringLiteral("VRL_AnnotationInspector"));
+    m_commit.keepAppearanceOf(object.annotation);
     // Its edits are not signed with the user's name.
     m_commit.setSettingsStamps(false);
     m_annotation = object.annotation.get();

@@ -71,6 +71,7 @@ VRL_ButtonAnnotationInspector::VRL_ButtonAnnotationInspector(PDFVarnelDocument* 
     , m_commit(text("Edit button annotation"))
 {
     setObjectName(QStringLiteral("VRL_ButtonAnnotationInspector"));
+    m_commit.keepAppearanceOf(m_button);
     auto* grid = new QGridLayout(this);
     int row = 0;
     const auto field = [&](const char* label, QLineEdit*& edit) {
@@ -219,6 +220,7 @@ VRL_FormFieldAnnotationInspector::VRL_FormFieldAnnotationInspector(PDFVarnelDocu
     , m_commit(text("Edit form field annotation"))
 {
     setObjectName(QStringLiteral("VRL_FormFieldAnnotationInspector"));
+    m_commit.keepAppearanceOf(m_field);
     m_originalFont = m_field->font();
     m_originalAlignment = m_field->alignment();
     m_fontTarget.emplace(this);

@@ -1,6 +1,8 @@
 #include "inspectors/InspectorCommit.h"
 
+#include "model/AnnotationExtensions.h"
 #include "model/AnnotationStamps.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/undo/UndoManager.h"
 
 #include <optional>
@@ -24,12 +26,46 @@ void registerHoldingEnd(plat::UndoManager* um, bool first)
     });
 }
 
+using AppearanceSnapshot = std::shared_ptr<plat::PDFAnnotation::AppearanceSnapshot>;
+
+// The undo that gives the annotation its kept appearance back. Registered
+// first in the step, it runs last when the step is undone, after the values
+// (each of which may have drawn a new appearance) are back; redoing only
+// registers it again, since the redone values draw the edited appearance.
+void registerAppearanceRestore(plat::UndoManager* um, const std::weak_ptr<plat::PDFAnnotation>& annotation,
+    const AppearanceSnapshot& kept, const QRectF& bounds)
+{
+    um->registerUndo(um, [um, annotation, kept, bounds] {
+        if (const auto a = annotation.lock()) {
+            // Drawing anew may have fitted the bounds to the new drawing.
+            if (a->bounds() != bounds)
+                a->setBounds(bounds);
+            a->restoreAppearance(kept);
+            propagateChangesWithRect(*a);
+        }
+        um->registerUndo(
+            um, [um, annotation, kept, bounds] { registerAppearanceRestore(um, annotation, kept, bounds); });
+    });
+}
+
 } // namespace
 
 VRL_InspectorCommit::VRL_InspectorCommit(QString actionName)
     : m_actionName(std::move(actionName))
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
+}
+
+void VRL_InspectorCommit::keepAppearanceOf(const std::shared_ptr<plat::PDFAnnotation>& annotation)
+{
+    m_registerAppearance = nullptr;
+    const AppearanceSnapshot kept = annotation ? annotation->appearanceSnapshot() : nullptr;
+    if (!kept)
+        return;
+    const std::weak_ptr<plat::PDFAnnotation> weak = annotation;
+    const QRectF bounds = annotation->bounds();
+    m_registerAppearance
+        = [weak, kept, bounds](plat::UndoManager* um) { registerAppearanceRestore(um, weak, kept, bounds); };
 }
 
 void VRL_InspectorCommit::addText(const QString& key, std::function<QString()> objectValue,
@@ -78,8 +114,11 @@ QStringList VRL_InspectorCommit::commit(plat::UndoManager* undoManager)
         }
     if (changed.empty())
         return {};
-    if (undoManager)
+    if (undoManager) {
         undoManager->beginUndoGrouping();
+        if (m_registerAppearance)
+            m_registerAppearance(undoManager);
+    }
     std::optional<VRL_SettingsStampsHeldBack> holding;
     if (!m_settingsStamps) {
         holding.emplace();

@@ -15,9 +15,9 @@
 //   text commits as no value.
 //
 // commit() runs the changed entries in the order they were added inside one
-// undo group, stamps the modification date when asked (without touching the
-// user name when the user name is among the changes) and names the step.
-// Nothing changed: nothing is registered, no date, no name. It commits once.
+// undo group (whose undo also gives a kept annotation its appearance back), stamps the modification date when
+// asked (without touching the user name when the user name is among the changes) and names the step. Nothing
+// changed: nothing is registered, no date, no name. It commits once.
 //
 // No widgets: the entries read and write through the functions they are given.
 #pragma once
@@ -30,8 +30,9 @@
 #include <vector>
 
 namespace plat {
+class PDFAnnotation;
 class UndoManager;
-}
+} // namespace plat
 
 class VRL_InspectorCommit
 {
@@ -52,6 +53,11 @@ public:
     // by default). Off, the step stamps nothing, neither when committed nor
     // when redone.
     void setSettingsStamps(bool on) { m_settingsStamps = on; }
+    // Keeps the annotation's stored appearance as it is now (call it before
+    // any edit): undoing the step puts it back once the values are back. A
+    // changed property has the appearance drawn anew, which the old values
+    // alone would not undo.
+    void keepAppearanceOf(const std::shared_ptr<plat::PDFAnnotation>& annotation);
     // The clock of the stamp (tests); the current date by default.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -110,6 +116,7 @@ private:
     QString m_userNameKey;
     DateStamper m_stamper;
     std::function<void()> m_prelude;
+    std::function<void(plat::UndoManager*)> m_registerAppearance;
     bool m_settingsStamps = true;
     std::function<QDateTime()> m_clock;
     std::vector<Entry> m_entries;

@@ -69,6 +69,7 @@ VRL_LinkAnnotationInspector::VRL_LinkAnnotationInspector(PDFVarnelDocument* docu
     , m_commit(text("Change link"))
 {
     setObjectName(QStringLiteral("VRL_LinkAnnotationInspector"));
+    m_commit.keepAppearanceOf(m_link);
     // Its edits are not signed with the user's name.
     m_commit.setSettingsStamps(false);
     buildInterface();

@@ -30,6 +30,7 @@ VRL_PopupAnnotationPopoverController::VRL_PopupAnnotationPopoverController(PDFVa
     , m_ownUndo(std::make_unique<plat::UndoManager>())
 {
     setObjectName(QStringLiteral("VRL_PopupAnnotationPopoverController"));
+    m_commit.keepAppearanceOf(m_annotation);
     m_grid = new QGridLayout(this);
     m_userName = new QLineEdit;
     m_contents = new QPlainTextEdit;

@@ -2,6 +2,8 @@
 
 #include "foundation/StringExtensions.h"
 
+#include <cstdint>
+
 namespace {
 
 bool isRoman(int style)
@@ -93,33 +95,4 @@ std::optional<QString> VRL_convertNumeral(const QString& text, int from, int to)
     if (!converted)
         return std::nullopt;
     return to == 2 || to == 4 ? converted->toUpper() : converted->toLower();
-}
-
-std::optional<std::int64_t> VRL_relabelStartNumber(int style, const QString& start)
-{
-    if (isRoman(style) || isAlphabetic(style)) {
-        if (const auto v = numeralValue(start, style))
-            return isAlphabetic(style) ? *v - 1 : *v;
-        // Digits typed in a lettered style stand for that number.
-        if (const auto v = integerValue(start))
-            return isAlphabetic(style) ? *v - 1 : *v;
-        return std::nullopt;
-    }
-    return integerValue(start);
-}
-
-QString VRL_numeralForStyle(int style, std::int64_t n)
-{
-    switch (style) {
-    case 1:
-        return TQ_romanNumeralForInteger(n);
-    case 2:
-        return TQ_romanNumeralForInteger(n).toUpper();
-    case 3:
-        return TQ_alphabeticNumeralForInteger(n);
-    case 4:
-        return TQ_alphabeticNumeralForInteger(n).toUpper();
-    default:
-        return QString::number(n);
-    }
 }

@@ -1,9 +1,8 @@
 #include "pagetools/PageListController.h"
 
-#include "pagetools/Numerals.h"
-
 #include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PageRelabelling.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Beep.h"
@@ -603,24 +602,7 @@ bool VRL_PageListController::relabelSelectedPages(
     const QList<qint64> rows = selectedRows();
     if (!m_document || rows.isEmpty())
         return false;
-    std::int64_t n = 0;
-    if (incorporate) {
-        const auto start = VRL_relabelStartNumber(style, startValue);
-        if (!start) {
-            plat::Beep::play();
-            return false;
-        }
-        n = *start;
-    }
-    for (const qint64 row : rows) {
-        const auto page = m_document->objectInPagesAtIndex(row);
-        if (!page)
-            continue;
-        page->setLabel(prefix + (incorporate ? VRL_numeralForStyle(style, n) : QString()) + suffix);
-        ++n;
-    }
-    nameAction(rows.size() == 1 ? text("Relabel page") : text("Relabel pages"));
-    m_document->setCanvasNeedsDisplay();
+    VRL_relabelPagesAtIndexes(*m_document, rows, style, startValue, prefix, suffix, incorporate);
     return true;
 }
 

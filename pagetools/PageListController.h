@@ -125,11 +125,9 @@ public:
     // own inverse); undo: "Reverse Selected Pages"; the indexes stay selected.
     void undoableReversePagesWithIndexes(const std::set<qint64>& indexes);
     void reverseSelectedPages();
-    // Labels the selected pages prefix + numeral + suffix, the numeral in
-    // style 0 arabic, 1/2 lower/upper roman, 3/4 lower/upper alphabetic,
-    // counting up from the start value (read in that style); without
-    // incorporatePageIndex only prefix and suffix. A start value that is no
-    // numeral of the style is refused: false and nothing changes.
+    // Labels the selected pages through the document's relabelling (its
+    // rules for the numeral styles and start values); false when no page is
+    // selected.
     bool relabelSelectedPages(
         int style, const QString& startValue, const QString& prefix, const QString& suffix, bool incorporate);
     void renameSourceOfSelectedPages(const QString& name);

@@ -7,14 +7,22 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/undo/UndoManager.h"
 
 VRL_PageListModel::VRL_PageListModel(PDFVarnelDocument* document, QObject* parent)
     : QAbstractTableModel(parent)
     , m_document(document)
 {
     reload();
-    if (document)
-        connect(document, &PDFVarnelDocument::pagesChanged, this, &VRL_PageListModel::reload);
+    if (!document)
+        return;
+    connect(document, &PDFVarnelDocument::pagesChanged, this, &VRL_PageListModel::reload);
+    // An undone or redone label or source name changes no page count and
+    // posts nothing of its own: the rows show their pages again.
+    if (plat::UndoManager* um = document->undoManager()) {
+        connect(um, &plat::UndoManager::didUndo, this, &VRL_PageListModel::reload);
+        connect(um, &plat::UndoManager::didRedo, this, &VRL_PageListModel::reload);
+    }
 }
 
 void VRL_PageListModel::reload()

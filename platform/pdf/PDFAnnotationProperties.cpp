@@ -407,6 +407,56 @@ void PDFAnnotation::removeAllAppearanceStreams()
     updateAppearance();
 }
 
+namespace {
+
+// A copy of an appearance (/AP, or one of its entries: a stream, or a
+// dictionary of streams by state) whose streams are new objects of the
+// document. The layer may rewrite an annotation's appearance stream in place
+// when it draws the annotation anew; a copy stays as it was taken. Depth 0
+// is /AP itself; nothing deeper than its states' streams is copied.
+pdf_obj* copyAppearance(fz_context* c, pdf_document* doc, pdf_obj* entry, int depth = 0)
+{
+    if (pdf_is_stream(c, entry)) {
+        fz_buffer* raw = pdf_load_raw_stream(c, entry);
+        pdf_obj* dict = nullptr;
+        pdf_obj* copy = nullptr;
+        fz_var(dict);
+        fz_try(c)
+        {
+            dict = pdf_deep_copy_obj(c, pdf_resolve_indirect(c, entry));
+            copy = pdf_add_stream(c, doc, raw, dict, 1);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, dict);
+            fz_drop_buffer(c, raw);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+        return copy;
+    }
+    if (!pdf_is_dict(c, entry) || depth > 1)
+        return pdf_keep_obj(c, entry);
+    const int n = pdf_dict_len(c, entry);
+    pdf_obj* out = pdf_new_dict(c, doc, n);
+    fz_try(c)
+    {
+        for (int i = 0; i < n; ++i)
+            pdf_dict_put_drop(c, out, pdf_dict_get_key(c, entry, i),
+                copyAppearance(c, doc, pdf_dict_get_val(c, entry, i), depth + 1));
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, out);
+        fz_rethrow(c);
+    }
+    return out;
+}
+
+} // namespace
+
 class PDFAnnotation::AppearanceSnapshot
 {
 public:
@@ -429,8 +479,13 @@ std::shared_ptr<PDFAnnotation::AppearanceSnapshot> PDFAnnotation::appearanceSnap
     auto snapshot = std::make_shared<AppearanceSnapshot>();
     snapshot->core = core();
     withDictionary([&](pdf_obj* d) {
-        if (pdf_obj* ap = dget(d, PDF_NAME(AP)))
-            snapshot->appearance = keep(ap);
+        if (pdf_obj* ap = dget(d, PDF_NAME(AP))) {
+            try {
+                snapshot->appearance
+                    = run([&](fz_context* c) { return copyAppearance(c, snapshot->core->doc, ap); });
+            } catch (const PDFError&) {
+            }
+        }
     });
     snapshot->program = m_programAppearance;
     return snapshot->appearance ? snapshot : nullptr;
@@ -443,7 +498,10 @@ void PDFAnnotation::restoreAppearance(const std::shared_ptr<AppearanceSnapshot>&
     bool put = false;
     withDictionary([&](pdf_obj* d) {
         try {
-            run([&](fz_context* c) { pdf_dict_put(c, d, PDF_NAME(AP), snapshot->appearance); });
+            run([&](fz_context* c) {
+                pdf_dict_put_drop(
+                    c, d, PDF_NAME(AP), copyAppearance(c, snapshot->core->doc, snapshot->appearance));
+            });
             put = true;
         } catch (const PDFError&) {
         }

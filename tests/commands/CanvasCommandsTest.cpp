@@ -10,6 +10,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "document/PasswordSheet.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFSelection.h"
@@ -17,9 +18,12 @@
 #include "platform/testing/FakeBeep.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ModifierKeys.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeKinds.h"
+#include "shapes/TextBox.h"
+#include "shapes/editors/TextBoxEditor.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -207,6 +212,48 @@ TEST_F(CanvasCommands, EachFinishedStickySketchIsItsOwnUndoStep)
     EXPECT_EQ(sketches(), 1);
     undo().undo();
     EXPECT_EQ(sketches(), 0);
+}
+
+// A text box and a free text made through their menu commands and a click on
+// the page open for typing: the keys typed next become their text.
+TEST_F(CanvasCommands, NewTextBoxesAndFreeTextTakeTheKeysTypedNext)
+{
+    VRL_TextBoxEditor::install();
+    const QString path = dir.filePath(QStringLiteral("Typing.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("One") })));
+    open(path);
+    QWidget* window = canvas->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
+    const auto click = [&](const QPointF& at) {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        plat::EventPump::endEvent();
+    };
+    const auto typeAndLeave = [&] {
+        QWidget* typing = QApplication::focusWidget();
+        ASSERT_TRUE(typing);
+        QTest::keyClicks(typing, QStringLiteral("Hello"));
+        plat::EventPump::endEvent();
+        // A click on an empty part of the page ends the typing.
+        click(QPointF(500, 100));
+    };
+
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("addTextBox"), nullptr, canvas));
+    click(QPointF(100, 400));
+    ASSERT_EQ(page->pageObjects().size(), 1);
+    const auto box = std::dynamic_pointer_cast<VRL_TextBox>(page->pageObjects().front());
+    ASSERT_TRUE(box);
+    typeAndLeave();
+    EXPECT_EQ(box->plainText(), QStringLiteral("Hello"));
+
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("addFreeTextAnnotation"), nullptr, canvas));
+    click(QPointF(300, 400));
+    ASSERT_EQ(page->annotations().size(), 1u);
+    const auto freeText = page->annotations().front();
+    typeAndLeave();
+    EXPECT_EQ(freeText->contents(), QStringLiteral("Hello"));
 }
 
 } // namespace

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -181,4 +184,42 @@ TEST(DocumentProgress, DrivesBarLabelVeilAndCancel)
     EXPECT_FALSE(ribbon->isVisible());
     EXPECT_DOUBLE_EQ(veil->opacity(), 0.0);
     EXPECT_EQ(veil->topMargin(), 0);
+}
+
+// A window taken apart while its ribbon slides: the slide goes with the
+// ribbon instead of running on and driving a widget that no longer exists.
+TEST(DocumentProgress, ASlideEndsWithItsRibbon)
+{
+    DocumentProgress p;
+    p.setAnimationDuration(40);
+    for (const bool in : { true, false }) {
+        SCOPED_TRACE(in ? "sliding in" : "sliding out");
+        auto* ribbon = new QStackedWidget;
+        auto* view = new VRL_ProgressView;
+        ribbon->addWidget(view);
+        ribbon->show();
+        p.attachViews(ribbon, view, nullptr);
+        if (in) {
+            p.showProgressRibbonAnimated(true);
+        } else {
+            p.showProgressRibbonAnimated(false);
+            p.hideTopRibbonAnimated(true);
+        }
+        // Slides under way, the progress's own and the ribbon's.
+        QPointer<QStackedWidget> alive(ribbon);
+        const auto running = [&] {
+            QList<QAbstractAnimation*> all = p.findChildren<QAbstractAnimation*>();
+            if (alive)
+                all += alive->findChildren<QAbstractAnimation*>();
+            return std::count_if(all.cbegin(), all.cend(),
+                [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+        };
+        ASSERT_EQ(running(), 1);
+        delete ribbon;
+        EXPECT_EQ(running(), 0);
+        EXPECT_EQ(p.isTopRibbonShown(), in);
+        if (!in)
+            p.showProgressRibbonAnimated(false);
+        p.hideTopRibbonAnimated(false);
+    }
 }

@@ -13,6 +13,8 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SplitView.h"
@@ -579,4 +581,36 @@ TEST(WindowIcons, TemplatesAreTintedForEveryStateAndSize)
         EXPECT_NEAR(inked.center().y(), rectSize.height() / 2, 2) << rectSize.width();
     }
     EXPECT_TRUE(VRL_WindowIcons::icon(QStringLiteral("no-such-template"), QString(), palette).isNull());
+}
+// Saving through the window's Save command shows its progress in the
+// ribbon: "Saving Document" over a bar for the pages, "Finished Saving
+// Document" with the bar full once written.
+TEST_F(DocumentWindowTest, SavingShowsItsProgressInTheRibbon)
+{
+    DocumentProgress* progress = doc->progress();
+    progress->setWrapUpDelay(60000);
+    QStringList shownWith;
+    QObject::connect(progress, &DocumentProgress::topRibbonShownChanged, progress, [&](bool shown) {
+        if (shown)
+            shownWith
+                << progress->progressText()
+                << QStringLiteral("%1-%2").arg(progress->progressMinimum()).arg(progress->progressMaximum());
+    });
+    // PDF is a type the program writes: Save writes the file in place.
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    if (std::none_of(controller->documentTypes().cbegin(), controller->documentTypes().cend(),
+            [](const plat::DocumentType& t) { return t.identifier == kPdf && t.writable; }))
+        controller->registerDocumentType(
+            { kPdf, QStringLiteral("PDF"), { QStringLiteral("pdf") }, false, true });
+    doc->objectInPagesAtIndex(1)->setLabel(QStringLiteral("ii"));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(doc->isDocumentEdited());
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("saveDocument"), nullptr, wc->pdfView()));
+    ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isSaving() && !doc->isDocumentEdited(); }, 20000));
+    ASSERT_TRUE(plat::EventPump::until([&] { return progress->isWrappingUp(); }, 5000));
+    EXPECT_EQ(shownWith, (QStringList { QStringLiteral("Saving Document"), QStringLiteral("0-5") }));
+    EXPECT_TRUE(wc->topRibbonTabView()->isVisible());
+    EXPECT_EQ(progress->progressText(), QStringLiteral("Finished Saving Document"));
+    EXPECT_DOUBLE_EQ(progress->progressValue(), 5);
+    EXPECT_TRUE(plat::testing::qpdfCheck(doc->fileUrl().toLocalFile()).passed());
 }

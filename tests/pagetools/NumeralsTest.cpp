@@ -54,20 +54,6 @@ TEST(Numerals, ConversionTable)
             << c.text << " " << c.from << "->" << c.to;
 }
 
-TEST(Numerals, StartNumbersAndNumerals)
-{
-    EXPECT_EQ(VRL_relabelStartNumber(0, QStringLiteral("5")), 5);
-    EXPECT_EQ(VRL_relabelStartNumber(1, QStringLiteral("iv")), 4);
-    EXPECT_EQ(VRL_relabelStartNumber(3, QStringLiteral("a")), 0);
-    EXPECT_EQ(VRL_relabelStartNumber(4, QStringLiteral("AA")), 26);
-    EXPECT_EQ(VRL_relabelStartNumber(1, QStringLiteral("3")), 3);
-    EXPECT_FALSE(VRL_relabelStartNumber(0, QStringLiteral("x")).has_value());
-    EXPECT_FALSE(VRL_relabelStartNumber(2, QStringLiteral("X-")).has_value());
-    EXPECT_EQ(VRL_numeralForStyle(2, 14), QStringLiteral("XIV"));
-    EXPECT_EQ(VRL_numeralForStyle(4, 27), QStringLiteral("AB"));
-    EXPECT_EQ(VRL_numeralForStyle(1, 0), QString());
-}
-
 TEST(PagePopovers, RelabelKeepsTheStartNumberAcrossStyles)
 {
     pagetools_test::Documents docs;

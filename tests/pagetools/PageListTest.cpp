@@ -270,12 +270,15 @@ TEST_F(PageList, RelabelCountsInTheChosenStyle)
     EXPECT_EQ(undoName(), QStringLiteral("Relabel page"));
     undo();
     EXPECT_NE(document->objectInPagesAtIndex(1)->label(), QStringLiteral("ps"));
-    // A start value that is no numeral of its style changes nothing.
+    // A start value that is no numeral of its style counts from its integer
+    // value less one.
     plat::FakeBeep beep;
-    const QString before = document->objectInPagesAtIndex(1)->label();
-    EXPECT_FALSE(controller->relabelSelectedPages(1, QStringLiteral("x1q"), {}, {}, true));
-    EXPECT_EQ(document->objectInPagesAtIndex(1)->label(), before);
-    EXPECT_EQ(beep.count(), 1);
+    EXPECT_TRUE(controller->relabelSelectedPages(1, QStringLiteral("3"), {}, {}, true));
+    EXPECT_EQ(document->objectInPagesAtIndex(1)->label(), QStringLiteral("ii"));
+    EXPECT_EQ(beep.count(), 0);
+    // Without a selection nothing is relabelled.
+    controller->selectRows({});
+    EXPECT_FALSE(controller->relabelSelectedPages(0, QStringLiteral("1"), {}, {}, true));
 }
 
 TEST_F(PageList, RenameSourceAndFeedback)
