@@ -13,7 +13,10 @@
 #include "platform/ui/PrintSubmitter.h"
 
 #include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 
 plat::PrintInfo& PDFVarnelDocument::printInfo()
 {
@@ -90,6 +93,30 @@ void PDFVarnelDocument::printDocument()
         if (self)
             self->printOperationDidRun(printed, error);
     });
+}
+
+void PDFVarnelDocument::runPageLayout(QObject*)
+{
+    QWidget* window = windowForSheet();
+    if (window && window->findChild<QPageSetupDialog*>(QStringLiteral("pageSetupDialog")))
+        return; // one at a time
+    // The dialog edits a printer set up as the document's print settings;
+    // OK takes its paper, orientation and margins back into them.
+    auto printer = std::make_shared<QPrinter>();
+    const plat::PrintInfo& info = printInfo();
+    if (!info.printerName.isEmpty())
+        printer->setPrinterName(info.printerName);
+    printer->setPageLayout(info.pageLayout());
+    auto* dialog = new QPageSetupDialog(printer.get(), window);
+    dialog->setObjectName(QStringLiteral("pageSetupDialog"));
+    dialog->setWindowTitle(plat::tr(plat::kDefaultStringsTable, "Page Setup"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<PDFVarnelDocument> self(this);
+    connect(dialog, &QDialog::finished, this, [self, printer](int result) {
+        if (self && result == QDialog::Accepted)
+            self->printInfo().setPageLayout(printer->pageLayout());
+    });
+    dialog->open();
 }
 
 void PDFVarnelDocument::printOperationDidRun(bool success, const QString& error)

@@ -38,12 +38,9 @@ const QSet<QString>& notYetBuilt()
 {
     static const QSet<QString> commands = {
         // canvas: drawing objects, annotations and their arrangement
-        "addArrow",
-        "editGrid",
         "pasteAsPlainText",
         // page and document commands
         "importFromScanner",
-        "runPageLayout",
         "showOCRSetup",
         "createBooklet",
         "createOutlinesFromTOC",
@@ -51,10 +48,6 @@ const QSet<QString>& notYetBuilt()
         "linkTOCEntries",
         "linkIndexEntries",
         "linkCrossDocumentReferences",
-        // document window: find, go to page, display box, panes, split views,
-        // presentation, toolbar
-        "zoomToFitWidth",
-        "runToolbarCustomizationPalette",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
         "checkSpelling",
