@@ -71,7 +71,9 @@ void ActionDispatcher::attachMenuBar(QMenuBar* bar)
         QPointer<QMenuBar> keep(bar);
         connect(a->menu(), &QMenu::aboutToHide, bar, [keep] {
             QTimer::singleShot(0, keep.data(), [keep] {
-                if (!keep || !keep->hasFocus() || QApplication::activePopupWidget())
+                // The bar may hold its window's keyboard while the window
+                // itself waits to be active again.
+                if (!keep || keep->window()->focusWidget() != keep || QApplication::activePopupWidget())
                     return;
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(keep, &escape);

@@ -88,9 +88,7 @@ protected:
         canvas = window.canvas;
         bar = window.window->windowMenuBar();
         ASSERT_TRUE(bar);
-        QWidget* top = window.window->window();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        ASSERT_NO_FATAL_FAILURE(activate());
         canvas->goToPage(page(0));
         canvas->setFocus(Qt::OtherFocusReason);
         plat::EventPump::endEvent();
@@ -122,9 +120,22 @@ protected:
         emit menu->aboutToHide();
         plat::EventPump::endEvent();
     }
+    // The document window made the active one. A window manager gives the
+    // activation back to the window when one of its popups closes; the
+    // offscreen platform leaves no window active, so the tests do it.
+    void activate()
+    {
+        QWidget* top = window.window->window();
+        if (QApplication::activeWindow() == top)
+            return;
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    }
     // Keys go to whatever has the keyboard, through the window's shortcuts.
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        if (!QApplication::activePopupWidget())
+            ASSERT_NO_FATAL_FAILURE(activate());
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus);
         QTest::keyClick(focus, Qt::Key(k), modifiers);
@@ -299,7 +310,7 @@ TEST_F(CanvasThroughWindow, UndoneObjectsLeaveTheSelection)
     // Redone and then removed with its page, an object leaves as well.
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(shapesOn(0), 1);
-    click({ 137, 600 });
+    click({ 137, 560 });
     ASSERT_EQ(canvas->selectedObjects().size(), 1);
     window.doc->removeObjectFromPagesAtIndex(0);
     plat::EventPump::endEvent();
@@ -354,7 +365,9 @@ TEST_F(CanvasThroughWindow, ContextMenuPageToolsWork)
     // The split tool, applied with Return.
     canvas->goToPage(page(0));
     plat::EventPump::endEvent();
-    chooseInContextMenu({ 150, 200 }, QStringLiteral("Split Pages Horizontally…"));
+    // A tile keeps its place in the page space of the page it came from.
+    chooseInContextMenu(
+        page(0)->boundsForBox(canvas->displayBox()).center(), QStringLiteral("Split Pages Horizontally…"));
     ASSERT_EQ(canvas->viewMode(), VRLViewModeSplitPages);
     EXPECT_EQ(canvas->pageToSplit(), canvas->document()->pageAtIndex(0));
     key(Qt::Key_Return);
@@ -377,6 +390,7 @@ TEST_F(CanvasThroughWindow, EscapeFromAMenuLeavesTheKeyboardWithTheCanvas)
     QTest::keyClick(edit, Qt::Key_Escape);
     ASSERT_TRUE(plat::EventPump::until([&] { return !edit->isVisible(); }));
     plat::EventPump::endEvent();
+    ASSERT_NO_FATAL_FAILURE(activate());
     EXPECT_TRUE(plat::EventPump::until([&] { return canvas->hasFocus(); }));
     key(Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(shapesOn(0), 2);
@@ -426,7 +440,7 @@ TEST_F(CanvasThroughWindow, ContentsOfACroppedPageTurnFromWhereTheyShow)
 
     // The tools panel opens the settings; "abc" is refused with a beep and
     // the angle stays.
-    click({ 250, 525 });
+    click(canvas->freeRotateToolsRectForPage(*page(0)).center());
     ASSERT_TRUE(plat::EventPump::until([&] { return canvas->popover() && canvas->popover()->isShown(); }));
     auto* field
         = canvas->popover()->contentWidget()->findChild<QLineEdit*>(QStringLiteral("degreesTextField"));
@@ -450,7 +464,7 @@ TEST_F(CanvasThroughWindow, ContentsOfACroppedPageTurnFromWhereTheyShow)
     // Escape closes the settings, ahead of the window's Cancel item.
     ASSERT_TRUE(plat::EventPump::until([&] { return !canvas->popover() || !canvas->popover()->isShown(); }));
     chooseInContextMenu({ 250, 525 }, QStringLiteral("Rotate Page Contents…"));
-    click({ 250, 525 });
+    click(canvas->freeRotateToolsRectForPage(*page(0)).center());
     ASSERT_TRUE(plat::EventPump::until([&] { return canvas->popover() && canvas->popover()->isShown(); }));
     key(Qt::Key_Escape);
     EXPECT_TRUE(plat::EventPump::until([&] { return !canvas->popover() || !canvas->popover()->isShown(); }));
@@ -472,10 +486,10 @@ TEST_F(CanvasThroughWindow, CursorsFollowTheToolAndWhatLiesBelow)
 
     drawRectangle();
     ASSERT_EQ(shapesOn(0), 1);
-    hover({ 137, 600 });
+    hover({ 137, 560 });
     EXPECT_EQ(canvas->viewport()->cursor().shape(), Qt::OpenHandCursor);
     dynamic_cast<VRL_Shape&>(*page(0)->pageObjects().value(0)).setLocked(true);
-    hover({ 138, 600 });
+    hover({ 138, 560 });
     EXPECT_EQ(canvas->viewport()->cursor().shape(), Qt::ArrowCursor);
 
     choose({ QStringLiteral("Tools"), QStringLiteral("Static Annotations"), QStringLiteral("Add Sketch") });
