@@ -16,6 +16,7 @@
 #include "platform/ui/DropHelper.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/FontPanel.h"
+#include "platform/ui/MenuItemState.h"
 #include "platform/ui/OverlayWidget.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SearchField.h"
@@ -1581,9 +1582,10 @@ void DocumentWindowController::viewModeChanged(int mode)
 void DocumentWindowController::keepPageViewPlace()
 {
     // Taken once, from the PDF shown: a second hand-over of the same reset
-    // finds the canvas without one.
+    // finds the canvas without one, and the place kept before the pages
+    // were replaced stays until the canvas returns to it.
     const auto pdf = m_pdfView ? m_pdfView->document() : nullptr;
-    if (!pdf || pdf->isLocked())
+    if (m_keptPlace || !pdf || pdf->isLocked())
         return;
     KeptPlace place;
     const plat::PDFDestination destination = m_pdfView->currentDestination();
@@ -1837,8 +1839,9 @@ void DocumentWindowController::goForward()
 
 void DocumentWindowController::setDisplayBox(QObject* sender)
 {
+    // The menu items carry the box as their tag.
     const auto* action = qobject_cast<QAction*>(sender);
-    const int box = action ? action->data().toInt() : -1;
+    const int box = action ? plat::MenuItemState::tag(action) : -1;
     if (!m_pdfView || box < 0 || box > 4)
         return;
     m_pdfView->setDisplayBox(plat::PDFDisplayBox(box));
