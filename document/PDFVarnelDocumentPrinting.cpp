@@ -101,22 +101,23 @@ void PDFVarnelDocument::runPageLayout(QObject*)
     if (window && window->findChild<QPageSetupDialog*>(QStringLiteral("pageSetupDialog")))
         return; // one at a time
     // The dialog edits a printer set up as the document's print settings;
-    // OK takes its paper, orientation and margins back into them.
-    auto printer = std::make_shared<QPrinter>();
+    // OK takes its paper, orientation and margins back into them. Only a
+    // dialog run modally hands what it shows to its printer.
+    QPrinter printer;
     const plat::PrintInfo& info = printInfo();
     if (!info.printerName.isEmpty())
-        printer->setPrinterName(info.printerName);
-    printer->setPageLayout(info.pageLayout());
-    auto* dialog = new QPageSetupDialog(printer.get(), window);
+        printer.setPrinterName(info.printerName);
+    printer.setPageLayout(info.pageLayout());
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(&printer, window);
     dialog->setObjectName(QStringLiteral("pageSetupDialog"));
     dialog->setWindowTitle(plat::tr(plat::kDefaultStringsTable, "Page Setup"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
     QPointer<PDFVarnelDocument> self(this);
-    connect(dialog, &QDialog::finished, this, [self, printer](int result) {
-        if (self && result == QDialog::Accepted)
-            self->printInfo().setPageLayout(printer->pageLayout());
-    });
-    dialog->open();
+    const int result = dialog->exec();
+    // The window, and the dialog with it, may have closed meanwhile.
+    delete dialog.data();
+    if (self && result == QDialog::Accepted)
+        self->printInfo().setPageLayout(printer.pageLayout());
 }
 
 void PDFVarnelDocument::printOperationDidRun(bool success, const QString& error)

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <QImage>
@@ -415,19 +416,26 @@ TEST_F(EverydayEditing, ViewToolAndFileMenuItemsWork)
 
     // Page Setup…: the orientation chosen is the next print's.
     ASSERT_EQ(w.doc()->printInfo().pageLayout().orientation(), QPageLayout::Portrait);
+    // The dialog is modal: the user's clicks come while it runs.
+    bool landscapeClicked = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* setup = w.widget()->findChild<QPageSetupDialog*>(QStringLiteral("pageSetupDialog"));
+        if (!setup || !setup->isVisible())
+            return;
+        user.stop();
+        for (QRadioButton* b : setup->findChildren<QRadioButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape")) {
+                b->click();
+                landscapeClicked = true;
+            }
+        setup->accept();
+    });
+    user.start();
     ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Page Setup…") }));
-    QPageSetupDialog* setup = nullptr;
-    ASSERT_TRUE(plat::EventPump::until([&] {
-        setup = w.widget()->findChild<QPageSetupDialog*>(QStringLiteral("pageSetupDialog"));
-        return setup && setup->isVisible();
-    }));
-    QRadioButton* landscape = nullptr;
-    for (QRadioButton* b : setup->findChildren<QRadioButton*>())
-        if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape"))
-            landscape = b;
-    ASSERT_TRUE(landscape);
-    landscape->click();
-    setup->accept();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !user.isActive(); }));
+    ASSERT_TRUE(landscapeClicked);
     plat::EventPump::endEvent();
     EXPECT_EQ(w.doc()->printInfo().pageLayout().orientation(), QPageLayout::Landscape);
 }
@@ -532,7 +540,8 @@ TEST_F(EverydayEditing, AnEditedTextBoxLeavesItsTextToTheEditor)
     };
     ASSERT_GT(inkInBox(), 0); // the placeholder, before editing
 
-    // A double click on the box edits it; the typing replaces the placeholder.
+    // A double click on the box edits it; the placeholder, selected whole,
+    // gives way to the typing.
     const QPointF centre = canvas->pageSpace(*page).toView(box->bounds().center());
     QWidget* port = canvas->viewport();
     const auto send = [&](QEvent::Type type) {
@@ -547,6 +556,7 @@ TEST_F(EverydayEditing, AnEditedTextBoxLeavesItsTextToTheEditor)
     ASSERT_TRUE(box->isEditing());
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, QStringLiteral("Hi"));
     EXPECT_EQ(box->plainText(), QStringLiteral("Hi"));
     EXPECT_EQ(inkInBox(), 0);

@@ -17,6 +17,8 @@
 #include "platform/testing/EventPump.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuBuilder.h"
+#include "shapes/ShapeArchiving.h"
+#include "shapes/editors/TextBoxEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,10 @@ public:
     // the running test) when it cannot.
     bool open(const QString& path, QSize size = { 1200, 800 })
     {
+        // What the program sets up before any document: the drawing
+        // objects' classes and the in-place text editor.
+        VRL_registerShapeClasses();
+        VRL_TextBoxEditor::install();
         m_doc = new PDFVarnelDocument;
         plat::Error error;
         if (!m_doc->initWithContentsOfUrl(
