@@ -33,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -1857,8 +1858,14 @@ void DocumentWindowController::printDocument()
 
 void DocumentWindowController::cancelOperation()
 {
-    if (m_varnelDocument && m_varnelDocument->isBusy())
+    if (m_varnelDocument && m_varnelDocument->isBusy()) {
         m_varnelDocument->progress()->setUserCancelRequested(true);
+    } else if (m_pdfView) {
+        // Nothing runs: Escape ends what the canvas has under way (an armed
+        // tool, a mode), wherever the keyboard is in the window.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(m_pdfView, &escape);
+    }
 }
 
 void DocumentWindowController::updatePageControls()

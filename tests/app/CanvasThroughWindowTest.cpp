@@ -255,6 +255,16 @@ TEST_F(CanvasThroughWindow, EscapeReachesTheCanvasBeforeTheCancelItem)
     drag({ 100, 500 }, { 250, 600 });
     EXPECT_EQ(shapesOn(0), 0);
     EXPECT_FALSE(undo().canUndo());
+    // So it does with the keyboard in the page list, through the Cancel item.
+    QWidget* list = window.window->pagesListView();
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::MouseFocusReason);
+    choose({ QStringLiteral("Tools"), QStringLiteral("Static Annotations"), QStringLiteral("Add Oval") });
+    ASSERT_TRUE(canvas->isTrackingCrosshairCursor());
+    ASSERT_TRUE(list->hasFocus());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(canvas->isTrackingCrosshairCursor());
+    canvas->setFocus(Qt::MouseFocusReason);
 
     // A destination being picked for a link is given up.
     canvas->setObtainingLinkDestination(VRLLinkDestinationCaptureInspector);
