@@ -51,6 +51,15 @@ class EverydayEditing : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Thirty pages numbered "Page 1" to "Page 30", or an empty path.
+    QString thirtyPages() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= 30; ++i)
+            texts << QStringLiteral("Page %1").arg(i);
+        const QString file = path(QStringLiteral("Thirty.pdf"));
+        return plat::testing::writeFile(file, plat::testing::makePdf(texts)) ? file : QString();
+    }
     QTemporaryDir dir;
 };
 
@@ -216,11 +225,8 @@ TEST_F(EverydayEditing, TheMarkupControlShowsTheArmedTool)
 // and the toolbar's page field says so.
 TEST_F(EverydayEditing, TurningAPageKeepsThePageAndScaleShown)
 {
-    QStringList texts;
-    for (int i = 1; i <= 30; ++i)
-        texts << QStringLiteral("Page %1").arg(i);
-    const QString file = path(QStringLiteral("Thirty.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(texts)));
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
     ProgramWindow w;
     ASSERT_TRUE(w.open(file));
     VRL_PDFView* canvas = w.canvas();
@@ -259,11 +265,8 @@ TEST_F(EverydayEditing, TurningAPageKeepsThePageAndScaleShown)
 // bar name the page that fills most of the view after each zoom.
 TEST_F(EverydayEditing, ThePageFieldFollowsTheZoom)
 {
-    QStringList texts;
-    for (int i = 1; i <= 30; ++i)
-        texts << QStringLiteral("Page %1").arg(i);
-    const QString file = path(QStringLiteral("Thirty.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(texts)));
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
     ProgramWindow w;
     ASSERT_TRUE(w.open(file));
     VRL_PDFView* canvas = w.canvas();
