@@ -208,7 +208,7 @@ VRL_CropAndShiftSettingsViewControllerMediaBox::VRL_CropAndShiftSettingsViewCont
     grid->addWidget(m_scalingValue, 7, 1);
     grid->addWidget(new QLabel(text("Anamorphic Index:"), this), 8, 0, Qt::AlignRight);
     grid->addWidget(m_anamorphicValue, 8, 1);
-    m_infoLabel->setText(text("Hold down the option key to apply to selected pages\nHold down the option and "
+    m_infoLabel->setText(text("Hold down the alt key to apply to selected pages\nHold down the alt and "
                               "shift keys to apply to all pages"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -440,7 +440,7 @@ VRL_CropAndShiftSettingsViewControllerSecondaryDisplayBox::
     m_mirror = new QCheckBox(text("Mirror on opposite pages"), this);
     m_clearButton = new QPushButton(text("Remove"), this);
     connect(m_clearButton, &QPushButton::clicked, this, [this] { clearSubBox(); });
-    m_infoLabel->setText(text("Hold down the option key to apply to selected pages\nHold down the option and "
+    m_infoLabel->setText(text("Hold down the alt key to apply to selected pages\nHold down the alt and "
                               "shift keys to apply to all pages"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_clearButton);

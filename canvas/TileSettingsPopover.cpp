@@ -63,7 +63,7 @@ VRL_TileSettingsViewController::VRL_TileSettingsViewController(VRL_PDFView& canv
     grid->addWidget(m_horizontalOverlap, 2, 1);
     grid->addWidget(new QLabel(text("Vertical Overlap:"), this), 3, 0, Qt::AlignRight);
     grid->addWidget(m_verticalOverlap, 3, 1);
-    auto* info = new QLabel(text("Hold down the option key to tile selected pages\nHold down the option and "
+    auto* info = new QLabel(text("Hold down the alt key to tile selected pages\nHold down the alt and "
                                  "shift keys to tile all pages"),
         this);
     m_tileButton = new QPushButton(text("Tile"), this);

@@ -100,6 +100,7 @@ VRL_PDFView::~VRL_PDFView()
         hooks.clearActiveObject = {};
         hooks.selectedObjects = {};
         hooks.selectObject = {};
+        hooks.deselectRemovedObject = {};
         hooks.annotationsChangedOnPage = {};
         hooks.goToPage = {};
         m_varnelDocument->setEditingHooks(std::move(hooks));
@@ -124,8 +125,14 @@ void VRL_PDFView::setVarnelDocument(PDFVarnelDocument* document)
     // What an undo or redo takes back or puts again (objects, detached
     // contents, settings drawn with the pages) is drawn again.
     if (plat::UndoManager* um = document->undoManager()) {
-        connect(um, &plat::UndoManager::didUndo, this, [this] { setNeedsDisplay(true); });
-        connect(um, &plat::UndoManager::didRedo, this, [this] { setNeedsDisplay(true); });
+        connect(um, &plat::UndoManager::didUndo, this, [this] {
+            deselectObjectsOffThePages();
+            setNeedsDisplay(true);
+        });
+        connect(um, &plat::UndoManager::didRedo, this, [this] {
+            deselectObjectsOffThePages();
+            setNeedsDisplay(true);
+        });
     }
     // Posted on any thread while pages are inserted; the layout happens here.
     nc.observeOnMain(static_cast<const QObject*>(this), VRL_DocumentNumberOfPagesChangedNotification,
@@ -156,6 +163,10 @@ void VRL_PDFView::installEditingHooks()
     hooks.selectObject = [self](const Selectable& object, bool shift, bool canRemoveAll) {
         if (self)
             self->selectObject(object, shift, canRemoveAll);
+    };
+    hooks.deselectRemovedObject = [self](const Selectable& object) {
+        if (self)
+            self->deselectRemovedObject(object);
     };
     hooks.annotationsChangedOnPage = [self](plat::PDFPage& page) {
         if (self)
@@ -346,6 +357,42 @@ void VRL_PDFView::selectObject(const Selectable& object, bool shiftKeyDown, bool
     setNeedsDisplay(true);
 }
 
+void VRL_PDFView::deselectRemovedObject(const Selectable& object)
+{
+    const void* identity = object.identity();
+    if (!identity)
+        return;
+    const qsizetype before = m_selectedObjects.size();
+    m_selectedObjects.removeIf([identity](const Selectable& s) { return s.identity() == identity; });
+    const bool wasActive = m_activePageObject.identity() == identity;
+    if (wasActive)
+        m_activePageObject = {};
+    if (wasActive || m_selectedObjects.size() != before)
+        setNeedsDisplay(true);
+}
+
+void VRL_PDFView::deselectObjectsOffThePages()
+{
+    const auto pdf = document();
+    const auto placed = [&pdf](const Selectable& s) {
+        if (!pdf)
+            return false;
+        if (s.annotation) {
+            const auto page = s.annotation->page();
+            return page && pdf->indexForPage(page.get()) != plat::PDFNotFound;
+        }
+        const auto page = s.object ? s.object->page() : nullptr;
+        return page && page->indexOfShape(s.object.get()) != plat::PDFNotFound
+            && pdf->indexForPage(page.get()) != plat::PDFNotFound;
+    };
+    const QList<Selectable> selection = m_selectedObjects;
+    for (const Selectable& s : selection)
+        if (!placed(s))
+            deselectRemovedObject(s);
+    if (!m_activePageObject.isNull() && !placed(m_activePageObject))
+        deselectRemovedObject(m_activePageObject);
+}
+
 void VRL_PDFView::drainSelectedObjects()
 {
     m_selectedObjects.clear();
@@ -481,5 +528,7 @@ void VRL_PDFView::numberOfPagesChanged()
     if (m_varnelDocument && m_varnelDocument->longWindedOperationInProgress())
         return;
     ++m_pageCountLayouts;
+    // Objects of pages that went leave the selection.
+    deselectObjectsOffThePages();
     layoutDocumentView();
 }

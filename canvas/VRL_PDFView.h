@@ -125,6 +125,10 @@ public:
     void selectObject(const Selectable& object, bool shiftKeyDown, bool canRemoveAll);
     // Empties the selection and forgets the active object.
     void drainSelectedObjects();
+    // An object that left its page (deleted, undone, redone away) leaves the
+    // selection; so do all objects no longer on a page of the document.
+    void deselectRemovedObject(const Selectable& object);
+    void deselectObjectsOffThePages();
     QRectF oldBounds() const { return m_oldBounds; }
     // The rectangle drawn while creating an object or drag-selecting (page);
     // zero when none.
@@ -481,6 +485,10 @@ public:
     // Tiles the pages with the canvas's grid and this overlap; two or more
     // pages only after the user agrees that the undo history goes.
     void tilePagesWithOverlap(const QSizeF& overlap, const QList<std::shared_ptr<VRL_PDFPage>>& pages);
+    // The sheet on the window that asks before several pages are tiled
+    // ("Proceed" or "Cancel"); the alert is the owner's child while shown,
+    // and proceed runs when the user agreed.
+    static void confirmTilingSeveralPages(QWidget* window, QObject* owner, std::function<void()> proceed);
 
     // Free rotation. Detaches the contents of the page under the view point
     // (the context menu's click point) and enters free-rotation mode (also
@@ -686,6 +694,9 @@ protected:
     // commands' keyboard).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Escape reaches keyPressEvent() ahead of the window's shortcuts while
+    // escapeHasSomethingToCancel().
+    bool event(QEvent* event) override;
     // Files dragged onto a page (addFiles()).
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -717,6 +728,9 @@ private:
     void nudgeWithName(double dx, double dy, const char* undoName);
     std::shared_ptr<VRL_PDFPage> nudgedRecognizedTextPage() const;
     void cancelArmedTool();
+    // An armed tool, a destination being picked, a sketch or poly-line being
+    // drawn, or the split or free-rotation mode: what Escape would end.
+    bool escapeHasSomethingToCancel() const;
     void moveSplitPoint(int key);
     void frameSelectedAnnotations(int how);
     // The cursor of the tool mode for the area bits (after the capture of a

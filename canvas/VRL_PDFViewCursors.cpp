@@ -2,6 +2,7 @@
 // the crop-and-shift edges and panel, the handles and bodies of objects (with
 // the rotation cursors while Ctrl is held over a drawing object's side
 // handle), recognised text and the free-rotation panel.
+#include "canvas/AnnotationModeState.h"
 #include "canvas/HitTesting.h"
 #include "canvas/VRL_PDFView.h"
 #include "model/VRL_PDFPage.h"
@@ -49,6 +50,10 @@ void VRL_PDFView::applyCursorForAreaOfInterest(int area)
         return;
     }
     case VRLViewModeAnnotation: {
+        if (m_annotationMode->creatingFreehandObject) {
+            set(canvasCursor(VRLCanvasCursor::Pencil));
+            return;
+        }
         if (m_trackingCrosshairCursor) {
             set(Qt::CrossCursor);
             return;

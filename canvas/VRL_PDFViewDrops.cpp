@@ -60,7 +60,6 @@ void VRL_PDFView::dragMoveEvent(QDragMoveEvent* event)
 
 void VRL_PDFView::dropEvent(QDropEvent* event)
 {
-    qWarning("DROP %d", int(droppedPaths(event->mimeData()).size()));
     const auto page = pageForPoint(event->position(), false);
     const QStringList paths = droppedPaths(event->mimeData());
     if (!page || paths.isEmpty()) {

@@ -21,6 +21,31 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 
+bool VRL_PDFView::escapeHasSomethingToCancel() const
+{
+    // While the document works on a long operation, Escape is its Cancel.
+    if (m_varnelDocument && m_varnelDocument->longWindedOperationInProgress())
+        return false;
+    return m_trackingCrosshairCursor || m_obtainingLinkDestination != VRLLinkDestinationCaptureNone
+        || creatingFreehandObject() || m_viewMode == VRLViewModeSplitPages
+        || m_viewMode == VRLViewModeFreeRotation;
+}
+
+bool VRL_PDFView::event(QEvent* event)
+{
+    // The window's Cancel item has Escape as its shortcut; the canvas takes
+    // the key first whenever it has a tool, a capture or a mode to leave.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)
+            && escapeHasSomethingToCancel()) {
+            event->accept();
+            return true;
+        }
+    }
+    return plat::PDFView::event(event);
+}
+
 void VRL_PDFView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers();

@@ -25,6 +25,12 @@ void VRL_PDFView::mousePressEvent(QMouseEvent* event)
     }
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
+    // Only the left button presses: the right one opens the context menu
+    // over the selection as it is, and neither touches the tools.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     const QPointF location = event->position();
     m_mouseIsDown = true;
     m_mouseDownPoint = location;
@@ -73,7 +79,7 @@ void VRL_PDFView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF location = event->position();
-    if (m_mouseIsDown && event->buttons() != Qt::NoButton) {
+    if (m_mouseIsDown && (event->buttons() & Qt::LeftButton)) {
         m_mouseDraggedPoint = location;
         m_dragButtons = event->buttons();
         m_currentMousePage = pageForPoint(location, false);
@@ -117,6 +123,8 @@ void VRL_PDFView::mouseReleaseEvent(QMouseEvent* event)
         plat::PDFView::mouseReleaseEvent(event);
         return;
     }
+    if (event->button() != Qt::LeftButton)
+        return;
     stopScrollTimer();
     switch (m_viewMode) {
     case VRLViewModeText:

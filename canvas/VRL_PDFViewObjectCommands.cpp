@@ -62,6 +62,20 @@ void VRL_PDFView::registerObjectCommands()
             this, QString::fromLatin1(name),
             [this, command = command](QObject* sender) { (this->*command)(sender); },
             [this](plat::UserInterfaceItem& item) { return validateMenuItem(item); });
+    // The page tools of the context menu: they act on the page under its
+    // click; Return in split mode splits through the same commands.
+    const std::pair<const char*, std::function<void()>> pageTools[] = {
+        { "splitPagesHorizontally", [this] { splitPagesHorizontally(contextualClickPoint()); } },
+        { "splitPagesVertically", [this] { splitPagesVertically(contextualClickPoint()); } },
+        { "tilePages", [this] { tilePages(contextualClickPoint()); } },
+        { "doSplitPages", [this] { doSplitPages(); } },
+        { "doSplitSelectedPages", [this] { doSplitSelectedPages(); } },
+        { "doSplitAllPages", [this] { doSplitAllPages(); } },
+    };
+    for (const auto& [name, run] : pageTools)
+        plat::ResponderChain::registerHandler(
+            this, QString::fromLatin1(name), [run = run](QObject*) { run(); },
+            [this](plat::UserInterfaceItem& item) { return validateMenuItem(item); });
 }
 
 bool VRL_PDFView::validateMenuItem(plat::UserInterfaceItem& item)
@@ -107,5 +121,8 @@ bool VRL_PDFView::validateMenuItem(plat::UserInterfaceItem& item)
         return annotating && hasSelection;
     if (c == QLatin1String("selectAll"))
         return m_viewMode == VRLViewModeText || annotating;
+    if (c == QLatin1String("doSplitPages") || c == QLatin1String("doSplitSelectedPages")
+        || c == QLatin1String("doSplitAllPages"))
+        return m_viewMode == VRLViewModeSplitPages && m_pageSplitType != VRLPageSplitTiles && m_pageToSplit;
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -134,7 +135,13 @@ int VRL_PDFView::hitTestAreaAt(const QPointF& viewPoint)
         const VRL_HitContext context = hitContext();
         VRLThumb thumb = VRLThumbNone;
         const auto vrl = std::dynamic_pointer_cast<VRL_PDFPage>(page);
-        if (auto shape = VRL_HitTesting::hitTestShapesOnPage(vrl.get(), point, context, &thumb))
+        // A locked drawing object is looked through, to what lies below it.
+        auto shape = VRL_HitTesting::hitTestShapesOnPage(vrl.get(), point, context, &thumb);
+        if (const auto* drawn = dynamic_cast<const VRL_Shape*>(shape.get()); drawn && drawn->isLocked()) {
+            shape = nullptr;
+            thumb = VRLThumbNone;
+        }
+        if (shape)
             m_hoveredPageObject = { nullptr, shape };
         else if (auto annotation
             = VRL_HitTesting::hitTestAnnotationsOnPage(page.get(), point, context, &thumb))
@@ -151,6 +158,18 @@ int VRL_PDFView::hitTestAreaAt(const QPointF& viewPoint)
             point, page->boundsForBox(displayBox()), cropAndShiftToolsRectForPage(*page));
     case VRLViewModeFreeRotation:
         return VRL_HitTesting::freeRotateAreaForPoint(point, freeRotateToolsRectForPage(*page));
+    case VRLViewModeSplitPages: {
+        // The divider of the page being split, within 4 screen points; on a
+        // page turned by a quarter the line runs the other way in page space.
+        if (page != m_pageToSplit || scaleFactor() <= 0
+            || (m_pageSplitType != VRLPageSplitHorizontal && m_pageSplitType != VRLPageSplitVertical))
+            return 0;
+        const bool vertical = (m_pageSplitType == VRLPageSplitVertical) == (page->rotation() % 180 == 0);
+        const double tolerance = 4 / scaleFactor();
+        const double distance = vertical ? std::abs(point.x() - m_pageSplitPoint.x())
+                                         : std::abs(point.y() - m_pageSplitPoint.y());
+        return distance <= tolerance ? VRLCanvasAreaHandle : 0;
+    }
     case VRLViewModeText: {
         const auto vrl = std::dynamic_pointer_cast<VRL_PDFPage>(page);
         return VRL_HitTesting::recognizedElementAtPoint(vrl.get(), point, ocrScope()) ? VRLCanvasAreaObject

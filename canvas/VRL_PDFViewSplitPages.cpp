@@ -14,7 +14,6 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Popover.h"
-#include "platform/ui/Sheet.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -277,15 +276,20 @@ void VRL_PDFView::tilePagesWithOverlap(
         start();
         return;
     }
+    confirmTilingSeveralPages(m_varnelDocument->windowForSheet(), this, start);
+}
+
+void VRL_PDFView::confirmTilingSeveralPages(QWidget* window, QObject* owner, std::function<void()> proceed)
+{
     // Tiling several pages cannot be undone: the user agrees first.
-    auto* alert = new plat::Alert;
+    auto* alert = new plat::Alert(owner);
     alert->setMessageText(text("This action cannot be undone."));
     alert->setInformativeText(text("If you proceed the undo history will be cleared."));
-    alert->addButton(text("Proceed"));
-    alert->addButton(text("Cancel"));
-    alert->beginSheet(m_varnelDocument->windowForSheet(), [start](int code) {
-        if (code == plat::Sheet::FirstButton)
-            start();
+    const int proceedButton = alert->addButton(text("Proceed"));
+    alert->addButton(plat::Alert::localizedCancel());
+    alert->beginSheet(window, [proceed = std::move(proceed), proceedButton](int code) {
+        if (code == proceedButton)
+            proceed();
     });
 }
 

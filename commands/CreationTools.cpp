@@ -168,6 +168,8 @@ void VRL_CreationTools::registerMenuCommands()
     tool("addLine", VRLActionTypeLineShape, 0);
     tool("addPolyline", VRLActionTypePolyline, 0);
     tool("addSketch", VRLActionTypeFreehand, 0);
+    plat::ResponderChain::registerHandler(
+        m_document, QStringLiteral("addArrow"), [this](QObject*) { pickArrowLineTool(); }, idle);
     // Items whose tag picks the icon or the kind of link.
     const auto tagOf = [](QObject* sender) {
         auto* action = qobject_cast<QAction*>(sender);
@@ -217,10 +219,17 @@ void VRL_CreationTools::arm(int code)
     }
 }
 
+void VRL_CreationTools::pickArrowLineTool()
+{
+    pickTool(VRLActionTypeLineShape);
+    m_linesEndInArrows = true;
+}
+
 void VRL_CreationTools::pickTool(int code, int tag)
 {
     if (!m_document)
         return;
+    m_linesEndInArrows = false;
     VRL_DocumentWorkingSettings& working = m_document->workingSettings();
     VRL_PDFView* view = canvas();
     const bool hasSelection = view && !view->currentSelection().isEmpty();
@@ -549,4 +558,8 @@ void VRL_CreationTools::turnOffCurrentActionForSegment(int segment)
     if (VRL_PDFView* view = canvas())
         view->setTrackingCrosshairCursor(false);
     working.activeAnnotationType = -1;
+    // A mark-up tool turned off with the others leaves the toolbar too.
+    for (plat::WindowController* wc : m_document->windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc))
+            window->updateMarkupToolControl();
 }

@@ -42,6 +42,10 @@ public:
     // the button kind (0 push, 1 radio, 2 check box) for buttons. The link
     // tools 3, 5, 6, 7 and the text box act at once on a text selection.
     void pickTool(int code, int tag = 0);
+    // "Add Arrow": the line tool, whose lines end in an arrow head until
+    // another tool is picked.
+    void pickArrowLineTool();
+    bool linesEndInArrows() const { return m_linesEndInArrows; }
     // The default link command: a mail or web link when the selected text
     // holds such an address, else a link to a page of this document.
     void addDefaultPDFLink();
@@ -79,4 +83,5 @@ private:
     QPointer<plat::SegmentedControl> m_connectedRibbon;
     std::optional<plat::PDFSelection> m_savedSelection;
     QString m_lastLinkError;
+    bool m_linesEndInArrows = false;
 };

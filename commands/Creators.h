@@ -122,7 +122,8 @@ bool addURLLink(PDFVarnelDocument& document, VRL_PDFView& canvas, const QUrl& ur
 void useCommonRecentValuesForShape(VRL_Shape& shape);
 // kind: VRLActionTypeRectangleShape, VRLActionTypeOvalShape or VRLActionTypePolygonShape.
 bool addBoxShape(PDFVarnelDocument& document, VRL_PDFView& canvas, int kind);
-bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas);
+// With arrowEnd the line ends in an arrow head.
+bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas, bool arrowEnd = false);
 bool addTextShape(PDFVarnelDocument& document, VRL_PDFView& canvas);
 bool addFreehandShapeWithPath(PDFVarnelDocument& document, VRL_PDFView& canvas, const QPainterPath& path);
 bool addPolyLine(

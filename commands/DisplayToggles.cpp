@@ -43,6 +43,8 @@ VRL_DisplayToggles::VRL_DisplayToggles(PDFVarnelDocument* document)
         plat::ResponderChain::registerHandler(
             document, QString::fromLatin1(name), [this, method = method](QObject*) { (this->*method)(); },
             validate);
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("editGrid"), [this](QObject*) { editGrid(); }, validate);
     // The document adds the bookmark; the rules say when it may.
     plat::ResponderChain::registerHandler(
         document, QStringLiteral("addBookmark"),
@@ -51,6 +53,104 @@ VRL_DisplayToggles::VRL_DisplayToggles(PDFVarnelDocument* document)
                 m_document->addBookmark(sender);
         },
         validate);
+}
+
+namespace {
+
+// The grid settings of a document, as the grid sheet edits them.
+class DocumentGrid : public TQGridPanelDocument
+{
+public:
+    explicit DocumentGrid(PDFVarnelDocument* document)
+        : m_document(document)
+    {
+    }
+    QWidget* windowForSheet() override { return m_document ? m_document->windowForSheet() : nullptr; }
+    double gridSizeHorizontal() const override { return m_document ? m_document->gridSizeHorizontal() : 0; }
+    void setGridSizeHorizontal(double v) override
+    {
+        if (m_document)
+            m_document->setGridSizeHorizontal(v);
+    }
+    double gridSizeVertical() const override { return m_document ? m_document->gridSizeVertical() : 0; }
+    void setGridSizeVertical(double v) override
+    {
+        if (m_document)
+            m_document->setGridSizeVertical(v);
+    }
+    std::uint64_t gridStepsHorizontal() const override
+    {
+        return m_document ? m_document->gridStepsHorizontal() : 0;
+    }
+    void setGridStepsHorizontal(std::uint64_t n) override
+    {
+        if (m_document)
+            m_document->setGridStepsHorizontal(n);
+    }
+    std::uint64_t gridStepsVertical() const override
+    {
+        return m_document ? m_document->gridStepsVertical() : 0;
+    }
+    void setGridStepsVertical(std::uint64_t n) override
+    {
+        if (m_document)
+            m_document->setGridStepsVertical(n);
+    }
+    double gridOffsetHorizontal() const override
+    {
+        return m_document ? m_document->gridOffsetHorizontal() : 0;
+    }
+    void setGridOffsetHorizontal(double v) override
+    {
+        if (m_document)
+            m_document->setGridOffsetHorizontal(v);
+    }
+    double gridOffsetVertical() const override { return m_document ? m_document->gridOffsetVertical() : 0; }
+    void setGridOffsetVertical(double v) override
+    {
+        if (m_document)
+            m_document->setGridOffsetVertical(v);
+    }
+    bool showGrid() const override { return m_document && m_document->showGrid(); }
+    void setShowGrid(bool on) override
+    {
+        if (m_document)
+            m_document->setShowGrid(on);
+    }
+    bool gridOnTop() const override { return m_document && m_document->gridOnTop(); }
+    void setGridOnTop(bool on) override
+    {
+        if (m_document)
+            m_document->setGridOnTop(on);
+    }
+    bool snapToGrid() const override { return m_document && m_document->snapToGrid(); }
+    void setSnapToGrid(bool on) override
+    {
+        if (m_document)
+            m_document->setSnapToGrid(on);
+    }
+    void redisplayCanvas() override
+    {
+        if (m_document)
+            m_document->setCanvasNeedsDisplay();
+    }
+
+private:
+    QPointer<PDFVarnelDocument> m_document;
+};
+
+} // namespace
+
+void VRL_DisplayToggles::editGrid()
+{
+    if (!m_document)
+        return;
+    if (!m_gridPanel) {
+        m_gridDocument = std::make_unique<DocumentGrid>(m_document);
+        m_gridPanel = new TQGridPanelController(this);
+    }
+    m_gridPanel->setDocument(m_gridDocument.get());
+    m_gridPanel->show();
 }
 
 VRL_DisplayToggles* VRL_DisplayToggles::install(PDFVarnelDocument* document)

@@ -6,6 +6,10 @@
 // responder chain. Main thread.
 #pragma once
 
+#include "foundation/widgets/GridPanel.h"
+
+#include <memory>
+
 #include "document/PDFVarnelDocument.h"
 
 #include <QObject>
@@ -38,6 +42,11 @@ public:
     void toggleColorsBar();
     void toggleGraysBar();
 
+    // "Edit Grid…": the grid sheet on the document's window, made on first
+    // use and kept with the document.
+    void editGrid();
+    TQGridPanelController* gridPanelController() const { return m_gridPanel; }
+
 private:
     explicit VRL_DisplayToggles(PDFVarnelDocument* document);
     VRL_PDFView* canvas() const;
@@ -46,4 +55,6 @@ private:
         void (PDFVarnelDocument::*undoableSetter)(bool), const char* hideName, const char* showName);
 
     QPointer<PDFVarnelDocument> m_document;
+    std::unique_ptr<TQGridPanelDocument> m_gridDocument;
+    QPointer<TQGridPanelController> m_gridPanel;
 };

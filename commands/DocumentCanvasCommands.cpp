@@ -4,6 +4,7 @@
 #include "commands/Creators.h"
 #include "commands/DocumentTargets.h"
 #include "commands/PermissionGate.h"
+#include "commands/StyleCommands.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/TextMarkup.h"
@@ -26,6 +27,26 @@ VRL_DocumentCanvasCommands::VRL_DocumentCanvasCommands(PDFVarnelDocument* docume
     for (int type = 0; type < 3; ++type)
         plat::ResponderChain::registerHandler(document, QString::fromLatin1(markupCommands[type]),
             [this, type](QObject*) { annotationMarkupSelectedForType(type); });
+    // The context menu's form marks, placed where the menu was opened.
+    static const char* const formMarkCommands[] = { "checkWithCheck", "checkWithCrossMark" };
+    for (int kind = 0; kind < 2; ++kind)
+        plat::ResponderChain::registerHandler(document, QString::fromLatin1(formMarkCommands[kind]),
+            [this, kind](QObject* sender) { addFormMark(kind, qobject_cast<VRL_PDFView*>(sender)); });
+}
+
+void VRL_DocumentCanvasCommands::addFormMark(int kind, VRL_PDFView* canvas)
+{
+    if (!m_document)
+        return;
+    for (plat::WindowController* wc : m_document->windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && !canvas)
+            canvas = qobject_cast<VRL_PDFView*>(window->pdfView());
+    if (!canvas)
+        return;
+    // A sketch or poly-line under way is finished first.
+    if (canvas->creatingFreehandObject())
+        canvas->endFreehandCreation();
+    VRL_StyleCommands::addFormMark(*m_document, *canvas, kind, canvas->contextualClickPoint());
 }
 
 bool VRL_DocumentCanvasCommands::askToUnlockForCopy(VRL_PDFView& canvas, std::function<void()> rerun)
@@ -95,7 +116,7 @@ bool VRL_DocumentCanvasCommands::addPolygonShape(VRL_PDFView& canvas)
 
 bool VRL_DocumentCanvasCommands::addLineShape(VRL_PDFView& canvas)
 {
-    return m_document && VRL_Creators::addLineShape(*m_document, canvas);
+    return m_document && VRL_Creators::addLineShape(*m_document, canvas, m_creationTools->linesEndInArrows());
 }
 
 bool VRL_DocumentCanvasCommands::addTextShape(VRL_PDFView& canvas)

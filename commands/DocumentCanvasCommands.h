@@ -27,6 +27,10 @@ public:
     // Picks (or drops) the mark-up tool: the commands "addHighlightMarkup",
     // "addUnderlineMarkup" and "addStrikeThroughMarkup" of the toolbar and menu.
     void annotationMarkupSelectedForType(int type);
+    // "checkWithCheck" (kind 0) and "checkWithCrossMark" (kind 1): a form
+    // mark where the canvas's context menu was opened (the document's
+    // canvas when none is given).
+    void addFormMark(int kind, VRL_PDFView* canvas);
 
     // ---- copying from a PDF that forbids it: the password gate
     // (commands/PermissionGate.h) on the document's window, for the PDF the

@@ -699,6 +699,9 @@ void VRL_DocumentCommands::insertDocument()
         return;
     auto* panel = new plat::OpenPanel(this);
     m_panel = panel;
+    // Titled for what it does: the files chosen become pages of this document.
+    panel->setTitle(text("Insert Document"));
+    panel->setPrompt(text("Insert"));
     panel->setAllowedFileTypes(VRL_DocumentImports::importableFileTypes());
     panel->setPackageExtensions({ QStringLiteral("rtfd") });
     panel->setAllowsMultipleSelection(true);

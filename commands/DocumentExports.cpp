@@ -427,7 +427,7 @@ int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>&
     if (!pdf)
         return 0;
     const double limit = double(plat::Engine::maxPixmapPixels());
-    const auto box = plat::PDFDisplayBox(pdf->displayBox());
+    const plat::PDFDisplayBox box = document.canvasDisplayBox();
     double best = 9600;
     for (qint64 index : indexes) {
         const auto page = pdf->pageAtIndex(index);
@@ -587,7 +587,8 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
     const QStringList paths = bitmapPaths(basePath, indexes, type);
     LongOperation operation(document, double(indexes.size()), tr("Splitting into individual bitmaps…"),
         tr("Finished Exporting to Bitmaps"));
-    const auto box = plat::PDFDisplayBox(source->displayBox());
+    // Each image is the page as the canvas shows it: its display box.
+    const plat::PDFDisplayBox box = document.canvasDisplayBox();
     const double factor = dpi / 72.0;
     const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
     const std::vector<qint64> pages(indexes.begin(), indexes.end());

@@ -1,5 +1,6 @@
 #include "commands/PageSurgeryCommands.h"
 
+#include "canvas/VRL_PDFView.h"
 #include "commands/DocumentTargets.h"
 #include "commands/PageSurgery.h"
 #include "document/DocumentProgress.h"
@@ -15,7 +16,6 @@
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PageUpright.h"
 #include "platform/pdfview/PDFView.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/Sheet.h"
@@ -407,15 +407,7 @@ void VRL_PageSurgeryCommands::tilePagesAfterConfirmation(
         start();
         return;
     }
-    auto* alert = new plat::Alert(this);
-    alert->setMessageText(text("This action cannot be undone."));
-    alert->setInformativeText(text("If you proceed the undo history will be cleared."));
-    const int proceed = alert->addButton(text("Proceed"));
-    alert->addButton(plat::Alert::localizedCancel());
-    alert->beginSheet(m_document->windowForSheet(), [start, proceed](int code) {
-        if (code == proceed)
-            start();
-    });
+    VRL_PDFView::confirmTilingSeveralPages(m_document->windowForSheet(), this, start);
 }
 
 // ---- merging -------------------------------------------------------------------------------

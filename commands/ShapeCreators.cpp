@@ -110,7 +110,7 @@ bool addBoxShape(PDFVarnelDocument& document, VRL_PDFView& canvas, int kind)
     return true;
 }
 
-bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas)
+bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas, bool arrowEnd)
 {
     const auto gesture = gestureOf(canvas);
     if (!gesture)
@@ -123,7 +123,10 @@ bool addLineShape(PDFVarnelDocument& document, VRL_PDFView& canvas)
     } else if (start == end) {
         end = start + QPointF(24, 24);
     }
-    addShape(document, canvas, VRL_Line::create(gesture->page, start, end), gesture->page);
+    auto line = VRL_Line::create(gesture->page, start, end);
+    if (arrowEnd)
+        line->setEndShapeType(1); // the arrow head
+    addShape(document, canvas, line, gesture->page);
     return true;
 }
 

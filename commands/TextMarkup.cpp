@@ -2,6 +2,7 @@
 
 #include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationExtensions.h"
@@ -200,11 +201,15 @@ void VRL_annotationMarkupSelectedForType(PDFVarnelDocument& document, VRL_PDFVie
     int& armed = document.workingSettings().currentActionType;
     if (armed == type) {
         armed = -1;
-        return;
+    } else {
+        armed = type;
+        if (canvas && !canvas->currentSelection().isEmpty()) {
+            VRL_markupSelectionWithType(document, *canvas, type);
+            canvas->clearSelection();
+        }
     }
-    armed = type;
-    if (canvas && !canvas->currentSelection().isEmpty()) {
-        VRL_markupSelectionWithType(document, *canvas, type);
-        canvas->clearSelection();
-    }
+    // The toolbar shows the tool armed now, however it was picked.
+    for (plat::WindowController* wc : document.windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc))
+            window->updateMarkupToolControl();
 }

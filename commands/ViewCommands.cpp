@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -112,6 +114,7 @@ VRL_ViewCommands::VRL_ViewCommands(PDFVarnelDocument* document)
     };
     add("zoomToActualSize", [this](QObject*) { zoomToActualSize(); });
     add("toggleAutoZoomState", [this](QObject*) { toggleAutoZoomState(); });
+    add("zoomToFitWidth", [this](QObject*) { zoomToFitWidth(); });
     add("goToPage", [this](QObject*) { goToPageAction(); });
     add("setSingleSheets", [this](QObject*) { showSingleSheets(); });
     add("setFacingSheets", [this](QObject*) { showFacingSheets(); });
@@ -302,6 +305,23 @@ void VRL_ViewCommands::zoomOut()
 {
     if (VRL_PDFView* view = canvas())
         view->zoomOut();
+}
+
+void VRL_ViewCommands::zoomToFitWidth()
+{
+    VRL_PDFView* view = canvas();
+    if (!view || !view->document() || view->documentSize().width() <= 0 || view->scaleFactor() <= 0)
+        return;
+    // The laid-out row's width at scale 1 (its pages and margins), into the
+    // room the view has beside a vertical scroll bar, which a fitted row
+    // of several pages will need.
+    const double width = view->documentSize().width() / view->scaleFactor();
+    const int bar = view->verticalScrollBar()->isVisible()
+        ? 0
+        : view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view->verticalScrollBar());
+    const double room = view->viewport()->width() - bar;
+    if (room > 0)
+        view->setScaleFactor(room / width);
 }
 
 void VRL_ViewCommands::updateZoomButtons()

@@ -70,6 +70,9 @@ public:
     void zoomToActualSize();
     void zoomIn();
     void zoomOut();
+    // "Fit Width": the scale at which the pages' row fills the view's width
+    // (automatic scaling off).
+    void zoomToFitWidth();
     void setViewMode(int mode);
     void setDisplayBox(int box);
     void browseHistory(int segment);

@@ -16,6 +16,7 @@
 #include "platform/ui/DropHelper.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/FontPanel.h"
+#include "platform/ui/MenuItemState.h"
 #include "platform/ui/OverlayWidget.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SearchField.h"
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -403,28 +405,33 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
     m_viewMode = segments(m_toolbar, { "text-mode", "annotate-mode", "crop-mode" }, T::SelectOne);
     m_viewMode->setSelectedSegment(0);
     connect(m_viewMode, &plat::SegmentedControl::clicked, this, [this](int s) { selectViewMode(s); });
-    m_toolbar->addWidget(toolbarItem(m_viewMode, "View Mode"));
+    addToolbarItem(toolbarItem(m_viewMode, "View Mode"));
 
-    m_markup = segments(m_toolbar, { "highlight", "underline", "strikethrough" }, T::Momentary);
+    // The armed mark-up tool shows selected (at most one); a click on it
+    // drops it, a click on another picks that one.
+    m_markup = segments(m_toolbar, { "highlight", "underline", "strikethrough" }, T::SelectAny);
+    m_markup->setObjectName(QStringLiteral("toolbarMarkupTypeSegmentedControl"));
+    m_markup->setMonoSelection(true);
     connect(m_markup, &plat::SegmentedControl::clicked, this, [this](int s) {
         static const char* const commands[]
             = { "addHighlightMarkup", "addUnderlineMarkup", "addStrikeThroughMarkup" };
         if (s >= 0 && s < 3
             && !plat::ResponderChain::send(QString::fromLatin1(commands[s]), m_markup, m_pdfView))
             plat::Beep::play();
+        updateMarkupToolControl();
     });
-    m_toolbar->addWidget(toolbarItem(m_markup, "Markup"));
+    addToolbarItem(toolbarItem(m_markup, "Markup"));
 
     m_sections = segments(m_toolbar, { "sidebar-left", "sidebar-right", "light-table" }, T::SelectAny);
     m_sections->setObjectName(QStringLiteral("activeViewSectionsSegmentedControl"));
     connect(m_sections, &plat::SegmentedControl::clicked, this, [this](int s) { sectionsDisplayChanged(s); });
-    m_toolbar->addWidget(toolbarItem(m_sections, "View"));
+    addToolbarItem(toolbarItem(m_sections, "View"));
 
     m_history = segments(
         m_toolbar, { "history-back", "history-forward" }, T::Momentary, { "go-previous", "go-next" });
     connect(m_history, &plat::SegmentedControl::clicked, this,
         [this](int s) { s == 0 ? goBack() : goForward(); });
-    m_toolbar->addWidget(toolbarItem(m_history, "History"));
+    addToolbarItem(toolbarItem(m_history, "History"));
 
     auto* pageBox = new QWidget;
     auto* pageRow = new QHBoxLayout(pageBox);
@@ -463,7 +470,7 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
     pageRow->addWidget(m_pageNumber);
     auto* pageItem = toolbarItem(pageBox, "Page");
     pageItem->setProperty("vrl_segments", QVariant::fromValue<QObject*>(m_pageNavigation));
-    m_toolbar->addWidget(pageItem);
+    addToolbarItem(pageItem);
 
     m_zoom = segments(m_toolbar, { "zoom-out", "zoom-actual", "zoom-in" }, T::Momentary,
         { "zoom-out", "zoom-original", "zoom-in" });
@@ -471,7 +478,7 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
     connect(m_zoom, &plat::SegmentedControl::clicked, this, [this](int s) {
         s == 0 ? zoomOut() : s == 1 ? zoomToActualSize() : zoomIn();
     });
-    m_toolbar->addWidget(toolbarItem(m_zoom, "Zoom"));
+    addToolbarItem(toolbarItem(m_zoom, "Zoom"));
 
     m_displayBox = new QComboBox;
     m_displayBox->setObjectName(QStringLiteral("toolbarDisplayBoxPopupButton"));
@@ -482,11 +489,11 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
         if (m_pdfView)
             m_pdfView->setDisplayBox(plat::PDFDisplayBox(i));
     });
-    m_toolbar->addWidget(toolbarItem(m_displayBox, "Display Box"));
+    addToolbarItem(toolbarItem(m_displayBox, "Display Box"));
 
     auto* print = segments(m_toolbar, { "print" }, T::Momentary, { "document-print" });
     connect(print, &plat::SegmentedControl::clicked, this, [this] { printDocument(); });
-    m_toolbar->addWidget(toolbarItem(print, "Print"));
+    addToolbarItem(toolbarItem(print, "Print"));
 
     m_searchField = new plat::SearchField;
     m_searchField->setObjectName(QStringLiteral("searchField"));
@@ -505,7 +512,9 @@ void DocumentWindowController::buildToolbar(QMainWindow* window)
                 m_varnelDocument->performFindPanelAction(sender);
         },
         [](plat::UserInterfaceItem& item) { return item.tag() != 7; });
-    m_toolbar->addWidget(toolbarItem(m_searchField, "Search"));
+    addToolbarItem(toolbarItem(m_searchField, "Search"));
+    // The items the user chose for the toolbar, in their order.
+    setToolbarItemIdentifiers(keptToolbarItemIdentifiers());
 }
 
 QWidget* DocumentWindowController::buildSideLists()
@@ -672,6 +681,9 @@ QWidget* DocumentWindowController::buildCanvasArea()
     layout->addWidget(m_canvasSplitView, 1);
 
     connect(m_pdfView, &plat::PDFView::pageChanged, this, [this] { updatePageControls(); });
+    // A zoom may show other pages, and may leave the current page as it was
+    // while what fills the view changed: the page controls follow each one.
+    connect(m_pdfView, &plat::PDFView::scaleChanged, this, [this] { updatePageControls(); });
     connect(m_pdfView, &plat::PDFView::documentChanged, this, [this] {
         updatePageControls();
         if (auto* model = static_cast<PageListModel*>(m_pageModel))
@@ -1058,11 +1070,31 @@ void DocumentWindowController::pdfDidUnlock()
 {
     if (!isWindowLoaded())
         return;
-    if (auto* model = static_cast<PageListModel*>(m_pageModel))
-        model->reload();
+    const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
+    // The window is set up as for a file that opened unlocked: the canvas
+    // lays out the pages (it may have been unlocked elsewhere than in its
+    // own password field), the page list shows them with the page shown
+    // selected, and the outline list the outline.
+    if (m_pdfView && pdf && m_pdfView->document() == pdf)
+        m_pdfView->layoutDocumentView();
+    if (m_reloadPageList)
+        m_reloadPageList();
+    if (m_pdfView && pdf && m_pageList && m_pageList->selectionModel()
+        && m_pageList->selectionModel()->selectedRows().isEmpty())
+        if (const auto page = m_pdfView->currentPage())
+            if (const qint64 row = pdf->indexForPage(page.get());
+                row >= 0 && m_pageList->model() && row < m_pageList->model()->rowCount()) {
+                const QModelIndex index = m_pageList->model()->index(int(row), 0);
+                m_pageList->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+    // The password field that had the keyboard is gone: the keyboard goes to
+    // the page list, whose selection the page commands (Rotate) take, rather
+    // than to the canvas, where they would turn its (no) selected objects.
+    if (m_pageList && m_pageList->isVisible() && m_pdfView && m_pdfView->hasFocus())
+        m_pageList->setFocus(Qt::OtherFocusReason);
     reloadOutlineList();
     updatePageControls();
-    const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
     const auto root = pdf ? pdf->outlineRoot() : nullptr;
     if (root && root->numberOfChildren() > 0) {
         // The outline list opens at its usual width.
@@ -1558,6 +1590,53 @@ void DocumentWindowController::viewModeChanged(int mode)
 {
     if (m_viewMode && mode >= 0 && mode < m_viewMode->segmentCount())
         m_viewMode->setSelectedSegment(mode);
+    // A mode other than text mode drops the mark-up tool.
+    updateMarkupToolControl();
+}
+
+void DocumentWindowController::keepPageViewPlace()
+{
+    // Taken once, from the PDF shown: a second hand-over of the same reset
+    // finds the canvas without one, and the place kept before the pages
+    // were replaced stays until the canvas returns to it.
+    const auto pdf = m_pdfView ? m_pdfView->document() : nullptr;
+    if (m_keptPlace || !pdf || pdf->isLocked())
+        return;
+    KeptPlace place;
+    const plat::PDFDestination destination = m_pdfView->currentDestination();
+    place.pageIndex = destination.page() ? pdf->indexForPage(destination.page().get()) : -1;
+    place.point = destination.point();
+    place.scale = m_pdfView->scaleFactor();
+    place.autoScales = m_pdfView->autoScales();
+    m_keptPlace = place;
+}
+
+void DocumentWindowController::returnToKeptPageViewPlace()
+{
+    if (!m_keptPlace || !m_pdfView)
+        return;
+    const auto pdf = m_pdfView->document();
+    if (!pdf || pdf->isLocked())
+        return;
+    const KeptPlace place = *m_keptPlace;
+    m_keptPlace.reset();
+    if (place.autoScales)
+        m_pdfView->setAutoScales(true);
+    else if (place.scale > 0)
+        m_pdfView->setScaleFactor(place.scale);
+    if (place.pageIndex >= 0 && place.pageIndex < pdf->pageCount())
+        if (const auto page = m_pdfView->document()->pageAtIndex(int(place.pageIndex)))
+            m_pdfView->plat::PDFView::goToDestination(plat::PDFDestination(page, place.point));
+    updatePageControls();
+}
+
+void DocumentWindowController::updateMarkupToolControl()
+{
+    if (!m_markup)
+        return;
+    const int tool = m_varnelDocument ? m_varnelDocument->workingSettings().currentActionType : -1;
+    for (int segment = 0; segment < m_markup->segmentCount(); ++segment)
+        m_markup->setSelected(segment == tool, segment);
 }
 
 void DocumentWindowController::showPreviewCanvasRibbonTab(int tab)
@@ -1775,8 +1854,9 @@ void DocumentWindowController::goForward()
 
 void DocumentWindowController::setDisplayBox(QObject* sender)
 {
+    // The menu items carry the box as their tag.
     const auto* action = qobject_cast<QAction*>(sender);
-    const int box = action ? action->data().toInt() : -1;
+    const int box = action ? plat::MenuItemState::tag(action) : -1;
     if (!m_pdfView || box < 0 || box > 4)
         return;
     m_pdfView->setDisplayBox(plat::PDFDisplayBox(box));
@@ -1792,8 +1872,14 @@ void DocumentWindowController::printDocument()
 
 void DocumentWindowController::cancelOperation()
 {
-    if (m_varnelDocument && m_varnelDocument->isBusy())
+    if (m_varnelDocument && m_varnelDocument->isBusy()) {
         m_varnelDocument->progress()->setUserCancelRequested(true);
+    } else if (m_pdfView) {
+        // Nothing runs: Escape ends what the canvas has under way (an armed
+        // tool, a mode), wherever the keyboard is in the window.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(m_pdfView, &escape);
+    }
 }
 
 void DocumentWindowController::updatePageControls()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "document/DocumentPaneRules.h"
 #include "document/DocumentProgress.h"
@@ -32,10 +33,12 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMenuBar>
+#include <QPair>
 #include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStringList>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -195,6 +198,9 @@ public slots:
     void printDocument();
     // Cancels the running long operation (Escape, the ribbon's button).
     void cancelOperation();
+    // "Customize Toolbar…": a sheet that chooses and orders the toolbar's
+    // items; the choice is kept in the settings for every window.
+    void runToolbarCustomizationPalette();
 
 public:
     void changeSelectedListTab(int tab);
@@ -206,6 +212,22 @@ public:
     void selectViewMode(int mode);
     // The canvas's tool mode changed: the toolbar's mode control follows.
     void viewModeChanged(int mode);
+    // The toolbar's mark-up control shows the armed mark-up tool (the
+    // document's current action type 0-2) selected, and none else.
+    void updateMarkupToolControl();
+    plat::SegmentedControl* toolbarMarkupTypeSegmentedControl() const { return m_markup; }
+    // The toolbar's items by identifier ("View Mode", "Markup", ...), in
+    // order: all there are, those shown by default, those shown now; setting
+    // them rebuilds the toolbar (unknown identifiers are left out).
+    static QStringList allToolbarItemIdentifiers();
+    static QStringList defaultToolbarItemIdentifiers();
+    QStringList toolbarItemIdentifiers() const;
+    void setToolbarItemIdentifiers(const QStringList& identifiers);
+    // Around a reset of the document's PDF: the page, scale and scroll
+    // position the canvas shows, taken before the canvas lets go of the PDF
+    // and given back once it shows the new one.
+    void keepPageViewPlace();
+    void returnToKeptPageViewPlace();
     void showPreviewCanvasRibbonTab(int tab);
     void showPreviewCanvasRibbonAnimated(bool animated);
     void hidePreviewCanvasRibbonAnimated(bool animated);
@@ -243,6 +265,10 @@ protected:
 private:
     VRL_PaneRules::SplitKind kindOf(const plat::SplitView* view) const;
     void buildToolbar(QMainWindow* window);
+    // A toolbar item (its English label identifies it), at the end.
+    void addToolbarItem(QWidget* item);
+    // The identifiers kept in the settings, or the default set.
+    static QStringList keptToolbarItemIdentifiers();
     QWidget* buildSideLists();
     QWidget* buildCanvasArea();
     QWidget* buildOutlinePane();
@@ -311,6 +337,16 @@ private:
     QAbstractItemModel* m_outlineModel = nullptr;
     QPointer<QStandardItemModel> m_plainOutlineModel; // the plain list's, without an installed one
     QList<QMenu*> m_ribbonMenus;
+    // The toolbar's items by identifier, in the order of all of them.
+    QList<QPair<QString, QAction*>> m_toolbarItems;
+    struct KeptPlace
+    {
+        qint64 pageIndex = -1;
+        QPointF point; // the page point at the view's top left
+        double scale = 0;
+        bool autoScales = false;
+    };
+    std::optional<KeptPlace> m_keptPlace;
 
     VRL_PaneRules::WindowState m_state;
     QList<int> m_lockedPanes;

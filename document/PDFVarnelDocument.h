@@ -214,6 +214,12 @@ public:
     // The PDF was unlocked with a password: the window shows its pages and
     // outline now (pdfDidUnlock).
     void documentDidUnlock(plat::PDFDocument& document) override;
+    // The pages of a file in a window can be read (it opened, or it was
+    // unlocked): a PDF file's rotated pages are normalised in the background.
+    void pagesBecameReadable();
+    // The document's file was protected with a password (its PDF as read,
+    // or the one it replaced in a reset).
+    bool sourceWasProtected() const;
     bool performingPrivateRestore() const { return m_performingPrivateRestore; }
     bool performedSystemRestore() const { return m_performedSystemRestore; }
 
@@ -372,6 +378,9 @@ public:
         std::function<void()> clearActiveObject;
         std::function<QList<Selectable>()> selectedObjects;
         std::function<void(const Selectable&, bool shiftKeyDown, bool canRemoveAll)> selectObject;
+        // An object that left its page leaves the selection (and stops
+        // being the active object).
+        std::function<void(const Selectable&)> deselectRemovedObject;
         std::function<void(plat::PDFPage&)> annotationsChangedOnPage;
         std::function<void()> reloadPageLists;
         std::function<void(qint64 row)> selectPageListRow;
@@ -778,6 +787,9 @@ public slots:
     void toggleDisplayBoxBounds(QObject* sender);
     void showAllDisplayBoxBounds(QObject* sender);
     void hideAllDisplayBoxBounds(QObject* sender);
+    // "Page Setup…": the page setup dialog on the document's print
+    // settings, which the next print starts with.
+    void runPageLayout(QObject* sender = nullptr);
 
 signals:
     // Hits joined the find results at the end, the first of them at row;

@@ -61,7 +61,9 @@ void PDFVarnelDocument::forgetActiveObject(const Selectable& removed)
 
 void PDFVarnelDocument::forgetSelectedObject(const Selectable& removed)
 {
-    if (!m_editing.selectObject)
+    if (m_editing.deselectRemovedObject)
+        m_editing.deselectRemovedObject(removed);
+    else if (!m_editing.selectObject)
         m_selection.removeIf([&](const Selectable& s) { return s.identity() == removed.identity(); });
 }
 
@@ -207,6 +209,8 @@ void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
         });
     nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);
+    forgetActiveObject({ annotation, nullptr });
+    forgetSelectedObject({ annotation, nullptr });
 }
 
 void PDFVarnelDocument::undoableAddMarkup(

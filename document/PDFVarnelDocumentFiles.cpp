@@ -251,8 +251,12 @@ void PDFVarnelDocument::showPDFInWindows()
 {
     for (plat::WindowController* wc : windowControllers()) {
         auto* window = qobject_cast<DocumentWindowController*>(wc);
-        if (window && window->isWindowLoaded() && window->pdfView())
+        if (window && window->isWindowLoaded() && window->pdfView()) {
             window->pdfView()->setDocument(sourcePDFDocument());
+            // After a reset the canvas returns to the page, scale and
+            // position it showed.
+            window->returnToKeptPageViewPlace();
+        }
     }
 }
 
@@ -530,9 +534,17 @@ void PDFVarnelDocument::makeWindowControllers()
         setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
     auto* controller = new DocumentWindowController(this, this);
     addWindowController(controller);
+    pagesBecameReadable();
+}
+
+void PDFVarnelDocument::pagesBecameReadable()
+{
     // A PDF file shows its rotated pages upright (a package never changes).
     // The job looks for them itself: counting reads every page, which would
-    // hold up the window of a large file.
-    if (fileType() == kPdfType && !fileUrl().isEmpty())
+    // hold up the window of a large file. A locked file has none to read
+    // yet: the job runs again once it is unlocked.
+    const auto pdf = sourcePDFDocument();
+    if (fileType() == kPdfType && !fileUrl().isEmpty() && !windowControllers().isEmpty() && pdf
+        && !pdf->isLocked())
         beginNormalizingRotatedPages();
 }

@@ -1,6 +1,7 @@
 // Normalising rotated pages: every page with a rotation is replaced by an
 // upright copy that shows the same, then the document is reset.
 #include "document/DocumentProgress.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "model/VRL_PDFDocument.h"
@@ -45,6 +46,14 @@ plat::PDFDestination uprightDestination(const plat::PDFDestination& old,
     const std::shared_ptr<plat::PDFPage>& page, const QTransform& transform, int rotation)
 {
     return plat::PDFDestination(page, uprightPoint(old.point(), transform, rotation), old.zoom());
+}
+
+// Runs on each loaded window of the document.
+template <class Run> void forEachLoadedWindow(const PDFVarnelDocument& document, Run run)
+{
+    for (plat::WindowController* wc : document.windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
+            run(*window);
 }
 
 } // namespace
@@ -100,6 +109,8 @@ void PDFVarnelDocument::normalizeRotatedPages()
     bool began = false;
     plat::Dispatch::mainSync([&] {
         m_rotatingPages = true;
+        // Where the windows are, before the pages they show are replaced.
+        forEachLoadedWindow(*this, [](DocumentWindowController& w) { w.keepPageViewPlace(); });
         if (m_editing.reloadPageLists)
             m_editing.reloadPageLists();
         if (longRun && !m_progress->longWindedOperationInProgress()) {
@@ -212,6 +223,7 @@ void PDFVarnelDocument::normalizeRotatedPages()
         m_rotatingPages = false;
         if (longRun)
             showPDFInWindows();
+        forEachLoadedWindow(*this, [](DocumentWindowController& w) { w.returnToKeptPageViewPlace(); });
         if (began)
             m_progress->endLongWindedOperation(true);
         else if (longRun)

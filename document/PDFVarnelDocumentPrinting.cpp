@@ -13,7 +13,10 @@
 #include "platform/ui/PrintSubmitter.h"
 
 #include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 
 plat::PrintInfo& PDFVarnelDocument::printInfo()
 {
@@ -90,6 +93,31 @@ void PDFVarnelDocument::printDocument()
         if (self)
             self->printOperationDidRun(printed, error);
     });
+}
+
+void PDFVarnelDocument::runPageLayout(QObject*)
+{
+    QWidget* window = windowForSheet();
+    if (window && window->findChild<QPageSetupDialog*>(QStringLiteral("pageSetupDialog")))
+        return; // one at a time
+    // The dialog edits a printer set up as the document's print settings;
+    // OK takes its paper, orientation and margins back into them. Only a
+    // dialog run modally hands what it shows to its printer.
+    QPrinter printer;
+    const plat::PrintInfo& info = printInfo();
+    if (!info.printerName.isEmpty())
+        printer.setPrinterName(info.printerName);
+    printer.setPageLayout(info.pageLayout());
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(&printer, window);
+    dialog->setObjectName(QStringLiteral("pageSetupDialog"));
+    dialog->setWindowTitle(plat::tr(plat::kDefaultStringsTable, "Page Setup"));
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<PDFVarnelDocument> self(this);
+    const int result = dialog->exec();
+    // The window, and the dialog with it, may have closed meanwhile.
+    delete dialog.data();
+    if (self && result == QDialog::Accepted)
+        self->printInfo().setPageLayout(printer.pageLayout());
 }
 
 void PDFVarnelDocument::printOperationDidRun(bool success, const QString& error)

@@ -61,8 +61,11 @@ void PDFVarnelDocument::detachCanvas()
 {
     for (plat::WindowController* wc : windowControllers()) {
         auto* window = qobject_cast<DocumentWindowController*>(wc);
-        if (window && window->isWindowLoaded() && window->pdfView())
+        if (window && window->isWindowLoaded() && window->pdfView()) {
+            // Where it was, for when it gets the PDF back.
+            window->keepPageViewPlace();
             window->pdfView()->setDocument(nullptr);
+        }
     }
 }
 

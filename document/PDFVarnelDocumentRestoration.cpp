@@ -70,8 +70,12 @@ void PDFVarnelDocument::documentDidUnlock(plat::PDFDocument& document)
         return;
     QPointer<PDFVarnelDocument> self(this);
     plat::Dispatch::mainAsync([self] {
-        if (self)
-            emit self->pdfDidUnlock();
+        if (!self)
+            return;
+        emit self->pdfDidUnlock();
+        // What opening a readable file does with its pages happens now: its
+        // rotated pages are shown upright.
+        self->pagesBecameReadable();
     });
 }
 

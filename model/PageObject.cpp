@@ -104,12 +104,12 @@ void VRL_PageObject::setPageSnapshotMaker(PageSnapshotMaker maker)
 }
 
 std::shared_ptr<VRL_PageObject> VRL_PageObject::makePageSnapshot(
-    VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented)
+    VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented, plat::PDFDisplayBox box)
 {
     PageSnapshotMaker maker;
     {
         QMutexLocker lock(&registryMutex());
         maker = snapshotMaker();
     }
-    return maker ? maker(page, bounds, represented) : nullptr;
+    return maker ? maker(page, bounds, represented, box) : nullptr;
 }

@@ -41,6 +41,10 @@ public:
     // A deep copy with all attributes, not bound to any page list (it keeps
     // this object's page until the caller gives it another).
     virtual std::shared_ptr<VRL_PageObject> copy() const = 0;
+    // The copy a drawing thread draws in the object's place: as it shows on
+    // the page now (an object being edited in place leaves out what its
+    // editor shows over it).
+    virtual std::shared_ptr<VRL_PageObject> drawingCopy() const { return copy(); }
     // Draws the object in page coordinates.
     virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) = 0;
     // The unrotated bounds in page coordinates.
@@ -76,13 +80,13 @@ public:
 
     // ---- detached page contents
     // Makes the drawing object that draws a snapshot of `represented`'s
-    // content (its annotations not shown) over bounds, on `page`. The drawing
-    // objects register the maker; without one, nullptr.
+    // content in its box (its annotations not shown) over bounds, on `page`.
+    // The drawing objects register the maker; without one, nullptr.
     using PageSnapshotMaker = std::function<std::shared_ptr<VRL_PageObject>(
-        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented)>;
+        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented, plat::PDFDisplayBox box)>;
     static void setPageSnapshotMaker(PageSnapshotMaker maker);
     static std::shared_ptr<VRL_PageObject> makePageSnapshot(
-        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented);
+        VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented, plat::PDFDisplayBox box);
 
 private:
     std::weak_ptr<VRL_PDFPage> m_page;

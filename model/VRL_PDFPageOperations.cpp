@@ -238,7 +238,7 @@ void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
         return;
     std::shared_ptr<VRL_PageObject> contents
         = plat::guardPDFOr("detachFromBaseForBox", std::shared_ptr<VRL_PageObject>(),
-            [&] { return VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this); });
+            [&] { return VRL_PageObject::makePageSnapshot(*this, boundsForBox(box), *this, box); });
     if (!contents)
         return;
     contents->setStrokeStyle(0);

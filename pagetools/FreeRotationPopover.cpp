@@ -3,6 +3,7 @@
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/Popover.h"
@@ -149,6 +150,8 @@ VRL_FreeRotationViewController::VRL_FreeRotationViewController(
 
     connect(m_degreesField, &QLineEdit::textEdited, this, &VRL_FreeRotationViewController::degreesTextEdited);
     connect(m_degreesField, &QLineEdit::returnPressed, this, [this] {
+        if (!isAngleText(m_degreesField->text()))
+            plat::Beep::play();
         degreesTextEdited(m_degreesField->text());
         showRotation();
     });
@@ -205,11 +208,25 @@ void VRL_FreeRotationViewController::uninstall()
     VRL_PDFView::setFreeRotationSettingsPresenter({});
 }
 
-double VRL_FreeRotationViewController::leadingNumber(const QString& typed)
+namespace {
+
+const QRegularExpression& leadingNumberPattern()
 {
     static const QRegularExpression number(
         QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = number.match(typed);
+    return number;
+}
+
+} // namespace
+
+bool VRL_FreeRotationViewController::isAngleText(const QString& typed)
+{
+    return typed.trimmed().isEmpty() || leadingNumberPattern().match(typed).hasMatch();
+}
+
+double VRL_FreeRotationViewController::leadingNumber(const QString& typed)
+{
+    const QRegularExpressionMatch match = leadingNumberPattern().match(typed);
     if (!match.hasMatch())
         return 0;
     bool ok = false;
@@ -231,9 +248,8 @@ void VRL_FreeRotationViewController::localize()
     m_rotationLabel->setText(text("Rotation:"));
     m_cancelButton->setText(text("Cancel"));
     m_deskewCheckbox->setText(text("Deskew"));
-    m_hintLabel->setText(
-        text("Hold down the option key to rotate selected pages\nHold down the option and shift "
-             "keys to rotate all pages"));
+    m_hintLabel->setText(text("Hold down the alt key to rotate selected pages\nHold down the alt and shift "
+                              "keys to rotate all pages"));
     updateRotateButtonTitle();
     if (layout())
         layout()->activate();
@@ -278,6 +294,9 @@ void VRL_FreeRotationViewController::setRotation(double degrees)
 
 void VRL_FreeRotationViewController::degreesTextEdited(const QString& typed)
 {
+    // Text without a number is refused: the angle stays as it was.
+    if (!isAngleText(typed))
+        return;
     m_rotation = leadingNumber(typed);
     const QSignalBlocker block(m_degreesStepper);
     m_degreesStepper->setValue(m_rotation);

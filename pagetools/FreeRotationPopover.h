@@ -74,6 +74,9 @@ public:
     // The leading number of a typed text, read as a single-precision
     // number; 0 when the text has none ("12.5°" is 12.5, "" and "abc" 0).
     static double leadingNumber(const QString& text);
+    // Whether the text gives an angle: a leading number, or nothing (0).
+    // Other text changes no angle, and Return on it beeps.
+    static bool isAngleText(const QString& text);
     // The angle as it is committed: below 0 it becomes 360 less its size,
     // above 360 it loses 360 (once, as the contents' undoable setter does).
     static double normalizedAngle(double degrees);

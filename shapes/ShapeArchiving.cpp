@@ -97,9 +97,13 @@ void VRL_registerShapeClasses()
         // Pages turn their content into an embedded page object when it is
         // detached for free rotation.
         VRL_PageObject::setPageSnapshotMaker(
-            [](VRL_PDFPage& page, const QRectF& bounds,
-                VRL_PDFPage& represented) -> std::shared_ptr<VRL_PageObject> {
-                return VRL_PDFPageShape::create(page.sharedPage(), bounds, represented);
+            [](VRL_PDFPage& page, const QRectF& bounds, VRL_PDFPage& represented,
+                plat::PDFDisplayBox box) -> std::shared_ptr<VRL_PageObject> {
+                // The box's part of the page fills the bounds at its own
+                // size: detaching changes nothing that shows.
+                auto shape = VRL_PDFPageShape::create(page.sharedPage(), bounds, represented);
+                shape->setDisplayBox(qint64(box));
+                return shape;
             });
     });
 }

@@ -334,7 +334,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
     if (m_strokeStyle != 0 && m_strokeColor.isValid())
         painter.strokePath(outline, strokePen(m_strokeColor));
 
-    if (!m_isEditing && b.width() > 0 && b.height() > 0) {
+    if (!m_isEditing && !m_drawsNoText && b.width() > 0 && b.height() > 0) {
         std::unique_ptr<QTextDocument> doc = textSnapshot();
         if (!doc->isEmpty()) {
             doc->setTextWidth(b.width() + 2 * lineFragmentPadding());
@@ -819,6 +819,14 @@ std::shared_ptr<VRL_Shape> VRL_TextBox::copyShape() const
     }
     copyBaseAttributesTo(*copy);
     copy->m_fixedSize = m_fixedSize;
+    return copy;
+}
+
+std::shared_ptr<VRL_PageObject> VRL_TextBox::drawingCopy() const
+{
+    auto copy = copyShape();
+    if (auto* box = dynamic_cast<VRL_TextBox*>(copy.get()))
+        box->m_drawsNoText = m_isEditing;
     return copy;
 }
 

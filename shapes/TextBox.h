@@ -148,6 +148,10 @@ public:
     void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) override;
 
     std::shared_ptr<VRL_Shape> copyShape() const override;
+    // While the box is edited its text shows in the editor only: the page
+    // under it is drawn without it (the text it had when editing began, the
+    // placeholder of a new box, would show through the typed text).
+    std::shared_ptr<VRL_PageObject> drawingCopy() const override;
     void encodeWithCoder(plat::KeyedArchiver& coder) const override;
     void initWithCoder(plat::KeyedUnarchiver& coder) override;
 
@@ -180,6 +184,8 @@ protected:
     bool m_startingToEdit = false;
     bool m_ignoreInitialEditorPositioning = false;
     bool m_isEditing = false;
+    // A drawing copy of a box being edited: its text is the editor's to show.
+    bool m_drawsNoText = false;
     double m_lastPointSize = 0;
     double m_editingStartScaleFactor = 0;
     VRL_TextEditingCanvas* m_editingView = nullptr;

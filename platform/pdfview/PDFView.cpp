@@ -339,6 +339,8 @@ void PDFView::applyScale(double scale)
     verticalScrollBar()->setValue(
         int(std::lround(target.y() - m_layout.documentTop() * m_scale - centre.y())));
     m_programmaticScroll = false;
+    // Other pages may fill the view now: the current page is the one shown.
+    recomputeCurrentPage();
     viewport()->update();
     emit scaleChanged();
     NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);

@@ -7,8 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 namespace plat {
 
@@ -59,8 +62,23 @@ void ActionDispatcher::attachMenu(QMenu* menu)
 void ActionDispatcher::attachMenuBar(QMenuBar* bar)
 {
     for (QAction* a : bar->actions()) {
-        if (a->menu())
-            attachMenu(a->menu());
+        if (!a->menu())
+            continue;
+        attachMenu(a->menu());
+        // A menu closed with Escape leaves the bar holding the keyboard (to
+        // walk its titles with the arrows); the keyboard goes back to where
+        // it was, so that the window's keys and commands reach it again.
+        QPointer<QMenuBar> keep(bar);
+        connect(a->menu(), &QMenu::aboutToHide, bar, [keep] {
+            QTimer::singleShot(0, keep.data(), [keep] {
+                // The bar may hold its window's keyboard while the window
+                // itself waits to be active again.
+                if (!keep || keep->window()->focusWidget() != keep || QApplication::activePopupWidget())
+                    return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(keep, &escape);
+            });
+        });
     }
 }
 

@@ -483,12 +483,17 @@ bool Popover::eventFilter(QObject* watched, QEvent* event)
             requestClose();
         return false; // the press still reaches its target
     }
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && w
             && w->window() == m_host) {
-            requestClose();
+            // Escape closes the popover ahead of a window shortcut on the key.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                requestClose();
             return true;
         }
         return false;

@@ -38,17 +38,10 @@ const QSet<QString>& notYetBuilt()
 {
     static const QSet<QString> commands = {
         // canvas: drawing objects, annotations and their arrangement
-        "addArrow",
-        "editGrid",
         "pasteAsPlainText",
         // page and document commands
         "importFromScanner",
-        "runPageLayout",
         "showOCRSetup",
-        // document window: find, go to page, display box, panes, split views,
-        // presentation, toolbar
-        "zoomToFitWidth",
-        "runToolbarCustomizationPalette",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
         "checkSpelling",

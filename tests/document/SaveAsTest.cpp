@@ -6,6 +6,7 @@
 
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Beep.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/TestFiles.h"
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -201,4 +204,76 @@ TEST(SaveAs, TheChosenFilterGoesIntoTheWrittenFile)
     };
     EXPECT_GT(colours(render(source)), 100);
     EXPECT_EQ(colours(render(out)), 0);
+}
+
+// Save As of a file read protected: the accessory does not call a password
+// required that it accepts empty, and written without passwords the file
+// would lose its protection, which the panel asks about before writing.
+TEST(SaveAs, LosingTheSourcesProtectionIsAskedFirst)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString source = dir.filePath(QStringLiteral("protected.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(plain, plat::testing::makePdf({ QStringLiteral("Secret") })));
+    {
+        plat::PDFWriteOptions options;
+        options.ownerPassword = QStringLiteral("owner");
+        options.userPassword = QStringLiteral("user");
+        ASSERT_TRUE(plat::PDFDocument::fromFile(plain)->writeToFile(source, options));
+    }
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(
+        doc.initWithContentsOfUrl(QUrl::fromLocalFile(source), QStringLiteral("com.adobe.pdf"), &error));
+    ASSERT_TRUE(doc.sourcePDFDocument()->unlockWithPassword(QStringLiteral("owner")));
+    doc.saveDocumentAs();
+    plat::SavePanel* panel = openSavePanel(doc);
+    ASSERT_TRUE(panel);
+    auto* accessory = qobject_cast<VRL_SaveOptionsAccessory*>(panel->accessoryView());
+    ASSERT_TRUE(accessory);
+    for (QLabel* label : accessory->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("required"))) << label->text().toStdString();
+    panel->setDirectory(dir.path());
+    panel->setNameFieldStringValue(QStringLiteral("open.pdf"));
+    const QString out = dir.filePath(QStringLiteral("open.pdf"));
+    const auto question = [&]() -> QMessageBox* {
+        QMessageBox* shown = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                for (auto* box : panel->dialog()->findChildren<QMessageBox*>())
+                    if (box->isVisible())
+                        shown = box;
+                return shown != nullptr;
+            },
+            5000);
+        return shown;
+    };
+    const auto press = [](QMessageBox* box, const QString& title) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title)
+                b->click();
+    };
+
+    // Cancel: nothing written, the panel stays.
+    panel->save();
+    QMessageBox* box = question();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Save the document without password protection?"));
+    EXPECT_FALSE(QFile::exists(out));
+    press(box, QStringLiteral("Cancel"));
+    QTest::qWait(50);
+    EXPECT_TRUE(panel->dialog()->isVisible());
+    EXPECT_FALSE(doc.saveOptions().chosen);
+
+    // Agreed: the file is written, unprotected as the user chose.
+    panel->save();
+    box = question();
+    ASSERT_TRUE(box);
+    press(box, QStringLiteral("Save Without Protection"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && !doc.isSaving(); }, 20000));
+    EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+    const auto back = VRL_PDFDocument::fromFile(out);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isEncrypted());
+    EXPECT_EQ(plat::testing::pdftotextText(out).value_or(QString()).trimmed(), QStringLiteral("Secret"));
 }

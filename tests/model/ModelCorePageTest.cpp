@@ -522,13 +522,15 @@ TEST(VRLPDFPage, DetachingMakesOneSnapshotObject)
     auto doc = documentWithPages(1);
     auto page = doc->varnelPageAtIndex(0);
     int made = 0;
-    VRL_PageObject::setPageSnapshotMaker([&](VRL_PDFPage& p, const QRectF& bounds, VRL_PDFPage& represented) {
-        ++made;
-        EXPECT_EQ(&p, &represented);
-        auto o = std::make_shared<TestObject>(QStringLiteral("snapshot"), bounds);
-        o->setPage(&p);
-        return o;
-    });
+    VRL_PageObject::setPageSnapshotMaker(
+        [&](VRL_PDFPage& p, const QRectF& bounds, VRL_PDFPage& represented, PDFDisplayBox box) {
+            ++made;
+            EXPECT_EQ(&p, &represented);
+            EXPECT_EQ(box, PDFDisplayBox::Crop);
+            auto o = std::make_shared<TestObject>(QStringLiteral("snapshot"), bounds);
+            o->setPage(&p);
+            return o;
+        });
     page->detachFromBaseForBox(PDFDisplayBox::Crop);
     page->detachFromBaseForBox(PDFDisplayBox::Crop);
     VRL_PageObject::setPageSnapshotMaker({});

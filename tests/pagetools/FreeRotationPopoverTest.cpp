@@ -140,9 +140,8 @@ TEST_F(FreeRotationPopover, ScopeAndTitleFollowTheKeys)
     EXPECT_EQ(controller->rotateButton()->text(), QStringLiteral("Rotate"));
     EXPECT_EQ(controller->rotationLabel()->text(), QStringLiteral("Rotation:"));
     EXPECT_EQ(controller->hintLabel()->text(),
-        QStringLiteral(
-            "Hold down the option key to rotate selected pages\nHold down the option and shift keys to "
-            "rotate all pages"));
+        QStringLiteral("Hold down the alt key to rotate selected pages\nHold down the alt and shift keys to "
+                       "rotate all pages"));
 
     struct Case
     {

@@ -1,0 +1,146 @@
+// A PDF file opened as the program opens it: the application delegate's menu
+// bar, editing canvas and page tools, the document's commands installed as
+// the program installs them into every document, the window shown and
+// active. Tests drive it as a user does: menu items (validated first, as
+// when the menu opens), shortcuts, toolbar controls and the canvas.
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "canvas/VRL_PDFView.h"
+#include "commands/DocumentCanvasCommands.h"
+#include "commands/DocumentCommands.h"
+#include "commands/PageSurgeryCommands.h"
+#include "commands/SpokenAudioExport.h"
+#include "commands/ViewCommands.h"
+#include "document/DocumentWindow.h"
+#include "document/PDFVarnelDocument.h"
+#include "platform/testing/EventPump.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/MenuBuilder.h"
+#include "shapes/ShapeArchiving.h"
+#include "shapes/editors/TextBoxEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace varnel::test {
+
+class ProgramWindow
+{
+public:
+    ProgramWindow()
+        : m_controller(
+            plat::DocumentController::sharedIfAny() ? nullptr : std::make_unique<plat::DocumentController>())
+    {
+    }
+    ~ProgramWindow()
+    {
+        if (m_doc)
+            m_doc->close();
+        plat::EventPump::endEvent();
+    }
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    // Opens the file into a shown, active window; false (and a failure of
+    // the running test) when it cannot.
+    bool open(const QString& path, QSize size = { 1200, 800 })
+    {
+        // What the program sets up before any document: the drawing
+        // objects' classes and the in-place text editor.
+        VRL_registerShapeClasses();
+        VRL_TextBoxEditor::install();
+        m_doc = new PDFVarnelDocument;
+        plat::Error error;
+        if (!m_doc->initWithContentsOfUrl(
+                QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error)) {
+            ADD_FAILURE() << "cannot open " << path.toStdString() << ": " << error.toString().toStdString();
+            return false;
+        }
+        VRL_DocumentCommands::install(m_doc);
+        VRL_SpokenAudioExport::install(m_doc);
+        VRL_DocumentCanvasCommands::install(m_doc);
+        VRL_ViewCommands::installAll(m_doc);
+        VRL_PageSurgeryCommands::install(m_doc);
+        m_doc->makeWindowControllers();
+        m_window = qobject_cast<DocumentWindowController*>(m_doc->windowControllers().value(0));
+        if (!m_window) {
+            ADD_FAILURE() << "no document window";
+            return false;
+        }
+        m_window->setAnimationDuration(0);
+        m_window->window()->resize(size);
+        m_doc->showWindows();
+        QWidget* w = m_window->window();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w)) {
+            ADD_FAILURE() << "the window did not become active";
+            return false;
+        }
+        m_canvas = dynamic_cast<VRL_PDFView*>(m_window->pdfView());
+        if (!m_canvas) {
+            ADD_FAILURE() << "the window has no canvas";
+            return false;
+        }
+        // The view's commands attach to the window once it has loaded.
+        plat::EventPump::endEvent();
+        return true;
+    }
+
+    PDFVarnelDocument* doc() const { return m_doc; }
+    DocumentWindowController* window() const { return m_window; }
+    VRL_PDFView* canvas() const { return m_canvas; }
+    QWidget* widget() const { return m_window ? m_window->window() : nullptr; }
+
+    // The menu bar's item at the path ("Tools", "Rotate", "Rotate Right"),
+    // validated as when its menu opens; null when there is none.
+    QAction* menuItem(const QStringList& path) const
+    {
+        QMenuBar* bar = m_window ? m_window->windowMenuBar() : nullptr;
+        QMenu* menu = bar ? plat::MenuBuilder::findMenu(bar, path.mid(0, path.size() - 1)) : nullptr;
+        if (!menu)
+            return nullptr;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->text() == path.constLast())
+                return a;
+        return nullptr;
+    }
+    // Chooses the item: true when it was there and enabled.
+    bool choose(const QStringList& path) const
+    {
+        QAction* item = menuItem(path);
+        if (!item || !item->isEnabled())
+            return false;
+        item->trigger();
+        return true;
+    }
+    // Types the shortcut into the window's focus widget (the window itself
+    // when nothing has the focus).
+    void shortcut(const QKeySequence& keys) const
+    {
+        QWidget* w = widget();
+        QWidget* focus = w ? w->focusWidget() : nullptr;
+        QTest::keySequence(focus ? focus : w, keys);
+    }
+
+private:
+    // The test's own document controller, unless one is already shared.
+    std::unique_ptr<plat::DocumentController> m_controller;
+    // Menu bar, canvas and page list of the program's windows.
+    VRL_AppDelegate m_delegate;
+    QPointer<PDFVarnelDocument> m_doc;
+    DocumentWindowController* m_window = nullptr;
+    VRL_PDFView* m_canvas = nullptr;
+};
+
+} // namespace varnel::test
