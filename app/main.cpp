@@ -20,6 +20,7 @@
 #include "inspectors/AnnotationsInspector.h"
 #include "inspectors/InspectorPresenter.h"
 #include "model/WatermarkTransformer.h"
+#include "ocr/OcrController.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     VRL_InspectorPresenter::installShared();
     // Every document splits, tiles and merges its pages.
     VRL_PageSurgeryCommands::installForEveryDocument();
+    // Every document recognises the text of its pages.
+    VRL_OCRController::installForEveryDocument();
 
     plat::Application application;
     VRL_AppDelegate delegate;
