@@ -12,6 +12,7 @@
 #include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "ocr/OcrController.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -44,7 +45,6 @@ const QSet<QString>& notYetBuilt()
         // page and document commands
         "importFromScanner",
         "runPageLayout",
-        "showOCRSetup",
         "createBooklet",
         "createOutlinesFromTOC",
         "createOutlinesFromLinks",
@@ -133,6 +133,7 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
+    VRL_OCRController::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -174,6 +175,7 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
+    VRL_OCRController::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
