@@ -20,6 +20,7 @@
 #include "inspectors/AnnotationsInspector.h"
 #include "inspectors/InspectorPresenter.h"
 #include "model/WatermarkTransformer.h"
+#include "ocr/OcrController.h"
 #include "scripting/ScriptLaunch.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv)
     VRL_InspectorPresenter::installShared();
     // Every document splits, tiles and merges its pages.
     VRL_PageSurgeryCommands::installForEveryDocument();
+    // Every document recognises the text of its pages.
+    VRL_OCRController::installForEveryDocument();
     // A batch script opens its files without windows and quits with its status.
     if (commandLine.noWindow)
         return VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);

@@ -9,8 +9,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -390,14 +392,38 @@ void VRL_OCRWord::removeSymbols(
     const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
 {
     auto self = std::static_pointer_cast<VRL_OCRWord>(shared_from_this());
+    // Where each symbol stood, so that undo puts it back in its place.
+    std::vector<std::pair<qsizetype, std::shared_ptr<VRL_OCRSymbol>>> placed;
+    for (const auto& s : symbols)
+        if (const qsizetype i = indexOf(m_symbols, s); i >= 0)
+            placed.emplace_back(i, s);
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     if (um)
-        um->registerUndo(this, [self, symbols, um] { self->addSymbols(symbols, um); });
+        um->registerUndo(this, [self, placed, symbols, um] { self->insertSymbolsAt(placed, symbols, um); });
     for (const auto& s : symbols)
         removeSymbol(s);
     if (isUndoingOrRedoing(um))
         postRedisplay(pageRect());
     else if (um)
         um->setActionName(actionName("symbol removal"));
+}
+
+void VRL_OCRWord::insertSymbolsAt(
+    const std::vector<std::pair<qsizetype, std::shared_ptr<VRL_OCRSymbol>>>& placed,
+    const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* um)
+{
+    auto self = std::static_pointer_cast<VRL_OCRWord>(shared_from_this());
+    if (um)
+        um->registerUndo(this, [self, symbols, um] { self->removeSymbols(symbols, um); });
+    for (const auto& [index, s] : placed) {
+        const qsizetype at = std::clamp<qsizetype>(index, 0, qsizetype(m_symbols.size()));
+        m_symbols.insert(m_symbols.begin() + at, s);
+        s->setParentWord(self, um);
+    }
+    if (isUndoingOrRedoing(um))
+        postRedisplay(pageRect());
+    else if (um)
+        um->setActionName(actionName("symbol addition"));
 }
 
 void VRL_OCRWord::setRecognizedText(const plat::AttributedString& text, plat::UndoManager* um)
@@ -626,4 +652,225 @@ void VRL_OCRPage::removeLine(const std::shared_ptr<VRL_OCRLine>& line)
     const auto i = indexOf(m_lines, line);
     if (i >= 0)
         m_lines.erase(m_lines.begin() + i);
+}
+
+// ---- text layout and corrections ---------------------------------------------------------
+
+plat::AttributedString VRL_OCRWord::fitAttributedString(const plat::AttributedString& text, double target)
+{
+    const qsizetype n = text.string.size();
+    if (n <= 1)
+        return text;
+    const plat::AttributedString plain = VRL_OCRText::withAttribute(text, VRL_OCRKernAttribute, 0.0);
+    const double w = VRL_OCRText::width(plain);
+    if (std::abs(VRL_OCRText::width(text) - target) < 0.01)
+        return text;
+    // The kerning adds its amount after every character, so the width grows
+    // by n times the kern: one step to the kern (on the search's 0.001
+    // grid) instead of a search that may never settle.
+    const double kern = std::round((target - w) / double(n) * 1000.0) / 1000.0;
+    return VRL_OCRText::withAttribute(text, VRL_OCRKernAttribute, double(float(kern)));
+}
+
+void VRL_OCRWord::layoutText()
+{
+    recalculateSymbolPositions(fitAttributedString(text(), m_bounds.width()), false);
+}
+
+void VRL_OCRWord::recalculateSymbolPositions(const plat::AttributedString& reference, bool fromHead)
+{
+    const auto line = parentLine();
+    const double base = fromHead && line ? line->baselineAtHead().y() : m_bounds.y();
+    double pen = 0;
+    double firstInk = 0;
+    double lowest = 0;
+    qsizetype offset = 0;
+    bool first = true;
+    for (const auto& symbol : m_symbols) {
+        if (offset >= reference.string.size())
+            break;
+        // A symbol takes as many characters as its own text (a ligature, a
+        // character outside the basic plane), never fewer than one.
+        const qsizetype length = std::max<qsizetype>(symbol->text().string.size(), 1);
+        const QString part = reference.string.mid(offset, length);
+        const QVariantMap attributes = VRL_OCRText::attributesAt(reference, offset);
+        const QFontMetricsF metrics = VRL_pointMetrics(VRL_OCRText::font(attributes));
+        const QRectF ink = metrics.tightBoundingRect(part); // y downwards from the baseline
+        if (first)
+            firstInk = ink.x();
+        first = false;
+        const double bottom = -ink.bottom();
+        symbol->VRL_OCRPageElement::setBounds(
+            QRectF(m_bounds.x() + pen + ink.x() - firstInk, base + bottom, ink.width(), ink.height()));
+        lowest = std::min(lowest, bottom);
+        pen += metrics.horizontalAdvance(part)
+            + attributes.value(VRL_OCRKernAttribute).toDouble() * double(part.size());
+        offset += length;
+    }
+    if (lowest < 0)
+        for (const auto& symbol : m_symbols)
+            symbol->VRL_OCRPageElement::setBounds(symbol->bounds().translated(0, -lowest));
+}
+
+namespace {
+
+// The part of the text from position, with its attributes.
+plat::AttributedString substring(const plat::AttributedString& text, qsizetype from, qsizetype length)
+{
+    plat::AttributedString s;
+    s.string = text.string.mid(from, length);
+    const qsizetype end = from + s.string.size();
+    for (const auto& run : text.runs) {
+        const qsizetype a = std::max(run.location, from);
+        const qsizetype b = std::min(run.location + run.length, end);
+        if (a < b)
+            s.runs.append({ a - from, b - a, run.attributes });
+    }
+    return s;
+}
+
+// The text with runs of white space made one space and its ends trimmed,
+// each kept character keeping its attributes.
+plat::AttributedString tidyWhiteSpace(const plat::AttributedString& text)
+{
+    plat::AttributedString out;
+    const QString& s = text.string;
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    qsizetype end = s.size();
+    while (end > i && s.at(end - 1).isSpace())
+        --end;
+    while (i < end) {
+        if (s.at(i).isSpace()) {
+            qsizetype j = i;
+            while (j < end && s.at(j).isSpace())
+                ++j;
+            out = VRL_OCRText::concat(out,
+                j - i >= 2 ? VRL_OCRText::make(QStringLiteral(" "), VRL_OCRText::attributesAt(text, i))
+                           : substring(text, i, 1));
+            i = j;
+        } else {
+            out = VRL_OCRText::concat(out, substring(text, i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void VRL_OCRWord::textChanged(const plat::AttributedString& corrected)
+{
+    const plat::AttributedString fitted = fitAttributedString(tidyWhiteSpace(corrected), m_bounds.width());
+    const qsizetype l = text().string.size();
+    const qsizetype m = fitted.string.size();
+    auto self = std::static_pointer_cast<VRL_OCRWord>(shared_from_this());
+    // One character for each symbol (the tree counts a symbol a character).
+    const qsizetype shared = std::min({ l, m, qsizetype(m_symbols.size()) });
+    for (qsizetype i = 0; i < shared; ++i)
+        m_symbols[size_t(i)]->setSymbolText(substring(fitted, i, 1));
+    if (m > qsizetype(m_symbols.size()) && !m_symbols.empty()) {
+        for (qsizetype i = qsizetype(m_symbols.size()); i < m; ++i) {
+            auto symbol = VRL_OCRSymbol::symbolWithText(substring(fitted, i, 1), *m_symbols.back());
+            appendSymbol(symbol);
+        }
+    } else if (m < qsizetype(m_symbols.size())) {
+        m_symbols.erase(m_symbols.begin() + m, m_symbols.end());
+    }
+    recalculateSymbolPositions(fitted, true);
+    m_recognizedText = text();
+    const QStringList pieces
+        = m_recognizedText.string.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (pieces.size() > 1)
+        splitIntoSubWordsByStrings(pieces);
+}
+
+void VRL_OCRWord::splitIntoSubWordsByStrings(const QStringList& pieces)
+{
+    if (pieces.size() < 2)
+        return;
+    const std::vector<std::shared_ptr<VRL_OCRSymbol>> old = m_symbols;
+    const plat::AttributedString full = m_recognizedText;
+    const auto line = parentLine();
+    qsizetype from = 0;
+    qsizetype inserted = 0;
+    const auto oldBounds = [&](qsizetype i) {
+        return i >= 0 && i < qsizetype(old.size()) ? old[size_t(i)]->bounds() : QRectF();
+    };
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype p = full.string.indexOf(piece, from);
+        if (p < 0)
+            continue;
+        const qsizetype end = p + piece.size();
+        if (p == 0) {
+            const QRectF last = oldBounds(end - 1);
+            QRectF kept = m_bounds;
+            if (!last.isNull())
+                kept.setRight(last.right());
+            VRL_OCRPageElement::setBounds(kept);
+            if (qsizetype(m_symbols.size()) > end)
+                m_symbols.erase(m_symbols.begin() + end, m_symbols.end());
+            m_recognizedText = text();
+        } else if (line) {
+            auto word = VRL_OCRWord::create();
+            const QRectF a = oldBounds(p);
+            const QRectF b = oldBounds(end - 1);
+            word->VRL_OCRPageElement::setBounds(
+                QRectF(a.x(), m_bounds.y(), b.right() - a.x(), m_bounds.height()));
+            word->setRecognizedText(substring(full, p, piece.size()));
+            for (qsizetype k = p; k < end; ++k) {
+                auto symbol = VRL_OCRSymbol::create();
+                symbol->setSymbolText(substring(full, k, 1));
+                symbol->VRL_OCRPageElement::setBounds(oldBounds(k));
+                word->appendSymbol(symbol);
+            }
+            word->setSelected(true);
+            const qsizetype at
+                = indexOf(line->words(), std::static_pointer_cast<VRL_OCRWord>(shared_from_this()));
+            line->insertWord(word, at + 1 + inserted, nullptr);
+            ++inserted;
+        }
+        from = end;
+    }
+}
+
+void VRL_OCRSymbol::textChanged(const plat::AttributedString& corrected)
+{
+    const qsizetype a = m_symbolText.string.size();
+    const qsizetype b = corrected.string.size();
+    if (b == a) {
+        m_symbolText = corrected;
+        return;
+    }
+    if (b < a)
+        return;
+    m_symbolText = substring(corrected, 0, 1);
+    const auto word = parentWord();
+    if (!word)
+        return;
+    auto self = std::static_pointer_cast<VRL_OCRSymbol>(shared_from_this());
+    const QRectF moved = m_bounds.translated(5, 0);
+    auto symbols = word->symbols();
+    qsizetype at = indexOf(symbols, self);
+    for (qsizetype i = 1; i < b; ++i) {
+        auto symbol = symbolWithText(substring(corrected, i, 1), *this);
+        symbol->m_bounds = moved;
+        symbols.insert(symbols.begin() + (++at), symbol);
+    }
+    word->setSymbols(std::move(symbols));
+}
+
+void VRL_OCRLine::textChanged(const plat::AttributedString& corrected)
+{
+    const QVariantMap attributes = VRL_OCRText::attributesAt(corrected, 0);
+    QRectF united;
+    for (const auto& word : m_words)
+        for (const auto& symbol : word->symbols()) {
+            symbol->setSymbolText(VRL_OCRText::make(symbol->text().string, attributes));
+            united = united.isNull() ? symbol->bounds() : united.united(symbol->bounds());
+        }
+    VRL_OCRPageElement::setBounds(united);
 }

@@ -143,6 +143,12 @@ public:
     void setParentWord(const std::shared_ptr<VRL_OCRWord>& word, plat::UndoManager* undoManager);
     using VRL_OCRPageElement::setBounds;
 
+    // A corrected symbol: the same length replaces the text; a longer text
+    // keeps the first character and adds a symbol for each further one
+    // right after this one (bounds 5 points to the right); a shorter one
+    // changes nothing.
+    void textChanged(const plat::AttributedString& text) override;
+
     QString description() const;
     std::shared_ptr<VRL_OCRPage> ownerPage() const override;
 
@@ -206,10 +212,34 @@ public:
     void changeFontSizeTo(unsigned size);
     void changeFontSizeTo(unsigned size, plat::UndoManager* undoManager);
 
+    // The text with the kerning that makes it as wide as width (within the
+    // kerning's step); a text of at most one character, or one already
+    // within 0.01 point, comes back unchanged.
+    static plat::AttributedString fitAttributedString(const plat::AttributedString& text, double width);
+    // Fits the text to the word's width and places the symbols by it.
+    void layoutText() override;
+    // Places the symbols along the reference text, symbol by symbol (each
+    // takes as many characters as its own text), on the line's baseline at
+    // its head when fromHead, else on the word's bottom; a glyph reaching
+    // below that line raises every symbol by as much.
+    void recalculateSymbolPositions(const plat::AttributedString& reference, bool fromHead);
+    // A corrected word: white space tidied, fitted to the width, characters
+    // given to the symbols in order (symbols added or removed as needed),
+    // placed again, and split at white space into several words.
+    void textChanged(const plat::AttributedString& text) override;
+    // Splits the word into one word per piece (non-empty strings of its
+    // recognised text, in order): the word keeps the first piece, new
+    // selected words follow it in the line.
+    void splitIntoSubWordsByStrings(const QStringList& pieces);
+
     QString description() const;
     std::shared_ptr<VRL_OCRPage> ownerPage() const override;
 
 private:
+    // Puts the symbols back at their indexes (ascending), undoably.
+    void insertSymbolsAt(const std::vector<std::pair<qsizetype, std::shared_ptr<VRL_OCRSymbol>>>& placed,
+        const std::vector<std::shared_ptr<VRL_OCRSymbol>>& symbols, plat::UndoManager* undoManager);
+
     std::weak_ptr<VRL_OCRLine> m_parentLine;
     std::vector<std::shared_ptr<VRL_OCRSymbol>> m_symbols;
     QString m_fontName;
@@ -254,6 +284,10 @@ public:
     void removeWord(const std::shared_ptr<VRL_OCRWord>& word);
 
     void layoutText() override;
+    // Gives every symbol the attributes of the text's first character and
+    // makes the line's bounds the union of its symbols' bounds (the words
+    // and symbols stay where they are).
+    void textChanged(const plat::AttributedString& text) override;
     std::shared_ptr<VRL_OCRPage> ownerPage() const override { return parentPage(); }
 
 private:

@@ -21,6 +21,8 @@ packages=(
   libx11-dev
   # image analysis (page skew)
   libleptonica-dev
+  # text recognition and its English and orientation data
+  libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-osd
   # text spoken into audio files
   libespeak-ng-dev espeak-ng-data
   # tests and benchmarks

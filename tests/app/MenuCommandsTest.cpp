@@ -12,6 +12,7 @@
 #include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "ocr/OcrController.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -41,7 +42,6 @@ const QSet<QString>& notYetBuilt()
         "pasteAsPlainText",
         // page and document commands
         "importFromScanner",
-        "showOCRSetup",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
         "checkSpelling",
@@ -120,6 +120,7 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
+    VRL_OCRController::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -161,6 +162,7 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     VRL_DocumentCanvasCommands::install(&document);
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
+    VRL_OCRController::install(&document);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);

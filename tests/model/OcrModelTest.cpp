@@ -7,6 +7,7 @@
 #include "platform/testing/RecordingPageCanvas.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
 #include <QTextLayout>
@@ -326,3 +327,170 @@ TEST_F(OcrModel, FinalizedWordsDrawOnTheirLineFittedToTheirWidth)
 }
 
 } // namespace
+
+// ---- corrections, splitting and symbol placement ---------------------------------------------
+
+TEST_F(OcrModel, UndoingTheRemovalOfAMiddleSymbolPutsItBackInItsPlace)
+{
+    auto w = page->lines()[1]->words()[1]; // "efg"
+    const auto f = w->symbols()[1];
+    w->removeSymbols({ f }, &um);
+    EXPECT_EQ(w->text().string, QStringLiteral("eg"));
+    EXPECT_EQ(um.undoActionName(), QStringLiteral("symbol removal"));
+    um.undo();
+    EXPECT_EQ(w->text().string, QStringLiteral("efg"));
+    EXPECT_EQ(f->parentWord(), w);
+    um.redo();
+    EXPECT_EQ(w->text().string, QStringLiteral("eg"));
+    um.undo();
+    EXPECT_EQ(w->text().string, QStringLiteral("efg"));
+}
+
+TEST_F(OcrModel, WordCorrectionsSplitAtWhiteSpace)
+{
+    struct Case
+    {
+        QString before;
+        QString corrected;
+        QStringList words; // the line's words afterwards
+    };
+    const QList<Case> cases = {
+        // Runs of white space become one space, the ends are trimmed.
+        { "cat", "ca  t ", { "ca", "t" } },
+        { "cat", " c a t", { "c", "a", "t" } },
+        { "cat", "cot", { "cot" } },
+        { "cat", "ca", { "ca" } },
+        { "cat", "cart", { "cart" } },
+    };
+    for (const Case& c : cases) {
+        auto l = line({ c.before }, 50);
+        auto p = VRL_OCRPage::create();
+        p->appendLine(l);
+        const auto w = l->words()[0];
+        w->textChanged(
+            VRL_OCRText::make(c.corrected, { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } }));
+        QStringList texts;
+        for (const auto& each : l->words())
+            texts << each->text().string;
+        EXPECT_EQ(texts, c.words) << c.corrected.toStdString();
+        if (texts != c.words)
+            continue;
+        EXPECT_EQ(l->words()[0], w);
+        EXPECT_FALSE(w->isSelected());
+        for (qsizetype i = 0; i < qsizetype(l->words().size()); ++i) {
+            const auto& each = l->words()[size_t(i)];
+            EXPECT_EQ(each->parentLine(), l);
+            EXPECT_EQ(each->recognizedText().string, c.words[i]);
+            for (const auto& s : each->symbols())
+                EXPECT_EQ(s->parentWord(), each);
+            // A split word ends at its last symbol; a new one spans the
+            // symbols it was built from.
+            EXPECT_EQ(each->isSelected(), i > 0);
+            if (l->words().size() > 1)
+                EXPECT_DOUBLE_EQ(each->bounds().right(), each->symbols().back()->bounds().right());
+            if (i > 0)
+                EXPECT_DOUBLE_EQ(each->bounds().x(), each->symbols().front()->bounds().x());
+        }
+    }
+}
+
+TEST_F(OcrModel, SplittingFindsEachPieceAfterThePreviousOne)
+{
+    auto l = line({ "a a a" }, 50); // symbols 6 points apart from x 10
+    auto p = VRL_OCRPage::create();
+    p->appendLine(l);
+    l->words()[0]->splitIntoSubWordsByStrings({ "a", "a", "a" });
+    ASSERT_EQ(l->words().size(), 3u);
+    const QList<double> starts { 10, 22, 34 };
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l->words()[i]->text().string, QStringLiteral("a"));
+        EXPECT_DOUBLE_EQ(l->words()[i]->bounds().x(), starts[qsizetype(i)]);
+        EXPECT_DOUBLE_EQ(l->words()[i]->bounds().width(), 6);
+    }
+}
+
+TEST_F(OcrModel, SymbolCorrectionsGrowIntoNewSymbols)
+{
+    auto w = word("cat", 10, 10);
+    const auto a = w->symbols()[1];
+    a->textChanged(VRL_OCRText::make(QStringLiteral("ar")));
+    EXPECT_EQ(w->text().string, QStringLiteral("cart"));
+    ASSERT_EQ(w->symbols().size(), 4u);
+    EXPECT_EQ(w->symbols()[2]->parentWord(), w);
+    EXPECT_DOUBLE_EQ(w->symbols()[2]->bounds().x(), a->bounds().x() + 5);
+    // Same length replaces, shorter changes nothing.
+    a->textChanged(VRL_OCRText::make(QStringLiteral("o")));
+    a->textChanged(VRL_OCRText::make(QString()));
+    EXPECT_EQ(w->text().string, QStringLiteral("cort"));
+}
+
+TEST_F(OcrModel, LineCorrectionRestylesSymbolsAndTakesTheirExtent)
+{
+    auto l = page->lines()[1];
+    const QFont bold("DejaVu Sans", 9, QFont::Bold);
+    l->textChanged(VRL_OCRText::make(QStringLiteral("x"), { { VRL_OCRFontAttribute, bold } }));
+    EXPECT_EQ(l->text().string, QStringLiteral("cd efg"));
+    for (const auto& w : l->words())
+        for (const auto& s : w->symbols())
+            EXPECT_TRUE(VRL_OCRText::font(VRL_OCRText::attributesAt(s->text(), 0)).bold());
+    EXPECT_EQ(l->bounds(), QRectF(10, 80, 6 * 6, 10));
+}
+
+TEST_F(OcrModel, FittingEndsAndReachesTheWidth)
+{
+    const auto text = VRL_OCRText::make(QStringLiteral("A line of text longer than twenty characters"),
+        { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } });
+    const double natural = VRL_OCRText::width(text);
+    for (const double target : { natural - 17.3, natural + 9.1, natural }) {
+        const auto fitted = VRL_OCRWord::fitAttributedString(text, target);
+        EXPECT_NEAR(VRL_OCRText::width(fitted), target, 0.001 * double(text.string.size()) + 0.01);
+    }
+    const auto one = VRL_OCRText::make(QStringLiteral("x"));
+    EXPECT_FALSE(VRL_OCRText::attributesAt(VRL_OCRWord::fitAttributedString(one, 100), 0)
+                     .contains(VRL_OCRKernAttribute));
+}
+
+TEST_F(OcrModel, PlacementTakesOneSymbolPerSymbolTextAndRaisesDescenders)
+{
+    // A symbol outside the basic plane (two UTF-16 units) and a ligature
+    // symbol: each takes as many characters as its own text, so the
+    // placement never runs past the symbols.
+    auto w = VRL_OCRWord::create();
+    w->setBounds(QRectF(10, 40, 60, 12));
+    const QFont font("DejaVu Sans", 12);
+    for (const QString& t : { QStringLiteral("g"), QString::fromUcs4(U"\U0001D400"), QString(QChar(0xFB01)),
+             QStringLiteral("y") })
+        w->appendSymbol(symbol(t, QRectF(), font));
+    w->recalculateSymbolPositions(w->text(), false);
+    double x = -1;
+    double lowest = 1e9;
+    for (const auto& s : w->symbols()) {
+        EXPECT_GT(s->bounds().x(), x);
+        x = s->bounds().x();
+        lowest = std::min(lowest, s->bounds().y());
+    }
+    // "g" and "y" reach below the baseline: everything is raised so that
+    // the lowest glyph sits on the word's bottom.
+    EXPECT_NEAR(lowest, 40, 0.01);
+    // A reference text shorter than the symbols places only the first; the
+    // rest keep their place across (the descender raises them all).
+    w->symbols().back()->setBounds(QRectF(1, 2, 3, 4));
+    w->recalculateSymbolPositions(
+        VRL_OCRText::make(QStringLiteral("g"), { { VRL_OCRFontAttribute, font } }), false);
+    EXPECT_EQ(w->symbols().back()->bounds().x(), 1);
+    EXPECT_EQ(w->symbols().back()->bounds().size(), QSizeF(3, 4));
+}
+
+TEST_F(OcrModel, FallbackFontsResolveToInstalledSerifAndSansFamilies)
+{
+    auto w = page->lines()[0]->words()[0];
+    w->setFontName(QStringLiteral("No_Such_Font_Anywhere"));
+    w->setFontSize(12);
+    const QString sans = QFontInfo(w->symbols()[0]->font()).family();
+    w->setSerif(true);
+    const QString serif = QFontInfo(w->symbols()[0]->font()).family();
+    const QStringList installed = QFontDatabase::families();
+    EXPECT_TRUE(installed.contains(sans)) << sans.toStdString();
+    EXPECT_TRUE(installed.contains(serif)) << serif.toStdString();
+    EXPECT_NE(sans, serif);
+}

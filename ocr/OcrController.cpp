@@ -1,0 +1,743 @@
+#include "ocr/OcrController.h"
+
+#include "canvas/VRL_PDFView.h"
+#include "commands/DocumentTargets.h"
+#include "document/DocumentProgress.h"
+#include "document/DocumentWindow.h"
+#include "model/OcrModel.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/OcrEngine.h"
+#include "platform/base/Dispatch.h"
+#include "platform/base/Log.h"
+#include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFResult.h"
+#include "platform/pdf/PageUpright.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/text/Rtf.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SplitView.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+QString text(const char* s)
+{
+    return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+std::atomic<int> g_maximumWorkers { 0 };
+
+VRL_OCRController::SaveLocationChooser& saveLocationChooser()
+{
+    static VRL_OCRController::SaveLocationChooser chooser;
+    return chooser;
+}
+
+void chooseWithPanel(QWidget* window, std::function<void(QString)> done)
+{
+    auto* panel = new plat::SavePanel(window);
+    panel->setAllowedFileTypes({ QStringLiteral("public.rtf") });
+    panel->beginSheet(window, [panel, done](int result) {
+        const QString path = result == plat::Sheet::OK ? panel->filePath() : QString();
+        panel->deleteLater();
+        done(path);
+    });
+}
+
+// The text with its "%d" and "%i" filled with the numbers in order.
+QString fill(QString format, std::initializer_list<qint64> numbers)
+{
+    for (const qint64 n : numbers) {
+        const qsizetype i = format.indexOf(QRegularExpression(QStringLiteral("%[di]")));
+        if (i < 0)
+            break;
+        format.replace(i, 2, QString::number(n));
+    }
+    return format;
+}
+
+void redraw(PDFVarnelDocument* document)
+{
+    if (!document)
+        return;
+    if (DocumentWindowController* window = VRL_DocumentTargets::windowControllerOf(*document))
+        if (plat::PDFView* view = window->pdfView())
+            view->update();
+}
+
+} // namespace
+
+// ---- request ---------------------------------------------------------------------------------
+
+VRL_OCRRequest VRL_OCRRequest::fromDefaults()
+{
+    plat::UserDefaults& d = plat::UserDefaults::standard();
+    VRL_OCRRequest r;
+    const QStringList languages = d.stringArrayFor(QStringLiteral("VRL_OCRActiveLanguages"));
+    if (!languages.isEmpty())
+        r.languages = languages;
+    r.affectedPagesType = SelectedPages;
+    r.filters = { { QStringLiteral("gamma"), d.doubleFor(QStringLiteral("VRL_OCRPrepGamma")) },
+        { QStringLiteral("contrast"), d.doubleFor(QStringLiteral("VRL_OCRPrepContrast")) },
+        { QStringLiteral("bgThreshold"), d.integerFor(QStringLiteral("VRL_OCRPrepBackgroundThreshold")) } };
+    r.autoDeskew = d.boolFor(QStringLiteral("VRL_OCRAutoDeskewBeforeOCR"));
+    QList<int> boxes;
+    for (const auto& v : d.arrayFor(QStringLiteral("VRL_OCRDisplayBoxesToRecognize")))
+        boxes << int(plat::UserDefaults::integerFromString(v.toString()));
+    if (!boxes.isEmpty())
+        r.displayBoxes = boxes;
+    r.allowCorrections = d.boolFor(QStringLiteral("VRL_OCRAllowCorrections"));
+    r.targetOperation = int(d.integerFor(QStringLiteral("VRL_OCRTarget")));
+    return r;
+}
+
+// ---- installation ----------------------------------------------------------------------------
+
+struct VRL_OCRController::Run
+{
+    VRL_OCRRequest request;
+    std::shared_ptr<VRL_PDFDocument> pdf;
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    // Set when the document closes: nothing touches it any more.
+    std::atomic<bool> stopped { false };
+    QString engineError;
+    bool cancelled = false;
+};
+
+QStringList VRL_OCRController::commandNames()
+{
+    return { QStringLiteral("showOCRSetup"), QStringLiteral("ocrSelectedPages"),
+        QStringLiteral("finalizeOCR"), QStringLiteral("cancelOCR") };
+}
+
+VRL_OCRController::VRL_OCRController(PDFVarnelDocument* document)
+    : QObject(document)
+    , m_document(document)
+{
+    setObjectName(QStringLiteral("VRL_OCRController"));
+    const auto canStart = [this](plat::UserInterfaceItem&) {
+        const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
+        return pdf && pdf->pageCount() > 0 && !m_running && !m_finalizing && !m_ocrModeActive
+            && !m_document->longWindedOperationInProgress();
+    };
+    const auto start = [this](QObject*) {
+        VRL_OCRRequest request = VRL_OCRRequest::fromDefaults();
+        // The selected pages, else every page.
+        if (m_document && m_document->selectedPageIndexes().isEmpty())
+            request.affectedPagesType = VRL_OCRRequest::AllPages;
+        userDidRequestOCR(request);
+    };
+    plat::ResponderChain::registerHandler(document, QStringLiteral("showOCRSetup"), start, canStart);
+    plat::ResponderChain::registerHandler(document, QStringLiteral("ocrSelectedPages"), start, canStart);
+    const auto inCorrection
+        = [this](plat::UserInterfaceItem&) { return m_ocrModeActive && !m_running && !m_finalizing; };
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("finalizeOCR"), [this](QObject*) { finalizeOCR(); }, inCorrection);
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("cancelOCR"), [this](QObject*) { cancelOCR(); }, inCorrection);
+}
+
+VRL_OCRController::~VRL_OCRController()
+{
+    // The workers finish the page in hand and leave the document alone.
+    if (m_run)
+        m_run->stopped = true;
+}
+
+VRL_OCRController* VRL_OCRController::install(PDFVarnelDocument* document)
+{
+    if (!document)
+        return nullptr;
+    if (auto* existing = of(document))
+        return existing;
+    return new VRL_OCRController(document);
+}
+
+VRL_OCRController* VRL_OCRController::of(const PDFVarnelDocument* document)
+{
+    return document ? document->findChild<VRL_OCRController*>(
+               QStringLiteral("VRL_OCRController"), Qt::FindDirectChildrenOnly)
+                    : nullptr;
+}
+
+void VRL_OCRController::installForEveryDocument()
+{
+    VRL_DocumentTargets::installIntoEveryDocument([](PDFVarnelDocument* d) { install(d); });
+}
+
+std::shared_ptr<VRL_PDFDocument> VRL_OCRController::ocrWindowRequestsSourceDocument() const
+{
+    return m_document ? m_document->sourcePDFDocument() : nullptr;
+}
+
+int VRL_OCRController::maximumWorkers()
+{
+    if (const int set = g_maximumWorkers.load(); set > 0)
+        return set;
+    // Each page in hand holds its images and an engine (some hundred
+    // megabytes); half the cores, at most four, keeps the machine usable.
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
+
+void VRL_OCRController::setMaximumWorkers(int workers)
+{
+    g_maximumWorkers = workers;
+}
+
+void VRL_OCRController::setSaveLocationChooser(SaveLocationChooser chooser)
+{
+    saveLocationChooser() = std::move(chooser);
+}
+
+// ---- the run ---------------------------------------------------------------------------------
+
+bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
+{
+    if (!m_document || !m_document->sourcePDFDocument() || m_running || m_finalizing
+        || m_document->longWindedOperationInProgress())
+        return false;
+    PDFVarnelDocument& document = *m_document;
+    if (document.canvasViewMode() != 0)
+        document.setCanvasViewMode(0);
+    m_ocrModeActive = true;
+    m_lastError.clear();
+    m_targetDPIFactor = request.targetDPIFactor;
+    if (m_targetDPIFactor == 0)
+        m_targetDPIFactor = unsigned(std::max<qint64>(
+            1, plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRTargetDPIFactor"))));
+    m_ocrTarget = request.targetOperation;
+
+    switch (request.affectedPagesType) {
+    case VRL_OCRRequest::AllPages:
+        m_rows.clear();
+        for (qint64 i = 0; i < document.countOfPages(); ++i)
+            m_rows << i;
+        break;
+    case VRL_OCRRequest::SelectedPages:
+        m_rows = document.selectedPageIndexes();
+        break;
+    case VRL_OCRRequest::ShownPage:
+        m_rows = { document.currentPageIndex() };
+        break;
+    default:
+        break;
+    }
+    std::sort(m_rows.begin(), m_rows.end());
+
+    auto run = std::make_shared<Run>();
+    run->request = request;
+    run->pdf = document.sourcePDFDocument();
+    for (qint64 row : m_rows)
+        if (auto page = document.objectInPagesAtIndex(row))
+            run->pages << page;
+    m_run = run;
+    m_running = true;
+
+    // The progress: one page turns the bar; more count two steps a page.
+    DocumentProgress* progress = document.progress();
+    progress->setUserCancelRequested(false);
+    progress->beginLongWindedOperation();
+    if (m_rows.size() == 1) {
+        progress->setupAndShowProgressRibbonWithInitialText(text("OCR Page"));
+    } else if (m_rows.size() < 2) {
+        progress->setupAndShowProgressRibbonWithInitialText(fill(text("OCR %d pages"), { m_rows.size() }));
+    } else {
+        progress->setProgressText(fill(text("OCR %d pages"), { m_rows.size() }));
+        progress->showProgressRibbonWithMinValue(0, 2.0 * double(m_rows.size()), true);
+    }
+
+    QPointer<VRL_OCRController> self(this);
+    plat::Dispatch::longJob([self, run] {
+        // The job reaches the controller only on the main thread, through self.
+        VRL_OCRController::runJob(self, run);
+    });
+    return true;
+}
+
+void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr<Run> run)
+{
+    const qsizetype n = run->pages.size();
+    struct Slot
+    {
+        bool started = false;
+        bool done = false;
+        std::shared_ptr<VRL_OCRPage> result;
+    };
+    std::vector<Slot> pageSlots(static_cast<size_t>(n));
+    std::mutex lock;
+    std::condition_variable changed;
+    qsizetype next = 0;
+    bool stopStarting = false;
+    int counter = 0;
+    int activeWorkers = 0;
+
+    // Runs on the main thread and waits, unless the document has gone.
+    const auto onMain = [&](const std::function<void(VRL_OCRController&)>& fn) {
+        plat::Dispatch::mainSync([&] {
+            if (self && self->m_document && !run->stopped)
+                fn(*self);
+        });
+    };
+
+    const auto work = [&] {
+        for (;;) {
+            qsizetype i = 0;
+            int number = 0;
+            // The cancel flag is read before each page, on the main thread
+            // (where the document lives): the pages in hand are finished, the
+            // next one is not started.
+            bool cancel = true;
+            plat::Dispatch::mainSync([&] {
+                if (self && self->m_document && !run->stopped)
+                    cancel = self->m_document->progress()->userCancelRequested();
+            });
+            {
+                std::lock_guard guard(lock);
+                if (stopStarting || next >= n)
+                    break;
+                if (cancel || run->stopped) {
+                    run->cancelled = !run->stopped;
+                    stopStarting = true;
+                    changed.notify_all();
+                    break;
+                }
+                i = next++;
+                number = ++counter;
+                pageSlots[size_t(i)].started = true;
+            }
+            QString error;
+            std::unique_ptr<VRL_OCREngine> engine = VRL_OCREngines::factory()(run->request.languages, &error);
+            if (!engine) {
+                std::lock_guard guard(lock);
+                if (run->engineError.isEmpty())
+                    run->engineError = error.isEmpty() ? text("Text recognition could not start.") : error;
+                stopStarting = true;
+                pageSlots[size_t(i)].done = true;
+                changed.notify_all();
+                break;
+            }
+            const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
+            onMain([&](VRL_OCRController& c) {
+                DocumentProgress* progress = c.m_document->progress();
+                progress->incrementProgressBy(1);
+                progress->setProgressText(fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
+                if (run->request.autoDeskew)
+                    c.m_document->autoDeskewPages({ page }, plat::PDFDisplayBox::Media, false);
+            });
+            std::shared_ptr<VRL_OCRPage> result;
+            if (!run->stopped && engine->setPage(page, 0, run->request.filters)) {
+                onMain([&](VRL_OCRController& c) {
+                    DocumentProgress* progress = c.m_document->progress();
+                    progress->incrementProgressBy(1);
+                    progress->setProgressText(
+                        fill(text("OCR page %i of %i (Building Content)"), { number, n }));
+                });
+                // The areas of the boxes, in pixels from the media box's corner.
+                const double s = engine->scaleFactor();
+                const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
+                QList<QRectF> rects;
+                for (const int box : run->request.displayBoxes) {
+                    const QRectF b = page->boundsForBox(plat::PDFDisplayBox(std::clamp(box, 0, 4)));
+                    rects << QRectF(
+                        (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
+                }
+                result = engine->extractLayoutInfoFromRects(rects);
+            } else if (!engine->error().isEmpty()) {
+                plat::Log::warning(engine->error());
+            }
+            engine->cleanup();
+            std::lock_guard guard(lock);
+            pageSlots[size_t(i)].result = std::move(result);
+            pageSlots[size_t(i)].done = true;
+            changed.notify_all();
+        }
+        std::lock_guard guard(lock);
+        --activeWorkers;
+        changed.notify_all();
+    };
+
+    const int workers = int(std::min<qsizetype>(maximumWorkers(), std::max<qsizetype>(n, 1)));
+    {
+        std::lock_guard guard(lock);
+        activeWorkers = workers;
+    }
+    for (int w = 0; w < workers; ++w)
+        plat::Dispatch::longJob(work);
+
+    // The results reach their pages on the main thread, in page order.
+    for (qsizetype i = 0; i < n; ++i) {
+        std::shared_ptr<VRL_OCRPage> result;
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] {
+                const Slot& slot = pageSlots[size_t(i)];
+                return slot.done || (stopStarting && !slot.started);
+            });
+            if (!pageSlots[size_t(i)].done)
+                break;
+            result = std::move(pageSlots[size_t(i)].result);
+        }
+        if (!result || !run->engineError.isEmpty())
+            continue;
+        const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
+        onMain([&](VRL_OCRController& c) {
+            page->setOcrPageInfo(result);
+            page->setRenderOCRText(false);
+            redraw(c.m_document);
+        });
+    }
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return activeWorkers == 0; });
+    }
+    onMain([&](VRL_OCRController& c) { c.endRun(run); });
+}
+
+void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
+{
+    m_running = false;
+    m_run.reset();
+    DocumentProgress* progress = m_document->progress();
+    if (!run->engineError.isEmpty()) {
+        // Nothing half done: the run leaves no results behind.
+        for (const auto& page : run->pages)
+            page->setOcrPageInfo(nullptr);
+        m_ocrModeActive = false;
+        progress->setProgressText(run->engineError);
+        progress->endLongWindedOperation(true);
+        progress->setUserCancelRequested(false);
+        reportError(run->engineError);
+        emit runFinished();
+        return;
+    }
+    const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
+    if (DocumentWindowController* window = VRL_DocumentTargets::windowControllerOf(*m_document))
+        if (auto* view = dynamic_cast<VRL_PDFView*>(window->pdfView()))
+            view->setOcrSelectionScope(scope > 0 ? scope : 2);
+    progress->setProgressText(
+        run->cancelled || progress->userCancelRequested() ? text("OCR aborted") : text("Finished OCR"));
+    progress->endLongWindedOperation(true);
+    progress->setUserCancelRequested(false);
+    emit runFinished();
+    if (run->request.allowCorrections)
+        setupSplitViewForOCRMode();
+    else
+        finalizeOCR();
+}
+
+void VRL_OCRController::reportError(const QString& message)
+{
+    m_lastError = message;
+    plat::Log::warning(message);
+    QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
+    if (!window)
+        return;
+    auto* alert = new plat::Alert(this);
+    alert->setMessageText(text("Text recognition failed."));
+    alert->setInformativeText(message);
+    alert->addButton(plat::Alert::localizedOK());
+    alert->beginSheet(window, [alert](int) { alert->deleteLater(); });
+}
+
+// ---- correction mode -------------------------------------------------------------------------
+
+void VRL_OCRController::setupSplitViewForOCRMode()
+{
+    DocumentWindowController* window
+        = m_document ? VRL_DocumentTargets::windowControllerOf(*m_document) : nullptr;
+    plat::SplitView* split = window ? window->canvasSplitView() : nullptr;
+    if (!split)
+        return;
+    if (!m_pane) {
+        // The text of the shown page, with the commands that end the mode.
+        m_pane = new QWidget;
+        m_pane->setObjectName(QStringLiteral("ocrCorrectionPane"));
+        auto* layout = new QVBoxLayout(m_pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_textView = new QTextEdit(m_pane);
+        m_textView->setObjectName(QStringLiteral("ocrTextView"));
+        // The text is corrected on the canvas, never here.
+        m_textView->setReadOnly(true);
+        layout->addWidget(m_textView);
+        auto* buttons = new QHBoxLayout;
+        auto* cancel = new QPushButton(text("Cancel OCR"), m_pane);
+        cancel->setObjectName(QStringLiteral("cancelOCR"));
+        auto* finalize = new QPushButton(text("Finalize OCR"), m_pane);
+        finalize->setObjectName(QStringLiteral("finalizeOCR"));
+        buttons->addStretch();
+        buttons->addWidget(cancel);
+        buttons->addWidget(finalize);
+        layout->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, [this] { cancelOCR(); });
+        connect(finalize, &QPushButton::clicked, this, [this] { finalizeOCR(); });
+        split->addWidget(m_pane);
+    }
+    m_pane->show();
+    split->setOrientation(Qt::Horizontal);
+    refreshOCRTextView();
+    const int extent = split->width();
+    QList<int> sizes = split->sizes();
+    if (sizes.size() >= 2) {
+        const int canvas = int(extent / 1.5);
+        for (int& size : sizes)
+            size = 0;
+        sizes.front() = canvas;
+        sizes.back() = std::max(extent - canvas, 1);
+        split->setSizes(sizes);
+    }
+}
+
+void VRL_OCRController::hideSplitViewForOCRMode()
+{
+    if (m_pane)
+        m_pane->hide();
+}
+
+void VRL_OCRController::refreshOCRTextView()
+{
+    if (!m_textView || !m_document)
+        return;
+    const auto page = m_document->objectInPagesAtIndex(m_document->currentPageIndex());
+    const auto result = page ? page->ocrPageInfo() : nullptr;
+    m_textView->setPlainText(result ? result->text().string : QString());
+}
+
+// ---- finalisation ----------------------------------------------------------------------------
+
+QList<std::shared_ptr<VRL_PDFPage>> VRL_OCRController::pagesWithResults() const
+{
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    if (!m_document)
+        return pages;
+    for (qint64 i = 0; i < m_document->countOfPages(); ++i)
+        if (auto page = m_document->objectInPagesAtIndex(i); page && page->ocrPageInfo())
+            pages << page;
+    return pages;
+}
+
+void VRL_OCRController::finalizeOCR()
+{
+    if (!m_document || m_running || m_finalizing)
+        return;
+    hideSplitViewForOCRMode();
+    switch (m_ocrTarget) {
+    case VRL_OCRRequest::Searchable:
+    case VRL_OCRRequest::TextOnly:
+        redoDocumentPagesForOCRTarget(m_ocrTarget);
+        break;
+    case VRL_OCRRequest::RichText:
+        exportOCRTextToRTF();
+        break;
+    default:
+        m_ocrModeActive = false;
+        emit finalized();
+        break;
+    }
+    if (plat::UndoManager* um = m_document->undoManager())
+        um->removeAllActions();
+}
+
+void VRL_OCRController::startFinalizeProgress(qsizetype count)
+{
+    DocumentProgress* progress = m_document->progress();
+    progress->beginLongWindedOperation();
+    if (count == 1) {
+        progress->setupAndShowProgressRibbonWithInitialText(text("Finalize Page"));
+    } else {
+        progress->setProgressText(fill(text("Finalizing %d pages"), { count }));
+        progress->showProgressRibbonWithMinValue(0, double(std::max<qsizetype>(count, 1)), true);
+    }
+}
+
+void VRL_OCRController::endFinalize()
+{
+    m_finalizing = false;
+    m_ocrModeActive = false;
+    m_run.reset();
+    DocumentProgress* progress = m_document->progress();
+    progress->endLongWindedOperation(true);
+    progress->setUserCancelRequested(false);
+    if (plat::UndoManager* um = m_document->undoManager())
+        um->removeAllActions();
+    redraw(m_document);
+    emit finalized();
+}
+
+void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
+{
+    const QList<std::shared_ptr<VRL_PDFPage>> pages = pagesWithResults();
+    m_finalizing = true;
+    m_lastError.clear();
+    startFinalizeProgress(pages.size());
+    auto run = std::make_shared<Run>();
+    run->pdf = m_document->sourcePDFDocument();
+    m_run = run;
+    const double factor = double(std::max(1u, m_targetDPIFactor));
+    QPointer<VRL_OCRController> self(this);
+    plat::Dispatch::longJob([self, run, pages, target, factor] {
+        const qsizetype m = pages.size();
+        QStringList problems;
+        bool changed = false;
+        const auto onMain = [&](const std::function<void(VRL_OCRController&)>& fn) {
+            plat::Dispatch::mainSync([&] {
+                if (self && self->m_document && !run->stopped)
+                    fn(*self);
+            });
+        };
+        for (qsizetype i = 0; i < m && !run->stopped; ++i) {
+            const std::shared_ptr<VRL_PDFPage>& page = pages[i];
+            onMain([&](VRL_OCRController& c) {
+                DocumentProgress* progress = c.m_document->progress();
+                if (m > 1)
+                    progress->showProgressRibbonWithMinValue(0, double(m), false);
+                progress->setProgressValue(double(i + 1));
+                progress->setProgressText(fill(text("Finalizing page %i of %i"), { i + 1, m }));
+            });
+            const std::shared_ptr<VRL_OCRPage> result = page->ocrPageInfo();
+            const QString pageName = QString::number(page->index() + 1);
+            // A text-only page of nothing would be a blank page: the page stays.
+            if (target == VRL_OCRRequest::TextOnly && (!result || result->lines().empty())) {
+                problems << fill(
+                    text("Page %d: no text was recognised; the page was kept."), { page->index() + 1 });
+                continue;
+            }
+            QImage image
+                = page->imageRepresentationForBox(plat::PDFDisplayBox::Media, factor, QColor(Qt::white));
+            // factor pixels per point: the page keeps its size in points.
+            image.setDotsPerMeterX(int(std::lround(72.0 * factor / 0.0254)));
+            image.setDotsPerMeterY(int(std::lround(72.0 * factor / 0.0254)));
+            std::shared_ptr<VRL_PDFPage> finished;
+            if (!image.isNull()) {
+                auto made = VRL_PDFPage::fromImage(image);
+                if (made) {
+                    made->setBoundsForBox(
+                        page->boundsForBox(plat::PDFDisplayBox::Media), plat::PDFDisplayBox::Media);
+                    made->setOcrPageInfo(result);
+                    made->setRenderOCRText(true);
+                    made->setFinalizingOCR(true);
+                    made->setHideOriginalPage(target == VRL_OCRRequest::TextOnly);
+                    // The copy takes what the page draws (the words) into
+                    // its own content.
+                    finished = VRL_PDFPage::cast(plat::guardPDFOr("finalizeOCR",
+                        std::shared_ptr<plat::PDFPage>(), [&] { return plat::uprightCopyOfPage(*made); }));
+                }
+            }
+            if (!finished) {
+                problems << fill(text("Page %d: its new image could not be made; the page was kept."),
+                    { page->index() + 1 });
+                continue;
+            }
+            finished->setSourceName(text("OCR"));
+            onMain([&](VRL_OCRController& c) {
+                PDFVarnelDocument& document = *c.m_document;
+                const auto pdf = document.sourcePDFDocument();
+                const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
+                if (k == plat::PDFNotFound)
+                    return;
+                document.moveObjectOutOfPagesAtIndex(k);
+                document.moveObjectIntoPagesAtIndex(finished, k);
+                if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
+                    // The new page could not come in: the old one goes back.
+                    document.moveObjectIntoPagesAtIndex(page, k);
+                    problems << fill(text("Page %d could not be replaced; the page was kept."), { k + 1 });
+                    return;
+                }
+                page->setOcrPageInfo(nullptr);
+                changed = true;
+            });
+        }
+        onMain([&](VRL_OCRController& c) {
+            // What could not be finalised loses its result with the mode.
+            for (const auto& page : pages) {
+                page->setOcrPageInfo(nullptr);
+                page->setRenderOCRText(false);
+                page->setFinalizingOCR(false);
+            }
+            if (changed)
+                c.m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
+            c.endFinalize();
+            if (!problems.isEmpty())
+                c.reportError(problems.join(QLatin1Char('\n')));
+        });
+    });
+}
+
+void VRL_OCRController::exportOCRTextToRTF()
+{
+    const QList<std::shared_ptr<VRL_PDFPage>> pages = pagesWithResults();
+    m_finalizing = true;
+    m_lastError.clear();
+    // The text, each run in its recognised font.
+    auto document = std::make_shared<QTextDocument>();
+    QTextCursor cursor(document.get());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            cursor.insertText(QStringLiteral("\n\n"));
+        const plat::AttributedString t = pages[i]->ocrPageInfo()->text();
+        qsizetype covered = 0;
+        for (const auto& run : t.runs) {
+            if (run.location > covered)
+                cursor.insertText(t.string.mid(covered, run.location - covered), QTextCharFormat());
+            QTextCharFormat format;
+            format.setFont(VRL_OCRText::font(run.attributes));
+            cursor.insertText(t.string.mid(run.location, run.length), format);
+            covered = run.location + run.length;
+        }
+        if (covered < t.string.size())
+            cursor.insertText(t.string.mid(covered), QTextCharFormat());
+    }
+    QPointer<VRL_OCRController> self(this);
+    const auto chooser = saveLocationChooser() ? saveLocationChooser() : SaveLocationChooser(chooseWithPanel);
+    chooser(m_document->windowForSheet(), [self, pages, document](const QString& path) {
+        if (!self)
+            return;
+        self->m_finalizing = false;
+        // A cancelled panel keeps the results: the user may finalise again.
+        if (path.isEmpty())
+            return;
+        QString error;
+        if (!plat::text::RtfWriter::writeFile(*document, path, &error)) {
+            self->reportError(text("The text could not be written to %1.").arg(path)
+                + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+            return;
+        }
+        for (const auto& page : pages)
+            page->setOcrPageInfo(nullptr);
+        self->m_ocrModeActive = false;
+        emit self->finalized();
+    });
+}
+
+void VRL_OCRController::cancelOCR()
+{
+    if (!m_document || m_running || m_finalizing)
+        return;
+    hideSplitViewForOCRMode();
+    for (qint64 i = m_document->countOfPages(); i-- > 0;)
+        if (auto page = m_document->objectInPagesAtIndex(i))
+            page->setOcrPageInfo(nullptr);
+    m_ocrModeActive = false;
+    redraw(m_document);
+    if (plat::UndoManager* um = m_document->undoManager())
+        um->removeAllActions();
+    emit finalized();
+}

@@ -1,0 +1,126 @@
+// Recognising a document's pages and finalising the results.
+//
+// One object per document (its child). A request names the languages, the
+// pages (0 every page, 1 the selected pages, 2 the page shown), the image
+// filters, the resolution of finalised pages, whether to straighten pages
+// first, the page boxes whose areas are recognised, whether the user
+// corrects the results before they are finalised, and what finalisation
+// makes (0 searchable pages, 1 text-only pages, 2 a rich-text file).
+//
+// The run recognises the pages on workers (one engine per page, several
+// pages at once, bounded by cores and memory), shows its progress in the
+// document's progress ribbon with Cancel between pages, and attaches each
+// page's result on the main thread in page order. After a cancel the pages
+// not yet started stay untouched; the pages recognised so far go on to
+// correction or finalisation. An engine that cannot start ends the run with
+// a message naming what is missing. A closing document stops the run before
+// it touches the document again.
+#pragma once
+
+#include "document/PDFVarnelDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+#include <QTextEdit>
+class VRL_PDFPage;
+
+struct VRL_OCRRequest
+{
+    enum Pages { AllPages = 0, SelectedPages = 1, ShownPage = 2 };
+    enum Target { Searchable = 0, TextOnly = 1, RichText = 2 };
+
+    QStringList languages { QStringLiteral("eng") };
+    int affectedPagesType = AllPages;
+    QVariantMap filters;
+    // Pixels per point of finalised page images; 0: the setting.
+    unsigned targetDPIFactor = 0;
+    bool autoDeskew = false;
+    QList<int> displayBoxes { 0 };
+    bool allowCorrections = false;
+    int targetOperation = Searchable;
+
+    // The request the settings describe (the set-up sheet's choices).
+    static VRL_OCRRequest fromDefaults();
+};
+
+class VRL_OCRController : public QObject
+{
+    Q_OBJECT
+public:
+    static VRL_OCRController* install(PDFVarnelDocument* document);
+    static void installForEveryDocument();
+    static VRL_OCRController* of(const PDFVarnelDocument* document);
+    ~VRL_OCRController() override;
+
+    // The menu commands: the run with the settings, finalise, cancel.
+    static QStringList commandNames();
+
+    PDFVarnelDocument* document() const { return m_document; }
+    std::shared_ptr<VRL_PDFDocument> ocrWindowRequestsSourceDocument() const;
+
+    // Starts the run and returns at once (main thread); false when nothing
+    // was started (no document, another operation or run under way).
+    bool userDidRequestOCR(const VRL_OCRRequest& request);
+
+    bool ocrModeActive() const { return m_ocrModeActive; }
+    bool isRunning() const { return m_running; }
+    bool isFinalizing() const { return m_finalizing; }
+    QList<qint64> rowIndexesToUseForOCR() const { return m_rows; }
+    unsigned targetDPIFactor() const { return m_targetDPIFactor; }
+    int ocrTarget() const { return m_ocrTarget; }
+    // Why the last run or finalisation failed, empty when it did not.
+    QString lastError() const { return m_lastError; }
+    // Pages at most recognised at once.
+    static int maximumWorkers();
+    static void setMaximumWorkers(int workers);
+
+    // ---- correction mode and finalisation (main thread)
+    void setupSplitViewForOCRMode();
+    void hideSplitViewForOCRMode();
+    // The read-only pane beside the canvas with the shown page's text.
+    QTextEdit* ocrTextView() const { return m_textView; }
+    void refreshOCRTextView();
+    void finalizeOCR();
+    void cancelOCR();
+
+    // Where the rich-text export asks for its file: answers with the chosen
+    // path, or an empty one when the user cancelled (tests replace it).
+    using SaveLocationChooser = std::function<void(QWidget* window, std::function<void(QString)> done)>;
+    static void setSaveLocationChooser(SaveLocationChooser chooser);
+
+signals:
+    // The run ended (also when cancelled or failed); finalisation follows.
+    void runFinished();
+    // Finalisation or cancellation ended; correction mode is over.
+    void finalized();
+
+private:
+    explicit VRL_OCRController(PDFVarnelDocument* document);
+    struct Run;
+    static void runJob(QPointer<VRL_OCRController> self, std::shared_ptr<Run> run);
+    void endRun(const std::shared_ptr<Run>& run);
+    void reportError(const QString& message);
+    void redoDocumentPagesForOCRTarget(int target);
+    void exportOCRTextToRTF();
+    void startFinalizeProgress(qsizetype count);
+    void endFinalize();
+    QList<std::shared_ptr<VRL_PDFPage>> pagesWithResults() const;
+
+    QPointer<PDFVarnelDocument> m_document;
+    bool m_ocrModeActive = false;
+    bool m_running = false;
+    bool m_finalizing = false;
+    QList<qint64> m_rows;
+    unsigned m_targetDPIFactor = 1;
+    int m_ocrTarget = 0;
+    QString m_lastError;
+    std::shared_ptr<Run> m_run;
+    QPointer<QWidget> m_pane;
+    QPointer<QTextEdit> m_textView;
+};

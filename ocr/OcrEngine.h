@@ -1,0 +1,68 @@
+// Recognition of one page: the engine renders the page, prepares its image
+// with the filters and builds the page's recognised-text tree.
+//
+// The run makes one engine per page through the current factory, on a worker
+// thread, and calls setPage, then extractLayoutInfoFromRects, then cleanup;
+// an engine is never shared between threads nor reused for a second page.
+// Tests replace the factory with a fake.
+//
+// The filters dictionary: "gamma" (floating, 1 leaves the image as it is),
+// "contrast" (floating, 0 leaves it), "bgThreshold" (integer, grey level
+// under which pixels become black), applied in the order gamma, contrast,
+// grey, one-bit threshold.
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VRL_OCRPage;
+class VRL_PDFPage;
+
+class VRL_OCREngine
+{
+public:
+    virtual ~VRL_OCREngine() = default;
+
+    // Renders the box of the page and hands the prepared image to the
+    // engine. False (with the reason in error()) when no image could be made.
+    virtual bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters) = 0;
+    // Recognises each rectangle (pixels of the rendered image, origin at its
+    // lower-left corner; none: the whole image) and answers the tree, in page
+    // points from the rendered box's lower-left corner; its page is the page.
+    virtual std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>& rects)
+        = 0;
+    // Frees the engine; called once, last.
+    virtual void cleanup() = 0;
+
+    // Pixels per point of the rendered image (set by setPage).
+    virtual double scaleFactor() const = 0;
+    virtual QString error() const { return {}; }
+};
+
+namespace VRL_OCREngines {
+
+// Makes an engine for the language codes, or null with the reason (which
+// library or language data is missing) in *error.
+using Factory = std::function<std::unique_ptr<VRL_OCREngine>(const QStringList& languages, QString* error)>;
+
+// The factory the run uses: Tesseract unless a test set another.
+Factory factory();
+void setFactory(Factory factory);
+// Back to Tesseract.
+void resetFactory();
+
+// The folders searched for language data, in order: the user's data folder
+// ("PDF Varnel/tessdata" in the application data folder), then the system's.
+QStringList tessdataFolders();
+// The first folder holding every language's ".traineddata", or empty with
+// the missing file named in *error.
+QString tessdataFolderFor(const QStringList& languages, QString* error = nullptr);
+
+} // namespace VRL_OCREngines

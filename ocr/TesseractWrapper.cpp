@@ -1,0 +1,341 @@
+#include "ocr/TesseractWrapper.h"
+
+#include "model/OcrModel.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/LeptonicaWrapper.h"
+#include "ocr/OcrLibraries.h"
+#include "platform/base/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <mutex>
+
+// ---- factory and language data -------------------------------------------------------------
+
+namespace {
+
+std::mutex& factoryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+VRL_OCREngines::Factory& currentFactory()
+{
+    static VRL_OCREngines::Factory factory;
+    return factory;
+}
+
+std::unique_ptr<VRL_OCREngine> makeTesseract(const QStringList& languages, QString* error)
+{
+    return VRL_TesseractWrapper::create(languages, error);
+}
+
+QString trainedData(const QString& folder, const QString& code)
+{
+    return QDir(folder).filePath(code + QStringLiteral(".traineddata"));
+}
+
+} // namespace
+
+namespace VRL_OCREngines {
+
+Factory factory()
+{
+    std::lock_guard guard(factoryLock());
+    return currentFactory() ? currentFactory() : Factory(makeTesseract);
+}
+
+void setFactory(Factory factory)
+{
+    std::lock_guard guard(factoryLock());
+    currentFactory() = std::move(factory);
+}
+
+void resetFactory()
+{
+    setFactory({});
+}
+
+QStringList tessdataFolders()
+{
+    QStringList folders { plat::Paths::applicationSupport() + QStringLiteral("/PDF Varnel/tessdata") };
+    for (const char* system : { "/usr/share/tesseract-ocr/5/tessdata",
+             "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata" })
+        folders << QString::fromLatin1(system);
+    return folders;
+}
+
+QString tessdataFolderFor(const QStringList& languages, QString* error)
+{
+    for (const QString& folder : tessdataFolders()) {
+        bool all = !languages.isEmpty();
+        for (const QString& code : languages)
+            all = all && QFileInfo::exists(trainedData(folder, code));
+        if (all)
+            return folder;
+    }
+    if (error) {
+        QStringList missing;
+        for (const QString& code : languages) {
+            bool found = false;
+            for (const QString& folder : tessdataFolders())
+                found = found || QFileInfo::exists(trainedData(folder, code));
+            if (!found)
+                missing << code + QStringLiteral(".traineddata");
+        }
+        *error = languages.isEmpty() ? QStringLiteral("No language was chosen for text recognition.")
+            : missing.isEmpty()
+            ? QStringLiteral("The language data of %1 lie in different folders.")
+                  .arg(languages.join(QStringLiteral(", ")))
+            : QStringLiteral("The language data %1 is missing (looked in %2).")
+                  .arg(missing.join(QStringLiteral(", ")), tessdataFolders().join(QStringLiteral(", ")));
+    }
+    return {};
+}
+
+} // namespace VRL_OCREngines
+
+// ---- the engine ---------------------------------------------------------------------------
+
+std::unique_ptr<VRL_TesseractWrapper> VRL_TesseractWrapper::create(
+    const QStringList& languages, QString* error)
+{
+    QString problem;
+    const VRL_TesseractApi* api = VRL_tesseract(&problem);
+    if (api && !VRL_leptonicaForOCR(&problem))
+        api = nullptr;
+    QString folder;
+    if (api)
+        folder = VRL_OCREngines::tessdataFolderFor(languages, &problem);
+    if (!api || folder.isEmpty()) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
+    std::unique_ptr<VRL_TesseractWrapper> wrapper(new VRL_TesseractWrapper);
+    wrapper->m_api = api;
+    wrapper->m_languages = languages;
+    wrapper->m_engine = api->create();
+    // The data folder goes to the engine alone, never into the environment.
+    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray codes = languages.join(QLatin1Char('+')).toUtf8();
+    if (!wrapper->m_engine
+        || api->init(wrapper->m_engine, path.constData(), codes.constData(), tesseract::OEM_DEFAULT, nullptr,
+               0, nullptr, nullptr, 0, 0)
+            != 0) {
+        if (error)
+            *error = QStringLiteral("Text recognition could not start with the languages %1 in %2.")
+                         .arg(QString::fromUtf8(codes), folder);
+        if (wrapper->m_engine)
+            api->destroy(wrapper->m_engine);
+        wrapper->m_engine = nullptr;
+        return nullptr;
+    }
+    // The page layout with orientation and script needs the orientation data.
+    wrapper->m_osd = QFileInfo::exists(trainedData(folder, QStringLiteral("osd")));
+    return wrapper;
+}
+
+VRL_TesseractWrapper::~VRL_TesseractWrapper()
+{
+    cleanup();
+}
+
+bool VRL_TesseractWrapper::setPage(
+    const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters)
+{
+    m_originalPage = page;
+    if (!page) {
+        m_error = QStringLiteral("No page to recognise.");
+        return false;
+    }
+    const QRectF bounds = page->boundsForBox(plat::PDFDisplayBox(box));
+    const double longer = std::max(bounds.width(), bounds.height());
+    double scale = kScaleFactor;
+    if (longer * scale > kMaxPixels && longer > 0)
+        scale = kMaxPixels / longer;
+    const QImage image = page->imageRepresentationForBox(plat::PDFDisplayBox(box), scale, Qt::white);
+    if (image.isNull()) {
+        m_error = QStringLiteral("The page image could not be made.");
+        return false;
+    }
+    return setImage(image, scale, filters);
+}
+
+bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, const QVariantMap& filters)
+{
+    VRL_LeptonicaWrapper::destroy(m_pix);
+    m_scaleFactor = scaleFactor;
+    m_pageSize = QSizeF(image.width(), image.height());
+    Pix* raw = VRL_LeptonicaWrapper::pixFromImage(image, &m_error);
+    if (!raw)
+        return false;
+    m_pix = VRL_LeptonicaWrapper::applyFilters(filters, raw);
+    VRL_LeptonicaWrapper::destroy(raw);
+    if (!m_pix || !m_engine)
+        return false;
+    const int dpi = int(std::lround(72.0 * scaleFactor));
+    VRL_leptonicaForOCR()->setResolution(m_pix, dpi, dpi);
+    m_api->setImage(m_engine, m_pix);
+    m_api->setSourceResolution(m_engine, dpi);
+    return true;
+}
+
+namespace {
+
+QString takeText(const VRL_TesseractApi* api, char* text)
+{
+    if (!text)
+        return {};
+    const QString s = QString::fromUtf8(text);
+    api->deleteText(text);
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
+    const std::optional<QList<QRectF>>& rects)
+{
+    auto result = VRL_OCRPage::create();
+    result->setPage(m_originalPage);
+    if (!m_pix || !m_engine)
+        return result;
+    const double s = m_scaleFactor;
+    const double imageHeight = m_pageSize.height();
+    const QRectF extent = QRectF(VRL_LeptonicaWrapper::textExtent(m_pix));
+    const QList<QRectF> areas = rects ? *rects : QList<QRectF> { QRectF(QPointF(0, 0), m_pageSize) };
+    const TessPageIteratorLevel lineLevel = tesseract::RIL_TEXTLINE;
+
+    // Engine pixels (top-down, whole image) to page points (bottom-up).
+    const auto toPoints = [&](int left, int top, int right, int bottom) {
+        return QRectF(left / s, (imageHeight - bottom) / s, (right - left) / s, (bottom - top) / s);
+    };
+
+    for (QRectF area : areas) {
+        area.setWidth(std::min(area.width(), m_pageSize.width()));
+        area.setHeight(std::min(area.height(), m_pageSize.height()));
+        const QRectF r = area.intersected(extent);
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        m_api->setRectangle(
+            m_engine, int(r.x()), int(imageHeight - (r.y() + r.height())), int(r.width()), int(r.height()));
+        m_api->setPageSegMode(m_engine, m_osd ? tesseract::PSM_AUTO_OSD : tesseract::PSM_AUTO);
+        if (m_api->recognize(m_engine, nullptr) != 0)
+            continue;
+        TessResultIterator* it = m_api->getIterator(m_engine);
+        if (!it)
+            continue;
+        const TessPageIterator* pi = m_api->pageIterator(it);
+
+        std::shared_ptr<VRL_OCRLine> line;
+        std::shared_ptr<VRL_OCRWord> word;
+        QString lineText;
+        QString wordText;
+        int confidence = 0;
+        const auto finishWord = [&] {
+            if (!word)
+                return;
+            plat::AttributedString text = word->text();
+            if (text.string != wordText && !word->symbols().empty())
+                text = VRL_OCRText::make(wordText, word->symbols().front()->attributes());
+            word->setRecognizedText(text);
+            if (text.string.size() > 1 || confidence >= 45)
+                line->appendWord(word);
+            word.reset();
+        };
+        const auto finishLine = [&] {
+            finishWord();
+            if (!line)
+                return;
+            QVariantMap attributes;
+            if (!line->words().empty() && !line->words().front()->symbols().empty())
+                attributes = line->words().front()->symbols().front()->attributes();
+            line->setRecognizedText(VRL_OCRText::make(lineText, attributes));
+            line.reset();
+        };
+        const auto boxAt = [&](TessPageIteratorLevel level) {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!m_api->boundingBox(pi, level, &left, &top, &right, &bottom))
+                return QRectF();
+            return toPoints(left, top, right, bottom);
+        };
+
+        do {
+            if (m_api->isAtBeginningOf(pi, lineLevel)) {
+                finishLine();
+                lineText = takeText(m_api, m_api->utf8Text(it, lineLevel)).trimmed();
+                if (!lineText.isEmpty()) {
+                    line = VRL_OCRLine::create();
+                    line->setBounds(boxAt(lineLevel));
+                    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                    if (m_api->baseline(pi, lineLevel, &x1, &y1, &x2, &y2)) {
+                        line->setBaselineAtHead(QPointF(x1 / s, (imageHeight - y1) / s));
+                        line->setBaselineAtTail(QPointF(x2 / s, (imageHeight - y2) / s));
+                    }
+                    result->appendLine(line);
+                }
+            }
+            if (!line)
+                continue;
+            if (m_api->isAtBeginningOf(pi, tesseract::RIL_WORD)) {
+                finishWord();
+                word = VRL_OCRWord::create();
+                word->setParentLine(line);
+                wordText = takeText(m_api, m_api->utf8Text(it, tesseract::RIL_WORD));
+                confidence = int(m_api->confidence(it, tesseract::RIL_WORD));
+                const QRectF bounds = boxAt(tesseract::RIL_WORD);
+                word->setBounds(bounds);
+                BOOL bold = 0, italic = 0, underlined = 0, monospace = 0, serif = 0, smallCaps = 0;
+                int pointSize = 0, fontId = 0;
+                const char* fontName = m_api->wordFontAttributes(
+                    it, &bold, &italic, &underlined, &monospace, &serif, &smallCaps, &pointSize, &fontId);
+                if (fontName && *fontName)
+                    word->setFontName(QString::fromUtf8(fontName));
+                // The engine answers the size in points at the image's
+                // resolution; without it the line's height stands in.
+                word->setFontSize(
+                    pointSize > 0 ? unsigned(pointSize) : unsigned(std::lround(bounds.height())));
+                word->setSerif(serif);
+                word->setSmallCaps(smallCaps);
+                word->setMonospace(monospace);
+                word->setBold(bold);
+                word->setItalic(italic);
+                word->setUnderlined(underlined);
+            }
+            if (!word)
+                continue;
+            QString symbolText = takeText(m_api, m_api->utf8Text(it, tesseract::RIL_SYMBOL));
+            if (symbolText.isEmpty())
+                continue;
+            auto symbol = VRL_OCRSymbol::create();
+            const QRectF bounds = boxAt(tesseract::RIL_SYMBOL);
+            symbol->setBounds(bounds);
+            if ((symbolText == QString(QChar(0x2013)) || symbolText == QString(QChar(0x2014)))
+                && VRL_OCRText::width(VRL_OCRText::make(symbolText)) > bounds.width() + 2)
+                symbolText = QStringLiteral("-");
+            symbol->setSuperScript(m_api->isSuperscript(it));
+            symbol->setSubScript(m_api->isSubscript(it));
+            symbol->setDropCap(m_api->isDropcap(it));
+            word->appendSymbol(symbol);
+            symbol->setSymbolText(VRL_OCRText::make(symbolText, symbol->attributes()));
+        } while (m_api->next(it, tesseract::RIL_SYMBOL));
+        finishLine();
+        m_api->iteratorDelete(it);
+    }
+    return result;
+}
+
+void VRL_TesseractWrapper::cleanup()
+{
+    if (m_engine) {
+        m_api->end(m_engine);
+        m_api->destroy(m_engine);
+        m_engine = nullptr;
+    }
+    VRL_LeptonicaWrapper::destroy(m_pix);
+    m_originalPage.reset();
+}

@@ -1,0 +1,52 @@
+// The engine on Tesseract: one engine object per page, opened with the
+// language data of the chosen languages (the user's data folder first, then
+// the system's), fed with the page image prepared in memory.
+#pragma once
+
+#include "ocr/OcrEngine.h"
+
+#include <QSizeF>
+
+struct Pix;
+struct VRL_TesseractApi;
+namespace tesseract {
+class TessBaseAPI;
+}
+
+class VRL_TesseractWrapper : public VRL_OCREngine
+{
+public:
+    // The page scale: 6 pixels per point, lowered so that the longer side of
+    // the image stays within kMaxPixels.
+    static constexpr double kScaleFactor = 6.0;
+    static constexpr double kMaxPixels = 10000.0;
+
+    // An initialised engine, or null with what is missing in *error.
+    static std::unique_ptr<VRL_TesseractWrapper> create(const QStringList& languages, QString* error);
+    ~VRL_TesseractWrapper() override;
+
+    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters) override;
+    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(
+        const std::optional<QList<QRectF>>& rects) override;
+    void cleanup() override;
+    double scaleFactor() const override { return m_scaleFactor; }
+    QString error() const override { return m_error; }
+
+    QStringList languageNames() const { return m_languages; }
+    QSizeF pageSize() const { return m_pageSize; }
+    // Takes the image itself (a test hands a prepared picture).
+    bool setImage(const QImage& image, double scaleFactor, const QVariantMap& filters);
+
+private:
+    VRL_TesseractWrapper() = default;
+
+    const VRL_TesseractApi* m_api = nullptr;
+    tesseract::TessBaseAPI* m_engine = nullptr;
+    bool m_osd = false;
+    QStringList m_languages;
+    std::shared_ptr<VRL_PDFPage> m_originalPage;
+    double m_scaleFactor = kScaleFactor;
+    QSizeF m_pageSize;
+    Pix* m_pix = nullptr;
+    QString m_error;
+};

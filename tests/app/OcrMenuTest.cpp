@@ -1,0 +1,141 @@
+// Recognising text from the menu bar in a real document window: "OCR…"
+// runs over the pages in the background, correction mode shows the text
+// beside the canvas, and its Finalize button makes the pages searchable.
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "model/OcrModel.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/OcrController.h"
+#include "ocr/OcrEngine.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/ActionDispatcher.h"
+#include "platform/ui/MenuItemState.h"
+
+#include "tests/support/CanvasWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+// Recognises every page as the one word "Recognised", its box where the
+// page's text is drawn.
+class OneWordEngine : public VRL_OCREngine
+{
+public:
+    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
+    {
+        m_page = page;
+        return true;
+    }
+    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
+    {
+        auto result = VRL_OCRPage::create();
+        result->setPage(m_page);
+        auto line = VRL_OCRLine::create();
+        line->setBounds(QRectF(72, 680, 100, 14));
+        line->setBaselineAtHead(QPointF(72, 682));
+        result->appendLine(line);
+        auto word = VRL_OCRWord::create();
+        word->setFontSize(12);
+        line->appendWord(word);
+        const QString text = QStringLiteral("Recognised");
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            auto symbol = VRL_OCRSymbol::create();
+            word->appendSymbol(symbol);
+            symbol->setBounds(QRectF(72 + 7 * double(i), 682, 6, 9));
+            symbol->setSymbolText(VRL_OCRText::make(text.mid(i, 1), symbol->attributes()));
+        }
+        word->setBounds(QRectF(72, 680, VRL_OCRText::width(word->text()), 12));
+        word->setRecognizedText(word->text());
+        return result;
+    }
+    void cleanup() override { }
+    double scaleFactor() const override { return 6.0; }
+
+private:
+    std::shared_ptr<VRL_PDFPage> m_page;
+};
+
+QAction* findAction(QMenu* menu, const QString& command)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* found = findAction(a->menu(), command))
+                return found;
+        } else if (plat::MenuItemState::command(a) == command) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(OcrMenu, OcrFromTheMenuBarCorrectsThenMakesThePagesSearchable)
+{
+    VRL_AppDelegate delegate;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("scan.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ "First page", "Second page" })));
+    VRL_OCREngines::setFactory(
+        [](const QStringList&, QString*) { return std::make_unique<OneWordEngine>(); });
+    plat::UserDefaults& defaults = plat::UserDefaults::standard();
+    defaults.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
+    defaults.setInteger(QStringLiteral("VRL_OCRTarget"), 0);
+
+    varnel::test::CanvasWindowSetup setup;
+    setup.beforeWindow = [](PDFVarnelDocument& d) { VRL_OCRController::install(&d); };
+    varnel::test::CanvasWindow w = varnel::test::openCanvasWindow(file, setup);
+    ASSERT_TRUE(w);
+    VRL_OCRController* controller = VRL_OCRController::of(w.doc);
+    ASSERT_TRUE(controller);
+
+    plat::ActionDispatcher dispatcher;
+    VRL_PDFView* canvas = w.canvas;
+    dispatcher.setChainStart([canvas] { return canvas; });
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
+    QAction* ocr = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && !ocr)
+            ocr = findAction(top->menu(), QStringLiteral("showOCRSetup"));
+    ASSERT_TRUE(ocr);
+    ASSERT_TRUE(dispatcher.validateAction(ocr));
+    ocr->trigger();
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000));
+
+    // Correction mode: the text pane beside the canvas shows the page's text,
+    // read-only; a second run is refused meanwhile.
+    QTextEdit* pane = controller->ocrTextView();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->isReadOnly());
+    EXPECT_EQ(pane->toPlainText(), QStringLiteral("Recognised\n"));
+    EXPECT_FALSE(dispatcher.validateAction(ocr));
+    EXPECT_TRUE(w.doc->objectInPagesAtIndex(1)->ocrPageInfo());
+
+    auto* finalize = w.window->window()->findChild<QPushButton*>(QStringLiteral("finalizeOCR"));
+    ASSERT_TRUE(finalize);
+    finalize->click();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000));
+    EXPECT_FALSE(pane->isVisible());
+    ASSERT_EQ(w.doc->countOfPages(), 2);
+    for (qint64 i = 0; i < 2; ++i)
+        EXPECT_EQ(w.doc->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR"));
+    // The program's find reaches the recognised words.
+    const auto pdf = w.doc->sourcePDFDocument();
+    EXPECT_TRUE(pdf->varnelPageAtIndex(1)->string().contains(QStringLiteral("Recognised")));
+    EXPECT_TRUE(dispatcher.validateAction(ocr));
+    VRL_OCREngines::resetFactory();
+    w.close();
+}

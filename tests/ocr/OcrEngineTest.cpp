@@ -1,0 +1,150 @@
+// The engine's image preparation (the filter chain and its order, the text
+// extent) on small pictures, the coordinates of a real recognition, and the
+// missing language data named by the engine.
+#include "ocr/OcrEngine.h"
+#include "model/OcrModel.h"
+#include "ocr/LeptonicaWrapper.h"
+#include "ocr/OcrLibraries.h"
+#include "ocr/TesseractWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+QImage filled(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+struct PixHolder
+{
+    Pix* pix = nullptr;
+    explicit PixHolder(Pix* p)
+        : pix(p)
+    {
+    }
+    ~PixHolder() { VRL_LeptonicaWrapper::destroy(pix); }
+};
+
+const QVariantMap kFactoryFilters { { QStringLiteral("gamma"), 1.0 }, { QStringLiteral("contrast"), 0.0 },
+    { QStringLiteral("bgThreshold"), 128 } };
+
+} // namespace
+
+TEST(OcrFilters, GreyTakesTheDarkestChannelAndTheThresholdMakesOneBit)
+{
+    // Left half magenta-ish (its green is dark), right half light grey.
+    QImage image = filled(QSize(40, 10), QColor(200, 200, 200));
+    QPainter(&image).fillRect(0, 0, 20, 10, QColor(220, 60, 220));
+    PixHolder raw(VRL_LeptonicaWrapper::pixFromImage(image));
+    ASSERT_TRUE(raw.pix);
+    PixHolder prepared(VRL_LeptonicaWrapper::applyFilters(kFactoryFilters, raw.pix));
+    ASSERT_TRUE(prepared.pix);
+    EXPECT_EQ(VRL_leptonicaForOCR()->getDepth(prepared.pix), 1);
+    const QImage out = VRL_LeptonicaWrapper::imageFromPix(prepared.pix);
+    EXPECT_EQ(out.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(35, 5), qRgb(255, 255, 255));
+    // Without a threshold the result stays grey, the darkest channel's value.
+    PixHolder grey(VRL_LeptonicaWrapper::applyFilters({}, raw.pix));
+    EXPECT_EQ(VRL_leptonicaForOCR()->getDepth(grey.pix), 8);
+    EXPECT_EQ(qGray(VRL_LeptonicaWrapper::imageFromPix(grey.pix).pixel(5, 5)), 60);
+}
+
+TEST(OcrFilters, GammaComesBeforeTheThreshold)
+{
+    // Grey 110 is black under threshold 128; a gamma that lightens it first
+    // makes it white: the tone curve runs before the cut.
+    const QImage image = filled(QSize(8, 8), QColor(110, 110, 110));
+    PixHolder raw(VRL_LeptonicaWrapper::pixFromImage(image));
+    QVariantMap filters = kFactoryFilters;
+    PixHolder plain(VRL_LeptonicaWrapper::applyFilters(filters, raw.pix));
+    EXPECT_EQ(VRL_LeptonicaWrapper::imageFromPix(plain.pix).pixel(4, 4), qRgb(0, 0, 0));
+    filters.insert(QStringLiteral("gamma"), 3.0);
+    PixHolder lighter(VRL_LeptonicaWrapper::applyFilters(filters, raw.pix));
+    EXPECT_EQ(VRL_LeptonicaWrapper::imageFromPix(lighter.pix).pixel(4, 4), qRgb(255, 255, 255));
+}
+
+TEST(OcrFilters, TextExtentIsTheInkInBottomUpPixels)
+{
+    QImage blank = filled(QSize(400, 300), Qt::white);
+    PixHolder none(VRL_LeptonicaWrapper::pixFromImage(blank));
+    EXPECT_TRUE(VRL_LeptonicaWrapper::textExtent(none.pix).isEmpty());
+
+    QImage inked = blank;
+    // A block 100 wide, 40 high, its top 50 pixels from the top.
+    QPainter(&inked).fillRect(120, 50, 100, 40, Qt::black);
+    PixHolder ink(VRL_LeptonicaWrapper::pixFromImage(inked));
+    const QRect extent = VRL_LeptonicaWrapper::textExtent(ink.pix);
+    ASSERT_FALSE(extent.isEmpty());
+    // Bottom-up: the block's bottom lies 300 - 90 = 210 pixels up. The
+    // morphology may grow the block by a few pixels.
+    EXPECT_NEAR(extent.left(), 120, 8);
+    EXPECT_NEAR(extent.width(), 100, 16);
+    EXPECT_NEAR(extent.y(), 210, 8);
+    EXPECT_NEAR(extent.height(), 40, 16);
+}
+
+TEST(OcrEngine, MissingLanguageDataIsNamed)
+{
+    QString error;
+    EXPECT_TRUE(VRL_OCREngines::tessdataFolderFor({ QStringLiteral("xqz") }, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("xqz.traineddata"))) << error.toStdString();
+    error.clear();
+    EXPECT_FALSE(VRL_TesseractWrapper::create({ QStringLiteral("eng"), QStringLiteral("xqz") }, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("xqz.traineddata"))) << error.toStdString();
+}
+
+TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
+{
+    QString error;
+    auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+    if (!engine)
+        GTEST_SKIP() << error.toStdString();
+    // A 300 x 100 point picture at 4 pixels a point, one line of text whose
+    // baseline sits 40 points above the bottom.
+    const double s = 4.0;
+    QImage image = filled(QSize(int(300 * s), int(100 * s)), Qt::white);
+    {
+        QPainter p(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(int(24 * s));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(20 * s, (100 - 40) * s), QStringLiteral("Hello world"));
+    }
+    ASSERT_TRUE(engine->setImage(image, s, kFactoryFilters));
+    // No rectangles: none at all; an empty list: no lines.
+    EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF>())->lines().empty());
+    const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
+    ASSERT_EQ(page->lines().size(), 1u);
+    const auto& line = page->lines().front();
+    ASSERT_EQ(line->words().size(), 2u);
+    EXPECT_EQ(line->text().string, QStringLiteral("Hello world"));
+    const auto& hello = line->words().front();
+    EXPECT_EQ(hello->symbols().size(), 5u);
+    EXPECT_EQ(hello->recognizedText().string, QStringLiteral("Hello"));
+    // The word's bottom is the baseline (no descender in "Hello"), 40 points
+    // up; it starts about 20 points from the left.
+    EXPECT_NEAR(hello->bounds().y(), 40, 2);
+    EXPECT_NEAR(hello->bounds().x(), 21, 3);
+    EXPECT_NEAR(line->baselineAtHead().y(), 40, 2);
+    EXPECT_GT(hello->fontSize(), 10u);
+    EXPECT_LT(hello->fontSize(), 40u);
+    // Every symbol belongs to its word and carries its font.
+    for (const auto& symbol : hello->symbols()) {
+        EXPECT_EQ(symbol->parentWord(), hello);
+        EXPECT_TRUE(symbol->symbolText().runs.size() == 1);
+    }
+    // A rectangle outside the ink is passed over; two rectangles over the
+    // same text give its lines twice.
+    const QRectF whole(0, 0, 300 * s, 100 * s);
+    EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF> { QRectF(0, 0, 50, 50) })->lines().empty());
+    EXPECT_EQ(engine->extractLayoutInfoFromRects(QList<QRectF> { whole, whole })->lines().size(), 2u);
+    engine->cleanup();
+}

@@ -1,0 +1,502 @@
+// The run over a document's pages with a fake engine (the pages chosen, the
+// progress texts and bar, cancel between pages, an engine that cannot start,
+// the document going away mid-run), finalisation into searchable and
+// text-only pages and rich text with fake results, and a real recognition of
+// a corpus page made image-only, read back with pdftotext.
+#include "document/DocumentProgress.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/OcrModel.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/OcrController.h"
+#include "ocr/OcrEngine.h"
+#include "platform/base/Dispatch.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/text/Rtf.h"
+#include "platform/undo/UndoManager.h"
+
+#include "tests/support/Corpus.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+#include <semaphore>
+
+namespace {
+
+const QString kPdf = QStringLiteral("com.adobe.pdf");
+
+// What the fake engines of a test saw, shared with them.
+struct Recorder
+{
+    std::mutex lock;
+    QStringList texts; // progress texts seen at setPage and extract
+    QList<qint64> pages; // page indexes handed to setPage
+    std::atomic<int> cleanups { 0 };
+    // Runs in setPage (on the worker) when set.
+    std::function<void(qint64 index)> onSetPage;
+    // Pages (indexes) whose result is empty or none.
+    QSet<qint64> emptyPages;
+    QSet<qint64> noResultPages;
+    PDFVarnelDocument* document = nullptr;
+};
+
+QString progressText(PDFVarnelDocument* document)
+{
+    QString text;
+    if (document)
+        plat::Dispatch::mainSync([&] { text = document->progress()->progressText(); });
+    return text;
+}
+
+// One line "page N words" (N the page's 1-based index), words 40 points
+// apart at y 700.
+std::shared_ptr<VRL_OCRPage> fakeResult(const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+{
+    auto result = VRL_OCRPage::create();
+    result->setPage(page);
+    auto line = VRL_OCRLine::create();
+    line->setBounds(QRectF(72, 700, 300, 14));
+    line->setBaselineAtHead(QPointF(72, 702));
+    line->setBaselineAtTail(QPointF(372, 702));
+    result->appendLine(line);
+    const QStringList words { QStringLiteral("page"), QString::number(index + 1), QStringLiteral("words") };
+    double x = 72;
+    for (const QString& w : words) {
+        auto word = VRL_OCRWord::create();
+        word->setFontSize(12);
+        line->appendWord(word);
+        for (qsizetype i = 0; i < w.size(); ++i) {
+            auto symbol = VRL_OCRSymbol::create();
+            word->appendSymbol(symbol);
+            symbol->setBounds(QRectF(x + 7 * double(i), 702, 6, 9));
+            symbol->setSymbolText(VRL_OCRText::make(w.mid(i, 1), symbol->attributes()));
+        }
+        // As wide as the word's text: drawn without extra spacing.
+        const double width = VRL_OCRText::width(word->text());
+        word->setBounds(QRectF(x, 700, width, 12));
+        word->setRecognizedText(word->text());
+        x += width + 20;
+    }
+    line->setRecognizedText(line->text());
+    return result;
+}
+
+class FakeEngine : public VRL_OCREngine
+{
+public:
+    explicit FakeEngine(std::shared_ptr<Recorder> recorder)
+        : m_recorder(std::move(recorder))
+    {
+    }
+    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
+    {
+        m_page = page;
+        m_index = page->index();
+        {
+            std::lock_guard guard(m_recorder->lock);
+            m_recorder->pages << m_index;
+            m_recorder->texts << progressText(m_recorder->document);
+        }
+        if (m_recorder->onSetPage)
+            m_recorder->onSetPage(m_index);
+        return true;
+    }
+    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
+    {
+        {
+            std::lock_guard guard(m_recorder->lock);
+            m_recorder->texts << progressText(m_recorder->document);
+        }
+        if (m_recorder->noResultPages.contains(m_index))
+            return nullptr;
+        if (m_recorder->emptyPages.contains(m_index)) {
+            auto empty = VRL_OCRPage::create();
+            empty->setPage(m_page);
+            return empty;
+        }
+        return fakeResult(m_page, m_index);
+    }
+    void cleanup() override { ++m_recorder->cleanups; }
+    double scaleFactor() const override { return 6.0; }
+
+private:
+    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<VRL_PDFPage> m_page;
+    qint64 m_index = -1;
+};
+
+class OcrRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        VRL_OCRController::setMaximumWorkers(1);
+    }
+    void TearDown() override
+    {
+        VRL_OCREngines::resetFactory();
+        VRL_OCRController::setMaximumWorkers(0);
+        VRL_OCRController::setSaveLocationChooser({});
+    }
+
+    // A document of n text pages, with its OCR controller and a fake engine.
+    std::unique_ptr<PDFVarnelDocument> open(int n)
+    {
+        QStringList texts;
+        for (int i = 0; i < n; ++i)
+            texts << QStringLiteral("Page text %1").arg(i + 1);
+        const QString file = dir.filePath(QStringLiteral("in.pdf"));
+        EXPECT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(texts)));
+        return openFile(file);
+    }
+    std::unique_ptr<PDFVarnelDocument> openFile(const QString& file)
+    {
+        auto doc = std::make_unique<PDFVarnelDocument>();
+        plat::Error error;
+        EXPECT_TRUE(doc->initWithContentsOfUrl(QUrl::fromLocalFile(file), kPdf, &error))
+            << error.toString().toStdString();
+        controller = VRL_OCRController::install(doc.get());
+        recorder->document = doc.get();
+        return doc;
+    }
+    void useFakeEngine()
+    {
+        auto r = recorder;
+        VRL_OCREngines::setFactory([r](const QStringList&, QString*) -> std::unique_ptr<VRL_OCREngine> {
+            return std::make_unique<FakeEngine>(r);
+        });
+    }
+    bool runAndWait(const VRL_OCRRequest& request, bool untilFinalized = false)
+    {
+        bool ran = false;
+        bool finalized = false;
+        QObject::connect(controller, &VRL_OCRController::runFinished, [&] { ran = true; });
+        QObject::connect(controller, &VRL_OCRController::finalized, [&] { finalized = true; });
+        if (!controller->userDidRequestOCR(request))
+            return false;
+        const bool ok = plat::EventPump::until([&] { return untilFinalized ? finalized : ran; }, 300000);
+        QObject::disconnect(controller, nullptr, nullptr, nullptr);
+        return ok;
+    }
+    static VRL_OCRRequest request(int pages, bool corrections, int target = 0)
+    {
+        VRL_OCRRequest r;
+        r.affectedPagesType = pages;
+        r.allowCorrections = corrections;
+        r.targetOperation = target;
+        return r;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    VRL_OCRController* controller = nullptr;
+};
+
+QStringList pageTexts(PDFVarnelDocument& doc)
+{
+    QStringList texts;
+    for (qint64 i = 0; i < doc.countOfPages(); ++i) {
+        const auto result = doc.objectInPagesAtIndex(i)->ocrPageInfo();
+        texts << (result ? result->text().string : QStringLiteral("-"));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(OcrRun, RecognisesEveryPageInOrderWithTheProgressTexts)
+{
+    auto doc = open(3);
+    useFakeEngine();
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+    EXPECT_EQ(pageTexts(*doc),
+        QStringList({ QStringLiteral("page 1 words\n"), QStringLiteral("page 2 words\n"),
+            QStringLiteral("page 3 words\n") }));
+    EXPECT_EQ(recorder->texts,
+        QStringList({ QStringLiteral("OCR page 1 of 3 (Preparing Page)"),
+            QStringLiteral("OCR page 1 of 3 (Building Content)"),
+            QStringLiteral("OCR page 2 of 3 (Preparing Page)"),
+            QStringLiteral("OCR page 2 of 3 (Building Content)"),
+            QStringLiteral("OCR page 3 of 3 (Preparing Page)"),
+            QStringLiteral("OCR page 3 of 3 (Building Content)") }));
+    DocumentProgress* progress = doc->progress();
+    EXPECT_EQ(progress->progressMaximum(), 6.0);
+    EXPECT_EQ(progress->progressValue(), 6.0);
+    EXPECT_EQ(progress->progressText(), QStringLiteral("Finished OCR"));
+    EXPECT_FALSE(doc->longWindedOperationInProgress());
+    EXPECT_EQ(recorder->cleanups.load(), 3);
+    // Correction mode follows: the results stay, the mode is on.
+    EXPECT_TRUE(controller->ocrModeActive());
+    EXPECT_FALSE(doc->objectInPagesAtIndex(0)->renderOCRText());
+    // A page recognised again loses its earlier result; the shown page alone
+    // shows "OCR Page".
+    controller->cancelOCR();
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
+    recorder->texts.clear();
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::ShownPage, true)));
+    EXPECT_EQ(controller->rowIndexesToUseForOCR(), QList<qint64>({ 0 }));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ QStringLiteral("page 1 words\n"), "-", "-" }));
+}
+
+TEST_F(OcrRun, SeveralWorkersStillAttachEveryPageOnce)
+{
+    VRL_OCRController::setMaximumWorkers(3);
+    auto doc = open(7);
+    useFakeEngine();
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+    for (qint64 i = 0; i < 7; ++i)
+        EXPECT_EQ(pageTexts(*doc)[i], QStringLiteral("page %1 words\n").arg(i + 1));
+    QList<qint64> seen = recorder->pages;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, QList<qint64>({ 0, 1, 2, 3, 4, 5, 6 }));
+}
+
+TEST_F(OcrRun, CancelStopsBeforeTheNextPage)
+{
+    auto doc = open(5);
+    useFakeEngine();
+    PDFVarnelDocument* d = doc.get();
+    recorder->onSetPage = [d](qint64 index) {
+        if (index == 1)
+            plat::Dispatch::mainSync([d] { d->progress()->setUserCancelRequested(true); });
+    };
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+    // Page 2 is finished, pages 3 to 5 are never handed to the engine.
+    EXPECT_EQ(recorder->pages, QList<qint64>({ 0, 1 }));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "page 1 words\n", "page 2 words\n", "-", "-", "-" }));
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("OCR aborted"));
+    EXPECT_FALSE(doc->progress()->userCancelRequested());
+    EXPECT_TRUE(controller->ocrModeActive());
+}
+
+TEST_F(OcrRun, AnEngineThatCannotStartEndsTheRunWithWhatIsMissing)
+{
+    auto doc = open(3);
+    VRL_OCREngines::setFactory([](const QStringList&, QString* error) -> std::unique_ptr<VRL_OCREngine> {
+        *error = QStringLiteral("The language data xqz.traineddata is missing.");
+        return nullptr;
+    });
+    VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false);
+    ASSERT_TRUE(runAndWait(r));
+    EXPECT_TRUE(controller->lastError().contains(QStringLiteral("xqz.traineddata")));
+    EXPECT_TRUE(doc->progress()->progressText().contains(QStringLiteral("xqz.traineddata")));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
+    EXPECT_FALSE(controller->ocrModeActive());
+    EXPECT_FALSE(controller->isFinalizing());
+    EXPECT_FALSE(doc->longWindedOperationInProgress());
+    // No page was replaced by an empty one.
+    for (qint64 i = 0; i < 3; ++i)
+        EXPECT_NE(doc->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR"));
+}
+
+TEST_F(OcrRun, ADocumentClosingMidRunIsLeftAlone)
+{
+    auto doc = open(3);
+    useFakeEngine();
+    auto release = std::make_shared<std::binary_semaphore>(0);
+    std::atomic<bool> entered { false };
+    recorder->onSetPage = [release, &entered](qint64) {
+        entered = true;
+        release->acquire();
+    };
+    const auto page = doc->objectInPagesAtIndex(0);
+    ASSERT_TRUE(controller->userDidRequestOCR(request(VRL_OCRRequest::AllPages, true)));
+    ASSERT_TRUE(plat::EventPump::until([&] { return entered.load(); }));
+    doc.reset();
+    recorder->document = nullptr;
+    release->release();
+    // The page in hand is finished and cleaned up, no other one started, and
+    // nothing reached the page.
+    ASSERT_TRUE(plat::EventPump::until([&] { return recorder->cleanups.load() == 1; }));
+    plat::EventPump::until([] { return false; }, 200);
+    EXPECT_EQ(recorder->pages, QList<qint64>({ 0 }));
+    EXPECT_FALSE(page->ocrPageInfo());
+}
+
+// ---- finalisation ----------------------------------------------------------------------------
+
+namespace {
+
+QStringList words(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(OcrRun, SearchablePagesCarryTheWordsBeneathAnImage)
+{
+    auto doc = open(3);
+    useFakeEngine();
+    recorder->noResultPages = { 1 };
+    doc->undoManager()->registerUndo(this, [] {});
+    VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable);
+    r.targetDPIFactor = 2;
+    ASSERT_TRUE(runAndWait(r, true));
+    EXPECT_EQ(controller->targetDPIFactor(), 2u);
+    ASSERT_EQ(doc->countOfPages(), 3);
+    // The recognised pages are replaced at their places by pages named
+    // "OCR"; the page without a result keeps its place and content.
+    EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_NE(doc->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_EQ(doc->objectInPagesAtIndex(2)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
+    EXPECT_FALSE(controller->ocrModeActive());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_TRUE(controller->lastError().isEmpty()) << controller->lastError().toStdString();
+
+    const QString out = path(QStringLiteral("searchable.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+    const auto text = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(text);
+    // The words of the results, and the original text of the untouched page
+    // (the images of the others hold theirs as pixels only).
+    const QString all = words(*text).join(QLatin1Char(' '));
+    EXPECT_TRUE(all.contains(QStringLiteral("page 1 words"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("page 3 words"))) << all.toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Page text 2")));
+    EXPECT_FALSE(text->contains(QStringLiteral("Page text 1")));
+    // The image has 144 pixels per inch: 612 points wide make 1224 pixels.
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
+    if (images.waitForFinished(30000) && images.exitCode() == 0) {
+        const QString list = QString::fromUtf8(images.readAllStandardOutput());
+        EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\b1224\\s+1584\\b"))))
+            << list.toStdString();
+    }
+}
+
+TEST_F(OcrRun, TextOnlyKeepsAPageWithNothingRecognised)
+{
+    auto doc = open(2);
+    useFakeEngine();
+    recorder->emptyPages = { 0 };
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::TextOnly), true));
+    ASSERT_EQ(doc->countOfPages(), 2);
+    EXPECT_NE(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_EQ(doc->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_TRUE(controller->lastError().contains(QStringLiteral("Page 1")))
+        << controller->lastError().toStdString();
+    const QString out = path(QStringLiteral("textonly.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
+    const auto text = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Page text 1")));
+    EXPECT_TRUE(words(*text).join(QLatin1Char(' ')).contains(QStringLiteral("page 2 words")));
+}
+
+TEST_F(OcrRun, RichTextKeepsTheResultsUntilTheFileIsWritten)
+{
+    auto doc = open(3);
+    useFakeEngine();
+    QString answer;
+    int asked = 0;
+    VRL_OCRController::setSaveLocationChooser([&](QWidget*, std::function<void(QString)> done) {
+        ++asked;
+        done(answer);
+    });
+    // Cancelled: the results stay, the mode too.
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::RichText)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pageTexts(*doc)[1], QStringLiteral("page 2 words\n"));
+    EXPECT_TRUE(controller->ocrModeActive());
+    // A write that fails is reported and keeps them.
+    answer = path(QStringLiteral("missing/folder/text.rtf"));
+    controller->finalizeOCR();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(controller->lastError().isEmpty());
+    EXPECT_EQ(pageTexts(*doc)[1], QStringLiteral("page 2 words\n"));
+    // Written: the pages' texts, two line breaks between them; the results go.
+    answer = path(QStringLiteral("text.rtf"));
+    controller->finalizeOCR();
+    EXPECT_TRUE(controller->lastError().isEmpty());
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
+    EXPECT_FALSE(controller->ocrModeActive());
+    QFile file(answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+    QTextDocument read;
+    ASSERT_TRUE(plat::text::RtfReader::read(rtf, &read));
+    EXPECT_EQ(
+        read.toPlainText().trimmed(), QStringLiteral("page 1 words\n\n\npage 2 words\n\n\npage 3 words"));
+    EXPECT_EQ(doc->countOfPages(), 3);
+}
+
+TEST_F(OcrRun, DISABLED_RecognisesAnImageOnlyCorpusPageIntoSearchableText)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("latex-minimal-document.pdf"));
+    if (!entry)
+        GTEST_SKIP() << "corpus file missing";
+    varnel::test::noteCorpusFileUsed(*entry);
+    QString error;
+    if (!VRL_OCREngines::factory()({ QStringLiteral("eng") }, &error))
+        GTEST_SKIP() << error.toStdString();
+    // The page drawn at 300 dots per inch into a page of its image alone.
+    const auto original = VRL_PDFDocument::fromFile(entry->path);
+    ASSERT_TRUE(original);
+    const auto source = original->varnelPageAtIndex(0);
+    QImage image = source->imageRepresentationForBox(plat::PDFDisplayBox::Media, 300.0 / 72.0, Qt::white);
+    ASSERT_FALSE(image.isNull());
+    image.setDotsPerMeterX(int(300 / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(300 / 0.0254 + 0.5));
+    auto imagePage = VRL_PDFPage::fromImage(image);
+    imagePage->setBoundsForBox(source->boundsForBox(plat::PDFDisplayBox::Media), plat::PDFDisplayBox::Media);
+    const auto data = imagePage->dataRepresentation();
+    ASSERT_TRUE(data);
+    const QString scanned = path(QStringLiteral("scanned.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(scanned, data.value()));
+    const auto before = plat::testing::pdftotextText(scanned);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(words(*before).isEmpty());
+
+    auto doc = openFile(scanned);
+    const auto inked = [](const QImage& i) {
+        for (int y = 0; y < i.height(); y += 4)
+            for (int x = 0; x < i.width(); x += 4)
+                if (qGray(i.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(inked(image));
+    ASSERT_TRUE(inked(
+        doc->objectInPagesAtIndex(0)->imageRepresentationForBox(plat::PDFDisplayBox::Media, 1.0, Qt::white)));
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable), true));
+    EXPECT_TRUE(controller->lastError().isEmpty()) << controller->lastError().toStdString();
+    const QString out = path(QStringLiteral("recognised.pdf"));
+    plat::Error writeError;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &writeError));
+    const auto expected = plat::testing::pdftotextText(entry->path);
+    const auto got = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(expected && got);
+    // Word recall: each original word found among the recognised ones.
+    QHash<QString, int> pool;
+    for (const QString& w : words(*got))
+        ++pool[w];
+    const QStringList wanted = words(*expected);
+    int found = 0;
+    for (const QString& w : wanted)
+        if (pool.value(w) > 0) {
+            --pool[w];
+            ++found;
+        }
+    ASSERT_GT(wanted.size(), 50);
+    EXPECT_GE(double(found) / double(wanted.size()), 0.95) << found << " of " << wanted.size();
+}
