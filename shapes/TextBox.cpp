@@ -334,7 +334,10 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
     if (m_strokeStyle != 0 && m_strokeColor.isValid())
         painter.strokePath(outline, strokePen(m_strokeColor));
 
-    if (!m_isEditing && !m_drawsNoText && b.width() > 0 && b.height() > 0) {
+    // On screen the editor shows the text of a box being edited; a file or a
+    // printer gets it from the box.
+    const bool editorShowsText = (m_isEditing || m_drawsNoText) && !canvas.renderTargetIsExternal();
+    if (!editorShowsText && b.width() > 0 && b.height() > 0) {
         std::unique_ptr<QTextDocument> doc = textSnapshot();
         if (!doc->isEmpty()) {
             doc->setTextWidth(b.width() + 2 * lineFragmentPadding());

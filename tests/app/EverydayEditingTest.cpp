@@ -541,7 +541,13 @@ TEST_F(EverydayEditing, AnEditedTextBoxLeavesItsTextToTheEditor)
                     ++ink;
         return ink;
     };
-    ASSERT_GT(inkInBox(), 0); // the placeholder, before editing
+    // A new box opens for typing: the editor shows the placeholder, the page
+    // under it does not; once the editing ends the page shows it.
+    ASSERT_TRUE(box->isEditing());
+    EXPECT_EQ(inkInBox(), 0);
+    box->endEditing();
+    ASSERT_FALSE(box->isEditing());
+    ASSERT_GT(inkInBox(), 0);
 
     // A double click on the box edits it; the placeholder, selected whole,
     // gives way to the typing.
