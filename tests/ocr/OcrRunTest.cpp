@@ -439,7 +439,7 @@ TEST_F(OcrRun, RichTextKeepsTheResultsUntilTheFileIsWritten)
     EXPECT_EQ(doc->countOfPages(), 3);
 }
 
-TEST_F(OcrRun, DISABLED_RecognisesAnImageOnlyCorpusPageIntoSearchableText)
+TEST_F(OcrRun, RecognisesAnImageOnlyCorpusPageIntoSearchableText)
 {
     VARNEL_REQUIRE_CORPUS();
     const auto entry = varnel::test::corpusEntry(QStringLiteral("latex-minimal-document.pdf"));
