@@ -1,4 +1,5 @@
 #include "document/DocumentProgress.h"
+#include "document/DocumentStrings.h"
 
 #include "platform/l10n/Strings.h"
 #include "platform/ui/OverlayWidget.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The document window's toolbar as the user arranges it: which items it
 // shows and in what order, chosen in the "Customize Toolbar" sheet and kept
 // in the settings ("VRL_ToolbarItems") for every window opened afterwards.
+#include "document/DocumentStrings.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
@@ -25,10 +26,7 @@ namespace {
 const QString kToolbarItemsKey = QStringLiteral("VRL_ToolbarItems");
 const char* const kItemLabel = "vrl_englishLabel";
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 } // namespace
 

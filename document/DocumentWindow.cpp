@@ -1,4 +1,5 @@
 #include "document/DocumentWindow.h"
+#include "document/DocumentStrings.h"
 
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
@@ -62,10 +63,7 @@ using namespace VRL_PaneRules;
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 QString toolTip(const char* s)
 {

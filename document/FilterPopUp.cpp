@@ -1,4 +1,5 @@
 #include "document/FilterPopUp.h"
+#include "document/DocumentStrings.h"
 
 #include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 bool hiddenPath(const QString& relative)
 {

@@ -3,6 +3,7 @@
 // same code with the same effects on the canvas; the bounds command; the
 // document attributes. And the canvas state the commands read and change
 // while no canvas has installed its hooks.
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "model/VRL_PDFDocument.h"
@@ -18,15 +19,8 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
+using VRL_DocumentStrings::text;
+using VRL_DocumentStrings::undoingOrRedoing;
 
 constexpr int kAnnotationMode = 1;
 

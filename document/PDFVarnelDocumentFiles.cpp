@@ -1,6 +1,7 @@
 // Reading and writing the document's PDF file, reverting, closing and
 // making its window.
 #include "document/DocumentProgress.h"
+#include "document/DocumentStrings.h"
 #include "document/DocumentWindow.h"
 #include "document/FilterPopUp.h"
 #include "document/PDFVarnelDocument.h"
@@ -57,10 +58,7 @@ void writePageLabels(VRL_PDFDocument& pdf)
 }
 const QString kErrorDomain = QStringLiteral("PDF Varnel");
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 void fill(plat::Error* error, const char* description, const QString& reason)
 {

@@ -2,6 +2,7 @@
 // selected objects' rotation), page boxes with descriptive undo names,
 // content scaling, copying and mirroring boxes over pages, and the boxes
 // outlined on screen.
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "app/services/AppServices.h"
@@ -21,15 +22,8 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
+using VRL_DocumentStrings::text;
+using VRL_DocumentStrings::undoingOrRedoing;
 
 plat::PDFDisplayBox displayBox(int box)
 {

@@ -1,4 +1,5 @@
 // Relabelling and renaming the selected pages, each as one undoable action.
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/PageRelabelling.h"
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // The integer a string starts with: leading white space, an optional sign
 // and digits; 0 when it does not start with a number.

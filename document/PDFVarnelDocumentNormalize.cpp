@@ -1,6 +1,7 @@
 // Normalising rotated pages: every page with a rotation is replaced by an
 // upright copy that shows the same, then the document is reset.
 #include "document/DocumentProgress.h"
+#include "document/DocumentStrings.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // More rotated pages than this make a long operation with a progress bar.
 constexpr quint64 kProgressThreshold = 20;

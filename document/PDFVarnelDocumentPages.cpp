@@ -1,6 +1,7 @@
 // The document's pages as one undoable collection: insertion, removal (with
 // the outlines and links aiming at a page), moves, sorting, arranging and
 // reversing; page look-ups by label; importing a file's pages.
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "foundation/StringExtensions.h"
@@ -24,15 +25,8 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
-
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
+using VRL_DocumentStrings::text;
+using VRL_DocumentStrings::undoingOrRedoing;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // the document's PDF, after page-changing operations (normalising rotated
 // pages, resizing pages, scanning).
 #include "document/DocumentProgress.h"
+#include "document/DocumentStrings.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 
@@ -23,10 +24,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // Removes the files when it goes out of scope, however the reset ends.
 class TemporaryFiles

@@ -2,6 +2,7 @@
 // crop box (followed by the reset), free rotation and deskew of the pages'
 // contents (one undo group).
 #include "document/DocumentProgress.h"
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "foundation/PaperSizes.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // More pages than this show the progress ribbon while they turn.
 constexpr int kProgressThreshold = 10;

@@ -1,4 +1,5 @@
 #include "document/PrintAccessory.h"
+#include "document/DocumentStrings.h"
 
 #include "document/PDFVarnelDocument.h"
 #include "platform/l10n/Strings.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 const char* const kScalingTitles[] = {
     "No automatic page scaling",

@@ -1,4 +1,5 @@
 #include "document/SaveOptionsAccessory.h"
+#include "document/DocumentStrings.h"
 
 #include "document/PDFVarnelDocument.h"
 #include "document/PanelNameCheck.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 } // namespace
 
