@@ -219,6 +219,9 @@ void PDFVarnelDocument::normalizeRotatedPages()
 
     plat::Dispatch::mainSync([&] {
         m_rotatingPages = false;
+        // The outline lists left their tree alone while the pages were
+        // replaced: they read the upright pages' outlines now.
+        emit outlinesChanged();
         if (longRun)
             showPDFInWindows();
         forEachLoadedWindow(*this, [](DocumentWindowController& w) { w.returnToKeptPageViewPlace(); });

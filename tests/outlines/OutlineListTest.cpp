@@ -201,6 +201,20 @@ TEST_F(OutlineList, FollowsPageChanges)
     EXPECT_EQ(canvasPage(), 2);
 }
 
+// Turning a page replaces it by an upright copy: the list shows the outlines
+// again once the pages are in place, leading to the turned page.
+TEST_F(OutlineList, ShowsTheOutlinesAgainAfterAPageIsTurned)
+{
+    open(4, "A@0 B@1 C@2 D@3");
+    bool done = false;
+    doc->rotatePagesWithIndexes({ 2 }, 90, [&] { done = true; });
+    ASSERT_TRUE(plat::EventPump::until([&] { return done; }));
+    plat::EventPump::endEvent();
+    EXPECT_EQ(rows(), QStringList({ "A", "B", "C", "D" }));
+    click("C");
+    EXPECT_EQ(canvasPage(), 2);
+}
+
 // Selecting an outline shows a page of this document; a web or file target
 // never opens on a mere selection.
 TEST_F(OutlineList, SelectingNeverOpensAWebAddressOrAFile)
