@@ -98,7 +98,6 @@ public:
         m_document = std::move(document);
         endResetModel();
     }
-    void reload() { setDocument(m_document.lock()); }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_count; }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex& index, int role) const override
@@ -553,7 +552,11 @@ QWidget* DocumentWindowController::buildSideLists()
         m_pageList->setColumnWidth(0, 44);
         m_pageList->setColumnWidth(1, 90);
         m_pageList->setShowGrid(true);
-        m_reloadPageList = [pageModel] { pageModel->reload(); };
+        // The list shows the document's pages, whatever the canvas shows
+        // meanwhile (it lets go of the pages while they are rebuilt).
+        m_reloadPageList = [this, pageModel] {
+            pageModel->setDocument(m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr);
+        };
     }
     // The status bar counts the page list's selection while the list shows.
     // Pages put in or taken out change the count, and a rebuilt list loses its
@@ -684,9 +687,7 @@ QWidget* DocumentWindowController::buildCanvasArea()
     connect(m_pdfView, &plat::PDFView::scaleChanged, this, [this] { updatePageControls(); });
     connect(m_pdfView, &plat::PDFView::documentChanged, this, [this] {
         updatePageControls();
-        if (auto* model = static_cast<PageListModel*>(m_pageModel))
-            model->setDocument(std::dynamic_pointer_cast<VRL_PDFDocument>(m_pdfView->document()));
-        else if (m_reloadPageList)
+        if (m_reloadPageList)
             m_reloadPageList();
     });
     connect(m_pdfView, &plat::PDFView::layoutChanged, this, [this] {
