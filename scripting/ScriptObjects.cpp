@@ -44,13 +44,6 @@ void nameAction(PDFVarnelDocument* document, const QString& name)
         um->setActionName(name);
 }
 
-QString quoted(const QString& s)
-{
-    QString out = s;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
 std::shared_ptr<VRL_PDFPage> pageOfPdf(PDFVarnelDocument* document, qint64 index)
 {
     return document ? document->objectInPagesAtIndex(index) : nullptr;

@@ -386,10 +386,12 @@ TEST_F(OcrModel, WordCorrectionsSplitAtWhiteSpace)
             // A split word ends at its last symbol; a new one spans the
             // symbols it was built from.
             EXPECT_EQ(each->isSelected(), i > 0);
-            if (l->words().size() > 1)
+            if (l->words().size() > 1) {
                 EXPECT_DOUBLE_EQ(each->bounds().right(), each->symbols().back()->bounds().right());
-            if (i > 0)
+            }
+            if (i > 0) {
                 EXPECT_DOUBLE_EQ(each->bounds().x(), each->symbols().front()->bounds().x());
+            }
         }
     }
 }
