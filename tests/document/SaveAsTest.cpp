@@ -238,7 +238,7 @@ TEST(SaveAs, LosingTheSourcesProtectionIsAskedFirst)
     const QString out = dir.filePath(QStringLiteral("open.pdf"));
     const auto question = [&]() -> QMessageBox* {
         QMessageBox* shown = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (auto* box : panel->dialog()->findChildren<QMessageBox*>())
                     if (box->isVisible())
