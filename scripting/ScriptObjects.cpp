@@ -84,9 +84,9 @@ QJSValue VRL_ScriptObject::elementRange(const QString& key, const QJSValue& star
     auto position = [&](const QJSValue& v, int fallback) -> int {
         if (v.isNull() || v.isUndefined())
             return fallback;
-        const QString spec = v.property(QStringLiteral("objectSpecifier")).toString();
+        const QString specifier = v.property(QStringLiteral("objectSpecifier")).toString();
         for (int i = 0; i < n; ++i)
-            if (elementAt(key, i).property(QStringLiteral("objectSpecifier")).toString() == spec)
+            if (elementAt(key, i).property(QStringLiteral("objectSpecifier")).toString() == specifier)
                 return i;
         return -1;
     };
