@@ -17,9 +17,9 @@ std::mutex& filterLock()
     return lock;
 }
 
-const VRL_LeptonicaOCRApi* api()
+const VRL_LeptonicaApi* api()
 {
-    return VRL_leptonicaForOCR();
+    return VRL_leptonica();
 }
 
 } // namespace
@@ -71,7 +71,7 @@ Pix* applyFilters(const QVariantMap& filters, Pix* pix)
 
 Pix* pixFromImage(const QImage& image, QString* error)
 {
-    const auto* l = VRL_leptonicaForOCR(error);
+    const auto* l = VRL_leptonica(error);
     if (!l || image.isNull())
         return nullptr;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

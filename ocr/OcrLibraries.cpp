@@ -2,40 +2,6 @@
 
 #include "platform/base/SharedLibrary.h"
 
-const VRL_LeptonicaOCRApi* VRL_leptonicaForOCR(QString* error)
-{
-    static VRL_LeptonicaOCRApi api;
-    static plat::SharedLibrary library(QStringLiteral(VARNEL_LEPTONICA_LIBRARY),
-        QStringLiteral("Text recognition images (Leptonica)"),
-        {
-            plat::SharedLibrary::function("pixCreate", api.create),
-            plat::SharedLibrary::function("pixGetData", api.getData),
-            plat::SharedLibrary::function("pixGetWpl", api.getWpl),
-            plat::SharedLibrary::function("pixSetResolution", api.setResolution),
-            plat::SharedLibrary::function("pixClone", api.clone),
-            plat::SharedLibrary::function("pixCopy", api.copy),
-            plat::SharedLibrary::function("pixDestroy", api.destroy),
-            plat::SharedLibrary::function("pixGammaTRC", api.gammaTRC),
-            plat::SharedLibrary::function("pixContrastTRC", api.contrastTRC),
-            plat::SharedLibrary::function("pixConvertRGBToGrayMinMax", api.rgbToGrayMinMax),
-            plat::SharedLibrary::function("pixConvertTo1", api.convertTo1),
-            plat::SharedLibrary::function("pixMorphSequence", api.morphSequence),
-            plat::SharedLibrary::function("pixConnComp", api.connComp),
-            plat::SharedLibrary::function("boxaGetExtent", api.extent),
-            plat::SharedLibrary::function("boxaGetCount", api.boxCount),
-            plat::SharedLibrary::function("boxaDestroy", api.destroyBoxa),
-            plat::SharedLibrary::function("boxDestroy", api.destroyBox),
-            plat::SharedLibrary::function("pixGetDepth", api.getDepth),
-            plat::SharedLibrary::function("pixGetWidth", api.getWidth),
-            plat::SharedLibrary::function("pixGetHeight", api.getHeight),
-        });
-    if (library.load())
-        return &api;
-    if (error)
-        *error = library.errorString();
-    return nullptr;
-}
-
 const VRL_TesseractApi* VRL_tesseract(QString* error)
 {
     // The run recognises several pages at once, one engine each: the

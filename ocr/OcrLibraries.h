@@ -1,35 +1,13 @@
-// The functions of Tesseract and Leptonica that recognition calls. Both are
-// opened the first time a page is recognised, never at start-up.
+// The functions of Tesseract that recognition calls, opened the first time a
+// page is recognised, never at start-up. Leptonica's (VRL_leptonica) are the
+// page model's, opened the same way.
 #pragma once
+
+#include "model/Leptonica.h"
 
 #include <QString>
 
-#include <leptonica/allheaders.h>
 #include <tesseract/capi.h>
-
-struct VRL_LeptonicaOCRApi
-{
-    decltype(&pixCreate) create = nullptr;
-    decltype(&pixGetData) getData = nullptr;
-    decltype(&pixGetWpl) getWpl = nullptr;
-    decltype(&pixSetResolution) setResolution = nullptr;
-    decltype(&pixClone) clone = nullptr;
-    decltype(&pixCopy) copy = nullptr;
-    decltype(&pixDestroy) destroy = nullptr;
-    decltype(&pixGammaTRC) gammaTRC = nullptr;
-    decltype(&pixContrastTRC) contrastTRC = nullptr;
-    decltype(&pixConvertRGBToGrayMinMax) rgbToGrayMinMax = nullptr;
-    decltype(&pixConvertTo1) convertTo1 = nullptr;
-    decltype(&pixMorphSequence) morphSequence = nullptr;
-    decltype(&pixConnComp) connComp = nullptr;
-    decltype(&::boxaGetExtent) extent = nullptr;
-    decltype(&::boxaGetCount) boxCount = nullptr;
-    decltype(&::boxaDestroy) destroyBoxa = nullptr;
-    decltype(&::boxDestroy) destroyBox = nullptr;
-    decltype(&pixGetDepth) getDepth = nullptr;
-    decltype(&pixGetWidth) getWidth = nullptr;
-    decltype(&pixGetHeight) getHeight = nullptr;
-};
 
 struct VRL_TesseractApi
 {
@@ -60,8 +38,7 @@ struct VRL_TesseractApi
     decltype(&TessDeleteText) deleteText = nullptr;
 };
 
-// Each opens its library on first use (thread-safe): the table, or nullptr
-// when the library or one of its functions is missing; then *error, when
-// given, names what is missing.
-const VRL_LeptonicaOCRApi* VRL_leptonicaForOCR(QString* error = nullptr);
+// Opens the library on first use (thread-safe): the table, or nullptr when
+// the library or one of its functions is missing; then *error, when given,
+// says which.
 const VRL_TesseractApi* VRL_tesseract(QString* error = nullptr);

@@ -105,7 +105,7 @@ std::unique_ptr<VRL_TesseractWrapper> VRL_TesseractWrapper::create(
 {
     QString problem;
     const VRL_TesseractApi* api = VRL_tesseract(&problem);
-    if (api && !VRL_leptonicaForOCR(&problem))
+    if (api && !VRL_leptonica(&problem))
         api = nullptr;
     QString folder;
     if (api)
@@ -178,7 +178,7 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     if (!m_pix || !m_engine)
         return false;
     const int dpi = int(std::lround(72.0 * scaleFactor));
-    VRL_leptonicaForOCR()->setResolution(m_pix, dpi, dpi);
+    VRL_leptonica()->setResolution(m_pix, dpi, dpi);
     m_api->setImage(m_engine, m_pix);
     m_api->setSourceResolution(m_engine, dpi);
     return true;

@@ -46,13 +46,13 @@ TEST(OcrFilters, GreyTakesTheDarkestChannelAndTheThresholdMakesOneBit)
     ASSERT_TRUE(raw.pix);
     PixHolder prepared(VRL_LeptonicaWrapper::applyFilters(kFactoryFilters, raw.pix));
     ASSERT_TRUE(prepared.pix);
-    EXPECT_EQ(VRL_leptonicaForOCR()->getDepth(prepared.pix), 1);
+    EXPECT_EQ(VRL_leptonica()->getDepth(prepared.pix), 1);
     const QImage out = VRL_LeptonicaWrapper::imageFromPix(prepared.pix);
     EXPECT_EQ(out.pixel(5, 5), qRgb(0, 0, 0));
     EXPECT_EQ(out.pixel(35, 5), qRgb(255, 255, 255));
     // Without a threshold the result stays grey, the darkest channel's value.
     PixHolder grey(VRL_LeptonicaWrapper::applyFilters({}, raw.pix));
-    EXPECT_EQ(VRL_leptonicaForOCR()->getDepth(grey.pix), 8);
+    EXPECT_EQ(VRL_leptonica()->getDepth(grey.pix), 8);
     EXPECT_EQ(qGray(VRL_LeptonicaWrapper::imageFromPix(grey.pix).pixel(5, 5)), 60);
 }
 
