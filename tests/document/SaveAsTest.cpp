@@ -10,6 +10,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/SavePanel.h"
 #include "tests/support/Corpus.h"
 
@@ -27,6 +28,14 @@
 #include <QUrl>
 
 namespace {
+
+// A plain Save writes in place only for a type the program writes, as the
+// program registers PDF at start-up; without it Save asks for a place.
+void registerPdfAsWritable()
+{
+    plat::DocumentController::shared()->registerDocumentType(
+        { QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF"), { QStringLiteral("pdf") }, false, true });
+}
 
 VRL_EnterPasswordSheet* visiblePasswordSheet()
 {
@@ -49,6 +58,7 @@ plat::SavePanel* openSavePanel(PDFVarnelDocument& doc)
 TEST(SaveAs, AsksForOwnerRightsThenWritesTheChosenProtection)
 {
     VARNEL_REQUIRE_CORPUS();
+    registerPdfAsWritable();
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("locked.pdf"));
     ASSERT_TRUE(
