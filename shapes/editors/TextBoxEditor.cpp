@@ -130,6 +130,10 @@ VRL_TextBoxEditor* VRL_TextBoxEditor::makeEditor(Kind kind)
     auto* e = new VRL_TextBoxEditor();
     e->setGeometry(0, 0, 1000000, 1000000);
     e->setFrameStyle(0);
+    // The box grows with its text, so the editor never scrolls: a scroll bar
+    // would only take the room of the text being typed.
+    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (kind == Kind::FreeTextAnnotation) {
         // What the free-text editor has beyond a text box's: a yellow
         // background and plain text only.

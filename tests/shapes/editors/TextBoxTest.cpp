@@ -3,6 +3,8 @@
 #include "shapes/TextBox.h"
 #include "shapes/editors/TextBoxEditor.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
@@ -122,6 +124,14 @@ TEST(TextBox, GrowingWhileTypingKeepsTheTopEdge)
     EXPECT_NEAR(box->bounds().y() + box->bounds().height(), top, 1e-6);
     EXPECT_GT(box->bounds().height(), 20);
     EXPECT_GT(box->bounds().width(), 50);
+    // The editor shows all of the text as it grows: no scroll bar takes the
+    // room of the text (a new box starts no taller than one line).
+    auto* editor = qobject_cast<VRL_TextBoxEditor*>(canvas.edited);
+    ASSERT_TRUE(editor);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisibleTo(editor));
+    EXPECT_FALSE(editor->verticalScrollBar()->isVisibleTo(editor));
+    EXPECT_GE(editor->viewport()->height() + 1, int(editor->document()->size().height()));
     box->endEditing();
 }
 
