@@ -36,7 +36,7 @@ struct VRL_TileSettings
 {
     quint64 across = 2;
     quint64 down = 2;
-    QSizeF overlap; // width: across the seams between rows; height: between columns
+    QSizeF overlap { 0, 0 }; // width: across the seams between rows; height: between columns
     bool operator==(const VRL_TileSettings&) const = default;
 };
 // The settings brought into those bounds (counts clamped, then the count

@@ -384,6 +384,9 @@ TEST_F(PageSurgeryTest, TheTilePopoverPreviewsKeepsItsSettingsAndEndsTheTool)
     EXPECT_EQ(canvas->viewMode(), VRLViewModeSplitPages);
     EXPECT_EQ(canvas->pageSplitType(), VRLPageSplitTiles);
     EXPECT_EQ(tiles->horizontalTilesField()->value(), 2);
+    // No overlap until one is typed (never a negative one).
+    EXPECT_EQ(tiles->horizontalOverlapField()->value().toDouble(), 0.0);
+    EXPECT_EQ(tiles->verticalOverlapField()->value().toDouble(), 0.0);
     tiles->horizontalTilesField()->setValue(3);
     tiles->verticalTilesField()->setValue(4);
     EXPECT_EQ(canvas->numberOfHorizontalTiles(), 3u);
