@@ -462,3 +462,31 @@ TEST_F(ScriptObjects, StyledTextsComeAsRunsOfOneStyle)
     for (const char* word : { "one", "two", "three", "four", "five" })
         EXPECT_TRUE(all.contains(QLatin1String(word))) << word;
 }
+
+TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
+{
+    const QString path = dir.filePath(QStringLiteral("Copy.pdf"));
+    // Saved as a new file, the document is that file from then on, and its
+    // changes count as saved.
+    EXPECT_EQ(value("d = app.documents.item(1); d.pages.item(1).rectangles.make({drawsFill: true});"
+                    "d.save('"
+                  + path + "'); [d.name, d.modified]"),
+        "[\"Copy.pdf\",false]");
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_EQ(doc.fileUrl(), QUrl::fromLocalFile(path));
+    const auto check = plat::testing::qpdfCheck(path);
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
+    }
+    // The step is still undone in one.
+    undo().undo();
+    EXPECT_TRUE(doc.objectInPagesAtIndex(0)->pageObjects().isEmpty());
+    // A document without file has nothing to save to.
+    PDFVarnelDocument untitled;
+    untitled.setSourcePDFDocument(
+        VRL_PDFDocument::fromData(plat::testing::makePdf({ QStringLiteral("new") })));
+    engine.setDocumentSource([&untitled] { return QList<PDFVarnelDocument*> { &untitled }; });
+    const auto r = engine.run(QStringLiteral("app.documents.item(1).save()"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorNumber, 8);
+}
