@@ -242,55 +242,42 @@ QVariant VRL_ScriptPage::richText() const
 
 namespace {
 
-struct AnnotationKind
-{
-    const char* key;
-    const char* kind; // the "kind" property of the whole list's make
-    bool (*is)(const plat::PDFAnnotation&);
-};
-
 template <class T> bool isA(const plat::PDFAnnotation& a)
 {
     return dynamic_cast<const T*>(&a);
 }
 
-const AnnotationKind kAnnotationKinds[] = {
-    { "annotationSquares", "square", isA<plat::PDFAnnotationSquare> },
-    { "annotationCircles", "circle", isA<plat::PDFAnnotationCircle> },
-    { "annotationLines", "line", isA<plat::PDFAnnotationLine> },
-    { "annotationTexts", "text", isA<plat::PDFAnnotationText> },
-    { "annotationTextWidgets", "textWidget", isA<plat::PDFAnnotationTextWidget> },
-    { "annotationFreeTexts", "freeText", isA<plat::PDFAnnotationFreeText> },
-    { "annotationButtonWidgets", "buttonWidget", isA<plat::PDFAnnotationButtonWidget> },
-    { "annotationChoiceWidgets", "choiceWidget", isA<plat::PDFAnnotationChoiceWidget> },
-    { "annotationLinks", "link", isA<plat::PDFAnnotationLink> },
-    { "annotationMarkups", "markup", isA<plat::PDFAnnotationMarkup> },
-    { "annotationStamps", "stamp", isA<plat::PDFAnnotationStamp> },
-    { "annotationInks", "ink", isA<plat::PDFAnnotationInk> },
+template <class T> std::shared_ptr<plat::PDFAnnotation> made(const QRectF& bounds)
+{
+    return std::make_shared<T>(bounds);
+}
+
+struct AnnotationKind
+{
+    const char* key;
+    const char* kind; // the "kind" property of the whole list's make
+    bool (*is)(const plat::PDFAnnotation&);
+    // The program's class of the kind; none where scripts make none.
+    std::shared_ptr<plat::PDFAnnotation> (*make)(const QRectF&);
 };
 
-std::shared_ptr<plat::PDFAnnotation> annotationOfKind(const QString& kind, const QRectF& bounds)
-{
-    if (kind == QLatin1String("square"))
-        return std::make_shared<VRL_PDFAnnotationSquare>(bounds);
-    if (kind == QLatin1String("circle"))
-        return std::make_shared<VRL_PDFAnnotationCircle>(bounds);
-    if (kind == QLatin1String("line"))
-        return std::make_shared<VRL_PDFAnnotationLine>(bounds);
-    if (kind == QLatin1String("text"))
-        return std::make_shared<VRL_PDFAnnotationText>(bounds);
-    if (kind == QLatin1String("textWidget"))
-        return std::make_shared<VRL_PDFAnnotationTextWidget>(bounds);
-    if (kind == QLatin1String("freeText"))
-        return std::make_shared<VRL_PDFAnnotationFreeText>(bounds);
-    if (kind == QLatin1String("buttonWidget"))
-        return std::make_shared<VRL_PDFAnnotationButtonWidget>(bounds);
-    if (kind == QLatin1String("choiceWidget"))
-        return std::make_shared<VRL_PDFAnnotationChoiceWidget>(bounds);
-    if (kind == QLatin1String("link"))
-        return std::make_shared<VRL_PDFAnnotationLink>(bounds);
-    return nullptr; // mark-ups, stamps and inks are not made by scripts
-}
+const AnnotationKind kAnnotationKinds[] = {
+    { "annotationSquares", "square", isA<plat::PDFAnnotationSquare>, made<VRL_PDFAnnotationSquare> },
+    { "annotationCircles", "circle", isA<plat::PDFAnnotationCircle>, made<VRL_PDFAnnotationCircle> },
+    { "annotationLines", "line", isA<plat::PDFAnnotationLine>, made<VRL_PDFAnnotationLine> },
+    { "annotationTexts", "text", isA<plat::PDFAnnotationText>, made<VRL_PDFAnnotationText> },
+    { "annotationTextWidgets", "textWidget", isA<plat::PDFAnnotationTextWidget>,
+        made<VRL_PDFAnnotationTextWidget> },
+    { "annotationFreeTexts", "freeText", isA<plat::PDFAnnotationFreeText>, made<VRL_PDFAnnotationFreeText> },
+    { "annotationButtonWidgets", "buttonWidget", isA<plat::PDFAnnotationButtonWidget>,
+        made<VRL_PDFAnnotationButtonWidget> },
+    { "annotationChoiceWidgets", "choiceWidget", isA<plat::PDFAnnotationChoiceWidget>,
+        made<VRL_PDFAnnotationChoiceWidget> },
+    { "annotationLinks", "link", isA<plat::PDFAnnotationLink>, made<VRL_PDFAnnotationLink> },
+    { "annotationMarkups", "markup", isA<plat::PDFAnnotationMarkup>, nullptr },
+    { "annotationStamps", "stamp", isA<plat::PDFAnnotationStamp>, nullptr },
+    { "annotationInks", "ink", isA<plat::PDFAnnotationInk>, nullptr },
+};
 
 QColor colorFromScript(const QVariant& v)
 {
@@ -362,17 +349,20 @@ QList<std::shared_ptr<plat::PDFAnnotation>> VRL_ScriptPage::annotations(const QS
 std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
     const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& p)
 {
-    QString kind = p.value(QStringLiteral("kind")).toString();
+    // The kind list's kind, or the whole list's "kind" property.
+    const QString kind = p.value(QStringLiteral("kind")).toString();
+    const AnnotationKind* chosen = nullptr;
     for (const AnnotationKind& k : kAnnotationKinds)
-        if (key == QLatin1String(k.key))
-            kind = QLatin1String(k.kind);
+        if (key == QLatin1String(k.key)
+            || (key == QLatin1String("scriptingAnnotations") && kind == QLatin1String(k.kind)))
+            chosen = &k;
+    if (!chosen || !chosen->make)
+        return nullptr;
     const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
     const QRectF bounds = p.contains(QStringLiteral("scriptingBounds"))
         ? SV::rectangleFromScript(p.value(QStringLiteral("scriptingBounds")))
         : QRectF(media.x() + media.width() / 2 - 5, media.y() + media.height() / 2 - 5, 10, 10);
-    const auto annotation = annotationOfKind(kind, bounds);
-    if (!annotation)
-        return nullptr;
+    const auto annotation = chosen->make(bounds);
     const auto has = [&p](const char* k) { return p.contains(QLatin1String(k)); };
     const auto value = [&p](const char* k) { return p.value(QLatin1String(k)); };
     plat::PDFAnnotation& a = *annotation;
