@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # A script over a whole book: open the 117-page corpus book, read every
-# page's text and add a rectangle to each page, run as
-# `pdf-varnel --script … --no-window`, against the same job in MuPDF's own
-# JavaScript runner (`mutool run`). Both are timed in this run as whole
-# processes; the fastest of REPEAT runs (default 5) of each side counts.
-# The script commands of the program have no save yet, so the program's job
-# ends with the changes made; mutool is timed both without and with writing
-# the file, and the ratio is taken against the job without writing.
+# page's text, add a rectangle to each page and save the book as a new file,
+# run as `pdf-varnel --script … --no-window`, against the same job in MuPDF's
+# own JavaScript runner (`mutool run`). Both are timed in this run as whole
+# processes; the fastest of REPEAT runs (default 5) of each side counts. The
+# written files are checked with qpdf.
 #
 #   bench/script-vs-mutool.sh [BUILD_DIR]
 set -euo pipefail
@@ -25,12 +23,13 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-cat >"$work/job.js" <<'JS'
+cat >"$work/job.js" <<JS
 var d = app.documents.item(1), chars = 0;
 d.pages.forEach(function (p) {
     chars += p.unstyledTextForScripting.length;
     p.rectangles.make({scriptingBounds: [36, 36, 100, 50]});
 });
+d.save("$work/ours.pdf");
 [d.pageCount, chars]
 JS
 cat >"$work/mutool-job.js" <<'JS'
@@ -59,9 +58,13 @@ best() {  # best seconds of a command over the repeats
 
 pt=$(best "$program" --script "$work/job.js" --no-window "$book")
 echo "pdf-varnel: $(cat "$work/out")"
-mt=$(best mutool run "$work/mutool-job.js" "$book")
-echo "mutool: $(cat "$work/out")"
 ms=$(best mutool run "$work/mutool-job.js" "$book" "$work/saved.pdf")
-awk -v pt="$pt" -v mt="$mt" -v ms="$ms" 'BEGIN{
-    printf "script job: pdf-varnel %.2f s, mutool run %.2f s (%.2f s with saving): ratio %.2f (goal: within 2x)\n",
-        pt, mt, ms, pt / mt }'
+echo "mutool: $(cat "$work/out")"
+if command -v qpdf >/dev/null; then
+    for f in ours saved; do
+        qpdf --check "$work/$f.pdf" >/dev/null 2>&1 || [[ $? == 3 ]] || { echo "qpdf rejects $f.pdf" >&2; exit 1; }
+    done
+fi
+awk -v pt="$pt" -v ms="$ms" 'BEGIN{
+    printf "script job with saving: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: within 2x)\n",
+        pt, ms, pt / ms }'

@@ -6,6 +6,7 @@
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "pagetools/WatermarksController.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptValues.h"
 #include "shapes/ImageShape.h"
@@ -368,6 +369,8 @@ int VRL_ScriptDocument::elementCount(const QString& key) const
         const auto root = m_document->sourcePDFDocument()->outlineRoot();
         return root ? int(root->numberOfChildren()) : 0;
     }
+    if (key == QLatin1String("watermarks"))
+        return int(m_document->watermarks().size());
     return 0;
 }
 
@@ -382,6 +385,9 @@ QJSValue VRL_ScriptDocument::elementAt(const QString& key, int index)
         const auto root = m_document->sourcePDFDocument()->outlineRoot();
         if (const auto item = root ? root->childAtIndex(index) : nullptr)
             return wrap(new VRL_ScriptOutline(scriptEngine(), m_document, item, objectSpecifier()));
+    } else if (key == QLatin1String("watermarks")) {
+        if (index >= 0 && index < m_document->watermarks().size())
+            return wrap(new VRL_ScriptWatermark(scriptEngine(), m_document, index));
     }
     return VRL_ScriptObject::elementAt(key, index);
 }
@@ -397,6 +403,13 @@ QJSValue VRL_ScriptDocument::makeElement(const QString& key, const QVariantMap& 
         VRL_ScriptOutline::insertOutline(*m_document, root, item, index < 0 ? 0 : index);
         return wrap(new VRL_ScriptOutline(scriptEngine(), m_document, item, objectSpecifier()));
     }
+    if (key == QLatin1String("watermarks"))
+        return makeWatermark(properties, index);
+    if (key == QLatin1String("pages")) {
+        const auto page = newPage(properties);
+        insertPage(*m_document, page, index);
+        return wrap(new VRL_ScriptPage(scriptEngine(), m_document, page));
+    }
     return VRL_ScriptObject::makeElement(key, properties, index);
 }
 
@@ -406,6 +419,17 @@ void VRL_ScriptDocument::removeElement(const QString& key, int index)
         return;
     if (key == QLatin1String("outlines")) {
         VRL_ScriptOutline::removeOutline(*m_document, m_document->sourcePDFDocument()->outlineRoot(), index);
+        return;
+    }
+    if (key == QLatin1String("pages") && index >= 0 && index < m_document->countOfPages()) {
+        m_document->removeObjectFromPagesAtIndex(index);
+        return;
+    }
+    if (key == QLatin1String("watermarks") && index >= 0 && index < m_document->watermarks().size()) {
+        const auto previous = m_document->watermarks();
+        auto list = VRL_copyWatermarks(previous);
+        list.removeAt(index);
+        VRL_undoableReplaceWatermarks(*m_document, list, VRL_copyWatermarks(previous));
         return;
     }
     VRL_ScriptObject::removeElement(key, index);
@@ -559,22 +583,14 @@ QList<std::shared_ptr<VRL_PageObject>> VRL_ScriptPage::shapesOfKind(const QStrin
     return out;
 }
 
-QList<std::shared_ptr<plat::PDFAnnotation>> VRL_ScriptPage::annotations() const
-{
-    QList<std::shared_ptr<plat::PDFAnnotation>> out;
-    for (const auto& a : m_page->annotations())
-        out << a;
-    return out;
-}
-
 int VRL_ScriptPage::elementCount(const QString& key) const
 {
     if (!live())
         return 0;
     if (isShapeKey(key))
         return int(shapesOfKind(key).size());
-    if (key == QLatin1String("scriptingAnnotations"))
-        return int(annotations().size());
+    if (isAnnotationKey(key))
+        return int(annotations(key).size());
     return 0;
 }
 
@@ -586,8 +602,8 @@ QJSValue VRL_ScriptPage::elementAt(const QString& key, int index)
         const auto list = shapesOfKind(key);
         if (index >= 0 && index < list.size())
             return wrap(new VRL_ScriptShape(scriptEngine(), m_document, list.at(index)));
-    } else if (key == QLatin1String("scriptingAnnotations")) {
-        const auto list = annotations();
+    } else if (isAnnotationKey(key)) {
+        const auto list = annotations(key);
         if (index >= 0 && index < list.size())
             return wrap(new VRL_ScriptAnnotation(scriptEngine(), m_document, list.at(index)));
     }
@@ -738,6 +754,18 @@ QJSValue VRL_ScriptPage::makeElement(const QString& key, const QVariantMap& prop
 {
     if (!live())
         return {};
+    if (isAnnotationKey(key)) {
+        // The document gives a new annotation its place in the page's list.
+        const auto annotation = newAnnotation(m_page, key, properties);
+        if (!annotation) {
+            raise(
+                VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Can't make an annotation of this kind."));
+            return {};
+        }
+        m_document->undoableAddAnnotation(annotation, m_page, false);
+        m_document->setCanvasNeedsDisplay();
+        return wrap(new VRL_ScriptAnnotation(scriptEngine(), m_document, annotation));
+    }
     if (!isShapeKey(key))
         return VRL_ScriptObject::makeElement(key, properties, index);
     const auto object = newShape(m_page, key, properties);
@@ -777,8 +805,8 @@ void VRL_ScriptPage::removeElement(const QString& key, int index)
         m_document->undoableRemoveShape(list.at(index), false);
         return;
     }
-    if (key == QLatin1String("scriptingAnnotations")) {
-        const auto list = annotations();
+    if (isAnnotationKey(key)) {
+        const auto list = annotations(key);
         if (index < 0 || index >= list.size()) {
             raise(VRL_ScriptEngine::kNoSuchObject,
                 QStringLiteral("Can't get annotation %1. Invalid index.").arg(index + 1));

@@ -27,6 +27,7 @@
 
 class VRL_PDFPage;
 class VRL_PageObject;
+class VRL_Watermark;
 class VRL_ScriptEngine;
 namespace plat {
 class PDFAction;
@@ -101,6 +102,8 @@ class VRL_ScriptDocument : public VRL_ScriptObject
     Q_PROPERTY(QJSValue currentPage READ currentPage)
     Q_PROPERTY(QJSValue previewCanvas READ previewCanvas)
     Q_PROPERTY(QString unstyledTextForScripting READ unstyledTextForScripting)
+    Q_PROPERTY(QVariant styledTextForScripting READ styledTextForScripting)
+    Q_PROPERTY(QJSValue watermarks READ watermarks)
     Q_PROPERTY(QVariant pageLabelEvenPagesJustificationForScripting READ
             pageLabelEvenPagesJustificationForScripting WRITE setPageLabelEvenPagesJustificationForScripting)
     Q_PROPERTY(QVariant pageLabelOddPagesJustificationForScripting READ
@@ -131,6 +134,13 @@ public:
     QJSValue currentPage() const;
     QJSValue previewCanvas() const;
     QString unstyledTextForScripting() const;
+    // The text of every page as runs of one style each (see VRL_ScriptValues::styledText).
+    QVariant styledTextForScripting() const;
+    QJSValue watermarks() const { return elements(QStringLiteral("watermarks")); }
+    // Writes the document to its file with the window's Save (path empty),
+    // or to path as the document's file from then on (Save As); waits for
+    // the write. A failure is script error 8.
+    Q_INVOKABLE void save(const QString& path = QString());
     QVariant pageLabelEvenPagesJustificationForScripting() const;
     void setPageLabelEvenPagesJustificationForScripting(const QVariant& code);
     QVariant pageLabelOddPagesJustificationForScripting() const;
@@ -152,9 +162,18 @@ public:
     QJSValue makeElement(const QString& key, const QVariantMap& properties, int index) override;
     void removeElement(const QString& key, int index) override;
 
+    // A new page, not inserted: the boxes of the properties set as plain
+    // rectangles on a page of the default size.
+    static std::shared_ptr<VRL_PDFPage> newPage(const QVariantMap& properties);
+    // Inserts a made page (index -1: after the last) with undo; a page
+    // without label is labelled with its number.
+    static void insertPage(
+        PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& page, qint64 index);
+
 private:
     bool live() const;
     void setAttribute(const QString& key, const QVariant& value, const char* actionName);
+    QJSValue makeWatermark(const QVariantMap& properties, int index);
     QPointer<PDFVarnelDocument> m_document;
 };
 
@@ -180,16 +199,30 @@ class VRL_ScriptPage : public VRL_ScriptObject
     Q_PROPERTY(QVariant scriptingScale READ scriptingScale)
     Q_PROPERTY(QString unstyledTextForScripting READ unstyledTextForScripting)
     Q_PROPERTY(QString baseText READ unstyledTextForScripting)
+    Q_PROPERTY(QVariant styledTextForScripting READ styledTextForScripting)
+    Q_PROPERTY(QVariant richText READ richText)
     Q_PROPERTY(double width READ width)
     Q_PROPERTY(double height READ height)
-    Q_PROPERTY(QJSValue scriptingShapes READ scriptingShapes)
+    Q_PROPERTY(QJSValue scriptingShapes READ scriptingShapes WRITE setScriptingShapes)
     Q_PROPERTY(QJSValue rectangles READ rectangles)
     Q_PROPERTY(QJSValue ovals READ ovals)
     Q_PROPERTY(QJSValue lines READ lines)
     Q_PROPERTY(QJSValue textBoxes READ textBoxes)
     Q_PROPERTY(QJSValue images READ images)
     Q_PROPERTY(QJSValue polygons READ polygons)
-    Q_PROPERTY(QJSValue scriptingAnnotations READ scriptingAnnotations)
+    Q_PROPERTY(QJSValue scriptingAnnotations READ scriptingAnnotations WRITE setScriptingAnnotations)
+    Q_PROPERTY(QJSValue annotationSquares READ annotationSquares)
+    Q_PROPERTY(QJSValue annotationCircles READ annotationCircles)
+    Q_PROPERTY(QJSValue annotationLines READ annotationLines)
+    Q_PROPERTY(QJSValue annotationTexts READ annotationTexts)
+    Q_PROPERTY(QJSValue annotationTextWidgets READ annotationTextWidgets)
+    Q_PROPERTY(QJSValue annotationFreeTexts READ annotationFreeTexts)
+    Q_PROPERTY(QJSValue annotationButtonWidgets READ annotationButtonWidgets)
+    Q_PROPERTY(QJSValue annotationChoiceWidgets READ annotationChoiceWidgets)
+    Q_PROPERTY(QJSValue annotationLinks READ annotationLinks)
+    Q_PROPERTY(QJSValue annotationMarkups READ annotationMarkups)
+    Q_PROPERTY(QJSValue annotationStamps READ annotationStamps)
+    Q_PROPERTY(QJSValue annotationInks READ annotationInks)
 
 public:
     VRL_ScriptPage(VRL_ScriptEngine* engine, PDFVarnelDocument* document, std::shared_ptr<VRL_PDFPage> page);
@@ -224,6 +257,10 @@ public:
     void setProportionateScalingAlignmentForScripting(const QString& code);
     QVariant scriptingScale() const;
     QString unstyledTextForScripting() const;
+    // The text over the media box as runs of one style each.
+    QVariant styledTextForScripting() const;
+    // The page's text as runs; "" when it has none.
+    QVariant richText() const;
     double width() const;
     double height() const;
     QJSValue scriptingShapes() const { return elements(QStringLiteral("scriptingShapes")); }
@@ -234,6 +271,23 @@ public:
     QJSValue images() const { return elements(QStringLiteral("images")); }
     QJSValue polygons() const { return elements(QStringLiteral("polygons")); }
     QJSValue scriptingAnnotations() const { return elements(QStringLiteral("scriptingAnnotations")); }
+    QJSValue annotationSquares() const { return elements(QStringLiteral("annotationSquares")); }
+    QJSValue annotationCircles() const { return elements(QStringLiteral("annotationCircles")); }
+    QJSValue annotationLines() const { return elements(QStringLiteral("annotationLines")); }
+    QJSValue annotationTexts() const { return elements(QStringLiteral("annotationTexts")); }
+    QJSValue annotationTextWidgets() const { return elements(QStringLiteral("annotationTextWidgets")); }
+    QJSValue annotationFreeTexts() const { return elements(QStringLiteral("annotationFreeTexts")); }
+    QJSValue annotationButtonWidgets() const { return elements(QStringLiteral("annotationButtonWidgets")); }
+    QJSValue annotationChoiceWidgets() const { return elements(QStringLiteral("annotationChoiceWidgets")); }
+    QJSValue annotationLinks() const { return elements(QStringLiteral("annotationLinks")); }
+    QJSValue annotationMarkups() const { return elements(QStringLiteral("annotationMarkups")); }
+    QJSValue annotationStamps() const { return elements(QStringLiteral("annotationStamps")); }
+    QJSValue annotationInks() const { return elements(QStringLiteral("annotationInks")); }
+    // The whole lists replaced: every current object removed, then each
+    // given one added, each through the document's undoable remove and add.
+    // An object that is still on another page is added as a copy.
+    void setScriptingShapes(const QJSValue& objects);
+    void setScriptingAnnotations(const QJSValue& annotations);
 
     int elementCount(const QString& key) const override;
     QJSValue elementAt(const QString& key, int index) override;
@@ -241,6 +295,16 @@ public:
     QJSValue elementNextTo(const QString& key, const QJSValue& base, bool after) override;
     QJSValue makeElement(const QString& key, const QVariantMap& properties, int index) override;
     void removeElement(const QString& key, int index) override;
+
+    // The annotation keys (every annotation and by kind) and whether an
+    // annotation belongs to a key's list.
+    static bool isAnnotationKey(const QString& key);
+    static bool annotationIsOfKind(const plat::PDFAnnotation& annotation, const QString& key);
+    // A new, not inserted annotation of the key's kind ("scriptingAnnotations":
+    // the "kind" property) made from the properties; none for a kind a
+    // script cannot make (mark-up, stamp, ink).
+    static std::shared_ptr<plat::PDFAnnotation> newAnnotation(
+        const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& properties);
 
     // The drawing-object keys and whether an object belongs to a key's list.
     static bool isShapeKey(const QString& key);
@@ -252,7 +316,8 @@ public:
 
 private:
     QList<std::shared_ptr<VRL_PageObject>> shapesOfKind(const QString& key) const;
-    QList<std::shared_ptr<plat::PDFAnnotation>> annotations() const;
+    QList<std::shared_ptr<plat::PDFAnnotation>> annotations(
+        const QString& key = QStringLiteral("scriptingAnnotations")) const;
     bool live() const;
     QPointer<PDFVarnelDocument> m_document;
     std::shared_ptr<VRL_PDFPage> m_page;
@@ -343,6 +408,7 @@ public:
         std::shared_ptr<plat::PDFAnnotation> annotation);
     QString className() const override { return QStringLiteral("annotation"); }
     QString objectSpecifier() const override;
+    std::shared_ptr<plat::PDFAnnotation> annotation() const { return m_annotation; }
     QString type() const;
     QString contents() const;
     QVariant scriptingBounds() const;
@@ -524,6 +590,42 @@ private:
     QString m_ownerSpecifier;
     std::shared_ptr<plat::PDFPage> m_page;
     QPointF m_point;
+};
+
+// A watermark of a document's list (read only: the list is edited by making
+// and deleting watermarks).
+class VRL_ScriptWatermark : public VRL_ScriptObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name)
+    Q_PROPERTY(double rotation READ rotation)
+    Q_PROPERTY(double opacity READ opacity)
+    Q_PROPERTY(int layer READ layer)
+    Q_PROPERTY(int drawOrder READ drawOrder)
+    Q_PROPERTY(QStringList pageRanges READ pageRanges)
+    Q_PROPERTY(QString scriptingPageDistribution READ scriptingPageDistribution)
+    Q_PROPERTY(QString scriptingWatermarkAlignment READ scriptingWatermarkAlignment)
+    Q_PROPERTY(QString scriptingWatermarkSizeMode READ scriptingWatermarkSizeMode)
+
+public:
+    VRL_ScriptWatermark(VRL_ScriptEngine* engine, PDFVarnelDocument* document, int index);
+    QString className() const override { return QStringLiteral("watermark"); }
+    QString objectSpecifier() const override;
+    QString name() const;
+    double rotation() const;
+    double opacity() const;
+    // Counting from 1.
+    int layer() const;
+    int drawOrder() const;
+    QStringList pageRanges() const;
+    QString scriptingPageDistribution() const;
+    QString scriptingWatermarkAlignment() const;
+    QString scriptingWatermarkSizeMode() const;
+
+private:
+    std::shared_ptr<VRL_Watermark> watermark() const;
+    QPointer<PDFVarnelDocument> m_document;
+    int m_index;
 };
 
 // The canvas's text selection at the time it was asked for.

@@ -5,10 +5,12 @@
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "model/Watermark.h"
 #include "scripting/ScriptEngine.h"
 #include "shapes/Shape.h"
 
 #include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/testing/TestFiles.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace {
@@ -305,3 +308,185 @@ TEST_F(ScriptObjects, ActionsAndDestinationsNameTheirOwnersAndChangeWithUndo)
 }
 
 } // namespace
+
+TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
+{
+    // Appended without label: labelled with its number, named "Insert page".
+    EXPECT_EQ(value("d = app.documents.item(1); d.pages.make({}).label"), "\"6\"");
+    EXPECT_EQ(doc.countOfPages(), 6);
+    EXPECT_EQ(undo().undoActionName(), "Insert page");
+    // A made page takes its boxes as plain rectangles; at a position it is
+    // labelled with that position.
+    EXPECT_EQ(value("p = d.pages.make({cropBoxForScripting: [10, 10, 10, 10]}, 2); [p.index, p.label]"),
+        "[2,\"2\"]");
+    const auto made = doc.objectInPagesAtIndex(1);
+    EXPECT_EQ(made->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(10, 10, 10, 10));
+    EXPECT_EQ(value("d.pages.item(3).unstyledTextForScripting.trim()"), "\"two\"");
+    undo().undo();
+    EXPECT_EQ(doc.countOfPages(), 6);
+    undo().undo();
+    EXPECT_EQ(doc.countOfPages(), 5);
+    value("d.pages.remove(5)");
+    EXPECT_EQ(doc.countOfPages(), 4);
+    undo().undo();
+    EXPECT_EQ(doc.countOfPages(), 5);
+
+    // A watermark needs its name; "layer" counts from 1.
+    const auto nameless = engine.run(QStringLiteral("d.watermarks.make({opacity: 0.5})"));
+    EXPECT_FALSE(nameless.ok);
+    EXPECT_EQ(nameless.errorNumber, 5);
+    EXPECT_EQ(
+        nameless.errorMessage, "Missing property: you must provide either a source path or source name.");
+    EXPECT_TRUE(doc.watermarks().isEmpty());
+    EXPECT_EQ(value("w = d.watermarks.make({name: 'DRAFT', layer: 1, opacity: 0.1, rotation: 45,"
+                    " scriptingPageDistribution: 'evPg', pageRanges: ['1-3']});"
+                    "[w.objectSpecifier, w.name, w.layer, w.scriptingPageDistribution]"),
+        "[\"app.documents.item(1).watermarks.item(1)\",\"DRAFT\",1,\"evPg\"]");
+    ASSERT_EQ(doc.watermarks().size(), 1);
+    const auto mark = doc.watermarks().first();
+    EXPECT_EQ(mark->layer(), 0u);
+    EXPECT_EQ(mark->pageDistribution(), 1);
+    EXPECT_FLOAT_EQ(float(mark->opacity()), 0.1f);
+    EXPECT_EQ(mark->pageRanges(), QStringList { "1-3" });
+    EXPECT_TRUE(mark->sourceText()->toPlainText().contains("DRAFT"));
+    EXPECT_TRUE(doc.isDocumentEdited());
+    value("d.watermarks.make({name: 'Second'}, 1)");
+    EXPECT_EQ(value("d.watermarks.get('name')"), "[\"Second\",\"DRAFT\"]");
+    value("d.watermarks.remove(2)");
+    EXPECT_EQ(value("d.watermarks.get('name')"), "[\"Second\"]");
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ(value("d.watermarks.get('name')"), "[\"DRAFT\"]");
+}
+
+TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
+{
+    const auto page = doc.objectInPagesAtIndex(0);
+    value("p = app.documents.item(1).pages.item(1);"
+          "p.annotationSquares.make({scriptingBounds: [20, 20, 60, 40], color: '#ff0000', contents: 'box'});"
+          "p.annotationTexts.make({color: '#0000ff'});"
+          "p.scriptingAnnotations.make({kind: 'link', scriptingURL: 'https://example.org/'});"
+          "p.annotationLinks.make({scriptingURL: '/tmp/other.pdf',"
+          " scriptingRemoteDestination: {pageIndex: 3, targetPoint: [10, 20]}});"
+          "p.annotationLinks.make({scriptingDestination: {page: app.documents.item(1).pages.item(4),"
+          " targetPoint: [0, 700]}});");
+    struct Case
+    {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        { "p.scriptingAnnotations.length", "5" },
+        { "p.annotationSquares.item(1).contents", "\"box\"" },
+        { "p.annotationSquares.item(1).scriptingBounds", "[20,20,60,40]" },
+        { "p.annotationLinks.length", "3" },
+        { "p.annotationLinks.get('actionType')", "[\"URLT\",\"RGTo\",\"GoTo\"]" },
+        { "p.annotationLinks.item(2).actionPageIndex", "3" },
+        { "p.annotationLinks.item(3).actionPageIndex", "4" },
+        { "p.annotationLinks.item(1).actionUrl", "\"https://example.org/\"" },
+        { "p.annotationCircles.length", "0" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value(QString::fromLatin1(c.script)), c.result) << c.script;
+    // A note is yellow whatever the record says.
+    int notes = 0;
+    for (const auto& a : page->annotations())
+        if (a->type() == QLatin1String("Text")) {
+            ++notes;
+            EXPECT_EQ(a->color(), QColor(Qt::yellow));
+        }
+    EXPECT_EQ(notes, 1);
+    const auto remote
+        = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(page->annotations().at(3)->mouseUpAction());
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->pageIndex(), 2);
+    EXPECT_EQ(remote->point(), QPointF(10, 20));
+
+    // Mark-ups, stamps and inks are not made by scripts.
+    for (const char* refused : { "p.annotationMarkups.make({})", "p.annotationInks.make({})",
+             "p.scriptingAnnotations.make({kind: 'stamp'})" }) {
+        const auto r = engine.run(QString::fromLatin1(refused));
+        EXPECT_FALSE(r.ok) << refused;
+        EXPECT_EQ(r.errorNumber, 6) << refused;
+    }
+    EXPECT_EQ(page->annotations().size(), 5u);
+    EXPECT_TRUE(doc.isDocumentEdited());
+    undo().undo();
+    EXPECT_TRUE(page->annotations().empty());
+}
+
+TEST_F(ScriptObjects, WholeListsAreReplacedThroughTheDocumentsUndoableEdits)
+{
+    const auto first = doc.objectInPagesAtIndex(0);
+    const auto second = doc.objectInPagesAtIndex(1);
+    value("p = app.documents.item(1).pages.item(1); q = app.documents.item(1).pages.item(2);"
+          "p.rectangles.make({scriptingBounds: [10, 10, 50, 50]});"
+          "p.ovals.make({scriptingBounds: [100, 10, 50, 50]});"
+          "p.annotationSquares.make({scriptingBounds: [20, 20, 60, 40]});");
+    undo().removeAllActions();
+    // Reordered on the same page.
+    value("p.scriptingShapes = [p.ovals.item(1), p.rectangles.item(1)]");
+    EXPECT_EQ(value("p.scriptingShapes.get('kind')"), "[\"oval\",\"rectangle\"]");
+    EXPECT_EQ(undo().undoActionName(), "Delete static annotations");
+    // Objects still on another page come as copies.
+    value("q.scriptingShapes = p.scriptingShapes");
+    EXPECT_EQ(second->pageObjects().size(), 2);
+    EXPECT_EQ(first->pageObjects().size(), 2);
+    EXPECT_NE(second->pageObjects().first().get(), first->pageObjects().first().get());
+    EXPECT_EQ(second->pageObjects().first()->page(), second);
+    // Annotations: emptied, and one of another page refused before any change.
+    value("p.scriptingAnnotations = []");
+    EXPECT_TRUE(first->annotations().empty());
+    EXPECT_EQ(undo().undoActionName(), "Delete dynamic annotations");
+    undo().undo();
+    ASSERT_EQ(first->annotations().size(), 1u);
+    const auto refused = engine.run(QStringLiteral("q.scriptingAnnotations = p.scriptingAnnotations"));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.errorNumber, 6);
+    EXPECT_EQ(first->annotations().size(), 1u);
+    EXPECT_FALSE(engine.run(QStringLiteral("p.scriptingShapes = [p]")).ok);
+    EXPECT_EQ(first->pageObjects().size(), 2);
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ(value("p.scriptingShapes.get('kind')"), "[\"rectangle\",\"oval\"]");
+    EXPECT_TRUE(second->pageObjects().isEmpty());
+}
+
+TEST_F(ScriptObjects, StyledTextsComeAsRunsOfOneStyle)
+{
+    EXPECT_EQ(
+        value("app.documents.item(1).pages.item(3).styledTextForScripting.map(r => r.text).join('').trim()"),
+        "\"three\"");
+    EXPECT_EQ(value("r = app.documents.item(1).pages.item(3).richText[0]; [typeof r.font, r.size > 0]"),
+        "[\"string\",true]");
+    const QString all = value("app.documents.item(1).styledTextForScripting.map(r => r.text).join('')");
+    for (const char* word : { "one", "two", "three", "four", "five" })
+        EXPECT_TRUE(all.contains(QLatin1String(word))) << word;
+}
+
+TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
+{
+    const QString path = dir.filePath(QStringLiteral("Copy.pdf"));
+    // Saved as a new file, the document is that file from then on, and its
+    // changes count as saved.
+    EXPECT_EQ(value("d = app.documents.item(1); d.pages.item(1).rectangles.make({drawsFill: true});"
+                    "d.save('"
+                  + path + "'); [d.name, d.modified]"),
+        "[\"Copy.pdf\",false]");
+    EXPECT_FALSE(doc.isDocumentEdited());
+    EXPECT_EQ(doc.fileUrl(), QUrl::fromLocalFile(path));
+    const auto check = plat::testing::qpdfCheck(path);
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
+    }
+    // The step is still undone in one.
+    undo().undo();
+    EXPECT_TRUE(doc.objectInPagesAtIndex(0)->pageObjects().isEmpty());
+    // A document without file has nothing to save to.
+    PDFVarnelDocument untitled;
+    untitled.setSourcePDFDocument(
+        VRL_PDFDocument::fromData(plat::testing::makePdf({ QStringLiteral("new") })));
+    engine.setDocumentSource([&untitled] { return QList<PDFVarnelDocument*> { &untitled }; });
+    const auto r = engine.run(QStringLiteral("app.documents.item(1).save()"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorNumber, 8);
+}

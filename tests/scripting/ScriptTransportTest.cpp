@@ -6,9 +6,11 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptService.h"
 
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -194,6 +196,15 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
           "d.pages.item(2).ovals.length]",
             0, "[2,1]", "" },
         { "app.documents.item(1).pages.item(3)", 1, "", "error -1728:" },
+        // Saved with the window's save: the program's drawing and a made
+        // annotation go into the written file.
+        { "var d = app.documents.item(1), p = d.pages.item(1);"
+          "p.rectangles.make({scriptingBounds: [100, 100, 200, 150], drawsFill: true});"
+          "p.annotationSquares.make({scriptingBounds: [300, 300, 50, 50], contents: 'made'});"
+          "d.save('"
+                + dir.filePath(QStringLiteral("Saved.pdf")).toUtf8() + "'); d.modified",
+            0, "false", "" },
+        { "app.documents.item(1).save('/nonexistent-folder/x.pdf')", 1, "", "error 8:" },
     };
     for (const Case& c : cases) {
         const QString script = writeScript(dir, QStringLiteral("s.js"), c.source);
@@ -206,4 +217,17 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
         EXPECT_EQ(p.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
         EXPECT_TRUE(p.readAllStandardError().contains(c.err)) << c.source.toStdString();
     }
+    const QString saved = dir.filePath(QStringLiteral("Saved.pdf"));
+    const auto check = plat::testing::qpdfCheck(saved);
+    if (check.ran) {
+        EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
+    }
+    EXPECT_GT(trace(saved).count(QLatin1String("<fill_path")), trace(pdf).count(QLatin1String("<fill_path")));
+    PDFVarnelDocument reopened;
+    plat::Error error;
+    ASSERT_TRUE(
+        reopened.initWithContentsOfUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error));
+    const auto annotations = reopened.objectInPagesAtIndex(0)->annotations();
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(annotations.front()->contents(), "made");
 }
