@@ -227,6 +227,7 @@ void VRL_SetupOCRWindowController::buildControls()
     m_pdfView = new VRL_OCRSetupPDFView(this);
     m_pdfView->setObjectName(QStringLiteral("pdfView"));
     m_pdfView->setMinimumSize(240, 320);
+    m_pdfView->setAutoScales(true);
     middle->addWidget(m_pdfView, 1);
     m_previewScroll = new QScrollArea(this);
     m_previewScroll->setObjectName(QStringLiteral("previewScrollView"));
