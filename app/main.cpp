@@ -21,6 +21,9 @@
 #include "inspectors/InspectorPresenter.h"
 #include "model/WatermarkTransformer.h"
 #include "ocr/OcrController.h"
+#include "ocr/OcrElementInspector.h"
+#include "ocr/OcrLanguageData.h"
+#include "ocr/ScannerWindowController.h"
 #include "scripting/ScriptLaunch.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/editors/TextBoxEditor.h"
@@ -115,12 +118,20 @@ int main(int argc, char** argv)
     VRL_PageSurgeryCommands::installForEveryDocument();
     // Every document recognises the text of its pages.
     VRL_OCRController::installForEveryDocument();
+    // Double-clicked recognised words open their correction popover.
+    VRL_OCRElementInspectorViewController::install();
     // A batch script opens its files without windows and quits with its status.
     if (commandLine.noWindow)
         return VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);
 
     plat::Application application;
     VRL_AppDelegate delegate;
+    // The OCR set-up sheet lists the shell's languages and downloads them.
+    VRL_OCRLanguageData::setCatalogue([&delegate] { return delegate.ocrLanguages()->ocrLanguages(); });
+    VRL_OCRLanguageData::setDownloader(
+        [&delegate](const QString& code) { delegate.ocrLanguages()->downloadLanguageWithCode(code); });
+    // "Import from Scanner…" opens the scanner window.
+    VRL_ScannerWindowController::install(&delegate);
     delegate.setTransformerRegistration(
         [] { TQIsNotTilingWatermarkTransformer::registerNamedTransformers(); });
     application.setDelegate(&delegate);

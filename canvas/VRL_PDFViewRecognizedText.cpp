@@ -3,6 +3,7 @@
 // popover, the context-menu edits of words (join, italic, bold, size), and
 // nudging and deleting the selected elements with undoable removal and
 // re-insertion of single lines, words and symbols.
+#include "canvas/RecognizedElementInspector.h"
 #include "canvas/RecognizedTextGeometry.h"
 #include "canvas/TextModeState.h"
 #include "canvas/VRL_PDFView.h"
@@ -246,6 +247,28 @@ void VRL_PDFView::finishOCRObjectsDrag()
 
 // ---- correction popover ------------------------------------------------------------------------
 
+namespace VRL_RecognizedElementInspector {
+
+namespace {
+Factory& installed()
+{
+    static Factory f;
+    return f;
+}
+} // namespace
+
+void setFactory(Factory f)
+{
+    installed() = std::move(f);
+}
+
+const Factory& factory()
+{
+    return installed();
+}
+
+} // namespace VRL_RecognizedElementInspector
+
 bool VRL_PDFView::editRecognizedElementAtPoint(const QPointF& pagePoint)
 {
     const auto page = VRL_PDFPage::cast(mouseDownPage());
@@ -254,6 +277,16 @@ bool VRL_PDFView::editRecognizedElementAtPoint(const QPointF& pagePoint)
         = ocr ? VRL_HitTesting::recognizedElementAtPoint(page.get(), pagePoint, ocrScope()) : nullptr;
     if (!element)
         return false;
+    if (const auto& makeInspector = VRL_RecognizedElementInspector::factory()) {
+        if (QWidget* inspector = makeInspector(*this, element)) {
+            plat::Popover* popover = setupPopoverWithController(inspector);
+            const QPointF origin = VRL_HitTesting::recognizedTextOrigin(*page, *ocr);
+            const QRectF viewRect = pageSpace(*page).rectToView(element->bounds().translated(origin));
+            popover->show(viewRect.toAlignedRect(), viewport(), plat::Popover::Edge::MinY);
+            inspector->setFocus();
+            return true;
+        }
+    }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("VRL_OCRElementInspector"));
     auto* layout = new QVBoxLayout(content);

@@ -8,6 +8,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrEngine.h"
+#include "ocr/SetupOCRWindowController.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
@@ -139,15 +140,19 @@ VRL_OCRController::VRL_OCRController(PDFVarnelDocument* document)
         return pdf && pdf->pageCount() > 0 && !m_running && !m_finalizing && !m_ocrModeActive
             && !m_document->longWindedOperationInProgress();
     };
-    const auto start = [this](QObject*) {
-        VRL_OCRRequest request = VRL_OCRRequest::fromDefaults();
-        // The selected pages, else every page.
-        if (m_document && m_document->selectedPageIndexes().isEmpty())
-            request.affectedPagesType = VRL_OCRRequest::AllPages;
-        userDidRequestOCR(request);
-    };
-    plat::ResponderChain::registerHandler(document, QStringLiteral("showOCRSetup"), start, canStart);
-    plat::ResponderChain::registerHandler(document, QStringLiteral("ocrSelectedPages"), start, canStart);
+    // The set-up sheet collects the run's choices: the menu's page scope
+    // comes from the settings, the page list's is its selected pages.
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("showOCRSetup"),
+        [this](QObject*) {
+            VRL_SetupOCRWindowController::showFor(
+                this, int(plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRAffectedPages"))));
+        },
+        canStart);
+    plat::ResponderChain::registerHandler(
+        document, QStringLiteral("ocrSelectedPages"),
+        [this](QObject*) { VRL_SetupOCRWindowController::showFor(this, VRL_OCRRequest::SelectedPages); },
+        canStart);
     const auto inCorrection
         = [this](plat::UserInterfaceItem&) { return m_ocrModeActive && !m_running && !m_finalizing; };
     plat::ResponderChain::registerHandler(

@@ -23,6 +23,8 @@ packages=(
   libleptonica-dev
   # text recognition and its English and orientation data
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-osd
+  # scanning (SANE, with its test backend for the tests)
+  libsane-dev sane-utils
   # text spoken into audio files
   libespeak-ng-dev espeak-ng-data
   # tests and benchmarks

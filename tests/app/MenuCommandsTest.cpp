@@ -13,6 +13,7 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "ocr/OcrController.h"
+#include "ocr/ScannerWindowController.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/ActionDispatcher.h"
@@ -40,8 +41,6 @@ const QSet<QString>& notYetBuilt()
     static const QSet<QString> commands = {
         // canvas: drawing objects, annotations and their arrangement
         "pasteAsPlainText",
-        // page and document commands
-        "importFromScanner",
         // text editing of text boxes and free-text annotations
         "showGuessPanel",
         "checkSpelling",
@@ -121,6 +120,8 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
     VRL_OCRController::install(&document);
+    // The program's main routine gives the delegate the scanner window.
+    VRL_ScannerWindowController::install(&delegate);
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);

@@ -1,6 +1,7 @@
 // Recognising text from the menu bar in a real document window: "OCR…"
-// runs over the pages in the background, correction mode shows the text
-// beside the canvas, and its Finalize button makes the pages searchable.
+// opens the set-up sheet, whose OK runs over the pages in the background;
+// correction mode shows the text beside the canvas, and its Finalize button
+// makes the pages searchable.
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
 #include "model/OcrModel.h"
@@ -8,6 +9,7 @@
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrController.h"
 #include "ocr/OcrEngine.h"
+#include "ocr/SetupOCRWindowController.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -111,6 +113,13 @@ TEST(OcrMenu, OcrFromTheMenuBarCorrectsThenMakesThePagesSearchable)
     ASSERT_TRUE(ocr);
     ASSERT_TRUE(dispatcher.validateAction(ocr));
     ocr->trigger();
+    // The set-up sheet collects the run's choices; OK starts it.
+    VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(controller->isRunning());
+    auto* ok = sheet->findChild<QPushButton*>(QStringLiteral("okButton"));
+    ASSERT_TRUE(ok);
+    ok->click();
     ASSERT_TRUE(plat::EventPump::until(
         [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000));
 
