@@ -105,6 +105,18 @@ ImpositionStatus writeImposed(VRL_ImposedPDFDocument& d, const QString& path)
     return ImposedWriter::write(*s.value, path);
 }
 
+std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& path);
+
+// The written text of each sheet side, white space simplified.
+QStringList writtenSides(VRL_ImposedPDFDocument& d, const QString& path)
+{
+    const auto text = writtenText(d, path);
+    QStringList sides = text ? text->split(QLatin1Char('\f')) : QStringList();
+    for (QString& side : sides)
+        side = side.simplified();
+    return sides;
+}
+
 // Writes the document, checks the file with qpdf and answers its text.
 std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& path)
 {
@@ -365,11 +377,7 @@ TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
     EXPECT_EQ(drawn[0].object, back->pageAtIndex(0).get());
 
     Written out;
-    const auto text = writtenText(d, out.path);
-    ASSERT_TRUE(text);
-    QStringList sides = text->split(QLatin1Char('\f'));
-    for (QString& side : sides)
-        side = side.simplified();
+    QStringList sides = writtenSides(d, out.path);
     sides.removeAll(QString());
     EXPECT_EQ(sides,
         QStringList(
@@ -451,11 +459,8 @@ TEST(ImposedWriter, UnderlayPageOverlayAndMarksComeSlotBySlot)
 
     // The file: the same layers in the same order, the marks of each slot right after it.
     Written out;
-    const auto text = writtenText(d, out.path);
-    ASSERT_TRUE(text);
-    QStringList sides = text->split(QLatin1Char('\f'));
-    for (QString& side : sides)
-        side = side.simplified();
+    const QStringList sides = writtenSides(d, out.path);
+    ASSERT_GE(sides.size(), 2);
     for (const char* expected : { "Page four", "Over four", "Under one", "Page one", "Over one" })
         EXPECT_TRUE(sides[0].contains(QLatin1String(expected))) << expected << ": " << sides[0].toStdString();
     EXPECT_FALSE(sides[0].contains(QLatin1String("Under two")));
