@@ -55,6 +55,12 @@ public:
     void setImpositionTemplate(std::shared_ptr<VRL_ImpositionTemplate> t) { m_template = std::move(t); }
     std::shared_ptr<const ImpositionSource> commonBackDocument() const { return m_commonBack; }
     void setCommonBackDocument(std::shared_ptr<const ImpositionSource> d) { m_commonBack = std::move(d); }
+    // Drawn under and over each slot's page: their page at the slot's source
+    // index, when they have one.
+    std::shared_ptr<const ImpositionSource> underlayDocument() const { return m_underlay; }
+    void setUnderlayDocument(std::shared_ptr<const ImpositionSource> d) { m_underlay = std::move(d); }
+    std::shared_ptr<const ImpositionSource> overlayDocument() const { return m_overlay; }
+    void setOverlayDocument(std::shared_ptr<const ImpositionSource> d) { m_overlay = std::move(d); }
     const ImpositionOwnerSettings* delegate() const { return m_owner ? &*m_owner : nullptr; }
     void setDelegate(std::optional<ImpositionOwnerSettings> owner) { m_owner = std::move(owner); }
 
@@ -140,6 +146,8 @@ private:
     std::shared_ptr<const ImpositionSource> m_source;
     std::shared_ptr<VRL_ImpositionTemplate> m_template;
     std::shared_ptr<const ImpositionSource> m_commonBack;
+    std::shared_ptr<const ImpositionSource> m_underlay;
+    std::shared_ptr<const ImpositionSource> m_overlay;
     std::optional<ImpositionOwnerSettings> m_owner;
     std::vector<std::unique_ptr<VRL_SheetSide>> m_sheetSides;
     QHash<quint64, quint64> m_sheetIndexesForPages;

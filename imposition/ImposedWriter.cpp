@@ -7,6 +7,8 @@
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 
+#include <optional>
+
 namespace ImposedWriter {
 
 QTransform uprightTransform(const ImpositionSourcePage& page, qint64 box)
@@ -31,6 +33,14 @@ QTransform pageTransformForSlot(const VRL_SheetSideSlot& slot)
     const ImpositionSourcePage* page = slot.pageBoxes();
     if (!t || !page)
         return {};
+    return uprightTransform(*page, t->requestedSourceDisplayBox()) * placementForSlot(slot);
+}
+
+QTransform placementForSlot(const VRL_SheetSideSlot& slot)
+{
+    const VRL_ImpositionTemplate* t = slot.impositionTemplate();
+    if (!t || !slot.pageBoxes())
+        return {};
     const qint64 box = t->requestedSourceDisplayBox();
     const QPointF scale = slot.contentScaleForBox(box);
     const QPointF offset = slot.drawingOffsetForBox(box);
@@ -45,8 +55,37 @@ QTransform pageTransformForSlot(const VRL_SheetSideSlot& slot)
         place.translate(b.x() + creep.width() + offset.x(), b.y() - creep.height() + offset.y());
         place.scale(scale.x(), scale.y());
     }
-    return uprightTransform(*page, box) * place;
+    return place;
 }
+
+namespace {
+
+QByteArray shifted(const QByteArray& content, QPointF shift)
+{
+    if (content.isEmpty() || shift.isNull())
+        return content;
+    return "q 1 0 0 1 " + QByteArray::number(shift.x(), 'f', 4) + ' ' + QByteArray::number(shift.y(), 'f', 4)
+        + " cm\n" + content + "Q\n";
+}
+
+// The page of a layer document at the slot's source index, placed as the slot places its own page.
+std::optional<plat::ImposedPlacement> layerPlacement(const std::shared_ptr<const ImpositionSource>& layer,
+    int number, const VRL_SheetSideSlot& slot, plat::PDFDisplayBox box, const QTransform& shift)
+{
+    if (!layer || slot.page.kind != SlotPage::Source || slot.page.index < 0
+        || slot.page.index >= layer->pageCount())
+        return std::nullopt;
+    plat::ImposedPlacement p;
+    p.document = number;
+    p.sourcePage = int(slot.page.index);
+    p.box = box;
+    p.transform = uprightTransform(layer->pages[size_t(slot.page.index)], qint64(box))
+        * placementForSlot(slot) * shift;
+    p.clip = shift.mapRect(slot.bounds);
+    return p;
+}
+
+} // namespace
 
 ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& document)
 {
@@ -55,9 +94,14 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
     if (!source || !source->document || document.sheetSides().empty())
         return ImpositionResult<ImposedWriteSnapshot>::failure(
             plat::tr("Imposition", "There are no imposed sheets to write."));
-    s.source = source->document;
-    if (const auto back = document.commonBackDocument())
-        s.commonBack = back->document;
+    s.documents.resize(4);
+    s.documents[ImposedWriteSnapshot::Source] = source->document;
+    for (const auto& [number, layer] :
+        { std::pair(ImposedWriteSnapshot::CommonBack, document.commonBackDocument()),
+            std::pair(ImposedWriteSnapshot::Underlay, document.underlayDocument()),
+            std::pair(ImposedWriteSnapshot::Overlay, document.overlayDocument()) })
+        if (layer)
+            s.documents[size_t(number)] = layer->document;
     const VRL_ImpositionTemplate& t = *document.impositionTemplate();
     const auto box = plat::PDFDisplayBox(std::clamp<qint64>(t.requestedSourceDisplayBox(), 0, 4));
     const ImpositionOwnerSettings* owner = document.delegate();
@@ -69,27 +113,38 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
         for (int b = 1; b <= 4; ++b)
             out.boxes[size_t(b - 1)] = side.explicitBox(b);
         const QPointF shift = owner ? (i % 2 ? owner->backPrintOffset : owner->frontPrintOffset) : QPointF();
+        const QTransform move = QTransform::fromTranslate(shift.x(), shift.y());
+        // Slot by slot: underlay, page, overlay, the page number and frame,
+        // then the slot's marks and slug line; the sheet side's own marks last.
         for (const auto& slot : side.sheetSlots()) {
+            if (auto under = layerPlacement(
+                    document.underlayDocument(), ImposedWriteSnapshot::Underlay, *slot, box, move))
+                out.placements.push_back(*under);
             const bool commonBack = slot->page.kind == SlotPage::CommonBack;
-            if (slot->page.kind != SlotPage::Source && !commonBack)
-                continue;
             plat::ImposedPlacement p;
+            p.document = slot->page.kind == SlotPage::Source ? ImposedWriteSnapshot::Source
+                : commonBack                                 ? ImposedWriteSnapshot::CommonBack
+                                                             : -1;
             p.sourcePage = commonBack ? 0 : int(slot->page.index);
-            p.commonBack = commonBack;
             p.box = box;
-            p.transform = pageTransformForSlot(*slot) * QTransform::fromTranslate(shift.x(), shift.y());
+            p.transform = pageTransformForSlot(*slot) * move;
             p.clip = slot->bounds.translated(shift);
             out.placements.push_back(p);
+            if (auto over
+                = layerPlacement(document.overlayDocument(), ImposedWriteSnapshot::Overlay, *slot, box, move))
+                out.placements.push_back(*over);
+            std::vector<SheetSideTextRun> number, slug;
+            SheetSideText::pageNumberForSlot(number, side, *slot);
+            SheetSideText::slugLineForSlot(slug, side, *slot);
+            out.overContentShowsText = out.overContentShowsText || !number.empty() || !slug.empty();
+            out.placements.back().after = shifted(SheetSideText::pdfContent(number)
+                    + SheetSideMarks::pdfContent(SheetSideMarks::marksForSlot(side, *slot))
+                    + SheetSideText::pdfContent(slug),
+                shift);
         }
-        const auto texts = SheetSideText::textsForSheetSide(side);
-        const QByteArray marks = SheetSideMarks::pdfContent(SheetSideMarks::marksForSheetSide(side))
-            + SheetSideText::pdfContent(texts);
-        out.overContentShowsText = !texts.empty();
         out.overContentAlpha = SheetSideText::pageNumberAlpha;
-        if (!marks.isEmpty())
-            out.overContent = shift.isNull() ? marks
-                                             : "q 1 0 0 1 " + QByteArray::number(shift.x(), 'f', 4) + ' '
-                    + QByteArray::number(shift.y(), 'f', 4) + " cm\n" + marks + "Q\n";
+        out.overContent
+            = shifted(SheetSideMarks::pdfContent(SheetSideMarks::marksOfSheetSideItself(side)), shift);
         s.sides.push_back(std::move(out));
     }
     return { std::move(s), {} };
@@ -98,8 +153,7 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
 ImpositionStatus write(
     const ImposedWriteSnapshot& snapshot, const QString& path, const std::function<bool(int)>& progress)
 {
-    const plat::PDFResult<void> r
-        = plat::writeImposedPdf(path, snapshot.source, snapshot.sides, progress, snapshot.commonBack);
+    const plat::PDFResult<void> r = plat::writeImposedPdf(path, snapshot.documents, snapshot.sides, progress);
     if (r.ok())
         return {};
     if (r.failure().code == plat::PDFError::Aborted)

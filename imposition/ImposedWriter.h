@@ -24,8 +24,9 @@ struct ImpositionSourcePage;
 
 struct ImposedWriteSnapshot
 {
-    std::shared_ptr<plat::PDFDocument> source;
-    std::shared_ptr<plat::PDFDocument> commonBack; // its first page fills the common-back slots
+    // The documents the placements draw from, by their number.
+    enum Document { Source, CommonBack, Underlay, Overlay };
+    std::vector<std::shared_ptr<plat::PDFDocument>> documents; // the common back's first page fills its slots
     std::vector<plat::ImposedSheetSide> sides;
 };
 
@@ -37,6 +38,10 @@ QTransform uprightTransform(const ImpositionSourcePage& page, qint64 box);
 // The page's user space to the sheet side's: upright, scaled, aligned,
 // turned when the slot is flipped and shifted by creep.
 QTransform pageTransformForSlot(const VRL_SheetSideSlot& slot);
+// The same without the first step: from the upright box of the slot's page
+// (lower-left corner at the origin) to the sheet side. Underlay and overlay
+// pages are placed by it.
+QTransform placementForSlot(const VRL_SheetSideSlot& slot);
 // The document's sheet sides as they are now (main thread).
 ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& document);
 // Writes a snapshot (any thread). progress gets each sheet side's index

@@ -185,8 +185,11 @@ public:
     // dictionary with a message and changes nothing.
     ImpositionStatus deserializeFromDictionary(const plat::PlistValue& dict);
 
+    // Every setting by its key (valueForKey / setValueForKey); the arrays
+    // are read only by key. Rows and columns outside the grid's limits are
+    // refused.
+    const plat::PropertyTable& kvTable() const override;
     void setNilValueForKey(const QString& key) override;
-    // Settings are observed by key; their values are read through the getters.
     QVariant valueForUndefinedKey(const QString& key) const override;
 
     VRL_IMPOSITION_SETTING(QString, name, setName, {})

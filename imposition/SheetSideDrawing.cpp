@@ -5,6 +5,7 @@
 #include "imposition/ImpositionTemplate.h"
 #include "imposition/SheetSideMarks.h"
 #include "imposition/SheetSideText.h"
+#include "model/PageDrawing.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
@@ -13,13 +14,30 @@
 
 namespace SheetSideDrawing {
 
+namespace {
+
+// A page as it draws itself everywhere (its content, annotations and what
+// the program adds to it), through the transform, clipped.
+void drawPage(plat::PageCanvas& canvas, const std::shared_ptr<const ImpositionSource>& from, qint64 index,
+    plat::PDFDisplayBox box, const QTransform& transform, const QPainterPath& clip)
+{
+    if (!from || !from->document || index < 0 || index >= from->pageCount())
+        return;
+    const auto page = from->document->pageAtIndex(int(index));
+    if (!page)
+        return;
+    VRL_TransformedPageCanvas placed(canvas, transform, clip);
+    page->draw(placed, box);
+}
+
+} // namespace
+
 void draw(plat::PageCanvas& canvas, const VRL_SheetSide& side)
 {
     const VRL_ImposedPDFDocument* document = side.document();
     if (!document || !document->impositionTemplate())
         return;
     const VRL_ImpositionTemplate& t = *document->impositionTemplate();
-    const auto source = document->sourceDocument();
     const qint64 index = document->indexOfSheetSide(&side);
     const ImpositionOwnerSettings* owner = document->delegate();
     const QPointF shift = owner ? (index % 2 ? owner->backPrintOffset : owner->frontPrintOffset) : QPointF();
@@ -30,23 +48,47 @@ void draw(plat::PageCanvas& canvas, const VRL_SheetSide& side)
     painter.save();
     const QRectF sheet = side.boundsForBox(document->displayBox());
     painter.setClipRect(QRectF(0, 0, sheet.width(), sheet.height()), Qt::IntersectClip);
+    auto paintShifted = [&](const std::vector<MarkShape>& marks, const std::vector<SheetSideTextRun>& texts) {
+        if (marks.empty() && texts.empty())
+            return;
+        QPainter& p = canvas.painter();
+        p.save();
+        p.setTransform(offset, true);
+        SheetSideText::paint(p, texts);
+        SheetSideMarks::paint(p, marks);
+        p.restore();
+    };
+    // Slot by slot: underlay, page, overlay, the page number and frame, then
+    // the slot's marks and slug line; the sheet side's own marks last.
     for (const auto& slot : side.sheetSlots()) {
-        const bool commonBack = slot->page.kind == SlotPage::CommonBack;
-        const auto from = commonBack ? document->commonBackDocument() : source;
-        if ((slot->page.kind != SlotPage::Source && !commonBack) || !from || !from->document)
-            continue;
-        const auto page = from->document->pageAtIndex(commonBack ? 0 : slot->page.index);
-        if (!page)
-            continue;
         QPainterPath clip;
         clip.addRect(slot->bounds);
-        canvas.drawPdfPage(*page, plat::PDFContentArea(box),
-            ImposedWriter::pageTransformForSlot(*slot) * offset, offset.map(clip));
+        clip = offset.map(clip);
+        const QTransform place = ImposedWriter::placementForSlot(*slot) * offset;
+        const auto layer = [&](const std::shared_ptr<const ImpositionSource>& from) {
+            if (slot->page.kind == SlotPage::Source && from && slot->page.index < from->pageCount())
+                drawPage(canvas, from, slot->page.index, box,
+                    ImposedWriter::uprightTransform(from->pages[size_t(slot->page.index)], qint64(box))
+                        * place,
+                    clip);
+        };
+        layer(document->underlayDocument());
+        if (slot->page.kind == SlotPage::Source)
+            drawPage(canvas, document->sourceDocument(), slot->page.index, box,
+                ImposedWriter::pageTransformForSlot(*slot) * offset, clip);
+        else if (slot->page.kind == SlotPage::CommonBack)
+            drawPage(canvas, document->commonBackDocument(), 0, box,
+                ImposedWriter::pageTransformForSlot(*slot) * offset, clip);
+        layer(document->overlayDocument());
+        std::vector<SheetSideTextRun> number, slug;
+        SheetSideText::pageNumberForSlot(number, side, *slot);
+        SheetSideText::slugLineForSlot(slug, side, *slot);
+        paintShifted({}, number);
+        paintShifted(SheetSideMarks::marksForSlot(side, *slot), {});
+        paintShifted({}, slug);
     }
-    painter.setTransform(offset, true);
-    SheetSideMarks::paint(painter, SheetSideMarks::marksForSheetSide(side));
-    SheetSideText::paint(painter, SheetSideText::textsForSheetSide(side));
-    painter.restore();
+    paintShifted(SheetSideMarks::marksOfSheetSideItself(side), {});
+    canvas.painter().restore();
 }
 
 } // namespace SheetSideDrawing

@@ -208,27 +208,34 @@ void bars(std::vector<MarkShape>& out, const VRL_SheetSide& side)
     }
 }
 
-std::vector<MarkShape> marksForSheetSide(const VRL_SheetSide& side)
+std::vector<MarkShape> marksForSlot(const VRL_SheetSide& side, const VRL_SheetSideSlot& slot)
 {
     std::vector<MarkShape> out;
     if (!side.document() || !side.document()->impositionTemplate())
         return out;
     const VRL_ImpositionTemplate& t = *side.document()->impositionTemplate();
-    for (const auto& slot : side.sheetSlots()) {
-        if (t.framesSlots()) {
-            MarkShape frame;
-            frame.kind = MarkShape::Rect;
-            frame.rect = slot->bounds;
-            frame.color = t.slotFrameColor();
-            frame.width = t.slotFrameThickness();
-            frame.clip = slot->bounds;
-            out.push_back(frame);
-        }
-        if (t.drawsBleedMarks() && t.bleedBoxType() != 2)
-            slotMarks(out, *slot, false);
-        if (t.drawsTrimMarks() && t.trimBoxType() != 2)
-            slotMarks(out, *slot, true);
+    if (t.framesSlots()) {
+        MarkShape frame;
+        frame.kind = MarkShape::Rect;
+        frame.rect = slot.bounds;
+        frame.color = t.slotFrameColor();
+        frame.width = t.slotFrameThickness();
+        frame.clip = slot.bounds;
+        out.push_back(frame);
     }
+    if (t.drawsBleedMarks() && t.bleedBoxType() != 2)
+        slotMarks(out, slot, false);
+    if (t.drawsTrimMarks() && t.trimBoxType() != 2)
+        slotMarks(out, slot, true);
+    return out;
+}
+
+std::vector<MarkShape> marksOfSheetSideItself(const VRL_SheetSide& side)
+{
+    std::vector<MarkShape> out;
+    if (!side.document() || !side.document()->impositionTemplate())
+        return out;
+    const VRL_ImpositionTemplate& t = *side.document()->impositionTemplate();
     registrationMarks(out, side);
     bars(out, side);
     if (t.drawsBleedMarks() && t.bleedBoxType() != 2)
@@ -239,6 +246,18 @@ std::vector<MarkShape> marksForSheetSide(const VRL_SheetSide& side)
         finishingMarks(out, side.boundsForBox(3), t.trimMarkHorizontalGap(), t.trimMarkHorizontalLength(),
             t.trimMarkVerticalLength(), t.trimMarkColor(), t.finishingMarksLineWidth(),
             t.drawsCenterTrimMarks());
+    return out;
+}
+
+std::vector<MarkShape> marksForSheetSide(const VRL_SheetSide& side)
+{
+    std::vector<MarkShape> out;
+    for (const auto& slot : side.sheetSlots()) {
+        const auto marks = marksForSlot(side, *slot);
+        out.insert(out.end(), marks.begin(), marks.end());
+    }
+    const auto own = marksOfSheetSideItself(side);
+    out.insert(out.end(), own.begin(), own.end());
     return out;
 }
 

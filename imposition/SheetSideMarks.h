@@ -40,6 +40,10 @@ void slotMarks(std::vector<MarkShape>& out, const VRL_SheetSideSlot& slot, bool 
 void registrationMarks(std::vector<MarkShape>& out, const VRL_SheetSide& side);
 void registrationMark(std::vector<MarkShape>& out, const VRL_SheetSide& side, QPointF centre);
 void bars(std::vector<MarkShape>& out, const VRL_SheetSide& side);
+// One slot's frame, bleed and trim marks, in drawing order.
+std::vector<MarkShape> marksForSlot(const VRL_SheetSide& side, const VRL_SheetSideSlot& slot);
+// The sheet side's own: registration marks, bars, its bleed and trim marks.
+std::vector<MarkShape> marksOfSheetSideItself(const VRL_SheetSide& side);
 // Everything in drawing order: slot frames and slot marks, then
 // registration marks, bars and the sheet side's own bleed and trim marks.
 std::vector<MarkShape> marksForSheetSide(const VRL_SheetSide& side);

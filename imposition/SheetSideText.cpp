@@ -51,6 +51,20 @@ void addRun(std::vector<SheetSideTextRun>& out, SheetSideTextRun run)
 
 } // namespace
 
+char winAnsiByte(char16_t u)
+{
+    // The characters WinAnsi keeps at 0x80 to 0x9F, where Latin-1 has none.
+    static const char16_t high[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+        0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+        0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
+    if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+        return char(u);
+    for (int i = 0; i < 32; ++i)
+        if (high[i] && high[i] == u)
+            return char(0x80 + i);
+    return '?';
+}
+
 double width(const QString& text, double size)
 {
     double w = 0;
@@ -59,68 +73,79 @@ double width(const QString& text, double size)
     return w * size / 1000;
 }
 
+void pageNumberForSlot(
+    std::vector<SheetSideTextRun>& out, const VRL_SheetSide& side, const VRL_SheetSideSlot& slot)
+{
+    const VRL_ImposedPDFDocument* document = side.document();
+    if (!document || !document->impositionTemplate() || !document->drawsPageIndex())
+        return;
+    const ImpositionSourcePage* page = slot.pageBoxes();
+    if (!page)
+        return;
+    const VRL_ImpositionTemplate& t = *document->impositionTemplate();
+    const QPointF scale = slot.contentScaleForBox(t.requestedSourceDisplayBox());
+    // Centred on the page's display box, turned and scaled with the page.
+    const QList<qint64>& sequence = side.isBackSide() ? t.pageSequenceBackSide() : t.pageSequenceFrontSide();
+    const qint64 at = side.indexOfSlot(&slot);
+    const qint64 n = at >= 0 && at < sequence.size() ? sequence[at] : 0;
+    SheetSideTextRun run;
+    run.text = QString::number(n);
+    run.size = pageNumberSize;
+    run.color = QColor::fromRgbF(0, 0, 1, float(pageNumberAlpha));
+    const QTransform place = ImposedWriter::pageTransformForSlot(slot);
+    const QPointF centre = place.map(page->boundsForBox(document->displayBox()).center());
+    const double sx = slot.flipped ? -scale.x() : scale.x(), sy = slot.flipped ? -scale.y() : scale.y();
+    const double h = (ascent + descent) * run.size;
+    run.matrix = QTransform::fromTranslate(-width(run.text, run.size) / 2, -h / 2 + descent * run.size)
+        * QTransform(sx, 0, 0, sy, centre.x(), centre.y());
+    run.clip = slot.bounds;
+    addRun(out, std::move(run));
+}
+
+void slugLineForSlot(
+    std::vector<SheetSideTextRun>& out, const VRL_SheetSide& side, const VRL_SheetSideSlot& slot)
+{
+    const VRL_ImposedPDFDocument* document = side.document();
+    if (!document || !document->impositionTemplate() || !document->impositionTemplate()->drawSlugLine())
+        return;
+    const VRL_ImpositionTemplate& t = *document->impositionTemplate();
+    const auto source = document->sourceDocument();
+    const ImpositionSourcePage* page = slot.pageBoxes();
+    const qint64 box = t.requestedSourceDisplayBox();
+    const QPointF scale = slot.contentScaleForBox(box);
+    const QPointF offset = slot.drawingOffsetForBox(box);
+    const QRectF b = slot.bounds;
+    const bool fromSource = slot.page.kind == SlotPage::Source && source;
+    const QString title
+        = fromSource && !source->title.isEmpty() ? source->title : plat::tr("Imposition", "Template");
+    SheetSideTextRun run;
+    run.text = plat::tr("Imposition", "%1 - Page %2 of %3")
+                   .arg(title)
+                   .arg(fromSource ? slot.page.index + 1 : 0)
+                   .arg(fromSource ? source->pageCount() : 0);
+    run.size = slugLineSize * scale.y();
+    run.color = Qt::black;
+    QPointF corner;
+    if (t.basesMarksOnSlotBounds()) {
+        corner = b.topLeft(); // y up: the lower-left corner
+    } else {
+        corner = QPointF(b.x() + offset.x(), b.y() + offset.y());
+        if (t.derivesMarksFromSourcePages() && page) {
+            const QRectF bleed = page->boundsForBox(2), shown = page->boundsForBox(document->displayBox());
+            corner += QPointF((bleed.x() - shown.x()) * scale.x(), (bleed.y() - shown.y()) * scale.y());
+        }
+        corner += QPointF(t.slugLineHorizontalOffset(), t.slugLineVerticalOffset());
+    }
+    run.matrix = QTransform::fromTranslate(corner.x() + 8, corner.y() + 8 + descent * run.size);
+    addRun(out, std::move(run));
+}
+
 std::vector<SheetSideTextRun> textsForSheetSide(const VRL_SheetSide& side)
 {
     std::vector<SheetSideTextRun> out;
-    const VRL_ImposedPDFDocument* document = side.document();
-    if (!document || !document->impositionTemplate())
-        return out;
-    const VRL_ImpositionTemplate& t = *document->impositionTemplate();
-    const auto source = document->sourceDocument();
-    const qint64 box = t.requestedSourceDisplayBox();
     for (const auto& slot : side.sheetSlots()) {
-        const ImpositionSourcePage* page = slot->pageBoxes();
-        const QPointF scale = slot->contentScaleForBox(box);
-        const QPointF offset = slot->drawingOffsetForBox(box);
-        const QRectF b = slot->bounds;
-        if (document->drawsPageIndex() && page) {
-            // Centred on the page's display box, turned and scaled with the page.
-            const QList<qint64>& sequence
-                = side.isBackSide() ? t.pageSequenceBackSide() : t.pageSequenceFrontSide();
-            const qint64 at = side.indexOfSlot(slot.get());
-            const qint64 n = at >= 0 && at < sequence.size() ? sequence[at] : 0;
-            SheetSideTextRun run;
-            run.text = QString::number(n);
-            run.size = pageNumberSize;
-            run.color = QColor::fromRgbF(0, 0, 1, float(pageNumberAlpha));
-            const QTransform place = ImposedWriter::pageTransformForSlot(*slot);
-            const QPointF centre = place.map(page->boundsForBox(document->displayBox()).center());
-            const double sx = slot->flipped ? -scale.x() : scale.x(),
-                         sy = slot->flipped ? -scale.y() : scale.y();
-            const double h = (ascent + descent) * run.size;
-            run.matrix
-                = QTransform::fromTranslate(-width(run.text, run.size) / 2, -h / 2 + descent * run.size)
-                * QTransform(sx, 0, 0, sy, centre.x(), centre.y());
-            run.clip = b;
-            addRun(out, std::move(run));
-        }
-        if (t.drawSlugLine()) {
-            const bool fromSource = slot->page.kind == SlotPage::Source && source;
-            const QString title
-                = fromSource && !source->title.isEmpty() ? source->title : plat::tr("Imposition", "Template");
-            SheetSideTextRun run;
-            run.text = plat::tr("Imposition", "%1 - Page %2 of %3")
-                           .arg(title)
-                           .arg(fromSource ? slot->page.index + 1 : 0)
-                           .arg(fromSource ? source->pageCount() : 0);
-            run.size = slugLineSize * scale.y();
-            run.color = Qt::black;
-            QPointF corner;
-            if (t.basesMarksOnSlotBounds()) {
-                corner = b.topLeft(); // y up: the lower-left corner
-            } else {
-                corner = QPointF(b.x() + offset.x(), b.y() + offset.y());
-                if (t.derivesMarksFromSourcePages() && page) {
-                    const QRectF bleed = page->boundsForBox(2),
-                                 shown = page->boundsForBox(document->displayBox());
-                    corner
-                        += QPointF((bleed.x() - shown.x()) * scale.x(), (bleed.y() - shown.y()) * scale.y());
-                }
-                corner += QPointF(t.slugLineHorizontalOffset(), t.slugLineVerticalOffset());
-            }
-            run.matrix = QTransform::fromTranslate(corner.x() + 8, corner.y() + 8 + descent * run.size);
-            addRun(out, std::move(run));
-        }
+        pageNumberForSlot(out, side, *slot);
+        slugLineForSlot(out, side, *slot);
     }
     return out;
 }
@@ -162,8 +187,7 @@ QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs)
         c += n(rgb.redF()) + ' ' + n(rgb.greenF()) + ' ' + n(rgb.blueF()) + " rg\nBT /VHelv " + n(run.size)
             + " Tf 0 0 Td (";
         for (QChar ch : run.text) {
-            const char16_t u = ch.unicode();
-            const char b = u < 256 ? char(u) : '?';
+            const char b = winAnsiByte(ch.unicode());
             if (b == '(' || b == ')' || b == '\\')
                 c += '\\';
             c += b;

@@ -15,6 +15,7 @@
 
 class QPainter;
 class VRL_SheetSide;
+class VRL_SheetSideSlot;
 
 struct SheetSideTextRun
 {
@@ -37,13 +38,22 @@ constexpr double descent = 0.23;
 // The page-sequence numbers (when the imposed document draws them) and the
 // slug lines (when the template asks for them), slot by slot.
 std::vector<SheetSideTextRun> textsForSheetSide(const VRL_SheetSide& side);
+// The same for one slot: its page-sequence number (drawn with its page) and
+// its slug line (drawn after its marks), each appended when there is one.
+void pageNumberForSlot(
+    std::vector<SheetSideTextRun>& out, const VRL_SheetSide& side, const VRL_SheetSideSlot& slot);
+void slugLineForSlot(
+    std::vector<SheetSideTextRun>& out, const VRL_SheetSide& side, const VRL_SheetSideSlot& slot);
 
 void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs);
 // PDF content showing the runs in the font resource /VHelv (Helvetica,
 // WinAnsi); a translucent run fills through the graphics state /VTr (the
-// writer gives it the page-number alpha, 0.66). Characters outside Latin-1
-// show as "?".
+// writer gives it the page-number alpha, 0.66). Characters are shown in
+// WinAnsi (Latin-1 and the quotes, dashes, euro and the like WinAnsi adds);
+// others as "?".
 constexpr double pageNumberAlpha = 0.66;
 QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs);
+// The WinAnsi byte of a character, "?" when WinAnsi has none.
+char winAnsiByte(char16_t u);
 
 } // namespace SheetSideText

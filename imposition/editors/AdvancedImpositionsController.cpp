@@ -6,6 +6,7 @@
 #include "imposition/editors/StepRepeatRuleRow.h"
 #include "imposition/editors/TemplateCommands.h"
 #include "imposition/editors/TemplateForm.h"
+#include "imposition/editors/TemplatePanels.h"
 
 #include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
@@ -16,6 +17,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ColorWell.h"
 #include "platform/ui/Sheet.h"
 
 #include <QCheckBox>
@@ -35,6 +37,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +139,7 @@ void VRL_AdvancedImpositionsController::buildControls()
     root->addWidget(split, 1);
     m_preview = new VRL_ImpositionPreview(split);
     m_preview->setMinimumSize(420, 480);
+    connect(m_preview, &VRL_ImpositionPreview::pageSequenceEdited, this, [this] { relayout(); });
     split->addWidget(m_preview);
     auto* side = new QWidget(split);
     auto* sideLayout = new QVBoxLayout(side);
@@ -279,7 +283,146 @@ QWidget* VRL_AdvancedImpositionsController::buildForm()
         m_positions.append(check);
     }
     layout->addRow(localized("Registration Mark Positions:"), positions);
+    buildTools(form, layout);
     return form;
+}
+
+void VRL_AdvancedImpositionsController::buildTools(QWidget* form, QFormLayout* layout)
+{
+    auto* tools = new QWidget(form);
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* sizes = new QToolButton(tools);
+    sizes->setObjectName(QStringLiteral("defaultSheetSizeChoicesButton"));
+    sizes->setText(localized("Sheet Size"));
+    sizes->setPopupMode(QToolButton::InstantPopup);
+    sizes->setMenu(TemplatePanels::sheetSizeMenu(sizes, [this](qint64 tag) { sheetSizeSelected(tag); }));
+    row->addWidget(sizes);
+    auto* thickness = new QPushButton(localized("Sheet Thickness…"), tools);
+    thickness->setObjectName(QStringLiteral("sheetThicknessCalculatorButton"));
+    thickness->setAutoDefault(false);
+    connect(thickness, &QPushButton::clicked, this, [this] { showSheetThicknessCalculator(); });
+    row->addWidget(thickness);
+    auto* creep = new QPushButton(localized("Creep Indexes…"), tools);
+    creep->setObjectName(QStringLiteral("customCreepIndexesButton"));
+    creep->setAutoDefault(false);
+    connect(creep, &QPushButton::clicked, this, [this] { showCustomCreepIndexesEditor(); });
+    row->addWidget(creep);
+    row->addStretch(1);
+    layout->addRow(QString(), tools);
+
+    // Colour wells: the frames' and marks' colours, then each square of the bars.
+    using Get = std::function<QColor(const VRL_ImpositionTemplate&)>;
+    using Set = std::function<void(VRL_ImpositionTemplate&, const QColor&)>;
+    auto well = [this](QWidget* parent, const QString& name, Get get, Set set) {
+        auto* w = new plat::ColorWell(parent);
+        w->setObjectName(name);
+        connect(w, &plat::ColorWell::colorChanged, this, [this, set](const QColor& color) {
+            if (m_filling || !m_selected || isWriting())
+                return;
+            set(*m_selected, color);
+            relayout();
+        });
+        m_wells.append({ w, std::move(get) });
+        return w;
+    };
+    const struct
+    {
+        const char* name;
+        const char* title;
+        QColor (VRL_ImpositionTemplate::*get)() const;
+        void (VRL_ImpositionTemplate::*set)(const QColor&);
+    } plain[] = {
+        { "slotFrameColorWell", "Slot Frame Color:", &VRL_ImpositionTemplate::slotFrameColor,
+            &VRL_ImpositionTemplate::setSlotFrameColor },
+        { "pageFrameColorWell", "Page Frame Color:", &VRL_ImpositionTemplate::pageFrameColor,
+            &VRL_ImpositionTemplate::setPageFrameColor },
+        { "bleedMarksColorWell", "Bleed Marks Color:", &VRL_ImpositionTemplate::bleedMarkColor,
+            &VRL_ImpositionTemplate::setBleedMarkColor },
+        { "trimMarksColorWell", "Trim Marks Color:", &VRL_ImpositionTemplate::trimMarkColor,
+            &VRL_ImpositionTemplate::setTrimMarkColor },
+        { "registrationMarksColorWell",
+            "Registration Marks Color:", &VRL_ImpositionTemplate::registrationMarkColor,
+            &VRL_ImpositionTemplate::setRegistrationMarkColor },
+    };
+    for (const auto& p : plain) {
+        const auto get = p.get;
+        const auto set = p.set;
+        layout->addRow(localized(p.title),
+            well(
+                form, QString::fromLatin1(p.name),
+                [get](const VRL_ImpositionTemplate& t) { return (t.*get)(); },
+                [set](VRL_ImpositionTemplate& t, const QColor& c) { (t.*set)(c); }));
+    }
+    for (const int base : { 1000, 2000 }) {
+        auto* bar = new QWidget(form);
+        auto* cells = new QHBoxLayout(bar);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setSpacing(2);
+        const int count = base == 1000 ? 12 : 11;
+        for (int i = 0; i < count; ++i) {
+            const int tag = base + i;
+            plat::ColorWell* w = well(
+                bar,
+                (base == 1000 ? QStringLiteral("colorBarColorWell%1") : QStringLiteral("grayBarColorWell%1"))
+                    .arg(i),
+                [tag](const VRL_ImpositionTemplate& t) {
+                    const QList<QColor>& colors = tag < 2000 ? t.colorBarColors() : t.grayBarColors();
+                    const int at = tag < 2000 ? tag - 1000 : tag - 2000;
+                    return at < colors.size() ? colors[at] : QColor();
+                },
+                [tag](VRL_ImpositionTemplate& t, const QColor& c) {
+                    TemplateCommands::setBarColor(t, tag, c);
+                });
+            w->setTag(tag);
+            w->setFixedSize(22, 18);
+            cells->addWidget(w);
+        }
+        cells->addStretch(1);
+        layout->addRow(base == 1000 ? localized("Color Bar:") : localized("Gray Bar:"), bar);
+    }
+}
+
+void VRL_AdvancedImpositionsController::sheetSizeSelected(qint64 tag)
+{
+    if (!m_selected || isWriting())
+        return;
+    const QSizeF size = TemplateCommands::sheetSizeForTag(tag);
+    m_selected->willChangeValueForKey(QStringLiteral("sheetWidth"));
+    m_selected->willChangeValueForKey(QStringLiteral("sheetHeight"));
+    m_selected->setSheetSize(size);
+    m_selected->didChangeValueForKey(QStringLiteral("sheetWidth"));
+    m_selected->didChangeValueForKey(QStringLiteral("sheetHeight"));
+    updatePreview();
+}
+
+void VRL_AdvancedImpositionsController::showSheetThicknessCalculator()
+{
+    if (!m_selected || isWriting())
+        return;
+    auto* panel = new VRL_SheetThicknessCalculator(lengthFormatter(), this);
+    plat::Sheet::begin(
+        panel, this, [self = QPointer<VRL_AdvancedImpositionsController>(this), panel](int code) {
+            if (!self || !self->m_selected || code != plat::Sheet::OK)
+                return;
+            self->m_selected->setSheetThickness(panel->sheetThickness());
+            self->updatePreview();
+        });
+}
+
+void VRL_AdvancedImpositionsController::showCustomCreepIndexesEditor()
+{
+    if (!m_selected || isWriting())
+        return;
+    auto* panel = new VRL_CreepIndexesEditor(*m_selected, this);
+    // The template shown when the editor opened gets the steps.
+    plat::Sheet::begin(panel, this,
+        [self = QPointer<VRL_AdvancedImpositionsController>(this), panel, t = m_selected](int code) {
+            if (!self || code != plat::Sheet::OK)
+                return;
+            panel->extractSlotCreepIndexes(*t);
+            self->updatePreview();
+        });
 }
 
 QWidget* VRL_AdvancedImpositionsController::buildRules()
@@ -485,6 +628,8 @@ void VRL_AdvancedImpositionsController::feedbackUserSettings()
     m_bindingOptions->setCurrentIndex(0);
     for (int bit = 0; bit < m_positions.size(); ++bit)
         m_positions[bit]->setChecked(m_selected->drawnRegistrationMarks() & (quint64(1) << bit));
+    for (const auto& [well, color] : m_wells)
+        well->setColor(color(*m_selected));
     m_filling = false;
     refreshRules();
     m_preview->layoutDocumentView();
@@ -606,11 +751,13 @@ void VRL_AdvancedImpositionsController::exportImposition()
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
+    m_exporter->setOwner(m_document);
     m_exporter->askAndWrite(&m_imposed, proposedFileName(base, m_selected->name()));
 }
 
 void VRL_AdvancedImpositionsController::writeTo(const QString& path)
 {
+    m_exporter->setOwner(m_document);
     m_exporter->write(m_imposed, path);
 }
 

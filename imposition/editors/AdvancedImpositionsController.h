@@ -18,11 +18,14 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class PDFVarnelDocument;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -31,6 +34,9 @@ class QTableWidget;
 class QTimer;
 class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
+namespace plat {
+class ColorWell;
+}
 
 class VRL_AdvancedImpositionsController : public QDialog
 {
@@ -83,6 +89,11 @@ private:
     void buildControls();
     QWidget* buildForm();
     QWidget* buildRules();
+    // The sheet-size menu, the thickness calculator, the creep editor and the colour wells.
+    void buildTools(QWidget* form, QFormLayout* layout);
+    void sheetSizeSelected(qint64 tag);
+    void showSheetThicknessCalculator();
+    void showCustomCreepIndexesEditor();
     void selectTemplate(std::shared_ptr<VRL_ImpositionTemplate> t);
     void refreshPopupButton();
     void refreshRules();
@@ -110,6 +121,8 @@ private:
     QHash<QString, QCheckBox*> m_checkBoxes;
     QHash<QString, QComboBox*> m_choices;
     QList<QCheckBox*> m_positions;
+    // Each colour well with the template colour it shows.
+    QList<std::pair<plat::ColorWell*, std::function<QColor(const VRL_ImpositionTemplate&)>>> m_wells;
     QTableWidget* m_rulesView = nullptr;
     QPushButton* m_removeRule = nullptr;
     QLabel* m_sequenceInfo = nullptr;

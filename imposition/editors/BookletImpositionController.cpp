@@ -456,12 +456,14 @@ void VRL_BookletImpositionController::exportBooklet()
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
+    m_exporter->setOwner(m_document);
     m_exporter->askAndWrite(
         &m_imposed, BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
 }
 
 void VRL_BookletImpositionController::writeTo(const QString& path)
 {
+    m_exporter->setOwner(m_document);
     m_exporter->write(m_imposed, path);
 }
 

@@ -2,18 +2,153 @@
 
 #include "imposition/editors/BookletImposition.h"
 
+#include "document/PDFVarnelDocument.h"
 #include "imposition/ImposedDocument.h"
 #include "imposition/ImposedWriter.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PageCanvas.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+
+namespace {
+
+// A paint device that only notes whether anything was drawn on it (state
+// changes, saves and restores draw nothing).
+class DrawnFlagDevice : public QPaintDevice
+{
+public:
+    DrawnFlagDevice()
+        : m_engine(&m_drawn)
+    {
+    }
+    ~DrawnFlagDevice() override = default;
+    bool drawn() const { return m_drawn; }
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 353;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 1 << 24;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(bool* drawn)
+            : QPaintEngine(QPaintEngine::AllFeatures)
+            , m_drawn(drawn)
+        {
+        }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { *m_drawn = true; }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+        {
+            *m_drawn = true;
+        }
+        void drawPath(const QPainterPath&) override { *m_drawn = true; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { *m_drawn = true; }
+        void drawTextItem(const QPointF&, const QTextItem&) override { *m_drawn = true; }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        bool* m_drawn;
+    };
+    bool m_drawn = false;
+    Engine m_engine;
+};
+
+// Tells whether a page draws anything into a file beyond its own PDF content
+// (which the imposed file takes as it is, with its annotations drawn flat).
+class AdditionsProbe : public plat::PageCanvas
+{
+public:
+    explicit AdditionsProbe(const plat::PDFPage& page)
+        : m_page(page)
+        , m_painter(&m_device)
+    {
+    }
+    bool found() const { return m_found || m_device.drawn(); }
+    QPainter& painter() override { return m_painter; }
+    void drawPdfPage(const plat::PDFPage& page, plat::PDFContentArea, const QTransform& transform,
+        const QPainterPath&) override
+    {
+        // The page's own content, clipped to its box or not, is what the file takes.
+        if (&page != &m_page || !transform.isIdentity())
+            m_found = true;
+    }
+    void drawAnnotationFlat(const plat::PDFAnnotation&, const QTransform&) override { m_found = true; }
+    void drawAnnotation(const plat::PDFAnnotation&) override { }
+    bool renderTargetIsExternal() const override { return true; }
+
+private:
+    const plat::PDFPage& m_page;
+    DrawnFlagDevice m_device;
+    QPainter m_painter;
+    bool m_found = false;
+};
+
+} // namespace
+
+std::shared_ptr<plat::PDFDocument> VRL_ImpositionExport::sourceAsWritten(
+    PDFVarnelDocument& owner, const std::shared_ptr<plat::PDFDocument>& pdf, QString* error)
+{
+    if (!pdf)
+        return pdf;
+    const bool previous = owner.renderTargetIsExternal();
+    owner.setRenderTargetIsExternal(true);
+    bool adds = false;
+    for (int i = 0; i < pdf->pageCount() && !adds; ++i) {
+        const auto page = pdf->pageAtIndex(i);
+        if (!page)
+            continue;
+        AdditionsProbe probe(*page);
+        page->draw(probe, plat::PDFDisplayBox::Media);
+        adds = probe.found();
+    }
+    std::shared_ptr<plat::PDFDocument> written = pdf;
+    if (adds) {
+        const auto data = pdf->dataRepresentation();
+        written = data.ok() ? plat::PDFDocument::fromData(data.value(), error) : nullptr;
+        if (!data.ok() && error)
+            *error = data.failure().message;
+    }
+    owner.setRenderTargetIsExternal(previous);
+    return written;
+}
 
 VRL_ImpositionExport::VRL_ImpositionExport(
     QDialog* sheet, QLabel* status, QProgressBar* progress, QString failureMessage)
@@ -23,6 +158,11 @@ VRL_ImpositionExport::VRL_ImpositionExport(
     , m_progress(progress)
     , m_failureMessage(std::move(failureMessage))
 {
+}
+
+void VRL_ImpositionExport::setOwner(PDFVarnelDocument* owner)
+{
+    m_owner = owner;
 }
 
 VRL_ImpositionExport::~VRL_ImpositionExport()
@@ -55,6 +195,16 @@ void VRL_ImpositionExport::write(const VRL_ImposedPDFDocument& imposed, const QS
         finish(snapshot.error.isEmpty() ? plat::tr("Imposition", "There are no sheets to write.")
                                         : snapshot.error);
         return;
+    }
+    // The pages as they are written to files, with what the program draws on them.
+    if (m_owner) {
+        auto& source = snapshot.value->documents[ImposedWriteSnapshot::Source];
+        QString error;
+        source = sourceAsWritten(*m_owner, source, &error);
+        if (!source) {
+            finish(plat::tr("Imposition", "The pages could not be prepared for writing: %1").arg(error));
+            return;
+        }
     }
     m_status->setText(QString());
     m_status->show();

@@ -6,12 +6,17 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class ImposedWriteJob;
+class PDFVarnelDocument;
+namespace plat {
+class PDFDocument;
+}
 class QDialog;
 class QLabel;
 class QProgressBar;
@@ -29,12 +34,22 @@ public:
     // Called with false when a write starts and true when it ends.
     void setEditingEnabled(std::function<void(bool)> enable) { m_enable = std::move(enable); }
 
+    // The document whose pages are imposed: its pages are written as they
+    // draw into files (its drawing objects, watermarks and the like), not
+    // only their PDF content.
+    void setOwner(PDFVarnelDocument* owner);
     // Asks for the file in a save panel on the sheet, then writes to it.
     void askAndWrite(const VRL_ImposedPDFDocument* imposed, const QString& proposedName);
     void write(const VRL_ImposedPDFDocument& imposed, const QString& path);
     bool isWriting() const { return bool(m_job); }
     // The status line as shown, empty when hidden.
     QString statusText() const;
+
+    // The owner's PDF as it is written to a file, when its pages draw more
+    // than their PDF content; else the PDF itself. The failure's text when
+    // it cannot be written.
+    static std::shared_ptr<plat::PDFDocument> sourceAsWritten(
+        PDFVarnelDocument& owner, const std::shared_ptr<plat::PDFDocument>& pdf, QString* error);
 
 signals:
     void ended(bool ok, const QString& error);
@@ -48,4 +63,5 @@ private:
     QString m_failureMessage;
     std::function<void(bool)> m_enable;
     std::shared_ptr<ImposedWriteJob> m_job;
+    QPointer<PDFVarnelDocument> m_owner;
 };

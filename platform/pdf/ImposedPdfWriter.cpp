@@ -34,8 +34,37 @@ bool finiteTransform(const QTransform& t)
     return t.isInvertible();
 }
 
+// The matrix that puts an appearance (its BBox through its Matrix) onto the
+// annotation's rectangle, as PDF readers place it.
+fz_matrix placeAppearance(fz_context* c, pdf_obj* appearance, fz_rect rect)
+{
+    const fz_matrix m = pdf_dict_get_matrix(c, appearance, PDF_NAME(Matrix));
+    const fz_rect t = fz_transform_rect(pdf_dict_get_rect(c, appearance, PDF_NAME(BBox)), m);
+    const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
+    const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
+    return fz_concat(m,
+        fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0))));
+}
+
+// The normal appearance an annotation shows (its state's, when it has
+// several), or null for one that draws nothing on paper.
+pdf_obj* shownAppearance(fz_context* c, pdf_obj* annot)
+{
+    if (!pdf_is_dict(c, annot) || pdf_name_eq(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)), PDF_NAME(Popup)))
+        return nullptr;
+    const int flags = pdf_dict_get_int(c, annot, PDF_NAME(F));
+    if (flags & (2 | 32)) // hidden, not viewed
+        return nullptr;
+    pdf_obj* n = pdf_dict_get(c, pdf_dict_get(c, annot, PDF_NAME(AP)), PDF_NAME(N));
+    if (!pdf_is_stream(c, n) && pdf_is_dict(c, n))
+        n = pdf_dict_get(c, n, pdf_dict_get(c, annot, PDF_NAME(AS)));
+    return pdf_is_stream(c, n) ? n : nullptr;
+}
+
 // A Form XObject of the page's content (all its content streams, read as
-// one), its box as BBox, its resources copied through map. New reference.
+// one), its box as BBox, its resources copied through map; with the page's
+// annotations drawn flat over it, it holds the content and each appearance
+// as forms of their own. New reference.
 pdf_obj* pageForm(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_document* src, pdf_obj* page, fz_rect bbox)
 {
@@ -43,10 +72,16 @@ pdf_obj* pageForm(
     fz_buffer* content = nullptr;
     pdf_obj* res = nullptr;
     pdf_obj* form = nullptr;
+    pdf_obj* outerRes = nullptr;
+    pdf_obj* outer = nullptr;
+    fz_buffer* outerContent = nullptr;
     fz_var(in);
     fz_var(content);
     fz_var(res);
     fz_var(form);
+    fz_var(outerRes);
+    fz_var(outer);
+    fz_var(outerContent);
     fz_try(c)
     {
         pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
@@ -59,15 +94,52 @@ pdf_obj* pageForm(
         pdf_obj* srcRes = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
         res = srcRes ? pdf_graft_mapped_object(c, map, srcRes) : pdf_new_dict(c, dst, 1);
         form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+
+        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+        const int count = pdf_is_array(c, annots) ? std::min(pdf_array_len(c, annots), 100000) : 0;
+        for (int i = 0; i < count; ++i) {
+            pdf_obj* annot = pdf_array_get(c, annots, i);
+            pdf_obj* appearance = shownAppearance(c, annot);
+            if (!appearance)
+                continue;
+            const fz_matrix m = placeAppearance(c, appearance, pdf_dict_get_rect(c, annot, PDF_NAME(Rect)));
+            if (!std::isfinite(m.a) || !std::isfinite(m.b) || !std::isfinite(m.c) || !std::isfinite(m.d)
+                || !std::isfinite(m.e) || !std::isfinite(m.f))
+                continue;
+            if (!outer) {
+                outerRes = pdf_new_dict(c, dst, 1);
+                pdf_obj* xobjects = pdf_dict_put_dict(c, outerRes, PDF_NAME(XObject), 4);
+                pdf_dict_puts(c, xobjects, "C", form);
+                outerContent = fz_new_buffer(c, 256);
+                fz_append_string(c, outerContent, "q /C Do Q\n");
+                outer = pdf_new_xobject(c, dst, bbox, fz_identity, outerRes, outerContent);
+            }
+            char name[32];
+            fz_snprintf(name, sizeof name, "A%d", i);
+            pdf_obj* copied = pdf_graft_mapped_object(c, map, appearance);
+            pdf_dict_puts_drop(c, pdf_dict_get(c, outerRes, PDF_NAME(XObject)), name, copied);
+            fz_append_printf(
+                c, outerContent, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f, name);
+        }
+        if (outer) {
+            pdf_update_stream(c, dst, outer, outerContent, 0);
+            pdf_drop_obj(c, form);
+            form = outer;
+            outer = nullptr;
+        }
     }
     fz_always(c)
     {
         fz_drop_stream(c, in);
         fz_drop_buffer(c, content);
+        fz_drop_buffer(c, outerContent);
         pdf_drop_obj(c, res);
+        pdf_drop_obj(c, outerRes);
+        pdf_drop_obj(c, outer);
     }
     fz_catch(c)
     {
+        pdf_drop_obj(c, form);
         fz_rethrow(c);
     }
     return form;
@@ -80,12 +152,12 @@ QByteArray number(double v)
 
 } // namespace
 
-PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDocument>& source,
-    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress,
-    const std::shared_ptr<PDFDocument>& commonBack)
+PDFResult<void> writeImposedPdf(const QString& path,
+    const std::vector<std::shared_ptr<PDFDocument>>& documents, const std::vector<ImposedSheetSide>& sides,
+    const std::function<bool(int)>& progress)
 {
     return guardPDF("writeImposedPdf", [&] {
-        if (!source)
+        if (documents.empty() || !documents.front())
             throw PDFError(PDFError::Generic, QStringLiteral("There is no document to impose."));
         if (sides.empty())
             throw PDFError(PDFError::Generic, QStringLiteral("There are no sheet sides to write."));
@@ -101,7 +173,7 @@ PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDo
             int pageCount = 0;
         };
         std::vector<From> from;
-        for (const auto& d : { source, commonBack }) {
+        for (const auto& d : documents) {
             if (!d) {
                 from.push_back(From { nullptr, nullptr, GraftMap(nullptr), 0 });
                 continue;
@@ -125,23 +197,27 @@ PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDo
             QByteArray content;
             int named = 0;
             for (const ImposedPlacement& p : side.placements) {
-                const From& f = from[p.commonBack ? 1 : 0];
-                if (!f.document || p.sourcePage < 0 || p.sourcePage >= f.pageCount
-                    || !finiteTransform(p.transform) || !finiteRect(p.clip))
+                const From* f = p.document >= 0 && size_t(p.document) < from.size()
+                    ? &from[size_t(p.document)]
+                    : nullptr;
+                if (!f || !f->document || p.sourcePage < 0 || p.sourcePage >= f->pageCount
+                    || !finiteTransform(p.transform) || !finiteRect(p.clip)) {
+                    content += p.after;
                     continue;
-                const auto key = std::make_tuple(p.commonBack ? 1 : 0, p.sourcePage, int(p.box));
+                }
+                const auto key = std::make_tuple(p.document, p.sourcePage, int(p.box));
                 auto found = forms.find(key);
                 if (found == forms.end()) {
-                    const std::shared_ptr<PDFPage> page = f.document->pageAtIndex(p.sourcePage);
-                    if (!page)
+                    const std::shared_ptr<PDFPage> page = f->document->pageAtIndex(p.sourcePage);
+                    Lock lock(f->core->mutex);
+                    pdf_obj* pageObj = page ? page->pageObject() : nullptr;
+                    if (!pageObj) {
+                        content += p.after;
                         continue;
+                    }
                     const QRectF bbox = page->boundsForBox(p.box);
-                    Lock lock(f.core->mutex);
-                    pdf_obj* pageObj = page->pageObject();
-                    if (!pageObj)
-                        continue;
                     Obj form(run([&](fz_context* c) {
-                        return pageForm(c, f.graft.get(), doc, f.core->doc, pageObj, toFz(bbox));
+                        return pageForm(c, f->graft.get(), doc, f->core->doc, pageObj, toFz(bbox));
                     }));
                     found = forms.emplace(key, std::move(form)).first;
                 }
@@ -157,6 +233,7 @@ PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDo
                 content += number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' '
                     + number(t.m22()) + ' ' + number(t.dx()) + ' ' + number(t.dy()) + " cm /" + name
                     + " Do\nQ\n";
+                content += p.after;
             }
             content += side.overContent;
             if (side.overContentShowsText)

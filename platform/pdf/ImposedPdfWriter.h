@@ -25,11 +25,16 @@ class PDFDocument;
 
 struct ImposedPlacement
 {
+    // Which of the documents given to writeImposedPdf the page comes from;
+    // -1 draws no page (only `after`).
+    int document = 0;
     int sourcePage = 0;
-    bool commonBack = false; // a page of the common-back document instead of the source
     PDFDisplayBox box = PDFDisplayBox::Media; // the part of the page drawn
     QTransform transform; // the source page's user space to the sheet's
     QRectF clip; // in the sheet's user space; none when empty
+    // PDF content drawn right after the page (its marks, numbers, slug
+    // line), in the sheet's user space.
+    QByteArray after;
 };
 
 struct ImposedSheetSide
@@ -44,16 +49,19 @@ struct ImposedSheetSide
     double overContentAlpha = 1;
 };
 
-// Writes the sheet sides to path, atomically (a file beside it renamed over
+// Writes the sheet sides to path, the pages of each placement taken from
+// documents[placement.document], atomically (a file beside it renamed over
 // the target; the target is untouched on failure) with mode 0644. progress is
 // called before each sheet side with its index and stops the write (an
 // Aborted failure) when it answers false. Placements of pages the source
 // does not have, and placements or boxes that are not finite, are left out.
 // Runs on any thread; the source document is locked only while a page is
 // copied.
-// Placements of the common back are left out when there is no such document.
-PDFResult<void> writeImposedPdf(const QString& path, const std::shared_ptr<PDFDocument>& source,
-    const std::vector<ImposedSheetSide>& sides, const std::function<bool(int)>& progress = {},
-    const std::shared_ptr<PDFDocument>& commonBack = {});
+// Placements of a document that is not there (none given) are left out.
+// A page's annotations are drawn flat with it (their normal appearances,
+// hidden ones and pop-ups left out): a sheet side has no annotations.
+PDFResult<void> writeImposedPdf(const QString& path,
+    const std::vector<std::shared_ptr<PDFDocument>>& documents, const std::vector<ImposedSheetSide>& sides,
+    const std::function<bool(int)>& progress = {});
 
 } // namespace plat

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QList<qint64> seq(std::initializer_list<qint64> v)
@@ -155,6 +157,55 @@ TEST(ImpositionTemplate, MemberAccessorsChangeOneMemberAndAnnounceTheirKeys)
     t.setSlotIndexOfSide(5, 0, 9); // past the sequence: nothing
     EXPECT_EQ(t.pageSequenceBackSide(), seq({ 9 }));
     EXPECT_EQ(t.pageSequenceFrontSide(), seq({ 1 }));
+}
+
+TEST(ImpositionTemplate, EverySettingIsReachedByItsKey)
+{
+    VRL_ImpositionTemplate t;
+    // Reading: each key gives what its getter gives.
+    EXPECT_EQ(t.valueForKey(QStringLiteral("contentFit")).toLongLong(), 1);
+    EXPECT_EQ(t.valueForKey(QStringLiteral("sheetSize")).toSizeF(), QSizeF(595, 842));
+    EXPECT_EQ(t.valueForKey(QStringLiteral("registrationMarkCrosshairLength")).toDouble(), 15);
+    EXPECT_EQ(t.valueForKey(QStringLiteral("stepAndRepeat")).toBool(), false);
+    EXPECT_EQ(t.valueForKey(QStringLiteral("pageSequenceBackSide")).toList(), QVariantList({ qint64(2) }));
+    EXPECT_EQ(t.valueForKey(QStringLiteral("colorBarColors")).toList().size(), 12);
+
+    struct Case
+    {
+        const char* key;
+        QVariant value;
+        std::function<bool(const VRL_ImpositionTemplate&)> check;
+    };
+    const std::vector<Case> cases = {
+        { "sheetMarginEvenPagesTop", 20.0,
+            [](auto& t) { return t.sheetMarginsEvenPages() == QRectF(0, 0, 0, 20); } },
+        { "trimBoxBoundsLeft", 7.0, [](auto& t) { return t.trimBoxBounds() == QRectF(7, 0, 0, 0); } },
+        { "sheetWidth", 1000.0, [](auto& t) { return t.sheetSize() == QSizeF(1000, 842); } },
+        { "fixedSlotHeight", 50.0, [](auto& t) { return t.fixedSlotSize() == QSizeF(0, 50); } },
+        { "contentScalingX", 0.5, [](auto& t) { return t.contentScaling() == QPointF(0.5, 1); } },
+        { "drawsTrimMarks", true, [](auto& t) { return t.drawsTrimMarks(); } },
+        { "stepAndRepeat", true, [](auto& t) { return t.isStepAndRepeat(); } },
+        { "alignmentWithinSlot", 9, [](auto& t) { return t.alignmentWithinSlot() == 9; } },
+        { "trimMarkColor", QColor(Qt::red), [](auto& t) { return t.trimMarkColor() == QColor(Qt::red); } },
+        { "name", QStringLiteral("By key"), [](auto& t) { return t.name() == QLatin1String("By key"); } },
+        { "columns", 3, [](auto& t) { return t.columns() == 3 && t.pageSequenceFrontSide().size() == 3; } },
+    };
+    for (const Case& c : cases) {
+        Announcements heard(t, { QLatin1String(c.key) });
+        EXPECT_TRUE(t.setValueForKey(c.value, QLatin1String(c.key))) << c.key;
+        EXPECT_TRUE(c.check(t)) << c.key;
+        EXPECT_EQ(heard.seen, QStringList({ QLatin1String(c.key) })) << c.key;
+    }
+    // Refused: a grid beyond its limits, a key the template has not, a
+    // derived value; a cleared number leaves the setting as it was.
+    EXPECT_FALSE(t.setValueForKey(101, QStringLiteral("rows")));
+    EXPECT_EQ(t.rows(), 1);
+    EXPECT_FALSE(t.setValueForKey(1, QStringLiteral("noSuchSetting")));
+    EXPECT_FALSE(t.setValueForKey(4, QStringLiteral("slotsPerSheetSide")));
+    EXPECT_EQ(t.valueForKey(QStringLiteral("slotsPerSheetSide")).toULongLong(), 3u);
+    t.setSheetThickness(0.1);
+    t.setValueForKey(QVariant(), QStringLiteral("sheetThickness"));
+    EXPECT_EQ(t.sheetThickness(), 0.1);
 }
 
 TEST(PaperSizes, EveryCodeGivesItsSizeAndBack)

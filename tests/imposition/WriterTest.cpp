@@ -25,6 +25,8 @@ using namespace imptest;
 
 namespace {
 
+enum class RecordedKinds { Page, Mark };
+
 struct DrawnLine
 {
     QString text;
@@ -101,6 +103,18 @@ ImpositionStatus writeImposed(VRL_ImposedPDFDocument& d, const QString& path)
     if (!s.ok())
         return { s.error };
     return ImposedWriter::write(*s.value, path);
+}
+
+std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& path);
+
+// The written text of each sheet side, white space simplified.
+QStringList writtenSides(VRL_ImposedPDFDocument& d, const QString& path)
+{
+    const auto text = writtenText(d, path);
+    QStringList sides = text ? text->split(QLatin1Char('\f')) : QStringList();
+    for (QString& side : sides)
+        side = side.simplified();
+    return sides;
 }
 
 // Writes the document, checks the file with qpdf and answers its text.
@@ -311,7 +325,8 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
         = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b", "c", "d" }, QSizeF(200, 300)));
     ASSERT_TRUE(source);
     auto boxes = ImpositionSource::fromDocument(source);
-    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9");
+    // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
+    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5");
     VRL_ImposedPDFDocument d;
     d.setSourceDocument(boxes);
     auto t = booklet2Up();
@@ -325,7 +340,9 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
     const auto text = writtenText(d, out.path);
     ASSERT_TRUE(text);
     for (int page = 1; page <= 4; ++page)
-        EXPECT_TRUE(text->contains(QStringLiteral("Guide (draft) \\ Caf\u00e9 - Page %1 of 4").arg(page)))
+        EXPECT_TRUE(text->contains(
+            QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5 - Page %1 of 4")
+                .arg(page)))
             << text->toStdString();
     // The page-sequence numbers of both sides (4 1 on the front, 2 3 on the back).
     const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -360,11 +377,7 @@ TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
     EXPECT_EQ(drawn[0].object, back->pageAtIndex(0).get());
 
     Written out;
-    const auto text = writtenText(d, out.path);
-    ASSERT_TRUE(text);
-    QStringList sides = text->split(QLatin1Char('\f'));
-    for (QString& side : sides)
-        side = side.simplified();
+    QStringList sides = writtenSides(d, out.path);
     sides.removeAll(QString());
     EXPECT_EQ(sides,
         QStringList(
@@ -383,4 +396,133 @@ TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
     ASSERT_TRUE(writeImposed(d, out.path).ok());
     EXPECT_EQ(plat::testing::pdftotextText(out.path)->simplified(),
         QStringLiteral("Front one Front two Front three"));
+}
+
+namespace {
+
+// The decoded content stream of a written page (1-based).
+QByteArray pageContent(const QString& path, int page)
+{
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"),
+        { QStringLiteral("show"), path, QStringLiteral("pages/%1/Contents").arg(page) });
+    mutool.waitForFinished(30000);
+    return mutool.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(ImposedWriter, UnderlayPageOverlayAndMarksComeSlotBySlot)
+{
+    auto source = plat::PDFDocument::fromData(
+        plat::testing::makePdf({ "Page one", "Page two", "Page three", "Page four" }, QSizeF(200, 300)));
+    // The layers' lines lower down than the pages' text, so each reads apart.
+    auto under = plat::PDFDocument::fromData(
+        plat::testing::linesPdf({ { "", "", "Under one" }, { "", "", "Under two" } }, QSizeF(200, 300)));
+    auto over = plat::PDFDocument::fromData(
+        plat::testing::linesPdf({ { "", "", "", "", "Over one" }, { "", "", "", "", "Over two" },
+                                    { "", "", "", "", "Over three" }, { "", "", "", "", "Over four" } },
+            QSizeF(200, 300)));
+    ASSERT_TRUE(source && under && over);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setUnderlayDocument(ImpositionSource::fromDocument(under));
+    d.setOverlayDocument(ImpositionSource::fromDocument(over));
+    auto t = booklet2Up();
+    t->setSheetSize(QSizeF(400, 300));
+    t->setDrawsTrimMarks(true);
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+
+    // The preview: the front shows pages 4 and 1; page 4 has no underlay (the
+    // underlay has two pages), page 1 has both.
+    plat::RecordingPageCanvas canvas;
+    SheetSideDrawing::draw(canvas, *d.sheetSideAtIndex(0));
+    std::vector<const void*> drawn;
+    std::vector<RecordedKinds> kinds;
+    for (const auto& op : canvas.operations()) {
+        if (op.kind == plat::RecordedOperation::PdfPage)
+            drawn.push_back(op.object);
+        if (op.kind == plat::RecordedOperation::PdfPage || op.kind == plat::RecordedOperation::Lines)
+            kinds.push_back(
+                op.kind == plat::RecordedOperation::PdfPage ? RecordedKinds::Page : RecordedKinds::Mark);
+    }
+    EXPECT_EQ(drawn,
+        std::vector<const void*>({ source->pageAtIndex(3).get(), over->pageAtIndex(3).get(),
+            under->pageAtIndex(0).get(), source->pageAtIndex(0).get(), over->pageAtIndex(0).get() }));
+    // The first slot's marks come before the second slot's pages.
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds[0], RecordedKinds::Page);
+    EXPECT_EQ(kinds[1], RecordedKinds::Page);
+    EXPECT_EQ(kinds[2], RecordedKinds::Mark);
+    EXPECT_NE(std::find(kinds.begin() + 2, kinds.end(), RecordedKinds::Page), kinds.end());
+
+    // The file: the same layers in the same order, the marks of each slot right after it.
+    Written out;
+    const QStringList sides = writtenSides(d, out.path);
+    ASSERT_GE(sides.size(), 2);
+    for (const char* expected : { "Page four", "Over four", "Under one", "Page one", "Over one" })
+        EXPECT_TRUE(sides[0].contains(QLatin1String(expected))) << expected << ": " << sides[0].toStdString();
+    EXPECT_FALSE(sides[0].contains(QLatin1String("Under two")));
+    EXPECT_TRUE(sides[1].contains(QLatin1String("Under two")) && sides[1].contains(QLatin1String("Page two")))
+        << sides[1].toStdString();
+    const QByteArray content = pageContent(out.path, 1);
+    const qsizetype firstPage = content.indexOf("/P0 Do"), secondSlot = content.indexOf("/P2 Do"),
+                    firstMark = content.indexOf(" l S");
+    ASSERT_GE(firstPage, 0) << content.toStdString();
+    EXPECT_LT(firstPage, firstMark);
+    EXPECT_LT(firstMark, secondSlot) << content.toStdString();
+}
+
+TEST(ImposedWriter, AnnotationsAreDrawnFlatOnTheSheet)
+{
+    const QByteArray pageText = "BT /F1 12 Tf 20 250 Td (Page text) Tj ET";
+    const QByteArray shown = "BT /F1 12 Tf 10 20 Td (Flat note) Tj ET";
+    const QByteArray hidden = "BT /F1 12 Tf 10 20 Td (Hidden note) Tj ET";
+    auto stream = [](const QByteArray& dict, const QByteArray& data) {
+        return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data
+            + "\nendstream";
+    };
+    const QByteArray bytes = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R 8 0 R] >>",
+        stream("", pageText),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Annot /Subtype /Square /Rect [20 20 180 80] /AP << /N 7 0 R >> >>",
+        stream(
+            "/Type /XObject /Subtype /Form /BBox [0 0 160 60] /Resources << /Font << /F1 5 0 R >> >>", shown),
+        "<< /Type /Annot /Subtype /Square /F 2 /Rect [20 100 180 160] /AP << /N 9 0 R >> >>",
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 160 60] /Resources << /Font << /F1 5 0 R >> >>",
+            hidden),
+    });
+    auto source = plat::PDFDocument::fromData(bytes);
+    ASSERT_TRUE(source);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(1, 3);
+    t->pageSequenceFrontSide() = { 1, 1, 1 };
+    t->pageSequenceBackSide() = { 1, 1, 1 };
+    t->setStepAndRepeat(false);
+    t->setSheetSize(QSizeF(600, 300));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    Written out;
+    const auto text = writtenText(d, out.path);
+    ASSERT_TRUE(text);
+    const QString front = text->split(QLatin1Char('\f')).value(0);
+    EXPECT_EQ(front.count(QLatin1String("Page text")), 3) << front.toStdString();
+    EXPECT_EQ(front.count(QLatin1String("Flat note")), 3) << front.toStdString();
+    EXPECT_FALSE(front.contains(QLatin1String("Hidden note")));
+    // Nothing of the sheet is an annotation; the page with its note is one form.
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), out.path,
+            QStringLiteral("-") });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QString qdf = QString::fromLatin1(qpdf.readAllStandardOutput());
+    EXPECT_FALSE(qdf.contains(QLatin1String("/Annots")));
+    EXPECT_EQ(qdf.count(QStringLiteral("/Subtype /Form")), 3); // page with note, its content, the note
 }

@@ -4,6 +4,7 @@
 // fail).
 #include "imposition/editors/BookletImpositionController.h"
 #include "imposition/editors/ImpositionEditors.h"
+#include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 #include "tests/imposition/editors/EditorWindow.h"
 
@@ -13,6 +14,7 @@
 #include "foundation/widgets/MetricsTextField.h"
 #include "imposition/ImpositionTemplate.h"
 #include "model/VRL_PDFDocument.h"
+#include "model/Watermark.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -239,4 +241,41 @@ TEST_F(BookletSheet, AFailedWriteIsToldAndGivesTheControlsBack)
     EXPECT_NE(sheet->statusText(), QStringLiteral("Finished Saving Document"));
     EXPECT_TRUE(control<QPushButton>(sheet, "doneButton")->isEnabled());
     EXPECT_TRUE(control<QPushButton>(sheet, "exportButton")->isEnabled());
+}
+
+TEST_F(BookletSheet, WhatTheProgramDrawsOnThePagesIsOnTheSheets)
+{
+    open(4);
+    // A document that draws nothing of its own is imposed from its own PDF.
+    const auto pdf = window.doc->sourcePDFDocument();
+    QString error;
+    EXPECT_EQ(VRL_ImpositionExport::sourceAsWritten(*window.doc, pdf, &error), pdf);
+    // A watermark of the document: drawn by the program over every page.
+    window.doc->setWatermarks(
+        { VRL_Watermark::create(QStringLiteral("Stamped Draft"), {}, window.doc->sourcePDFDocument()) });
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    bool ended = false;
+    QObject::connect(
+        sheet, &VRL_BookletImpositionController::writeEnded, sheet, [&](bool written, const QString& error) {
+            ended = true;
+            EXPECT_TRUE(written) << error.toStdString();
+        });
+    const QString out = dir.filePath(QStringLiteral("Report (Magazine).pdf"));
+    sheet->writeTo(out);
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const QStringList sides = mutoolText(out).split(QLatin1Char('\f'));
+    ASSERT_GE(sides.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(sides[i].count(QLatin1String("Stamped Draft")), 2) << i << ": " << sides[i].toStdString();
+        EXPECT_TRUE(sides[i].contains(QLatin1String("Page"))) << sides[i].toStdString();
+    }
+    const auto written = VRL_ImpositionExport::sourceAsWritten(*window.doc, pdf, &error);
+    ASSERT_TRUE(written) << error.toStdString();
+    EXPECT_NE(written, pdf);
+    EXPECT_EQ(written->pageCount(), pdf->pageCount());
+    // The document itself still draws for the screen.
+    EXPECT_FALSE(window.doc->renderTargetIsExternal());
 }

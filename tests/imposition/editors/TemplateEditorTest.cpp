@@ -4,31 +4,40 @@
 // table and the export.
 #include "imposition/editors/AdvancedImpositionsController.h"
 #include "imposition/editors/ImpositionEditors.h"
+#include "imposition/editors/ImpositionPreview.h"
+#include "imposition/editors/TemplatePanels.h"
 #include "tests/imposition/editors/EditorWindow.h"
 
 #include "app/AppDelegate.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "imposition/ImposedDocument.h"
 #include "imposition/ImpositionTemplate.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/ColorWell.h"
 #include "platform/ui/MenuBuilder.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -157,4 +166,145 @@ TEST_F(TemplateEditor, TheListTheRulesAndTheExport)
     QTest::mouseClick(control<QPushButton>(editor, "doneButton"), Qt::LeftButton);
     ASSERT_TRUE(
         plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
+}
+
+TEST_F(TemplateEditor, DoubleClickedSlotsTakeTheirPageNumberAndTabMovesOn)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+    for (const char* field : { "rowsTextField", "columnsTextField" }) {
+        type(control<QLineEdit>(editor, field), QStringLiteral("2"));
+        QTest::keyClick(control<QLineEdit>(editor, field), Qt::Key_Return);
+    }
+    ASSERT_EQ(t->slotsPerSheetSide(), 4u);
+    VRL_ImpositionPreview* preview = editor->previewCanvas();
+    QWidget* page = control<QWidget>(preview, "impositionPreviewPage");
+    ASSERT_FALSE(preview->sideRects().isEmpty());
+    // Where slot s of the first sheet side is shown.
+    auto centreOf = [&](int s) {
+        const VRL_SheetSide& side = *editor->imposedPDF().sheetSideAtIndex(0);
+        const QRectF media = side.boundsForBox(0), target = preview->sideRects().first();
+        const double k = target.width() / media.width();
+        const QPointF c = side.sheetSlots()[size_t(s)]->bounds.center();
+        return QPoint(int(target.left() + k * (c.x() - media.left())),
+            int(target.top() + k * (media.top() + media.height() - c.y())));
+    };
+
+    // Beside every sheet side: nothing is edited.
+    QTest::mouseDClick(page, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(preview->pageSequenceField());
+    EXPECT_EQ(preview->activeSlotIndex(), -1);
+
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(1));
+    QLineEdit* field = preview->pageSequenceField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(preview->activeSlotIndex(), 1);
+    EXPECT_TRUE(preview->rect().contains(field->mapTo(preview, field->rect().center())));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    EXPECT_EQ(t->pageSequenceFrontSide().at(1), 7) << "each keystroke goes into the sequence";
+
+    struct Move
+    {
+        Qt::Key key;
+        qint64 slot;
+    };
+    // Tab and Shift-Tab go round the slots of the side; Return ends.
+    for (const Move& m : { Move { Qt::Key_Tab, 2 }, Move { Qt::Key_Tab, 3 }, Move { Qt::Key_Tab, 0 },
+             Move { Qt::Key_Backtab, 3 }, Move { Qt::Key_Backtab, 2 } }) {
+        QTest::keyClick(preview->pageSequenceField(), m.key);
+        ASSERT_TRUE(plat::EventPump::until([&] { return preview->pageSequenceField() != nullptr; }));
+        EXPECT_EQ(preview->activeSlotIndex(), m.slot);
+    }
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Return);
+    EXPECT_FALSE(preview->pageSequenceField());
+    EXPECT_EQ(preview->activeSlotIndex(), -1);
+    EXPECT_EQ(t->pageSequenceFrontSide().at(1), 7);
+
+    // A cut stack takes no position beyond the side's slots: the field stays.
+    t->setCutStackType(1);
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(0));
+    ASSERT_TRUE(preview->pageSequenceField());
+    preview->pageSequenceField()->selectAll();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("9"));
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Return);
+    EXPECT_TRUE(preview->pageSequenceField());
+    // A click elsewhere ends the editing.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(preview->pageSequenceField());
+}
+
+TEST_F(TemplateEditor, TheSheetSizeMenuTheCreepToolsAndTheColourWells)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+
+    // Sheet Size ▸ A Series ▸ "A3 Landscape".
+    auto* sizes = control<QToolButton>(editor, "defaultSheetSizeChoicesButton");
+    ASSERT_TRUE(sizes && sizes->menu());
+    QAction* a3 = nullptr;
+    for (QAction* series : sizes->menu()->actions())
+        if (series->menu())
+            for (QAction* item : series->menu()->actions())
+                if (item->text() == QLatin1String("A3 Landscape"))
+                    a3 = item;
+    ASSERT_TRUE(a3);
+    a3->trigger();
+    EXPECT_EQ(t->sheetSize().toSize(), QSize(1191, 842));
+    EXPECT_EQ(editor->imposedPDF().sheetSideAtIndex(0)->boundsForBox(0).size().toSize(), QSize(1191, 842));
+
+    // The thickness calculator: a stack of 100 sheets 10 points thick.
+    auto panelOf = [&]<class P>(P*) {
+        P* panel = nullptr;
+        plat::EventPump::until([&] {
+            panel = editor->findChild<P*>();
+            return panel && panel->isVisible();
+        });
+        return panel;
+    };
+    QTest::mouseClick(control<QPushButton>(editor, "sheetThicknessCalculatorButton"), Qt::LeftButton);
+    auto* calculator = panelOf(static_cast<VRL_SheetThicknessCalculator*>(nullptr));
+    ASSERT_TRUE(calculator);
+    auto* sheets = control<QSpinBox>(calculator, "numberOfSheetsForCreepTextField");
+    auto* feedback = control<QLabel>(calculator, "sheetThicknessCalculatorVariableFeedbackTextField");
+    sheets->setValue(1);
+    EXPECT_EQ(feedback->text(), QStringLiteral("sheet is"));
+    sheets->setValue(100);
+    EXPECT_EQ(feedback->text(), QStringLiteral("sheets are"));
+    control<TQMetricsTextField>(calculator, "stackOfSheetsForCreepThicknessTextField")->setValue(10.0);
+    QTest::mouseClick(control<QPushButton>(calculator, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return t->sheetThickness() > 0; }));
+    EXPECT_DOUBLE_EQ(t->sheetThickness(), 0.1);
+
+    // The creep editor on a 2 x 2 grid: the back side's first slot steps 3 across.
+    for (const char* field : { "rowsTextField", "columnsTextField" }) {
+        type(control<QLineEdit>(editor, field), QStringLiteral("2"));
+        QTest::keyClick(control<QLineEdit>(editor, field), Qt::Key_Return);
+    }
+    QTest::mouseClick(control<QPushButton>(editor, "customCreepIndexesButton"), Qt::LeftButton);
+    auto* creep = panelOf(static_cast<VRL_CreepIndexesEditor*>(nullptr));
+    ASSERT_TRUE(creep);
+    auto* side = control<QComboBox>(creep, "slotCreepFactorSheetSidePopupButton");
+    side->setCurrentIndex(1);
+    emit side->activated(1);
+    QWidget* cell = control<QWidget>(creep, "creepCell0");
+    ASSERT_TRUE(cell);
+    control<QSpinBox>(cell, "horizontalFactor")->setValue(3);
+    QTest::mouseClick(control<QPushButton>(creep, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return t->slotCreepIndexesBackSide().value(0).x == 3; }));
+    EXPECT_EQ(t->slotCreepIndexesFrontSide().value(0).x, 0);
+    EXPECT_EQ(t->slotCreepIndexesBackSide().size(), 4);
+
+    // A colour well of the colour bar: the colour picked goes into its square.
+    auto* well = control<plat::ColorWell>(editor, "colorBarColorWell3");
+    EXPECT_EQ(well->color(), t->colorBarColors().at(3));
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_TRUE(well->isActive());
+    plat::ColorPanel::shared()->userPickedColor(QColor(10, 20, 30));
+    EXPECT_EQ(t->colorBarColors().at(3), QColor(10, 20, 30));
+    EXPECT_EQ(t->colorBarColors().size(), 12);
+    well->deactivate();
+    plat::ColorPanel::shared()->close();
 }
