@@ -483,6 +483,7 @@ void PDFFormFiller::openEditor()
     if (angle != 0 && (qobject_cast<QLineEdit*>(editor) || qobject_cast<QPlainTextEdit*>(editor))) {
         editor->setParent(nullptr);
         m_frame = new PDFTurnedEditorFrame(editor, m_view.viewport());
+        m_frame->installEventFilter(this);
         m_frame->place(r.toAlignedRect(), angle);
         m_frame->show();
         m_frame->focusEditor();
@@ -562,7 +563,8 @@ void PDFFormFiller::endEditing(bool commit)
 
 bool PDFFormFiller::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_editor)
+    // A turned editor's keys come to its frame first (the frame has the focus).
+    if (!watched || (watched != m_editor && watched != m_frame))
         return QObject::eventFilter(watched, event);
     const bool multiline = qobject_cast<QPlainTextEdit*>(m_editor.data()) != nullptr;
     switch (event->type()) {

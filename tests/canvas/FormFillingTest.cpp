@@ -167,6 +167,19 @@ protected:
         plat::EventPump::endEvent();
     }
 
+    // Saves the document as the window does, then checks the file with qpdf.
+    bool saveChecked(const QString& saved)
+    {
+        plat::Error error;
+        if (!w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error)) {
+            ADD_FAILURE() << error.toString().toStdString();
+            return false;
+        }
+        const auto check = plat::testing::qpdfCheck(saved);
+        EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+        return true;
+    }
+
     QTemporaryDir dir;
     varnel::test::CanvasWindow w;
 };
@@ -200,11 +213,7 @@ TEST_F(FormFillingTest, FilledOnTheCanvasUndoneAndSaved)
     EXPECT_EQ(stateOf(doc(), QStringLiteral("agree")), 1);
 
     const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
     const auto text = plat::testing::pdftotextText(saved);
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("Alice"))) << text->toStdString();
@@ -289,11 +298,7 @@ TEST_F(FormFillingTest, CorpusFormFilledWithMouseAndKeyboardAndReopened)
     EXPECT_TRUE(w.doc->isDocumentEdited());
 
     const QString saved = dir.filePath(QStringLiteral("filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
 
     QString openError;
     auto reopened = plat::PDFDocument::fromFile(saved, &openError);
@@ -329,11 +334,7 @@ TEST_F(FormFillingTest, APasswordTypedOnThePageShowsMasked)
     EXPECT_EQ(textOf(doc(), QStringLiteral("pin")), QStringLiteral("4821"));
 
     const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
     QString openError;
     auto reopened = plat::PDFDocument::fromFile(saved, &openError);
     ASSERT_TRUE(reopened) << openError.toStdString();
@@ -408,6 +409,13 @@ TEST_F(FormFillingTest, CombAndTurnedFieldsAreEditedAsTheyAreShown)
         EXPECT_EQ(textOf(doc(), name), QString::fromLatin1(c.typed));
         EXPECT_FALSE(w.canvas->formFiller().editor());
     }
+    // Escape in a turned field drops the typing.
+    click(QStringLiteral("up"));
+    ASSERT_TRUE(line());
+    QTest::keyClicks(line(), QStringLiteral("X"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w.canvas->formFiller().editor());
+    EXPECT_EQ(textOf(doc(), QStringLiteral("up")), QStringLiteral("UPWARD"));
     // A click on a comb's third cell puts the caret before its third character.
     click(QStringLiteral("code"));
     ASSERT_TRUE(line());
@@ -422,11 +430,7 @@ TEST_F(FormFillingTest, CombAndTurnedFieldsAreEditedAsTheyAreShown)
     EXPECT_EQ(textOf(doc(), QStringLiteral("code")), QStringLiteral("K7Q2"));
 
     const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
     const QString text = withoutSpaces(mutoolText(saved));
     for (const auto& c : cases)
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.typed))) << text.toStdString();
