@@ -5,7 +5,7 @@
 //                  drawing object and the annotation under a point, with
 //                  their handles, as every mouse movement asks) and of a
 //                  repaint of the overlays with 500 selected objects, each
-//                  against its limit (1 ms and 8 ms)
+//                  against its limit (1 ms and 6 ms)
 //   bench_canvas scroll FILE
 //                  scrolls FILE (the 10,000-page file of
 //                  bench/make-text-vector-pdf.py) from the first page to the
@@ -246,6 +246,6 @@ int main(int argc, char** argv)
     std::printf(
         "page with %d annotations and %d drawing objects, %d selected\n", kObjects, kObjects, kSelected);
     report("hit test under the mouse (objects and annotations)", hit, 1);
-    report("repaint of the overlays", paint, 8);
+    report("repaint of the overlays", paint, 6);
     return 0;
 }

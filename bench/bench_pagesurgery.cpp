@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     std::printf("pages: %d\n", pages);
     std::printf("tile 2x2 (open, tile, write): %.1f ms, %lld pages\n", ourTile, qlonglong(tiled));
     std::printf("mutool poster -x 2 -y 2:      %.1f ms\n", mutoolTile);
-    std::printf("ratio tile/mutool:            %.2f\n", ourTile / mutoolTile);
+    std::printf("ratio tile/mutool:            %.2f (goal 1.5)\n", ourTile / mutoolTile);
     std::printf("split (open, split, write):   %.1f ms, %lld pages\n", ourSplit, qlonglong(split));
     std::printf("mutool poster -x 2:           %.1f ms\n", mutoolSplit);
     std::printf("ratio split/mutool:           %.2f\n", ourSplit / mutoolSplit);

@@ -52,7 +52,7 @@ report "open 10,000 pages, count, render page 1" "1.5 (memory 2)" \
 report "text with geometry of 1,000 pages" 1.3 \
     "$(best "$tool" text "$work/a1000.pdf" 1-1000)" \
     "$(best mutool draw -q -F stext -o /dev/null "$work/a1000.pdf" 1-1000)"
-report "write 10,000 pages with AES-256" 2 \
+report "write 10,000 pages with AES-256" "1.2 (memory 2)" \
     "$(best "$tool" write "$work/p10000.pdf" "$work/enc.pdf" --user-password u --owner-password o)" \
     "$(best mutool clean -E aes-256 -U u -O o "$work/p10000.pdf" "$work/menc.pdf")"
 report "merge two 1,000-page files and write" 2 \

@@ -44,7 +44,7 @@ window=$build/bench/bench_docwindow
 if [[ -x $window ]]; then
     read -r wt wm <<<"$(best "$window" "$work/p10000.pdf" 150)"
     awk -v wt="$wt" -v mt="$mt" -v wm="$wm" -v mm="$mm" 'BEGIN{
-        printf "open 10,000 pages in the document window     window %6.2fs  mutool %6.2fs  ratio %5.2f (limit 1.5)  memory %6.0f/%6.0f KB\n",
+        printf "open 10,000 pages in the document window     window %6.2fs  mutool %6.2fs  ratio %5.2f (limit 1.2)  memory %6.0f/%6.0f KB\n",
                wt, mt, (mt > 0 ? wt / mt : 0), wm, mm }'
 fi
 "$tool" scroll "$work/p10000.pdf"

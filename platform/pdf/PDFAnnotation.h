@@ -171,6 +171,9 @@ protected:
     virtual void drawOwnAppearance(QPainter&, const QSizeF&) { }
     // Copies state a kind keeps outside the dictionary (copy()).
     virtual void copyStateFrom(const PDFAnnotation&) { }
+    // Called under the document lock right before MuPDF regenerates the
+    // appearance; what it returns runs right after (also when that fails).
+    virtual std::function<void()> appearanceWillRegenerate() { return {}; }
     // Called under the document lock right after MuPDF regenerated the
     // appearance (which may have rewritten /Rect).
     virtual void appearanceWasRegenerated() { }

@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <cmath>
 
@@ -643,6 +644,11 @@ void PDFAnnotation::updateAppearance()
             LoadedPage loaded(c, pg->pageObject(), hint == PDFNotFound ? -1 : hint);
             pdf_page* mp = loaded.get();
             const int num = objNum(d);
+            const auto restore = appearanceWillRegenerate();
+            const auto restoreAfter = qScopeGuard([&] {
+                if (restore)
+                    restore();
+            });
             run([&](fz_context* cc) {
                 pdf_annot* found = nullptr;
                 for (pdf_annot* a = pdf_first_annot(cc, mp); a && !found; a = pdf_next_annot(cc, a))

@@ -273,7 +273,7 @@ bool PDFAnnotationWidget::drawsOwnAppearance() const
     return ft != QLatin1String("Btn") && !PDFTextStyle::isStandardFont(font());
 }
 
-void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
+void PDFAnnotationWidget::drawFrameAndFont(QPainter& p, const QSizeF& size)
 {
     const QRectF r(QPointF(0, 0), size);
     const QColor bg = backgroundColor();
@@ -290,6 +290,12 @@ void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
         f.setPointSizeF(std::max(6.0, size.height() * 0.7));
     p.setFont(f);
     p.setPen(fontColor());
+}
+
+void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
+{
+    const QRectF r(QPointF(0, 0), size);
+    drawFrameAndFont(p, size);
     QTextOption opt;
     const int align = withDictionary([](pdf_obj* d) { return PDFTextStyle::alignment(d); }, 0);
     opt.setAlignment((align == PDFTextAlignmentCenter         ? Qt::AlignHCenter
@@ -584,6 +590,82 @@ bool PDFAnnotationTextWidget::isPassword() const
 bool PDFAnnotationTextWidget::isComb() const
 {
     return (fieldFlags() & kFlagComb) && maximumLength() > 0;
+}
+
+namespace {
+QString masked(const QString& value)
+{
+    return QString(value.toUcs4().size(), QLatin1Char('*'));
+}
+} // namespace
+
+void PDFAnnotationTextWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
+{
+    // The text turned counter-clockwise by the field's rotation, in a box
+    // whose width runs along it.
+    const int turn = ((rotation() % 360) + 360) % 360;
+    QSizeF along = size;
+    p.save();
+    if (turn == 90) {
+        p.translate(0, size.height());
+        p.rotate(-90);
+        along = size.transposed();
+    } else if (turn == 180) {
+        p.translate(size.width(), size.height());
+        p.rotate(180);
+    } else if (turn == 270) {
+        p.translate(size.width(), 0);
+        p.rotate(90);
+        along = size.transposed();
+    }
+    const int cells = isComb() && !isMultiline() ? maximumLength() : 0;
+    if (cells > 0) {
+        // One character in the middle of each cell.
+        drawFrameAndFont(p, along);
+        const QList<uint> chars = displayedText().toUcs4();
+        const double w = along.width() / cells;
+        for (int i = 0; i < chars.size() && i < cells; ++i) {
+            const char32_t c = chars[i];
+            p.drawText(QRectF(i * w, 0, w, along.height()), Qt::AlignCenter, QString::fromUcs4(&c, 1));
+        }
+    } else {
+        PDFAnnotationWidget::drawOwnAppearance(p, along);
+    }
+    p.restore();
+}
+
+QString PDFAnnotationTextWidget::displayedText() const
+{
+    return isPassword() ? masked(stringValue()) : stringValue();
+}
+
+std::function<void()> PDFAnnotationTextWidget::appearanceWillRegenerate()
+{
+    if (!isPassword())
+        return {};
+    // MuPDF draws the field's value: it gets the mask on this widget for the
+    // while, and the widget's own entry (or none) back afterwards.
+    pdf_obj* d = dictionary();
+    const QString value = valueText(dgetInheritable(d, PDF_NAME(V)));
+    if (value.isEmpty())
+        return {};
+    pdf_obj* own = run([&](fz_context* cc) { return pdf_keep_obj(cc, pdf_dict_get(cc, d, PDF_NAME(V))); });
+    dputText(d, PDF_NAME(V), masked(value));
+    return [d, own] {
+        try {
+            run([&](fz_context* cc) {
+                if (own)
+                    pdf_dict_put(cc, d, PDF_NAME(V), own);
+                else
+                    pdf_dict_del(cc, d, PDF_NAME(V));
+                // What is back is what the appearance was made from, as far
+                // as MuPDF's own regeneration is concerned.
+                pdf_clean_obj(cc, d);
+            });
+        } catch (...) {
+        }
+        pdf_drop_obj(ctx(), own);
+    };
 }
 
 // ---- choice field ------------------------------------------------------------------------------

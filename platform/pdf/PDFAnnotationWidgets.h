@@ -49,6 +49,9 @@ protected:
     bool drawsOwnAppearance() const override;
     void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
     virtual QString displayedText() const { return {}; }
+    // Fills the background, strokes the border and sets the font and colour
+    // of the field's text (a box of the given size).
+    void drawFrameAndFont(QPainter& painter, const QSizeF& size);
     // After the field's value changed: this widget and the other widgets of
     // the field draw it again.
     void fieldValueChanged();
@@ -116,7 +119,11 @@ public:
     bool isComb() const;
 
 protected:
-    QString displayedText() const override { return stringValue(); }
+    // Turned by the field's rotation; a comb field one character to a cell.
+    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    // A password field shows one mask character for each character of its value.
+    QString displayedText() const override;
+    std::function<void()> appearanceWillRegenerate() override;
 };
 
 class PDFAnnotationChoiceWidget : public PDFAnnotationWidget

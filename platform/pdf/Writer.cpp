@@ -647,8 +647,28 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         overlay = openCore(ob.get());
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
     }
+    // The copy's pages in one walk of its page tree (a lookup by number walks
+    // the tree from its root each time).
+    std::vector<Obj> pageObjects;
+    pageObjects.reserve(pages.size());
+    run([&](fz_context* c) {
+        pdf_load_page_tree(c, doc);
+        fz_try(c)
+        {
+            for (size_t i = 0; i < pages.size(); ++i)
+                pageObjects.emplace_back(pdf_keep_obj(c, pdf_lookup_page_obj(c, doc, int(i))));
+        }
+        fz_always(c)
+        {
+            pdf_drop_page_tree(c, doc);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
     for (size_t i = 0; i < pages.size(); ++i) {
-        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        pdf_obj* page = pageObjects[i].get();
         run([&](fz_context* c) { clipBoxesToMedia(c, page); });
         const bool ownOnly = layers[i].size() == 1 && layers[i][0].kind == Layer::OwnContent;
         if (ownOnly)
@@ -935,6 +955,23 @@ void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix 
         if (pdf_is_array(c, ink))
             for (int k = 0; k < pdf_array_len(c, ink); ++k)
                 transformPairs(c, pdf_array_get(c, ink, k), m);
+        // A form field's text keeps its direction on the screen when its
+        // appearance is made again: its own turn (/MK /R, counter-clockwise)
+        // takes the page's.
+        if (pdf_name_eq(c, pdf_dict_get(c, a, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+            pdf_obj* mk = pdf_dict_get(c, a, PDF_NAME(MK));
+            const int r = pdf_dict_get_int(c, mk, PDF_NAME(R));
+            const double along = r * M_PI / 180;
+            const fz_point v
+                = fz_transform_vector(fz_make_point(float(std::cos(along)), float(std::sin(along))), rot);
+            const int quarters = int(std::lround(std::atan2(v.y, v.x) * 2 / M_PI));
+            const int turnedR = ((quarters * 90) % 360 + 360) % 360;
+            if (turnedR != ((r % 360) + 360) % 360) {
+                if (!pdf_is_dict(c, mk))
+                    mk = pdf_dict_put_dict(c, a, PDF_NAME(MK), 1);
+                pdf_dict_put_int(c, mk, PDF_NAME(R), turnedR);
+            }
+        }
         pdf_obj* ap = pdf_dict_get(c, a, PDF_NAME(AP));
         if (pdf_is_dict(c, ap)) {
             turnAppearance(c, pdf_dict_get(c, ap, PDF_NAME(N)), rot, turned);

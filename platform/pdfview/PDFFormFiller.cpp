@@ -5,6 +5,7 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdfview/PDFFormEditors.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/undo/UndoManager.h"
 
@@ -63,6 +64,14 @@ QFont editorFont(const PDFAnnotationWidget& w, double scale, double fieldHeight,
         points = multiline ? 12 : std::clamp(fieldHeight * 0.7, 4.0, 24.0);
     f.setPixelSize(std::max(1, int(std::lround(points * scale))));
     return f;
+}
+
+// The field's extent across its text (its width when the text runs up or down).
+double heightAcrossText(const PDFAnnotationWidget& w)
+{
+    const QRectF r = w.bounds().normalized();
+    auto* text = dynamic_cast<const PDFAnnotationTextWidget*>(&w);
+    return text && ((text->rotation() % 180) + 180) % 180 == 90 ? r.width() : r.height();
 }
 
 } // namespace
@@ -286,11 +295,12 @@ bool PDFFormFiller::mousePress(const QPointF& viewPoint)
     if (dynamic_cast<PDFAnnotationButtonWidget*>(widget.get())) {
         toggle(widget);
     } else if (auto* line = qobject_cast<QLineEdit*>(m_editor.data())) {
-        line->setCursorPosition(
-            line->cursorPositionAt(line->mapFrom(m_view.viewport(), viewPoint.toPoint())));
+        const QPointF at = editorPoint(viewPoint);
+        auto* comb = qobject_cast<PDFCombLineEdit*>(line);
+        line->setCursorPosition(comb ? comb->positionAt(at) : line->cursorPositionAt(at.toPoint()));
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(m_editor.data())) {
         text->setTextCursor(
-            text->cursorForPosition(text->viewport()->mapFrom(m_view.viewport(), viewPoint.toPoint())));
+            text->cursorForPosition(text->viewport()->mapFrom(text, editorPoint(viewPoint).toPoint())));
     } else if (auto* combo = qobject_cast<QComboBox*>(m_editor.data())) {
         combo->showPopup();
     }
@@ -337,6 +347,33 @@ void PDFFormFiller::focusField(const std::shared_ptr<PDFAnnotationWidget>& field
     m_view.viewport()->update();
 }
 
+QWidget* PDFFormFiller::editorFrame() const
+{
+    return m_frame ? static_cast<QWidget*>(m_frame.data()) : m_editor.data();
+}
+
+int PDFFormFiller::textAngle() const
+{
+    auto* text = dynamic_cast<const PDFAnnotationTextWidget*>(m_focused.get());
+    auto page = m_focused ? m_focused->page() : nullptr;
+    if (!text || !page)
+        return 0;
+    // The direction of the text on the page (turned counter-clockwise by the
+    // field's rotation, y upwards) as the view shows it.
+    const QTransform toView = m_view.pageToViewTransform(*page);
+    const double turn = text->rotation() * M_PI / 180.0;
+    const QPointF along = toView.map(QPointF(std::cos(turn), std::sin(turn))) - toView.map(QPointF(0, 0));
+    const int quarters = int(std::lround(std::atan2(along.y(), along.x()) * 2 / M_PI));
+    return ((quarters * 90) % 360 + 360) % 360;
+}
+
+QPointF PDFFormFiller::editorPoint(const QPointF& viewPoint) const
+{
+    if (m_frame)
+        return m_frame->editorPoint(viewPoint);
+    return m_editor ? QPointF(m_editor->mapFrom(m_view.viewport(), viewPoint.toPoint())) : viewPoint;
+}
+
 QRectF PDFFormFiller::fieldRectInView() const
 {
     auto page = m_focused ? m_focused->page() : nullptr;
@@ -349,7 +386,7 @@ void PDFFormFiller::openEditor()
 {
     const QRectF r = fieldRectInView();
     const double scale = m_view.scaleFactor();
-    const double fieldHeight = m_focused->bounds().normalized().height();
+    const double fieldHeight = heightAcrossText(*m_focused);
     const QColor ink = m_focused->fontColor().isValid() ? m_focused->fontColor() : QColor(Qt::black);
     QWidget* editor = nullptr;
     if (auto* t = dynamic_cast<PDFAnnotationTextWidget*>(m_focused.get())) {
@@ -368,7 +405,9 @@ void PDFFormFiller::openEditor()
             edit->moveCursor(QTextCursor::End);
             editor = edit;
         } else {
-            auto* edit = new QLineEdit(m_view.viewport());
+            auto* edit = t->isComb() && !t->isMultiline()
+                ? new PDFCombLineEdit(t->maximumLength(), m_view.viewport())
+                : new QLineEdit(m_view.viewport());
             edit->setFrame(false);
             if (t->maximumLength() > 0)
                 edit->setMaxLength(t->maximumLength());
@@ -439,6 +478,17 @@ void PDFFormFiller::openEditor()
     editor->setObjectName(QStringLiteral("formFieldEditor"));
     editor->installEventFilter(this);
     m_editor = editor;
+    // A text that runs turned on the screen is edited turned the same way.
+    const int angle = textAngle();
+    if (angle != 0 && (qobject_cast<QLineEdit*>(editor) || qobject_cast<QPlainTextEdit*>(editor))) {
+        editor->setParent(nullptr);
+        m_frame = new PDFTurnedEditorFrame(editor, m_view.viewport());
+        m_frame->installEventFilter(this);
+        m_frame->place(r.toAlignedRect(), angle);
+        m_frame->show();
+        m_frame->focusEditor();
+        return;
+    }
     editor->setGeometry(r.toAlignedRect());
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
@@ -451,9 +501,11 @@ void PDFFormFiller::placeEditor()
     const QRect r = fieldRectInView().toAlignedRect();
     if (r.isEmpty())
         return;
-    if (m_editor->geometry() != r)
+    if (m_frame)
+        m_frame->place(r, textAngle());
+    else if (m_editor->geometry() != r)
         m_editor->setGeometry(r);
-    const double fieldHeight = m_focused->bounds().normalized().height();
+    const double fieldHeight = heightAcrossText(*m_focused);
     bool multiline
         = qobject_cast<QPlainTextEdit*>(m_editor.data()) || qobject_cast<QListWidget*>(m_editor.data());
     const QFont f = editorFont(*m_focused, m_view.scaleFactor(), fieldHeight, multiline);
@@ -485,14 +537,16 @@ void PDFFormFiller::closeEditor()
     if (!m_editor)
         return;
     QWidget* editor = m_editor;
+    QWidget* shown = m_frame ? static_cast<QWidget*>(m_frame.data()) : editor;
     m_editor = nullptr;
+    m_frame = nullptr;
     // The view takes the focus first: a focused widget that hides hands the
     // focus on to the next one in the chain.
-    if (editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()))
+    if (editor->hasFocus() || shown->hasFocus() || shown->isAncestorOf(QApplication::focusWidget()))
         m_view.setFocus(Qt::OtherFocusReason);
     editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
+    shown->hide();
+    shown->deleteLater(); // a frame takes its editor with it
 }
 
 void PDFFormFiller::endEditing(bool commit)
@@ -509,7 +563,8 @@ void PDFFormFiller::endEditing(bool commit)
 
 bool PDFFormFiller::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_editor)
+    // A turned editor's keys come to its frame first (the frame has the focus).
+    if (!watched || (watched != m_editor && watched != m_frame))
         return QObject::eventFilter(watched, event);
     const bool multiline = qobject_cast<QPlainTextEdit*>(m_editor.data()) != nullptr;
     switch (event->type()) {

@@ -26,6 +26,7 @@ namespace plat {
 
 class PDFAnnotationWidget;
 class PDFPage;
+class PDFTurnedEditorFrame;
 class PDFView;
 class UndoManager;
 
@@ -47,6 +48,8 @@ public:
     std::shared_ptr<PDFAnnotationWidget> focusedField() const { return m_focused; }
     // The editor shown over the focused field (nullptr when none).
     QWidget* editor() const { return m_editor; }
+    // What shows the editor on the page: the editor, or the frame it turns in.
+    QWidget* editorFrame() const;
     // Gives a field the focus: a text or choice field opens its editor.
     void focusField(const std::shared_ptr<PDFAnnotationWidget>& field);
     // Ends the editing: keeps (commit) or drops what was typed.
@@ -74,12 +77,18 @@ private:
     void closeEditor();
     void commitEditor();
     QRectF fieldRectInView() const;
+    // How far the focused field's text is turned on the screen, clockwise in
+    // degrees (0, 90, 180 or 270).
+    int textAngle() const;
+    // A point of the view in the editor's coordinates.
+    QPointF editorPoint(const QPointF& viewPoint) const;
     // Toggles a check box or radio button.
     void toggle(const std::shared_ptr<PDFAnnotationWidget>& widget);
 
     PDFView& m_view;
     std::shared_ptr<PDFAnnotationWidget> m_focused;
     QPointer<QWidget> m_editor;
+    QPointer<PDFTurnedEditorFrame> m_frame; // for a turned text only
     QString m_startText; // the editor's text when it opened
     bool m_ending = false;
 };

@@ -82,4 +82,27 @@ QByteArray formPdf()
     return rawPdf(o);
 }
 
+QByteArray turnedFormPdf()
+{
+    auto text = [](const char* page, const char* name, const char* rect, const char* extra) {
+        return QByteArray("<< /Type /Annot /Subtype /Widget /F 4 /P ") + page + " /FT /Tx /T (" + name
+            + ") /Rect [" + rect + "] /DA (/Helv 12 Tf 0 g) " + extra + " >>";
+    };
+    return rawPdf({
+        // 1 catalog, 2 pages, 3 page 1, 4 page 2
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] "
+        "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 11 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Rotate 90 /Annots [9 0 R 10 0 R] >>",
+        text("3 0 R", "code", "100 340 280 364", "/Ff 16777216 /MaxLen 6 /MK << /BC [0 0 0] >>"),
+        text("3 0 R", "up", "40 100 64 300", "/MK << /R 90 >>"),
+        text("3 0 R", "flip", "100 200 300 224", "/MK << /R 180 >>"),
+        text("3 0 R", "down", "330 100 354 300", "/MK << /R 270 >>"),
+        text("4 0 R", "side", "100 100 300 124", ""),
+        text("4 0 R", "level", "40 60 64 260", "/MK << /R 90 >>"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+}
+
 } // namespace plat::testing

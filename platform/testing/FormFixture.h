@@ -22,4 +22,15 @@ namespace plat::testing {
 
 QByteArray formPdf();
 
+// Text fields that are not a plain line, one line of text each, 12 pt Helvetica:
+// page 1 (400 x 400 points, upright):
+//   "code"    comb field of 6 cells with a black border, rect (100,340)-(280,364)
+//   "up"      turned 90 degrees (/MK /R 90: reads upwards), rect (40,100)-(64,300)
+//   "flip"    turned 180 degrees, rect (100,200)-(300,224)
+//   "down"    turned 270 degrees (reads downwards), rect (330,100)-(354,300)
+// page 2 (400 x 300 points, /Rotate 90: shown turned a quarter clockwise):
+//   "side"    not turned itself (reads downwards on the screen), rect (100,100)-(300,124)
+//   "level"   turned 90 degrees, level on the screen, rect (40,60)-(64,260)
+QByteArray turnedFormPdf();
+
 } // namespace plat::testing

@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGraphicsProxyWidget>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +69,58 @@ QString mutoolField(const QString& file, const QString& name)
         if (line.contains(QStringLiteral("/T(%1)").arg(name)))
             return line;
     return {};
+}
+
+// The text mutool finds on the saved file's pages, as it draws them.
+QString mutoolText(const QString& file)
+{
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
+            QStringLiteral("-"), file });
+    if (!mutool.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(mutool.readAllStandardOutput());
+}
+
+QString withoutSpaces(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+// Dark pixels of an image inside a rectangle.
+int inkIn(const QImage& image, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.valid(x, y) && qGray(image.pixel(x, y)) < 100 && qAlpha(image.pixel(x, y)) > 128;
+    return n;
+}
+
+// The box around the dark pixels of an image.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100 && qAlpha(image.pixel(x, y)) > 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Which of a comb's cells hold ink (cells across the image's width, their
+// middle half looked at, away from the lines between them).
+QString inkedCells(const QImage& image, int cells)
+{
+    QString out;
+    const double w = double(image.width()) / cells;
+    for (int i = 0; i < cells; ++i) {
+        const QRect middle(int(i * w + w / 4), image.height() / 5, int(w / 2), image.height() * 3 / 5);
+        out += inkIn(image, middle) > 3 ? QLatin1Char('#') : QLatin1Char('.');
+    }
+    return out;
 }
 
 class FormFillingTest : public ::testing::Test
@@ -113,6 +167,19 @@ protected:
         plat::EventPump::endEvent();
     }
 
+    // Saves the document as the window does, then checks the file with qpdf.
+    bool saveChecked(const QString& saved)
+    {
+        plat::Error error;
+        if (!w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error)) {
+            ADD_FAILURE() << error.toString().toStdString();
+            return false;
+        }
+        const auto check = plat::testing::qpdfCheck(saved);
+        EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+        return true;
+    }
+
     QTemporaryDir dir;
     varnel::test::CanvasWindow w;
 };
@@ -146,11 +213,7 @@ TEST_F(FormFillingTest, FilledOnTheCanvasUndoneAndSaved)
     EXPECT_EQ(stateOf(doc(), QStringLiteral("agree")), 1);
 
     const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
     const auto text = plat::testing::pdftotextText(saved);
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("Alice"))) << text->toStdString();
@@ -235,11 +298,7 @@ TEST_F(FormFillingTest, CorpusFormFilledWithMouseAndKeyboardAndReopened)
     EXPECT_TRUE(w.doc->isDocumentEdited());
 
     const QString saved = dir.filePath(QStringLiteral("filled.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(w.doc->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const auto check = plat::testing::qpdfCheck(saved);
-    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    ASSERT_TRUE(saveChecked(saved));
 
     QString openError;
     auto reopened = plat::PDFDocument::fromFile(saved, &openError);
@@ -257,4 +316,134 @@ TEST_F(FormFillingTest, CorpusFormFilledWithMouseAndKeyboardAndReopened)
     const QString gdpr = mutoolField(saved, QStringLiteral("gdpr"));
     EXPECT_TRUE(gdpr.contains(QStringLiteral("/V/Yes")) && gdpr.contains(QStringLiteral("/AS/Yes")))
         << gdpr.toStdString();
+}
+
+// A password typed on the page is masked in the editor, on the page and in
+// the saved file, where the value itself is kept.
+TEST_F(FormFillingTest, APasswordTypedOnThePageShowsMasked)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Form.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::formPdf()));
+    ASSERT_TRUE(open(path));
+    click(QStringLiteral("pin"));
+    ASSERT_TRUE(line());
+    EXPECT_EQ(line()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(line(), QStringLiteral("48213")); // one more than the field takes
+    key(Qt::Key_Return);
+    EXPECT_EQ(textOf(doc(), QStringLiteral("pin")), QStringLiteral("4821"));
+
+    const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
+    ASSERT_TRUE(saveChecked(saved));
+    QString openError;
+    auto reopened = plat::PDFDocument::fromFile(saved, &openError);
+    ASSERT_TRUE(reopened) << openError.toStdString();
+    EXPECT_EQ(textOf(*reopened, QStringLiteral("pin")), QStringLiteral("4821"));
+    const auto text = plat::testing::pdftotextText(saved);
+    ASSERT_TRUE(text);
+    for (const QString& shown : { *text, mutoolText(saved) }) {
+        EXPECT_FALSE(shown.contains(QStringLiteral("4821"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("****"))) << shown.toStdString();
+    }
+}
+
+// Comb and turned fields: a click opens the editor over the field, turned as
+// the field's text runs on the screen (its own rotation and the page's), a
+// comb puts each typed character in a cell of its own; the typing lands in
+// the field, and the saved file shows it the same way.
+TEST_F(FormFillingTest, CombAndTurnedFieldsAreEditedAsTheyAreShown)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Turned.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::turnedFormPdf()));
+    ASSERT_TRUE(open(path));
+    // The turned page is made upright when the file opens; its fields read
+    // on the screen as they did.
+    ASSERT_TRUE(w.doc->waitForBackgroundWork(60000));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(w.canvas->document());
+    ASSERT_EQ(w.canvas->document()->pageAtIndex(1)->rotation(), 0);
+    w.canvas->setScaleFactor(2);
+    struct Case
+    {
+        const char* field;
+        const char* typed;
+        int angle; // clockwise on the screen
+    };
+    const Case cases[] = {
+        { "code", "K7Q2", 0 },
+        { "up", "UPWARD", 270 },
+        { "flip", "FLIPPED", 180 },
+        { "down", "DOWNWARD", 90 },
+        { "side", "SIDEWAYS", 90 },
+        { "level", "LEVEL", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString name = QString::fromLatin1(c.field);
+        click(name);
+        ASSERT_TRUE(line()) << "a click opens the field's editor";
+        auto field = fieldOf(doc(), name);
+        QWidget* shown = w.canvas->formFiller().editorFrame();
+        ASSERT_TRUE(shown && shown->isVisible());
+        const QRect fieldInView
+            = w.canvas->convertRectFromPage(field->bounds(), *field->page()).toAlignedRect();
+        EXPECT_EQ(shown->geometry(), fieldInView) << "the editor covers the field";
+        auto* proxy = line()->graphicsProxyWidget();
+        EXPECT_EQ(proxy ? int(proxy->rotation()) : 0, c.angle);
+        QTest::keyClicks(line(), QString::fromLatin1(c.typed));
+        plat::EventPump::endEvent();
+
+        // The typing as it shows in the editor: along the text's direction.
+        const QImage editing = shown->grab().toImage();
+        const QRect ink = inkBox(editing);
+        ASSERT_FALSE(ink.isEmpty());
+        if (c.angle % 180 == 90)
+            EXPECT_GT(ink.height(), 2 * ink.width()) << "the editor's text runs up or down";
+        else
+            EXPECT_GT(ink.width(), 2 * ink.height()) << "the editor's text runs across";
+        if (name == QLatin1String("code")) {
+            EXPECT_EQ(inkedCells(editing, 6), QStringLiteral("####.."));
+        }
+        key(Qt::Key_Return);
+        EXPECT_EQ(textOf(doc(), name), QString::fromLatin1(c.typed));
+        EXPECT_FALSE(w.canvas->formFiller().editor());
+    }
+    // Escape in a turned field drops the typing.
+    click(QStringLiteral("up"));
+    ASSERT_TRUE(line());
+    QTest::keyClicks(line(), QStringLiteral("X"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w.canvas->formFiller().editor());
+    EXPECT_EQ(textOf(doc(), QStringLiteral("up")), QStringLiteral("UPWARD"));
+    // A click on a comb's third cell puts the caret before its third character.
+    click(QStringLiteral("code"));
+    ASSERT_TRUE(line());
+    auto code = fieldOf(doc(), QStringLiteral("code"));
+    const QRectF cells = w.canvas->convertRectFromPage(code->bounds(), *code->page());
+    QTest::mouseClick(w.canvas->formFiller().editorFrame(), Qt::LeftButton, {},
+        QPoint(int(cells.width() * 2.1 / 6), int(cells.height() / 2)));
+    EXPECT_EQ(line()->cursorPosition(), 2);
+    QTest::keyClicks(line(), QStringLiteral("X"));
+    EXPECT_EQ(line()->text(), QStringLiteral("K7XQ2"));
+    key(Qt::Key_Escape); // and dropped again
+    EXPECT_EQ(textOf(doc(), QStringLiteral("code")), QStringLiteral("K7Q2"));
+
+    const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));
+    ASSERT_TRUE(saveChecked(saved));
+    const QString text = withoutSpaces(mutoolText(saved));
+    for (const auto& c : cases)
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.typed))) << text.toStdString();
+    // The written comb: one character in each of the first four cells.
+    QString openError;
+    auto reopened = plat::PDFDocument::fromFile(saved, &openError);
+    ASSERT_TRUE(reopened) << openError.toStdString();
+    plat::PDFRenderOptions options;
+    options.scale = 2;
+    options.transparent = false;
+    const auto page = reopened->pageAtIndex(0)->render(options);
+    ASSERT_TRUE(page.ok());
+    // (100,340)-(280,364) in points, y up on a 400-point page, inside the border.
+    const QImage comb = page.value().copy(QRect(100 * 2 + 2, (400 - 364) * 2 + 2, 180 * 2 - 4, 24 * 2 - 4));
+    EXPECT_EQ(inkedCells(comb, 6), QStringLiteral("####.."));
 }

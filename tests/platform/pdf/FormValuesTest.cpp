@@ -263,3 +263,125 @@ TEST(FormValues, StoredValuesShowWhenTheFormAsksForAppearances)
         EXPECT_TRUE(text.contains(QStringLiteral("Alice"))) << text.toStdString();
     }
 }
+
+// A password field's value is kept in the file, but its appearance shows one
+// mask character for each character, whichever way it is drawn (MuPDF for the
+// standard fonts, the layer for the others) and wherever the field keeps its
+// value (on the widget, or on a parent field with the widget as its kid).
+TEST(FormValues, APasswordFieldShowsItsValueMasked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray kidForm = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 6 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /F 4 /P 3 0 R /Parent 5 0 R /Rect [100 120 260 138] "
+        "/DA (/Helv 10 Tf 0 g) >>",
+        "<< /FT /Tx /T (pin) /Ff 8192 /Kids [4 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    struct Case
+    {
+        const char* name;
+        QByteArray pdf;
+        QString font; // empty: the file's own
+    };
+    const Case cases[] = {
+        { "standard font", plat::testing::formPdf(), {} },
+        { "font drawn by the layer", plat::testing::formPdf(), QStringLiteral("DejaVu Sans") },
+        { "value on the parent field", kidForm, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("form.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, c.pdf));
+        auto doc = PDFDocument::fromFile(path);
+        ASSERT_TRUE(doc);
+        auto pin = field<PDFAnnotationTextWidget>(*doc, QStringLiteral("pin"));
+        ASSERT_TRUE(pin && pin->isPassword());
+        if (!c.font.isEmpty())
+            pin->setFont(QFont(c.font, 10));
+        pin->setStringValue(QStringLiteral("7319"));
+        EXPECT_EQ(pin->stringValue(), QStringLiteral("7319"));
+
+        const QString saved = dir.filePath(QStringLiteral("saved.pdf"));
+        ASSERT_TRUE(doc->writeToFile(saved));
+        auto reread = PDFDocument::fromFile(saved);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(field<PDFAnnotationTextWidget>(*reread, QStringLiteral("pin"))->stringValue(),
+            QStringLiteral("7319"));
+        const QString drawn = run(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
+                QStringLiteral("-"), saved, QStringLiteral("1") });
+        const auto text = plat::testing::pdftotextText(saved);
+        ASSERT_TRUE(text);
+        for (const QString& shown : { drawn, *text }) {
+            EXPECT_FALSE(shown.contains(QStringLiteral("7319"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("****"))) << shown.toStdString();
+        }
+    }
+}
+
+// A comb field puts one character in each cell and a turned field turns its
+// text, also where the layer draws the appearance (a font other than the
+// standard ones) rather than MuPDF.
+TEST(FormValues, CombAndTurnedFieldsDrawnByTheLayer)
+{
+    auto doc = PDFDocument::fromData(plat::testing::turnedFormPdf());
+    ASSERT_TRUE(doc);
+    struct Case
+    {
+        const char* name;
+        QRectF rect; // page points
+        bool upright; // the text runs up or down
+    };
+    const Case cases[] = {
+        { "code", QRectF(100, 340, 180, 24), false },
+        { "up", QRectF(40, 100, 24, 200), true },
+        { "flip", QRectF(100, 200, 200, 24), false },
+        { "down", QRectF(330, 100, 24, 200), true },
+    };
+    for (const auto& c : cases) {
+        auto f = field<PDFAnnotationTextWidget>(*doc, QString::fromLatin1(c.name));
+        ASSERT_TRUE(f) << c.name;
+        f->setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        f->setStringValue(QStringLiteral("WMWM"));
+    }
+    PDFRenderOptions options;
+    options.scale = 2;
+    options.transparent = false;
+    const auto image = doc->pageAtIndex(0)->render(options);
+    ASSERT_TRUE(image.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The box of the ink inside the field (away from its border).
+        const QRectF inside = c.rect.adjusted(2, 2, -2, -2);
+        QRect ink;
+        const QRect px(int(inside.left() * 2), int((400 - inside.bottom()) * 2), int(inside.width() * 2),
+            int(inside.height() * 2));
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int x = px.left(); x <= px.right(); ++x)
+                if (qGray(image.value().pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        if (c.upright)
+            EXPECT_GT(ink.height(), 2 * ink.width());
+        else
+            EXPECT_GT(ink.width(), 2 * ink.height());
+        if (QLatin1String(c.name) == QLatin1String("code")) {
+            // Each of the first four of the six cells holds ink in its middle.
+            QString cells;
+            for (int i = 0; i < 6; ++i)
+                cells += darkPixels(image.value(),
+                             QRectF(inside.left() + (i + 0.25) * inside.width() / 6, inside.top() + 4,
+                                 inside.width() / 12, inside.height() - 8),
+                             2)
+                        > 3
+                    ? QLatin1Char('#')
+                    : QLatin1Char('.');
+            EXPECT_EQ(cells, QStringLiteral("####.."));
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QComboBox>
+#include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -258,9 +259,14 @@ TEST_F(PDFFormFilling, TheEditorFollowsZoomAndRotation)
     click(QStringLiteral("name"));
     ASSERT_TRUE(editor());
     auto name = field(QStringLiteral("name"));
-    EXPECT_EQ(editor()->geometry(), view.convertRectFromPage(name->bounds(), *name->page()).toAlignedRect());
+    // The page turned a quarter clockwise turns the field's text the same way.
+    QWidget* shown = view.formFiller().editorFrame();
+    ASSERT_TRUE(shown);
+    auto* proxy = editor()->graphicsProxyWidget();
+    EXPECT_EQ(proxy ? int(proxy->rotation()) : 0, 90);
+    EXPECT_EQ(shown->geometry(), view.convertRectFromPage(name->bounds(), *name->page()).toAlignedRect());
     view.setScaleFactor(1.0);
     EventPump::endEvent();
     view.viewport()->repaint();
-    EXPECT_EQ(editor()->geometry(), view.convertRectFromPage(name->bounds(), *name->page()).toAlignedRect());
+    EXPECT_EQ(shown->geometry(), view.convertRectFromPage(name->bounds(), *name->page()).toAlignedRect());
 }
