@@ -16,6 +16,8 @@
 #include "platform/ui/SegmentedControl.h"
 #include "tests/support/Corpus.h"
 
+#include "tests/scripting/BatchEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -76,15 +78,7 @@ TEST(ScriptEndToEnd, ABatchScriptHighlightsAndExportsWhatTheMenusExport)
                        "p.scriptingAnnotations.length - before\n")
             .arg(out)
             .toUtf8()));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : { "config", "data", "cache" })
-        QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
+    const QProcessEnvironment env = batchEnvironment(dir);
     QProcess run;
     run.setProcessEnvironment(env);
     run.start(QStringLiteral(VARNEL_PROGRAM),
