@@ -171,20 +171,25 @@ plat::Error failureError(const VRL_ExportOutcome& outcome)
 VRL_ExportOutcome exportPages(
     PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path, const QString& filterPath)
 {
+    return exportPageSequence(document, QList<qint64>(indexes.begin(), indexes.end()), path, filterPath);
+}
+
+VRL_ExportOutcome exportPageSequence(
+    PDFVarnelDocument& document, QList<qint64> indexes, const QString& path, const QString& filterPath)
+{
     bool allowed = false;
     VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportSelectedPages, &allowed);
     if (!allowed)
         return outcome;
     const auto source = document.sourcePDFDocument();
-    for (auto it = indexes.begin(); it != indexes.end();)
-        it = (*it < 0 || *it >= source->pageCount()) ? indexes.erase(it) : std::next(it);
+    indexes.removeIf([&](qint64 i) { return i < 0 || i >= source->pageCount(); });
     if (indexes.empty())
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Export Error"),
             tr("You first need to select pages to export.")));
     LongOperation operation(
         document, double(indexes.size()), tr("Gathering pages"), tr("Finished Saving Document"));
     const auto pdf = newExportPDF(document);
-    for (qint64 index : indexes) {
+    for (qint64 index : std::as_const(indexes)) {
         operation.step();
         appendCopy(*pdf, *source, index);
     }

@@ -51,6 +51,10 @@ plat::Error failureError(const VRL_ExportOutcome& outcome);
 // rights).
 VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path,
     const QString& filterPath = {});
+// The pages at the indexes in the order given, repeats included (indexes
+// outside the document are left out), as one PDF file.
+VRL_ExportOutcome exportPageSequence(
+    PDFVarnelDocument& document, QList<qint64> indexes, const QString& path, const QString& filterPath = {});
 
 // Writes the groups of pages, one PDF each, in order (the explode, outline
 // and even-and-odd exports end here). `command` names the permission.

@@ -88,10 +88,14 @@ void VRL_SpokenAudioExport::saveSpeechToAIFF()
     });
 }
 
-void VRL_SpokenAudioExport::speakToURL(const QString& path)
+void VRL_SpokenAudioExport::speakToURL(const QString& path, std::function<void(bool written)> done)
 {
-    if (!m_document || !m_document->sourcePDFDocument())
+    // A script's rendition waits for none already under way.
+    if (!m_document || !m_document->sourcePDFDocument() || (done && m_rendering)) {
+        if (done)
+            done(false);
         return;
+    }
     // The text selected on the canvas, else the whole text.
     QString spoken;
     DocumentWindowController* wc = windowControllerOf(*m_document);
@@ -107,12 +111,17 @@ void VRL_SpokenAudioExport::speakToURL(const QString& path)
     }
     if (!m_speaker->startSpeakingToFile(spoken, path)) {
         m_rendering = false;
+        if (done) {
+            done(false);
+            return;
+        }
         plat::Beep::play();
         // Without the speech engine the alert says which part is missing.
         report(text("Exporting the audio file failed."), plat::SpeechSynthesizer::unavailableReason());
         return;
     }
     m_rendering = true;
+    m_done = std::move(done);
     if (wc && wc->statusBarLeftSideLabel())
         wc->statusBarLeftSideLabel()->setText(text("The audio file is being rendered to disk."));
 }
@@ -123,6 +132,10 @@ void VRL_SpokenAudioExport::didFinishSpeaking(bool finished, const QString&)
     if (!m_rendering)
         return;
     m_rendering = false;
+    if (auto done = std::exchange(m_done, {})) {
+        done(finished);
+        return;
+    }
     QPointer<VRL_SpokenAudioExport> self(this);
     QTimer::singleShot(250, this, [self, finished] {
         if (!self || !self->m_document)

@@ -29,8 +29,9 @@ public:
     // file in a save panel, then speaks into it.
     void saveSpeechToAIFF();
     // Speaks into the file without panel or gate (scripting). Must be
-    // called on the main thread.
-    void speakToURL(const QString& path);
+    // called on the main thread. With done, the end is told to it (true
+    // when the file was written) in place of an alert.
+    void speakToURL(const QString& path, std::function<void(bool written)> done = {});
 
     // Made on first use and kept for the document's life.
     plat::SpeechSynthesizer* speaker() const { return m_speaker; }
@@ -52,4 +53,5 @@ private:
     QPointer<plat::FilePanel> m_panel;
     plat::SpeechSynthesizer* m_speaker = nullptr;
     bool m_rendering = false;
+    std::function<void(bool)> m_done;
 };

@@ -2,6 +2,7 @@
 
 #include "document/PDFVarnelDocument.h"
 #include "model/AnnotationScripting.h"
+#include "scripting/ScriptCommands.h"
 #include "scripting/ScriptObjects.h"
 
 #include "platform/ui/DocumentController.h"
@@ -178,5 +179,7 @@ QJSValue VRL_ScriptEngine::wrap(QObject* object)
     if (!object)
         return QJSValue(QJSValue::NullValue);
     QJSEngine::setObjectOwnership(object, QJSEngine::JavaScriptOwnership);
-    return m_engine.newQObject(object);
+    QJSValue value = m_engine.newQObject(object);
+    VRL_ScriptCommands::attachCommands(*this, object, value);
+    return value;
 }

@@ -248,8 +248,8 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
     return true;
 }
 
-void Document::saveToUrl(
-    const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion)
+void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
+    SaveCompletion completion, bool presentErrors)
 {
     Q_ASSERT(Dispatch::isMainThread());
     if (m_saving) {
@@ -263,25 +263,26 @@ void Document::saveToUrl(
     const int startCount = m_changes->changeCount();
     if (canAsynchronouslyWriteToUrl(url, type, operation)) {
         QPointer<Document> self(this);
-        Dispatch::longJob([self, this, url, type, operation, startCount, completion] {
+        Dispatch::longJob([self, this, url, type, operation, startCount, completion, presentErrors] {
             Error error;
             const bool ok = self ? writeSafelyToUrl(url, type, &error) : false;
-            Dispatch::mainAsync([self, this, ok, error, url, type, operation, startCount, completion] {
-                if (self)
-                    finishSave(ok, error, url, type, operation, startCount, completion);
-                else if (completion)
-                    completion(false);
-            });
+            Dispatch::mainAsync(
+                [self, this, ok, error, url, type, operation, startCount, completion, presentErrors] {
+                    if (self)
+                        finishSave(ok, error, url, type, operation, startCount, completion, presentErrors);
+                    else if (completion)
+                        completion(false);
+                });
         });
         return;
     }
     Error error;
     const bool ok = writeSafelyToUrl(url, type, &error);
-    finishSave(ok, error, url, type, operation, startCount, completion);
+    finishSave(ok, error, url, type, operation, startCount, completion, presentErrors);
 }
 
 void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
-    SaveOperation operation, int startCount, SaveCompletion completion)
+    SaveOperation operation, int startCount, SaveCompletion completion, bool presentErrors)
 {
     if (ok && operation != SaveOperation::SaveTo) {
         setFileType(type);
@@ -295,7 +296,7 @@ void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QS
             dc->noteNewRecentDocumentUrl(url);
     }
     setSaving(false);
-    if (!ok && !error.isNull()) {
+    if (!ok && !error.isNull() && presentErrors) {
         presentError(error, [completion] {
             if (completion)
                 completion(false);

@@ -77,9 +77,10 @@ public:
     // ---- saving
     bool isSaving() const { return m_saving; }
     // Writes to url; on success a Save or Save As makes url the document's file
-    // and clears the change count. Errors are presented before the completion.
-    void saveToUrl(
-        const QUrl& url, const QString& type, SaveOperation operation, SaveCompletion completion = {});
+    // and clears the change count. Errors are presented before the completion
+    // (unless presentErrors is false: a caller that reports them itself).
+    void saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
+        SaveCompletion completion = {}, bool presentErrors = true);
     void save(SaveCompletion completion);
     // The types a Save As may choose, first the default.
     virtual QStringList writableTypes() const;
@@ -150,7 +151,7 @@ private:
     // Writes into a temporary file beside url and moves it over url.
     bool writeSafelyToUrl(const QUrl& url, const QString& type, Error* error);
     void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
-        SaveOperation operation, int startCount, SaveCompletion completion);
+        SaveOperation operation, int startCount, SaveCompletion completion, bool presentErrors = true);
     void setSaving(bool saving);
 
     QUrl m_fileUrl;

@@ -18,6 +18,8 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItemState.h"
 
+#include "tests/scripting/BatchEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -174,16 +176,7 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
     const QString pdf = dir.filePath(QStringLiteral("Two.pdf"));
     ASSERT_TRUE(
         plat::testing::writeFile(pdf, plat::testing::makePdf({ QStringLiteral("a"), QStringLiteral("b") })));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : { "config", "data", "cache" })
-        QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-    env.insert(QStringLiteral("HOME"), dir.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const QProcessEnvironment env = batchEnvironment(dir);
 
     struct Case
     {
