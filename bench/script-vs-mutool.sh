@@ -29,7 +29,7 @@ d.pages.forEach(function (p) {
     chars += p.unstyledTextForScripting.length;
     p.rectangles.make({scriptingBounds: [36, 36, 100, 50]});
 });
-d.save("$work/ours.pdf");
+d.save({File: "$work/ours.pdf"});
 [d.pageCount, chars]
 JS
 cat >"$work/mutool-job.js" <<'JS'

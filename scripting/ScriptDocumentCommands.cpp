@@ -6,6 +6,7 @@
 #include "ocr/TesseractWrapper.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/SavePanel.h"
+#include "platform/undo/UndoManager.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptObjects.h"
@@ -61,6 +62,12 @@ QJSValue sortPages(Call& call)
 bool saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& type,
     plat::Document::SaveOperation operation)
 {
+    // The script's changes so far are one step of their own, closed before
+    // the write so that the document counts them as saved.
+    plat::UndoManager* um = document.undoManager();
+    const bool grouped = um && um->groupingLevel() > 0;
+    if (grouped)
+        um->endUndoGrouping();
     auto result = std::make_shared<std::optional<bool>>();
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
@@ -74,6 +81,8 @@ bool saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& ty
         false);
     if (!result->has_value())
         loop.exec();
+    if (grouped && um)
+        um->beginUndoGrouping();
     return result->value_or(false);
 }
 

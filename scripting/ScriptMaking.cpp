@@ -29,7 +29,6 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QUrl>
 
 namespace SV = VRL_ScriptValues;
@@ -40,8 +39,6 @@ QString text(const char* english)
 {
     return plat::tr(plat::kDefaultStringsTable, english);
 }
-
-constexpr int kSaveFailed = 8;
 
 // A four-character code given as its text ("evPg") or as its number.
 quint32 codeFromScript(const QVariant& value)
@@ -98,48 +95,6 @@ QVariant VRL_ScriptDocument::styledTextForScripting() const
         if (const auto page = m_document->objectInPagesAtIndex(i))
             all.addSelection(wholePageSelection(page));
     return styledRuns(all);
-}
-
-void VRL_ScriptDocument::save(const QString& path)
-{
-    if (!live())
-        return;
-    PDFVarnelDocument* d = m_document;
-    if (path.isEmpty() && d->fileUrl().isEmpty()) {
-        raise(kSaveFailed, QStringLiteral("The document has no file to save to."));
-        return;
-    }
-    // The changes made so far are one step of their own, closed before the
-    // write so that the document counts them as saved.
-    plat::UndoManager* um = d->undoManager();
-    const bool grouped = um && um->groupingLevel() > 0;
-    if (grouped)
-        um->endUndoGrouping();
-    // The window's own save; the script waits until the write has ended.
-    std::optional<bool> result;
-    QEventLoop loop;
-    const auto done = [&result, &loop](bool ok) {
-        result = ok;
-        loop.quit();
-    };
-    QObject::connect(d, &plat::Document::savingChanged, &loop, [&loop](bool saving) {
-        if (!saving)
-            loop.quit();
-    });
-    if (path.isEmpty())
-        d->save(done);
-    else {
-        const QStringList types = d->writableTypes();
-        d->saveToUrl(QUrl::fromLocalFile(path), types.isEmpty() ? d->fileType() : types.first(),
-            plat::Document::SaveOperation::SaveAs, done);
-    }
-    if (!result && d->isSaving())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (grouped && um)
-        um->beginUndoGrouping();
-    // A failure with a reason is shown to the user before its completion runs.
-    if (!result.value_or(false))
-        raise(kSaveFailed, QStringLiteral("The document could not be saved."));
 }
 
 std::shared_ptr<VRL_PDFPage> VRL_ScriptDocument::newPage(const QVariantMap& properties)

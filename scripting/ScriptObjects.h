@@ -137,10 +137,6 @@ public:
     // The text of every page as runs of one style each (see VRL_ScriptValues::styledText).
     QVariant styledTextForScripting() const;
     QJSValue watermarks() const { return elements(QStringLiteral("watermarks")); }
-    // Writes the document to its file with the window's Save (path empty),
-    // or to path as the document's file from then on (Save As); waits for
-    // the write. A failure is script error 8.
-    Q_INVOKABLE void save(const QString& path = QString());
     QVariant pageLabelEvenPagesJustificationForScripting() const;
     void setPageLabelEvenPagesJustificationForScripting(const QVariant& code);
     QVariant pageLabelOddPagesJustificationForScripting() const;

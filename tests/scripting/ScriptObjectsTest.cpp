@@ -469,8 +469,8 @@ TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
     // Saved as a new file, the document is that file from then on, and its
     // changes count as saved.
     EXPECT_EQ(value("d = app.documents.item(1); d.pages.item(1).rectangles.make({drawsFill: true});"
-                    "d.save('"
-                  + path + "'); [d.name, d.modified]"),
+                    "d.save({File: '"
+                  + path + "'}); [d.name, d.modified]"),
         "[\"Copy.pdf\",false]");
     EXPECT_FALSE(doc.isDocumentEdited());
     EXPECT_EQ(doc.fileUrl(), QUrl::fromLocalFile(path));
@@ -488,5 +488,5 @@ TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
     engine.setDocumentSource([&untitled] { return QList<PDFVarnelDocument*> { &untitled }; });
     const auto r = engine.run(QStringLiteral("app.documents.item(1).save()"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errorNumber, 8);
+    EXPECT_EQ(r.errorNumber, VRL_ScriptEngine::kInvalidArgument);
 }

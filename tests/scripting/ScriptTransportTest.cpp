@@ -194,10 +194,10 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
         { "var d = app.documents.item(1), p = d.pages.item(1);"
           "p.rectangles.make({scriptingBounds: [100, 100, 200, 150], drawsFill: true});"
           "p.annotationSquares.make({scriptingBounds: [300, 300, 50, 50], contents: 'made'});"
-          "d.save('"
-                + dir.filePath(QStringLiteral("Saved.pdf")).toUtf8() + "'); d.modified",
+          "d.save({File: '"
+                + dir.filePath(QStringLiteral("Saved.pdf")).toUtf8() + "'}); d.modified",
             0, "false", "" },
-        { "app.documents.item(1).save('/nonexistent-folder/x.pdf')", 1, "", "error 8:" },
+        { "app.documents.item(1).save({File: '/nonexistent-folder/x.pdf'})", 1, "", "error 8:" },
     };
     for (const Case& c : cases) {
         const QString script = writeScript(dir, QStringLiteral("s.js"), c.source);
