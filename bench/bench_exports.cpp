@@ -43,15 +43,14 @@ std::unique_ptr<PDFVarnelDocument> open(const QString& path)
 }
 
 // Opening the file and the export, timed together (the tools open it too).
-double ourMs(
-    const QString& path, const std::function<VRL_ExportOutcome(PDFVarnelDocument&)>& work, int* files)
+double ourMs(const QString& path, const std::function<VRL_FilesOutcome(PDFVarnelDocument&)>& work, int* files)
 {
     QElapsedTimer t;
     t.start();
     const auto doc = open(path);
     if (!doc)
         return -1;
-    const VRL_ExportOutcome outcome = work(*doc);
+    const VRL_FilesOutcome outcome = work(*doc);
     if (!outcome.ok)
         std::fprintf(stderr, "export failed: %s\n", qPrintable(outcome.failures.join(QLatin1Char('\n'))));
     *files = int(outcome.written.size());

@@ -1,5 +1,6 @@
 #include "commands/DocumentImports.h"
-#include "commands/ImportRun.h"
+#include "commands/ImportedPDF.h"
+#include "commands/LongRun.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/AnnotationButtonWidget.h"
@@ -224,8 +225,8 @@ std::shared_ptr<plat::PDFAnnotation> recreatedAnnotation(
 VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringList& paths)
 {
     VRL_ImportOutcome outcome;
-    ImportRun run(
-        document, tr("Merging Annotations"), tr("Finished Merging Annotations"), double(paths.size()));
+    VRL_LongRun run(document, VRL_LongRun::Kind::Import, tr("Merging Annotations"),
+        tr("Finished Merging Annotations"), double(paths.size()));
     run.setActionName(tr("Merge annotations"));
     const PageAtIndex pageAt = [&](qint64 index) -> std::shared_ptr<plat::PDFPage> {
         return document.objectInPagesAtIndex(index);
@@ -235,7 +236,7 @@ VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringLis
             outcome.cancelled = true;
             break;
         }
-        onMain([&] { document.progress()->incrementProgressBy(1); });
+        VRL_LongRun::onMain([&] { document.progress()->incrementProgressBy(1); });
         const QString& path = paths.at(f);
         if (kindOfFile(path) != FileKind::PDF)
             continue;
@@ -257,7 +258,7 @@ VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringLis
                 break;
             const auto annotations = source->annotations();
             bool matched = false;
-            onMain([&] {
+            VRL_LongRun::onMain([&] {
                 const auto page = document.objectInPagesAtIndex(i);
                 if (!page)
                     return;
@@ -279,7 +280,7 @@ VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringLis
         if (outcome.cancelled)
             break;
     }
-    onMain([&] {
+    VRL_LongRun::onMain([&] {
         document.setCanvasNeedsDisplay();
         document.layoutDocumentView();
     });

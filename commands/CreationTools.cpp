@@ -5,6 +5,7 @@
 #include "commands/LinkAddresses.h"
 #include "commands/StyleCommands.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int kAnnotationMode = 1;
 constexpr int kTextMode = 0;
-
-DocumentWindowController* loadedWindowOf(const PDFVarnelDocument* document)
-{
-    if (!document)
-        return nullptr;
-    for (plat::WindowController* wc : document->windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
-}
 
 bool isDrawingObjectTool(int code)
 {
@@ -78,20 +69,20 @@ VRL_CreationTools::VRL_CreationTools(PDFVarnelDocument* document, QObject* paren
 
 VRL_PDFView* VRL_CreationTools::canvas() const
 {
-    DocumentWindowController* window = loadedWindowOf(m_document);
+    DocumentWindowController* window = VRL_loadedDocumentWindow(m_document);
     return window ? dynamic_cast<VRL_PDFView*>(window->pdfView()) : nullptr;
 }
 
 plat::SegmentedControl* VRL_CreationTools::ribbon() const
 {
     const_cast<VRL_CreationTools*>(this)->connectWindow();
-    DocumentWindowController* window = loadedWindowOf(m_document);
+    DocumentWindowController* window = VRL_loadedDocumentWindow(m_document);
     return window ? window->dynamicAnnotationsRibbonSegmentedControl() : nullptr;
 }
 
 void VRL_CreationTools::connectWindow()
 {
-    DocumentWindowController* window = loadedWindowOf(m_document);
+    DocumentWindowController* window = VRL_loadedDocumentWindow(m_document);
     plat::SegmentedControl* control = window ? window->dynamicAnnotationsRibbonSegmentedControl() : nullptr;
     if (!control || control == m_connectedRibbon)
         return;

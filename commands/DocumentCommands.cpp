@@ -165,7 +165,7 @@ QString VRL_DocumentCommands::baseName() const
 }
 
 void VRL_DocumentCommands::report(
-    const VRL_ExportOutcome& outcome, const QString& failureTitle, const QString& doneMessage)
+    const VRL_FilesOutcome& outcome, const QString& failureTitle, const QString& doneMessage)
 {
     if (outcome.ok && !doneMessage.isEmpty() && m_document) {
         auto* alert = new plat::Alert;
@@ -186,11 +186,11 @@ void VRL_DocumentCommands::report(
 }
 
 void VRL_DocumentCommands::run(
-    std::function<VRL_ExportOutcome()> work, const QString& failureTitle, const QString& doneMessage)
+    std::function<VRL_FilesOutcome()> work, const QString& failureTitle, const QString& doneMessage)
 {
     QPointer<VRL_DocumentCommands> self(this);
     plat::Dispatch::longJob([self, work, failureTitle, doneMessage] {
-        const VRL_ExportOutcome outcome = work();
+        const VRL_FilesOutcome outcome = work();
         plat::Dispatch::mainAsync([self, outcome, failureTitle, doneMessage] {
             if (self)
                 self->report(outcome, failureTitle, doneMessage);
@@ -199,7 +199,7 @@ void VRL_DocumentCommands::run(
 }
 
 void VRL_DocumentCommands::confirmAndRun(const QStringList& existing,
-    std::function<VRL_ExportOutcome(bool replace)> work, const QString& failureTitle,
+    std::function<VRL_FilesOutcome(bool replace)> work, const QString& failureTitle,
     const QString& doneMessage)
 {
     if (existing.isEmpty()) {
@@ -225,46 +225,63 @@ void VRL_DocumentCommands::confirmAndRun(const QStringList& existing,
     });
 }
 
-// ---- selected pages -----------------------------------------------------------------------------
+// ---- the steps every export takes --------------------------------------------------------------
 
-void VRL_DocumentCommands::exportSelectedPages()
+void VRL_DocumentCommands::runExport(
+    void (VRL_DocumentCommands::*command)(), Gate gate, const std::function<ExportPanel(QFormLayout*)>& build)
 {
     if (!idle())
         return;
     QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
+    const auto rerun = [self, command] {
         if (self)
-            self->exportSelectedPages();
+            (self->*command)();
     };
-    if (!VRL_PermissionGate::passOrAsk(
-            window(), m_document->sourcePDFDocument(), Gate::ExportSelectedPages, rerun))
+    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), gate, rerun))
         return;
-    auto* panel = new plat::SavePanel(this);
-    m_panel = panel;
-    panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
-    panel->setPrompt(text("Export"));
-    panel->setMessage(text("Export to PDF"));
-    panel->setNameFieldStringValue(text("Selected Pages from %1").arg(fileName()));
     auto* accessory = new QWidget;
-    VRL_FilterPopUp* filters = addFilterRow(new QFormLayout(accessory));
+    const ExportPanel shown = build(new QFormLayout(accessory));
+    plat::FilePanel* panel = shown.panel;
+    m_panel = panel;
     panel->setAccessoryView(accessory);
-    VRL_PanelNameCheck::install(panel, m_document, text("Export"));
-    panel->beginSheet(window(), [self, panel, filters](int result) {
+    panel->beginSheet(window(), [self, panel, closed = shown.closed](int result) {
         panel->deleteLater();
-        if (!self || result != plat::Sheet::OK)
-            return;
-        const QString path = panel->filePath();
-        const QString filterPath = filters->filterPath();
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        // The pages selected when the export starts; none is refused.
-        const std::set<qint64> indexes = self->selectedPageIndexes();
-        self->run(
-            [document, indexes, path, filterPath] {
-                return document ? VRL_DocumentExports::exportPages(*document, indexes, path, filterPath)
-                                : VRL_ExportOutcome {};
-            },
-            text("Failed to save document."));
+        if (self && self->m_document)
+            closed(result);
     });
+}
+
+// ---- selected pages -----------------------------------------------------------------------------
+
+void VRL_DocumentCommands::exportSelectedPages()
+{
+    runExport(
+        &VRL_DocumentCommands::exportSelectedPages, Gate::ExportSelectedPages, [this](QFormLayout* form) {
+            auto* panel = new plat::SavePanel(this);
+            panel->setAllowedFileTypes({ QStringLiteral("com.adobe.pdf") });
+            panel->setPrompt(text("Export"));
+            panel->setMessage(text("Export to PDF"));
+            panel->setNameFieldStringValue(text("Selected Pages from %1").arg(fileName()));
+            VRL_FilterPopUp* filters = addFilterRow(form);
+            VRL_PanelNameCheck::install(panel, m_document, text("Export"));
+            const auto closed = [this, panel, filters](int result) {
+                if (result != plat::Sheet::OK)
+                    return;
+                const QString path = panel->filePath();
+                const QString filterPath = filters->filterPath();
+                QPointer<PDFVarnelDocument> document = m_document;
+                // The pages selected when the export starts; none is refused.
+                const std::set<qint64> indexes = selectedPageIndexes();
+                run(
+                    [document, indexes, path, filterPath] {
+                        return document
+                            ? VRL_DocumentExports::exportPages(*document, indexes, path, filterPath)
+                            : VRL_FilesOutcome {};
+                    },
+                    text("Failed to save document."));
+            };
+            return ExportPanel { panel, closed };
+        });
 }
 
 // ---- form data -----------------------------------------------------------------------------------
@@ -306,7 +323,7 @@ void VRL_DocumentCommands::importFormData()
             return;
         const plat::Error error
             = VRL_DocumentExports::importFormData(*self->m_document, panel->filePaths().first());
-        VRL_ExportOutcome outcome;
+        VRL_FilesOutcome outcome;
         outcome.ok = error.isNull();
         outcome.error = error;
         self->report(outcome, QString());
@@ -317,82 +334,70 @@ void VRL_DocumentCommands::importFormData()
 
 void VRL_DocumentCommands::explode()
 {
-    if (!idle())
-        return;
-    QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
-        if (self)
-            self->explode();
-    };
-    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::Explode, rerun))
-        return;
-    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
-    if (settings.exportValue == 0)
-        settings.exportValue = 1;
-    if (settings.exportFirstPageNumberValue == 0)
-        settings.exportFirstPageNumberValue = 1;
-    auto* panel = folderPanel(
-        this, m_document, text("Explode"), text("Please select the folder where to save the files."));
-    m_panel = panel;
-    auto* accessory = new QWidget;
-    auto* form = new QFormLayout(accessory);
-    auto* perFile = new QSpinBox;
-    perFile->setObjectName(QStringLiteral("explodeExportOptionsTextField"));
-    perFile->setRange(1, 1000000);
-    perFile->setValue(int(std::min<quint64>(settings.exportValue, 1000000)));
-    form->addRow(label(text("Pages Per Document:")), perFile);
-    auto* scheme = new QComboBox;
-    scheme->setObjectName(QStringLiteral("explodeExportOptionsFileNumberingSchemePopUp"));
-    scheme->addItems({ text("First File Number"), text("Use Page Labels For File Numbers") });
-    auto* firstNumber = new QSpinBox;
-    firstNumber->setObjectName(QStringLiteral("explodeExportOptionsFirstFileNumberTextField"));
-    firstNumber->setRange(0, 1000000000);
-    const bool labels = qint64(settings.exportFirstPageNumberValue) == VRL_ExportNames::UsePageLabels
-        || settings.exportFirstPageNumberValue > 1000000000;
-    scheme->setCurrentIndex(labels ? 1 : 0);
-    firstNumber->setValue(labels ? 1 : int(settings.exportFirstPageNumberValue));
-    firstNumber->setEnabled(!labels);
-    connect(scheme, &QComboBox::currentIndexChanged, firstNumber,
-        [firstNumber](int i) { firstNumber->setEnabled(i == 0); });
-    form->addRow(scheme, firstNumber);
-    auto* useSource = new QCheckBox(text("Use Source Name For File Name"));
-    useSource->setObjectName(QStringLiteral("exportUseSourceNameOptionCheckBox"));
-    useSource->setChecked(settings.usePageSourceNameForSaving);
-    form->addRow(useSource);
-    VRL_FilterPopUp* filters = addFilterRow(form);
-    panel->setAccessoryView(accessory);
-    // The name check walks the files of the pages per file shown.
-    connect(perFile, &QSpinBox::valueChanged, this, [this](int value) {
-        if (m_document)
-            m_document->workingSettings().exportValue = quint64(value);
-    });
-    panel->beginSheet(window(), [self, panel, perFile, scheme, firstNumber, useSource, filters](int result) {
-        panel->deleteLater();
-        if (!self || !self->m_document)
-            return;
-        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
-        s.exportValue = quint64(perFile->value());
-        s.exportFirstPageNumberValue = scheme->currentIndex() == 1 ? quint64(VRL_ExportNames::UsePageLabels)
-                                                                   : quint64(firstNumber->value());
-        s.usePageSourceNameForSaving = useSource->isChecked();
-        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
-            return;
-        const QString base
-            = QDir(panel->filePaths().first()).filePath(self->baseName() + QStringLiteral(".pdf"));
-        const quint64 per = s.exportValue;
-        const qint64 first = qint64(s.exportFirstPageNumberValue);
-        const bool source = s.usePageSourceNameForSaving;
-        const QString filterPath = filters->filterPath();
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        const auto plan = VRL_DocumentExports::explodePlan(*document, base, per, first, source);
-        self->confirmAndRun(
-            VRL_ExportNames::existingFiles(plan),
-            [document, base, per, first, source, filterPath](bool replace) {
-                return document
-                    ? VRL_DocumentExports::explode(*document, base, per, first, source, replace, filterPath)
-                    : VRL_ExportOutcome {};
-            },
-            text("Could not explode file"));
+    runExport(&VRL_DocumentCommands::explode, Gate::Explode, [this](QFormLayout* form) {
+        VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+        if (settings.exportValue == 0)
+            settings.exportValue = 1;
+        if (settings.exportFirstPageNumberValue == 0)
+            settings.exportFirstPageNumberValue = 1;
+        auto* panel = folderPanel(
+            this, m_document, text("Explode"), text("Please select the folder where to save the files."));
+        auto* perFile = new QSpinBox;
+        perFile->setObjectName(QStringLiteral("explodeExportOptionsTextField"));
+        perFile->setRange(1, 1000000);
+        perFile->setValue(int(std::min<quint64>(settings.exportValue, 1000000)));
+        form->addRow(label(text("Pages Per Document:")), perFile);
+        auto* scheme = new QComboBox;
+        scheme->setObjectName(QStringLiteral("explodeExportOptionsFileNumberingSchemePopUp"));
+        scheme->addItems({ text("First File Number"), text("Use Page Labels For File Numbers") });
+        auto* firstNumber = new QSpinBox;
+        firstNumber->setObjectName(QStringLiteral("explodeExportOptionsFirstFileNumberTextField"));
+        firstNumber->setRange(0, 1000000000);
+        const bool labels = qint64(settings.exportFirstPageNumberValue) == VRL_ExportNames::UsePageLabels
+            || settings.exportFirstPageNumberValue > 1000000000;
+        scheme->setCurrentIndex(labels ? 1 : 0);
+        firstNumber->setValue(labels ? 1 : int(settings.exportFirstPageNumberValue));
+        firstNumber->setEnabled(!labels);
+        connect(scheme, &QComboBox::currentIndexChanged, firstNumber,
+            [firstNumber](int i) { firstNumber->setEnabled(i == 0); });
+        form->addRow(scheme, firstNumber);
+        auto* useSource = new QCheckBox(text("Use Source Name For File Name"));
+        useSource->setObjectName(QStringLiteral("exportUseSourceNameOptionCheckBox"));
+        useSource->setChecked(settings.usePageSourceNameForSaving);
+        form->addRow(useSource);
+        VRL_FilterPopUp* filters = addFilterRow(form);
+        // The name check walks the files of the pages per file shown.
+        connect(perFile, &QSpinBox::valueChanged, this, [this](int value) {
+            if (m_document)
+                m_document->workingSettings().exportValue = quint64(value);
+        });
+        const auto closed = [this, panel, perFile, scheme, firstNumber, useSource, filters](int result) {
+            VRL_DocumentWorkingSettings& s = m_document->workingSettings();
+            s.exportValue = quint64(perFile->value());
+            s.exportFirstPageNumberValue = scheme->currentIndex() == 1
+                ? quint64(VRL_ExportNames::UsePageLabels)
+                : quint64(firstNumber->value());
+            s.usePageSourceNameForSaving = useSource->isChecked();
+            if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+                return;
+            const QString base
+                = QDir(panel->filePaths().first()).filePath(baseName() + QStringLiteral(".pdf"));
+            const quint64 per = s.exportValue;
+            const qint64 first = qint64(s.exportFirstPageNumberValue);
+            const bool source = s.usePageSourceNameForSaving;
+            const QString filterPath = filters->filterPath();
+            QPointer<PDFVarnelDocument> document = m_document;
+            const auto plan = VRL_DocumentExports::explodePlan(*document, base, per, first, source);
+            confirmAndRun(
+                VRL_ExportNames::existingFiles(plan),
+                [document, base, per, first, source, filterPath](bool replace) {
+                    return document ? VRL_DocumentExports::explode(
+                               *document, base, per, first, source, replace, filterPath)
+                                    : VRL_FilesOutcome {};
+                },
+                text("Could not explode file"));
+        };
+        return ExportPanel { panel, closed };
     });
 }
 
@@ -434,108 +439,89 @@ void outlineRowsOfView(QTreeView* view, const plat::PDFOutline* root, const plat
 
 void VRL_DocumentCommands::explodeByOutlines()
 {
-    if (!idle())
-        return;
-    QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
-        if (self)
-            self->explodeByOutlines();
-    };
-    if (!VRL_PermissionGate::passOrAsk(
-            window(), m_document->sourcePDFDocument(), Gate::ExplodeOutlines, rerun))
-        return;
-    auto* panel = folderPanel(this, m_document, text("Explode by Outlines"),
-        text("Please select the folder where to save the files.\n%1")
-            .arg(
-                text("Only selected outlines will be exported (or all currently visible outlines if none are "
-                     "selected).")));
-    m_panel = panel;
-    auto* accessory = new QWidget;
-    auto* form = new QFormLayout(accessory);
-    auto* append = new QCheckBox(text("Append first page of next outline"));
-    append->setObjectName(QStringLiteral("exportExplodeOutlinesOptionsAppendFirstPageOfNextoutlineCheckBox"));
-    append->setChecked(
-        plat::UserDefaults::standard().boolFor(QStringLiteral("VRL_AppendFirstPageOfNextOutline")));
-    form->addRow(append);
-    VRL_FilterPopUp* filters = addFilterRow(form);
-    panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, append, filters](int result) {
-        panel->deleteLater();
-        if (!self || !self->m_document)
-            return;
-        PDFVarnelDocument* document = self->m_document;
-        plat::UserDefaults::standard().setBool(
-            QStringLiteral("VRL_AppendFirstPageOfNextOutline"), append->isChecked());
-        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
-            return;
-        const auto pdf = document->sourcePDFDocument();
-        // The rows are taken on the main thread, as the list shows them now.
-        QList<VRL_ExportNames::OutlineRow> rows;
-        QList<int> selected;
-        DocumentWindowController* wc = windowControllerOf(*document);
-        const auto root = pdf->outlineRoot();
-        if (wc && wc->bookmarksView() && wc->bookmarksView()->model()
-            && wc->bookmarksView()->model()->rowCount() > 0)
-            outlineRowsOfView(wc->bookmarksView(), root.get(), *pdf, rows, selected);
-        else
-            rows = VRL_DocumentExports::outlineRows(*document);
-        const VRL_ExportNames::OutlinePlan plan = VRL_ExportNames::outlineGroups(
-            panel->filePaths().first(), rows, selected, pdf->pageCount(), append->isChecked());
-        QPointer<PDFVarnelDocument> doc = document;
-        const QString filterPath = filters->filterPath();
-        self->confirmAndRun(
-            VRL_ExportNames::existingFiles(plan.groups),
-            [doc, plan, filterPath](bool replace) {
-                if (!doc)
-                    return VRL_ExportOutcome {};
-                VRL_ExportOutcome outcome
-                    = VRL_DocumentExports::explodeOutlines(*doc, plan, replace, filterPath);
-                // Entries that made no file are told with the failures.
-                if (outcome.error.isNull() && !plan.skipped.isEmpty()) {
-                    outcome.failures += plan.skipped;
-                    outcome.ok = false;
-                }
-                return outcome;
-            },
-            text("Could not explode outlines"));
+    runExport(&VRL_DocumentCommands::explodeByOutlines, Gate::ExplodeOutlines, [this](QFormLayout* form) {
+        auto* panel = folderPanel(this, m_document, text("Explode by Outlines"),
+            text("Please select the folder where to save the files.\n%1")
+                .arg(
+                    text("Only selected outlines will be exported (or all currently visible outlines if none "
+                         "are selected).")));
+        auto* append = new QCheckBox(text("Append first page of next outline"));
+        append->setObjectName(
+            QStringLiteral("exportExplodeOutlinesOptionsAppendFirstPageOfNextoutlineCheckBox"));
+        append->setChecked(
+            plat::UserDefaults::standard().boolFor(QStringLiteral("VRL_AppendFirstPageOfNextOutline")));
+        form->addRow(append);
+        VRL_FilterPopUp* filters = addFilterRow(form);
+        const auto closed = [this, panel, append, filters](int result) {
+            plat::UserDefaults::standard().setBool(
+                QStringLiteral("VRL_AppendFirstPageOfNextOutline"), append->isChecked());
+            if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+                return;
+            explodeOutlinesInto(panel->filePaths().first(), append->isChecked(), filters->filterPath());
+        };
+        return ExportPanel { panel, closed };
     });
+}
+
+void VRL_DocumentCommands::explodeOutlinesInto(
+    const QString& folder, bool appendNext, const QString& filterPath)
+{
+    PDFVarnelDocument* document = m_document;
+    const auto pdf = document->sourcePDFDocument();
+    // The rows are taken on the main thread, as the list shows them now.
+    QList<VRL_ExportNames::OutlineRow> rows;
+    QList<int> selected;
+    DocumentWindowController* wc = windowControllerOf(*document);
+    const auto root = pdf->outlineRoot();
+    if (wc && wc->bookmarksView() && wc->bookmarksView()->model()
+        && wc->bookmarksView()->model()->rowCount() > 0)
+        outlineRowsOfView(wc->bookmarksView(), root.get(), *pdf, rows, selected);
+    else
+        rows = VRL_DocumentExports::outlineRows(*document);
+    const VRL_ExportNames::OutlinePlan plan
+        = VRL_ExportNames::outlineGroups(folder, rows, selected, pdf->pageCount(), appendNext);
+    QPointer<PDFVarnelDocument> doc = document;
+    confirmAndRun(
+        VRL_ExportNames::existingFiles(plan.groups),
+        [doc, plan, filterPath](bool replace) {
+            if (!doc)
+                return VRL_FilesOutcome {};
+            VRL_FilesOutcome outcome = VRL_DocumentExports::explodeOutlines(*doc, plan, replace, filterPath);
+            // Entries that made no file are told with the failures.
+            if (outcome.error.isNull() && !plan.skipped.isEmpty()) {
+                outcome.failures += plan.skipped;
+                outcome.ok = false;
+            }
+            return outcome;
+        },
+        text("Could not explode outlines"));
 }
 
 // ---- even and odd pages -------------------------------------------------------------------------
 
 void VRL_DocumentCommands::splitIntoEvenOddPages()
 {
-    if (!idle())
-        return;
-    QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
-        if (self)
-            self->splitIntoEvenOddPages();
-    };
-    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportEvenOdd, rerun))
-        return;
-    auto* panel = folderPanel(
-        this, m_document, text("Split"), text("Please select the folder where to save the files."));
-    m_panel = panel;
-    auto* accessory = new QWidget;
-    VRL_FilterPopUp* filters = addFilterRow(new QFormLayout(accessory));
-    panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, filters](int result) {
-        panel->deleteLater();
-        if (!self || !self->m_document || result != plat::Sheet::OK || panel->filePaths().isEmpty())
-            return;
-        const QString base
-            = QDir(panel->filePaths().first()).filePath(self->baseName() + QStringLiteral(".pdf"));
-        const VRL_ExportNames::EvenOddPaths paths = VRL_ExportNames::evenOddPaths(base);
-        const QString filterPath = filters->filterPath();
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        self->confirmAndRun(
-            VRL_ExportNames::existingFiles(QStringList { paths.odd, paths.even }),
-            [document, base, filterPath](bool replace) {
-                return document ? VRL_DocumentExports::exportEvenOdd(*document, base, replace, filterPath)
-                                : VRL_ExportOutcome {};
-            },
-            text("Failed to save document."));
+    runExport(&VRL_DocumentCommands::splitIntoEvenOddPages, Gate::ExportEvenOdd, [this](QFormLayout* form) {
+        auto* panel = folderPanel(
+            this, m_document, text("Split"), text("Please select the folder where to save the files."));
+        VRL_FilterPopUp* filters = addFilterRow(form);
+        const auto closed = [this, panel, filters](int result) {
+            if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+                return;
+            const QString base
+                = QDir(panel->filePaths().first()).filePath(baseName() + QStringLiteral(".pdf"));
+            const VRL_ExportNames::EvenOddPaths paths = VRL_ExportNames::evenOddPaths(base);
+            const QString filterPath = filters->filterPath();
+            QPointer<PDFVarnelDocument> document = m_document;
+            confirmAndRun(
+                VRL_ExportNames::existingFiles(QStringList { paths.odd, paths.even }),
+                [document, base, filterPath](bool replace) {
+                    return document ? VRL_DocumentExports::exportEvenOdd(*document, base, replace, filterPath)
+                                    : VRL_FilesOutcome {};
+                },
+                text("Failed to save document."));
+        };
+        return ExportPanel { panel, closed };
     });
 }
 
@@ -543,66 +529,53 @@ void VRL_DocumentCommands::splitIntoEvenOddPages()
 
 void VRL_DocumentCommands::explodeIntoBitmaps()
 {
-    if (!idle())
-        return;
-    QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
-        if (self)
-            self->explodeIntoBitmaps();
-    };
-    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportBitmaps, rerun))
-        return;
-    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
-    if (settings.exportBitmapDPIValue == 0)
-        settings.exportBitmapDPIValue = 72;
-    auto* panel = folderPanel(
-        this, m_document, text("Export"), text("Please select the folder where to save the image Files."));
-    m_panel = panel;
-    auto* accessory = new QWidget;
-    auto* form = new QFormLayout(accessory);
-    auto* format = new QComboBox;
-    format->setObjectName(QStringLiteral("exportBitmapOptionsPopUp"));
-    format->addItems(
-        { text("TIFF"), text("BMP"), text("GIF"), text("JPEG"), text("PNG"), text("JPEG 2000") });
-    format->setCurrentIndex(int(std::min<quint64>(settings.imageType, 5)));
-    form->addRow(label(text("Format:")), format);
-    std::set<qint64> indexes = selectedPageIndexes();
-    if (indexes.empty())
-        for (qint64 i = 0; i < m_document->countOfPages(); ++i)
-            indexes.insert(i);
-    auto* dpi = new QSpinBox;
-    dpi->setObjectName(QStringLiteral("exportBitmapDPIOptionsTextField"));
-    dpi->setRange(1, std::max(1, VRL_DocumentExports::maximumBitmapResolution(*m_document, indexes)));
-    dpi->setValue(int(std::min<quint64>(settings.exportBitmapDPIValue, quint64(dpi->maximum()))));
-    form->addRow(label(text("dpi:")), dpi);
-    auto* transparent = new QCheckBox(text("Transparent Background"));
-    transparent->setObjectName(QStringLiteral("exportBitmapTranparentBackgroundCheckBox"));
-    form->addRow(transparent);
-    VRL_FilterPopUp* filters = addFilterRow(form);
-    panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, format, dpi, transparent, indexes, filters](int result) {
-        panel->deleteLater();
-        if (!self || !self->m_document)
-            return;
-        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
-        s.imageType = quint64(format->currentIndex());
-        s.exportBitmapDPIValue = quint64(dpi->value());
-        const bool clear = transparent->isChecked();
-        if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
-            return;
-        const auto type = VRL_PDFPage::BitmapType(format->currentIndex());
-        const int resolution = dpi->value();
-        const QString base = QDir(panel->filePaths().first()).filePath(self->baseName());
-        const QString filterPath = filters->filterPath();
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        self->confirmAndRun(
-            VRL_ExportNames::existingFiles(VRL_DocumentExports::bitmapPaths(base, indexes, type)),
-            [document, indexes, base, type, resolution, clear, filterPath](bool replace) {
-                return document ? VRL_DocumentExports::exportBitmaps(
-                           *document, indexes, base, type, resolution, clear, replace, filterPath)
-                                : VRL_ExportOutcome {};
-            },
-            text("Failed to save document."));
+    runExport(&VRL_DocumentCommands::explodeIntoBitmaps, Gate::ExportBitmaps, [this](QFormLayout* form) {
+        VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+        if (settings.exportBitmapDPIValue == 0)
+            settings.exportBitmapDPIValue = 72;
+        auto* panel = folderPanel(this, m_document, text("Export"),
+            text("Please select the folder where to save the image Files."));
+        auto* format = new QComboBox;
+        format->setObjectName(QStringLiteral("exportBitmapOptionsPopUp"));
+        format->addItems(
+            { text("TIFF"), text("BMP"), text("GIF"), text("JPEG"), text("PNG"), text("JPEG 2000") });
+        format->setCurrentIndex(int(std::min<quint64>(settings.imageType, 5)));
+        form->addRow(label(text("Format:")), format);
+        std::set<qint64> indexes = selectedPageIndexes();
+        if (indexes.empty())
+            for (qint64 i = 0; i < m_document->countOfPages(); ++i)
+                indexes.insert(i);
+        auto* dpi = new QSpinBox;
+        dpi->setObjectName(QStringLiteral("exportBitmapDPIOptionsTextField"));
+        dpi->setRange(1, std::max(1, VRL_DocumentExports::maximumBitmapResolution(*m_document, indexes)));
+        dpi->setValue(int(std::min<quint64>(settings.exportBitmapDPIValue, quint64(dpi->maximum()))));
+        form->addRow(label(text("dpi:")), dpi);
+        auto* transparent = new QCheckBox(text("Transparent Background"));
+        transparent->setObjectName(QStringLiteral("exportBitmapTranparentBackgroundCheckBox"));
+        form->addRow(transparent);
+        VRL_FilterPopUp* filters = addFilterRow(form);
+        const auto closed = [this, panel, format, dpi, transparent, indexes, filters](int result) {
+            VRL_DocumentWorkingSettings& s = m_document->workingSettings();
+            s.imageType = quint64(format->currentIndex());
+            s.exportBitmapDPIValue = quint64(dpi->value());
+            const bool clear = transparent->isChecked();
+            if (result != plat::Sheet::OK || panel->filePaths().isEmpty())
+                return;
+            const auto type = VRL_PDFPage::BitmapType(format->currentIndex());
+            const int resolution = dpi->value();
+            const QString base = QDir(panel->filePaths().first()).filePath(baseName());
+            const QString filterPath = filters->filterPath();
+            QPointer<PDFVarnelDocument> document = m_document;
+            confirmAndRun(
+                VRL_ExportNames::existingFiles(VRL_DocumentExports::bitmapPaths(base, indexes, type)),
+                [document, indexes, base, type, resolution, clear, filterPath](bool replace) {
+                    return document ? VRL_DocumentExports::exportBitmaps(
+                               *document, indexes, base, type, resolution, clear, replace, filterPath)
+                                    : VRL_FilesOutcome {};
+                },
+                text("Failed to save document."));
+        };
+        return ExportPanel { panel, closed };
     });
 }
 
@@ -610,72 +583,62 @@ void VRL_DocumentCommands::explodeIntoBitmaps()
 
 void VRL_DocumentCommands::exportText()
 {
-    if (!idle())
-        return;
-    QPointer<VRL_DocumentCommands> self(this);
-    const auto rerun = [self] {
-        if (self)
-            self->exportText();
-    };
-    if (!VRL_PermissionGate::passOrAsk(window(), m_document->sourcePDFDocument(), Gate::ExportText, rerun))
-        return;
-    VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
-    auto* panel = new plat::SavePanel(this);
-    m_panel = panel;
-    const bool rich = settings.textExportFormat == 1;
-    panel->setAllowedFileTypes({ rich ? QStringLiteral("rtf") : QStringLiteral("txt") });
-    panel->setNameFieldStringValue(baseName() + (rich ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
-    auto* accessory = new QWidget;
-    auto* form = new QFormLayout(accessory);
-    auto* format = new QComboBox;
-    format->setObjectName(QStringLiteral("textExportFormatPopUp"));
-    format->addItems({ text("Plain Text"), text("Rich Text") });
-    format->setCurrentIndex(rich ? 1 : 0);
-    form->addRow(label(text("Export As:")), format);
-    auto* source = new QComboBox;
-    source->setObjectName(QStringLiteral("textExportSelectionQualifierPopUp"));
-    source->addItems(
-        { text("All Text"), text("Highlighted Text"), text("Selected Text"), text("Text Annotation Text") });
-    source->setCurrentIndex(int(std::clamp<qint64>(settings.textExportSelectionQualifier, 0, 3)));
-    form->addRow(label(text("Selection:")), source);
-    // The format renames the proposed file and narrows the allowed type.
-    connect(format, &QComboBox::currentIndexChanged, panel, [panel](int i) {
-        QString name = QFileInfo(panel->nameFieldStringValue()).completeBaseName();
-        const QString extension = i == 1 ? QStringLiteral("rtf") : QStringLiteral("txt");
-        panel->setAllowedFileTypes({ extension });
-        panel->setNameFieldStringValue(name + QLatin1Char('.') + extension);
-    });
-    panel->setAccessoryView(accessory);
-    panel->beginSheet(window(), [self, panel, format, source](int result) {
-        panel->deleteLater();
-        if (!self || !self->m_document)
-            return;
-        VRL_DocumentWorkingSettings& s = self->m_document->workingSettings();
-        s.textExportFormat = format->currentIndex();
-        s.textExportSelectionQualifier = source->currentIndex();
-        if (result != plat::Sheet::OK)
-            return;
-        const auto textFormat = VRL_DocumentExports::TextFormat(format->currentIndex());
-        const auto textSource = VRL_DocumentExports::TextSource(source->currentIndex());
-        const QString chosen = panel->filePath();
-        const QString target = VRL_DocumentExports::textExportPath(chosen, textFormat);
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        // The canvas selection is taken now, on the main thread.
-        std::optional<plat::PDFSelection> selection;
-        if (DocumentWindowController* wc = windowControllerOf(*document); wc && wc->pdfView())
-            selection = wc->pdfView()->currentSelection();
-        const auto work = [document, target, textFormat, textSource, selection](bool) {
-            if (!document)
-                return VRL_ExportOutcome {};
-            return VRL_DocumentExports::exportText(
-                *document, target, textFormat, textSource, selection ? &*selection : nullptr);
+    runExport(&VRL_DocumentCommands::exportText, Gate::ExportText, [this](QFormLayout* form) {
+        VRL_DocumentWorkingSettings& settings = m_document->workingSettings();
+        auto* panel = new plat::SavePanel(this);
+        const bool rich = settings.textExportFormat == 1;
+        panel->setAllowedFileTypes({ rich ? QStringLiteral("rtf") : QStringLiteral("txt") });
+        panel->setNameFieldStringValue(baseName() + (rich ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
+        auto* format = new QComboBox;
+        format->setObjectName(QStringLiteral("textExportFormatPopUp"));
+        format->addItems({ text("Plain Text"), text("Rich Text") });
+        format->setCurrentIndex(rich ? 1 : 0);
+        form->addRow(label(text("Export As:")), format);
+        auto* source = new QComboBox;
+        source->setObjectName(QStringLiteral("textExportSelectionQualifierPopUp"));
+        source->addItems({ text("All Text"), text("Highlighted Text"), text("Selected Text"),
+            text("Text Annotation Text") });
+        source->setCurrentIndex(int(std::clamp<qint64>(settings.textExportSelectionQualifier, 0, 3)));
+        form->addRow(label(text("Selection:")), source);
+        // The format renames the proposed file and narrows the allowed type.
+        connect(format, &QComboBox::currentIndexChanged, panel, [panel](int i) {
+            QString name = QFileInfo(panel->nameFieldStringValue()).completeBaseName();
+            const QString extension = i == 1 ? QStringLiteral("rtf") : QStringLiteral("txt");
+            panel->setAllowedFileTypes({ extension });
+            panel->setNameFieldStringValue(name + QLatin1Char('.') + extension);
+        });
+        const auto closed = [this, panel, format, source](int result) {
+            VRL_DocumentWorkingSettings& s = m_document->workingSettings();
+            s.textExportFormat = format->currentIndex();
+            s.textExportSelectionQualifier = source->currentIndex();
+            if (result != plat::Sheet::OK)
+                return;
+            exportTextTo(panel->filePath(), VRL_DocumentExports::TextFormat(format->currentIndex()),
+                VRL_DocumentExports::TextSource(source->currentIndex()));
         };
-        // The panel asked about the name it showed; a name it changed is asked about here.
-        const QStringList existing
-            = target != chosen ? VRL_ExportNames::existingFiles(QStringList { target }) : QStringList();
-        self->confirmAndRun(
-            existing, work, text("Failed to save document."), text("Text export has finished."));
+        return ExportPanel { panel, closed };
     });
+}
+
+void VRL_DocumentCommands::exportTextTo(const QString& chosen, VRL_DocumentExports::TextFormat textFormat,
+    VRL_DocumentExports::TextSource textSource)
+{
+    const QString target = VRL_DocumentExports::textExportPath(chosen, textFormat);
+    QPointer<PDFVarnelDocument> document = m_document;
+    // The canvas selection is taken now, on the main thread.
+    std::optional<plat::PDFSelection> selection;
+    if (DocumentWindowController* wc = windowControllerOf(*document); wc && wc->pdfView())
+        selection = wc->pdfView()->currentSelection();
+    const auto work = [document, target, textFormat, textSource, selection](bool) {
+        if (!document)
+            return VRL_FilesOutcome {};
+        return VRL_DocumentExports::exportText(
+            *document, target, textFormat, textSource, selection ? &*selection : nullptr);
+    };
+    // The panel asked about the name it showed; a name it changed is asked about here.
+    const QStringList existing
+        = target != chosen ? VRL_ExportNames::existingFiles(QStringList { target }) : QStringList();
+    confirmAndRun(existing, work, text("Failed to save document."), text("Text export has finished."));
 }
 
 // ---- importing and interleaving -------------------------------------------------------------------
@@ -718,15 +681,9 @@ void VRL_DocumentCommands::insertDocument()
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->run(
             [document, paths, start, useFileNames] {
-                VRL_ExportOutcome outcome;
-                if (!document)
-                    return outcome;
-                const VRL_ImportOutcome imported
-                    = VRL_DocumentImports::importFiles(*document, paths, start, useFileNames);
-                outcome.ok = imported.failures.isEmpty();
-                outcome.cancelled = imported.cancelled;
-                outcome.failures = imported.failures;
-                return outcome;
+                return document
+                    ? VRL_DocumentImports::importFiles(*document, paths, start, useFileNames).reported()
+                    : VRL_FilesOutcome {};
             },
             text("Import Error"));
     });
@@ -765,15 +722,9 @@ void VRL_DocumentCommands::interleaveDocuments()
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->run(
             [document, paths, size, selected] {
-                VRL_ExportOutcome outcome;
-                if (!document)
-                    return outcome;
-                const VRL_ImportOutcome done
-                    = VRL_DocumentImports::interleaveFiles(*document, paths, size, selected);
-                outcome.ok = done.failures.isEmpty();
-                outcome.cancelled = done.cancelled;
-                outcome.failures = done.failures;
-                return outcome;
+                return document
+                    ? VRL_DocumentImports::interleaveFiles(*document, paths, size, selected).reported()
+                    : VRL_FilesOutcome {};
             },
             text("Import Error"));
     });

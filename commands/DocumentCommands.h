@@ -7,6 +7,7 @@
 #pragma once
 
 #include "commands/DocumentExports.h"
+#include "commands/PermissionGate.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/ui/FilePanel.h"
 
@@ -15,6 +16,8 @@
 
 #include <functional>
 #include <set>
+
+class QFormLayout;
 
 class VRL_DocumentCommands : public QObject
 {
@@ -49,7 +52,7 @@ public:
     // The panel the running command shows (tests drive it), else null.
     plat::FilePanel* currentPanel() const { return m_panel; }
     // Called on the main thread with each finished export (tests wait on it).
-    std::function<void(const VRL_ExportOutcome&)> onFinished;
+    std::function<void(const VRL_FilesOutcome&)> onFinished;
 
     // The pages selected in the side list that shows (the document's
     // selection, sorted indexes); empty when none.
@@ -64,15 +67,33 @@ private:
     explicit VRL_DocumentCommands(PDFVarnelDocument* document);
     QWidget* window() const;
     bool idle() const;
+    // The panel a menu export shows, and what to do with its result.
+    struct ExportPanel
+    {
+        plat::FilePanel* panel;
+        std::function<void(int result)> closed;
+    };
+    // The steps of a menu export: nothing while another command runs; the
+    // permission gate passed (it runs the command again once the user
+    // allows it); then build makes the panel and fills the rows of its
+    // accessory, and the panel is shown. Its result goes to closed while the
+    // document is there; closed runs the export in the background
+    // (confirmAndRun).
+    void runExport(void (VRL_DocumentCommands::*command)(), VRL_PermissionGate::Command gate,
+        const std::function<ExportPanel(QFormLayout* accessory)>& build);
+    // The background parts of the outline and text exports, once their panel closed.
+    void explodeOutlinesInto(const QString& folder, bool appendNext, const QString& filterPath);
+    void exportTextTo(const QString& chosen, VRL_DocumentExports::TextFormat textFormat,
+        VRL_DocumentExports::TextSource textSource);
     // Asks once before the export replaces existing files, then runs `work`
     // on a worker and reports its outcome: a failure under failureTitle, a
     // success with doneMessage in an alert when one is given.
-    void confirmAndRun(const QStringList& existing, std::function<VRL_ExportOutcome(bool replace)> work,
+    void confirmAndRun(const QStringList& existing, std::function<VRL_FilesOutcome(bool replace)> work,
         const QString& failureTitle, const QString& doneMessage = {});
-    void run(std::function<VRL_ExportOutcome()> work, const QString& failureTitle,
-        const QString& doneMessage = {});
+    void run(
+        std::function<VRL_FilesOutcome()> work, const QString& failureTitle, const QString& doneMessage = {});
     void report(
-        const VRL_ExportOutcome& outcome, const QString& failureTitle, const QString& doneMessage = {});
+        const VRL_FilesOutcome& outcome, const QString& failureTitle, const QString& doneMessage = {});
 
     QPointer<PDFVarnelDocument> m_document;
     QPointer<plat::FilePanel> m_panel;

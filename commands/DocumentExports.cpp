@@ -2,6 +2,7 @@
 
 #include "document/FilterPopUp.h"
 
+#include "commands/LongRun.h"
 #include "commands/OrderedWork.h"
 #include "commands/PermissionGate.h"
 #include "document/DocumentProgress.h"
@@ -52,63 +53,14 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-void onMain(const std::function<void()>& fn)
+VRL_FilesOutcome refused(const plat::Error& error)
 {
-    if (plat::Dispatch::isMainThread())
-        fn();
-    else
-        plat::Dispatch::mainSync(fn);
-}
-
-// One long operation of the document for the scope: busy with the progress
-// ribbon counting `maximum` steps, wrapped up with the end message.
-class LongOperation
-{
-public:
-    LongOperation(
-        PDFVarnelDocument& document, double maximum, const QString& startMessage, const QString& endMessage)
-        : m_progress(document.progress())
-    {
-        onMain([&] {
-            m_progress->beginLongWindedOperation();
-            m_progress->setProgressLabelStartMessage(startMessage);
-            m_progress->setProgressLabelEndMessage(endMessage);
-            m_progress->showProgressRibbonWithMinValue(0, std::max(maximum, 1.0), false);
-            m_progress->setProgressText(startMessage);
-        });
-    }
-    ~LongOperation()
-    {
-        DocumentProgress* progress = m_progress;
-        onMain([progress] {
-            if (!progress->progressLabelEndMessage().isEmpty())
-                progress->setProgressText(progress->progressLabelEndMessage());
-            progress->endLongWindedOperation(true);
-        });
-    }
-    LongOperation(const LongOperation&) = delete;
-    LongOperation& operator=(const LongOperation&) = delete;
-
-    bool cancelled() const { return m_progress->userCancelRequested(); }
-    void step(const QString& text = {})
-    {
-        m_progress->incrementProgressBy(1);
-        if (!text.isEmpty())
-            m_progress->setProgressText(text);
-    }
-
-private:
-    DocumentProgress* m_progress;
-};
-
-VRL_ExportOutcome refused(const plat::Error& error)
-{
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     outcome.error = error;
     return outcome;
 }
 
-VRL_ExportOutcome checkPermission(PDFVarnelDocument& document, Gate command, bool* allowed)
+VRL_FilesOutcome checkPermission(PDFVarnelDocument& document, Gate command, bool* allowed)
 {
     const auto pdf = document.sourcePDFDocument();
     *allowed = false;
@@ -159,7 +111,7 @@ QString writeFailure(const QString& path, const QString& reason)
 
 } // namespace
 
-plat::Error failureError(const VRL_ExportOutcome& outcome)
+plat::Error failureError(const VRL_FilesOutcome& outcome)
 {
     if (!outcome.error.isNull())
         return outcome.error;
@@ -168,7 +120,7 @@ plat::Error failureError(const VRL_ExportOutcome& outcome)
     return plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2, tr("Failed to save document."), reason);
 }
 
-VRL_ExportOutcome exportPages(
+VRL_FilesOutcome exportPages(
     PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path, const QString& filterPath)
 {
     return exportPageSequence(document, QList<qint64>(indexes.begin(), indexes.end()), path, filterPath);
@@ -178,7 +130,7 @@ VRL_ExportOutcome exportPageSequence(
     PDFVarnelDocument& document, QList<qint64> indexes, const QString& path, const QString& filterPath)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportSelectedPages, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::ExportSelectedPages, &allowed);
     if (!allowed)
         return outcome;
     const auto source = document.sourcePDFDocument();
@@ -186,8 +138,8 @@ VRL_ExportOutcome exportPageSequence(
     if (indexes.empty())
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Export Error"),
             tr("You first need to select pages to export.")));
-    LongOperation operation(
-        document, double(indexes.size()), tr("Gathering pages"), tr("Finished Saving Document"));
+    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Gathering pages"),
+        tr("Finished Saving Document"), double(indexes.size()));
     const auto pdf = newExportPDF(document);
     for (qint64 index : std::as_const(indexes)) {
         operation.step();
@@ -203,17 +155,17 @@ VRL_ExportOutcome exportPageSequence(
     return outcome;
 }
 
-VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup>& groups,
+VRL_FilesOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup>& groups,
     bool replaceExisting, const QString& endMessage, const QString& filterPath)
 {
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     const auto source = document.sourcePDFDocument();
     if (!source)
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("The document has no pages.")));
     qint64 total = 0;
     for (const PageGroup& g : groups)
         total += g.count;
-    LongOperation operation(document, double(total), QString(), endMessage);
+    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, QString(), endMessage, double(total));
     outcome.ok = true;
     for (qsizetype k = 0; k < groups.size(); ++k) {
         const PageGroup& group = groups.at(k);
@@ -272,11 +224,11 @@ QList<PageGroup> explodePlan(PDFVarnelDocument& document, const QString& basePat
     return VRL_ExportNames::explodeGroups(basePath, source->pageCount(), pagesPerFile, naming);
 }
 
-VRL_ExportOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
+VRL_FilesOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
     qint64 firstNumber, bool useSourceName, bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::Explode, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::Explode, &allowed);
     if (!allowed)
         return outcome;
     if (pagesPerFile == 0)
@@ -299,11 +251,11 @@ QList<PageGroup> evenOddPlan(PDFVarnelDocument& document, const QString& basePat
     return groups;
 }
 
-VRL_ExportOutcome exportEvenOdd(
+VRL_FilesOutcome exportEvenOdd(
     PDFVarnelDocument& document, const QString& basePath, bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportEvenOdd, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::ExportEvenOdd, &allowed);
     if (!allowed)
         return outcome;
     const auto source = document.sourcePDFDocument();
@@ -317,7 +269,8 @@ VRL_ExportOutcome exportEvenOdd(
             return outcome;
         }
     }
-    LongOperation operation(document, double(2 * n), QString(), tr("Finished Splitting"));
+    VRL_LongRun operation(
+        document, VRL_LongRun::Kind::Export, QString(), tr("Finished Splitting"), double(2 * n));
     const auto odd = newExportPDF(document);
     const auto even = newExportPDF(document);
     for (qint64 t = 0; t < n; ++t) {
@@ -374,11 +327,11 @@ QList<VRL_ExportNames::OutlineRow> outlineRows(PDFVarnelDocument& document)
     return rows;
 }
 
-VRL_ExportOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
+VRL_FilesOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
     bool replaceExisting, const QString& filterPath)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::ExplodeOutlines, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::ExplodeOutlines, &allowed);
     if (!allowed)
         return outcome;
     if (plan.groups.isEmpty()) {
@@ -573,12 +526,12 @@ struct PageBitmap
 
 } // namespace
 
-VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes,
-    const QString& basePath, VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground,
-    bool replaceExisting, const QString& filterPath)
+VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& basePath,
+    VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground, bool replaceExisting,
+    const QString& filterPath)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportBitmaps, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::ExportBitmaps, &allowed);
     if (!allowed)
         return outcome;
     const auto source = document.sourcePDFDocument();
@@ -590,8 +543,8 @@ VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> in
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Failed to save document."),
             tr("The resolution must lie between 1 and %1 dpi for these pages.").arg(maximum)));
     const QStringList paths = bitmapPaths(basePath, indexes, type);
-    LongOperation operation(document, double(indexes.size()), tr("Splitting into individual bitmaps…"),
-        tr("Finished Exporting to Bitmaps"));
+    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Splitting into individual bitmaps…"),
+        tr("Finished Exporting to Bitmaps"), double(indexes.size()));
     // Each image is the page as the canvas shows it: its display box.
     const plat::PDFDisplayBox box = document.canvasDisplayBox();
     const double factor = dpi / 72.0;
@@ -706,11 +659,11 @@ bool runsEmpty(const std::vector<plat::PDFTextRun>& runs)
 
 } // namespace
 
-VRL_ExportOutcome exportText(PDFVarnelDocument& document, const QString& path, TextFormat format,
+VRL_FilesOutcome exportText(PDFVarnelDocument& document, const QString& path, TextFormat format,
     TextSource source, const plat::PDFSelection* canvasSelection)
 {
     bool allowed = false;
-    VRL_ExportOutcome outcome = checkPermission(document, Gate::ExportText, &allowed);
+    VRL_FilesOutcome outcome = checkPermission(document, Gate::ExportText, &allowed);
     if (!allowed)
         return outcome;
     const auto pdf = document.sourcePDFDocument();
@@ -803,14 +756,14 @@ QString formDataText(PDFVarnelDocument& document)
     return text;
 }
 
-VRL_ExportOutcome exportFormData(PDFVarnelDocument& document, const QString& path)
+VRL_FilesOutcome exportFormData(PDFVarnelDocument& document, const QString& path)
 {
     return writeFormDataText(formDataText(document), path);
 }
 
-VRL_ExportOutcome writeFormDataText(const QString& records, const QString& path)
+VRL_FilesOutcome writeFormDataText(const QString& records, const QString& path)
 {
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     QString reason;
     if (writeAtomically(path, records.toUtf8(), &reason)) {
         outcome.ok = true;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "commands/ExportNames.h"
+#include "commands/FilesOutcome.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/ui/Error.h"
 
@@ -30,26 +31,14 @@ namespace plat {
 class PDFSelection;
 }
 
-struct VRL_ExportOutcome
-{
-    // Every file was written (or the user cancelled before the rest).
-    bool ok = false;
-    bool cancelled = false;
-    QStringList written;
-    // One line per file that was not written: its name and why.
-    QStringList failures;
-    // Why nothing was done at all (no permission, nothing to export).
-    plat::Error error;
-};
-
 namespace VRL_DocumentExports {
 
 // "Failed to save document." with the failures (or "Reason: unknown.").
-plat::Error failureError(const VRL_ExportOutcome& outcome);
+plat::Error failureError(const VRL_FilesOutcome& outcome);
 
 // The pages at the indexes, in ascending order, as one PDF file (needs owner
 // rights).
-VRL_ExportOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path,
+VRL_FilesOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& path,
     const QString& filterPath = {});
 // The pages at the indexes in the order given, repeats included (indexes
 // outside the document are left out), as one PDF file.
@@ -58,7 +47,7 @@ VRL_ExportOutcome exportPageSequence(
 
 // Writes the groups of pages, one PDF each, in order (the explode, outline
 // and even-and-odd exports end here). `command` names the permission.
-VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<VRL_ExportNames::PageGroup>& groups,
+VRL_FilesOutcome writeGroups(PDFVarnelDocument& document, const QList<VRL_ExportNames::PageGroup>& groups,
     bool replaceExisting, const QString& endMessage, const QString& filterPath = {});
 
 // Files of pagesPerFile pages (at least 1) beside basePath, numbered from
@@ -66,20 +55,20 @@ VRL_ExportOutcome writeGroups(PDFVarnelDocument& document, const QList<VRL_Expor
 // the document or after each file's first page's source name.
 QList<VRL_ExportNames::PageGroup> explodePlan(PDFVarnelDocument& document, const QString& basePath,
     quint64 pagesPerFile, qint64 firstNumber, bool useSourceName);
-VRL_ExportOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
+VRL_FilesOutcome explode(PDFVarnelDocument& document, const QString& basePath, quint64 pagesPerFile,
     qint64 firstNumber, bool useSourceName, bool replaceExisting, const QString& filterPath = {});
 
 // Pages 1, 3, 5… into "… [Odd Pages].pdf", pages 2, 4, 6… into
 // "… [Even Pages].pdf" beside basePath; a file that would hold no page is
 // not written.
 QList<VRL_ExportNames::PageGroup> evenOddPlan(PDFVarnelDocument& document, const QString& basePath);
-VRL_ExportOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& basePath, bool replaceExisting,
+VRL_FilesOutcome exportEvenOdd(PDFVarnelDocument& document, const QString& basePath, bool replaceExisting,
     const QString& filterPath = {});
 
 // The rows of the outline as a list shows them with every entry expanded
 // that is open in the PDF (depth first).
 QList<VRL_ExportNames::OutlineRow> outlineRows(PDFVarnelDocument& document);
-VRL_ExportOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
+VRL_FilesOutcome explodeOutlines(PDFVarnelDocument& document, const VRL_ExportNames::OutlinePlan& plan,
     bool replaceExisting, const QString& filterPath = {});
 
 // ---- page images
@@ -93,9 +82,9 @@ QStringList bitmapPaths(
 int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes);
 // Needs copying and printing. A resolution outside 1 … the maximum is refused.
 // The filter's colour conversion applies to each page image.
-VRL_ExportOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes,
-    const QString& basePath, VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground,
-    bool replaceExisting, const QString& filterPath = {});
+VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& basePath,
+    VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground, bool replaceExisting,
+    const QString& filterPath = {});
 // The image bytes of one page in the format (empty when it cannot be made).
 QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type);
 
@@ -106,14 +95,14 @@ enum class TextSource { All = 0, Highlighted = 1, Selected = 2, AnnotationText =
 QString textExportPath(const QString& path, TextFormat format);
 // Needs copying. Plain text is UTF-16 with a byte-order mark. An empty text
 // writes nothing and fails with "Nothing to export.".
-VRL_ExportOutcome exportText(PDFVarnelDocument& document, const QString& path, TextFormat format,
+VRL_FilesOutcome exportText(PDFVarnelDocument& document, const QString& path, TextFormat format,
     TextSource source, const plat::PDFSelection* canvasSelection);
 
 // ---- form data (one record a line: name,value or name,on-state,state)
 QString formDataText(PDFVarnelDocument& document);
-VRL_ExportOutcome exportFormData(PDFVarnelDocument& document, const QString& path);
+VRL_FilesOutcome exportFormData(PDFVarnelDocument& document, const QString& path);
 // Writes records made by formDataText (UTF-8, atomically).
-VRL_ExportOutcome writeFormDataText(const QString& records, const QString& path);
+VRL_FilesOutcome writeFormDataText(const QString& records, const QString& path);
 // Empties the form and applies the records; undoable as one step "Import
 // Form Data". A file that cannot be read changes nothing.
 plat::Error importFormData(PDFVarnelDocument& document, const QString& path);

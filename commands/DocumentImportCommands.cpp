@@ -16,15 +16,6 @@ QString text(const char* s)
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-VRL_ExportOutcome exportOutcome(const VRL_ImportOutcome& done)
-{
-    VRL_ExportOutcome outcome;
-    outcome.ok = done.failures.isEmpty();
-    outcome.cancelled = done.cancelled;
-    outcome.failures = done.failures;
-    return outcome;
-}
-
 } // namespace
 
 void VRL_DocumentCommands::overlayDocument()
@@ -47,8 +38,8 @@ void VRL_DocumentCommands::overlayDocument()
         QPointer<PDFVarnelDocument> document = self->m_document;
         self->run(
             [document, path] {
-                return document ? exportOutcome(VRL_DocumentImports::overlayDocument(*document, path))
-                                : VRL_ExportOutcome {};
+                return document ? VRL_DocumentImports::overlayDocument(*document, path).reported()
+                                : VRL_FilesOutcome {};
             },
             text("Import Error"));
     });
@@ -86,8 +77,8 @@ void VRL_DocumentCommands::mergeAnnotations()
             QPointer<PDFVarnelDocument> document = self->m_document;
             self->run(
                 [document, paths] {
-                    return document ? exportOutcome(VRL_DocumentImports::mergeAnnotations(*document, paths))
-                                    : VRL_ExportOutcome {};
+                    return document ? VRL_DocumentImports::mergeAnnotations(*document, paths).reported()
+                                    : VRL_FilesOutcome {};
                 },
                 text("Import Error"));
         });

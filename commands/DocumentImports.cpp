@@ -1,6 +1,7 @@
 #include "commands/DocumentImports.h"
 
-#include "commands/ImportRun.h"
+#include "commands/ImportedPDF.h"
+#include "commands/LongRun.h"
 
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
@@ -22,6 +23,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+VRL_FilesOutcome VRL_ImportOutcome::reported() const
+{
+    VRL_FilesOutcome outcome;
+    outcome.ok = failures.isEmpty();
+    outcome.cancelled = cancelled;
+    outcome.failures = failures;
+    return outcome;
+}
 
 namespace VRL_DocumentImports {
 
@@ -94,10 +104,10 @@ void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& pag
 // each page one fixed-size text box 30 points in from the sides and 40 from
 // the top and bottom; the number of pages made (fewer after a cancel).
 int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, const QString& title,
-    qint64 index, const ImportRun& run)
+    qint64 index, const VRL_LongRun& run)
 {
     QSizeF sheet;
-    onMain([&] { sheet = document.printInfo().paperSize(); });
+    VRL_LongRun::onMain([&] { sheet = document.printInfo().paperSize(); });
     const QSizeF box(sheet.width() - 60, sheet.height() - 80);
     if (box.width() <= 0 || box.height() <= 0)
         return 0;
@@ -118,7 +128,7 @@ int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, cons
         page->setBoundsForBox(QRectF(QPointF(0, 0), sheet), plat::PDFDisplayBox::Media);
         page->setPrivSourceName(title);
         page->finishSetup();
-        onMain([&] {
+        VRL_LongRun::onMain([&] {
             QTextDocument piece;
             piece.setDefaultFont(font);
             piece.setHtml(html);
@@ -180,7 +190,7 @@ VRL_ImportOutcome importFiles(
 {
     VRL_ImportOutcome outcome;
     const bool several = paths.size() > 1;
-    ImportRun run(document,
+    VRL_LongRun run(document, VRL_LongRun::Kind::Import,
         several ? tr("Importing %1 documents").arg(paths.size()) : tr("Importing document (parsing source)"),
         several ? tr("Finished Importing Documents") : tr("Finished Importing Document"));
     run.setActionName(several ? tr("Import documents") : tr("Import document"));
@@ -222,7 +232,7 @@ VRL_ImportOutcome importFiles(
             std::shared_ptr<plat::PDFOutline> outline;
             const auto pages = pdfPages(path, useFileNames, &failure, &outline);
             std::shared_ptr<plat::PDFPage> pageAtStart;
-            onMain([&] { pageAtStart = document.objectInPagesAtIndex(startIndex); });
+            VRL_LongRun::onMain([&] { pageAtStart = document.objectInPagesAtIndex(startIndex); });
             size_t inserted = 0;
             for (size_t i = 0; i < pages.size(); ++i) {
                 if (run.cancelled()) {
@@ -238,7 +248,7 @@ VRL_ImportOutcome importFiles(
             // The file's outline joins the document's, aimed at the pages
             // just inserted.
             if (inserted > 0 && outline && outline->numberOfChildren() > 0)
-                onMain([&] {
+                VRL_LongRun::onMain([&] {
                     document.insertRootOutline(
                         outline, document.makeOutlineRootIfNeeded(), startIndex, pageAtStart);
                 });
@@ -326,7 +336,7 @@ VRL_ImportOutcome interleaveFiles(
     PDFVarnelDocument& document, const QStringList& paths, quint64 groupSize, std::set<qint64> selection)
 {
     VRL_ImportOutcome outcome;
-    ImportRun run(document, tr("Interleaving"), tr("Finished Interleaving"));
+    VRL_LongRun run(document, VRL_LongRun::Kind::Import, tr("Interleaving"), tr("Finished Interleaving"));
     run.setActionName(paths.size() > 1 ? tr("Interleave documents") : tr("Interleave document"));
     for (const QString& path : paths) {
         if (run.cancelled()) {

@@ -6,6 +6,8 @@
 // undoable pages collection, and one run is one undo step.
 #pragma once
 
+#include "commands/FilesOutcome.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -33,6 +35,9 @@ struct VRL_ImportOutcome
     bool cancelled = false;
     // One line per file that gave no page, and why.
     QStringList failures;
+
+    // The outcome as the commands report it: ok without failures.
+    VRL_FilesOutcome reported() const;
 };
 
 namespace VRL_DocumentImports {

@@ -1,5 +1,6 @@
 #include "commands/DocumentImports.h"
-#include "commands/ImportRun.h"
+#include "commands/ImportedPDF.h"
+#include "commands/LongRun.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
@@ -46,12 +47,13 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
     ++outcome.filesMet;
     const VRL_PDFDocument& overlay = *opened.document;
     const qint64 overlayPages = overlay.pageCount();
-    ImportRun run(document, plat::tr(plat::kDefaultStringsTable, "Overlaying Document"),
+    VRL_LongRun run(document, VRL_LongRun::Kind::Import,
+        plat::tr(plat::kDefaultStringsTable, "Overlaying Document"),
         plat::tr(plat::kDefaultStringsTable, "Finished Overlaying Document"), double(overlayPages));
     run.setActionName(plat::tr(plat::kDefaultStringsTable, "Overlay document"));
     // Undoing and redoing the step redraw the overlaid pages at both ends.
     QList<std::weak_ptr<VRL_PDFPage>> targets;
-    onMain([&] {
+    VRL_LongRun::onMain([&] {
         for (qint64 i = 0; i < std::min<qint64>(overlayPages, document.countOfPages()); ++i)
             targets << document.objectInPagesAtIndex(i);
         undoableRefreshPages(document, targets);
@@ -70,7 +72,7 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
         const auto object = VRL_PDFPageShape::create(nullptr, bounds, *source);
         object->setRotationToValue(-double(source->rotation()));
         bool placed = false;
-        onMain([&] {
+        VRL_LongRun::onMain([&] {
             const auto target = document.objectInPagesAtIndex(i);
             if (!target)
                 return;
@@ -83,7 +85,7 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
             break;
         ++outcome.objectsAdded;
     }
-    onMain([&] {
+    VRL_LongRun::onMain([&] {
         undoableRefreshPages(document, targets);
         document.layoutDocumentView();
     });

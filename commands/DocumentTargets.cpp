@@ -1,5 +1,6 @@
 #include "commands/DocumentTargets.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/ui/DocumentController.h"
@@ -17,10 +18,7 @@ void installIntoEveryDocument(std::function<void(PDFVarnelDocument*)> install)
 
 DocumentWindowController* windowControllerOf(const PDFVarnelDocument& document)
 {
-    for (plat::WindowController* wc : document.windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
+    return VRL_loadedDocumentWindow(&document);
 }
 
 } // namespace VRL_DocumentTargets

@@ -1,5 +1,6 @@
 #include "commands/FindCommands.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "commands/MenuValidation.h"
 #include "document/DocumentWindow.h"
 #include "model/VRL_PDFDocument.h"
@@ -68,12 +69,7 @@ VRL_FindCommands* VRL_FindCommands::install(PDFVarnelDocument* document)
 
 DocumentWindowController* VRL_FindCommands::windowController() const
 {
-    if (!m_document)
-        return nullptr;
-    for (plat::WindowController* wc : m_document->windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
+    return VRL_loadedDocumentWindow(m_document);
 }
 
 void VRL_FindCommands::setupSearchMenuTemplate(DocumentWindowController* window)

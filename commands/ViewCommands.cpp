@@ -1,5 +1,6 @@
 #include "commands/ViewCommands.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "canvas/VRL_PDFView.h"
 #include "commands/DisplayToggles.h"
 #include "commands/DocumentTargets.h"
@@ -157,12 +158,7 @@ void VRL_ViewCommands::installForEveryDocument()
 
 DocumentWindowController* VRL_ViewCommands::windowController() const
 {
-    if (!m_document)
-        return nullptr;
-    for (plat::WindowController* wc : m_document->windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->isWindowLoaded())
-            return window;
-    return nullptr;
+    return VRL_loadedDocumentWindow(m_document);
 }
 
 VRL_PDFView* VRL_ViewCommands::canvas() const

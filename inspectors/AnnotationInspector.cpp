@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -481,10 +482,124 @@ void VRL_AnnotationInspector::fillLineEndPopup(QComboBox* popup, bool lineShape,
         popup->addItem(QIcon(lineEndPicture(lineShape, i, end)), QString());
 }
 
+namespace {
+
+// The pieces a line end's picture is drawn from, in a 32 by 10 picture with
+// the origin at the lower left and the line's end at the left.
+enum class EndPart {
+    Triangle,
+    SecondTriangle,
+    Bar,
+    OpenHead,
+    SecondOpenHead,
+    CurvedHead,
+    Circle,
+    Square,
+    Diamond
+};
+
+struct EndPicture
+{
+    double shaftFrom; // where the line starts, left of it the end's shape
+    bool filled;
+    std::vector<EndPart> parts;
+};
+
+void addEndPart(QPainterPath& path, EndPart part)
+{
+    const auto triangle = [&](double x) {
+        path.moveTo(x, 5);
+        path.lineTo(x + 8, 1);
+        path.lineTo(x + 8, 9);
+        path.closeSubpath();
+    };
+    const auto openHead = [&](double x) {
+        path.moveTo(x, 5);
+        path.lineTo(x + 8, 1);
+        path.moveTo(x, 5);
+        path.lineTo(x + 8, 9);
+    };
+    switch (part) {
+    case EndPart::Triangle:
+        triangle(0);
+        break;
+    case EndPart::SecondTriangle:
+        triangle(8);
+        break;
+    case EndPart::Bar:
+        path.moveTo(0, 0);
+        path.lineTo(0, 10);
+        break;
+    case EndPart::OpenHead:
+        openHead(0);
+        break;
+    case EndPart::SecondOpenHead:
+        openHead(8);
+        break;
+    case EndPart::CurvedHead:
+        path.moveTo(0, 5);
+        path.lineTo(8, 1);
+        path.cubicTo(6, 3, 6, 7, 8, 9);
+        path.closeSubpath();
+        break;
+    case EndPart::Circle:
+        path.addEllipse(1, 1, 8, 8);
+        break;
+    case EndPart::Square:
+        path.addRect(1, 1, 8, 8);
+        break;
+    case EndPart::Diamond:
+        path.moveTo(0, 5);
+        path.lineTo(4, 1);
+        path.lineTo(8, 5);
+        path.lineTo(4, 9);
+        path.closeSubpath();
+        break;
+    }
+}
+
+// The ends of an annotation's line, by its line style (Square .. ClosedArrow).
+const std::vector<EndPicture>& annotationEndPictures()
+{
+    static const std::vector<EndPicture> pictures = {
+        { 8, false, { EndPart::Square } },
+        { 8, false, { EndPart::Circle } },
+        { 8, false, { EndPart::Diamond } },
+        { 0, false, { EndPart::OpenHead } },
+        { 8, true, { EndPart::Triangle } },
+    };
+    return pictures;
+}
+
+// The ends of a drawn line, by its arrow style (1 .. 11).
+const std::vector<EndPicture>& lineShapeEndPictures()
+{
+    static const std::vector<EndPicture> pictures = {
+        { 8, true, { EndPart::Triangle } },
+        { 8, true, { EndPart::Triangle, EndPart::SecondTriangle } },
+        { 0, true, { EndPart::Bar, EndPart::Triangle } },
+        { 0, true, { EndPart::CurvedHead } },
+        { 0, true, { EndPart::CurvedHead, EndPart::Bar } },
+        { 0, false, { EndPart::Bar } },
+        { 0, false, { EndPart::OpenHead } },
+        { 0, false, { EndPart::OpenHead, EndPart::SecondOpenHead } },
+        { 0, false, { EndPart::OpenHead, EndPart::Bar } },
+        { 8, true, { EndPart::Circle } },
+        { 8, true, { EndPart::Square } },
+    };
+    return pictures;
+}
+
+} // namespace
+
 QPixmap VRL_AnnotationInspector::lineEndPicture(bool lineShape, int index, bool end)
 {
     QPixmap pixmap(32, 10);
     pixmap.fill(Qt::transparent);
+    const std::vector<EndPicture>& pictures = lineShape ? lineShapeEndPictures() : annotationEndPictures();
+    if (index < 1 || index > int(pictures.size()))
+        return pixmap;
+    const EndPicture& picture = pictures[size_t(index - 1)];
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // Image coordinates with the origin at the lower left.
@@ -497,126 +612,11 @@ QPixmap VRL_AnnotationInspector::lineEndPicture(bool lineShape, int index, bool 
     }
     painter.setPen(QPen(Qt::black, 1));
     QPainterPath path;
-    bool fill = false;
-    const auto shaft = [&](double from) {
-        path.moveTo(from, 5);
-        path.lineTo(32, 5);
-    };
-    const auto triangle = [&](double x) {
-        path.moveTo(x, 5);
-        path.lineTo(x + 8, 1);
-        path.lineTo(x + 8, 9);
-        path.closeSubpath();
-    };
-    const auto bar = [&] {
-        path.moveTo(0, 0);
-        path.lineTo(0, 10);
-    };
-    const auto openHead = [&](double x) {
-        path.moveTo(x, 5);
-        path.lineTo(x + 8, 1);
-        path.moveTo(x, 5);
-        path.lineTo(x + 8, 9);
-    };
-    const auto curvedHead = [&] {
-        path.moveTo(0, 5);
-        path.lineTo(8, 1);
-        path.cubicTo(6, 3, 6, 7, 8, 9);
-        path.closeSubpath();
-    };
-    if (!lineShape) {
-        switch (index) {
-        case plat::PDFLineStyleSquare:
-            shaft(8);
-            path.addRect(1, 1, 8, 8);
-            break;
-        case plat::PDFLineStyleCircle:
-            shaft(8);
-            path.addEllipse(1, 1, 8, 8);
-            break;
-        case plat::PDFLineStyleDiamond:
-            shaft(8);
-            path.moveTo(0, 5);
-            path.lineTo(4, 1);
-            path.lineTo(8, 5);
-            path.lineTo(4, 9);
-            path.closeSubpath();
-            break;
-        case plat::PDFLineStyleOpenArrow:
-            shaft(0);
-            openHead(0);
-            break;
-        case plat::PDFLineStyleClosedArrow:
-            shaft(8);
-            triangle(0);
-            fill = true;
-            break;
-        default:
-            break;
-        }
-    } else {
-        switch (index) {
-        case 1:
-            shaft(8);
-            triangle(0);
-            fill = true;
-            break;
-        case 2:
-            shaft(8);
-            triangle(0);
-            triangle(8);
-            fill = true;
-            break;
-        case 3:
-            shaft(0);
-            bar();
-            triangle(0);
-            fill = true;
-            break;
-        case 4:
-            shaft(0);
-            curvedHead();
-            fill = true;
-            break;
-        case 5:
-            shaft(0);
-            curvedHead();
-            bar();
-            fill = true;
-            break;
-        case 6:
-            shaft(0);
-            bar();
-            break;
-        case 7:
-            shaft(0);
-            openHead(0);
-            break;
-        case 8:
-            shaft(0);
-            openHead(0);
-            openHead(8);
-            break;
-        case 9:
-            shaft(0);
-            openHead(0);
-            bar();
-            break;
-        case 10:
-            shaft(8);
-            path.addEllipse(1, 1, 8, 8);
-            fill = true;
-            break;
-        case 11:
-            shaft(8);
-            path.addRect(1, 1, 8, 8);
-            fill = true;
-            break;
-        default:
-            break;
-        }
-    }
-    if (fill)
+    path.moveTo(picture.shaftFrom, 5);
+    path.lineTo(32, 5);
+    for (EndPart part : picture.parts)
+        addEndPart(path, part);
+    if (picture.filled)
         painter.fillPath(path, Qt::black);
     painter.drawPath(path);
     return pixmap;

@@ -1,5 +1,6 @@
 #include "inspectors/AnnotationPropertiesRibbon.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "inspectors/AnnotationsInspector.h"
@@ -80,10 +81,9 @@ void VRL_AnnotationPropertiesRibbon::update()
     watchFontPanel();
     if (plat::DocumentController* controller = plat::DocumentController::sharedIfAny())
         for (plat::Document* document : controller->documents())
-            for (plat::WindowController* wc : document->windowControllers())
-                if (auto* window = qobject_cast<DocumentWindowController*>(wc))
-                    attach(window->annotationPropertiesSegmentedControl(),
-                        qobject_cast<PDFVarnelDocument*>(document));
+            if (DocumentWindowController* window = VRL_loadedDocumentWindow(document))
+                attach(window->annotationPropertiesSegmentedControl(),
+                    qobject_cast<PDFVarnelDocument*>(document));
     m_attached.removeIf([](const Attached& a) { return !a.control; });
 
     const bool fontsShown = m_watchedFontPanel && m_watchedFontPanel->isVisible();

@@ -1,9 +1,9 @@
 #include "inspectors/AnnotationsInspector.h"
 
 #include "canvas/CanvasTypes.h"
+#include "canvas/DocumentCanvas.h"
 #include "canvas/SelectionAnnouncer.h"
 #include "canvas/VRL_PDFView.h"
-#include "document/DocumentWindow.h"
 #include "model/AnnotationExtensions.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
@@ -308,13 +308,7 @@ void VRL_AnnotationsInspector::refresh()
 
 VRL_PDFView* VRL_AnnotationsInspector::canvas() const
 {
-    if (!m_document)
-        return nullptr;
-    for (plat::WindowController* controller : m_document->windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(controller))
-            if (auto* view = dynamic_cast<VRL_PDFView*>(window->pdfView()))
-                return view;
-    return nullptr;
+    return VRL_documentCanvas(m_document);
 }
 
 QList<int> VRL_AnnotationsInspector::selectedRows() const

@@ -1,5 +1,6 @@
 #include "inspectors/ChoiceAnnotationInspector.h"
 
+#include "inspectors/InspectorCommit.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
 #include "platform/l10n/Strings.h"
@@ -203,8 +204,14 @@ void VRL_ChoiceAnnotationInspector::reloadList()
 void VRL_ChoiceAnnotationInspector::step(const QString& name, const std::function<void()>& change)
 {
     plat::UndoManager* um = undoManager();
-    if (um)
+    // A changed choice draws the field anew: undoing the step gives it back
+    // the appearance it had.
+    const auto restoreAppearance = VRL_appearanceRestorer(m_choice.lock());
+    if (um) {
         um->beginUndoGrouping();
+        if (restoreAppearance)
+            restoreAppearance(um);
+    }
     change();
     if (um) {
         um->setActionName(name);

@@ -56,16 +56,20 @@ VRL_InspectorCommit::VRL_InspectorCommit(QString actionName)
 {
 }
 
-void VRL_InspectorCommit::keepAppearanceOf(const std::shared_ptr<plat::PDFAnnotation>& annotation)
+std::function<void(plat::UndoManager*)> VRL_appearanceRestorer(
+    const std::shared_ptr<plat::PDFAnnotation>& annotation)
 {
-    m_registerAppearance = nullptr;
     const AppearanceSnapshot kept = annotation ? annotation->appearanceSnapshot() : nullptr;
     if (!kept)
-        return;
+        return {};
     const std::weak_ptr<plat::PDFAnnotation> weak = annotation;
     const QRectF bounds = annotation->bounds();
-    m_registerAppearance
-        = [weak, kept, bounds](plat::UndoManager* um) { registerAppearanceRestore(um, weak, kept, bounds); };
+    return [weak, kept, bounds](plat::UndoManager* um) { registerAppearanceRestore(um, weak, kept, bounds); };
+}
+
+void VRL_InspectorCommit::keepAppearanceOf(const std::shared_ptr<plat::PDFAnnotation>& annotation)
+{
+    m_registerAppearance = VRL_appearanceRestorer(annotation);
 }
 
 void VRL_InspectorCommit::addText(const QString& key, std::function<QString()> objectValue,

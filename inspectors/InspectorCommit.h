@@ -34,6 +34,13 @@ class PDFAnnotation;
 class UndoManager;
 } // namespace plat
 
+// Keeps the annotation's stored appearance and bounds as they are now; the
+// function returned registers the undo that puts them back once the values
+// are back (call it first in the step's undo group, before the edits). Null
+// for an annotation without a stored appearance.
+std::function<void(plat::UndoManager*)> VRL_appearanceRestorer(
+    const std::shared_ptr<plat::PDFAnnotation>& annotation);
+
 class VRL_InspectorCommit
 {
 public:

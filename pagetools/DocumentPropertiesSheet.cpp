@@ -2,6 +2,7 @@
 
 #include "pagetools/SheetButtons.h"
 
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 namespace Key = plat::PDFDocumentAttribute;
 

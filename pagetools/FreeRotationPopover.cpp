@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentStrings.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
@@ -27,10 +28,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // The rotation of the page's detached contents; 0 while it has none.
 double contentsRotation(const VRL_PDFPage& page)

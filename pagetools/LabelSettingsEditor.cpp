@@ -3,6 +3,7 @@
 #include "pagetools/SheetButtons.h"
 
 #include "app/services/AppServices.h"
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
 #include "platform/base/Beep.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // The font the labels are drawn in: the named font at the size (0 draws at
 // 12), the user's font of that size when the name finds none.

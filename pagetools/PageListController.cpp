@@ -1,6 +1,7 @@
 #include "pagetools/PageListController.h"
 
 #include "app/services/AppServices.h"
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/PageRelabelling.h"
 #include "model/VRL_PDFDocument.h"
@@ -27,10 +28,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 QList<qint64> sortedUnique(QList<qint64> rows)
 {

@@ -4,6 +4,7 @@
 #include "pagetools/PageListController.h"
 #include "pagetools/SheetButtons.h"
 
+#include "document/DocumentStrings.h"
 #include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
 
@@ -16,10 +17,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "pagetools/ResizePagesDialog.h"
 #include "pagetools/WatermarksController.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -94,16 +95,7 @@ public:
     }
 
 private:
-    VRL_PDFView* canvas() const
-    {
-        if (!m_document)
-            return nullptr;
-        for (plat::WindowController* wc : m_document->windowControllers())
-            if (auto* window = qobject_cast<DocumentWindowController*>(wc);
-                window && window->isWindowLoaded())
-                return qobject_cast<VRL_PDFView*>(window->pdfView());
-        return nullptr;
-    }
+    VRL_PDFView* canvas() const { return VRL_documentCanvas(m_document); }
 
     void replaceEditor(QDialog* editor)
     {

@@ -4,6 +4,7 @@
 #include "pagetools/PageListModel.h"
 #include "pagetools/PagePopovers.h"
 
+#include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/l10n/Strings.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 // Commands the list sends on through the responder chain (their handlers
 // live with the document's commands and the OCR set-up).

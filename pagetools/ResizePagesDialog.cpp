@@ -1,8 +1,10 @@
 #include "pagetools/ResizePagesDialog.h"
 
-#include "document/DocumentWindow.h"
+#include "canvas/DocumentCanvas.h"
+#include "canvas/VRL_PDFView.h"
+#include "document/DocumentStrings.h"
+#include "document/PDFVarnelDocument.h"
 #include "platform/l10n/Strings.h"
-#include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/Sheet.h"
 
@@ -15,10 +17,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 const QString kShowSheetKey = QStringLiteral("VRL_ShowStandardPageResizingAlertSheet");
 
@@ -94,9 +93,8 @@ void VRL_ResizePagesDialogWindowController::panelDidEnd(int returnCode)
 {
     if (returnCode != plat::Sheet::OK || !m_document)
         return;
-    for (plat::WindowController* wc : m_document->windowControllers())
-        if (auto* window = qobject_cast<DocumentWindowController*>(wc); window && window->pdfView())
-            window->pdfView()->setDisplayBox(plat::PDFDisplayBox::Media);
+    if (VRL_PDFView* canvas = VRL_documentCanvas(m_document))
+        canvas->setDisplayBox(plat::PDFDisplayBox::Media);
     const plat::Error refused = m_document->resizePagesToSheetSize(m_sheetSize, m_wantsScaling);
     if (!refused.isNull())
         m_document->presentError(refused);

@@ -2,6 +2,7 @@
 
 #include "pagetools/SheetButtons.h"
 
+#include "document/DocumentStrings.h"
 #include "pagetools/WatermarkPreviewView.h"
 #include "pagetools/WatermarkSources.h"
 
@@ -43,10 +44,7 @@
 
 namespace {
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+using VRL_DocumentStrings::text;
 
 QString tip(const char* s)
 {
@@ -191,7 +189,14 @@ void VRL_WatermarksController::buildControls()
     m_preview = new VRL_WatermarkPreviewView(this);
     m_preview->setMinimumSize(320, 400);
     resetSpecialMetricsFormatters();
+    layOutControls();
+    connectListControls();
+    connectPlacementControls();
+    connectSizeControls();
+}
 
+void VRL_WatermarksController::layOutControls()
+{
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(m_list, 1);
     listRow->addWidget(m_nameButton);
@@ -199,10 +204,7 @@ void VRL_WatermarksController::buildControls()
     listRow->addWidget(m_removeButton);
     auto* form = new QFormLayout;
     form->addRow(listRow);
-    const auto row = [form, this](const char* caption, QWidget* field) {
-        form->addRow(text(caption), field);
-        Q_UNUSED(this);
-    };
+    const auto row = [form](const char* caption, QWidget* field) { form->addRow(text(caption), field); };
     row("Name:", m_name);
     row("Place on:", m_distribution);
     row("Exclude:", m_exclusion);
@@ -241,7 +243,11 @@ void VRL_WatermarksController::buildControls()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns, 1);
     layout->addLayout(buttons);
+}
 
+// The list of watermarks and the name.
+void VRL_WatermarksController::connectListControls()
+{
     connect(m_list, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_loading)
             selectWatermark(index);
@@ -255,6 +261,12 @@ void VRL_WatermarksController::buildControls()
         m_list->setItemText(m_list->currentIndex(), name);
         m_loading = false;
     });
+}
+
+// Where the watermark goes: the pages, the alignment, the layer, the rotation
+// and the opacity.
+void VRL_WatermarksController::connectPlacementControls()
+{
     connect(m_distribution, &QComboBox::currentIndexChanged, this,
         [this](int v) { edit([v](VRL_Watermark& w) { w.setPageDistribution(v); }); });
     connect(m_exclusion, &QComboBox::currentIndexChanged, this,
@@ -280,14 +292,19 @@ void VRL_WatermarksController::buildControls()
         [this](bool on) { edit([on](VRL_Watermark& w) { w.setTilingRotation(on); }); });
     connect(m_opacity, &QDoubleSpinBox::valueChanged, this,
         [this](double v) { edit([v](VRL_Watermark& w) { w.setOpacity(v); }); });
+}
+
+// The size, the margins, the preview page and the font.
+void VRL_WatermarksController::connectSizeControls()
+{
     connect(m_sizing, &QComboBox::currentIndexChanged, this, [this](int v) {
         if (!m_loading)
             sizingModeChosen(v);
     });
     connect(m_width, &plat::FormattedLineEdit::valueCommitted, this,
-        [this] { widthEdited(m_width->value().toDouble()); });
+        [this] { sizeEdited(Qt::Horizontal, m_width->value().toDouble()); });
     connect(m_height, &plat::FormattedLineEdit::valueCommitted, this,
-        [this] { heightEdited(m_height->value().toDouble()); });
+        [this] { sizeEdited(Qt::Vertical, m_height->value().toDouble()); });
     const std::array<void (VRL_Watermark::*)(double), 4> gutterSetters = { &VRL_Watermark::setLeftGutter,
         &VRL_Watermark::setTopGutter, &VRL_Watermark::setRightGutter, &VRL_Watermark::setBottomGutter };
     for (int i = 0; i < 4; ++i) {
@@ -539,30 +556,22 @@ void VRL_WatermarksController::sizingModeChosen(int mode)
     actualizeInterfaceItems();
 }
 
-void VRL_WatermarksController::widthEdited(double width)
+void VRL_WatermarksController::sizeEdited(Qt::Orientation side, double length)
 {
     const auto w = selectedWatermark();
     if (!w || m_loading)
         return;
     if (m_previousSize.isNull())
         m_previousSize = w->originalSize();
-    w->setWidth(width);
-    if (m_keepProportions->isChecked() && m_previousSize.width() > 0)
-        w->setHeight(width * m_previousSize.height() / m_previousSize.width());
-    m_previousSize = QSizeF(w->width(), w->height());
-    watermarksEdited();
-}
-
-void VRL_WatermarksController::heightEdited(double height)
-{
-    const auto w = selectedWatermark();
-    if (!w || m_loading)
-        return;
-    if (m_previousSize.isNull())
-        m_previousSize = w->originalSize();
-    w->setHeight(height);
-    if (m_keepProportions->isChecked() && m_previousSize.height() > 0)
-        w->setWidth(height * m_previousSize.width() / m_previousSize.height());
+    // The edited side and the other one, each as the previous size had it.
+    const bool width = side == Qt::Horizontal;
+    const double previous = width ? m_previousSize.width() : m_previousSize.height();
+    const double previousOther = width ? m_previousSize.height() : m_previousSize.width();
+    const auto setSide = width ? &VRL_Watermark::setWidth : &VRL_Watermark::setHeight;
+    const auto setOther = width ? &VRL_Watermark::setHeight : &VRL_Watermark::setWidth;
+    (w.get()->*setSide)(length);
+    if (m_keepProportions->isChecked() && previous > 0)
+        (w.get()->*setOther)(length * previousOther / previous);
     m_previousSize = QSizeF(w->width(), w->height());
     watermarksEdited();
 }

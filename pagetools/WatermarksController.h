@@ -72,10 +72,9 @@ public:
 
     // The size rules: choosing "Original" restores the natural size; with
     // proportions kept, a new width sets the height (and the other way
-    // round) by the previous proportions.
+    // round) by the previous proportions. Horizontal is the width.
     void sizingModeChosen(int mode);
-    void widthEdited(double width);
-    void heightEdited(double height);
+    void sizeEdited(Qt::Orientation side, double length);
     // Brings the preview page into range (beep when lowered) and the rotation
     // into 0..360 by one step, then shows the page and redraws.
     void redrawWatermarkPreviewView();
@@ -97,6 +96,10 @@ public slots:
 private:
     void localize();
     void buildControls();
+    void layOutControls();
+    void connectListControls();
+    void connectPlacementControls();
+    void connectSizeControls();
     void loadSelection();
     void reloadList();
     void actualizeInterfaceItems();

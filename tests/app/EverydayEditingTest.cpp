@@ -325,7 +325,7 @@ TEST_F(EverydayEditing, BitmapsOfACroppedPageShowItsCropBox)
         { QStringLiteral("View"), QStringLiteral("Active Display Box"), QStringLiteral("Crop Box") }));
     ASSERT_EQ(w.canvas()->displayBox(), plat::PDFDisplayBox::Crop);
     const QString base = path(QStringLiteral("Cropped"));
-    const VRL_ExportOutcome outcome = VRL_DocumentExports::exportBitmaps(
+    const VRL_FilesOutcome outcome = VRL_DocumentExports::exportBitmaps(
         *w.doc(), { 0 }, base, VRL_PDFPage::BitmapType::PNG, 72, false, true);
     ASSERT_TRUE(outcome.ok) << outcome.failures.join(QStringLiteral("; ")).toStdString();
     ASSERT_EQ(outcome.written.size(), 1);

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(document.readFromUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
         document.setFileUrl(QUrl::fromLocalFile(path));
         commands = VRL_DocumentCommands::install(&document);
-        commands->onFinished = [this](const VRL_ExportOutcome& o) {
+        commands->onFinished = [this](const VRL_FilesOutcome& o) {
             outcome = o;
             finished = true;
         };
@@ -71,7 +71,7 @@ protected:
     QString out;
     PDFVarnelDocument document;
     VRL_DocumentCommands* commands = nullptr;
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     bool finished = false;
 };
 
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(document->initWithContentsOfUrl(
             QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
         commands = VRL_DocumentCommands::install(document);
-        commands->onFinished = [this](const VRL_ExportOutcome& o) {
+        commands->onFinished = [this](const VRL_FilesOutcome& o) {
             outcome = o;
             ++finished;
         };
@@ -143,7 +143,7 @@ protected:
     QPointer<PDFVarnelDocument> document;
     VRL_DocumentCommands* commands = nullptr;
     DocumentWindowController* wc = nullptr;
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     int finished = 0;
 };
 

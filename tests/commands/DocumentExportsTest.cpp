@@ -102,7 +102,7 @@ protected:
 TEST_F(DocumentExports, ExplodeWritesGroupsOfNPages)
 {
     auto doc = open(7);
-    const VRL_ExportOutcome outcome
+    const VRL_FilesOutcome outcome
         = explode(*doc, QDir(out).filePath(QStringLiteral("Report.pdf")), 3, 1, false, true);
     EXPECT_TRUE(outcome.ok);
     EXPECT_TRUE(outcome.failures.isEmpty());
@@ -121,14 +121,14 @@ TEST_F(DocumentExports, ExplodeRefusesZeroPagesPerFileAndKeepsExistingFilesUnask
 {
     auto doc = open(4);
     const QString base = QDir(out).filePath(QStringLiteral("Report.pdf"));
-    const VRL_ExportOutcome zero = explode(*doc, base, 0, 1, false, true);
+    const VRL_FilesOutcome zero = explode(*doc, base, 0, 1, false, true);
     EXPECT_FALSE(zero.ok);
     EXPECT_FALSE(zero.error.isNull());
     EXPECT_TRUE(filesIn(out).isEmpty());
 
     const QString kept = QDir(out).filePath(QStringLiteral("Report 3-4.pdf"));
     ASSERT_TRUE(plat::testing::writeFile(kept, "keep me"));
-    const VRL_ExportOutcome outcome = explode(*doc, base, 2, 1, false, false);
+    const VRL_FilesOutcome outcome = explode(*doc, base, 2, 1, false, false);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.failures.size(), 1);
     EXPECT_EQ(outcome.written, QStringList({ QDir(out).filePath("Report 1-2.pdf") }));
@@ -152,8 +152,7 @@ TEST_F(DocumentExports, ExplodeByRepeatedLabelsWritesEveryPageUnderItsOwnName)
     const QString base = QDir(out).filePath(QStringLiteral("Report.pdf"));
     for (const bool again : { false, true }) {
         SCOPED_TRACE(again ? "second run, replacing" : "first run");
-        const VRL_ExportOutcome outcome
-            = explode(*doc, base, 1, VRL_ExportNames::UsePageLabels, false, again);
+        const VRL_FilesOutcome outcome = explode(*doc, base, 1, VRL_ExportNames::UsePageLabels, false, again);
         EXPECT_TRUE(outcome.ok) << outcome.failures.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(outcome.failures.isEmpty());
         ASSERT_EQ(outcome.written.size(), 6);
@@ -174,7 +173,7 @@ TEST_F(DocumentExports, ExplodeByPageLabelsOfACorpusFile)
     if (!entry)
         GTEST_SKIP() << "corpus file missing";
     auto doc = openFile(entry->path);
-    const VRL_ExportOutcome outcome = explode(*doc, QDir(out).filePath(QStringLiteral("Book.pdf")), 50,
+    const VRL_FilesOutcome outcome = explode(*doc, QDir(out).filePath(QStringLiteral("Book.pdf")), 50,
         VRL_ExportNames::UsePageLabels, false, true);
     ASSERT_TRUE(outcome.ok);
     ASSERT_EQ(outcome.written.size(), 3);
@@ -197,7 +196,7 @@ TEST_F(DocumentExports, ExplodeByPageLabelsOfACorpusFile)
 TEST_F(DocumentExports, EvenAndOddPages)
 {
     auto doc = open(5);
-    const VRL_ExportOutcome outcome
+    const VRL_FilesOutcome outcome
         = exportEvenOdd(*doc, QDir(out).filePath(QStringLiteral("Report.pdf")), true);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(writtenPages(QDir(out).filePath("Report [Odd Pages].pdf")),
@@ -207,7 +206,7 @@ TEST_F(DocumentExports, EvenAndOddPages)
     expectSound(outcome.written);
 
     // A failed write of either file is reported.
-    const VRL_ExportOutcome failed
+    const VRL_FilesOutcome failed
         = exportEvenOdd(*doc, dir.filePath(QStringLiteral("no such folder/Report.pdf")), true);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.failures.size(), 2);
@@ -230,7 +229,7 @@ TEST_F(DocumentExports, ExplodeByOutlines)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows.at(1).pageIndex, 3);
     const VRL_ExportNames::OutlinePlan plan = VRL_ExportNames::outlineGroups(out, rows, {}, 12, false);
-    const VRL_ExportOutcome outcome = explodeOutlines(*doc, plan, true);
+    const VRL_FilesOutcome outcome = explodeOutlines(*doc, plan, true);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(filesIn(out), QStringList({ "..-B.pdf", "A 2.pdf", "A.pdf", "B.pdf" }));
     EXPECT_EQ(writtenPages(QDir(out).filePath("A.pdf")), QStringList({ "Page 1", "Page 2", "Page 3" }));
@@ -244,11 +243,11 @@ TEST_F(DocumentExports, SelectedPagesAsOnePDF)
 {
     auto doc = open(6);
     const QString path = QDir(out).filePath(QStringLiteral("Report 2-5.pdf"));
-    const VRL_ExportOutcome outcome = exportPages(*doc, { 4, 1 }, path);
+    const VRL_FilesOutcome outcome = exportPages(*doc, { 4, 1 }, path);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(writtenPages(path), QStringList({ "Page 2", "Page 5" }));
     expectSound({ path });
-    const VRL_ExportOutcome none = exportPages(*doc, {}, QDir(out).filePath(QStringLiteral("none.pdf")));
+    const VRL_FilesOutcome none = exportPages(*doc, {}, QDir(out).filePath(QStringLiteral("none.pdf")));
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.error.localizedFailureReason, QStringLiteral("You first need to select pages to export."));
     EXPECT_FALSE(QFile::exists(QDir(out).filePath(QStringLiteral("none.pdf"))));
@@ -272,7 +271,7 @@ TEST_F(DocumentExports, BitmapsInEveryFormatAtTheirResolution)
     };
     for (const Case& c : cases) {
         const QString base = QDir(out).filePath(QStringLiteral("Report"));
-        const VRL_ExportOutcome outcome = exportBitmaps(*doc, { 0, 2 }, base, c.type, c.dpi, false, true);
+        const VRL_FilesOutcome outcome = exportBitmaps(*doc, { 0, 2 }, base, c.type, c.dpi, false, true);
         const QString ext = bitmapExtension(c.type);
         ASSERT_TRUE(outcome.ok) << ext.toStdString() << " " << outcome.failures.join("; ").toStdString();
         ASSERT_EQ(outcome.written,
@@ -297,7 +296,7 @@ TEST_F(DocumentExports, BitmapsInEveryFormatAtTheirResolution)
     // A resolution past the layer's largest bitmap is refused before any work.
     const int maximum = maximumBitmapResolution(*doc, { 0 });
     EXPECT_GT(maximum, 150);
-    const VRL_ExportOutcome huge = exportBitmaps(*doc, { 0 }, QDir(out).filePath(QStringLiteral("Huge")),
+    const VRL_FilesOutcome huge = exportBitmaps(*doc, { 0 }, QDir(out).filePath(QStringLiteral("Huge")),
         VRL_PDFPage::BitmapType::PNG, maximum + 1, false, true);
     EXPECT_FALSE(huge.ok);
     EXPECT_FALSE(huge.error.isNull());
@@ -312,7 +311,7 @@ TEST_F(DocumentExports, EachBitmapHoldsItsOwnPageOnWhiteOrTransparent)
     for (const bool transparent : { false, true }) {
         const QString base
             = QDir(out).filePath(transparent ? QStringLiteral("Clear") : QStringLiteral("White"));
-        const VRL_ExportOutcome outcome
+        const VRL_FilesOutcome outcome
             = exportBitmaps(*doc, pages, base, VRL_PDFPage::BitmapType::PNG, 54, transparent, true);
         ASSERT_TRUE(outcome.ok) << outcome.failures.join("; ").toStdString();
         ASSERT_EQ(outcome.written, bitmapPaths(base, pages, VRL_PDFPage::BitmapType::PNG));
@@ -343,7 +342,7 @@ TEST_F(DocumentExports, CancelledBitmapExportKeepsTheFilesBeforeIt)
         all.insert(i);
     const QStringList expected = bitmapPaths(base, all, VRL_PDFPage::BitmapType::PNG);
     // As the command runs it: on a worker, the ribbon on the main thread.
-    VRL_ExportOutcome outcome;
+    VRL_FilesOutcome outcome;
     std::atomic<bool> done { false };
     std::thread worker([&] {
         outcome = exportBitmaps(*doc, all, base, VRL_PDFPage::BitmapType::PNG, 150, false, true);
@@ -423,7 +422,7 @@ TEST_F(DocumentExports, TheChosenFilterAppliesToEveryExport)
     ASSERT_TRUE(plat::testing::writeFile(gray, "Gray\ncolour = gray\n"));
     ASSERT_TRUE(plat::testing::writeFile(broken, "Broken\ncolour = sepia\n"));
 
-    using Run = std::function<VRL_ExportOutcome(const QDir&, const QString&)>;
+    using Run = std::function<VRL_FilesOutcome(const QDir&, const QString&)>;
     const std::pair<const char*, Run> exports[] = {
         { "selected pages",
             [&](const QDir& d, const QString& f) {
@@ -456,7 +455,7 @@ TEST_F(DocumentExports, TheChosenFilterAppliesToEveryExport)
         for (const auto& [filter, coloured] : filters) {
             const QDir folder(QDir(out).filePath(QString::number(++run)));
             ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-            const VRL_ExportOutcome outcome = work(folder, filter);
+            const VRL_FilesOutcome outcome = work(folder, filter);
             ASSERT_TRUE(outcome.ok) << name << " " << outcome.failures.join("; ").toStdString();
             ASSERT_FALSE(outcome.written.isEmpty()) << name;
             for (const QString& path : outcome.written) {
@@ -479,7 +478,7 @@ TEST_F(DocumentExports, TextExportReadsBackAsUtf16AndRtf)
     const auto entry = varnel::test::corpusEntry(QStringLiteral("latex-minimal-document.pdf"));
     std::unique_ptr<PDFVarnelDocument> doc = entry ? openFile(entry->path) : open(2);
     const QString plain = QDir(out).filePath(QStringLiteral("Text.rtf"));
-    const VRL_ExportOutcome outcome = exportText(*doc, plain, TextFormat::Plain, TextSource::All, nullptr);
+    const VRL_FilesOutcome outcome = exportText(*doc, plain, TextFormat::Plain, TextSource::All, nullptr);
     ASSERT_TRUE(outcome.ok);
     const QString txt = QDir(out).filePath(QStringLiteral("Text.txt"));
     EXPECT_EQ(outcome.written, QStringList({ txt }));
@@ -507,7 +506,7 @@ TEST_F(DocumentExports, TextExportReadsBackAsUtf16AndRtf)
         }
     }
 
-    const VRL_ExportOutcome rich = exportText(
+    const VRL_FilesOutcome rich = exportText(
         *doc, QDir(out).filePath(QStringLiteral("Text")), TextFormat::Rich, TextSource::All, nullptr);
     ASSERT_TRUE(rich.ok);
     QFile r(QDir(out).filePath(QStringLiteral("Text.rtf")));
@@ -516,7 +515,7 @@ TEST_F(DocumentExports, TextExportReadsBackAsUtf16AndRtf)
 
     // No highlights, no selection: nothing is written.
     for (const TextSource source : { TextSource::Highlighted, TextSource::Selected }) {
-        const VRL_ExportOutcome nothing = exportText(
+        const VRL_FilesOutcome nothing = exportText(
             *doc, QDir(out).filePath(QStringLiteral("None.txt")), TextFormat::Plain, source, nullptr);
         EXPECT_FALSE(nothing.ok);
         EXPECT_EQ(nothing.error.localizedDescription, QStringLiteral("Nothing to export."));
@@ -546,7 +545,7 @@ TEST_F(DocumentExports, WritersCheckPermissionsThemselves)
     EXPECT_NE(pdf->permissionsStatus(), 2);
     pdf->unlockWithPassword(entry->ownerPassword);
     EXPECT_EQ(pdf->permissionsStatus(), 2);
-    const VRL_ExportOutcome outcome = explode(*doc, base, 10, 1, false, true);
+    const VRL_FilesOutcome outcome = explode(*doc, base, 10, 1, false, true);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.written.size(), 3);
 }

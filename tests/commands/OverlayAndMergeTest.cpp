@@ -538,8 +538,8 @@ TEST_F(OverlayAndMerge, CommandsRunFromTheMenusPanels)
     open(2);
     auto* commands = VRL_DocumentCommands::install(&document);
     bool finished = false;
-    VRL_ExportOutcome outcome;
-    commands->onFinished = [&](const VRL_ExportOutcome& o) {
+    VRL_FilesOutcome outcome;
+    commands->onFinished = [&](const VRL_FilesOutcome& o) {
         outcome = o;
         finished = true;
     };

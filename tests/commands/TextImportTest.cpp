@@ -322,8 +322,8 @@ TEST_F(TextImport, ImportFromTheMenuMakesTextBoxesOfTheMainThread)
             + numberedLines(80).replace(QLatin1Char('\n'), QStringLiteral("\\par ")).toUtf8() + "}");
     auto* commands = VRL_DocumentCommands::install(&document);
     bool finished = false;
-    VRL_ExportOutcome outcome;
-    commands->onFinished = [&](const VRL_ExportOutcome& o) {
+    VRL_FilesOutcome outcome;
+    commands->onFinished = [&](const VRL_FilesOutcome& o) {
         outcome = o;
         finished = true;
     };

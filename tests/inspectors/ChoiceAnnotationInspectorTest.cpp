@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 using namespace inspectors_test;
 
@@ -124,4 +125,46 @@ TEST_F(ChoiceInspector, TheFontButtonBorrowsTheFontManagerUntilTheClose)
     EXPECT_EQ(plat::FontManager::shared()->target(), &before);
     EXPECT_EQ(plat::FontManager::shared()->action(), QStringLiteral("changeFont"));
     plat::FontManager::shared()->setTarget(nullptr);
+}
+
+// A list that comes with its own appearance (a green square): adding a choice
+// with the inspector's "+" button has the program draw the list, and undoing
+// the step gives the list back its own appearance, also after a redo.
+TEST_F(ChoiceInspector, UndoGivesAListItsOwnAppearanceBack)
+{
+    openWithGreenAnnotation(QStringLiteral("Drawn list.pdf"),
+        "/Type /Annot /Subtype /Widget /FT /Ch /T (Pick) /Opt [(A) (B)] /F 4 /P 3 0 R",
+        "/AcroForm << /Fields [4 0 R] >>");
+    auto list = std::dynamic_pointer_cast<VRL_PDFAnnotationChoiceWidget>(page(0)->annotations().at(0));
+    ASSERT_TRUE(list);
+    const QRectF bounds = list->bounds();
+    // A point of the list's lower part, below its rows, as the page draws it.
+    const auto middle = [&] { return colourAt(130, 190); };
+    ASSERT_EQ(middle(), QColor(Qt::green));
+
+    auto* inspector = inspect<VRL_ChoiceAnnotationInspector>(selectable(list));
+    ASSERT_TRUE(inspector);
+    QPushButton* add = nullptr;
+    for (QPushButton* button : inspector->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("+"))
+            add = button;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(undo().undoCount(), 1);
+    EXPECT_EQ(list->choices().size(), 3);
+    EXPECT_NE(middle(), QColor(Qt::green)) << "the edited list is drawn by the program";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        undo().undo();
+        plat::EventPump::endEvent();
+        EXPECT_EQ(list->choices(), (QStringList { "A", "B" }));
+        EXPECT_EQ(list->bounds(), bounds);
+        EXPECT_EQ(middle(), QColor(Qt::green));
+        undo().redo();
+        plat::EventPump::endEvent();
+        EXPECT_EQ(list->choices().size(), 3);
+        EXPECT_NE(middle(), QColor(Qt::green));
+    }
+    closeInspector();
 }

@@ -53,6 +53,34 @@ protected:
         ASSERT_TRUE(w);
         doc->undoManager()->removeAllActions();
     }
+    // Opens a one-page file (612 by 792 points) whose page carries the
+    // annotation (its dictionary without /Rect and /AP) at 100,600 - 160,660,
+    // drawn by an appearance of its own: a green square. The catalog gets
+    // catalogEntries.
+    void openWithGreenAnnotation(
+        const QString& name, const QByteArray& annotation, const QByteArray& catalogEntries = {})
+    {
+        const QByteArray green = "0 1 0 rg 0 0 60 60 re f";
+        const QString file = dir.filePath(name);
+        ASSERT_TRUE(plat::testing::writeFile(file,
+            plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                "<< " + annotation + " /Rect [100 600 160 660] /AP << /N 5 0 R >> >>",
+                "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Length "
+                    + QByteArray::number(green.size()) + " >>\nstream\n" + green + "\nendstream" })));
+        close();
+        open(file);
+    }
+    // The colour the first page shows at x, y (points from its top left).
+    QColor colourAt(int x, int y) const
+    {
+        plat::PDFRenderOptions options;
+        options.box = plat::PDFDisplayBox::Media;
+        options.transparent = false;
+        const QImage image = page(0)->render(options).value();
+        return image.pixelColor(image.width() * x / 612, image.height() * y / 792);
+    }
     void close()
     {
         if (doc) {

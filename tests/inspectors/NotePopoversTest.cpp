@@ -132,29 +132,13 @@ TEST_F(NotePopover, InTextModeAnAnnotationWithAPopupShowsItsText)
 // appearance included, also after a redo and a second undo.
 TEST_F(NotePopover, UndoGivesANoteItsOwnAppearanceBack)
 {
-    const QByteArray green = "0 1 0 rg 0 0 60 60 re f";
-    const QString file = dir.filePath(QStringLiteral("Drawn note.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(file,
-        plat::testing::rawPdf(
-            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-                "<< /Type /Annot /Subtype /Text /Rect [100 600 160 660] /F 4 /Contents (Remember) /Name /Key "
-                "/AP << /N 5 0 R >> >>",
-                "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Length "
-                    + QByteArray::number(green.size()) + " >>\nstream\n" + green + "\nendstream" })));
-    close();
-    open(file);
+    openWithGreenAnnotation(
+        QStringLiteral("Drawn note.pdf"), "/Type /Annot /Subtype /Text /F 4 /Contents (Remember) /Name /Key");
     auto note = std::dynamic_pointer_cast<VRL_PDFAnnotationText>(page(0)->annotations().at(0));
     ASSERT_TRUE(note);
     const QRectF bounds = note->bounds();
     // The middle of the note as the page draws it.
-    const auto middle = [&] {
-        plat::PDFRenderOptions options;
-        options.box = plat::PDFDisplayBox::Media;
-        options.transparent = false;
-        const QImage image = page(0)->render(options).value();
-        return image.pixelColor(image.width() * 130 / 612, image.height() * 162 / 792);
-    };
+    const auto middle = [&] { return colourAt(130, 162); };
     ASSERT_EQ(middle(), QColor(Qt::green));
 
     auto* popover = inspect<VRL_AnchoredTextAnnotationPopoverController>(selectable(note));

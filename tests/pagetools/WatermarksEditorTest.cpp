@@ -106,14 +106,14 @@ TEST_F(WatermarksEditor, SizeRules)
     VRL_WatermarksController editor(document);
     editor.selectWatermark(0);
     editor.sizingConstraintCheckBox()->setChecked(true);
-    editor.heightEdited(50);
+    editor.sizeEdited(Qt::Vertical, 50);
     EXPECT_DOUBLE_EQ(w->height(), 50);
     EXPECT_DOUBLE_EQ(w->width(), 100);
-    editor.widthEdited(300);
+    editor.sizeEdited(Qt::Horizontal, 300);
     EXPECT_DOUBLE_EQ(w->height(), 150);
     // Without the constraint only the edited side changes.
     editor.sizingConstraintCheckBox()->setChecked(false);
-    editor.widthEdited(10);
+    editor.sizeEdited(Qt::Horizontal, 10);
     EXPECT_DOUBLE_EQ(w->height(), 150);
     // "Original" brings the natural size back.
     editor.sizingModeChosen(VRLWatermarkSizeOriginal);

@@ -1,0 +1,283 @@
+// The document window's side lists (the page list, the thumbnails and the find
+// results) and the hooks through which the document reaches the page list.
+#include "document/DocumentWindow.h"
+
+#include "document/DocumentStrings.h"
+#include "document/DocumentWindowParts.h"
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/pdfview/PDFThumbnailView.h"
+#include "platform/pdfview/PDFView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Spinner.h"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+using namespace VRL_PaneRules;
+
+namespace {
+
+using VRL_DocumentStrings::text;
+using VRL_DocumentWindowParts::segments;
+
+// The rows of the page list: number, source name and label of every page of
+// the document, read only for the rows in sight.
+class PageListModel : public QAbstractTableModel
+{
+public:
+    explicit PageListModel(QObject* parent)
+        : QAbstractTableModel(parent)
+    {
+    }
+    void setDocument(std::shared_ptr<VRL_PDFDocument> document)
+    {
+        const int count = document && !document->isLocked() ? document->pageCount() : 0;
+        if (count == m_count) {
+            // Same rows (a layout, or pages read back after a rebuild): they
+            // show the pages again and the selection stays.
+            m_document = std::move(document);
+            if (count > 0)
+                emit dataChanged(index(0, 0), index(count - 1, columnCount({}) - 1));
+            return;
+        }
+        beginResetModel();
+        m_count = count;
+        m_document = std::move(document);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_count; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        if (index.column() == 0)
+            return index.row() + 1;
+        const auto document = m_document.lock();
+        if (!document || index.row() >= document->pageCount())
+            return {};
+        const auto page = std::dynamic_pointer_cast<VRL_PDFPage>(document->pageAtIndex(index.row()));
+        if (!page)
+            return {};
+        if (index.column() == 1)
+            return page->sourceName();
+        const QString label = page->label();
+        return label.isNull() ? page->platformLabel() : label;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case 0:
+            return QStringLiteral("#");
+        case 1:
+            return text("Source");
+        default:
+            return text("Label");
+        }
+    }
+
+private:
+    std::weak_ptr<VRL_PDFDocument> m_document;
+    int m_count = 0;
+};
+
+} // namespace
+
+namespace {
+DocumentWindowController::PageListFactory& pageListFactory()
+{
+    static DocumentWindowController::PageListFactory factory;
+    return factory;
+}
+} // namespace
+
+void DocumentWindowController::setPageListFactory(PageListFactory factory)
+{
+    pageListFactory() = std::move(factory);
+}
+
+QWidget* DocumentWindowController::buildSideLists()
+{
+    using T = plat::SegmentedControl::Tracking;
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("sideLists"));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(4);
+
+    m_activeList = segments(pane, { "page-list", "thumbnails", "search" }, T::SelectOne);
+    m_activeList->setObjectName(QStringLiteral("activeListSegmentedControl"));
+    connect(m_activeList, &plat::SegmentedControl::clicked, this,
+        [this](int s) { selectedListTabChangedToIndex(s); });
+    layout->addWidget(m_activeList, 0, Qt::AlignHCenter);
+
+    m_listsTabView = new QStackedWidget(pane);
+    m_listsTabView->setObjectName(QStringLiteral("listsTabView"));
+
+    if (const PageListFactory& factory = pageListFactory()) {
+        const PageListPane pane = factory(m_varnelDocument, m_pdfView);
+        m_pageList = pane.view;
+        m_reloadPageList = pane.reload;
+    }
+    if (!m_pageList) {
+        m_pageList = new QTableView;
+        m_pageList->setObjectName(QStringLiteral("pagesListView"));
+        auto* pageModel = new PageListModel(m_pageList);
+        m_pageModel = pageModel;
+        m_pageList->setModel(pageModel);
+        m_pageList->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_pageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_pageList->verticalHeader()->hide();
+        m_pageList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_pageList->verticalHeader()->setDefaultSectionSize(20);
+        m_pageList->horizontalHeader()->setStretchLastSection(true);
+        m_pageList->setColumnWidth(0, 44);
+        m_pageList->setColumnWidth(1, 90);
+        m_pageList->setShowGrid(true);
+        // The list shows the document's pages, whatever the canvas shows
+        // meanwhile (it lets go of the pages while they are rebuilt).
+        m_reloadPageList = [this, pageModel] {
+            pageModel->setDocument(m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr);
+        };
+    }
+    // The status bar counts the page list's selection while the list shows.
+    // Pages put in or taken out change the count, and a rebuilt list loses its
+    // selection without telling: the status bar says so again.
+    const auto feedbackOnListTab = [this] {
+        if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
+            feedbackPageSelection();
+    };
+    connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this, feedbackOnListTab] {
+            feedbackOnListTab();
+            const QModelIndex current = m_pageList->selectionModel()->currentIndex();
+            const auto document = m_pdfView ? m_pdfView->document() : nullptr;
+            if (current.isValid() && document && current.row() < document->pageCount()) {
+                m_pdfView->goToPage(document->pageAtIndex(current.row()));
+                // With Alt the assistant canvas follows too.
+                if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
+                    && m_assistant->document() && current.row() < m_assistant->document()->pageCount())
+                    m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
+            }
+        });
+    if (QAbstractItemModel* model = m_pageList->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
+        connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, feedbackOnListTab);
+    }
+    m_listsTabView->addWidget(m_pageList);
+
+    m_thumbnails = new plat::PDFThumbnailView;
+    m_thumbnails->setObjectName(QStringLiteral("thumbnailView"));
+    m_thumbnails->setAllowsMultipleSelection(true);
+    m_listsTabView->addWidget(m_thumbnails);
+
+    m_findResults = new QTableView;
+    m_findResults->setObjectName(QStringLiteral("searchTableView"));
+    m_findResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_findResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_findResults->verticalHeader()->hide();
+    m_findResults->horizontalHeader()->setStretchLastSection(true);
+    m_findResults->setShowGrid(false);
+    m_searchResultsDelegate = new VRL_SearchResultsDelegate(m_varnelDocument, m_findResults);
+    m_searchResultsDelegate->setSearchTableView(m_findResults);
+    m_findResults->setColumnWidth(0, 44);
+    m_listsTabView->addWidget(m_findResults);
+    layout->addWidget(m_listsTabView, 1);
+
+    auto* bar = new QWidget(pane);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(6, 2, 6, 2);
+    m_listStatus = new QLabel(bar);
+    m_listStatus->setObjectName(QStringLiteral("listStatusLabel"));
+    m_listStatus->hide();
+    // Turns while a find runs.
+    m_findSpinner = new plat::Spinner(bar);
+    m_findSpinner->setObjectName(QStringLiteral("searchProgress"));
+    m_findSpinner->hide();
+    m_searchResultsDelegate->setSearchProgress(m_findSpinner);
+    m_thumbnailSlider = new QSlider(Qt::Horizontal, bar);
+    m_thumbnailSlider->setObjectName(QStringLiteral("thumbnailSizeSlider"));
+    m_thumbnailSlider->setRange(48, 256);
+    m_thumbnailSlider->setValue(m_thumbnails->thumbnailSize().width());
+    m_thumbnailSlider->hide();
+    connect(m_thumbnailSlider, &QSlider::valueChanged, this, [this](int v) { changeThumbnailSize(v); });
+    barRow->addWidget(m_findSpinner);
+    barRow->addWidget(m_listStatus, 1);
+    barRow->addWidget(m_thumbnailSlider, 1);
+    layout->addWidget(bar);
+    m_activeList->setSelectedSegment(0);
+    return pane;
+}
+
+void DocumentWindowController::installPageListHooks()
+{
+    if (!m_varnelDocument)
+        return;
+    QPointer<DocumentWindowController> self(this);
+    PDFVarnelDocument::EditingHooks hooks = m_varnelDocument->editingHooks();
+    // The thumbnails' selection while their tab shows, else the page list's.
+    hooks.selectedPageRows = [self] {
+        QList<qint64> rows;
+        if (!self)
+            return rows;
+        if (self->m_thumbnails && self->m_listsTabView
+            && self->m_listsTabView->currentWidget() == self->m_thumbnails) {
+            const auto document
+                = self->m_varnelDocument ? self->m_varnelDocument->sourcePDFDocument() : nullptr;
+            for (const auto& page : self->m_thumbnails->selectedPages())
+                if (const qint64 index = document ? document->indexForPage(page.get()) : plat::PDFNotFound;
+                    index != plat::PDFNotFound)
+                    rows << index;
+        } else if (self->m_pageList && self->m_pageList->selectionModel()) {
+            for (const QModelIndex& row : self->m_pageList->selectionModel()->selectedRows())
+                rows << row.row();
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    hooks.canvasHasKeyboardFocus = [self] {
+        if (!self || !self->m_pdfView)
+            return false;
+        const QWidget* focus = self->m_pdfView->window()->focusWidget();
+        return focus && (focus == self->m_pdfView || self->m_pdfView->isAncestorOf(focus));
+    };
+    // Adds the row to the selection: a rebuild of the pages selects the rows
+    // it noted one by one.
+    hooks.selectPageListRow = [self](qint64 row) {
+        if (!self || !self->m_pageList || !self->m_pageList->model() || !self->m_pageList->selectionModel())
+            return;
+        QAbstractItemModel* model = self->m_pageList->model();
+        if (row < 0 || row >= model->rowCount())
+            return;
+        const QModelIndex index = model->index(int(row), 0);
+        self->m_pageList->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        self->m_pageList->scrollTo(index);
+    };
+    hooks.reloadPageLists = [self] {
+        if (self && self->m_reloadPageList)
+            self->m_reloadPageList();
+    };
+    hooks.pageListScrollPosition
+        = [self] { return self && self->m_pageList ? self->m_pageList->verticalScrollBar()->value() : 0; };
+    hooks.setPageListScrollPosition = [self](int position) {
+        if (self && self->m_pageList)
+            self->m_pageList->verticalScrollBar()->setValue(position);
+    };
+    m_varnelDocument->setEditingHooks(std::move(hooks));
+}

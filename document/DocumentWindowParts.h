@@ -1,0 +1,33 @@
+// What the document window's files share: the property that keeps a toolbar
+// item's English label, and the segmented controls of the toolbar and the
+// panes.
+#pragma once
+
+#include "document/WindowIcons.h"
+#include "platform/ui/SegmentedControl.h"
+
+#include <QStringList>
+
+namespace VRL_DocumentWindowParts {
+
+inline const char* const kEnglishLabel = "vrl_englishLabel";
+
+// A segmented control of the icons (each with its theme name when given),
+// each segment tagged with its index.
+inline plat::SegmentedControl* segments(QWidget* parent, const QStringList& icons,
+    plat::SegmentedControl::Tracking tracking, const QStringList& themeNames = {})
+{
+    auto* control = new plat::SegmentedControl(parent);
+    control->setSegmentCount(int(icons.size()));
+    control->setTracking(tracking);
+    for (int i = 0; i < icons.size(); ++i) {
+        control->setImage(VRL_WindowIcons::icon(icons.at(i),
+                              i < themeNames.size() ? themeNames.at(i) : QString(), control->palette()),
+            i);
+        control->setWidth(30, i);
+        control->setTag(i, i);
+    }
+    return control;
+}
+
+} // namespace VRL_DocumentWindowParts
