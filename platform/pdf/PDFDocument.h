@@ -15,7 +15,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -62,18 +61,6 @@ public:
     virtual void documentDidUnlock(PDFDocument&) { }
     // One call per match of beginFindString(); on the find thread.
     virtual void didMatchString(const PDFSelection&) { }
-};
-
-// One page's text, as a scan of many pages hands it over (scanPageTexts()).
-class PDFPageTextScan
-{
-public:
-    virtual ~PDFPageTextScan() = default;
-    // The page's string (what the page's own string() gives).
-    virtual const QString& string() const = 0;
-    // The bounds of each line a range of the string lies on, in order (user
-    // space): those of the selection of that range split by line.
-    virtual std::vector<QRectF> lineBoundsOfRange(qint64 location, qint64 length) const = 0;
 };
 
 // Options of writeToFile(); see there for how passwords combine.
@@ -206,17 +193,6 @@ public:
     // Pages finds have read on threads of their own (of every document).
     static quint64 pagesReadOnFindThreads();
     std::function<void(const PDFSelection&)> matchHandler;
-    // Reads the texts of many pages for a job over them, as the find does:
-    // while the document is as it was read, on threads of their own (as many
-    // as setFindThreads() allows), else through the pages themselves.
-    // examine gets each page (its position in pages and its text) on the
-    // thread that read it, in any order; examined then gets the position on
-    // the calling thread, in the order of pages. Stops once cancel is set.
-    // examine works on the text alone: on a reader's thread no page of any
-    // document may be touched.
-    void scanPageTexts(const std::vector<std::shared_ptr<PDFPage>>& pages, const std::atomic<bool>& cancel,
-        const std::function<void(size_t, const PDFPageTextScan&)>& examine,
-        const std::function<void(size_t)>& examined) const;
 
     // ---- writing -------------------------------------------------------------------
     // Writes a copy of the document with every page's program drawing put into

@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageTextScan.h"
 #include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
@@ -214,12 +215,12 @@ TEST(PDFFind, ScansOnThreadsGiveWhatThePagesGive)
         std::vector<std::vector<QRectF>> lines; // of each word and of each line break with its neighbours
     };
     const auto scan = [](PDFDocument& d, const std::vector<std::shared_ptr<PDFPage>>& pages, int threads) {
-        d.setFindThreads(threads);
+        setPageScanThreads(threads);
         std::vector<Scanned> read(pages.size());
         std::vector<size_t> order;
         std::atomic<bool> cancel { false };
-        d.scanPageTexts(
-            pages, cancel,
+        scanPageTexts(
+            d, pages, cancel,
             [&](size_t i, const PDFPageTextScan& page) {
                 Scanned& s = read[i];
                 s.text = page.string();
@@ -229,7 +230,7 @@ TEST(PDFFind, ScansOnThreadsGiveWhatThePagesGive)
                 s.lines.push_back(page.lineBoundsOfRange(0, 5));
             },
             [&](size_t i) { order.push_back(i); });
-        d.setFindThreads(-1);
+        setPageScanThreads(-1);
         std::vector<size_t> expected(pages.size());
         std::iota(expected.begin(), expected.end(), size_t(0));
         EXPECT_EQ(order, expected);
