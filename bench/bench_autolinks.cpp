@@ -61,7 +61,8 @@ int main(int argc, char** argv)
             for (qint64 i = 0; i < pages; ++i)
                 links += qint64(document->objectInPagesAtIndex(i)->annotations().size());
             std::printf("ranges %d links %lld job_ms %lld\n", linked, links, ms);
-            QCoreApplication::quit();
+            // exit, not quit: the changed document would ask to be saved first.
+            QCoreApplication::exit(0);
         });
     });
     QTimer::singleShot(600000, [] { QCoreApplication::exit(2); });
