@@ -118,6 +118,18 @@ QByteArray twoColumnPdf()
     });
 }
 
+// A formula request as the sheet makes it (pattern null: label mode).
+VRL_AutoLinkRequest formulaRequest(const char* formula, int order, bool whole, const char* pattern)
+{
+    VRL_AutoLinkRequest request;
+    request.formula = QString::fromLatin1(formula);
+    request.captureOrder = order;
+    request.linkWholeMatch = whole;
+    if (pattern)
+        request.linkPattern = QString::fromLatin1(pattern);
+    return request;
+}
+
 class TextAutomation : public ::testing::Test
 {
 protected:
@@ -453,13 +465,8 @@ TEST_F(TextAutomation, LinksByFormulaAreTheSameWhereverThePagesAreRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
-        VRL_AutoLinkRequest request;
-        request.formula = QString::fromLatin1(c.formula);
-        request.captureOrder = c.order;
-        request.linkWholeMatch = c.whole;
+        VRL_AutoLinkRequest request = formulaRequest(c.formula, c.order, c.whole, c.pattern);
         request.pageRanges = QStringLiteral("1-6");
-        if (c.pattern)
-            request.linkPattern = QString::fromLatin1(c.pattern);
         int throughPages = 0, onThreads = 0;
         const QStringList own = run(request, 0, &throughPages);
         const quint64 before = plat::PDFDocument::pagesReadOnFindThreads();
@@ -685,12 +692,7 @@ TEST(AutoLinks, MatchesBecomeLinksToLabelledPagesOrAddresses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
-        VRL_AutoLinkRequest request;
-        request.formula = QString::fromLatin1(c.formula);
-        request.captureOrder = c.order;
-        request.linkWholeMatch = c.whole;
-        if (c.pattern)
-            request.linkPattern = QString::fromLatin1(c.pattern);
+        const VRL_AutoLinkRequest request = formulaRequest(c.formula, c.order, c.whole, c.pattern);
         int ranges = 0;
         const auto links = VRL_AutoLinks::linksOnPage(
             0, text, TQRegularExpression(request.formula), request, labels, access, ranges);
