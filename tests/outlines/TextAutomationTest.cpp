@@ -521,6 +521,13 @@ TEST_F(TextAutomation, DetectsColumnsAndOffsetOfAnIndexTable)
     EXPECT_NEAR(apples.right(), pears.left() - 2, 0.01);
     const QRectF text = even->selectionForRect(apples).boundsForPage(even.get());
     EXPECT_NEAR(apples.left(), text.left() - 4, 0.5);
+    // A rectangle drawn tight around the table still gives its last column.
+    const QRectF table = page->selectionForRect(QRectF(60, h - 290, 500, 190)).boundsForPage(page.get());
+    view->setInterestingRects({ QRectF(60, table.top() - 2, table.right() + 1 - 60, table.height() + 4) });
+    QTest::mouseClick(detect, Qt::LeftButton);
+    ASSERT_EQ(view->interestingRects().size(), 2);
+    EXPECT_EQ(
+        even->selectionForRect(view->interestingRects().at(1)).string().count(QStringLiteral("Pears")), 10);
     // The links over the odd page, with its rectangles shifted by the offset.
     int made = -2;
     sheet->onJobDone = [&](int n) { made = n; };
@@ -560,6 +567,10 @@ TEST_F(TextAutomation, DrawnRectanglesLineUpTheirTextMargins)
             EXPECT_NEAR(second, std::trunc(first), 0.01);
         }
     }
+    // A rectangle holding no text keeps its place when the margins line up.
+    drag(view, QPointF(100, h - 400), QPointF(200, h - 500));
+    ASSERT_EQ(view->interestingRects().size(), 3);
+    EXPECT_NEAR(view->interestingRects().at(2).left(), 100, 2);
 }
 
 // The offset and inset are lengths in the preferred unit: typed with a unit,
