@@ -149,6 +149,8 @@ void VRL_AutoLinkSheet::panelDidEnd(int code)
     if (code != plat::Sheet::OK || !m_document)
         return;
     auto done = onJobDone;
+    // The links are made in annotation mode, where they show.
+    m_document->setCanvasViewMode(1);
     VRL_AutoLinks::run(*m_document, request(), [done](int linked, const QString&) {
         if (done)
             done(linked);

@@ -1,6 +1,7 @@
 #include "outlines/AutoLinks.h"
 
 #include "document/DocumentProgress.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/RegularExpressions.h"
 #include "model/VRL_PDFDocument.h"
@@ -10,12 +11,17 @@
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageTextScan.h"
+#include "platform/pdf/TextPage.h"
+#include "platform/pdfview/PDFView.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QHash>
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -96,13 +102,11 @@ QUrl urlForMatch(const QString& pattern, const QString& matched)
     return QUrl::fromLocalFile(text);
 }
 
-std::vector<VRL_PlannedLink> linksOnPage(qint64 pageIndex, const QString& text,
-    const TQRegularExpression& expression, const VRL_AutoLinkRequest& request,
-    const QHash<QString, qint64>& labels, const PageAccess& access, int& rangeCount)
+std::vector<VRL_AutoLinkMatch> matchesOnPage(const QString& text, const TQRegularExpression& expression,
+    const VRL_AutoLinkRequest& request, const QHash<QString, qint64>& labels)
 {
-    std::vector<VRL_PlannedLink> links;
+    std::vector<VRL_AutoLinkMatch> out;
     const int groups = expression.captureCount();
-    QHash<qint64, QString> targetTexts;
     expression.forEachMatch(text, TQMakeRange(0, text.size()), 0, [&](const TQRegularExpression::Match& m) {
         QList<TQRange> ranges;
         QString location;
@@ -129,39 +133,65 @@ std::vector<VRL_PlannedLink> linksOnPage(qint64 pageIndex, const QString& text,
         for (const TQRange& r : ranges) {
             if (!r.found())
                 continue;
-            const QString matched = text.mid(qsizetype(r.location), qsizetype(r.length));
-            const TQRange linked = request.linkWholeMatch ? m.range() : r;
-            VRL_PlannedLink link;
-            link.page = pageIndex;
-            if (request.urlMode()) {
-                link.url = urlForMatch(request.linkPattern, matched);
-            } else {
-                const qint64 target = labels.value(matched, -1);
-                if (target < 0)
+            VRL_AutoLinkMatch match;
+            match.matched = text.mid(qsizetype(r.location), qsizetype(r.length));
+            if (!request.urlMode()) {
+                match.targetPage = labels.value(match.matched, -1);
+                if (match.targetPage < 0)
                     continue;
-                link.targetPage = target;
-                link.point = QPointF(VRL_UnspecifiedCoordinate, VRL_UnspecifiedCoordinate);
-                if (!location.isEmpty()) {
-                    auto cached = targetTexts.find(target);
-                    if (cached == targetTexts.end())
-                        cached = targetTexts.insert(target, access.textOf(target));
-                    const qsizetype at = cached->indexOf(location);
-                    if (at >= 0) {
-                        QRectF b;
-                        for (const QRectF& line : access.lineBoundsOf(target, at, location.size()))
-                            b = b.isNull() ? line : b.united(line);
-                        link.point = b.isNull() ? QPointF(-4, 4) : QPointF(b.left() - 4, b.bottom() + 4);
-                    }
-                }
+                match.locationText = location;
             }
-            link.range = rangeCount++;
-            for (const QRectF& line : access.lineBoundsOf(pageIndex, linked.location, linked.length)) {
-                link.bounds = line;
-                links.push_back(link);
-            }
+            const TQRange linked = request.linkWholeMatch ? m.range() : r;
+            match.location = linked.location;
+            match.length = linked.length;
+            out.push_back(std::move(match));
         }
         return true;
     });
+    return out;
+}
+
+void planLinks(qint64 pageIndex, const VRL_AutoLinkMatch& match, const std::vector<QRectF>& lines,
+    const VRL_AutoLinkRequest& request, const PageAccess& targets, QHash<qint64, QString>& targetTexts,
+    int& rangeCount, std::vector<VRL_PlannedLink>& links)
+{
+    VRL_PlannedLink link;
+    link.page = pageIndex;
+    if (request.urlMode()) {
+        link.url = urlForMatch(request.linkPattern, match.matched);
+    } else {
+        const qint64 target = match.targetPage;
+        link.targetPage = target;
+        link.point = QPointF(VRL_UnspecifiedCoordinate, VRL_UnspecifiedCoordinate);
+        if (!match.locationText.isEmpty()) {
+            auto cached = targetTexts.find(target);
+            if (cached == targetTexts.end())
+                cached = targetTexts.insert(target, targets.textOf(target));
+            const qsizetype at = cached->indexOf(match.locationText);
+            if (at >= 0) {
+                QRectF b;
+                for (const QRectF& line : targets.lineBoundsOf(target, at, match.locationText.size()))
+                    b = b.isNull() ? line : b.united(line);
+                link.point = b.isNull() ? QPointF(-4, 4) : QPointF(b.left() - 4, b.bottom() + 4);
+            }
+        }
+    }
+    link.range = rangeCount++;
+    for (const QRectF& line : lines) {
+        link.bounds = line;
+        links.push_back(link);
+    }
+}
+
+std::vector<VRL_PlannedLink> linksOnPage(qint64 pageIndex, const QString& text,
+    const TQRegularExpression& expression, const VRL_AutoLinkRequest& request,
+    const QHash<QString, qint64>& labels, const PageAccess& access, int& rangeCount)
+{
+    std::vector<VRL_PlannedLink> links;
+    QHash<qint64, QString> targetTexts;
+    for (const VRL_AutoLinkMatch& m : matchesOnPage(text, expression, request, labels))
+        planLinks(pageIndex, m, access.lineBoundsOf(pageIndex, m.location, m.length), request, access,
+            targetTexts, rangeCount, links);
     return links;
 }
 
@@ -171,6 +201,7 @@ struct RunState
 {
     QPointer<PDFVarnelDocument> document;
     VRL_AutoLinkRequest request;
+    std::shared_ptr<VRL_PDFDocument> pdf;
     std::vector<std::shared_ptr<VRL_PDFPage>> pages;
     QHash<QString, qint64> labels;
     std::vector<VRL_PlannedLink> links;
@@ -199,9 +230,10 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
     auto state = std::make_shared<RunState>();
     state->document = &document;
     state->request = request;
-    if (const auto pdf = document.sourcePDFDocument())
-        for (qint64 i = 0; i < pdf->pageCount(); ++i)
-            state->pages.push_back(pdf->varnelPageAtIndex(i));
+    state->pdf = document.sourcePDFDocument();
+    if (state->pdf)
+        for (qint64 i = 0; i < state->pdf->pageCount(); ++i)
+            state->pages.push_back(state->pdf->varnelPageAtIndex(i));
     const auto dictionary = document.pageLabelsDictionary();
     for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
         const auto found = std::find(state->pages.begin(), state->pages.end(), it.value());
@@ -216,34 +248,51 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
         const TQRegularExpression expression(state->request.formula);
         const QList<qint64> numbers
             = VRL_AutoLinks::pageNumbers(state->request.pageRanges, qint64(state->pages.size()));
-        PageAccess access;
-        access.textOf = [&](qint64 page) { return state->pages[size_t(page)]->string(); };
-        access.lineBoundsOf = [&](qint64 page, qint64 location, qint64 length) {
-            std::vector<QRectF> bounds;
-            const VRL_PDFPage* p = state->pages[size_t(page)].get();
-            for (const plat::PDFSelection& line : p->selectionForRange(location, length).selectionsByLine())
-                bounds.push_back(line.boundsForPage(p));
-            return bounds;
+        PageAccess targets;
+        targets.textOf = [&](qint64 page) { return state->pages[size_t(page)]->string(); };
+        targets.lineBoundsOf = [&](qint64 page, qint64 location, qint64 length) {
+            return state->pages[size_t(page)]->textPage()->lineBoundsOfRange(location, length);
         };
+        // The pages are read (several at once where the PDF layer can) and
+        // their matches found on the reading threads; the links are planned
+        // here, page after page in the order of the list.
+        std::vector<std::shared_ptr<plat::PDFPage>> scanned;
+        scanned.reserve(size_t(numbers.size()));
+        for (const qint64 n : numbers)
+            scanned.push_back(state->pages[size_t(n - 1)]);
+        struct Found
+        {
+            std::vector<VRL_AutoLinkMatch> matches;
+            std::vector<std::vector<QRectF>> lines;
+        };
+        std::vector<Found> found(scanned.size());
+        std::atomic<bool> cancel { false };
+        QHash<qint64, QString> targetTexts;
         int reported = 0;
-        for (const qint64 n : numbers) {
+        const auto examine = [&](size_t i, const plat::PDFPageTextScan& page) {
+            Found& f = found[i];
+            f.matches = matchesOnPage(page.string(), expression, state->request, state->labels);
+            for (const VRL_AutoLinkMatch& m : f.matches)
+                f.lines.push_back(page.lineBoundsOfRange(m.location, m.length));
+        };
+        const auto examined = [&](size_t i) {
             if (progress->userCancelRequested() || progress->isClosing()) {
                 state->cancelled = true;
-                break;
+                cancel = true;
+                return;
             }
-            const qint64 index = n - 1;
-            const auto& page = state->pages[size_t(index)];
-            if (!page)
-                continue;
-            auto found = linksOnPage(
-                index, page->string(), expression, state->request, state->labels, access, state->ranges);
-            state->links.insert(state->links.end(), found.begin(), found.end());
+            Found f = std::move(found[i]);
+            for (size_t k = 0; k < f.matches.size(); ++k)
+                planLinks(numbers.at(qsizetype(i)) - 1, f.matches[k], f.lines[k], state->request, targets,
+                    targetTexts, state->ranges, state->links);
             if (state->ranges / 5 != reported / 5) {
                 reported = state->ranges;
                 progress->setProgressText(
                     QStringLiteral("%1: %2").arg(tr("Linking cross-document references")).arg(state->ranges));
             }
-        }
+        };
+        if (state->pdf)
+            plat::scanPageTexts(*state->pdf, scanned, cancel, examine, examined);
         plat::Dispatch::mainAsync([state, guard, done] {
             PDFVarnelDocument* document = state->document;
             int linked = 0;
@@ -251,6 +300,7 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
                 plat::UndoManager* um = document->undoManager();
                 bool open = false;
                 QSet<int> ranges;
+                std::optional<plat::PDFDestination> firstDestination;
                 for (const VRL_PlannedLink& l : state->links) {
                     const auto& page = state->pages[size_t(l.page)];
                     if (document->pageListIndexOfPage(page.get()) < 0)
@@ -261,6 +311,8 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
                         if (document->pageListIndexOfPage(target.get()) < 0)
                             continue;
                         link->setDestination(plat::PDFDestination(target, l.point));
+                        if (!firstDestination)
+                            firstDestination = link->destination();
                     } else {
                         link->setURL(l.url);
                     }
@@ -276,6 +328,12 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
                     um->endUndoGrouping();
                 }
                 linked = int(ranges.size());
+                // The canvas shows the first target linked to (label mode).
+                if (firstDestination)
+                    for (plat::WindowController* wc : document->windowControllers())
+                        if (auto* window = qobject_cast<DocumentWindowController*>(wc);
+                            window && window->isWindowLoaded() && window->pdfView())
+                            window->pdfView()->plat::PDFView::goToDestination(*firstDestination);
             }
             if (guard) {
                 guard->setProgressText(state->cancelled

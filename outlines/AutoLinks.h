@@ -8,6 +8,7 @@
 // pages.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -63,14 +64,40 @@ QString problemWith(const VRL_AutoLinkRequest& request);
 // pattern that does not read as an address gives a file address.
 QUrl urlForMatch(const QString& pattern, const QString& matched);
 
-// The links of one page's text. labels: the last page bearing each label;
-// textOf gives a page's text and boundsOf the bounds of each line of a range
-// of a page's text (the targets' texts are read for the location).
+// One range of a page's text to link: where it lies, the text the link is
+// made from (a group's text, even when the whole match is linked), and in
+// label mode the page that text names and the text to look for on it.
+struct VRL_AutoLinkMatch
+{
+    qint64 location = 0;
+    qint64 length = 0;
+    QString matched;
+    qint64 targetPage = -1;
+    QString locationText;
+};
+
+// The ranges to link in one page's text, in text order (label mode: only
+// those whose text is a label). labels: the last page bearing each label.
+// Text work alone, so it runs on any thread.
+std::vector<VRL_AutoLinkMatch> matchesOnPage(const QString& text, const TQRegularExpression& expression,
+    const VRL_AutoLinkRequest& request, const QHash<QString, qint64>& labels);
+
+// How a job reaches the pages: textOf gives a page's text and lineBoundsOf
+// the bounds of each line of a range of a page's text.
 struct PageAccess
 {
     std::function<QString(qint64 page)> textOf;
     std::function<std::vector<QRectF>(qint64 page, qint64 location, qint64 length)> lineBoundsOf;
 };
+
+// The links of one range (lines: the bounds of its lines on its page); the
+// target's text is read through targets (kept in targetTexts) to place the
+// link's point at its location text. rangeCount counts the range.
+void planLinks(qint64 pageIndex, const VRL_AutoLinkMatch& match, const std::vector<QRectF>& lines,
+    const VRL_AutoLinkRequest& request, const PageAccess& targets, QHash<qint64, QString>& targetTexts,
+    int& rangeCount, std::vector<VRL_PlannedLink>& links);
+
+// The links of one page's text, read through access.
 std::vector<VRL_PlannedLink> linksOnPage(qint64 pageIndex, const QString& text,
     const TQRegularExpression& expression, const VRL_AutoLinkRequest& request,
     const QHash<QString, qint64>& labels, const PageAccess& access, int& rangeCount);

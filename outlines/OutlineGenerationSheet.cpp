@@ -1,17 +1,21 @@
 #include "outlines/OutlineGenerationSheet.h"
 
 #include "document/PDFVarnelDocument.h"
+#include "foundation/MetricsFormatter.h"
+#include "foundation/widgets/MetricsTextField.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "outlines/IndexLinks.h"
 #include "outlines/TextAutomationsView.h"
 #include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/Stepper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -21,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -92,14 +97,40 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     m_location = new QComboBox;
     m_location->addItems({ localized("At Line End"), localized("At Line Start") });
     m_location->setCurrentIndex(std::clamp(stored.pageIndexLocation, 0, 1));
-    m_offset = new QDoubleSpinBox;
-    m_offset->setRange(-10000, 10000);
-    m_offset->setSuffix(QStringLiteral(" pt"));
+    // Lengths in the preferred unit, at most two decimals, unbounded.
+    const auto unit
+        = TQUnitTypeFromCode(plat::UserDefaults::standard().integerFor(QStringLiteral("PreferredUnits")));
+    m_metricsFormatter
+        = std::make_shared<TQMetricsFormatter>(unit.value_or(TQUnitPoints), 2, QStringLiteral("--"));
+    m_offset = new TQMetricsTextField;
+    m_inset = new TQMetricsTextField;
+    m_offsetStepper = new plat::Stepper;
+    m_insetStepper = new plat::Stepper;
+    for (plat::Stepper* stepper : { m_offsetStepper, m_insetStepper }) {
+        stepper->setRange(-10000, 10000);
+        stepper->setValueWraps(false);
+    }
+    for (TQMetricsTextField* field : { m_offset, m_inset })
+        field->setFormatter(m_metricsFormatter);
+    m_offset->setObjectName(QStringLiteral("evenPageOffsetTextField"));
+    m_inset->setObjectName(QStringLiteral("linkHeightInsetTextField"));
     m_offset->setValue(stored.evenPageOffset);
-    m_inset = new QDoubleSpinBox;
-    m_inset->setRange(-1000, 1000);
-    m_inset->setSuffix(QStringLiteral(" pt"));
+    m_offsetStepper->setValue(stored.evenPageOffset);
     m_inset->setValue(stored.linkHeightInset);
+    m_insetStepper->setValue(stored.linkHeightInset);
+    const auto withStepper = [](QWidget* field, QWidget* stepper) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(field, 1);
+        row->addWidget(stepper);
+        return row;
+    };
+    m_detect = new QPushButton(localized("Detect Columns And Offset"));
+    m_gap = new QSlider(Qt::Horizontal);
+    m_gap->setRange(2, 40);
+    m_gap->setValue(10);
+    m_gap->setToolTip(localized("Inter Column Gap"));
+    auto* gapLabel = new QLabel(localized("Inter Column Gap"));
     m_insetLabel = new QLabel(localized("Line Height Inset:"));
     m_guess = new QCheckBox(localized("Locate Targets"));
     m_guess->setToolTip(plat::tr(QStringLiteral("ToolTips"),
@@ -113,8 +144,10 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     auto* structureForm = new QFormLayout(structure);
     structureForm->addRow(localized("Indentation:"), m_style);
     structureForm->addRow(localized("Page Index:"), m_location);
-    structureForm->addRow(localized("Even Pages Offset:"), m_offset);
-    structureForm->addRow(m_insetLabel, m_inset);
+    structureForm->addRow(gapLabel, m_gap);
+    structureForm->addRow(QString(), m_detect);
+    structureForm->addRow(localized("Even Pages Offset:"), withStepper(m_offset, m_offsetStepper));
+    structureForm->addRow(m_insetLabel, withStepper(m_inset, m_insetStepper));
     structureForm->addRow(QString(), m_guess);
     structureForm->addRow(skipLabel, m_skip);
     structureForm->addRow(QString(), m_indexesOnly);
@@ -167,7 +200,12 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     skipLabel->setVisible(index);
     m_indexesOnly->setVisible(index);
     m_inset->setVisible(inset);
+    m_insetStepper->setVisible(inset);
     m_insetLabel->setVisible(inset);
+    // Column detection: the index table's columns.
+    m_detect->setVisible(index);
+    m_gap->setVisible(index);
+    gapLabel->setVisible(index);
     m_guess->setVisible(m_job != VRL_OutlineGenerationRequest::OutlinesFromLinks);
 
     m_view->setInterestingRects(stored.sourceRects);
@@ -196,8 +234,26 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
             m_current->setValue(int(pdf->indexForPage(page.get()) + 1));
         }
     });
-    connect(m_offset, qOverload<double>(&QDoubleSpinBox::valueChanged), m_view,
-        &VRL_TextAutomationsView::setEvenPageOffset);
+    connect(m_offset, &plat::FormattedLineEdit::valueCommitted, this,
+        [this](const QVariant& value) { setEvenPageOffset(value.toDouble()); });
+    connect(m_offsetStepper, &plat::Stepper::stepped, this, &VRL_OutlineGenerationSheet::setEvenPageOffset);
+    connect(m_insetStepper, &plat::Stepper::stepped, this, [this](double value) {
+        m_inset->setValue(value);
+        m_view->viewport()->update();
+    });
+    connect(m_inset, &plat::FormattedLineEdit::valueCommitted, this, [this](const QVariant& value) {
+        m_insetStepper->setValue(value.toDouble());
+        m_view->viewport()->update();
+    });
+    const auto canDetect = [this] { m_detect->setEnabled(m_view->canAutoDetect()); };
+    connect(m_view, &VRL_TextAutomationsView::rectsChanged, this, canDetect);
+    canDetect();
+    connect(m_detect, &QPushButton::clicked, this, [this] {
+        if (const auto offset = m_view->detectColumnsAndOffset(m_gap->value()))
+            setEvenPageOffset(*offset);
+    });
+    plat::NotificationCenter::defaultCenter().observeOnMain(
+        this, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) { defaultUnitsChanged(); });
     connect(m_add, &QPushButton::clicked, this, &VRL_OutlineGenerationSheet::addSpecialWord);
     connect(m_remove, &QPushButton::clicked, this, &VRL_OutlineGenerationSheet::removeSpecialWord);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -219,6 +275,24 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
         m_view->goToPage(pdf->pageAtIndex(start));
         m_current->setValue(int(start + 1));
     }
+}
+
+void VRL_OutlineGenerationSheet::setEvenPageOffset(double points)
+{
+    m_offset->setValue(points);
+    m_offsetStepper->setValue(points);
+    m_view->setEvenPageOffset(points);
+}
+
+void VRL_OutlineGenerationSheet::defaultUnitsChanged()
+{
+    // Editing ends (the typed value is taken), then the lengths show in the new unit.
+    if (QWidget* focus = focusWidget())
+        focus->clearFocus();
+    if (const auto shared = TQApplicationMetricsFormatter())
+        m_metricsFormatter->setDefaultUnitType(shared->defaultUnitType());
+    m_offset->refresh();
+    m_inset->refresh();
 }
 
 QString VRL_OutlineGenerationSheet::optionsSummary(const TQOutlineGenerationSpecialTerm& term)
@@ -293,12 +367,12 @@ VRL_OutlineGenerationRequest VRL_OutlineGenerationSheet::request() const
     r.startIndex = m_from->value() - 1;
     r.endIndex = m_to->value() - 1;
     r.sourceRects = m_view->interestingRects();
-    r.evenPageOffset = m_offset->value();
+    r.evenPageOffset = m_offset->value().toDouble();
     r.indentationStyle = m_style->currentIndex();
     r.specialTerms = m_terms;
     r.pageIndexLocation = m_location->currentIndex();
     r.guessTargetPoints = m_guess->isChecked();
-    r.linkHeightInset = m_inset->value();
+    r.linkHeightInset = m_inset->value().toDouble();
     return r;
 }
 

@@ -11,11 +11,18 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class PDFVarnelDocument;
 class VRL_TextAutomationsView;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class QSlider;
+class TQMetricsFormatter;
+class TQMetricsTextField;
+namespace plat {
+class Stepper;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,8 +52,13 @@ public:
     QComboBox* indentationStylePopupButton() const { return m_style; }
     QComboBox* pageIndexLocationPopupButton() const { return m_location; }
     QCheckBox* guessTargetPointCheckBox() const { return m_guess; }
-    QDoubleSpinBox* evenPageOffsetTextField() const { return m_offset; }
-    QDoubleSpinBox* linkHeightInsetTextField() const { return m_inset; }
+    // Lengths in the preferred unit; their values are points.
+    TQMetricsTextField* evenPageOffsetTextField() const { return m_offset; }
+    TQMetricsTextField* linkHeightInsetTextField() const { return m_inset; }
+    plat::Stepper* evenPageOffsetStepper() const { return m_offsetStepper; }
+    // The index job's column detection.
+    QPushButton* detectColumnsAndOffsetButton() const { return m_detect; }
+    QSlider* interColumnGapSlider() const { return m_gap; }
     QTableWidget* specialTermsTableView() const { return m_table; }
     QCheckBox* linkIndexesOnlyCheckBox() const { return m_indexesOnly; }
     QLineEdit* specialTermsTextField() const { return m_skip; }
@@ -67,6 +79,8 @@ private:
     void panelDidEnd(int code);
     void reloadTerms();
     void showOptionsMenu(int row);
+    void setEvenPageOffset(double points);
+    void defaultUnitsChanged();
 
     QPointer<PDFVarnelDocument> m_document;
     int m_job;
@@ -75,8 +89,13 @@ private:
     QSpinBox* m_from;
     QSpinBox* m_to;
     QSpinBox* m_current;
-    QDoubleSpinBox* m_offset;
-    QDoubleSpinBox* m_inset;
+    std::shared_ptr<TQMetricsFormatter> m_metricsFormatter;
+    TQMetricsTextField* m_offset;
+    TQMetricsTextField* m_inset;
+    plat::Stepper* m_offsetStepper;
+    plat::Stepper* m_insetStepper;
+    QPushButton* m_detect;
+    QSlider* m_gap;
     QLabel* m_insetLabel;
     QComboBox* m_style;
     QComboBox* m_location;

@@ -2,10 +2,13 @@
 
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFSelection.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -187,8 +190,113 @@ void VRL_TextAutomationsView::mouseReleaseEvent(QMouseEvent* event)
         m_rects.removeAt(m_active);
         m_active = m_rects.isEmpty() ? -1 : int(m_rects.size()) - 1;
     }
+    // Alt keeps the margins as drawn.
+    if (!(event->modifiers() & Qt::AltModifier))
+        normalizeRects();
     viewport()->update();
     emit rectsChanged();
+}
+
+QRectF VRL_TextAutomationsView::textBounds(const plat::PDFPage& page, const QRectF& rect)
+{
+    const plat::PDFSelection selection = page.selectionForRect(rect);
+    if (selection.isEmpty())
+        return {};
+    const QRectF bounds = selection.boundsForPage(&page);
+    return std::isfinite(bounds.x()) ? bounds : QRectF();
+}
+
+void VRL_TextAutomationsView::normalizeRects()
+{
+    const auto page = currentPage();
+    if (m_rects.size() < 2 || !page)
+        return;
+    const double shift = shiftFor(indexOfPage(*page));
+    // Each rectangle's margin: where its text starts, from its left edge.
+    std::vector<std::optional<double>> margins;
+    for (const QRectF& r : m_rects) {
+        const QRectF text = textBounds(*page, r.translated(shift, 0));
+        margins.push_back(
+            text.isNull() ? std::nullopt : std::optional<double>(text.left() - shift - r.left()));
+    }
+    double m = 0;
+    int reference = -1;
+    for (int i = 0; i < m_rects.size(); ++i)
+        if (margins[size_t(i)] && *margins[size_t(i)] > m) {
+            m = std::trunc(*margins[size_t(i)]);
+            reference = i;
+        }
+    bool moved = false;
+    for (int i = 0; i < m_rects.size(); ++i) {
+        const auto& margin = margins[size_t(i)];
+        if (i == reference || !margin || *margin == m)
+            continue;
+        const double d = m - *margin;
+        QRectF& r = m_rects[i];
+        r.setLeft(r.left() - d);
+        moved = true;
+    }
+    if (moved) {
+        viewport()->update();
+        emit rectsChanged();
+    }
+}
+
+std::optional<double> VRL_TextAutomationsView::detectColumnsAndOffset(double gap)
+{
+    const auto pdf = document();
+    const auto page = currentPage();
+    if (m_rects.size() != 1 || !pdf || !page)
+        return std::nullopt;
+    const QRectF r = m_rects.first();
+    const qint64 p = indexOfPage(*page);
+    // The neighbour in the range (1-based numbers as the fields show them);
+    // a range of one page is its own neighbour, so no offset is found there.
+    const qint64 c = p + 1, from = m_first + 1, to = m_last + 1;
+    const qint64 n = c < to ? c + 1 : (c > from ? c - 1 : c);
+    const auto neighbour = pdf->pageAtIndex(n - 1);
+    const auto edge = [&](const std::shared_ptr<plat::PDFPage>& on) {
+        const QRectF text = on ? textBounds(*on, r) : QRectF();
+        return text.isNull() ? 0.0 : text.left();
+    };
+    const double current = edge(page);
+    const double other = neighbour ? edge(neighbour) : current;
+    const bool odd = p % 2 == 1;
+    const double offset = odd ? current - other : other - current;
+    const double shift = odd ? offset : 0;
+
+    QList<QRectF> columns;
+    // Where the text of the column being scanned starts (a column is open).
+    double start = 0;
+    bool open = false;
+    const auto close = [&](double end) {
+        const QRectF text = textBounds(*page, QRectF(start, r.top(), end - start, r.height()));
+        if (!text.isNull())
+            columns << QRectF(text.left() - 4 - shift, r.top(), text.width() + 8, r.height());
+        open = false;
+    };
+    for (double sx = r.left(); sx < r.right() - 5; sx += 5) {
+        const QRectF text = textBounds(*page, QRectF(sx, r.top(), gap, r.height()));
+        if (!open && !text.isNull()) {
+            start = text.left();
+            open = true;
+        } else if (open && text.isNull()) {
+            close(sx);
+        }
+    }
+    // Text reaching the right edge closes the last column there.
+    if (open)
+        close(r.right());
+    for (int i = 0; i + 1 < columns.size(); ++i)
+        columns[i].setWidth(columns.at(i + 1).left() - columns.at(i).left() - 2);
+    if (columns.size() >= 2)
+        columns.last().setWidth(r.right() + shift - columns.last().left());
+    m_rects = columns;
+    m_active = m_rects.isEmpty() ? -1 : 0;
+    m_offset = offset;
+    viewport()->update();
+    emit rectsChanged();
+    return offset;
 }
 
 void VRL_TextAutomationsView::keyPressEvent(QKeyEvent* event)

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QRectF>
 
+#include <optional>
+
 class VRL_TextAutomationsView : public plat::PDFView
 {
     Q_OBJECT
@@ -46,6 +48,19 @@ public:
     // rectangle in *index, -1 when none).
     int elementForPoint(const QPointF& pagePoint, qint64 pageIndex, int* index = nullptr) const;
 
+    // Lines up the left text margins of two or more rectangles on the page
+    // shown: the largest margin (in whole points) becomes every rectangle's,
+    // each keeping its right edge. Rectangles holding no text stay.
+    void normalizeRects();
+    // With exactly one rectangle drawn around a table: splits it into one
+    // rectangle per column (columns are parted by gaps at least gap points
+    // wide through the table's full height) and measures how far the text
+    // on odd pages lies right of that on even pages, by the page shown and
+    // its neighbour in the range. Returns that offset, or nothing when there
+    // is not exactly one rectangle.
+    std::optional<double> detectColumnsAndOffset(double gap);
+    bool canAutoDetect() const { return m_rects.size() == 1; }
+
 signals:
     void rectsChanged();
 
@@ -58,6 +73,8 @@ protected:
 
 private:
     qint64 indexOfPage(const plat::PDFPage& page) const;
+    // The bounds of the text inside a rectangle of a page (null when none).
+    static QRectF textBounds(const plat::PDFPage& page, const QRectF& rect);
     double shiftFor(qint64 pageIndex) const { return pageIndex % 2 == 1 ? m_offset : 0; }
 
     QList<QRectF> m_rects;

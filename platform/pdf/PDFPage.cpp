@@ -724,77 +724,7 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
     }
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
-    auto tp = std::make_shared<TextPage>();
-    fz_context* c = ctx();
-    {
-        size_t count = 0;
-        for (fz_stext_block* b = st->first_block; b; b = b->next)
-            if (b->type == FZ_STEXT_BLOCK_TEXT)
-                for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
-                    ++count;
-                    for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next)
-                        count += 1;
-                }
-        tp->m_chars.reserve(count);
-        tp->m_text.reserve(qsizetype(count));
-    }
-    QHash<fz_font*, int> fontIndex;
-    int line = 0;
-    bool first = true;
-    for (fz_stext_block* b = st->first_block; b; b = b->next) {
-        if (b->type == FZ_STEXT_BLOCK_IMAGE) {
-            const QRectF r(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1));
-            tp->m_images.push_back(muToUser.mapRect(r.normalized()));
-            continue;
-        }
-        if (b->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
-            if (!ln->first_char)
-                continue;
-            if (!first) {
-                tp->m_text.append(QLatin1Char('\n'));
-                tp->appendChar({}, -1, {});
-            }
-            first = false;
-            for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
-                const char32_t u = textUnit(ch->c);
-                TextPage::Quad quad;
-                const fz_quad q = ch->quad;
-                quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
-                quad.p[1] = muToUser.map(QPointF(q.ur.x, q.ur.y));
-                quad.p[2] = muToUser.map(QPointF(q.lr.x, q.lr.y));
-                quad.p[3] = muToUser.map(QPointF(q.ll.x, q.ll.y));
-                quad.empty = false;
-                TextPage::Style style;
-                style.size = ch->size;
-                style.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));
-                if (ch->font) {
-                    auto it = fontIndex.find(ch->font);
-                    if (it == fontIndex.end()) {
-                        TextPage::Font f;
-                        f.name = QString::fromUtf8(fz_font_name(c, ch->font));
-                        f.bold = fz_font_is_bold(c, ch->font);
-                        f.italic = fz_font_is_italic(c, ch->font);
-                        tp->m_fonts.push_back(f);
-                        it = fontIndex.insert(ch->font, int(tp->m_fonts.size() - 1));
-                    }
-                    style.font = *it;
-                }
-                if (QChar::requiresSurrogates(u)) {
-                    tp->m_text.append(QChar(QChar::highSurrogate(u)));
-                    tp->m_text.append(QChar(QChar::lowSurrogate(u)));
-                    tp->appendChar(quad, line, style);
-                    tp->appendChar(quad, line, style);
-                } else {
-                    tp->m_text.append(QChar(char16_t(u)));
-                    tp->appendChar(quad, line, style);
-                }
-            }
-            ++line;
-        }
-    }
-    tp->m_lines = line;
+    std::shared_ptr<TextPage> tp = textPageOf(ctx(), st.get(), muToUser);
     std::lock_guard l(m_stateMutex);
     if (m_version.load() == ver) {
         if (auto old = m_text.lock())

@@ -101,27 +101,10 @@ std::vector<PDFSelection> PDFSelection::selectionsByLine() const
 {
     std::vector<PDFSelection> out;
     for (const auto& r : m_ranges) {
-        auto tp = r.page->textPage();
-        const qint64 end = std::min<qint64>(r.location + r.length, qint64(tp->chars().size()));
-        qint64 start = -1;
-        int line = -2;
-        for (qint64 i = std::max<qint64>(r.location, 0); i <= end; ++i) {
-            const int l = i < end ? tp->chars()[size_t(i)].line : -3;
-            if (i < end && l < 0)
-                continue; // separators belong to no line
-            if (l != line) {
-                if (start >= 0) {
-                    // End of the previous line: the last character of that line.
-                    qint64 e = i;
-                    while (e > start && tp->chars()[size_t(e - 1)].line < 0)
-                        --e;
-                    PDFSelection s(r.page, start, e - start);
-                    s.setColor(m_color);
-                    out.push_back(s);
-                }
-                start = i;
-                line = l;
-            }
+        for (const auto& [b, e] : r.page->textPage()->lineRangesOf(r.location, r.length)) {
+            PDFSelection s(r.page, b, e - b);
+            s.setColor(m_color);
+            out.push_back(s);
         }
     }
     return out;

@@ -2,6 +2,9 @@
 
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/RenderInternal.h"
+#include "platform/pdf/TextPage.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +82,81 @@ QString contentString(const fz_stext_page* text)
     return s;
 }
 
+std::shared_ptr<TextPage> textPageOf(fz_context* c, const fz_stext_page* st, const QTransform& muToUser)
+{
+    auto tp = std::make_shared<TextPage>();
+    {
+        size_t count = 0;
+        for (fz_stext_block* b = st->first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_TEXT)
+                for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
+                    ++count;
+                    for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next)
+                        count += 1;
+                }
+        tp->m_chars.reserve(count);
+        tp->m_text.reserve(qsizetype(count));
+    }
+    QHash<fz_font*, int> fontIndex;
+    int line = 0;
+    bool first = true;
+    for (fz_stext_block* b = st->first_block; b; b = b->next) {
+        if (b->type == FZ_STEXT_BLOCK_IMAGE) {
+            const QRectF r(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1));
+            tp->m_images.push_back(muToUser.mapRect(r.normalized()));
+            continue;
+        }
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {
+            if (!ln->first_char)
+                continue;
+            if (!first) {
+                tp->m_text.append(QLatin1Char('\n'));
+                tp->appendChar({}, -1, {});
+            }
+            first = false;
+            for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+                const char32_t u = textUnit(ch->c);
+                TextPage::Quad quad;
+                const fz_quad q = ch->quad;
+                quad.p[0] = muToUser.map(QPointF(q.ul.x, q.ul.y));
+                quad.p[1] = muToUser.map(QPointF(q.ur.x, q.ur.y));
+                quad.p[2] = muToUser.map(QPointF(q.lr.x, q.lr.y));
+                quad.p[3] = muToUser.map(QPointF(q.ll.x, q.ll.y));
+                quad.empty = false;
+                TextPage::Style style;
+                style.size = ch->size;
+                style.color = QRgb(0xFF000000u | unsigned(ch->color & 0xFFFFFF));
+                if (ch->font) {
+                    auto it = fontIndex.find(ch->font);
+                    if (it == fontIndex.end()) {
+                        TextPage::Font f;
+                        f.name = QString::fromUtf8(fz_font_name(c, ch->font));
+                        f.bold = fz_font_is_bold(c, ch->font);
+                        f.italic = fz_font_is_italic(c, ch->font);
+                        tp->m_fonts.push_back(f);
+                        it = fontIndex.insert(ch->font, int(tp->m_fonts.size() - 1));
+                    }
+                    style.font = *it;
+                }
+                if (QChar::requiresSurrogates(u)) {
+                    tp->m_text.append(QChar(QChar::highSurrogate(u)));
+                    tp->m_text.append(QChar(QChar::lowSurrogate(u)));
+                    tp->appendChar(quad, line, style);
+                    tp->appendChar(quad, line, style);
+                } else {
+                    tp->m_text.append(QChar(char16_t(u)));
+                    tp->appendChar(quad, line, style);
+                }
+            }
+            ++line;
+        }
+    }
+    tp->m_lines = line;
+    return tp;
+}
+
 std::vector<qsizetype> matchesIn(const QString& s, const QString& text, Qt::CaseSensitivity cs)
 {
     std::vector<qsizetype> out;
@@ -132,12 +210,13 @@ std::atomic<quint64> g_pagesRead { 0 };
 // What a reader keeps of the fonts and objects it has read, for the next pages.
 constexpr std::size_t kReaderStoreBytes = std::size_t(64) << 20;
 
-// The pages read so far, handed from the readers to the finding thread.
-struct FindShare
+// What the readers have done, handed to the calling thread.
+struct ReadShare
 {
+    enum State : char { Pending, Read, Left };
     std::mutex mutex;
     std::condition_variable ready;
-    std::vector<std::optional<PageMatches>> pages; // under mutex
+    std::vector<State> pages; // under mutex
     int reading = 0; // readers still at work (under mutex)
     std::atomic<size_t> next { 0 }; // the next page to take
     std::atomic<bool> stop { false };
@@ -287,35 +366,37 @@ private:
     int m_walked = 0;
 };
 
-// The matches on the document's page i, at index here.
-PageMatches findOnPage(ReaderPages& pages, int index, size_t i, const QString& text, Qt::CaseSensitivity cs,
-    const std::atomic<bool>& cancel)
+// Reads the content text of the document's page i, at index here, and hands
+// it to read.
+void readPage(ReaderPages& pages, int index, size_t i, const ReadText::Reader& read)
 {
-    PageMatches result;
     CookieBox box;
     fz_cookie* cookie = &box.cookie;
     StextPage st;
+    ReadText text;
     {
         // The same limit as a page's own text.
         Deadline deadline(cookie, 60000);
         Page page = pages.load(index, i);
         st.reset(run([&](fz_context* c) { return readContentText(c, page.get(), cookie); }));
+        pdf_obj* obj = page->obj;
+        const fz_matrix ctm = run([&](fz_context* c) {
+            fz_rect media;
+            fz_matrix m;
+            pdf_page_obj_transform(c, obj, &media, &m);
+            return m;
+        });
+        text.muToUser = toQt(ctm).inverted();
     }
-    if (mu::isAborted(cookie)) {
-        if (!cancel)
-            logWarning(
-                QStringLiteral("Find skipped page %1: Reading the page text took too long.").arg(i + 1));
-        result.read = true;
-        return result;
+    if (!mu::isAborted(cookie)) {
+        text.text = st.get();
+        ++g_pagesRead;
     }
-    result.offsets = matchesIn(contentString(st.get()), text, cs);
-    result.read = true;
-    ++g_pagesRead;
-    return result;
+    read(i, text);
 }
 
-void readPages(FindShare& share, const FindSource& source, const std::vector<int>& pageObjects,
-    const QString& text, Qt::CaseSensitivity cs, const std::atomic<bool>& cancel)
+void readPages(ReadShare& share, const FindSource& source, const std::vector<int>& pageObjects,
+    const std::atomic<bool>& cancel, const ReadText::Reader& read)
 {
     try {
         // Its own context: the readers would otherwise wait on one another
@@ -328,17 +409,18 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
                 const size_t i = share.next++;
                 if (i >= pageObjects.size())
                     break;
-                PageMatches result;
+                ReadShare::State state = ReadShare::Left;
                 try {
-                    if (const int at = pages.indexOf(i); at >= 0)
-                        result = findOnPage(pages, at, i, text, cs, cancel);
+                    if (const int at = pages.indexOf(i); at >= 0) {
+                        readPage(pages, at, i, read);
+                        state = ReadShare::Read;
+                    }
                 } catch (const PDFError&) {
                     // Left to the document, which reports what fails.
-                    result = {};
                 }
                 {
                     std::lock_guard l(share.mutex);
-                    share.pages[i] = std::move(result);
+                    share.pages[i] = state;
                 }
                 share.ready.notify_all();
                 if (pages.failed())
@@ -346,10 +428,10 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
             }
         }
     } catch (const PDFError& e) {
-        logInfo(QStringLiteral("A find reader could not read the document again: %1").arg(e.message()));
+        logInfo(QStringLiteral("A page reader could not read the document again: %1").arg(e.message()));
     } catch (const std::exception& e) {
         // The pages it has not taken are left to the others, or to the document.
-        logInfo(QStringLiteral("A find reader stopped: %1").arg(QString::fromUtf8(e.what())));
+        logInfo(QStringLiteral("A page reader stopped: %1").arg(QString::fromUtf8(e.what())));
     }
     {
         std::lock_guard l(share.mutex);
@@ -360,12 +442,12 @@ void readPages(FindShare& share, const FindSource& source, const std::vector<int
 
 } // namespace
 
-void findInPages(const FindSource& source, const std::vector<int>& pageObjects, const QString& text,
-    Qt::CaseSensitivity cs, int threads, const std::atomic<bool>& cancel,
-    const std::function<void(size_t, PageMatches&&)>& deliver)
+void readInPages(const FindSource& source, const std::vector<int>& pageObjects, int threads,
+    const std::atomic<bool>& cancel, const ReadText::Reader& read,
+    const std::function<void(size_t, bool)>& handed)
 {
-    FindShare share;
-    share.pages.resize(pageObjects.size());
+    ReadShare share;
+    share.pages.resize(pageObjects.size(), ReadShare::Pending);
     std::vector<std::thread> readers;
     readers.reserve(size_t(threads));
     const auto startReaders = [&](int count) {
@@ -374,11 +456,11 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
             share.reading += count;
         }
         for (int t = 0; t < count; ++t)
-            readers.emplace_back([&] { readPages(share, source, pageObjects, text, cs, cancel); });
+            readers.emplace_back([&] { readPages(share, source, pageObjects, cancel, read); });
     };
     // One reader starts at once and the others once the first page is in
     // (or takes long): starting together they would take the cores the
-    // first page needs, and the first match would wait.
+    // first page needs, and the first page's results would wait.
     startReaders(std::min(threads, 1));
     const auto startTheOthers = [&] {
         if (int(readers.size()) < threads)
@@ -387,12 +469,12 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
     for (size_t i = 0; i < pageObjects.size() && !cancel; ++i) {
         if (i > 0)
             startTheOthers();
-        std::optional<PageMatches> page;
+        ReadShare::State state = ReadShare::Pending;
         {
             std::unique_lock l(share.mutex);
             // The cancel flag is set without a word to this thread: look at
             // it now and then.
-            while (!share.pages[i] && share.reading > 0 && !cancel) {
+            while (share.pages[i] == ReadShare::Pending && share.reading > 0 && !cancel) {
                 if (share.ready.wait_for(l, std::chrono::milliseconds(50)) == std::cv_status::timeout
                     && int(readers.size()) < threads) {
                     l.unlock();
@@ -400,16 +482,37 @@ void findInPages(const FindSource& source, const std::vector<int>& pageObjects, 
                     l.lock();
                 }
             }
-            page.swap(share.pages[i]);
+            state = share.pages[i];
         }
         if (cancel)
             break;
         // Without readers left, the document reads the page itself.
-        deliver(i, page ? std::move(*page) : PageMatches {});
+        handed(i, state == ReadShare::Read);
     }
     share.stop = true;
     for (std::thread& t : readers)
         t.join();
+}
+
+void findInPages(const FindSource& source, const std::vector<int>& pageObjects, const QString& text,
+    Qt::CaseSensitivity cs, int threads, const std::atomic<bool>& cancel,
+    const std::function<void(size_t, PageMatches&&)>& deliver)
+{
+    std::vector<PageMatches> found(pageObjects.size());
+    readInPages(
+        source, pageObjects, threads, cancel,
+        [&](size_t i, const ReadText& read) {
+            PageMatches& page = found[i];
+            page.read = true;
+            if (!read.text) {
+                if (!cancel)
+                    logWarning(QStringLiteral("Find skipped page %1: Reading the page text took too long.")
+                                   .arg(i + 1));
+                return;
+            }
+            page.offsets = matchesIn(contentString(read.text), text, cs);
+        },
+        [&](size_t i, bool read) { deliver(i, read ? std::move(found[i]) : PageMatches {}); });
 }
 
 quint64 pagesReadByFindReaders()

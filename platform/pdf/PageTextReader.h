@@ -16,11 +16,16 @@
 #include "platform/pdf/MuPDF.h"
 
 #include <QString>
+#include <QTransform>
 
 #include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
+
+namespace plat {
+class TextPage;
+}
 
 namespace plat::mu {
 
@@ -43,6 +48,11 @@ inline char32_t textUnit(int c)
 // The page string of a text page: its text lines in order, one '\n' between
 // two lines, empty lines left out (the string a TextPage keeps).
 QString contentString(const fz_stext_page* text);
+
+// The text page of a page's content text: its string (contentString()) and
+// each character's box in user space (muToUser maps MuPDF's page space there),
+// line and style.
+std::shared_ptr<TextPage> textPageOf(fz_context* c, const fz_stext_page* text, const QTransform& muToUser);
 
 // Where text occurs in s, each match after the end of the one before.
 std::vector<qsizetype> matchesIn(const QString& s, const QString& text, Qt::CaseSensitivity cs);
@@ -72,12 +82,31 @@ std::optional<FindSource> findSourceOf(const Core& core, const QByteArray& passw
 // object it was read as; 0 for an object made in memory.
 int objectNumber(fz_context* c, pdf_obj* obj);
 
-// Pages the readers of all finds have read so far.
+// Pages the readers of all finds and scans have read so far.
 quint64 pagesReadByFindReaders();
 
 // Threads worth starting for a find over pageCount pages (0: find on the
 // calling thread through the document).
 int findThreadCount(size_t pageCount);
+
+// What a reader read of one page: its content text (null when reading took
+// too long: the page then has no text) and the map from MuPDF's page space
+// to user space.
+struct ReadText
+{
+    const fz_stext_page* text = nullptr;
+    QTransform muToUser;
+    using Reader = std::function<void(size_t, const ReadText&)>;
+};
+
+// Reads the pages named by their object numbers on threads readers opened
+// from source: read gets each page a reader read, on that reader's thread
+// (in any order, while the text lives); handed gets each page on the
+// calling thread in page order once it is done with, until cancel is set,
+// with false for a page the readers left to the document.
+void readInPages(const FindSource& source, const std::vector<int>& pageObjects, int threads,
+    const std::atomic<bool>& cancel, const ReadText::Reader& read,
+    const std::function<void(size_t, bool)>& handed);
 
 // Finds text in the pages named by their object numbers, on threads
 // readers opened from source; hands each page's matches to deliver on the

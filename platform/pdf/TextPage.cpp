@@ -106,6 +106,39 @@ QRectF TextPage::boundsOfRange(qint64 location, qint64 length) const
     return r;
 }
 
+std::vector<std::pair<qint64, qint64>> TextPage::lineRangesOf(qint64 location, qint64 length) const
+{
+    std::vector<std::pair<qint64, qint64>> out;
+    const qint64 end = std::min<qint64>(location + length, qint64(m_chars.size()));
+    qint64 start = -1;
+    int line = -2;
+    for (qint64 i = std::max<qint64>(location, 0); i <= end; ++i) {
+        const int l = i < end ? m_chars[size_t(i)].line : -3;
+        if (i < end && l < 0)
+            continue; // separators belong to no line
+        if (l == line)
+            continue;
+        if (start >= 0) {
+            // The previous line ends at its last character.
+            qint64 e = i;
+            while (e > start && m_chars[size_t(e - 1)].line < 0)
+                --e;
+            out.emplace_back(start, e);
+        }
+        start = i;
+        line = l;
+    }
+    return out;
+}
+
+std::vector<QRectF> TextPage::lineBoundsOfRange(qint64 location, qint64 length) const
+{
+    std::vector<QRectF> out;
+    for (const auto& [b, e] : lineRangesOf(location, length))
+        out.push_back(boundsOfRange(b, e - b));
+    return out;
+}
+
 qint64 TextPage::indexAtPoint(const QPointF& p) const
 {
     for (size_t i = 0; i < m_chars.size(); ++i)

@@ -88,6 +88,11 @@ public:
 
     QRectF boundsOf(qint64 index) const;
     QRectF boundsOfRange(qint64 location, qint64 length) const;
+    // The pieces of a range that lie on one line each, in order, as
+    // [begin, end): the separators between lines belong to none.
+    std::vector<std::pair<qint64, qint64>> lineRangesOf(qint64 location, qint64 length) const;
+    // The bounds of each of those pieces.
+    std::vector<QRectF> lineBoundsOfRange(qint64 location, qint64 length) const;
     // Character whose quad contains the point, else -1.
     qint64 indexAtPoint(const QPointF& p) const;
     // Nearest character to the point (for point-to-point selection), or -1.

@@ -6,7 +6,9 @@
 // hostile matches, and the links a page's matches give.
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
+#include "foundation/MetricsFormatter.h"
 #include "foundation/RegularExpressions.h"
+#include "foundation/widgets/MetricsTextField.h"
 #include "outlines/AutoLinkSheet.h"
 #include "outlines/AutoLinks.h"
 #include "outlines/IndexLinks.h"
@@ -15,7 +17,9 @@
 #include "outlines/TextAutomationsView.h"
 #include "tests/outlines/OutlineSupport.h"
 
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAnnotationLink.h"
+#include "platform/pdf/PageTextScan.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/ui/ResponderChain.h"
@@ -72,6 +76,60 @@ QByteArray contentsPdf()
     });
 }
 
+// Pages that refer to one another: a heading on each, then "see Heading N on
+// page N and also page" with the next page's number on the line below, so
+// that one match runs over a line break.
+QByteArray referencesPdf()
+{
+    return plat::testing::drawPdf([](QPainter& p, QPdfWriter& writer) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        p.setFont(font);
+        for (int k = 1; k <= 6; ++k) {
+            if (k > 1)
+                writer.newPage();
+            const int a = k % 6 + 1, b = (k + 1) % 6 + 1;
+            p.drawText(QPointF(72 + 10 * k, 80), QStringLiteral("Heading %1").arg(k));
+            p.drawText(QPointF(72, 200), QStringLiteral("see Heading %1 on page %1 and also page").arg(a));
+            p.drawText(QPointF(72, 216), QStringLiteral("%1 for the rest.").arg(b));
+        }
+    });
+}
+
+// An index table of two columns on two pages; on the second page (an odd
+// index) the text lies 18 points further right.
+QByteArray twoColumnPdf()
+{
+    return plat::testing::drawPdf([](QPainter& p, QPdfWriter& writer) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        p.setFont(font);
+        for (int page = 0; page < 2; ++page) {
+            if (page > 0)
+                writer.newPage();
+            const double shift = page == 1 ? 18 : 0;
+            for (int line = 0; line < 10; ++line) {
+                const double y = 120 + 16 * line;
+                const QChar kind(u'a' + line);
+                p.drawText(QPointF(72 + shift, y), QStringLiteral("Apples %1, 2").arg(kind));
+                p.drawText(QPointF(320 + shift, y), QStringLiteral("Pears %1, 1").arg(kind));
+            }
+        }
+    });
+}
+
+// A formula request as the sheet makes it (pattern null: label mode).
+VRL_AutoLinkRequest formulaRequest(const char* formula, int order, bool whole, const char* pattern)
+{
+    VRL_AutoLinkRequest request;
+    request.formula = QString::fromLatin1(formula);
+    request.captureOrder = order;
+    request.linkWholeMatch = whole;
+    if (pattern)
+        request.linkPattern = QString::fromLatin1(pattern);
+    return request;
+}
+
 class TextAutomation : public ::testing::Test
 {
 protected:
@@ -118,7 +176,8 @@ protected:
     }
 
     // Drags on the sheet's page view from one page point to another.
-    static void drag(VRL_TextAutomationsView* view, QPointF from, QPointF to)
+    static void drag(VRL_TextAutomationsView* view, QPointF from, QPointF to,
+        Qt::KeyboardModifiers release = Qt::NoModifier)
     {
         const auto page = view->currentPage();
         ASSERT_TRUE(page);
@@ -128,7 +187,7 @@ protected:
         QMouseEvent move(QEvent::MouseMove, QPointF(b), view->viewport()->mapToGlobal(QPointF(b)),
             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &move);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, release, b);
     }
 
     QString save(const QString& name)
@@ -332,6 +391,12 @@ TEST_F(TextAutomation, LinksByFormulaThroughTheSheet)
         if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
             targets << pdf->indexForPage(l->destination().page().get());
     EXPECT_EQ(targets, (QList<qint64> { 1, 3 }));
+    // The canvas shows the first target linked to, in annotation mode.
+    EXPECT_EQ(doc->canvasViewMode(), 1);
+    EXPECT_TRUE(plat::EventPump::until([&] {
+        const auto shown = window->pdfView()->currentPage();
+        return shown && pdf->indexForPage(shown.get()) == 1;
+    }));
     const QString path = save(QStringLiteral("linked.pdf"));
     doc->undoManager()->undo();
     for (qint64 i = 0; i < 4; ++i)
@@ -345,6 +410,204 @@ TEST_F(TextAutomation, LinksByFormulaThroughTheSheet)
         if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
             saved << reread->sourcePDFDocument()->indexForPage(l->destination().page().get());
     EXPECT_EQ(saved, (QList<qint64> { 1, 3 }));
+}
+
+// The formula job reads its pages on threads of their own where the PDF layer
+// can: the links are those the pages read through the document give.
+TEST_F(TextAutomation, LinksByFormulaAreTheSameWhereverThePagesAreRead)
+{
+    const QString path = files.path(QStringLiteral("references.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, referencesPdf()));
+    // Each link: page, bounds, target page and point, or address.
+    const auto linksOf = [](PDFVarnelDocument& d) {
+        QStringList out;
+        const auto pdf = d.sourcePDFDocument();
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            for (const auto& a : d.objectInPagesAtIndex(i)->annotations())
+                if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a)) {
+                    const QRectF b = l->bounds();
+                    out << QStringLiteral("%1 [%2 %3 %4 %5] -> %6 (%7, %8) %9")
+                               .arg(i)
+                               .arg(b.x(), 0, 'f', 2)
+                               .arg(b.y(), 0, 'f', 2)
+                               .arg(b.width(), 0, 'f', 2)
+                               .arg(b.height(), 0, 'f', 2)
+                               .arg(l->destination().page() ? pdf->indexForPage(l->destination().page().get())
+                                                            : -1)
+                               .arg(l->destination().point().x(), 0, 'g', 6)
+                               .arg(l->destination().point().y(), 0, 'g', 6)
+                               .arg(l->url().toString());
+                }
+        return out;
+    };
+    const auto run = [&](const VRL_AutoLinkRequest& request, int threads, int* linked) {
+        auto d = files.open(path);
+        d->progress()->setWrapUpDelay(0);
+        plat::setPageScanThreads(threads);
+        *linked = -2;
+        VRL_AutoLinks::run(*d, request, [linked](int n, const QString&) { *linked = n; });
+        EXPECT_TRUE(plat::EventPump::until([linked] { return *linked > -2; }));
+        plat::setPageScanThreads(-1);
+        return linksOf(*d);
+    };
+    const struct
+    {
+        const char* formula;
+        int order;
+        bool whole;
+        const char* pattern;
+        int ranges;
+        int links; // more than ranges: a match over a line break
+    } cases[] = {
+        { "page\\s+(\\d+)", 0, true, nullptr, 12, 18 },
+        { "(Heading \\d) on page (\\d+)", VRL_AutoLinkRequest::LocationFirst, false, nullptr, 6, 6 },
+        { "page\\s+(\\d+)", 0, false, "https://example.org/p/<|$match|>", 12, 12 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        VRL_AutoLinkRequest request = formulaRequest(c.formula, c.order, c.whole, c.pattern);
+        request.pageRanges = QStringLiteral("1-6");
+        int throughPages = 0, onThreads = 0;
+        const QStringList own = run(request, 0, &throughPages);
+        const quint64 before = plat::PDFDocument::pagesReadOnFindThreads();
+        const QStringList threaded = run(request, 2, &onThreads);
+        EXPECT_EQ(plat::PDFDocument::pagesReadOnFindThreads() - before, 6u) << "read on threads";
+        EXPECT_EQ(throughPages, c.ranges);
+        EXPECT_EQ(onThreads, c.ranges);
+        EXPECT_EQ(own.size(), c.links) << own.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(threaded, own);
+    }
+}
+
+// The index sheet's "Detect Columns And Offset": one rectangle drawn around
+// the table on an odd page becomes one per column, placed for even pages,
+// and the offset field takes the shift of the odd pages' text.
+TEST_F(TextAutomation, DetectsColumnsAndOffsetOfAnIndexTable)
+{
+    open(twoColumnPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkIndexEntries");
+    ASSERT_TRUE(sheet);
+    QPushButton* detect = sheet->detectColumnsAndOffsetButton();
+    ASSERT_TRUE(detect->isVisibleTo(sheet));
+    EXPECT_FALSE(detect->isEnabled()) << "no rectangle yet";
+    sheet->fromPageTextField()->setValue(1);
+    sheet->toPageTextField()->setValue(2);
+    VRL_TextAutomationsView* view = sheet->view();
+    const auto pdf = doc->sourcePDFDocument();
+    ASSERT_TRUE(plat::EventPump::until([&] {
+        const auto page = view->currentPage();
+        return page && pdf->indexForPage(page.get()) == 1;
+    }));
+    const auto page = view->currentPage();
+    const double h = page->boundsForBox(plat::PDFDisplayBox::Media).height();
+    // Around both columns, from above the first line to below the last.
+    drag(view, QPointF(60, h - 100), QPointF(560, h - 290));
+    ASSERT_EQ(view->interestingRects().size(), 1);
+    EXPECT_TRUE(detect->isEnabled());
+    QTest::mouseClick(detect, Qt::LeftButton);
+    const QList<QRectF> columns = view->interestingRects();
+    ASSERT_EQ(columns.size(), 2);
+    EXPECT_NEAR(sheet->evenPageOffsetTextField()->value().toDouble(), 18, 0.5);
+    EXPECT_NEAR(view->evenPageOffset(), 18, 0.5);
+    EXPECT_FALSE(detect->isEnabled()) << "two rectangles";
+    // In the space of even pages: each column holds its text there, with
+    // air around it; the first reaches to 2 points before the second.
+    const auto even = pdf->pageAtIndex(0);
+    const QRectF apples = view->interestingRects().at(0);
+    const QRectF pears = view->interestingRects().at(1);
+    EXPECT_EQ(even->selectionForRect(apples).string().count(QStringLiteral("Apples")), 10);
+    EXPECT_EQ(even->selectionForRect(apples).string().count(QStringLiteral("Pears")), 0);
+    EXPECT_EQ(even->selectionForRect(pears).string().count(QStringLiteral("Pears")), 10);
+    EXPECT_NEAR(apples.right(), pears.left() - 2, 0.01);
+    const QRectF text = even->selectionForRect(apples).boundsForPage(even.get());
+    EXPECT_NEAR(apples.left(), text.left() - 4, 0.5);
+    // A rectangle drawn tight around the table still gives its last column.
+    const QRectF table = page->selectionForRect(QRectF(60, h - 290, 500, 190)).boundsForPage(page.get());
+    view->setInterestingRects({ QRectF(60, table.top() - 2, table.right() + 1 - 60, table.height() + 4) });
+    QTest::mouseClick(detect, Qt::LeftButton);
+    ASSERT_EQ(view->interestingRects().size(), 2);
+    EXPECT_EQ(
+        even->selectionForRect(view->interestingRects().at(1)).string().count(QStringLiteral("Pears")), 10);
+    // The links over the odd page, with its rectangles shifted by the offset.
+    int made = -2;
+    sheet->onJobDone = [&](int n) { made = n; };
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return made > -2; }));
+    EXPECT_EQ(made, 40);
+}
+
+// Rectangles drawn side by side get the same left text margin when the
+// mouse is let go, unless Alt is held.
+TEST_F(TextAutomation, DrawnRectanglesLineUpTheirTextMargins)
+{
+    open(twoColumnPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkIndexEntries");
+    ASSERT_TRUE(sheet);
+    VRL_TextAutomationsView* view = sheet->view();
+    const auto page = view->currentPage();
+    ASSERT_TRUE(page);
+    const double h = page->boundsForBox(plat::PDFDisplayBox::Media).height();
+    const auto marginOf = [&](const QRectF& r) {
+        return page->selectionForRect(r).boundsForPage(page.get()).left() - r.left();
+    };
+    for (const bool alt : { true, false }) {
+        SCOPED_TRACE(alt ? "Alt held" : "no Alt");
+        view->setInterestingRects({});
+        drag(view, QPointF(55, h - 100), QPointF(250, h - 290), alt ? Qt::AltModifier : Qt::NoModifier);
+        drag(view, QPointF(315, h - 100), QPointF(560, h - 290), alt ? Qt::AltModifier : Qt::NoModifier);
+        const QList<QRectF> rects = view->interestingRects();
+        ASSERT_EQ(rects.size(), 2);
+        const double first = marginOf(rects.at(0)), second = marginOf(rects.at(1));
+        EXPECT_NEAR(rects.at(1).right(), 560, 2) << "the right edge stays";
+        if (alt) {
+            EXPECT_GT(first - second, 8) << "as drawn";
+        } else {
+            // The first (the larger margin) is the reference, in whole points.
+            EXPECT_GT(first, 12);
+            EXPECT_NEAR(second, std::trunc(first), 0.01);
+        }
+    }
+    // A rectangle holding no text keeps its place when the margins line up.
+    drag(view, QPointF(100, h - 400), QPointF(200, h - 500));
+    ASSERT_EQ(view->interestingRects().size(), 3);
+    EXPECT_NEAR(view->interestingRects().at(2).left(), 100, 2);
+}
+
+// The offset and inset are lengths in the preferred unit: typed with a unit,
+// shown again in a new unit when the preference changes, points for the job.
+TEST_F(TextAutomation, OffsetAndInsetFollowThePreferredUnit)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkTOCEntries");
+    ASSERT_TRUE(sheet);
+    TQMetricsTextField* offset = sheet->evenPageOffsetTextField();
+    TQMetricsTextField* inset = sheet->linkHeightInsetTextField();
+    ASSERT_TRUE(inset->isVisibleTo(sheet));
+    offset->setFocus();
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("1 in"));
+    QTest::keyClick(offset, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(offset->value().toDouble(), 72);
+    EXPECT_DOUBLE_EQ(sheet->view()->evenPageOffset(), 72) << "the view shifts the odd pages' rectangles";
+    inset->setValue(36);
+    const auto previous = TQApplicationMetricsFormatter();
+    TQSetApplicationMetricsFormatter(
+        std::make_shared<TQMetricsFormatter>(TQUnitInches, 3, QStringLiteral("--")));
+    plat::NotificationCenter::defaultCenter().post(TQDefaultUnitsChanged, nullptr);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(offset->text().startsWith(QStringLiteral("1"))) << offset->text().toStdString();
+    EXPECT_TRUE(inset->text().startsWith(QStringLiteral("0.5"))) << inset->text().toStdString();
+    TQSetApplicationMetricsFormatter(
+        std::make_shared<TQMetricsFormatter>(TQUnitMillimeters, 3, QStringLiteral("--")));
+    plat::NotificationCenter::defaultCenter().post(TQDefaultUnitsChanged, nullptr);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(inset->text().startsWith(QStringLiteral("12.7"))) << inset->text().toStdString();
+    TQSetApplicationMetricsFormatter(previous);
+    // The values stay in points.
+    const VRL_OutlineGenerationRequest request = sheet->request();
+    EXPECT_DOUBLE_EQ(request.evenPageOffset, 72);
+    EXPECT_DOUBLE_EQ(request.linkHeightInset, 36);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
 }
 
 TEST(AutoLinks, PageListsAreExpandedWithinTheDocument)
@@ -440,12 +703,7 @@ TEST(AutoLinks, MatchesBecomeLinksToLabelledPagesOrAddresses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.formula);
-        VRL_AutoLinkRequest request;
-        request.formula = QString::fromLatin1(c.formula);
-        request.captureOrder = c.order;
-        request.linkWholeMatch = c.whole;
-        if (c.pattern)
-            request.linkPattern = QString::fromLatin1(c.pattern);
+        const VRL_AutoLinkRequest request = formulaRequest(c.formula, c.order, c.whole, c.pattern);
         int ranges = 0;
         const auto links = VRL_AutoLinks::linksOnPage(
             0, text, TQRegularExpression(request.formula), request, labels, access, ranges);

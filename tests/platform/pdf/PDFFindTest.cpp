@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageTextScan.h"
 #include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <numeric>
 
 using namespace plat;
 
@@ -199,6 +201,73 @@ TEST(PDFFind, ACancelledFindWithThreadsEndsAtOnce)
     d->waitForFind();
     d->matchHandler = nullptr;
     EXPECT_EQ(matches - atCancel, 268);
+}
+
+// A scan of page texts for a job over many pages: the pages read on threads
+// of their own give the strings and line bounds the pages themselves give
+// (turned and cropped pages too), in the order asked for.
+TEST(PDFFind, ScansOnThreadsGiveWhatThePagesGive)
+{
+    VARNEL_REQUIRE_CORPUS();
+    struct Scanned
+    {
+        QString text;
+        std::vector<std::vector<QRectF>> lines; // of each word and of each line break with its neighbours
+    };
+    const auto scan = [](PDFDocument& d, const std::vector<std::shared_ptr<PDFPage>>& pages, int threads) {
+        setPageScanThreads(threads);
+        std::vector<Scanned> read(pages.size());
+        std::vector<size_t> order;
+        std::atomic<bool> cancel { false };
+        scanPageTexts(
+            d, pages, cancel,
+            [&](size_t i, const PDFPageTextScan& page) {
+                Scanned& s = read[i];
+                s.text = page.string();
+                for (qsizetype at = s.text.indexOf(QLatin1Char('\n')); at >= 0;
+                     at = s.text.indexOf(QLatin1Char('\n'), at + 1))
+                    s.lines.push_back(page.lineBoundsOfRange(std::max<qsizetype>(at - 3, 0), 7));
+                s.lines.push_back(page.lineBoundsOfRange(0, 5));
+            },
+            [&](size_t i) { order.push_back(i); });
+        setPageScanThreads(-1);
+        std::vector<size_t> expected(pages.size());
+        std::iota(expected.begin(), expected.end(), size_t(0));
+        EXPECT_EQ(order, expected);
+        return read;
+    };
+    for (const char* file : { "rotated-20-pages.pdf", "govdocs-421197-va-landscape-53-pages.pdf",
+             "geotopo-book-117-pages.pdf" }) {
+        SCOPED_TRACE(file);
+        const auto entry = varnel::test::corpusEntry(QString::fromLatin1(file));
+        ASSERT_TRUE(entry);
+        auto d = PDFDocument::fromFile(entry->path);
+        ASSERT_TRUE(d);
+        // Every page, a page twice and the pages backwards.
+        std::vector<std::shared_ptr<PDFPage>> pages;
+        for (qint64 i = d->pageCount() - 1; i >= 0; --i)
+            pages.push_back(d->pageAtIndex(i));
+        pages.push_back(d->pageAtIndex(1));
+        const quint64 before = PDFDocument::pagesReadOnFindThreads();
+        const std::vector<Scanned> threaded = scan(*d, pages, 3);
+        EXPECT_EQ(PDFDocument::pagesReadOnFindThreads() - before, quint64(pages.size()));
+        const std::vector<Scanned> own = scan(*d, pages, 0);
+        ASSERT_EQ(threaded.size(), own.size());
+        size_t withLines = 0; // pages whose text gave bounds
+        for (size_t i = 0; i < own.size(); ++i) {
+            const PDFPage& page = *pages[i];
+            EXPECT_EQ(own[i].text, page.string()) << i;
+            EXPECT_EQ(threaded[i].text, own[i].text) << i;
+            EXPECT_EQ(threaded[i].lines, own[i].lines) << i;
+            // What a selection of the range split by line gives.
+            const auto selected = page.selectionForRange(0, 5).selectionsByLine();
+            ASSERT_EQ(own[i].lines.back().size(), selected.size()) << i;
+            for (size_t k = 0; k < selected.size(); ++k)
+                EXPECT_EQ(own[i].lines.back()[k], selected[k].boundsForPage(&page)) << i;
+            withLines += own[i].lines.back().empty() ? 0 : 1;
+        }
+        EXPECT_GT(withLines, own.size() / 2);
+    }
 }
 
 } // namespace
