@@ -126,7 +126,7 @@ VRL_FilesOutcome exportPages(
     return exportPageSequence(document, QList<qint64>(indexes.begin(), indexes.end()), path, filterPath);
 }
 
-VRL_ExportOutcome exportPageSequence(
+VRL_FilesOutcome exportPageSequence(
     PDFVarnelDocument& document, QList<qint64> indexes, const QString& path, const QString& filterPath)
 {
     bool allowed = false;

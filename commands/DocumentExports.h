@@ -42,7 +42,7 @@ VRL_FilesOutcome exportPages(PDFVarnelDocument& document, std::set<qint64> index
     const QString& filterPath = {});
 // The pages at the indexes in the order given, repeats included (indexes
 // outside the document are left out), as one PDF file.
-VRL_ExportOutcome exportPageSequence(
+VRL_FilesOutcome exportPageSequence(
     PDFVarnelDocument& document, QList<qint64> indexes, const QString& path, const QString& filterPath = {});
 
 // Writes the groups of pages, one PDF each, in order (the explode, outline

@@ -185,7 +185,7 @@ QJSValue exportDocument(Call& call)
         engine.raise(kNoPDF, failurePrefix() + text(": The requested PDF document does not exist."));
         return {};
     }
-    const auto failed = [&](const VRL_ExportOutcome& outcome) {
+    const auto failed = [&](const VRL_FilesOutcome& outcome) {
         QString detail = outcome.failures.join(QLatin1Char('\n'));
         if (detail.isEmpty() && !outcome.error.isNull())
             detail = outcome.error.localizedDescription + QLatin1Char(' ') + outcome.error.informativeText();
@@ -201,7 +201,7 @@ QJSValue exportDocument(Call& call)
         const qint64 groupSize = args.value(QStringLiteral("groupSize")).toLongLong();
         const bool byOutlines = args.value(QStringLiteral("explodeByOutlines")).toBool();
         if (!splitting && groupSize <= 0 && !byOutlines) {
-            VRL_ExportOutcome outcome;
+            VRL_FilesOutcome outcome;
             if (args.contains(QStringLiteral("pageRanges"))) {
                 QList<qint64> indexes;
                 for (qint64 n : pageNumbersOfRanges(
@@ -219,12 +219,12 @@ QJSValue exportDocument(Call& call)
         }
         QJSValue result(0);
         if (splitting) {
-            const VRL_ExportOutcome outcome = Exports::exportEvenOdd(*document, path, true);
+            const VRL_FilesOutcome outcome = Exports::exportEvenOdd(*document, path, true);
             if (!outcome.ok)
                 return failed(outcome);
         }
         if (groupSize > 0) {
-            const VRL_ExportOutcome outcome
+            const VRL_FilesOutcome outcome
                 = Exports::explode(*document, path, quint64(groupSize), 1, false, true);
             return outcome.ok ? QJSValue(1) : failed(outcome);
         }
@@ -239,13 +239,13 @@ QJSValue exportDocument(Call& call)
             const QFileInfo info(path);
             const QString folder = info.dir().filePath(info.completeBaseName());
             if (!QDir().mkpath(folder)) {
-                VRL_ExportOutcome outcome;
+                VRL_FilesOutcome outcome;
                 outcome.failures << folder;
                 return failed(outcome);
             }
             const auto plan = VRL_ExportNames::outlineGroups(
                 folder, Exports::outlineRows(*document), {}, pdf->pageCount(), append);
-            VRL_ExportOutcome outcome = Exports::explodeOutlines(*document, plan, true);
+            VRL_FilesOutcome outcome = Exports::explodeOutlines(*document, plan, true);
             if (plan.groups.isEmpty())
                 outcome.ok = false;
             outcome.failures += plan.skipped;
@@ -260,7 +260,7 @@ QJSValue exportDocument(Call& call)
                                                                                : Exports::TextFormat::Plain;
         settings.textExportFormat = format == Exports::TextFormat::Rich ? 1 : 0;
         // The exporter's own extension (".txt", ".rtf") replaces a capital one.
-        const VRL_ExportOutcome outcome
+        const VRL_FilesOutcome outcome
             = Exports::exportText(*document, path, format, Exports::TextSource::All, nullptr);
         return outcome.ok ? QJSValue(1) : failed(outcome);
     }
@@ -277,7 +277,7 @@ QJSValue exportDocument(Call& call)
             loop.exec();
         if (written->value_or(false) && QFileInfo(path).size() > 0)
             return 1;
-        VRL_ExportOutcome outcome;
+        VRL_FilesOutcome outcome;
         outcome.failures << QFileInfo(path).fileName();
         return failed(outcome);
     }
@@ -297,7 +297,7 @@ QJSValue exportDocument(Call& call)
     const int dpi = int(std::min<quint64>(settings.exportBitmapDPIValue, quint64(maximum)));
     const QFileInfo info(path);
     const QString base = info.dir().filePath(info.completeBaseName());
-    const VRL_ExportOutcome outcome = Exports::exportBitmaps(
+    const VRL_FilesOutcome outcome = Exports::exportBitmaps(
         *document, indexes, base, VRL_PDFPage::BitmapType(settings.imageType), dpi, false, true);
     if (!outcome.ok)
         return failed(outcome);

@@ -109,7 +109,7 @@ TEST(ScriptEndToEnd, ABatchScriptHighlightsAndExportsWhatTheMenusExport)
         document->initWithContentsOfUrl(QUrl::fromLocalFile(book), QStringLiteral("com.adobe.pdf"), &error));
     VRL_DocumentCommands* commands = VRL_DocumentCommands::install(document);
     int finished = 0;
-    commands->onFinished = [&](const VRL_ExportOutcome& o) {
+    commands->onFinished = [&](const VRL_FilesOutcome& o) {
         EXPECT_TRUE(o.ok);
         ++finished;
     };
