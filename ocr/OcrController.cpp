@@ -529,6 +529,8 @@ void VRL_OCRController::setupSplitViewForOCRMode()
         plat::NotificationCenter::defaultCenter().observeOnMain(this,
             QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
             [follow](const plat::Notification&) { follow(); });
+        if (VRL_PDFView* view = canvas())
+            view->setAssistantOCRTextSink([follow](const plat::AttributedString&) { follow(); });
     }
     m_pane->show();
     split->setOrientation(Qt::Horizontal);
