@@ -7,14 +7,21 @@
 //   bench_ocr run IN.pdf OUT.pdf      recognise every page of IN.pdf (the
 //                                     document's run, its workers, made
 //                                     searchable), write OUT.pdf and print
-//                                     "pages N seconds S"
+//                                     "pages N seconds S recognised R"
+//                                     (R: the seconds until the results
+//                                     were on the pages)
+//   bench_ocr run IN.pdf OUT.pdf TEXT also writes the recognised text (as
+//                                     the engine gave it, before the pages
+//                                     were made searchable) to TEXT
 #include "document/PDFVarnelDocument.h"
+#include "model/OcrModel.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <QUrl>
@@ -44,7 +51,8 @@ int main(int argc, char** argv)
         return pdf->writeToFile(args[2]) ? 0 : 1;
     }
     if (args.size() < 4 || args[1] != QLatin1String("run")) {
-        std::fprintf(stderr, "usage: bench_ocr make OUT.pdf IMAGE... | bench_ocr run IN.pdf OUT.pdf\n");
+        std::fprintf(
+            stderr, "usage: bench_ocr make OUT.pdf IMAGE... | bench_ocr run IN.pdf OUT.pdf [TEXT]\n");
         return 1;
     }
     PDFVarnelDocument document;
@@ -60,6 +68,7 @@ int main(int argc, char** argv)
     request.filters = { { QStringLiteral("gamma"), 1.0 }, { QStringLiteral("contrast"), 0.0 },
         { QStringLiteral("bgThreshold"), 128 } };
     int status = 0;
+    double recognised = 0;
     QElapsedTimer timer;
     QObject::connect(controller, &VRL_OCRController::finalized, &app, [&] {
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -73,10 +82,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(writeError.toString()));
             status = 1;
         }
-        std::printf("pages %lld seconds %.3f\n", static_cast<long long>(document.countOfPages()), seconds);
+        std::printf("pages %lld seconds %.3f recognised %.3f\n",
+            static_cast<long long>(document.countOfPages()), seconds, recognised);
         app.quit();
     });
     QObject::connect(controller, &VRL_OCRController::runFinished, &app, [&] {
+        recognised = double(timer.nsecsElapsed()) / 1e9;
+        if (args.size() >= 5) {
+            QFile file(args[4]);
+            if (file.open(QIODevice::WriteOnly)) {
+                for (qint64 i = 0; i < document.countOfPages(); ++i)
+                    if (auto page = document.objectInPagesAtIndex(i); page && page->ocrPageInfo())
+                        file.write(page->ocrPageInfo()->text().string.toUtf8() + "\n");
+            }
+        }
         if (!controller->lastError().isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(controller->lastError()));
             status = 1;

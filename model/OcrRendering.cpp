@@ -202,11 +202,24 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
     if (finalizingOCR) {
         for (const auto& line : page.lines) {
             for (const auto& word : line.words) {
-                plat::AttributedString text
+                const plat::AttributedString text
                     = VRL_OCRText::withAttribute(word.recognizedText, VRL_OCRColorAttribute, color);
-                fitMutableAttributedString(text, word.bounds.width());
                 const double y = hideOriginalPage ? line.baselineAtHead.y() : line.bounds.y();
-                drawAttributedString(p, text, QPointF(word.bounds.x() + delta.x(), y + delta.y()));
+                const QPointF origin(word.bounds.x() + delta.x(), y + delta.y());
+                // The word fills its box by a horizontal scale: spacing its
+                // letters apart instead would make readers of the page's
+                // text take it for single letters (and a narrowed word run
+                // into the next one).
+                const double natural = VRL_OCRText::width(text);
+                if (natural > 0 && word.bounds.width() > 0) {
+                    p.save();
+                    p.translate(origin);
+                    p.scale(word.bounds.width() / natural, 1.0);
+                    drawAttributedString(p, text, QPointF(0, 0));
+                    p.restore();
+                } else {
+                    drawAttributedString(p, text, origin);
+                }
             }
         }
         p.restore();

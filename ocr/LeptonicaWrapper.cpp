@@ -58,9 +58,12 @@ Pix* applyFilters(const QVariantMap& filters, Pix* pix)
         l->destroy(&current);
         current = next;
     };
-    if (filters.contains(QStringLiteral("gamma")))
+    // Gamma 1 and contrast 0 leave the image as it is: a page-sized copy
+    // each is spared.
+    if (filters.contains(QStringLiteral("gamma")) && filters.value(QStringLiteral("gamma")).toFloat() != 1.0f)
         replace(applyGamma(filters.value(QStringLiteral("gamma")).toFloat(), current));
-    if (filters.contains(QStringLiteral("contrast")))
+    if (filters.contains(QStringLiteral("contrast"))
+        && filters.value(QStringLiteral("contrast")).toFloat() != 0.0f)
         replace(applyContrast(filters.value(QStringLiteral("contrast")).toFloat(), current));
     if (l->getDepth(current) == 32)
         replace(l->rgbToGrayMinMax(current, L_CHOOSE_MIN));

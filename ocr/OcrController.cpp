@@ -5,6 +5,7 @@
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
 #include "model/OcrModel.h"
+#include "model/OcrRendering.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrEngine.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PageUpright.h"
 #include "platform/pdfview/PDFView.h"
@@ -25,12 +27,17 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +53,7 @@ QString text(const char* s)
 }
 
 std::atomic<int> g_maximumWorkers { 0 };
+std::atomic<int> g_wrapUpDelay { 1000 };
 
 VRL_OCRController::SaveLocationChooser& saveLocationChooser()
 {
@@ -82,7 +90,18 @@ void redraw(PDFVarnelDocument* document)
         return;
     if (DocumentWindowController* window = VRL_DocumentTargets::windowControllerOf(*document))
         if (plat::PDFView* view = window->pdfView())
-            view->update();
+            view->viewport()->update();
+}
+
+DocumentWindowController* windowOf(PDFVarnelDocument* document)
+{
+    return document ? VRL_DocumentTargets::windowControllerOf(*document) : nullptr;
+}
+
+// Scope 1 symbols, 2 words, 4 lines: the pop-up's item 0, 1, 2.
+int scopeItem(qint64 scope)
+{
+    return scope >= 4 ? 2 : scope == 1 ? 0 : 1;
 }
 
 } // namespace
@@ -211,6 +230,17 @@ void VRL_OCRController::setMaximumWorkers(int workers)
 void VRL_OCRController::setSaveLocationChooser(SaveLocationChooser chooser)
 {
     saveLocationChooser() = std::move(chooser);
+}
+
+void VRL_OCRController::setWrapUpDelay(int milliseconds)
+{
+    g_wrapUpDelay = milliseconds;
+}
+
+VRL_PDFView* VRL_OCRController::canvas() const
+{
+    DocumentWindowController* window = windowOf(m_document);
+    return window ? dynamic_cast<VRL_PDFView*>(window->pdfView()) : nullptr;
 }
 
 // ---- the run ---------------------------------------------------------------------------------
@@ -435,9 +465,10 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         return;
     }
     const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
-    if (DocumentWindowController* window = VRL_DocumentTargets::windowControllerOf(*m_document))
-        if (auto* view = dynamic_cast<VRL_PDFView*>(window->pdfView()))
-            view->setOcrSelectionScope(scope > 0 ? scope : 2);
+    if (VRL_PDFView* view = canvas())
+        view->setOcrSelectionScope(scope > 0 ? scope : 2);
+    if (run->request.allowCorrections)
+        showOCRRibbonTab();
     progress->setProgressText(
         run->cancelled || progress->userCancelRequested() ? text("OCR aborted") : text("Finished OCR"));
     progress->endLongWindedOperation(true);
@@ -495,6 +526,16 @@ void VRL_OCRController::setupSplitViewForOCRMode()
         connect(cancel, &QPushButton::clicked, this, [this] { cancelOCR(); });
         connect(finalize, &QPushButton::clicked, this, [this] { finalizeOCR(); });
         split->addWidget(m_pane);
+        // The pane follows the page the canvas shows and every correction
+        // made on the canvas (or undone there).
+        const auto follow = [this] { scheduleTextViewRefresh(); };
+        connect(window->pdfView(), &plat::PDFView::pageChanged, this, follow);
+        connect(window->pdfView(), &plat::PDFView::documentChanged, this, follow);
+        plat::NotificationCenter::defaultCenter().observeOnMain(this,
+            QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
+            [follow](const plat::Notification&) { follow(); });
+        if (VRL_PDFView* view = canvas())
+            view->setAssistantOCRTextSink([follow](const plat::AttributedString&) { follow(); });
     }
     m_pane->show();
     split->setOrientation(Qt::Horizontal);
@@ -523,7 +564,97 @@ void VRL_OCRController::refreshOCRTextView()
         return;
     const auto page = m_document->objectInPagesAtIndex(m_document->currentPageIndex());
     const auto result = page ? page->ocrPageInfo() : nullptr;
-    m_textView->setPlainText(result ? result->text().string : QString());
+    const QString text = result ? result->text().string : QString();
+    if (text == m_textView->toPlainText())
+        return;
+    // A correction keeps the reader's place in the text.
+    const int place = m_textView->verticalScrollBar()->value();
+    m_textView->setPlainText(text);
+    m_textView->verticalScrollBar()->setValue(place);
+}
+
+void VRL_OCRController::scheduleTextViewRefresh()
+{
+    if (!m_ocrModeActive || !m_pane || m_pane->isHidden() || m_refreshScheduled)
+        return;
+    // One refresh for the many changes a correction makes.
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        if (m_ocrModeActive && m_pane && !m_pane->isHidden())
+            refreshOCRTextView();
+    });
+}
+
+void VRL_OCRController::installOCRRibbonTab()
+{
+    DocumentWindowController* window = windowOf(m_document);
+    QStackedWidget* ribbon = window ? window->previewCanvasRibbonTabView() : nullptr;
+    if (!ribbon || m_scopePopup)
+        return;
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("ocrCorrectionRibbon"));
+    auto* row = new QHBoxLayout(tab);
+    row->setContentsMargins(8, 3, 8, 3);
+    auto* label = new QLabel(text("Select:"), tab);
+    m_scopePopup = new QComboBox(tab);
+    m_scopePopup->setObjectName(QStringLiteral("ocrScopePopupMenu"));
+    m_scopePopup->addItems({ text("Symbols"), text("Words"), text("Lines") });
+    label->setBuddy(m_scopePopup);
+    connect(m_scopePopup, &QComboBox::activated, this, [this](int item) { changeOCRSelectionScope(item); });
+    row->addWidget(label);
+    row->addWidget(m_scopePopup);
+    row->addStretch(1);
+    // The window's OCR tab (tab 1) is this one from now on.
+    if (ribbon->count() > 1) {
+        QWidget* old = ribbon->widget(1);
+        ribbon->removeWidget(old);
+        old->deleteLater();
+    }
+    ribbon->insertWidget(1, tab);
+}
+
+void VRL_OCRController::showOCRRibbonTab()
+{
+    installOCRRibbonTab();
+    DocumentWindowController* window = windowOf(m_document);
+    if (!window)
+        return;
+    const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
+    if (m_scopePopup)
+        m_scopePopup->setCurrentIndex(scopeItem(scope > 0 ? scope : 2));
+    window->showPreviewCanvasRibbonTab(1);
+    window->showPreviewCanvasRibbonAnimated(true);
+}
+
+void VRL_OCRController::putAwayOCRRibbonTab()
+{
+    DocumentWindowController* window = windowOf(m_document);
+    if (!window || !window->isPreviewCanvasRibbonShown())
+        return;
+    window->showPreviewCanvasRibbonTab(0);
+    window->hidePreviewCanvasRibbonAnimated(true);
+}
+
+void VRL_OCRController::changeOCRSelectionScope(int item)
+{
+    if (item < 0 || item > 2)
+        return;
+    const qint64 scope = qint64(1) << item;
+    VRL_PDFView* view = canvas();
+    // What was selected in the old scope on the page last clicked goes.
+    if (view)
+        if (const auto page = VRL_PDFPage::cast(view->mouseDownPage()))
+            if (const auto ocr = page->ocrPageInfo())
+                VRL_RecognizedText::deselectAllRecognizedElements(ocr.get());
+    if (view)
+        view->setOcrSelectionScope(scope);
+    plat::UserDefaults& defaults = plat::UserDefaults::standard();
+    defaults.setInteger(QStringLiteral("VRL_OCRSelectionScope"), scope);
+    defaults.synchronize();
+    if (m_scopePopup && m_scopePopup->currentIndex() != item)
+        m_scopePopup->setCurrentIndex(item);
+    redraw(m_document);
 }
 
 // ---- finalisation ----------------------------------------------------------------------------
@@ -553,6 +684,7 @@ void VRL_OCRController::finalizeOCR()
         exportOCRTextToRTF();
         break;
     default:
+        putAwayOCRRibbonTab();
         m_ocrModeActive = false;
         emit finalized();
         break;
@@ -679,9 +811,15 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
             }
             if (changed)
                 c.m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
-            c.endFinalize();
-            if (!problems.isEmpty())
-                c.reportError(problems.join(QLatin1Char('\n')));
+            c.m_ocrModeActive = false;
+            // The finished pages stay under their progress for a moment
+            // before the ribbons go and the document is free again.
+            QTimer::singleShot(g_wrapUpDelay.load(), &c, [&c, problems] {
+                c.putAwayOCRRibbonTab();
+                c.endFinalize();
+                if (!problems.isEmpty())
+                    c.reportError(problems.join(QLatin1Char('\n')));
+            });
         });
     });
 }
@@ -727,6 +865,7 @@ void VRL_OCRController::exportOCRTextToRTF()
         }
         for (const auto& page : pages)
             page->setOcrPageInfo(nullptr);
+        self->putAwayOCRRibbonTab();
         self->m_ocrModeActive = false;
         emit self->finalized();
     });
@@ -740,6 +879,7 @@ void VRL_OCRController::cancelOCR()
     for (qint64 i = m_document->countOfPages(); i-- > 0;)
         if (auto page = m_document->objectInPagesAtIndex(i))
             page->setOcrPageInfo(nullptr);
+    putAwayOCRRibbonTab();
     m_ocrModeActive = false;
     redraw(m_document);
     if (plat::UndoManager* um = m_document->undoManager())

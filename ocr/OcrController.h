@@ -27,8 +27,11 @@
 #include <functional>
 #include <memory>
 
+#include <QComboBox>
 #include <QTextEdit>
+
 class VRL_PDFPage;
+class VRL_PDFView;
 
 struct VRL_OCRRequest
 {
@@ -83,9 +86,14 @@ public:
     // ---- correction mode and finalisation (main thread)
     void setupSplitViewForOCRMode();
     void hideSplitViewForOCRMode();
-    // The read-only pane beside the canvas with the shown page's text.
+    // The read-only pane beside the canvas with the shown page's text; it
+    // follows the page the canvas shows and every correction.
     QTextEdit* ocrTextView() const { return m_textView; }
     void refreshOCRTextView();
+    // The scope pop-up of the OCR tab above the canvas: symbols, words,
+    // lines (item i selects scope 1 << i).
+    QComboBox* ocrScopePopupMenu() const { return m_scopePopup; }
+    void changeOCRSelectionScope(int item);
     void finalizeOCR();
     void cancelOCR();
 
@@ -93,6 +101,9 @@ public:
     // path, or an empty one when the user cancelled (tests replace it).
     using SaveLocationChooser = std::function<void(QWidget* window, std::function<void(QString)> done)>;
     static void setSaveLocationChooser(SaveLocationChooser chooser);
+    // How long the finished pages' progress stays up before the document is
+    // free again (1 second; tests shorten it).
+    static void setWrapUpDelay(int milliseconds);
 
 signals:
     // The run ended (also when cancelled or failed); finalisation follows.
@@ -111,6 +122,11 @@ private:
     void startFinalizeProgress(qsizetype count);
     void endFinalize();
     QList<std::shared_ptr<VRL_PDFPage>> pagesWithResults() const;
+    VRL_PDFView* canvas() const;
+    void installOCRRibbonTab();
+    void showOCRRibbonTab();
+    void putAwayOCRRibbonTab();
+    void scheduleTextViewRefresh();
 
     QPointer<PDFVarnelDocument> m_document;
     bool m_ocrModeActive = false;
@@ -123,4 +139,6 @@ private:
     std::shared_ptr<Run> m_run;
     QPointer<QWidget> m_pane;
     QPointer<QTextEdit> m_textView;
+    QPointer<QComboBox> m_scopePopup;
+    bool m_refreshScheduled = false;
 };

@@ -4,15 +4,6 @@
 
 const VRL_TesseractApi* VRL_tesseract(QString* error)
 {
-    // The run recognises several pages at once, one engine each: the
-    // engine's own thread team (read when the library loads) would only
-    // compete with them. A limit the user set stays.
-    static const bool limited = [] {
-        if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-            qputenv("OMP_THREAD_LIMIT", "1");
-        return true;
-    }();
-    Q_UNUSED(limited);
     static VRL_TesseractApi api;
     static plat::SharedLibrary library(QStringLiteral(VARNEL_TESSERACT_LIBRARY),
         QStringLiteral("Text recognition (Tesseract)"),
@@ -48,4 +39,45 @@ const VRL_TesseractApi* VRL_tesseract(QString* error)
     if (error)
         *error = library.errorString();
     return nullptr;
+}
+
+namespace {
+
+// The engine's OpenMP runtime, already loaded with the engine (and, through
+// other libraries, often at start-up: its environment is read then, so the
+// team is limited per thread here).
+struct OpenMpApi
+{
+    void (*setMaxActiveLevels)(int) = nullptr;
+    int (*getMaxActiveLevels)() = nullptr;
+};
+
+const OpenMpApi* openMp()
+{
+    static OpenMpApi api;
+    static plat::SharedLibrary library(QStringLiteral("libgomp.so.1"), QStringLiteral("OpenMP"),
+        {
+            plat::SharedLibrary::function("omp_set_max_active_levels", api.setMaxActiveLevels),
+            plat::SharedLibrary::function("omp_get_max_active_levels", api.getMaxActiveLevels),
+        });
+    return library.load() ? &api : nullptr;
+}
+
+} // namespace
+
+VRL_EngineThreads::VRL_EngineThreads(bool alone)
+{
+    const OpenMpApi* omp = alone ? openMp() : nullptr;
+    if (!omp)
+        return;
+    // No active parallel level: every parallel region of the engine runs
+    // on the calling thread alone.
+    m_previous = omp->getMaxActiveLevels();
+    omp->setMaxActiveLevels(0);
+}
+
+VRL_EngineThreads::~VRL_EngineThreads()
+{
+    if (m_previous >= 0)
+        openMp()->setMaxActiveLevels(m_previous);
 }

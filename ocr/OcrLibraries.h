@@ -42,3 +42,21 @@ struct VRL_TesseractApi
 // the library or one of its functions is missing; then *error, when given,
 // says which.
 const VRL_TesseractApi* VRL_tesseract(QString* error = nullptr);
+
+// While it lives, the engine called on this thread works alone when alone is
+// true: its OpenMP thread team is switched off for this thread. The run
+// keeps several engines busy, one page each; their teams only fought over
+// the cores, spinning while they waited for each other (most of a page's
+// time on a busy machine, even for a single page). Nothing happens when the
+// engine has no OpenMP.
+class VRL_EngineThreads
+{
+public:
+    explicit VRL_EngineThreads(bool alone);
+    ~VRL_EngineThreads();
+    VRL_EngineThreads(const VRL_EngineThreads&) = delete;
+    VRL_EngineThreads& operator=(const VRL_EngineThreads&) = delete;
+
+private:
+    int m_previous = -1;
+};

@@ -224,8 +224,11 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         m_api->setRectangle(
             m_engine, int(r.x()), int(imageHeight - (r.y() + r.height())), int(r.width()), int(r.height()));
         m_api->setPageSegMode(m_engine, m_osd ? tesseract::PSM_AUTO_OSD : tesseract::PSM_AUTO);
-        if (m_api->recognize(m_engine, nullptr) != 0)
-            continue;
+        {
+            const VRL_EngineThreads threads(true);
+            if (m_api->recognize(m_engine, nullptr) != 0)
+                continue;
+        }
         TessResultIterator* it = m_api->getIterator(m_engine);
         if (!it)
             continue;

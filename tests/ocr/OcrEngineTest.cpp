@@ -13,6 +13,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <dlfcn.h>
+
+#include <atomic>
+
 namespace {
 
 QImage filled(QSize size, QColor color)
@@ -88,6 +92,32 @@ TEST(OcrFilters, TextExtentIsTheInkInBottomUpPixels)
     EXPECT_NEAR(extent.width(), 100, 16);
     EXPECT_NEAR(extent.y(), 210, 8);
     EXPECT_NEAR(extent.height(), 40, 16);
+}
+
+TEST(OcrEngine, AnEngineAmongSeveralRunsItsParallelPartsOnItsOwnThread)
+{
+    // A parallel region as the engine opens them (asking for 4 threads),
+    // through the OpenMP runtime the engine uses.
+    using Region = void (*)(void (*)(void*), void*, unsigned, unsigned);
+    using Count = int (*)();
+    const auto region = reinterpret_cast<Region>(dlsym(RTLD_DEFAULT, "GOMP_parallel"));
+    static Count count = nullptr;
+    count = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "omp_get_num_threads"));
+    if (!region || !count || qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+        GTEST_SKIP() << "no OpenMP runtime loaded, or its threads limited";
+    const auto teamSize = [region] {
+        std::atomic<int> seen { 0 };
+        region([](void* data) { static_cast<std::atomic<int>*>(data)->store(count()); }, &seen, 4, 0);
+        return seen.load();
+    };
+    {
+        const VRL_EngineThreads alone(true);
+        EXPECT_EQ(teamSize(), 1);
+    }
+    // Afterwards, and for an engine on its own, the team is as before.
+    EXPECT_EQ(teamSize(), 4);
+    const VRL_EngineThreads shared(false);
+    EXPECT_EQ(teamSize(), 4);
 }
 
 TEST(OcrEngine, MissingLanguageDataIsNamed)

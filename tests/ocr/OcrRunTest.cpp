@@ -48,6 +48,8 @@ struct Recorder
     // Pages (indexes) whose result is empty or none.
     QSet<qint64> emptyPages;
     QSet<qint64> noResultPages;
+    // Each word's box against its text's natural width.
+    double widthFactor = 1.0;
     PDFVarnelDocument* document = nullptr;
 };
 
@@ -59,9 +61,10 @@ QString progressText(PDFVarnelDocument* document)
     return text;
 }
 
-// One line "page N words" (N the page's 1-based index), words 40 points
-// apart at y 700.
-std::shared_ptr<VRL_OCRPage> fakeResult(const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
+// One line "page N words" (N the page's 1-based index), words 20 points
+// apart at y 700, each box widthFactor times as wide as its text.
+std::shared_ptr<VRL_OCRPage> fakeResult(
+    const std::shared_ptr<VRL_PDFPage>& page, qint64 index, double widthFactor = 1.0)
 {
     auto result = VRL_OCRPage::create();
     result->setPage(page);
@@ -82,8 +85,7 @@ std::shared_ptr<VRL_OCRPage> fakeResult(const std::shared_ptr<VRL_PDFPage>& page
             symbol->setBounds(QRectF(x + 7 * double(i), 702, 6, 9));
             symbol->setSymbolText(VRL_OCRText::make(w.mid(i, 1), symbol->attributes()));
         }
-        // As wide as the word's text: drawn without extra spacing.
-        const double width = VRL_OCRText::width(word->text());
+        const double width = VRL_OCRText::width(word->text()) * widthFactor;
         word->setBounds(QRectF(x, 700, width, 12));
         word->setRecognizedText(word->text());
         x += width + 20;
@@ -125,7 +127,7 @@ public:
             empty->setPage(m_page);
             return empty;
         }
-        return fakeResult(m_page, m_index);
+        return fakeResult(m_page, m_index, m_recorder->widthFactor);
     }
     void cleanup() override { ++m_recorder->cleanups; }
     double scaleFactor() const override { return 6.0; }
@@ -143,11 +145,13 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         VRL_OCRController::setMaximumWorkers(1);
+        VRL_OCRController::setWrapUpDelay(0);
     }
     void TearDown() override
     {
         VRL_OCREngines::resetFactory();
         VRL_OCRController::setMaximumWorkers(0);
+        VRL_OCRController::setWrapUpDelay(1000);
         VRL_OCRController::setSaveLocationChooser({});
     }
 
@@ -378,6 +382,28 @@ TEST_F(OcrRun, SearchablePagesCarryTheWordsBeneathAnImage)
         const QString list = QString::fromUtf8(images.readAllStandardOutput());
         EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\b1224\\s+1584\\b"))))
             << list.toStdString();
+    }
+}
+
+TEST_F(OcrRun, WordsWiderOrNarrowerThanTheirTextStayWholeWordsInTheSavedText)
+{
+    // Recognised boxes rarely match the fallback font's width: the saved
+    // page's text must still read as the words, neither spelt out letter by
+    // letter nor run into each other.
+    for (const int target : { VRL_OCRRequest::Searchable, VRL_OCRRequest::TextOnly }) {
+        for (const double factor : { 1.7, 0.6 }) {
+            SCOPED_TRACE(testing::Message() << "target " << target << " width x" << factor);
+            auto doc = open(1);
+            useFakeEngine();
+            recorder->widthFactor = factor;
+            ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, false, target), true));
+            const QString out = path(QStringLiteral("fitted.pdf"));
+            plat::Error error;
+            ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
+            const auto text = plat::testing::pdftotextText(out);
+            ASSERT_TRUE(text);
+            EXPECT_EQ(words(*text), QStringList({ "page", "1", "words" })) << text->toStdString();
+        }
     }
 }
 
