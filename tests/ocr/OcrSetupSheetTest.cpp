@@ -260,6 +260,11 @@ TEST_F(OcrSetupSheet, BoxCheckBoxesFollowTheirRulesAndAnEmptyListRefusesOk)
         = { "mediaBoxCheckBox", "cropBoxCheckBox", "bleedBoxCheckBox", "trimBoxCheckBox", "artBoxCheckBox" };
     for (const Case& c : cases) {
         storeArray(QStringLiteral("VRL_OCRDisplayBoxesToRecognize"), c.stored);
+        // A run started from the stored settings reads the same boxes.
+        QList<int> stored;
+        for (const QVariant& v : c.stored)
+            stored << v.toInt();
+        EXPECT_EQ(VRL_OCRRequest::fromDefaults().displayBoxes, stored);
         VRL_SetupOCRWindowController* sheet = command("showOCRSetup");
         ASSERT_TRUE(sheet);
         for (const int tag : c.clicks)
