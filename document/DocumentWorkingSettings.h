@@ -64,6 +64,15 @@ struct VRL_DocumentWorkingSettings
 
     VRLCommonImpositionDefaults commonImpositionTemplateDefaults;
 
+    // ---- the printing sheet of impositions: the stored size counts only
+    // while sheetSizeFixed is on (else the print settings' paper); the
+    // margins of the odd and even sheet sides are insets (x left, y bottom,
+    // width right, height top).
+    QSizeF sheetSize { 0, 0 };
+    bool sheetSizeFixed = false;
+    QRectF sheetMarginsOdd;
+    QRectF sheetMarginsEven;
+
     // The start values of the window: print scaling 1 with automatic
     // rotation, bitmaps at 72 dpi, exploded files numbered from 1, and from
     // the defaults the text export choices ("TextExportFormat",

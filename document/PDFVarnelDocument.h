@@ -588,6 +588,15 @@ public:
     // choices, the booklet record); main thread
     VRL_DocumentWorkingSettings& workingSettings() { return m_working; }
     const VRL_DocumentWorkingSettings& workingSettings() const { return m_working; }
+    // The printing sheet: the stored size while it is fixed, else the paper
+    // of the print settings. Setting stores the size with undo (no action
+    // name); the margins have plain setters.
+    QSizeF sheetSize() const;
+    void setSheetSize(const QSizeF& size);
+    QRectF sheetMarginsOdd() const { return m_working.sheetMarginsOdd; }
+    void setSheetMarginsOdd(const QRectF& margins) { m_working.sheetMarginsOdd = margins; }
+    QRectF sheetMarginsEven() const { return m_working.sheetMarginsEven; }
+    void setSheetMarginsEven(const QRectF& margins) { m_working.sheetMarginsEven = margins; }
 
     // ---- busy and progress (every long operation reports through it)
     DocumentProgress* progress() const { return m_progress; }

@@ -14,6 +14,7 @@
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFTypes.h"
+#include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QFileInfo>
@@ -349,4 +350,24 @@ void PDFVarnelDocument::importFile(const QString& path, std::function<void(bool,
                 done(true, {});
         });
     });
+}
+
+QSizeF PDFVarnelDocument::sheetSize() const
+{
+    if (m_working.sheetSizeFixed)
+        return m_working.sheetSize;
+    return m_printInfo ? m_printInfo->paperSize() : plat::PrintInfo().paperSize();
+}
+
+void PDFVarnelDocument::setSheetSize(const QSizeF& size)
+{
+    if (plat::UndoManager* um = undoManager()) {
+        const QSizeF old = m_working.sheetSize;
+        QPointer<PDFVarnelDocument> self(this);
+        um->registerUndo(this, [self, old] {
+            if (self)
+                self->setSheetSize(old);
+        });
+    }
+    m_working.sheetSize = size;
 }

@@ -97,6 +97,45 @@ QVariant VRL_ScriptDocument::styledTextForScripting() const
     return styledRuns(all);
 }
 
+QVariant VRL_ScriptDocument::sheetSizeForScripting() const
+{
+    return live() ? QVariant(SV::scriptSize(m_document->sheetSize())) : QVariant();
+}
+
+void VRL_ScriptDocument::setSheetSizeForScripting(const QVariant& size)
+{
+    if (!live())
+        return;
+    m_document->setSheetSize(SV::sizeFromScript(size));
+    m_document->refreshLayouts();
+}
+
+QVariant VRL_ScriptDocument::evenSheetMarginsForScripting() const
+{
+    return live() ? QVariant(SV::scriptRectangle(m_document->sheetMarginsEven())) : QVariant();
+}
+
+void VRL_ScriptDocument::setEvenSheetMarginsForScripting(const QVariant& margins)
+{
+    if (!live())
+        return;
+    m_document->setSheetMarginsEven(SV::rectangleFromScript(margins));
+    m_document->refreshLayouts();
+}
+
+QVariant VRL_ScriptDocument::oddSheetMarginsForScripting() const
+{
+    return live() ? QVariant(SV::scriptRectangle(m_document->sheetMarginsOdd())) : QVariant();
+}
+
+void VRL_ScriptDocument::setOddSheetMarginsForScripting(const QVariant& margins)
+{
+    if (!live())
+        return;
+    m_document->setSheetMarginsOdd(SV::rectangleFromScript(margins));
+    m_document->refreshLayouts();
+}
+
 std::shared_ptr<VRL_PDFPage> VRL_ScriptDocument::newPage(const QVariantMap& properties)
 {
     auto page = VRL_PDFPage::create();

@@ -104,6 +104,11 @@ class VRL_ScriptDocument : public VRL_ScriptObject
     Q_PROPERTY(QString unstyledTextForScripting READ unstyledTextForScripting)
     Q_PROPERTY(QVariant styledTextForScripting READ styledTextForScripting)
     Q_PROPERTY(QJSValue watermarks READ watermarks)
+    Q_PROPERTY(QVariant sheetSizeForScripting READ sheetSizeForScripting WRITE setSheetSizeForScripting)
+    Q_PROPERTY(QVariant evenSheetMarginsForScripting READ evenSheetMarginsForScripting WRITE
+            setEvenSheetMarginsForScripting)
+    Q_PROPERTY(QVariant oddSheetMarginsForScripting READ oddSheetMarginsForScripting WRITE
+            setOddSheetMarginsForScripting)
     Q_PROPERTY(QVariant pageLabelEvenPagesJustificationForScripting READ
             pageLabelEvenPagesJustificationForScripting WRITE setPageLabelEvenPagesJustificationForScripting)
     Q_PROPERTY(QVariant pageLabelOddPagesJustificationForScripting READ
@@ -137,6 +142,15 @@ public:
     // The text of every page as runs of one style each (see VRL_ScriptValues::styledText).
     QVariant styledTextForScripting() const;
     QJSValue watermarks() const { return elements(QStringLiteral("watermarks")); }
+    // The document's sheet size (its paper while the size is not fixed) and
+    // the sheet margins of odd and even sides as {left, bottom, right, top};
+    // each write lays the canvas out again.
+    QVariant sheetSizeForScripting() const;
+    void setSheetSizeForScripting(const QVariant& size);
+    QVariant evenSheetMarginsForScripting() const;
+    void setEvenSheetMarginsForScripting(const QVariant& margins);
+    QVariant oddSheetMarginsForScripting() const;
+    void setOddSheetMarginsForScripting(const QVariant& margins);
     QVariant pageLabelEvenPagesJustificationForScripting() const;
     void setPageLabelEvenPagesJustificationForScripting(const QVariant& code);
     QVariant pageLabelOddPagesJustificationForScripting() const;

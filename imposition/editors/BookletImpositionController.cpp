@@ -307,6 +307,9 @@ void VRL_BookletImpositionController::setupImposition()
         const VRL_PrinterMarkSettings marks = m_document->printerMarkSettings();
         ImpositionOwnerSettings owner;
         owner.printPaperSize = m_document->printInfo().paperSize();
+        owner.sheetSize = m_document->sheetSize();
+        owner.sheetMarginsEven = m_document->sheetMarginsEven();
+        owner.sheetMarginsOdd = m_document->sheetMarginsOdd();
         owner.bleedMarkHorizontalInset = marks.bleedMarkHorizontalInset;
         owner.bleedMarkVerticalInset = marks.bleedMarkVerticalInset;
         owner.trimMarkHorizontalInset = marks.trimMarkHorizontalInset;

@@ -490,3 +490,23 @@ TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorNumber, VRL_ScriptEngine::kInvalidArgument);
 }
+
+TEST_F(ScriptObjects, SheetSizeAndMarginsAreTheDocumentsSettings)
+{
+    const QString paper = value("d = app.documents.item(1); d.sheetSizeForScripting");
+    // While the size is not fixed the sheet is the print settings' paper,
+    // whatever was stored.
+    value("d.sheetSizeForScripting = [1000, 2000.1]");
+    EXPECT_EQ(value("d.sheetSizeForScripting"), paper);
+    EXPECT_EQ(doc.workingSettings().sheetSize, QSizeF(1000, double(2000.1f)));
+    doc.workingSettings().sheetSizeFixed = true;
+    EXPECT_EQ(value("d.sheetSizeForScripting[0]"), "1000");
+    undo().undo();
+    EXPECT_EQ(value("d.sheetSizeForScripting"), "[0,0]");
+
+    value("d.evenSheetMarginsForScripting = [1, 2, 3, 4]; d.oddSheetMarginsForScripting = [5, 6]");
+    EXPECT_EQ(doc.sheetMarginsEven(), QRectF(1, 2, 3, 4));
+    EXPECT_EQ(doc.sheetMarginsOdd(), QRectF(5, 6, 0, 0));
+    EXPECT_EQ(
+        value("[d.evenSheetMarginsForScripting, d.oddSheetMarginsForScripting]"), "[[1,2,3,4],[5,6,0,0]]");
+}
