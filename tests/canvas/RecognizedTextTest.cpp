@@ -20,6 +20,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/OcrWords.h"
 
 #include <gtest/gtest.h>
 
@@ -50,20 +51,8 @@ public:
 
 std::shared_ptr<VRL_OCRWord> makeWord(const QString& text, const QRectF& bounds, bool recording = false)
 {
-    std::shared_ptr<VRL_OCRWord> word = recording ? std::make_shared<RecordingWord>() : VRL_OCRWord::create();
-    word->VRL_OCRPageElement::setBounds(bounds);
-    word->setFontSize(12);
-    const double w = bounds.width() / text.size();
-    for (int i = 0; i < text.size(); ++i) {
-        auto symbol = VRL_OCRSymbol::create();
-        symbol->setBounds(QRectF(bounds.x() + i * w, bounds.y(), w, bounds.height()));
-        QFont font(QStringLiteral("Helvetica"));
-        font.setPointSize(12);
-        symbol->setSymbolText(VRL_OCRText::make(text.mid(i, 1), { { VRL_OCRFontAttribute, font } }));
-        word->appendSymbol(symbol);
-    }
-    word->setRecognizedText(word->text());
-    return word;
+    return varnel::test::fillOcrWord(
+        recording ? std::make_shared<RecordingWord>() : VRL_OCRWord::create(), text, bounds);
 }
 
 class RecognizedTextTest : public ::testing::Test

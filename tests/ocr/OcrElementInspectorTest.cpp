@@ -15,6 +15,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/OcrWords.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,7 @@ namespace {
 
 std::shared_ptr<VRL_OCRWord> makeWord(const QString& text, const QRectF& bounds)
 {
-    auto word = VRL_OCRWord::create();
-    word->VRL_OCRPageElement::setBounds(bounds);
-    word->setFontSize(12);
-    const double w = bounds.width() / double(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        auto symbol = VRL_OCRSymbol::create();
-        symbol->setBounds(QRectF(bounds.x() + i * w, bounds.y(), w, bounds.height()));
-        QFont font(QStringLiteral("Helvetica"));
-        font.setPointSize(12);
-        symbol->setSymbolText(VRL_OCRText::make(text.mid(i, 1), { { VRL_OCRFontAttribute, font } }));
-        word->appendSymbol(symbol);
-    }
-    word->setRecognizedText(word->text());
-    return word;
+    return varnel::test::fillOcrWord(VRL_OCRWord::create(), text, bounds);
 }
 
 class OcrElementInspector : public ::testing::Test
