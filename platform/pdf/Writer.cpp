@@ -647,28 +647,8 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         overlay = openCore(ob.get());
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
     }
-    // The copy's pages in one walk of its page tree (a lookup by number walks
-    // the tree from its root each time).
-    std::vector<Obj> pageObjects;
-    pageObjects.reserve(pages.size());
-    run([&](fz_context* c) {
-        pdf_load_page_tree(c, doc);
-        fz_try(c)
-        {
-            for (size_t i = 0; i < pages.size(); ++i)
-                pageObjects.emplace_back(pdf_keep_obj(c, pdf_lookup_page_obj(c, doc, int(i))));
-        }
-        fz_always(c)
-        {
-            pdf_drop_page_tree(c, doc);
-        }
-        fz_catch(c)
-        {
-            fz_rethrow(c);
-        }
-    });
     for (size_t i = 0; i < pages.size(); ++i) {
-        pdf_obj* page = pageObjects[i].get();
+        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
         run([&](fz_context* c) { clipBoxesToMedia(c, page); });
         const bool ownOnly = layers[i].size() == 1 && layers[i][0].kind == Layer::OwnContent;
         if (ownOnly)
