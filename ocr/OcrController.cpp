@@ -122,7 +122,7 @@ VRL_OCRRequest VRL_OCRRequest::fromDefaults()
     r.autoDeskew = d.boolFor(QStringLiteral("VRL_OCRAutoDeskewBeforeOCR"));
     QList<int> boxes;
     for (const auto& v : d.arrayFor(QStringLiteral("VRL_OCRDisplayBoxesToRecognize")))
-        boxes << int(v.isInteger() ? v.toInteger() : plat::UserDefaults::integerFromString(v.toString()));
+        boxes << int(plat::UserDefaults::integerFromValue(v));
     if (!boxes.isEmpty())
         r.displayBoxes = boxes;
     r.allowCorrections = d.boolFor(QStringLiteral("VRL_OCRAllowCorrections"));

@@ -467,8 +467,7 @@ void VRL_SetupOCRWindowController::readValues()
     m_activeLanguages = d.stringArrayFor(QStringLiteral("VRL_OCRActiveLanguages"));
     m_displayBoxes.clear();
     for (const auto& v : d.arrayFor(QStringLiteral("VRL_OCRDisplayBoxesToRecognize")))
-        m_displayBoxes << int(
-            v.isInteger() ? v.toInteger() : plat::UserDefaults::integerFromString(v.toString()));
+        m_displayBoxes << int(plat::UserDefaults::integerFromValue(v));
 }
 
 void VRL_SetupOCRWindowController::feedbackValues()

@@ -160,7 +160,11 @@ bool UserDefaults::boolFor(const QString& key) const
 
 qint64 UserDefaults::integerFor(const QString& key) const
 {
-    const PlistValue v = object(key);
+    return integerFromValue(object(key));
+}
+
+qint64 UserDefaults::integerFromValue(const PlistValue& v)
+{
     if (v.isString())
         return integerFromString(v.toString());
     return v.toInteger(0);

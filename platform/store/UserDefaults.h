@@ -100,6 +100,9 @@ public:
     static bool boolFromString(const QString& s);
     static qint64 integerFromString(const QString& s);
     static double doubleFromString(const QString& s);
+    // A stored value as integerFor reads it: a string parsed, a number as it
+    // is, anything else 0 (for the items of stored arrays).
+    static qint64 integerFromValue(const PlistValue& v);
 
 signals:
     void valueChanged(const QString& key);
