@@ -634,6 +634,13 @@ signals:
     // space and the page (none when the click was between pages).
     void linkDestinationCaptured(int capture, QPointF pagePoint, std::shared_ptr<plat::PDFPage> page);
 
+public:
+    // What Escape does on the canvas: ends the armed tool or destination
+    // capture, finishes or takes back a sketch or poly-line, or leaves the
+    // split and free-rotation modes; nothing when none of them is under way.
+    // The window's Cancel item calls it when the keyboard is elsewhere.
+    void escapeCurrentOperation() override;
+
 protected:
     // ---- the tool modes' handlers, one file each (VRL_PDFView<Mode>.cpp).
     // Text mode: selecting and marking up text, recognised-text editing.

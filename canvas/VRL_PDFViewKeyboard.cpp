@@ -46,6 +46,17 @@ bool VRL_PDFView::event(QEvent* event)
     return plat::PDFView::event(event);
 }
 
+void VRL_PDFView::escapeCurrentOperation()
+{
+    if (m_trackingCrosshairCursor || m_obtainingLinkDestination != VRLLinkDestinationCaptureNone) {
+        cancelArmedTool();
+    } else if (!freehandCreationKey(Qt::Key_Escape)
+        && (m_viewMode == VRLViewModeSplitPages || m_viewMode == VRLViewModeFreeRotation)) {
+        setViewMode(VRLViewModeText, true);
+        setNeedsDisplay(true);
+    }
+}
+
 void VRL_PDFView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -65,13 +76,7 @@ void VRL_PDFView::keyPressEvent(QKeyEvent* event)
     }
     switch (key) {
     case Qt::Key_Escape:
-        if (m_trackingCrosshairCursor || m_obtainingLinkDestination != VRLLinkDestinationCaptureNone) {
-            cancelArmedTool();
-        } else if (!freehandCreationKey(key)
-            && (m_viewMode == VRLViewModeSplitPages || m_viewMode == VRLViewModeFreeRotation)) {
-            setViewMode(VRLViewModeText, true);
-            setNeedsDisplay(true);
-        }
+        escapeCurrentOperation();
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

@@ -12,9 +12,6 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItemState.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
 using namespace VRL_PaneRules;
 
 namespace {
@@ -156,9 +153,10 @@ void DocumentWindowController::cancelOperation()
         m_varnelDocument->progress()->setUserCancelRequested(true);
     } else if (m_pdfView) {
         // Nothing runs: Escape ends what the canvas has under way (an armed
-        // tool, a mode), wherever the keyboard is in the window.
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(m_pdfView, &escape);
+        // tool, a mode), wherever the keyboard is in the window. The canvas
+        // is called, not sent the key: a synthetic key press goes through the
+        // window's shortcuts again, and Escape is this item's own.
+        m_pdfView->escapeCurrentOperation();
     }
 }
 

@@ -183,6 +183,9 @@ public:
     Q_INVOKABLE void goForward();
 
     // ---- actions --------------------------------------------------------------------
+    // What Escape ends in the view (a tool, a mode); the plain view has
+    // nothing of its own to end.
+    virtual void escapeCurrentOperation() { }
     // Performs an action: go-to, remote go-to (through the delegate), URL
     // (through the desktop), named actions and form resets.
     virtual void performAction(const PDFAction& action);

@@ -292,6 +292,24 @@ TEST_F(CanvasThroughWindow, EscapeReachesTheCanvasBeforeTheCancelItem)
     EXPECT_EQ(canvas->polyLine()->numberOfPoints(), points - 1);
 }
 
+// With nothing under way, Escape goes to the Cancel item, which hands it to
+// the canvas; the canvas has nothing to end and the key is spent there.
+TEST_F(CanvasThroughWindow, EscapeWithNothingToCancelIsHarmless)
+{
+    open();
+    drawRectangle();
+    ASSERT_EQ(shapesOn(0), 1);
+    const int mode = canvas->viewMode();
+    canvas->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Escape);
+    QWidget* list = window.window->pagesListView();
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(shapesOn(0), 1);
+    EXPECT_EQ(canvas->viewMode(), mode);
+}
+
 // Objects that leave their page by undo, redo or delete leave the selection,
 // so later commands do not act on them.
 TEST_F(CanvasThroughWindow, UndoneObjectsLeaveTheSelection)
