@@ -350,6 +350,55 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
         EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
 }
 
+TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
+{
+    struct Case
+    {
+        const char* what;
+        QString title;
+        bool embedsFonts;
+    };
+    const Case cases[] = {
+        { "Chinese, Cyrillic and Greek among Latin",
+            QStringLiteral("Guide \u4e2d\u6587 \u041f\u0440\u0438\u0432\u0435\u0442 "
+                           "\u03b1\u03b2\u03b3 (draft) \u20ac5"),
+            true },
+        // No font has an unassigned character: a box is drawn, the text keeps it.
+        { "a character no font has", QStringLiteral("Caf\u0378e \u4e2d"), true },
+        { "WinAnsi only", QStringLiteral("Caf\u00e9 \u2013 \u20ac5"), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b" }, QSizeF(200, 300)));
+        ASSERT_TRUE(source);
+        auto boxes = ImpositionSource::fromDocument(source);
+        boxes->title = c.title;
+        VRL_ImposedPDFDocument d;
+        d.setSourceDocument(boxes);
+        auto t = booklet2Up();
+        t->setSheetSize(QSizeF(2000, 400));
+        t->setDrawSlugLine(true);
+        d.setImpositionTemplate(t);
+        ASSERT_TRUE(d.layoutImposition().ok());
+        Written out;
+        const auto text = writtenText(d, out.path);
+        ASSERT_TRUE(text);
+        for (int page = 1; page <= 2; ++page)
+            EXPECT_TRUE(text->contains(QStringLiteral("%1 - Page %2 of 2").arg(c.title).arg(page)))
+                << text->toStdString();
+        // Fonts of their own are embedded subsets (a whole CJK font is
+        // megabytes); the source pages' fonts come along as they are.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), { out.path });
+        ASSERT_TRUE(fonts.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n');
+        const QRegularExpression subset(
+            QStringLiteral("^[A-Z]{6}\\+\\S+\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"));
+        EXPECT_EQ(!lines.filter(subset).isEmpty(), c.embedsFonts) << lines.join(u'\n').toStdString();
+        EXPECT_LT(QFileInfo(out.path).size(), 200000);
+    }
+}
+
 TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
 {
     auto source
