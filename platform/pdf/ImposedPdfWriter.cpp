@@ -62,10 +62,23 @@ pdf_obj* shownAppearance(fz_context* c, pdf_obj* annot)
     return pdf_is_stream(c, n) ? n : nullptr;
 }
 
-// A Form XObject of the page's content (all its content streams, read as
-// one), its box as BBox, its resources copied through map; with the page's
-// annotations drawn flat over it, it holds the content and each appearance
-// as forms of their own. New reference.
+// Whether a stream names a crypt filter of its own (its stored bytes then
+// mean nothing outside their document).
+bool usesCryptFilter(fz_context* c, pdf_obj* stream)
+{
+    pdf_obj* filter = pdf_dict_get(c, stream, PDF_NAME(Filter));
+    if (pdf_name_eq(c, filter, PDF_NAME(Crypt)))
+        return true;
+    for (int i = 0, n = pdf_is_array(c, filter) ? pdf_array_len(c, filter) : 0; i < n; ++i)
+        if (pdf_name_eq(c, pdf_array_get(c, filter, i), PDF_NAME(Crypt)))
+            return true;
+    return false;
+}
+
+// A Form XObject of the page's content (one content stream copied as
+// stored, several read as one), its box as BBox, its resources copied
+// through map; with the page's annotations drawn flat over it, it holds the
+// content and each appearance as forms of their own. New reference.
 pdf_obj* pageForm(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_document* src, pdf_obj* page, fz_rect bbox)
 {
@@ -86,15 +99,30 @@ pdf_obj* pageForm(
     fz_try(c)
     {
         pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
-        if (contents) {
-            in = pdf_open_contents_stream(c, src, contents);
-            content = fz_read_all(c, in, 4096);
-        } else {
-            content = fz_new_buffer(c, 1);
-        }
+        if (pdf_is_array(c, contents) && pdf_array_len(c, contents) == 1)
+            contents = pdf_array_get(c, contents, 0);
         pdf_obj* srcRes = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
         res = srcRes ? pdf_graft_mapped_object(c, map, srcRes) : pdf_new_dict(c, dst, 1);
-        form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+        if (pdf_is_stream(c, contents) && !usesCryptFilter(c, contents)) {
+            // One content stream: its bytes are copied as they are stored,
+            // filters and all, neither decoded nor compressed again.
+            content = pdf_load_raw_stream(c, contents);
+            form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+            for (pdf_obj* key : { PDF_NAME(Filter), PDF_NAME(DecodeParms) }) {
+                pdf_obj* value = pdf_dict_get(c, contents, key);
+                if (value)
+                    pdf_dict_put_drop(c, form, key, pdf_graft_mapped_object(c, map, value));
+            }
+            pdf_update_stream(c, dst, form, content, 1);
+        } else {
+            if (contents) {
+                in = pdf_open_contents_stream(c, src, contents);
+                content = fz_read_all(c, in, 4096);
+            } else {
+                content = fz_new_buffer(c, 1);
+            }
+            form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+        }
 
         pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
         const int count = pdf_is_array(c, annots) ? std::min(pdf_array_len(c, annots), 100000) : 0;

@@ -399,6 +399,50 @@ TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
     }
 }
 
+TEST(ImposedWriter, PageContentIsCarriedWhateverItsStreams)
+{
+    // Page contents as one filtered stream, as two streams, and as an array
+    // of one filtered stream.
+    auto hex = [](const QByteArray& content) { return content.toHex() + '>'; };
+    auto stream = [](const QByteArray& data, const QByteArray& filter = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + filter + " >>\nstream\n" + data
+            + "\nendstream";
+    };
+    auto page = [](const QByteArray& contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents "
+            + contents + " >>";
+    };
+    const QByteArray file = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        page("7 0 R"),
+        page("[8 0 R 9 0 R]"),
+        page("[10 0 R]"),
+        stream(hex("BT /F1 20 Tf 20 100 Td (Filtered alone) Tj ET"), " /Filter /ASCIIHexDecode"),
+        stream("BT /F1 20 Tf 20 100 Td (Split in) Tj"),
+        stream("( two) Tj ET"),
+        stream(hex("BT /F1 20 Tf 20 100 Td (Listed alone) Tj ET"), " /Filter [/ASCIIHexDecode]"),
+    });
+    auto source = plat::PDFDocument::fromData(file);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->pageCount(), 3);
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(1, 1);
+    t->pageSequenceFrontSide() = { 1 };
+    t->pageSequenceBackSide() = { 2 };
+    t->setSheetSize(QSizeF(400, 300));
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    Written out;
+    QStringList sides = writtenSides(d, out.path);
+    sides.removeAll(QString());
+    EXPECT_EQ(sides, QStringList({ "Filtered alone", "Split in two", "Listed alone" }));
+}
+
 TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)
 {
     auto source
