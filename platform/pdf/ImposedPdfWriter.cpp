@@ -211,37 +211,34 @@ QByteArray toUnicodeCMap(const UnicodeTextFonts::Embedded& font)
     return m;
 }
 
-pdf_obj* addStream(fz_context* c, pdf_document* doc, const QByteArray& data, pdf_obj* dict)
+// A buffer holding a copy of the bytes.
+Buffer copied(const QByteArray& bytes)
 {
-    fz_buffer* buffer = fz_new_buffer_from_copied_data(
-        c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-    pdf_obj* stream = nullptr;
-    fz_try(c)
-    {
-        stream = pdf_add_stream(c, doc, buffer, dict, 0);
+    return Buffer(run([&](fz_context* c) {
+        return fz_new_buffer_from_copied_data(
+            c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    }));
+}
+
+// The map from the font's codes to the glyphs of its file (two bytes each).
+QByteArray codesToGlyphs(const UnicodeTextFonts::Embedded& font)
+{
+    QByteArray map(int(2 * (font.glyphs.size() + 1)), 0);
+    for (size_t i = 0; i < font.glyphs.size(); ++i) {
+        map[int(2 * (i + 1))] = char(font.glyphs[i] >> 8);
+        map[int(2 * (i + 1) + 1)] = char(font.glyphs[i] & 0xFF);
     }
-    fz_always(c)
-    {
-        fz_drop_buffer(c, buffer);
-    }
-    fz_catch(c)
-    {
-        fz_rethrow(c);
-    }
-    return stream;
+    return map;
 }
 
 // A Type0 font (Identity-H) over a CIDFontType2 of the embedded TrueType
 // subset, codes mapped to its glyphs and back to their characters. New
 // reference to the indirect font dictionary.
-pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::Embedded& font)
+// fontFile (none: not embedded), codes (codesToGlyphs) and unicode
+// (toUnicodeCMap) hold the font's streams.
+pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::Embedded& font,
+    fz_buffer* file, fz_buffer* codes, fz_buffer* unicodeMap)
 {
-    const QByteArray toUnicode = toUnicodeCMap(font);
-    QByteArray cidToGid(int(2 * (font.glyphs.size() + 1)), 0);
-    for (size_t i = 0; i < font.glyphs.size(); ++i) {
-        cidToGid[int(2 * (i + 1))] = char(font.glyphs[i] >> 8);
-        cidToGid[int(2 * (i + 1) + 1)] = char(font.glyphs[i] & 0xFF);
-    }
     pdf_obj* type0 = nullptr;
     pdf_obj* descriptor = pdf_new_dict(c, doc, 10);
     pdf_obj* cidFont = nullptr;
@@ -266,10 +263,10 @@ pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::
         pdf_dict_put_int(c, descriptor, PDF_NAME(Descent), font.descent);
         pdf_dict_put_int(c, descriptor, PDF_NAME(CapHeight), font.capHeight);
         pdf_dict_put_int(c, descriptor, PDF_NAME(StemV), 80);
-        if (!font.fontFile.isEmpty()) {
+        if (file) {
             lengths = pdf_new_dict(c, doc, 1);
-            pdf_dict_put_int(c, lengths, PDF_NAME(Length1), font.fontFile.size());
-            fontFile = addStream(c, doc, font.fontFile, lengths);
+            pdf_dict_put_int(c, lengths, PDF_NAME(Length1), int(fz_buffer_storage(c, file, nullptr)));
+            fontFile = pdf_add_stream(c, doc, file, lengths, 0);
             pdf_dict_put(c, descriptor, PDF_NAME(FontFile2), fontFile);
         }
 
@@ -288,7 +285,7 @@ pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::
         pdf_obj* widths = pdf_array_push_array(c, w, int(font.widths.size()));
         for (int width : font.widths)
             pdf_array_push_int(c, widths, width);
-        map = addStream(c, doc, cidToGid, nullptr);
+        map = pdf_add_stream(c, doc, codes, nullptr, 0);
         pdf_dict_put(c, cidFont, PDF_NAME(CIDToGIDMap), map);
 
         type0 = pdf_add_new_dict(c, doc, 6);
@@ -297,7 +294,7 @@ pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::
         pdf_dict_put_name(c, type0, PDF_NAME(BaseFont), font.baseFont.constData());
         pdf_dict_put(c, type0, PDF_NAME(Encoding), PDF_NAME(Identity_H));
         pdf_array_push(c, pdf_dict_put_array(c, type0, PDF_NAME(DescendantFonts), 1), cidFont);
-        unicode = addStream(c, doc, toUnicode, nullptr);
+        unicode = pdf_add_stream(c, doc, unicodeMap, nullptr, 0);
         pdf_dict_put(c, type0, PDF_NAME(ToUnicode), unicode);
     }
     fz_always(c)
@@ -353,9 +350,13 @@ PDFResult<void> writeImposedPdf(const QString& path,
         // The text fonts, embedded once and named in every side that shows text.
         std::vector<std::pair<QByteArray, Obj>> unicodeFonts;
         if (textFonts)
-            for (const UnicodeTextFonts::Embedded& font : textFonts->embedded())
-                unicodeFonts.emplace_back(
-                    font.resourceName, Obj(run([&](fz_context* c) { return addType0Font(c, doc, font); })));
+            for (const UnicodeTextFonts::Embedded& font : textFonts->embedded()) {
+                const Buffer file = font.fontFile.isEmpty() ? Buffer() : copied(font.fontFile);
+                const Buffer codes = copied(codesToGlyphs(font)), unicode = copied(toUnicodeCMap(font));
+                unicodeFonts.emplace_back(font.resourceName, Obj(run([&](fz_context* c) {
+                    return addType0Font(c, doc, font, file.get(), codes.get(), unicode.get());
+                })));
+            }
 
         for (size_t i = 0; i < sides.size(); ++i) {
             if (progress && !progress(int(i)))
@@ -427,10 +428,7 @@ PDFResult<void> writeImposedPdf(const QString& path,
                         : 1.0;
                     pdf_dict_put_real(c, translucent, PDF_NAME(ca), alpha);
                 });
-            Buffer buffer(run([&](fz_context* c) {
-                return fz_new_buffer_from_copied_data(
-                    c, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
-            }));
+            const Buffer buffer = copied(content);
             run([&](fz_context* c) {
                 pdf_obj* page = pdf_add_page(c, doc, toFz(side.mediaBox), 0, resources.get(), buffer.get());
                 fz_try(c)

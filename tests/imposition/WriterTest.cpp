@@ -130,6 +130,21 @@ std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& pat
     return plat::testing::pdftotextText(path);
 }
 
+// A 2-up booklet of pages showing texts (200 x 300 pt) on sheets of the
+// width, with slug lines of the title.
+void slugLineBooklet(VRL_ImposedPDFDocument& d, const QStringList& texts, const QString& title, double width)
+{
+    auto source = plat::PDFDocument::fromData(plat::testing::makePdf(texts, QSizeF(200, 300)));
+    ASSERT_TRUE(source);
+    auto boxes = ImpositionSource::fromDocument(source);
+    boxes->title = title;
+    d.setSourceDocument(boxes);
+    auto t = booklet2Up();
+    t->setSheetSize(QSizeF(width, 400));
+    t->setDrawSlugLine(true);
+    d.setImpositionTemplate(t);
+}
+
 } // namespace
 
 TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
@@ -321,18 +336,10 @@ TEST(ImposedWriter, ABackgroundWriteTellsItsProgressOnTheMainThread)
 
 TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
 {
-    auto source
-        = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b", "c", "d" }, QSizeF(200, 300)));
-    ASSERT_TRUE(source);
-    auto boxes = ImpositionSource::fromDocument(source);
-    // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
-    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5");
     VRL_ImposedPDFDocument d;
-    d.setSourceDocument(boxes);
-    auto t = booklet2Up();
-    t->setSheetSize(QSizeF(1400, 400));
-    t->setDrawSlugLine(true);
-    d.setImpositionTemplate(t);
+    // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
+    slugLineBooklet(d, { "a", "b", "c", "d" },
+        QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5"), 1400);
     d.setDrawsPageIndex(true);
     ASSERT_TRUE(d.layoutImposition().ok());
     d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
@@ -369,16 +376,8 @@ TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto source = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b" }, QSizeF(200, 300)));
-        ASSERT_TRUE(source);
-        auto boxes = ImpositionSource::fromDocument(source);
-        boxes->title = c.title;
         VRL_ImposedPDFDocument d;
-        d.setSourceDocument(boxes);
-        auto t = booklet2Up();
-        t->setSheetSize(QSizeF(2000, 400));
-        t->setDrawSlugLine(true);
-        d.setImpositionTemplate(t);
+        slugLineBooklet(d, { "a", "b" }, c.title, 2000);
         ASSERT_TRUE(d.layoutImposition().ok());
         Written out;
         const auto text = writtenText(d, out.path);
