@@ -106,6 +106,7 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
     const auto box = plat::PDFDisplayBox(std::clamp<qint64>(t.requestedSourceDisplayBox(), 0, 4));
     const ImpositionOwnerSettings* owner = document.delegate();
     s.sides.reserve(document.sheetSides().size());
+    s.textFonts = std::make_shared<plat::UnicodeTextFonts>();
     for (size_t i = 0; i < document.sheetSides().size(); ++i) {
         const VRL_SheetSide& side = *document.sheetSides()[i];
         plat::ImposedSheetSide out;
@@ -137,9 +138,9 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             SheetSideText::pageNumberForSlot(number, side, *slot);
             SheetSideText::slugLineForSlot(slug, side, *slot);
             out.overContentShowsText = out.overContentShowsText || !number.empty() || !slug.empty();
-            out.placements.back().after = shifted(SheetSideText::pdfContent(number)
+            out.placements.back().after = shifted(SheetSideText::pdfContent(number, s.textFonts.get())
                     + SheetSideMarks::pdfContent(SheetSideMarks::marksForSlot(side, *slot))
-                    + SheetSideText::pdfContent(slug),
+                    + SheetSideText::pdfContent(slug, s.textFonts.get()),
                 shift);
         }
         out.overContentAlpha = SheetSideText::pageNumberAlpha;
@@ -153,7 +154,8 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
 ImpositionStatus write(
     const ImposedWriteSnapshot& snapshot, const QString& path, const std::function<bool(int)>& progress)
 {
-    const plat::PDFResult<void> r = plat::writeImposedPdf(path, snapshot.documents, snapshot.sides, progress);
+    const plat::PDFResult<void> r
+        = plat::writeImposedPdf(path, snapshot.documents, snapshot.sides, progress, snapshot.textFonts.get());
     if (r.ok())
         return {};
     if (r.failure().code == plat::PDFError::Aborted)

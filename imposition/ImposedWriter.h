@@ -8,6 +8,7 @@
 #include "imposition/ImpositionResult.h"
 #include "platform/base/CancelFlag.h"
 #include "platform/pdf/ImposedPdfWriter.h"
+#include "platform/pdf/UnicodeTextFonts.h"
 
 #include <QString>
 #include <QTransform>
@@ -28,6 +29,8 @@ struct ImposedWriteSnapshot
     enum Document { Source, CommonBack, Underlay, Overlay };
     std::vector<std::shared_ptr<plat::PDFDocument>> documents; // the common back's first page fills its slots
     std::vector<plat::ImposedSheetSide> sides;
+    // The fonts the sides' text outside WinAnsi is shown in.
+    std::shared_ptr<plat::UnicodeTextFonts> textFonts;
 };
 
 namespace ImposedWriter {

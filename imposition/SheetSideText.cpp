@@ -4,6 +4,7 @@
 #include "imposition/ImposedWriter.h"
 #include "imposition/ImpositionTemplate.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/UnicodeTextFonts.h"
 
 #include <QFont>
 #include <QPainter>
@@ -169,7 +170,7 @@ void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs)
     }
 }
 
-QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs)
+QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs, plat::UnicodeTextFonts* fonts)
 {
     auto n = [](double v) { return QByteArray::number(std::isfinite(v) ? v : 0.0, 'f', 4); };
     QByteArray c;
@@ -184,13 +185,34 @@ QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs)
         const QTransform& m = run.matrix;
         c += n(m.m11()) + ' ' + n(m.m12()) + ' ' + n(m.m21()) + ' ' + n(m.m22()) + ' ' + n(m.dx()) + ' '
             + n(m.dy()) + " cm\n";
-        c += n(rgb.redF()) + ' ' + n(rgb.greenF()) + ' ' + n(rgb.blueF()) + " rg\nBT /VHelv " + n(run.size)
+        const QByteArray size = n(run.size);
+        c += n(rgb.redF()) + ' ' + n(rgb.greenF()) + ' ' + n(rgb.blueF()) + " rg\nBT /VHelv " + size
             + " Tf 0 0 Td (";
-        for (QChar ch : run.text) {
-            const char b = winAnsiByte(ch.unicode());
-            if (b == '(' || b == ')' || b == '\\')
-                c += '\\';
-            c += b;
+        // WinAnsi stretches in /VHelv; each stretch of other characters in
+        // the fonts that have them, then back to /VHelv.
+        const QString& text = run.text;
+        for (qsizetype i = 0; i < text.size();) {
+            const char b = winAnsiByte(text[i].unicode());
+            if (b != '?' || text[i] == u'?' || !fonts) {
+                if (b == '(' || b == ')' || b == '\\')
+                    c += '\\';
+                c += b;
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < text.size() && winAnsiByte(text[end].unicode()) == '?' && text[end] != u'?')
+                ++end;
+            const auto shown = fonts->encode(text.mid(i, end - i));
+            if (shown.empty()) {
+                c += QByteArray(text.mid(i, end - i).toUcs4().size(), '?');
+            } else {
+                c += ") Tj";
+                for (const auto& s : shown)
+                    c += " /" + s.font + ' ' + size + " Tf <" + s.codes.toHex().toUpper() + "> Tj";
+                c += " /VHelv " + size + " Tf (";
+            }
+            i = end;
         }
         c += ") Tj ET\nQ\n";
     }

@@ -14,6 +14,9 @@
 #include <vector>
 
 class QPainter;
+namespace plat {
+class UnicodeTextFonts;
+}
 class VRL_SheetSide;
 class VRL_SheetSideSlot;
 
@@ -48,11 +51,13 @@ void slugLineForSlot(
 void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs);
 // PDF content showing the runs in the font resource /VHelv (Helvetica,
 // WinAnsi); a translucent run fills through the graphics state /VTr (the
-// writer gives it the page-number alpha, 0.66). Characters are shown in
-// WinAnsi (Latin-1 and the quotes, dashes, euro and the like WinAnsi adds);
-// others as "?".
+// writer gives it the page-number alpha, 0.66). Characters WinAnsi has
+// (Latin-1 and the quotes, dashes, euro and the like it adds) are shown in
+// /VHelv, others in the fonts of this machine that have them, encoded in
+// fonts (which the writer then embeds); without fonts, or when the machine
+// has no font to embed, they are shown as "?".
 constexpr double pageNumberAlpha = 0.66;
-QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs);
+QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs, plat::UnicodeTextFonts* fonts = nullptr);
 // The WinAnsi byte of a character, "?" when WinAnsi has none.
 char winAnsiByte(char16_t u);
 

@@ -101,7 +101,19 @@ void* reallocFn(void* user, void* ptr, size_t size)
     std::memcpy(&old, p, sizeof old);
     if (size > old && !reserve(size - old))
         return nullptr;
-    auto* q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
+    // MuPDF grows some blocks a little at a time (a document's object table
+    // by one entry per new object): a large block that grows is given room
+    // ahead, and a growth that fits that room keeps the block, so it is not
+    // copied at every step. Only the size asked for is counted.
+    if (size > old && size + kHeader <= malloc_usable_size(p)) {
+        std::memcpy(p, &size, sizeof size);
+        t_allocated += std::int64_t(size) - std::int64_t(old);
+        return ptr;
+    }
+    const std::size_t room = size > old && size >= (std::size_t(4) << 10) ? size / 2 : 0;
+    auto* q = static_cast<unsigned char*>(std::realloc(p, size + room + kHeader));
+    if (!q && room)
+        q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
     if (!q) {
         if (size > old)
             g_inUse -= size - old;

@@ -3,6 +3,7 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/UnicodeTextFonts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,10 +62,23 @@ pdf_obj* shownAppearance(fz_context* c, pdf_obj* annot)
     return pdf_is_stream(c, n) ? n : nullptr;
 }
 
-// A Form XObject of the page's content (all its content streams, read as
-// one), its box as BBox, its resources copied through map; with the page's
-// annotations drawn flat over it, it holds the content and each appearance
-// as forms of their own. New reference.
+// Whether a stream names a crypt filter of its own (its stored bytes then
+// mean nothing outside their document).
+bool usesCryptFilter(fz_context* c, pdf_obj* stream)
+{
+    pdf_obj* filter = pdf_dict_get(c, stream, PDF_NAME(Filter));
+    if (pdf_name_eq(c, filter, PDF_NAME(Crypt)))
+        return true;
+    for (int i = 0, n = pdf_is_array(c, filter) ? pdf_array_len(c, filter) : 0; i < n; ++i)
+        if (pdf_name_eq(c, pdf_array_get(c, filter, i), PDF_NAME(Crypt)))
+            return true;
+    return false;
+}
+
+// A Form XObject of the page's content (one content stream copied as
+// stored, several read as one), its box as BBox, its resources copied
+// through map; with the page's annotations drawn flat over it, it holds the
+// content and each appearance as forms of their own. New reference.
 pdf_obj* pageForm(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_document* src, pdf_obj* page, fz_rect bbox)
 {
@@ -85,15 +99,30 @@ pdf_obj* pageForm(
     fz_try(c)
     {
         pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
-        if (contents) {
-            in = pdf_open_contents_stream(c, src, contents);
-            content = fz_read_all(c, in, 4096);
-        } else {
-            content = fz_new_buffer(c, 1);
-        }
+        if (pdf_is_array(c, contents) && pdf_array_len(c, contents) == 1)
+            contents = pdf_array_get(c, contents, 0);
         pdf_obj* srcRes = pdf_dict_get_inheritable(c, page, PDF_NAME(Resources));
         res = srcRes ? pdf_graft_mapped_object(c, map, srcRes) : pdf_new_dict(c, dst, 1);
-        form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+        if (pdf_is_stream(c, contents) && !usesCryptFilter(c, contents)) {
+            // One content stream: its bytes are copied as they are stored,
+            // filters and all, neither decoded nor compressed again.
+            content = pdf_load_raw_stream(c, contents);
+            form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+            for (pdf_obj* key : { PDF_NAME(Filter), PDF_NAME(DecodeParms) }) {
+                pdf_obj* value = pdf_dict_get(c, contents, key);
+                if (value)
+                    pdf_dict_put_drop(c, form, key, pdf_graft_mapped_object(c, map, value));
+            }
+            pdf_update_stream(c, dst, form, content, 1);
+        } else {
+            if (contents) {
+                in = pdf_open_contents_stream(c, src, contents);
+                content = fz_read_all(c, in, 4096);
+            } else {
+                content = fz_new_buffer(c, 1);
+            }
+            form = pdf_new_xobject(c, dst, bbox, fz_identity, res, content);
+        }
 
         pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
         const int count = pdf_is_array(c, annots) ? std::min(pdf_array_len(c, annots), 100000) : 0;
@@ -150,11 +179,146 @@ QByteArray number(double v)
     return QByteArray::number(v, 'f', 4);
 }
 
+QByteArray utf16Hex(const QString& s)
+{
+    QByteArray b;
+    for (QChar ch : s) {
+        b += char(ch.unicode() >> 8);
+        b += char(ch.unicode() & 0xFF);
+    }
+    return '<' + b.toHex().toUpper() + '>';
+}
+
+// The map from the font's codes to the characters they show.
+QByteArray toUnicodeCMap(const UnicodeTextFonts::Embedded& font)
+{
+    QByteArray m = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                   "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    const size_t count = font.characters.size();
+    for (size_t start = 0; start < count; start += 100) {
+        const size_t end = std::min(count, start + 100);
+        m += QByteArray::number(qulonglong(end - start)) + " beginbfchar\n";
+        for (size_t i = start; i < end; ++i) {
+            const unsigned code = unsigned(i + 1);
+            m += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> "
+                + utf16Hex(font.characters[i]) + '\n';
+        }
+        m += "endbfchar\n";
+    }
+    m += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return m;
+}
+
+// A buffer holding a copy of the bytes.
+Buffer copied(const QByteArray& bytes)
+{
+    return Buffer(run([&](fz_context* c) {
+        return fz_new_buffer_from_copied_data(
+            c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    }));
+}
+
+// The map from the font's codes to the glyphs of its file (two bytes each).
+QByteArray codesToGlyphs(const UnicodeTextFonts::Embedded& font)
+{
+    QByteArray map(int(2 * (font.glyphs.size() + 1)), 0);
+    for (size_t i = 0; i < font.glyphs.size(); ++i) {
+        map[int(2 * (i + 1))] = char(font.glyphs[i] >> 8);
+        map[int(2 * (i + 1) + 1)] = char(font.glyphs[i] & 0xFF);
+    }
+    return map;
+}
+
+// A Type0 font (Identity-H) over a CIDFontType2 of the embedded TrueType
+// subset, codes mapped to its glyphs and back to their characters. New
+// reference to the indirect font dictionary.
+// fontFile (none: not embedded), codes (codesToGlyphs) and unicode
+// (toUnicodeCMap) hold the font's streams.
+pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::Embedded& font,
+    fz_buffer* file, fz_buffer* codes, fz_buffer* unicodeMap)
+{
+    pdf_obj* type0 = nullptr;
+    pdf_obj* descriptor = pdf_new_dict(c, doc, 10);
+    pdf_obj* cidFont = nullptr;
+    pdf_obj* fontFile = nullptr;
+    pdf_obj* map = nullptr;
+    pdf_obj* unicode = nullptr;
+    pdf_obj* lengths = nullptr;
+    fz_var(type0);
+    fz_var(cidFont);
+    fz_var(fontFile);
+    fz_var(map);
+    fz_var(unicode);
+    fz_var(lengths);
+    fz_try(c)
+    {
+        pdf_dict_put(c, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
+        pdf_dict_put_name(c, descriptor, PDF_NAME(FontName), font.baseFont.constData());
+        pdf_dict_put_int(c, descriptor, PDF_NAME(Flags), 4); // symbolic
+        pdf_dict_put_rect(c, descriptor, PDF_NAME(FontBBox), toFz(font.bbox));
+        pdf_dict_put_int(c, descriptor, PDF_NAME(ItalicAngle), 0);
+        pdf_dict_put_int(c, descriptor, PDF_NAME(Ascent), font.ascent);
+        pdf_dict_put_int(c, descriptor, PDF_NAME(Descent), font.descent);
+        pdf_dict_put_int(c, descriptor, PDF_NAME(CapHeight), font.capHeight);
+        pdf_dict_put_int(c, descriptor, PDF_NAME(StemV), 80);
+        if (file) {
+            lengths = pdf_new_dict(c, doc, 1);
+            pdf_dict_put_int(c, lengths, PDF_NAME(Length1), int(fz_buffer_storage(c, file, nullptr)));
+            fontFile = pdf_add_stream(c, doc, file, lengths, 0);
+            pdf_dict_put(c, descriptor, PDF_NAME(FontFile2), fontFile);
+        }
+
+        cidFont = pdf_add_new_dict(c, doc, 8);
+        pdf_dict_put(c, cidFont, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, cidFont, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
+        pdf_dict_put_name(c, cidFont, PDF_NAME(BaseFont), font.baseFont.constData());
+        pdf_obj* info = pdf_dict_put_dict(c, cidFont, PDF_NAME(CIDSystemInfo), 3);
+        pdf_dict_put_string(c, info, PDF_NAME(Registry), "Adobe", 5);
+        pdf_dict_put_string(c, info, PDF_NAME(Ordering), "Identity", 8);
+        pdf_dict_put_int(c, info, PDF_NAME(Supplement), 0);
+        pdf_dict_put_drop(c, cidFont, PDF_NAME(FontDescriptor), pdf_add_object(c, doc, descriptor));
+        pdf_dict_put_int(c, cidFont, PDF_NAME(DW), 1000);
+        pdf_obj* w = pdf_dict_put_array(c, cidFont, PDF_NAME(W), 2);
+        pdf_array_push_int(c, w, 1);
+        pdf_obj* widths = pdf_array_push_array(c, w, int(font.widths.size()));
+        for (int width : font.widths)
+            pdf_array_push_int(c, widths, width);
+        map = pdf_add_stream(c, doc, codes, nullptr, 0);
+        pdf_dict_put(c, cidFont, PDF_NAME(CIDToGIDMap), map);
+
+        type0 = pdf_add_new_dict(c, doc, 6);
+        pdf_dict_put(c, type0, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(c, type0, PDF_NAME(Subtype), PDF_NAME(Type0));
+        pdf_dict_put_name(c, type0, PDF_NAME(BaseFont), font.baseFont.constData());
+        pdf_dict_put(c, type0, PDF_NAME(Encoding), PDF_NAME(Identity_H));
+        pdf_array_push(c, pdf_dict_put_array(c, type0, PDF_NAME(DescendantFonts), 1), cidFont);
+        unicode = pdf_add_stream(c, doc, unicodeMap, nullptr, 0);
+        pdf_dict_put(c, type0, PDF_NAME(ToUnicode), unicode);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, descriptor);
+        pdf_drop_obj(c, cidFont);
+        pdf_drop_obj(c, fontFile);
+        pdf_drop_obj(c, map);
+        pdf_drop_obj(c, unicode);
+        pdf_drop_obj(c, lengths);
+    }
+    fz_catch(c)
+    {
+        pdf_drop_obj(c, type0);
+        fz_rethrow(c);
+    }
+    return type0;
+}
+
 } // namespace
 
 PDFResult<void> writeImposedPdf(const QString& path,
     const std::vector<std::shared_ptr<PDFDocument>>& documents, const std::vector<ImposedSheetSide>& sides,
-    const std::function<bool(int)>& progress)
+    const std::function<bool(int)>& progress, const UnicodeTextFonts* textFonts)
 {
     return guardPDF("writeImposedPdf", [&] {
         if (documents.empty() || !documents.front())
@@ -183,6 +347,16 @@ PDFResult<void> writeImposedPdf(const QString& path,
         }
         // Forms made so far, by document, page and box: each is written once.
         std::map<std::tuple<int, int, int>, Obj> forms;
+        // The text fonts, embedded once and named in every side that shows text.
+        std::vector<std::pair<QByteArray, Obj>> unicodeFonts;
+        if (textFonts)
+            for (const UnicodeTextFonts::Embedded& font : textFonts->embedded()) {
+                const Buffer file = font.fontFile.isEmpty() ? Buffer() : copied(font.fontFile);
+                const Buffer codes = copied(codesToGlyphs(font)), unicode = copied(toUnicodeCMap(font));
+                unicodeFonts.emplace_back(font.resourceName, Obj(run([&](fz_context* c) {
+                    return addType0Font(c, doc, font, file.get(), codes.get(), unicode.get());
+                })));
+            }
 
         for (size_t i = 0; i < sides.size(); ++i) {
             if (progress && !progress(int(i)))
@@ -238,12 +412,15 @@ PDFResult<void> writeImposedPdf(const QString& path,
             content += side.overContent;
             if (side.overContentShowsText)
                 run([&](fz_context* c) {
-                    pdf_obj* fonts = pdf_dict_put_dict(c, resources.get(), PDF_NAME(Font), 1);
+                    pdf_obj* fonts
+                        = pdf_dict_put_dict(c, resources.get(), PDF_NAME(Font), int(1 + unicodeFonts.size()));
                     pdf_obj* font = pdf_dict_puts_dict(c, fonts, "VHelv", 4);
                     pdf_dict_put(c, font, PDF_NAME(Type), PDF_NAME(Font));
                     pdf_dict_put(c, font, PDF_NAME(Subtype), PDF_NAME(Type1));
                     pdf_dict_put_name(c, font, PDF_NAME(BaseFont), "Helvetica");
                     pdf_dict_put(c, font, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+                    for (const auto& [name, unicodeFont] : unicodeFonts)
+                        pdf_dict_puts(c, fonts, name.constData(), unicodeFont.get());
                     pdf_obj* states = pdf_dict_put_dict(c, resources.get(), PDF_NAME(ExtGState), 1);
                     pdf_obj* translucent = pdf_dict_puts_dict(c, states, "VTr", 1);
                     const double alpha = std::isfinite(side.overContentAlpha)
@@ -251,10 +428,7 @@ PDFResult<void> writeImposedPdf(const QString& path,
                         : 1.0;
                     pdf_dict_put_real(c, translucent, PDF_NAME(ca), alpha);
                 });
-            Buffer buffer(run([&](fz_context* c) {
-                return fz_new_buffer_from_copied_data(
-                    c, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
-            }));
+            const Buffer buffer = copied(content);
             run([&](fz_context* c) {
                 pdf_obj* page = pdf_add_page(c, doc, toFz(side.mediaBox), 0, resources.get(), buffer.get());
                 fz_try(c)

@@ -22,6 +22,7 @@
 namespace plat {
 
 class PDFDocument;
+class UnicodeTextFonts;
 
 struct ImposedPlacement
 {
@@ -43,8 +44,9 @@ struct ImposedSheetSide
     std::array<std::optional<QRectF>, 4> boxes; // crop, bleed, trim, art
     std::vector<ImposedPlacement> placements; // in drawing order
     QByteArray overContent; // PDF content drawn over the pages (marks, text), in the sheet's user space
-    // overContent shows text in /VHelv (Helvetica, WinAnsi) and fills
-    // translucent text through the graphics state /VTr of this alpha.
+    // overContent shows text in /VHelv (Helvetica, WinAnsi) and in the fonts
+    // of the write's UnicodeTextFonts, and fills translucent text through the
+    // graphics state /VTr of this alpha.
     bool overContentShowsText = false;
     double overContentAlpha = 1;
 };
@@ -60,8 +62,10 @@ struct ImposedSheetSide
 // Placements of a document that is not there (none given) are left out.
 // A page's annotations are drawn flat with it (their normal appearances,
 // hidden ones and pop-ups left out): a sheet side has no annotations.
+// textFonts are the fonts the sides' text was encoded in (embedded once,
+// subset, and given to every side that shows text).
 PDFResult<void> writeImposedPdf(const QString& path,
     const std::vector<std::shared_ptr<PDFDocument>>& documents, const std::vector<ImposedSheetSide>& sides,
-    const std::function<bool(int)>& progress = {});
+    const std::function<bool(int)>& progress = {}, const UnicodeTextFonts* textFonts = nullptr);
 
 } // namespace plat

@@ -130,6 +130,21 @@ std::optional<QString> writtenText(VRL_ImposedPDFDocument& d, const QString& pat
     return plat::testing::pdftotextText(path);
 }
 
+// A 2-up booklet of pages showing texts (200 x 300 pt) on sheets of the
+// width, with slug lines of the title.
+void slugLineBooklet(VRL_ImposedPDFDocument& d, const QStringList& texts, const QString& title, double width)
+{
+    auto source = plat::PDFDocument::fromData(plat::testing::makePdf(texts, QSizeF(200, 300)));
+    ASSERT_TRUE(source);
+    auto boxes = ImpositionSource::fromDocument(source);
+    boxes->title = title;
+    d.setSourceDocument(boxes);
+    auto t = booklet2Up();
+    t->setSheetSize(QSizeF(width, 400));
+    t->setDrawSlugLine(true);
+    d.setImpositionTemplate(t);
+}
+
 } // namespace
 
 TEST(ImposedWriter, SixteenPageBookletFromACorpusFile)
@@ -321,18 +336,10 @@ TEST(ImposedWriter, ABackgroundWriteTellsItsProgressOnTheMainThread)
 
 TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
 {
-    auto source
-        = plat::PDFDocument::fromData(plat::testing::makePdf({ "a", "b", "c", "d" }, QSizeF(200, 300)));
-    ASSERT_TRUE(source);
-    auto boxes = ImpositionSource::fromDocument(source);
-    // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
-    boxes->title = QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5");
     VRL_ImposedPDFDocument d;
-    d.setSourceDocument(boxes);
-    auto t = booklet2Up();
-    t->setSheetSize(QSizeF(1400, 400));
-    t->setDrawSlugLine(true);
-    d.setImpositionTemplate(t);
+    // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
+    slugLineBooklet(d, { "a", "b", "c", "d" },
+        QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5"), 1400);
     d.setDrawsPageIndex(true);
     ASSERT_TRUE(d.layoutImposition().ok());
     d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
@@ -348,6 +355,91 @@ TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
     const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (const char* n : { "4", "1", "2", "3" })
         EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
+}
+
+TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
+{
+    struct Case
+    {
+        const char* what;
+        QString title;
+        bool embedsFonts;
+    };
+    const Case cases[] = {
+        { "Chinese, Cyrillic and Greek among Latin",
+            QStringLiteral("Guide \u4e2d\u6587 \u041f\u0440\u0438\u0432\u0435\u0442 "
+                           "\u03b1\u03b2\u03b3 (draft) \u20ac5"),
+            true },
+        // No font has an unassigned character: a box is drawn, the text keeps it.
+        { "a character no font has", QStringLiteral("Caf\u0378e \u4e2d"), true },
+        { "WinAnsi only", QStringLiteral("Caf\u00e9 \u2013 \u20ac5"), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VRL_ImposedPDFDocument d;
+        slugLineBooklet(d, { "a", "b" }, c.title, 2000);
+        ASSERT_TRUE(d.layoutImposition().ok());
+        Written out;
+        const auto text = writtenText(d, out.path);
+        ASSERT_TRUE(text);
+        for (int page = 1; page <= 2; ++page)
+            EXPECT_TRUE(text->contains(QStringLiteral("%1 - Page %2 of 2").arg(c.title).arg(page)))
+                << text->toStdString();
+        // Fonts of their own are embedded subsets (a whole CJK font is
+        // megabytes); the source pages' fonts come along as they are.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), { out.path });
+        ASSERT_TRUE(fonts.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n');
+        const QRegularExpression subset(
+            QStringLiteral("^[A-Z]{6}\\+\\S+\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes"));
+        EXPECT_EQ(!lines.filter(subset).isEmpty(), c.embedsFonts) << lines.join(u'\n').toStdString();
+        EXPECT_LT(QFileInfo(out.path).size(), 200000);
+    }
+}
+
+TEST(ImposedWriter, PageContentIsCarriedWhateverItsStreams)
+{
+    // Page contents as one filtered stream, as two streams, and as an array
+    // of one filtered stream.
+    auto hex = [](const QByteArray& content) { return content.toHex() + '>'; };
+    auto stream = [](const QByteArray& data, const QByteArray& filter = {}) {
+        return "<< /Length " + QByteArray::number(data.size()) + filter + " >>\nstream\n" + data
+            + "\nendstream";
+    };
+    auto page = [](const QByteArray& contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents "
+            + contents + " >>";
+    };
+    const QByteArray file = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        page("7 0 R"),
+        page("[8 0 R 9 0 R]"),
+        page("[10 0 R]"),
+        stream(hex("BT /F1 20 Tf 20 100 Td (Filtered alone) Tj ET"), " /Filter /ASCIIHexDecode"),
+        stream("BT /F1 20 Tf 20 100 Td (Split in) Tj"),
+        stream("( two) Tj ET"),
+        stream(hex("BT /F1 20 Tf 20 100 Td (Listed alone) Tj ET"), " /Filter [/ASCIIHexDecode]"),
+    });
+    auto source = plat::PDFDocument::fromData(file);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->pageCount(), 3);
+    auto t = std::make_shared<VRL_ImpositionTemplate>();
+    t->setRowsColumns(1, 1);
+    t->pageSequenceFrontSide() = { 1 };
+    t->pageSequenceBackSide() = { 2 };
+    t->setSheetSize(QSizeF(400, 300));
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(ImpositionSource::fromDocument(source));
+    d.setImpositionTemplate(t);
+    ASSERT_TRUE(d.layoutImposition().ok());
+    Written out;
+    QStringList sides = writtenSides(d, out.path);
+    sides.removeAll(QString());
+    EXPECT_EQ(sides, QStringList({ "Filtered alone", "Split in two", "Listed alone" }));
 }
 
 TEST(ImposedWriter, CommonBackPagesComeFromTheirOwnDocument)

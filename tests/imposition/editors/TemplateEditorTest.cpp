@@ -168,6 +168,35 @@ TEST_F(TemplateEditor, TheListTheRulesAndTheExport)
         plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
 }
 
+TEST_F(TemplateEditor, SlugLinesInAnyScriptAreWrittenAsTheirText)
+{
+    // A document named in Chinese and Russian: its slug lines carry the name.
+    window.close();
+    const QString name = QStringLiteral("\u624b\u518c \u0411\u0443\u043a\u043b\u0435\u0442");
+    const QString path = dir.filePath(name + QStringLiteral(".pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ "one", "two" }, QSizeF(300, 400))));
+    window = varnel::test::openCanvasWindow(path);
+    ASSERT_TRUE(window);
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    QCheckBox* slugLine = control<QCheckBox>(editor, "drawSlugLineCheckBox");
+    ASSERT_TRUE(slugLine);
+    slugLine->setChecked(false);
+    QTest::mouseClick(slugLine, Qt::LeftButton, {}, QPoint(8, slugLine->height() / 2));
+    ASSERT_TRUE(editor->selectedTemplate()->drawSlugLine());
+
+    bool ended = false;
+    QObject::connect(editor, &VRL_AdvancedImpositionsController::writeEnded, editor, [&] { ended = true; });
+    const QString out = dir.filePath(QStringLiteral("slug.pdf"));
+    editor->writeTo(out);
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    const auto text = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(name + QStringLiteral(" - Page 1 of 2"))) << text->toStdString();
+}
+
 TEST_F(TemplateEditor, DoubleClickedSlotsTakeTheirPageNumberAndTabMovesOn)
 {
     VRL_AdvancedImpositionsController* editor = openFromMenu();
