@@ -137,10 +137,27 @@ QJSValue save(Call& call)
 
 // ---- deskew and refresh -------------------------------------------------------------------------
 
+// Straightens the selected pages (the page shown when none is selected) and
+// waits for the turns: a save or export that follows in the script, or the
+// end of a batch run, finds the pages straight. The turns join the script's
+// undo step.
 QJSValue deskew(Call& call)
 {
-    if (PDFVarnelDocument* document = documentOf(call))
-        document->deskewPages();
+    PDFVarnelDocument* document = documentOf(call);
+    if (!document)
+        return {};
+    auto finished = std::make_shared<bool>(false);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    // What the document's deskew action does, told when the pages have turned.
+    document->queueAutoDeskewPages(
+        document->selectedPages(), document->canvasDisplayBox(), true, [finished, waiting] {
+            *finished = true;
+            if (waiting)
+                waiting->quit();
+        });
+    if (!*finished)
+        loop.exec();
     return {};
 }
 
