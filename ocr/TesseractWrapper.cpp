@@ -173,7 +173,7 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     Pix* raw = VRL_LeptonicaWrapper::pixFromImage(image, &m_error);
     if (!raw)
         return false;
-    m_pix = VRL_LeptonicaWrapper::applyFilters(filters, raw);
+    m_pix = VRL_LeptonicaWrapper::applyFiltersForRecognition(filters, raw);
     VRL_LeptonicaWrapper::destroy(raw);
     if (!m_pix || !m_engine)
         return false;
