@@ -181,6 +181,12 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     VRL_leptonica()->setResolution(m_pix, dpi, dpi);
     m_api->setImage(m_engine, m_pix);
     m_api->setSourceResolution(m_engine, dpi);
+    // The ink is found on the black and white image the engine reads: its own
+    // cut of a grey image (pale print that a fixed cut would lose is ink), or
+    // the one-bit image itself.
+    Pix* cut = m_api->thresholdedImage(m_engine);
+    m_textExtent = QRectF(VRL_LeptonicaWrapper::textExtent(cut ? cut : m_pix));
+    VRL_LeptonicaWrapper::destroy(cut);
     return true;
 }
 
@@ -206,7 +212,7 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         return result;
     const double s = m_scaleFactor;
     const double imageHeight = m_pageSize.height();
-    const QRectF extent = QRectF(VRL_LeptonicaWrapper::textExtent(m_pix));
+    const QRectF extent = m_textExtent;
     const QList<QRectF> areas = rects ? *rects : QList<QRectF> { QRectF(QPointF(0, 0), m_pageSize) };
     const TessPageIteratorLevel lineLevel = tesseract::RIL_TEXTLINE;
 

@@ -36,6 +36,20 @@ struct PixHolder
     ~PixHolder() { VRL_LeptonicaWrapper::destroy(pix); }
 };
 
+// A 300 x 100 point picture at s pixels a point: one line of text in the ink
+// whose baseline sits 40 points above the bottom.
+QImage textPicture(double s, QColor ink, const QString& text = QStringLiteral("Hello world"))
+{
+    QImage image = filled(QSize(int(300 * s), int(100 * s)), Qt::white);
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(24 * s));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QPointF(20 * s, (100 - 40) * s), text);
+    return image;
+}
+
 const QVariantMap kFactoryFilters { { QStringLiteral("gamma"), 1.0 }, { QStringLiteral("contrast"), 0.0 },
     { QStringLiteral("bgThreshold"), 128 } };
 
@@ -136,19 +150,8 @@ TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
     auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
     if (!engine)
         GTEST_SKIP() << error.toStdString();
-    // A 300 x 100 point picture at 4 pixels a point, one line of text whose
-    // baseline sits 40 points above the bottom.
     const double s = 4.0;
-    QImage image = filled(QSize(int(300 * s), int(100 * s)), Qt::white);
-    {
-        QPainter p(&image);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(int(24 * s));
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QPointF(20 * s, (100 - 40) * s), QStringLiteral("Hello world"));
-    }
-    ASSERT_TRUE(engine->setImage(image, s, kFactoryFilters));
+    ASSERT_TRUE(engine->setImage(textPicture(s, Qt::black), s, kFactoryFilters));
     // No rectangles: none at all; an empty list: no lines.
     EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF>())->lines().empty());
     const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
@@ -177,4 +180,33 @@ TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
     EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF> { QRectF(0, 0, 50, 50) })->lines().empty());
     EXPECT_EQ(engine->extractLayoutInfoFromRects(QList<QRectF> { whole, whole })->lines().size(), 2u);
     engine->cleanup();
+}
+
+TEST(OcrEngine, TheEngineCutsPaleGreyPrintItselfUnlessTheUserChoseAThreshold)
+{
+    // Pale print (grey 170 on white) is all white under the factory cut at
+    // 128: the engine gets the grey page then and places the cut itself. A
+    // threshold the user chose still applies, for better (200) or worse (100).
+    const double s = 4.0;
+    const QImage pale = textPicture(s, QColor(170, 170, 170));
+    struct Case
+    {
+        int threshold;
+        QString text;
+    };
+    for (const Case& c :
+        { Case { VRL_LeptonicaWrapper::kFactoryBackgroundThreshold, QStringLiteral("Hello world") },
+            Case { 200, QStringLiteral("Hello world") }, Case { 100, QString() } }) {
+        SCOPED_TRACE(c.threshold);
+        QString error;
+        auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+        if (!engine)
+            GTEST_SKIP() << error.toStdString();
+        QVariantMap filters = kFactoryFilters;
+        filters.insert(QStringLiteral("bgThreshold"), c.threshold);
+        ASSERT_TRUE(engine->setImage(pale, s, filters));
+        const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
+        EXPECT_EQ(page->text().string.trimmed().toStdString(), c.text.toStdString());
+        engine->cleanup();
+    }
 }
