@@ -6,12 +6,16 @@
 #include "ocr/LeptonicaWrapper.h"
 #include "ocr/OcrLibraries.h"
 #include "ocr/TesseractWrapper.h"
+#include "platform/base/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <dlfcn.h>
 
@@ -209,4 +213,49 @@ TEST(OcrEngine, TheEngineCutsPaleGreyPrintItselfUnlessTheUserChoseAThreshold)
         EXPECT_EQ(page->text().string.trimmed().toStdString(), c.text.toStdString());
         engine->cleanup();
     }
+}
+
+TEST(OcrEngine, LanguagesFromTheSystemAndTheUsersFolderRecogniseTogether)
+{
+    // "zzx" stands for a language the user downloaded: a copy of the system's
+    // English data in the user's folder, while "eng" stays in the system's.
+    const QStringList folders = VRL_OCREngines::tessdataFolders();
+    const QString userFolder = folders.front();
+    QString systemEnglish;
+    for (const QString& folder : folders.mid(1))
+        if (systemEnglish.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            systemEnglish = folder + QStringLiteral("/eng.traineddata");
+    if (systemEnglish.isEmpty())
+        GTEST_SKIP() << "no English language data in the system";
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    const QString userLanguage = userFolder + QStringLiteral("/zzx.traineddata");
+    const QString userEnglish = userFolder + QStringLiteral("/eng.traineddata");
+    ASSERT_TRUE(QFile::copy(systemEnglish, userLanguage));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(userLanguage);
+        QFile::remove(userEnglish);
+    });
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+
+    QString error;
+    const QStringList both { QStringLiteral("eng"), QStringLiteral("zzx") };
+    const QString folder = VRL_OCREngines::tessdataFolderFor(both, &error);
+    ASSERT_FALSE(folder.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(folder.startsWith(plat::Paths::privateTemp())) << folder.toStdString();
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), systemEnglish);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/zzx.traineddata")).symLinkTarget(), userLanguage);
+
+    auto engine = VRL_TesseractWrapper::create(both, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    const double s = 4.0;
+    ASSERT_TRUE(engine->setImage(textPicture(s, Qt::black), s, kFactoryFilters));
+    EXPECT_EQ(engine->extractLayoutInfoFromRects(std::nullopt)->text().string.trimmed().toStdString(),
+        "Hello world");
+    engine->cleanup();
+    EXPECT_EQ(qgetenv("TESSDATA_PREFIX"), prefix);
+
+    // English downloaded into the user's folder since: the user's file is read.
+    ASSERT_TRUE(QFile::copy(systemEnglish, userEnglish));
+    EXPECT_EQ(VRL_OCREngines::tessdataFolderFor(both, &error), folder);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), userEnglish);
 }
