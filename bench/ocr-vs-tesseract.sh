@@ -21,21 +21,31 @@ for c in tesseract pdftotext mutool; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# KEEP=1 keeps the images and texts (the folder is printed) for a closer look.
+if [[ ${KEEP:-0} == 1 ]]; then echo "work folder $work"; else trap 'rm -rf "$work"' EXIT; fi
 export QT_QPA_PLATFORM=offscreen
 
-# The first text pages of the corpus's readable, unencrypted text files.
+# The text pages of the corpus: a page whose text layer holds at least 50
+# words, in a readable file (not encrypted, damaged or hostile) written in a
+# Latin script (the run recognises English), at most 4 pages from one file so
+# that the set mixes producers; files in the order of the manifest, pages in
+# their order.
 n=0
+chosen=()
 while IFS=$'\t' read -r file _ _ _ count encrypted features damaged _; do
     [[ $file == file ]] && continue
-    [[ $encrypted == none && $features == *text* && $features != *hostile* && $damaged == no* ]] || continue
+    [[ $encrypted == none && $damaged == no* ]] || continue
+    [[ ,$features, != *,hostile,* && ,$features, != *,cjk,* && ,$features, != *,rtl-text,* ]] || continue
     [[ $count =~ ^[0-9]+$ ]] || continue
-    for ((p = 1; p <= count && n < pages; p++)); do
+    taken=0
+    for ((p = 1; p <= count && n < pages && taken < 4; p++)); do
         truth=$(pdftotext -f $p -l $p "$corpus/$file" - 2>/dev/null | wc -w) || continue
         ((truth >= 50)) || continue
         pdftotext -f $p -l $p "$corpus/$file" "$work/truth-$n.txt" 2>/dev/null
         mutool draw -q -r 300 -o "$work/page-$n.png" "$corpus/$file" $p 2>/dev/null || continue
+        chosen+=("$file:$p")
         n=$((n + 1))
+        taken=$((taken + 1))
     done
     ((n < pages)) || break
 done <"$corpus/MANIFEST.tsv"
@@ -61,11 +71,12 @@ P
 }
 
 now() { date +%s.%N; }
+load_start=$(uptime | sed 's/.*load average: //')
 : >"$work/truth.txt"
 for ((i = 0; i < n; i++)); do cat "$work/truth-$i.txt" >>"$work/truth.txt"; done
 
 s=$(now)
-"$tool" run "$work/scan.pdf" "$work/out.pdf" >"$work/run.txt"
+"$tool" run "$work/scan.pdf" "$work/out.pdf" "$work/engine.txt" >"$work/run.txt"
 e=$(now)
 program=$(awk -v s="$s" -v e="$e" 'BEGIN{print e - s}')
 pdftotext "$work/out.pdf" "$work/program.txt"
@@ -79,9 +90,11 @@ e=$(now)
 tess=$(awk -v s="$s" -v e="$e" 'BEGIN{print e - s}')
 
 pa=$(accuracy "$work/truth.txt" "$work/program.txt")
+ea=$(accuracy "$work/truth.txt" "$work/engine.txt")
 ta=$(accuracy "$work/truth.txt" "$work/tesseract.txt")
-echo "pages $n"
-echo "program:   accuracy $pa %  wall ${program} s  ($(cat "$work/run.txt"))"
+echo "pages $n: ${chosen[*]}"
+echo "load at the start: $load_start; at the end: $(uptime | sed 's/.*load average: //')"
+echo "program:   accuracy $pa %  wall ${program} s  ($(cat "$work/run.txt"); engine's text before saving $ea %)"
 echo "tesseract: accuracy $ta %  wall ${tess} s"
 awk -v a="$pa" -v b="$ta" -v p="$program" -v t="$tess" 'BEGIN{
     printf "accuracy difference %.2f points (target >= -1)\n", a - b

@@ -72,6 +72,16 @@ Pix* applyFilters(const QVariantMap& filters, Pix* pix)
     return current;
 }
 
+Pix* applyFiltersForRecognition(const QVariantMap& filters, Pix* pix)
+{
+    const QString threshold = QStringLiteral("bgThreshold");
+    if (!filters.contains(threshold) || filters.value(threshold).toInt() != kFactoryBackgroundThreshold)
+        return applyFilters(filters, pix);
+    QVariantMap grey = filters;
+    grey.remove(threshold);
+    return applyFilters(grey, pix);
+}
+
 Pix* pixFromImage(const QImage& image, QString* error)
 {
     const auto* l = VRL_leptonica(error);

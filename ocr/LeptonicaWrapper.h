@@ -19,6 +19,15 @@ Pix* applyContrast(float factor, Pix* pix);
 Pix* applyConvertTo1WithThreshold(int threshold, Pix* pix);
 Pix* applyFilters(const QVariantMap& filters, Pix* pix);
 
+// The background threshold the settings start with. Recognition leaves the
+// cut into black and white at this value to the engine, which places it from
+// the grey image's own histogram and reads thin strokes better from the grey
+// values; a threshold the user chose is applied as applyFilters does.
+constexpr int kFactoryBackgroundThreshold = 128;
+// The image recognition hands to the engine: applyFilters, except that the
+// factory threshold leaves the image grey.
+Pix* applyFiltersForRecognition(const QVariantMap& filters, Pix* pix);
+
 // A 32-bit Leptonica image of the picture, made in memory; null when
 // Leptonica is missing (*error names it) or the image is empty.
 Pix* pixFromImage(const QImage& image, QString* error = nullptr);

@@ -61,8 +61,10 @@ void resetFactory();
 // The folders searched for language data, in order: the user's data folder
 // ("PDF Varnel/tessdata" in the application data folder), then the system's.
 QStringList tessdataFolders();
-// The first folder holding every language's ".traineddata", or empty with
-// the missing file named in *error.
+// The folder the engine reads the languages from: the first folder holding
+// every language's ".traineddata" (and the orientation data, when some folder
+// has it), else a private folder of links to the files wherever they lie;
+// empty with the missing file named in *error.
 QString tessdataFolderFor(const QStringList& languages, QString* error = nullptr);
 
 } // namespace VRL_OCREngines

@@ -14,6 +14,7 @@ const VRL_TesseractApi* VRL_tesseract(QString* error)
             plat::SharedLibrary::function("TessBaseAPIEnd", api.end),
             plat::SharedLibrary::function("TessBaseAPISetVariable", api.setVariable),
             plat::SharedLibrary::function("TessBaseAPISetImage2", api.setImage),
+            plat::SharedLibrary::function("TessBaseAPIGetThresholdedImage", api.thresholdedImage),
             plat::SharedLibrary::function("TessBaseAPISetSourceResolution", api.setSourceResolution),
             plat::SharedLibrary::function("TessBaseAPISetRectangle", api.setRectangle),
             plat::SharedLibrary::function("TessBaseAPISetPageSegMode", api.setPageSegMode),

@@ -17,6 +17,7 @@ struct VRL_TesseractApi
     decltype(&TessBaseAPIEnd) end = nullptr;
     decltype(&TessBaseAPISetVariable) setVariable = nullptr;
     decltype(&TessBaseAPISetImage2) setImage = nullptr;
+    decltype(&TessBaseAPIGetThresholdedImage) thresholdedImage = nullptr;
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
     decltype(&TessBaseAPISetRectangle) setRectangle = nullptr;
     decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;

@@ -3,6 +3,7 @@
 #include "model/OcrModel.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/LeptonicaWrapper.h"
+#include "ocr/OcrLanguageData.h"
 #include "ocr/OcrLibraries.h"
 #include "platform/base/Paths.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 // ---- factory and language data -------------------------------------------------------------
@@ -36,6 +38,50 @@ std::unique_ptr<VRL_OCREngine> makeTesseract(const QStringList& languages, QStri
 QString trainedData(const QString& folder, const QString& code)
 {
     return QDir(folder).filePath(code + QStringLiteral(".traineddata"));
+}
+
+// The file a language is read from: its data in the first folder holding it.
+QString languageFile(const QString& code)
+{
+    for (const QString& folder : VRL_OCREngines::tessdataFolders())
+        if (VRL_OCRLanguageData::isLanguageInstalledIn(code, { folder }))
+            return QFileInfo(trainedData(folder, code)).absoluteFilePath();
+    return {};
+}
+
+// The engine reads every language of a run from one folder. When the chosen
+// languages lie in several (the system's and the user's downloads), the
+// folder "tessdata" in the process's private temporary folder gets a link to
+// each language's file; a link that points elsewhere (the language was
+// downloaded since) is replaced in one step, so an engine starting at the
+// same time always finds a file.
+QString linkedFolder(const QStringList& codes, QString* error)
+{
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    const QString folder = plat::Paths::tempFolder(QStringLiteral("tessdata"));
+    const auto fail = [&](const QString& what) {
+        if (error)
+            *error = QStringLiteral("The language data of %1 could not be gathered for recognition (%2).")
+                         .arg(codes.join(QStringLiteral(", ")), what);
+        return QString();
+    };
+    if (folder.isEmpty())
+        return fail(QStringLiteral("no private temporary folder"));
+    for (const QString& code : codes) {
+        const QString target = languageFile(code);
+        const QString link = trainedData(folder, code);
+        if (target.isEmpty() || QFileInfo(link).symLinkTarget() == target)
+            continue;
+        const QString fresh = link + QStringLiteral(".new");
+        QFile::remove(fresh);
+        if (!QFile::link(target, fresh)
+            || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) != 0) {
+            QFile::remove(fresh);
+            return fail(link);
+        }
+    }
+    return folder;
 }
 
 } // namespace
@@ -70,30 +116,37 @@ QStringList tessdataFolders()
 
 QString tessdataFolderFor(const QStringList& languages, QString* error)
 {
+    const auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return QString();
+    };
+    if (languages.isEmpty())
+        return fail(QStringLiteral("No language was chosen for text recognition."));
+    QStringList missing;
+    for (const QString& code : languages) {
+        if (!VRL_OCRLanguageData::isSafeLanguageCode(code))
+            return fail(QStringLiteral("\u201c%1\u201d is not a language code.").arg(code));
+        if (languageFile(code).isEmpty())
+            missing << code + QStringLiteral(".traineddata");
+    }
+    if (!missing.isEmpty())
+        return fail(
+            QStringLiteral("The language data %1 is missing (looked in %2).")
+                .arg(missing.join(QStringLiteral(", ")), tessdataFolders().join(QStringLiteral(", "))));
+    // The orientation data goes with the languages wherever it lies.
+    QStringList wanted = languages;
+    const QString osd = QStringLiteral("osd");
+    if (!wanted.contains(osd) && !languageFile(osd).isEmpty())
+        wanted << osd;
     for (const QString& folder : tessdataFolders()) {
-        bool all = !languages.isEmpty();
-        for (const QString& code : languages)
-            all = all && QFileInfo::exists(trainedData(folder, code));
+        bool all = true;
+        for (const QString& code : wanted)
+            all = all && VRL_OCRLanguageData::isLanguageInstalledIn(code, { folder });
         if (all)
             return folder;
     }
-    if (error) {
-        QStringList missing;
-        for (const QString& code : languages) {
-            bool found = false;
-            for (const QString& folder : tessdataFolders())
-                found = found || QFileInfo::exists(trainedData(folder, code));
-            if (!found)
-                missing << code + QStringLiteral(".traineddata");
-        }
-        *error = languages.isEmpty() ? QStringLiteral("No language was chosen for text recognition.")
-            : missing.isEmpty()
-            ? QStringLiteral("The language data of %1 lie in different folders.")
-                  .arg(languages.join(QStringLiteral(", ")))
-            : QStringLiteral("The language data %1 is missing (looked in %2).")
-                  .arg(missing.join(QStringLiteral(", ")), tessdataFolders().join(QStringLiteral(", ")));
-    }
-    return {};
+    return linkedFolder(wanted, error);
 }
 
 } // namespace VRL_OCREngines
@@ -173,7 +226,7 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     Pix* raw = VRL_LeptonicaWrapper::pixFromImage(image, &m_error);
     if (!raw)
         return false;
-    m_pix = VRL_LeptonicaWrapper::applyFilters(filters, raw);
+    m_pix = VRL_LeptonicaWrapper::applyFiltersForRecognition(filters, raw);
     VRL_LeptonicaWrapper::destroy(raw);
     if (!m_pix || !m_engine)
         return false;
@@ -181,6 +234,12 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     VRL_leptonica()->setResolution(m_pix, dpi, dpi);
     m_api->setImage(m_engine, m_pix);
     m_api->setSourceResolution(m_engine, dpi);
+    // The ink is found on the black and white image the engine reads: its own
+    // cut of a grey image (pale print that a fixed cut would lose is ink), or
+    // the one-bit image itself.
+    Pix* cut = m_api->thresholdedImage(m_engine);
+    m_textExtent = QRectF(VRL_LeptonicaWrapper::textExtent(cut ? cut : m_pix));
+    VRL_LeptonicaWrapper::destroy(cut);
     return true;
 }
 
@@ -206,7 +265,7 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         return result;
     const double s = m_scaleFactor;
     const double imageHeight = m_pageSize.height();
-    const QRectF extent = QRectF(VRL_LeptonicaWrapper::textExtent(m_pix));
+    const QRectF extent = m_textExtent;
     const QList<QRectF> areas = rects ? *rects : QList<QRectF> { QRectF(QPointF(0, 0), m_pageSize) };
     const TessPageIteratorLevel lineLevel = tesseract::RIL_TEXTLINE;
 

@@ -48,5 +48,7 @@ private:
     double m_scaleFactor = kScaleFactor;
     QSizeF m_pageSize;
     Pix* m_pix = nullptr;
+    // The part of the image holding ink, bottom-up pixels.
+    QRectF m_textExtent;
     QString m_error;
 };

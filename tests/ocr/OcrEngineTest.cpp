@@ -6,12 +6,16 @@
 #include "ocr/LeptonicaWrapper.h"
 #include "ocr/OcrLibraries.h"
 #include "ocr/TesseractWrapper.h"
+#include "platform/base/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <dlfcn.h>
 
@@ -35,6 +39,20 @@ struct PixHolder
     }
     ~PixHolder() { VRL_LeptonicaWrapper::destroy(pix); }
 };
+
+// A 300 x 100 point picture at s pixels a point: one line of text in the ink
+// whose baseline sits 40 points above the bottom.
+QImage textPicture(double s, QColor ink, const QString& text = QStringLiteral("Hello world"))
+{
+    QImage image = filled(QSize(int(300 * s), int(100 * s)), Qt::white);
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(24 * s));
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QPointF(20 * s, (100 - 40) * s), text);
+    return image;
+}
 
 const QVariantMap kFactoryFilters { { QStringLiteral("gamma"), 1.0 }, { QStringLiteral("contrast"), 0.0 },
     { QStringLiteral("bgThreshold"), 128 } };
@@ -136,19 +154,8 @@ TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
     auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
     if (!engine)
         GTEST_SKIP() << error.toStdString();
-    // A 300 x 100 point picture at 4 pixels a point, one line of text whose
-    // baseline sits 40 points above the bottom.
     const double s = 4.0;
-    QImage image = filled(QSize(int(300 * s), int(100 * s)), Qt::white);
-    {
-        QPainter p(&image);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(int(24 * s));
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QPointF(20 * s, (100 - 40) * s), QStringLiteral("Hello world"));
-    }
-    ASSERT_TRUE(engine->setImage(image, s, kFactoryFilters));
+    ASSERT_TRUE(engine->setImage(textPicture(s, Qt::black), s, kFactoryFilters));
     // No rectangles: none at all; an empty list: no lines.
     EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF>())->lines().empty());
     const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
@@ -177,4 +184,78 @@ TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
     EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF> { QRectF(0, 0, 50, 50) })->lines().empty());
     EXPECT_EQ(engine->extractLayoutInfoFromRects(QList<QRectF> { whole, whole })->lines().size(), 2u);
     engine->cleanup();
+}
+
+TEST(OcrEngine, TheEngineCutsPaleGreyPrintItselfUnlessTheUserChoseAThreshold)
+{
+    // Pale print (grey 170 on white) is all white under the factory cut at
+    // 128: the engine gets the grey page then and places the cut itself. A
+    // threshold the user chose still applies, for better (200) or worse (100).
+    const double s = 4.0;
+    const QImage pale = textPicture(s, QColor(170, 170, 170));
+    struct Case
+    {
+        int threshold;
+        QString text;
+    };
+    for (const Case& c :
+        { Case { VRL_LeptonicaWrapper::kFactoryBackgroundThreshold, QStringLiteral("Hello world") },
+            Case { 200, QStringLiteral("Hello world") }, Case { 100, QString() } }) {
+        SCOPED_TRACE(c.threshold);
+        QString error;
+        auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+        if (!engine)
+            GTEST_SKIP() << error.toStdString();
+        QVariantMap filters = kFactoryFilters;
+        filters.insert(QStringLiteral("bgThreshold"), c.threshold);
+        ASSERT_TRUE(engine->setImage(pale, s, filters));
+        const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
+        EXPECT_EQ(page->text().string.trimmed().toStdString(), c.text.toStdString());
+        engine->cleanup();
+    }
+}
+
+TEST(OcrEngine, LanguagesFromTheSystemAndTheUsersFolderRecogniseTogether)
+{
+    // "zzx" stands for a language the user downloaded: a copy of the system's
+    // English data in the user's folder, while "eng" stays in the system's.
+    const QStringList folders = VRL_OCREngines::tessdataFolders();
+    const QString userFolder = folders.front();
+    QString systemEnglish;
+    for (const QString& folder : folders.mid(1))
+        if (systemEnglish.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            systemEnglish = folder + QStringLiteral("/eng.traineddata");
+    if (systemEnglish.isEmpty())
+        GTEST_SKIP() << "no English language data in the system";
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    const QString userLanguage = userFolder + QStringLiteral("/zzx.traineddata");
+    const QString userEnglish = userFolder + QStringLiteral("/eng.traineddata");
+    ASSERT_TRUE(QFile::copy(systemEnglish, userLanguage));
+    const auto cleanup = qScopeGuard([&] {
+        QFile::remove(userLanguage);
+        QFile::remove(userEnglish);
+    });
+    const QByteArray prefix = qgetenv("TESSDATA_PREFIX");
+
+    QString error;
+    const QStringList both { QStringLiteral("eng"), QStringLiteral("zzx") };
+    const QString folder = VRL_OCREngines::tessdataFolderFor(both, &error);
+    ASSERT_FALSE(folder.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(folder.startsWith(plat::Paths::privateTemp())) << folder.toStdString();
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), systemEnglish);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/zzx.traineddata")).symLinkTarget(), userLanguage);
+
+    auto engine = VRL_TesseractWrapper::create(both, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    const double s = 4.0;
+    ASSERT_TRUE(engine->setImage(textPicture(s, Qt::black), s, kFactoryFilters));
+    EXPECT_EQ(engine->extractLayoutInfoFromRects(std::nullopt)->text().string.trimmed().toStdString(),
+        "Hello world");
+    engine->cleanup();
+    EXPECT_EQ(qgetenv("TESSDATA_PREFIX"), prefix);
+
+    // English downloaded into the user's folder since: the user's file is read.
+    ASSERT_TRUE(QFile::copy(systemEnglish, userEnglish));
+    EXPECT_EQ(VRL_OCREngines::tessdataFolderFor(both, &error), folder);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), userEnglish);
 }
