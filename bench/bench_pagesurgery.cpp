@@ -7,6 +7,8 @@
 //                               "mutool poster -x 2 -y 2"; splitting every
 //                               page in two and writing the file, against
 //                               "mutool poster -x 2"; and the ratios
+//                               (with VARNEL_BENCH_KEEP=DIR the files
+//                               are kept there to be checked)
 #include "commands/PageSurgery.h"
 #include "commands/PageSurgeryCommands.h"
 #include "document/PDFVarnelDocument.h"
@@ -19,8 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
