@@ -248,6 +248,21 @@ std::optional<QRectF> axisAlignedRect(const QPainterPath& path)
         QPointF(std::max(a.x(), c.x()), std::max(a.y(), c.y())));
 }
 
+// The marquee of a rectangle that is not turned and has square corners, as
+// axisAlignedRect() reads it from the object's outline, without making the
+// outline; none for other objects.
+std::optional<QRectF> unturnedRectangleFrame(const VRL_Shape& shape)
+{
+    if (typeid(shape) != typeid(VRL_Rectangle) || shape.rotation() != 0
+        || !(shape.horizontalCornerRadius() <= 0 && shape.verticalCornerRadius() <= 0))
+        return std::nullopt;
+    const QRectF b = shape.bounds();
+    const double x0 = b.x(), y0 = b.y(), x1 = b.x() + b.width(), y1 = b.y() + b.height();
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return std::nullopt;
+    return QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+}
+
 // One object's marquee and handles on screen, as drawMarqueeForShape() and
 // drawHandlesForShape() draw them: rectangles become pixel fills, in the
 // same order; the rest is drawn after what is pending.
@@ -259,7 +274,7 @@ void drawShapeOnPixels(
         if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
             pixels.flush();
             strokePath(painter, linePath(*line), hairline(red));
-        } else {
+        } else if (const auto rect = unturnedRectangleFrame(shape); !rect || !pixels.addFrame(*rect, red)) {
             const QPainterPath path = marqueePath(shape);
             const auto frame = axisAlignedRect(path);
             if (!frame || !pixels.addFrame(*frame, red)) {

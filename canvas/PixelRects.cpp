@@ -4,6 +4,10 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <QImage>
+#include <QRegion>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -103,20 +107,80 @@ void VRL_PixelRects::add(const QRect& pixels, const QColor& color)
     m_runs.back().end = m_rects.size();
 }
 
+// The image the painter's engine draws on, when opaque fills may be written
+// into its pixels: a 32-bit format, drawn over at full opacity, without a
+// clip of the painter's own; clip is set to the parts of the image the
+// painter draws on (the device, within the system clip).
+QImage* VRL_PixelRects::directTarget(QRegion* clip) const
+{
+    QPaintEngine* engine = m_painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver || m_painter.opacity() != 1.0
+        || m_painter.hasClipping())
+        return nullptr;
+    // A widget draws on its window's image within the system clip; without
+    // one, where the widget lies is not known here.
+    const QRegion system = engine->systemClip();
+    if (system.isEmpty() && m_painter.device() != device)
+        return nullptr;
+    *clip = system.isEmpty() ? QRegion(m_device) : system.intersected(m_device);
+    return image;
+}
+
 void VRL_PixelRects::flush()
 {
     if (m_rects.empty())
         return;
-    m_painter.save();
-    m_painter.setWorldTransform(m_fromPixels);
-    m_painter.setPen(Qt::NoPen);
+    QRegion clip;
+    QImage* image = directTarget(&clip);
+    bool painting = false;
     size_t begin = 0;
     for (const Run& run : m_runs) {
-        m_painter.setBrush(run.color);
-        m_painter.drawRects(m_rects.data() + begin, int(run.end - begin));
+        const QRect* rects = m_rects.data() + begin;
+        const int count = int(run.end - begin);
         begin = run.end;
+        if (image && run.color.alpha() == 255) {
+            // An opaque colour covers the pixels with itself, as the painter does.
+            if (painting) {
+                m_painter.restore();
+                painting = false;
+            }
+            const uint pixel = 0xff000000u | (run.color.rgba() & 0x00ffffffu);
+            // The painter's engine writes into the same pixels (the image
+            // was detached when painting began).
+            auto* bits = const_cast<uchar*>(image->constBits());
+            const qsizetype stride = image->bytesPerLine();
+            for (int i = 0; i < count; ++i)
+                for (const QRect& part : clip) {
+                    const QRect r = rects[i] & part;
+                    if (r.isEmpty())
+                        continue;
+                    uchar* row = bits + stride * r.top() + qsizetype(r.left()) * 4;
+                    for (int y = r.top(); y <= r.bottom(); ++y, row += stride)
+                        std::fill_n(reinterpret_cast<uint*>(row), r.width(), pixel);
+                }
+            continue;
+        }
+        if (!painting) {
+            m_painter.save();
+            m_painter.setWorldTransform(m_fromPixels);
+            m_painter.setPen(Qt::NoPen);
+            painting = true;
+        }
+        m_painter.setBrush(run.color);
+        m_painter.drawRects(rects, count);
     }
-    m_painter.restore();
+    if (painting)
+        m_painter.restore();
     m_rects.clear();
     m_runs.clear();
 }

@@ -25,7 +25,9 @@
 #include <optional>
 #include <vector>
 
+class QImage;
 class QPainter;
+class QRegion;
 
 class VRL_PixelRects
 {
@@ -59,6 +61,7 @@ private:
         size_t end; // one past its last rectangle in m_rects
     };
     void add(const QRect& pixels, const QColor& color);
+    QImage* directTarget(QRegion* clip) const;
     QPainter& m_painter;
     bool m_active = false;
     // User space to device pixels and back to user space from them, and the

@@ -335,20 +335,40 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
     QPointer<VRL_PageSurgeryCommands> self(this);
     DocumentProgress* progress = m_document->progress();
     plat::Dispatch::longJob([self, run, sources, overlap, across, down, progress] {
+        // Read before each page; the flag is reset at once.
+        bool canceled = false;
+        const auto cancelRequested = [&] {
+            if (canceled || !progress->userCancelRequested())
+                return canceled;
+            canceled = true;
+            progress->setProgressText(text("Tiling Canceled"));
+            plat::Dispatch::mainSync([progress] { progress->setUserCancelRequested(false); });
+            return true;
+        };
+        // The tiles of every page share what they take from the document
+        // (fonts, images), there and in the document: the file holds one
+        // copy of each, not one per page. The document takes the copies of
+        // one holding in one go, so every page is copied before the first
+        // tiles come in.
+        const plat::SharedUprightCopies sharedCopies;
         const qsizetype n = sources.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (progress->userCancelRequested()) {
-                progress->setProgressText(text("Tiling Canceled"));
-                plat::Dispatch::mainSync([progress] { progress->setUserCancelRequested(false); });
-                break;
-            }
+        std::vector<std::vector<std::shared_ptr<VRL_PDFPage>>> tilesOfPages;
+        tilesOfPages.reserve(size_t(n));
+        for (qsizetype i = 0; i < n && !cancelRequested(); ++i) {
             progress->setProgressText(text("Tiling page: %1 of %2").arg(i + 1).arg(n));
             progress->incrementProgressBy(1);
-            const Source& source = sources[i];
-            std::vector<std::shared_ptr<VRL_PDFPage>> tiles = tilesOf(source, overlap, across, down);
+            tilesOfPages.push_back(tilesOf(sources[i], overlap, across, down));
+        }
+        // Each page and its tiles change places in one turn of the main
+        // thread, one undo group.
+        for (size_t i = 0; i < tilesOfPages.size(); ++i) {
+            // A cancel while copying keeps what was copied.
+            if (!canceled && cancelRequested())
+                break;
+            const std::vector<std::shared_ptr<VRL_PDFPage>>& tiles = tilesOfPages[i];
             if (tiles.empty())
                 continue;
-            // The page and its tiles change places in one turn of the main thread.
+            const Source& source = sources[qsizetype(i)];
             plat::Dispatch::mainSync([&] {
                 if (!self || !self->m_document)
                     return;

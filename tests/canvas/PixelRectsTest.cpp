@@ -205,6 +205,10 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
         }
         if (i % 10 == 3)
             shape->setRotation(30);
+        if (i % 13 == 5)
+            shape->setHorizontalCornerRadius(4);
+        if (i % 17 == 7)
+            shape->setBounds(QRectF(r.right(), r.bottom(), -r.width(), -r.height()));
         if (i % 11 == 4)
             shape->setLocked(true);
         shapes.push_back(doc.place(shape));

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
@@ -514,6 +515,46 @@ TEST_F(PageSurgery, TilingSeveralPagesAsksFirstAndEmptiesTheHistory)
     EXPECT_FALSE(undo()->canUndo());
     EXPECT_TRUE(document.isDocumentEdited());
     EXPECT_EQ(page(4)->label(), QStringLiteral("kept"));
+}
+
+// How many embedded font programs a file holds.
+int fontProgramsIn(const QString& path, const QString& scratch)
+{
+    int code = -1;
+    const QString out = runTool(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), path, scratch }, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    QFile f(scratch);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(f.readAll().count("/FontFile"));
+}
+
+TEST_F(PageSurgery, TilesOfSeveralPagesShareTheFontsInTheWrittenFile)
+{
+    open(3);
+    const int fontsBefore
+        = fontProgramsIn(dir.filePath(QStringLiteral("in.pdf")), dir.filePath(QStringLiteral("in.qdf")));
+    ASSERT_GE(fontsBefore, 1);
+    ASSERT_TRUE(commands->tilePages({ page(0), page(1), page(2) }, QSizeF(0, 0), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 12);
+    const QString path = write(QStringLiteral("tiles.pdf"));
+    // One copy of the font for all the tiles, as in the file they came from.
+    EXPECT_EQ(fontProgramsIn(path, dir.filePath(QStringLiteral("tiles.qdf"))), fontsBefore);
+    const QImage whole = draw(dir.filePath(QStringLiteral("in.pdf")), 1);
+    for (int k = 0; k < 3; ++k) {
+        // Each page's top-left tile shows its text and its top-left quarter.
+        const int tile = 4 * k + 1;
+        const QString text = runTool(QStringLiteral("pdftotext"),
+            { QStringLiteral("-f"), QString::number(tile), QStringLiteral("-l"), QString::number(tile), path,
+                QStringLiteral("-") });
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(k + 1)))
+            << tile << ": " << text.toStdString();
+        if (k == 0) {
+            EXPECT_LT(differingShare(draw(path, tile), whole.copy(0, 0, 306, 396)), 0.01);
+        }
+    }
 }
 
 TEST_F(PageSurgery, TileGridsOutOfBoundsAreRefused)
