@@ -484,6 +484,58 @@ TEST(PDFDocument, KeepsTheFilesOwnEncryptionWhenAsked)
     EXPECT_FALSE(PDFDocument::fromFile(again)->isEncrypted());
 }
 
+// A document the writing changes nothing of is written as it is; it stays as
+// it was: read from its encrypted file as needed, written with other
+// passwords, it still reads its pages, keeps its own encryption when asked,
+// and is written plain without.
+TEST(PDFDocument, WritingADocumentAsItIsLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.pdf"));
+    PDFWriteOptions first;
+    first.userPassword = QStringLiteral("userpw");
+    first.ownerPassword = QStringLiteral("ownerpw");
+    ASSERT_TRUE(docOf({ QStringLiteral("Secret text"), QStringLiteral("More"), QStringLiteral("Third") })
+                    ->writeToFile(source, first));
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d && d->unlockWithPassword(QStringLiteral("userpw")));
+
+    const QString other = dir.filePath(QStringLiteral("other.pdf"));
+    PDFWriteOptions otherPasswords;
+    otherPasswords.userPassword = QStringLiteral("newuser");
+    otherPasswords.ownerPassword = QStringLiteral("newowner");
+    QString err;
+    ASSERT_TRUE(d->writeToFile(other, otherPasswords, &err)) << err.toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(other, QStringLiteral("newuser")).passed());
+    EXPECT_EQ(plat::testing::pdftotextText(other, QStringLiteral("newuser")).value_or(QString()).simplified(),
+        QStringLiteral("Secret text More Third"));
+    auto written = PDFDocument::fromFile(other);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_TRUE(written->unlockWithPassword(QStringLiteral("newowner")));
+
+    // The document reads on from its own file, with its own key.
+    EXPECT_EQ(d->pageAtIndex(2)->string(), QStringLiteral("Third"));
+
+    const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
+    PDFWriteOptions keep;
+    keep.keepsEncryption = true;
+    ASSERT_TRUE(d->writeToFile(kept, keep, &err)) << err.toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(kept, QStringLiteral("ownerpw")).passed());
+    auto back = PDFDocument::fromFile(kept);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("newuser")));
+    ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_EQ(back->pageAtIndex(1)->string(), QStringLiteral("More"));
+
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    ASSERT_TRUE(d->writeToFile(plain, {}, &err)) << err.toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(plain).passed());
+    EXPECT_EQ(plat::testing::pdftotextText(plain).value_or(QString()).simplified(),
+        QStringLiteral("Secret text More Third"));
+    EXPECT_FALSE(PDFDocument::fromFile(plain)->isEncrypted());
+}
+
 TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
 {
     QTemporaryDir dir;
