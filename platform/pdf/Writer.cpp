@@ -464,8 +464,11 @@ bool clipBoxesToMedia(fz_context* c, pdf_obj* page, bool apply = true)
     return changed;
 }
 
-// Deeper page trees are looked up page by page.
-constexpr int kMaxPageTreeDepth = 256;
+// Deeper page trees are looked up page by page (the document reads no
+// deeper ones either: it rebuilds them flat). MuPDF's own lookup is no sure
+// way down a tree more than a few levels deep: its loop check then reads
+// memory it never set, and says "cycle in page tree" at random.
+constexpr int kMaxPageTreeDepth = 1024;
 
 // The page objects of doc in page order, from one walk of its page tree (a
 // lookup by number walks the tree from its root each time: quadratic for a
@@ -895,14 +898,17 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         }
         if (asItIs) {
             writeLiveDocument(*m_core, o, out, &m_writeWarnings);
-            post(PDFNotification::DidEndWrite);
-            return bytes;
+        } else {
+            // 3. Otherwise an unencrypted copy of the live document, in
+            //    memory only.
+            pdf_write_options plain = pdf_default_write_options;
+            plain.do_encrypt = PDF_ENCRYPT_NONE;
+            snapshot = writeLiveDocument(*m_core, plain, nullptr, &m_writeWarnings);
         }
-        // 3. Otherwise an unencrypted copy of the live document, in memory
-        //    only.
-        pdf_write_options plain = pdf_default_write_options;
-        plain.do_encrypt = PDF_ENCRYPT_NONE;
-        snapshot = writeLiveDocument(*m_core, plain, nullptr, &m_writeWarnings);
+    }
+    if (!snapshot) {
+        post(PDFNotification::DidEndWrite);
+        return bytes;
     }
     Core copy = openCore(snapshot.get());
     snapshot.reset();

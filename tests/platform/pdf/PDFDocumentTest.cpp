@@ -500,16 +500,21 @@ TEST(PDFDocument, WritingADocumentAsItIsLeavesItAsItWas)
     auto d = PDFDocument::fromFile(source);
     ASSERT_TRUE(d && d->unlockWithPassword(QStringLiteral("userpw")));
 
-    const QString other = dir.filePath(QStringLiteral("other.pdf"));
+    // Written with the options, checked, and read back.
+    const auto writeAndCheck = [&](const char* name, const PDFWriteOptions& o, const QString& password) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString err;
+        EXPECT_TRUE(d->writeToFile(path, o, &err)) << err.toStdString();
+        EXPECT_TRUE(plat::testing::qpdfCheck(path, password).passed()) << name;
+        EXPECT_EQ(plat::testing::pdftotextText(path, password).value_or(QString()).simplified(),
+            QStringLiteral("Secret text More Third"))
+            << name;
+        return PDFDocument::fromFile(path);
+    };
     PDFWriteOptions otherPasswords;
     otherPasswords.userPassword = QStringLiteral("newuser");
     otherPasswords.ownerPassword = QStringLiteral("newowner");
-    QString err;
-    ASSERT_TRUE(d->writeToFile(other, otherPasswords, &err)) << err.toStdString();
-    EXPECT_TRUE(plat::testing::qpdfCheck(other, QStringLiteral("newuser")).passed());
-    EXPECT_EQ(plat::testing::pdftotextText(other, QStringLiteral("newuser")).value_or(QString()).simplified(),
-        QStringLiteral("Secret text More Third"));
-    auto written = PDFDocument::fromFile(other);
+    auto written = writeAndCheck("other.pdf", otherPasswords, QStringLiteral("newuser"));
     ASSERT_TRUE(written);
     EXPECT_FALSE(written->unlockWithPassword(QStringLiteral("userpw")));
     EXPECT_TRUE(written->unlockWithPassword(QStringLiteral("newowner")));
@@ -517,23 +522,17 @@ TEST(PDFDocument, WritingADocumentAsItIsLeavesItAsItWas)
     // The document reads on from its own file, with its own key.
     EXPECT_EQ(d->pageAtIndex(2)->string(), QStringLiteral("Third"));
 
-    const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
     PDFWriteOptions keep;
     keep.keepsEncryption = true;
-    ASSERT_TRUE(d->writeToFile(kept, keep, &err)) << err.toStdString();
-    EXPECT_TRUE(plat::testing::qpdfCheck(kept, QStringLiteral("ownerpw")).passed());
-    auto back = PDFDocument::fromFile(kept);
+    auto back = writeAndCheck("kept.pdf", keep, QStringLiteral("userpw"));
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("newuser")));
     ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("userpw")));
     EXPECT_EQ(back->pageAtIndex(1)->string(), QStringLiteral("More"));
 
-    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
-    ASSERT_TRUE(d->writeToFile(plain, {}, &err)) << err.toStdString();
-    EXPECT_TRUE(plat::testing::qpdfCheck(plain).passed());
-    EXPECT_EQ(plat::testing::pdftotextText(plain).value_or(QString()).simplified(),
-        QStringLiteral("Secret text More Third"));
-    EXPECT_FALSE(PDFDocument::fromFile(plain)->isEncrypted());
+    auto plain = writeAndCheck("plain.pdf", {}, {});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isEncrypted());
 }
 
 TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)

@@ -227,8 +227,8 @@ QByteArray sixPageTree(const QByteArray& root, const QByteArray& three, const QB
 } // namespace
 
 // The program's drawing of each page goes onto that page, whatever the shape
-// of the page tree: nested, deeper than a walk of it goes, or damaged (the
-// document rebuilds those).
+// of the page tree: nested, 300 levels deep (where MuPDF's lookup of a page
+// by number failed at random), or damaged (the document rebuilds those).
 TEST(PDFPage, WrittenDrawingStaysWithItsPageInAnyPageTree)
 {
     const QByteArray branch3 = "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 5 0 R] /Count 3 >>";
