@@ -10,6 +10,7 @@
 #include "platform/pdf/PDFResult.h"
 
 #include <QHash>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -42,12 +43,13 @@ void unlockFn(void*, int lock)
 fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
 
 // ---- bounded allocator ----------------------------------------------------
-// Every block carries its size in a 16-byte header so the total in use is
-// known and the limit can be enforced across all threads.
+// The total in use is counted in the blocks' usable sizes, which the system
+// allocator keeps (a header of our own would add to every one of the
+// hundreds of thousands of small objects a large document parses into), so
+// the limit can be enforced across all threads.
 std::atomic<std::size_t> g_inUse { 0 };
 std::atomic<std::size_t> g_limit { std::size_t(1024) << 20 };
 std::atomic<qint64> g_maxPixels { qint64(400) * 1000 * 1000 };
-constexpr std::size_t kHeader = 16;
 // Net bytes allocated by the calling thread (blocks freed by another thread
 // count there); differences measure what one operation keeps.
 thread_local std::int64_t t_allocated = 0;
@@ -66,26 +68,25 @@ void* allocFn(void*, size_t size)
 {
     if (!reserve(size))
         return nullptr;
-    auto* p = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    void* p = std::malloc(size);
     if (!p) {
         g_inUse -= size;
         return nullptr;
     }
-    std::memcpy(p, &size, sizeof size);
-    t_allocated += std::int64_t(size);
-    return p + kHeader;
+    const std::size_t usable = malloc_usable_size(p);
+    g_inUse += usable - size; // a block can be a little larger than asked
+    t_allocated += std::int64_t(usable);
+    return p;
 }
 
 void freeFn(void*, void* ptr)
 {
     if (!ptr)
         return;
-    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, p, sizeof size);
-    g_inUse -= size;
-    t_allocated -= std::int64_t(size);
-    std::free(p);
+    const std::size_t usable = malloc_usable_size(ptr);
+    g_inUse -= usable;
+    t_allocated -= std::int64_t(usable);
+    std::free(ptr);
 }
 
 void* reallocFn(void* user, void* ptr, size_t size)
@@ -96,34 +97,42 @@ void* reallocFn(void* user, void* ptr, size_t size)
         freeFn(user, ptr);
         return nullptr;
     }
-    auto* p = static_cast<unsigned char*>(ptr) - kHeader;
-    std::size_t old;
-    std::memcpy(&old, p, sizeof old);
+    const std::size_t old = malloc_usable_size(ptr);
+    // A block that holds the size asked keeps it, unless most of it would lie
+    // unused: growths into the room given below, and small shrinks, copy
+    // nothing.
+    if (size <= old && size >= old / 2)
+        return ptr;
     if (size > old && !reserve(size - old))
         return nullptr;
     // MuPDF grows some blocks a little at a time (a document's object table
     // by one entry per new object): a large block that grows is given room
-    // ahead, and a growth that fits that room keeps the block, so it is not
-    // copied at every step. Only the size asked for is counted.
-    if (size > old && size + kHeader <= malloc_usable_size(p)) {
-        std::memcpy(p, &size, sizeof size);
-        t_allocated += std::int64_t(size) - std::int64_t(old);
-        return ptr;
+    // ahead, so that it is not copied at every step. The room is counted
+    // like the rest of the block.
+    std::size_t room = size > old && size >= (std::size_t(4) << 10) ? size / 2 : 0;
+    if (room && !reserve(room))
+        room = 0;
+    void* q = std::realloc(ptr, size + room);
+    if (!q && room) {
+        g_inUse -= room;
+        room = 0;
+        q = std::realloc(ptr, size);
     }
-    const std::size_t room = size > old && size >= (std::size_t(4) << 10) ? size / 2 : 0;
-    auto* q = static_cast<unsigned char*>(std::realloc(p, size + room + kHeader));
-    if (!q && room)
-        q = static_cast<unsigned char*>(std::realloc(p, size + kHeader));
     if (!q) {
         if (size > old)
             g_inUse -= size - old;
         return nullptr;
     }
-    if (size < old)
-        g_inUse -= old - size;
-    std::memcpy(q, &size, sizeof size);
-    t_allocated += std::int64_t(size) - std::int64_t(old);
-    return q + kHeader;
+    // Counted so far: the larger of the old block and the size asked, and
+    // the room.
+    const std::size_t counted = std::max(size, old) + room;
+    const std::size_t usable = malloc_usable_size(q);
+    if (usable >= counted)
+        g_inUse += usable - counted;
+    else
+        g_inUse -= counted - usable;
+    t_allocated += std::int64_t(usable) - std::int64_t(old);
+    return q;
 }
 
 fz_alloc_context g_allocContext { nullptr, allocFn, reallocFn, freeFn };

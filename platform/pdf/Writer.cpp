@@ -1,8 +1,10 @@
-// Writing documents: a copy of the live document is made in memory, the
-// program's drawing of every page is put into the copy as Form XObjects
+// Writing documents. A document whose writing changes nothing of it is
+// written as it is. Otherwise a copy of the live document is made in memory,
+// the program's drawing of every page is put into the copy as Form XObjects
 // behind or above the page content, and the copy is written with the
-// options. The live document is never saved itself (garbage collection would
-// renumber the objects that pages and undo hold).
+// options. Either way the file goes straight to its destination. The live
+// document is never garbage-collected itself (compacting would renumber the
+// objects that pages and undo hold); its trailer stays as it was.
 #include "platform/pdf/FilterApply.h"
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
@@ -21,22 +23,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace plat {
 
 using namespace mu;
 
 namespace {
-
-QByteArray toBytes(fz_buffer* buf)
-{
-    unsigned char* data = nullptr;
-    const size_t len = fz_buffer_storage(ctx(), buf, &data);
-    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(len));
-}
 
 // Writes a MuPDF document to memory.
 Buffer writeToBuffer(pdf_document* doc, const pdf_write_options& opts)
@@ -143,7 +140,8 @@ public:
     }
     ~PdfWriteCanvas() override { finish(); }
 
-    void beginPage(const PDFPage* page, const QRectF& media)
+    // The page's media box is read when it paints, unless given.
+    void beginPage(const PDFPage* page, std::optional<QRectF> media = std::nullopt)
     {
         m_current = page;
         m_media = media;
@@ -169,7 +167,9 @@ public:
     QPainter& painter() override
     {
         if (!m_painting) {
-            const QPageSize size(m_media.size(), QPageSize::Point);
+            if (!m_media)
+                m_media = m_current->boundsForBox(PDFDisplayBox::Media);
+            const QPageSize size(m_media->size(), QPageSize::Point);
             if (!m_writer) {
                 m_writer = std::make_unique<QPdfWriter>(m_out);
                 m_writer->setResolution(72);
@@ -181,9 +181,9 @@ public:
                 m_writer->newPage();
             }
             m_painter->resetTransform();
-            m_painter->translate(0, m_media.height());
+            m_painter->translate(0, m_media->height());
             m_painter->scale(1, -1);
-            m_painter->translate(-m_media.left(), -m_media.top());
+            m_painter->translate(-m_media->left(), -m_media->top());
             startLayer();
         }
         return *m_painter;
@@ -234,7 +234,7 @@ private:
     {
         Layer l { Layer::Painted };
         l.overlayPage = m_overlayPages++;
-        l.mediaBox = m_media;
+        l.mediaBox = *m_media;
         l.blendMode = pdfBlendModeName(m_blend);
         m_layers.push_back(l);
         m_painting = true;
@@ -244,7 +244,7 @@ private:
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     const PDFPage* m_current = nullptr;
-    QRectF m_media;
+    std::optional<QRectF> m_media; // read when the page paints
     std::vector<Layer> m_layers;
     bool m_painting = false;
     QPainter::CompositionMode m_blend = QPainter::CompositionMode_SourceOver;
@@ -431,7 +431,8 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
 // The boxes of a written page as the program shows them: each clipped to
 // the media box; a crop box left without area shows as the media box, and
 // the other boxes as the crop box. Boxes the page does not have stay absent.
-void clipBoxesToMedia(fz_context* c, pdf_obj* page)
+// Says whether a box changes; with apply false, only says so.
+bool clipBoxesToMedia(fz_context* c, pdf_obj* page, bool apply = true)
 {
     const auto rectOf = [c](pdf_obj* o) { return pdf_is_array(c, o) ? pdf_to_rect(c, o) : fz_empty_rect; };
     const auto usable
@@ -440,14 +441,18 @@ void clipBoxesToMedia(fz_context* c, pdf_obj* page)
         = [](fz_rect a, fz_rect b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; };
     const fz_rect media = rectOf(pdf_dict_get_inheritable(c, page, PDF_NAME(MediaBox)));
     if (!usable(media))
-        return;
+        return false;
+    bool changed = false;
     const auto clip = [&](pdf_obj* key, pdf_obj* stored, fz_rect fallback) {
         const fz_rect was = rectOf(stored);
         fz_rect shown = usable(was) ? fz_intersect_rect(was, media) : fallback;
         if (fz_is_empty_rect(shown))
             shown = fallback;
-        if (!same(shown, was))
-            pdf_dict_put_rect(c, page, key, shown);
+        if (!same(shown, was)) {
+            changed = true;
+            if (apply)
+                pdf_dict_put_rect(c, page, key, shown);
+        }
         return shown;
     };
     fz_rect crop = media;
@@ -456,6 +461,87 @@ void clipBoxesToMedia(fz_context* c, pdf_obj* page)
     for (pdf_obj* key : { PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) })
         if (pdf_obj* stored = pdf_dict_get(c, page, key); pdf_is_array(c, stored))
             clip(key, stored, crop);
+    return changed;
+}
+
+// Deeper page trees are looked up page by page (the document reads no
+// deeper ones either: it rebuilds them flat). MuPDF's own lookup is no sure
+// way down a tree more than a few levels deep: its loop check then reads
+// memory it never set, and says "cycle in page tree" at random.
+constexpr int kMaxPageTreeDepth = 1024;
+
+// The page objects of doc in page order, from one walk of its page tree (a
+// lookup by number walks the tree from its root each time: quadratic for a
+// whole document). Empty when the walk may not give what the lookups by
+// number give: a loop, a tree deeper than kMaxPageTreeDepth, a node whose
+// /Count differs from the pages under it, a kid that is neither node nor
+// dictionary, or other than expected pages. Nodes and pages are told apart
+// as MuPDF's lookup does.
+std::vector<Obj> pageObjectsInOneWalk(pdf_document* doc, int expected)
+{
+    struct Branch
+    {
+        pdf_obj* node;
+        pdf_obj* kids;
+        int next;
+        int length;
+        int pagesBefore;
+    };
+    std::vector<Branch> path;
+    path.reserve(kMaxPageTreeDepth + 1);
+    std::vector<pdf_obj*> found;
+    found.reserve(size_t(std::max(expected, 0)));
+    // Kids looked at: a tree whose branches share nodes could make a walk
+    // of far more steps than it has pages.
+    const int64_t maxSteps = 2 * int64_t(std::max(expected, 0)) + 10000;
+    const bool whole = run([&](fz_context* c) {
+        pdf_obj* root = pdf_resolve_indirect(c, pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages"));
+        if (!pdf_is_dict(c, root))
+            return false;
+        pdf_obj* rootKids = pdf_dict_get(c, root, PDF_NAME(Kids));
+        path.push_back({ root, rootKids, 0, pdf_array_len(c, rootKids), 0 });
+        int64_t steps = 0;
+        while (!path.empty()) {
+            Branch& b = path.back();
+            if (b.next >= b.length) {
+                // The root's count is the document's page count, checked below.
+                const int under = int(found.size()) - b.pagesBefore;
+                if (path.size() > 1 && pdf_dict_get_int(c, b.node, PDF_NAME(Count)) != under)
+                    return false;
+                path.pop_back();
+                continue;
+            }
+            if (++steps > maxSteps)
+                return false;
+            pdf_obj* kid = pdf_array_get(c, b.kids, b.next++);
+            pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
+            const bool node = type
+                ? pdf_name_eq(c, type, PDF_NAME(Pages))
+                : pdf_dict_get(c, kid, PDF_NAME(Kids)) && !pdf_dict_get(c, kid, PDF_NAME(MediaBox));
+            if (!node) {
+                if (!pdf_is_dict(c, kid) || int(found.size()) >= expected)
+                    return false;
+                found.push_back(kid);
+                continue;
+            }
+            if (int(path.size()) > kMaxPageTreeDepth)
+                return false;
+            pdf_obj* resolved = pdf_resolve_indirect(c, kid);
+            for (const Branch& above : path)
+                if (above.node == resolved)
+                    return false;
+            pdf_obj* kids = pdf_dict_get(c, resolved, PDF_NAME(Kids));
+            path.push_back({ resolved, kids, 0, pdf_array_len(c, kids), int(found.size()) });
+        }
+        return int(found.size()) == expected;
+    });
+    std::vector<Obj> pages;
+    if (!whole)
+        return pages;
+    pages.reserve(found.size());
+    for (pdf_obj* page : found)
+        pages.push_back(keepObj(page));
+    return pages;
 }
 
 // Rewrites page i of the copy from its layers.
@@ -537,6 +623,184 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
 
 } // namespace
 
+namespace {
+
+// Where the next writeData() on this thread puts the file: a device (the
+// file writeToFile() saves), or, without one, the bytes it returns.
+thread_local QIODevice* t_writeTarget = nullptr;
+
+struct WriteTarget
+{
+    explicit WriteTarget(QIODevice* device)
+        : previous(std::exchange(t_writeTarget, device))
+    {
+    }
+    ~WriteTarget() { t_writeTarget = previous; }
+    WriteTarget(const WriteTarget&) = delete;
+    WriteTarget& operator=(const WriteTarget&) = delete;
+    QIODevice* previous;
+};
+
+// MuPDF's writer straight into a device. The callbacks run inside MuPDF's
+// error handling: they hold no C++ object that owns memory.
+struct DeviceOutput
+{
+    QIODevice* device;
+    bool failed = false;
+};
+
+void writeToDeviceFn(fz_context* c, void* state, const void* data, size_t n)
+{
+    auto* out = static_cast<DeviceOutput*>(state);
+    if (out->device->write(static_cast<const char*>(data), qint64(n)) != qint64(n)) {
+        out->failed = true;
+        fz_throw(c, FZ_ERROR_GENERIC, "the file cannot be written");
+    }
+}
+
+int64_t deviceTellFn(fz_context*, void* state)
+{
+    return static_cast<DeviceOutput*>(state)->device->pos();
+}
+
+void writeToDevice(pdf_document* doc, const pdf_write_options& opts, QIODevice* device)
+{
+    DeviceOutput state { device };
+    Output out(run([&](fz_context* c) {
+        fz_output* o = fz_new_output(c, 1 << 16, &state, writeToDeviceFn, nullptr, nullptr);
+        o->tell = deviceTellFn;
+        return o;
+    }));
+    fz_output* o = out.get();
+    try {
+        run([&](fz_context* c) {
+            pdf_write_document(c, doc, o, const_cast<pdf_write_options*>(&opts));
+            fz_close_output(c, o);
+        });
+    } catch (const PDFError&) {
+        if (state.failed)
+            throw PDFError(PDFError::Generic, device->errorString());
+        throw;
+    }
+}
+
+// Empties a device a failed write went into, for another try.
+void rewind(QIODevice* device)
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(device)) {
+        buffer->seek(0);
+        buffer->buffer().clear();
+    } else if (auto* file = qobject_cast<QFileDevice*>(device)) {
+        if (!file->flush() || !file->seek(0) || !file->resize(0))
+            throw PDFError(PDFError::Generic, file->errorString());
+    }
+}
+
+// The live document's trailer keeps its /Encrypt and /ID entries through a
+// write of it (which takes the first out, or puts new ones in, for what it
+// writes).
+class KeepTrailerEntries
+{
+public:
+    explicit KeepTrailerEntries(pdf_document* doc)
+        : m_doc(doc)
+    {
+        run([&](fz_context* c) {
+            pdf_obj* trailer = pdf_trailer(c, doc);
+            m_encrypt = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
+            m_id = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(ID)));
+        });
+    }
+    ~KeepTrailerEntries()
+    {
+        try {
+            run([&](fz_context* c) {
+                pdf_obj* trailer = pdf_trailer(c, m_doc);
+                const std::pair<pdf_obj*, pdf_obj*> entries[]
+                    = { { PDF_NAME(Encrypt), m_encrypt }, { PDF_NAME(ID), m_id } };
+                for (const auto& [key, value] : entries) {
+                    if (value)
+                        pdf_dict_put(c, trailer, key, value);
+                    else
+                        pdf_dict_del(c, trailer, key);
+                }
+            });
+        } catch (...) {
+        }
+        pdf_drop_obj(ctx(), m_encrypt);
+        pdf_drop_obj(ctx(), m_id);
+    }
+    KeepTrailerEntries(const KeepTrailerEntries&) = delete;
+    KeepTrailerEntries& operator=(const KeepTrailerEntries&) = delete;
+
+private:
+    pdf_document* m_doc;
+    pdf_obj* m_encrypt = nullptr;
+    pdf_obj* m_id = nullptr;
+};
+
+// Whether every object of doc reads (streams aside). Those read stay read:
+// the writer would read them all anyway.
+bool everyObjectReads(pdf_document* doc)
+{
+    const int n = run([&](fz_context* c) { return pdf_xref_len(c, doc); });
+    bool reads = true;
+    for (int i = 1; i < n && reads; ++i)
+        run([&](fz_context* c) {
+            fz_try(c)
+            {
+                const pdf_xref_entry* e = pdf_get_xref_entry_no_null(c, doc, i);
+                if (e->type != 0 && e->type != 'f')
+                    pdf_cache_object(c, doc, i);
+            }
+            fz_catch(c)
+            {
+                if (fz_caught(c) == FZ_ERROR_MEMORY)
+                    fz_rethrow(c);
+                reads = false;
+            }
+        });
+    return reads;
+}
+
+// Writes the live document (its lock held) with opts into device, or into
+// memory without one; the trailer stays as it was. A file that opened can be
+// saved: when an object cannot be read, every such object is made null and
+// the write tried again; warnings says which.
+Buffer writeLiveDocument(
+    DocCore& core, const pdf_write_options& opts, QIODevice* device, QStringList* warnings)
+{
+    const KeepTrailerEntries keep(core.doc);
+    // Collecting garbage passes over what cannot be read, and says nothing:
+    // it is found first.
+    if (opts.do_garbage && !everyObjectReads(core.doc)) {
+        core.prepareForEdit();
+        *warnings = nullUnreadableObjects(core.doc);
+    }
+    const auto write = [&] {
+        if (device) {
+            writeToDevice(core.doc, opts, device);
+            return Buffer();
+        }
+        return writeToBuffer(core.doc, opts);
+    };
+    try {
+        return write();
+    } catch (const PDFError& e) {
+        if (e.code() == PDFError::Memory || e.isCancelled())
+            throw;
+        core.prepareForEdit();
+        *warnings = nullUnreadableObjects(core.doc);
+        if (warnings->isEmpty())
+            throw;
+    }
+    if (device)
+        rewind(device);
+    return write();
+}
+
+} // namespace
+
 PDFResult<QByteArray> PDFDocument::dataRepresentation(const PDFWriteOptions& options)
 {
     return guardPDF("dataRepresentation", [&] { return writeData(options); });
@@ -544,122 +808,12 @@ PDFResult<QByteArray> PDFDocument::dataRepresentation(const PDFWriteOptions& opt
 
 QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
 {
+    // Writes made while this one draws go where they were meant to.
+    QIODevice* const target = std::exchange(t_writeTarget, nullptr);
+    const WriteTarget nested(nullptr);
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
-    post(PDFNotification::DidBeginWrite, { { QStringLiteral("PDFDocumentPageCount"), pageCount() } });
-    // 1. An unencrypted copy of the live document, in memory only.
-    Buffer snapshot;
-    std::vector<std::shared_ptr<PDFPage>> pages;
-    {
-        Lock lock(m_core->mutex);
-        m_graftCache.reset(); // later moves graft afresh (sources may have changed)
-        pages = this->pages();
-        // Never fewer pages than the document shows.
-        if (int(pages.size()) != pageCount())
-            throw PDFError(PDFError::Generic,
-                QStringLiteral("%1 of the document's %2 pages could not be read.")
-                    .arg(pageCount() - int(pages.size()))
-                    .arg(pageCount()));
-        pdf_write_options o = pdf_default_write_options;
-        o.do_encrypt = PDF_ENCRYPT_NONE;
-        m_writeWarnings.clear();
-        // Writing without encryption takes the encryption dictionary out of
-        // the live document's trailer; it goes back once the copy is made.
-        struct KeepEncryptEntry
-        {
-            pdf_document* doc;
-            pdf_obj* entry;
-            explicit KeepEncryptEntry(pdf_document* d)
-                : doc(d)
-                , entry(run([&](fz_context* c) {
-                    return pdf_keep_obj(c, pdf_dict_get(c, pdf_trailer(c, d), PDF_NAME(Encrypt)));
-                }))
-            {
-            }
-            ~KeepEncryptEntry()
-            {
-                if (!entry)
-                    return;
-                try {
-                    run([&](fz_context* c) {
-                        pdf_dict_put(c, pdf_trailer(c, doc), PDF_NAME(Encrypt), entry);
-                        pdf_drop_obj(c, entry);
-                    });
-                } catch (...) {
-                }
-            }
-        } keepEncryptEntry(m_core->doc);
-        try {
-            snapshot = writeToBuffer(m_core->doc, o);
-        } catch (const PDFError& e) {
-            if (e.code() == PDFError::Memory || e.isCancelled())
-                throw;
-            // A file that opened can be saved: what cannot be read is left
-            // out, and said so.
-            m_core->prepareForEdit();
-            m_writeWarnings = nullUnreadableObjects(m_core->doc);
-            if (m_writeWarnings.isEmpty())
-                throw;
-            snapshot = writeToBuffer(m_core->doc, o);
-        }
-    }
-    Core copy = openCore(snapshot.get());
-    snapshot.reset();
-    pdf_document* doc = copy->doc;
-    const int n = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
-    if (n != int(pages.size()))
-        throw PDFError(PDFError::Generic,
-            QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
-    {
-        // The outline tree as edited (when it was read or set at all).
-        Lock lock(m_core->mutex);
-        if (m_outlineLoaded)
-            PDFOutline::write(m_outlineRoot.get(), pages, doc);
-    }
-
-    // 2. Every page draws itself; its own content is a marker, the program's
-    //    drawing becomes overlay pages.
-    QByteArray overlayBytes;
-    QBuffer overlayOut(&overlayBytes);
-    overlayOut.open(QIODevice::WriteOnly);
-    std::vector<std::vector<Layer>> layers(pages.size());
-    {
-        PdfWriteCanvas canvas(&overlayOut);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            post(PDFNotification::DidBeginPageWrite, { { PDFNotification::PageIndexKey, qint64(i) } });
-            canvas.beginPage(pages[i].get(), pages[i]->boundsForBox(PDFDisplayBox::Media));
-            pages[i]->draw(canvas, PDFDisplayBox::Media);
-            layers[i] = canvas.takeLayers();
-        }
-        canvas.finish();
-    }
-    overlayOut.close();
-
-    // 3. Layers into the copy.
-    Core overlay;
-    GraftMap overlayMap;
-    if (!overlayBytes.isEmpty()) {
-        Buffer ob(run([&](fz_context* c) {
-            return fz_new_buffer_from_copied_data(c,
-                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
-                size_t(overlayBytes.size()));
-        }));
-        overlay = openCore(ob.get());
-        overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
-    }
-    for (size_t i = 0; i < pages.size(); ++i) {
-        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
-        run([&](fz_context* c) { clipBoxesToMedia(c, page); });
-        const bool ownOnly = layers[i].size() == 1 && layers[i][0].kind == Layer::OwnContent;
-        if (ownOnly)
-            continue;
-        composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
-    }
-    overlayMap.reset();
-    if (options.filter)
-        applyFilter(doc, *options.filter);
-
-    // 4. The copy with the options.
+    // The options of the written file.
     pdf_write_options o = pdf_default_write_options;
     o.do_garbage = options.garbageCollect ? 1 : 0;
     o.do_compress = 1;
@@ -680,13 +834,126 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
             perms &= ~(PDF_PERM_PRINT | PDF_PERM_PRINT_HQ);
         o.permissions = perms;
     } else if (options.keepsEncryption && m_encrypted) {
-        keepEncryption(doc);
         o.do_encrypt = PDF_ENCRYPT_KEEP;
     } else {
         o.do_encrypt = PDF_ENCRYPT_NONE;
     }
-    Buffer out = writeToBuffer(doc, o);
-    QByteArray bytes = toBytes(out.get());
+    post(PDFNotification::DidBeginWrite, { { QStringLiteral("PDFDocumentPageCount"), pageCount() } });
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    {
+        Lock lock(m_core->mutex);
+        m_graftCache.reset(); // later moves graft afresh (sources may have changed)
+        pages = this->pages();
+        // Never fewer pages than the document shows.
+        if (int(pages.size()) != pageCount())
+            throw PDFError(PDFError::Generic,
+                QStringLiteral("%1 of the document's %2 pages could not be read.")
+                    .arg(pageCount() - int(pages.size()))
+                    .arg(pageCount()));
+        m_writeWarnings.clear();
+    }
+
+    // 1. Every page draws itself; its own content is a marker, the program's
+    //    drawing becomes overlay pages.
+    QByteArray overlayBytes;
+    QBuffer overlayOut(&overlayBytes);
+    overlayOut.open(QIODevice::WriteOnly);
+    std::vector<std::vector<Layer>> layers(pages.size());
+    std::vector<bool> ownOnly(pages.size(), false);
+    {
+        PdfWriteCanvas canvas(&overlayOut);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            post(PDFNotification::DidBeginPageWrite, { { PDFNotification::PageIndexKey, qint64(i) } });
+            canvas.beginPage(pages[i].get());
+            pages[i]->draw(canvas, PDFDisplayBox::Media);
+            std::vector<Layer> drawn = canvas.takeLayers();
+            // Most pages draw only their own content: they keep no layers.
+            if (drawn.size() == 1 && drawn[0].kind == Layer::OwnContent)
+                ownOnly[i] = true;
+            else
+                layers[i] = std::move(drawn);
+        }
+        canvas.finish();
+    }
+    overlayOut.close();
+
+    QByteArray bytes;
+    QBuffer memory(&bytes);
+    QIODevice* const out = target ? target : &memory;
+    if (!target)
+        memory.open(QIODevice::WriteOnly);
+
+    // 2. A document the writing changes nothing of (no drawing of the
+    //    program's, no outline set, no boxes to clip, no filter, an
+    //    encryption of its own or none) is written as it is, as the file
+    //    it came from would be.
+    Buffer snapshot;
+    {
+        Lock lock(m_core->mutex);
+        bool asItIs = overlayBytes.isEmpty() && !options.filter && o.do_encrypt != PDF_ENCRYPT_KEEP
+            && !m_outlineLoaded && std::find(ownOnly.begin(), ownOnly.end(), false) == ownOnly.end();
+        for (size_t i = 0; asItIs && i < pages.size(); ++i) {
+            pdf_obj* page = pages[i]->pageObject();
+            asItIs = !run([&](fz_context* c) { return clipBoxesToMedia(c, page, false); });
+        }
+        if (asItIs) {
+            writeLiveDocument(*m_core, o, out, &m_writeWarnings);
+        } else {
+            // 3. Otherwise an unencrypted copy of the live document, in
+            //    memory only.
+            pdf_write_options plain = pdf_default_write_options;
+            plain.do_encrypt = PDF_ENCRYPT_NONE;
+            snapshot = writeLiveDocument(*m_core, plain, nullptr, &m_writeWarnings);
+        }
+    }
+    if (!snapshot) {
+        post(PDFNotification::DidEndWrite);
+        return bytes;
+    }
+    Core copy = openCore(snapshot.get());
+    snapshot.reset();
+    pdf_document* doc = copy->doc;
+    const int n = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
+    if (n != int(pages.size()))
+        throw PDFError(PDFError::Generic,
+            QStringLiteral("The copy has %1 pages instead of %2.").arg(n).arg(pages.size()));
+    {
+        // The outline tree as edited (when it was read or set at all).
+        Lock lock(m_core->mutex);
+        if (m_outlineLoaded)
+            PDFOutline::write(m_outlineRoot.get(), pages, doc);
+    }
+
+    // 4. Layers into the copy.
+    Core overlay;
+    GraftMap overlayMap;
+    if (!overlayBytes.isEmpty()) {
+        Buffer ob(run([&](fz_context* c) {
+            return fz_new_buffer_from_copied_data(c,
+                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
+                size_t(overlayBytes.size()));
+        }));
+        overlay = openCore(ob.get());
+        overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
+    }
+    const std::vector<Obj> pageObjects = pageObjectsInOneWalk(doc, int(pages.size()));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pdf_obj* page = !pageObjects.empty()
+            ? pageObjects[i].get()
+            : run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        run([&](fz_context* c) { clipBoxesToMedia(c, page); });
+        if (ownOnly[i])
+            continue;
+        composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
+    }
+    overlayMap.reset();
+    if (options.filter)
+        applyFilter(doc, *options.filter);
+
+    // 5. The copy with the options.
+    if (o.do_encrypt == PDF_ENCRYPT_KEEP)
+        keepEncryption(doc);
+    writeToDevice(doc, o, out);
     post(PDFNotification::DidEndWrite);
     return bytes;
 }
@@ -770,13 +1037,14 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
     // Messages while writing name the file written.
     const mu::LogSubject subject(QFileInfo(path).fileName());
     const PDFResult<void> written = guardPDF("writeToFile", [&] {
-        const QByteArray bytes = writeData(options);
         // Temporary file beside the target, renamed over it only when complete.
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             throw PDFError(PDFError::Generic, f.errorString());
-        if (f.write(bytes) != bytes.size())
-            throw PDFError(PDFError::Generic, f.errorString());
+        {
+            const WriteTarget into(&f);
+            writeData(options);
+        }
         if (!f.commit())
             throw PDFError(PDFError::Generic, f.errorString());
     });

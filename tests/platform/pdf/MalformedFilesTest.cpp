@@ -171,5 +171,19 @@ TEST(MalformedFiles, DocumentsThatOpenCanBeSaved)
         // Written again, nothing more is lost.
         EXPECT_TRUE(d->writeToFile(path, {}, &error)) << error.toStdString();
         EXPECT_TRUE(d->lastWriteWarnings().isEmpty());
+        // A fresh document written to memory alike.
+        auto fresh = PDFDocument::fromData(c.data, &error);
+        ASSERT_TRUE(fresh) << error.toStdString();
+        const PDFResult<QByteArray> bytes = fresh->dataRepresentation();
+        ASSERT_TRUE(bytes.ok()) << bytes.failure().message.toStdString();
+        EXPECT_EQ(fresh->lastWriteWarnings().isEmpty(), c.lost.isEmpty());
+        QFile again(dir.filePath(QStringLiteral("memory.pdf")));
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+        again.write(bytes.value());
+        again.close();
+        EXPECT_EQ(qpdfCheck(again.fileName()), QString());
+        auto fromMemory = PDFDocument::fromData(bytes.value(), &error);
+        ASSERT_TRUE(fromMemory) << error.toStdString();
+        EXPECT_EQ(fromMemory->pageCount(), pages);
     }
 }

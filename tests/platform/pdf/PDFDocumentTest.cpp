@@ -484,6 +484,57 @@ TEST(PDFDocument, KeepsTheFilesOwnEncryptionWhenAsked)
     EXPECT_FALSE(PDFDocument::fromFile(again)->isEncrypted());
 }
 
+// A document the writing changes nothing of is written as it is; it stays as
+// it was: read from its encrypted file as needed, written with other
+// passwords, it still reads its pages, keeps its own encryption when asked,
+// and is written plain without.
+TEST(PDFDocument, WritingADocumentAsItIsLeavesItAsItWas)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.pdf"));
+    PDFWriteOptions first;
+    first.userPassword = QStringLiteral("userpw");
+    first.ownerPassword = QStringLiteral("ownerpw");
+    ASSERT_TRUE(docOf({ QStringLiteral("Secret text"), QStringLiteral("More"), QStringLiteral("Third") })
+                    ->writeToFile(source, first));
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d && d->unlockWithPassword(QStringLiteral("userpw")));
+
+    // Written with the options, checked, and read back.
+    const auto writeAndCheck = [&](const char* name, const PDFWriteOptions& o, const QString& password) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString err;
+        EXPECT_TRUE(d->writeToFile(path, o, &err)) << err.toStdString();
+        EXPECT_TRUE(plat::testing::qpdfCheck(path, password).passed()) << name;
+        EXPECT_EQ(plat::testing::pdftotextText(path, password).value_or(QString()).simplified(),
+            QStringLiteral("Secret text More Third"))
+            << name;
+        return PDFDocument::fromFile(path);
+    };
+    PDFWriteOptions otherPasswords;
+    otherPasswords.userPassword = QStringLiteral("newuser");
+    otherPasswords.ownerPassword = QStringLiteral("newowner");
+    auto written = writeAndCheck("other.pdf", otherPasswords, QStringLiteral("newuser"));
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(written->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_TRUE(written->unlockWithPassword(QStringLiteral("newowner")));
+
+    // The document reads on from its own file, with its own key.
+    EXPECT_EQ(d->pageAtIndex(2)->string(), QStringLiteral("Third"));
+
+    PDFWriteOptions keep;
+    keep.keepsEncryption = true;
+    auto back = writeAndCheck("kept.pdf", keep, QStringLiteral("userpw"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->unlockWithPassword(QStringLiteral("newuser")));
+    ASSERT_TRUE(back->unlockWithPassword(QStringLiteral("userpw")));
+    EXPECT_EQ(back->pageAtIndex(1)->string(), QStringLiteral("More"));
+
+    auto plain = writeAndCheck("plain.pdf", {}, {});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->isEncrypted());
+}
+
 TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
 {
     QTemporaryDir dir;

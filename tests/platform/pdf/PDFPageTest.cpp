@@ -190,6 +190,102 @@ TEST(PDFPage, WritingFlattensTheProgramsDrawingAsVectorLayers)
 
 namespace {
 
+// A page that writes its own media box width above its content.
+struct MarkedPage : PDFPage
+{
+    void draw(PageCanvas& canvas, PDFDisplayBox box) override
+    {
+        PDFPage::draw(canvas, box);
+        QPainter& p = canvas.painter();
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        p.save();
+        p.translate(20, 100);
+        p.scale(1, -1);
+        const int width = int(boundsForBox(PDFDisplayBox::Media).width());
+        p.drawText(QPointF(0, 0), QStringLiteral("MARK%1").arg(width));
+        p.restore();
+    }
+};
+
+// Six pages 200..205 pt wide, in that order, in a tree of the given shape:
+// 1 catalog, 2 root, 3..5 branches, 6..11 pages (6 is 203 wide, the root's
+// own kid; 7..11 the others in order), 12 the content.
+QByteArray sixPageTree(const QByteArray& root, const QByteArray& three, const QByteArray& four,
+    const QByteArray& five, const QList<QByteArray>& more = {})
+{
+    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", root, three, four, five };
+    const int parents[] = { 2, 3, 5, 5, 4, 4 };
+    const int widths[] = { 203, 200, 201, 202, 204, 205 };
+    for (int i = 0; i < 6; ++i)
+        objects << "<< /Type /Page /Parent " + QByteArray::number(parents[i]) + " 0 R /MediaBox [0 0 "
+                + QByteArray::number(widths[i]) + " 300] /Contents 12 0 R >>";
+    const QByteArray content = "0 0 1 rg 0 0 50 50 re f";
+    objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    return pdftest::rawPdf(objects + more);
+}
+
+} // namespace
+
+// The program's drawing of each page goes onto that page, whatever the shape
+// of the page tree: nested, 300 levels deep (where MuPDF's lookup of a page
+// by number failed at random), or damaged (the document rebuilds those).
+TEST(PDFPage, WrittenDrawingStaysWithItsPageInAnyPageTree)
+{
+    const QByteArray branch3 = "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 5 0 R] /Count 3 >>";
+    const QByteArray branch4 = "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 2 >>";
+    const QByteArray branch5 = "<< /Type /Pages /Parent 3 0 R /Kids [8 0 R 9 0 R] /Count 2 >>";
+    const QByteArray root = "<< /Type /Pages /Kids [3 0 R 6 0 R 4 0 R] /Count 6 >>";
+    // 300 branches above the root's kids, each the only kid of the one before.
+    QList<QByteArray> chain;
+    for (int i = 0; i < 300; ++i) {
+        const int num = 13 + i;
+        const QByteArray kids = i + 1 < 300 ? QByteArray::number(num + 1) + " 0 R" : "3 0 R 6 0 R 4 0 R";
+        chain << "<< /Type /Pages /Parent " + QByteArray::number(i == 0 ? 2 : num - 1) + " 0 R /Kids [" + kids
+                + "] /Count 6 >>";
+    }
+    struct Case
+    {
+        const char* name;
+        QByteArray pdf;
+    };
+    const Case cases[] = {
+        { "nested", sixPageTree(root, branch3, branch4, branch5) },
+        { "deep",
+            sixPageTree("<< /Type /Pages /Kids [13 0 R] /Count 6 >>", branch3, branch4, branch5, chain) },
+        { "wrong count in a branch",
+            sixPageTree(root, branch3, branch4, QByteArray(branch5).replace("/Count 2", "/Count 3")) },
+        { "loop back to the root",
+            sixPageTree(root, branch3, QByteArray(branch4).replace("11 0 R]", "11 0 R 2 0 R]"), branch5) },
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::setPageFactory([] { return std::make_shared<MarkedPage>(); });
+        auto d = PDFDocument::fromData(c.pdf);
+        ASSERT_TRUE(d);
+        const auto pages = d->pages();
+        Engine::setPageFactory({});
+        ASSERT_EQ(pages.size(), 6u);
+        ASSERT_TRUE(dynamic_cast<MarkedPage*>(pages[5].get()));
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        QString err;
+        ASSERT_TRUE(d->writeToFile(path, {}, &err)) << err.toStdString();
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+        auto r = PDFDocument::fromFile(path);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->pageCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const int width = int(r->pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media).width());
+            EXPECT_EQ(width, 200 + i) << "page " << i;
+            EXPECT_EQ(r->pageAtIndex(i)->string().trimmed(), QStringLiteral("MARK%1").arg(width))
+                << "page " << i;
+        }
+    }
+}
+
+namespace {
+
 // A page made half as large whose first-loaded Letter content is drawn scaled
 // into it.
 struct ShrunkPage : PDFPage
