@@ -5,6 +5,7 @@
 #include "document/DocumentStrings.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PageListHeaders.h"
 #include "imposition/ImposedDocument.h"
 #include "imposition/SheetSide.h"
 #include "platform/l10n/Strings.h"
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-using VRL_DocumentStrings::text;
 
 QString localized(const char* key)
 {
@@ -82,16 +81,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        switch (section) {
-        case 0:
-            return QStringLiteral("#");
-        case 1:
-            return text("Source");
-        default:
-            return text("Label");
-        }
+        return VRL_pageListHeaderData(section, orientation, role);
     }
 
 private:

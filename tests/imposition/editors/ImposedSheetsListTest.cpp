@@ -40,12 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QStringList texts;
-        for (int i = 1; i <= 10; ++i)
-            texts << QStringLiteral("Page %1").arg(i);
-        const QString path = dir.filePath(QStringLiteral("Report.pdf"));
-        ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf(texts, QSizeF(300, 400))));
-        window = varnel::test::openCanvasWindow(path);
+        window = imposition_test::openPages(dir, QStringLiteral("Report.pdf"), 10);
         ASSERT_TRUE(window);
     }
     void TearDown() override
