@@ -5,6 +5,7 @@
 #include "document/DocumentStrings.h"
 #include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PageListHeaders.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -78,16 +79,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        switch (section) {
-        case 0:
-            return QStringLiteral("#");
-        case 1:
-            return text("Source");
-        default:
-            return text("Label");
-        }
+        return VRL_pageListHeaderData(section, orientation, role);
     }
 
 private:

@@ -322,8 +322,7 @@ void DocumentWindowController::feedbackPageSelection()
         return;
     const int selected = int(m_pageList->selectionModel()->selectedRows().size());
     const int rows = m_pageList->model() ? m_pageList->model()->rowCount({}) : 0;
-    m_statusLeft->setText(
-        text("%1 of %2 %3 selected").arg(selected).arg(rows).arg(rows == 1 ? text("page") : text("pages")));
+    m_statusLeft->setText(VRL_DocumentStrings::pageSelectionFeedback(selected, rows));
 }
 
 // ---------------------------------------------------------------------------

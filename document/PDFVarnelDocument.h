@@ -52,6 +52,7 @@ class UserDefaults;
 
 class DocumentProgress;
 class DocumentWindowController;
+class VRL_ImposedPDFDocument;
 class VRL_PDFDocument;
 class VRL_PDFPage;
 class VRL_PageObject;
@@ -597,6 +598,13 @@ public:
     void setSheetMarginsOdd(const QRectF& margins) { m_working.sheetMarginsOdd = margins; }
     QRectF sheetMarginsEven() const { return m_working.sheetMarginsEven; }
     void setSheetMarginsEven(const QRectF& margins) { m_working.sheetMarginsEven = margins; }
+    // The imposed document of the imposition sheet open over the document
+    // (none otherwise); the sheet sets it when it begins and clears it when
+    // it ends. Main thread.
+    std::shared_ptr<VRL_ImposedPDFDocument> imposedPDFDocument() const { return m_imposedPDFDocument; }
+    void setImposedPDFDocument(std::shared_ptr<VRL_ImposedPDFDocument> document);
+    // The imposed document's sheet sides were laid out again.
+    void imposedPDFDocumentDidLayout();
 
     // ---- busy and progress (every long operation reports through it)
     DocumentProgress* progress() const { return m_progress; }
@@ -823,6 +831,10 @@ signals:
     void watermarksChanged();
     // The outline tree changed (an outline added, removed, moved or edited).
     void outlinesChanged();
+    // Another imposed document (or none) is the document's.
+    void imposedPDFDocumentChanged();
+    // The imposed document's sheet sides were made anew.
+    void imposedSheetsChanged();
 
 private:
     void loadSettings(plat::UserDefaults& defaults);
@@ -840,6 +852,7 @@ private:
     CanvasHooks m_canvas;
     DocumentProgress* m_progress = nullptr;
     VRL_DocumentWorkingSettings m_working;
+    std::shared_ptr<VRL_ImposedPDFDocument> m_imposedPDFDocument;
 
     // Finding (PDFVarnelDocumentFind.cpp).
     plat::PDFView* canvasView() const;

@@ -149,11 +149,7 @@ void VRL_PageListController::goToPage(qint64 index)
 
 QString VRL_PageListController::selectionFeedback() const
 {
-    const qint64 rows = rowCount();
-    return text("%1 of %2 %3 selected")
-        .arg(selectedRows().size())
-        .arg(rows)
-        .arg(rows == 1 ? text("page") : text("pages"));
+    return VRL_DocumentStrings::pageSelectionFeedback(selectedRows().size(), rowCount());
 }
 
 // ---- blank pages -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "pagetools/PageListController.h"
 
 #include "document/PDFVarnelDocument.h"
+#include "document/PageListHeaders.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
@@ -91,16 +92,7 @@ bool VRL_PageListModel::setData(const QModelIndex& index, const QVariant& value,
 
 QVariant VRL_PageListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case IndexColumn:
-        return QStringLiteral("#");
-    case SourceNameColumn:
-        return plat::tr(plat::kDefaultStringsTable, "Source");
-    default:
-        return plat::tr(plat::kDefaultStringsTable, "Label");
-    }
+    return VRL_pageListHeaderData(section, orientation, role);
 }
 
 Qt::ItemFlags VRL_PageListModel::flags(const QModelIndex& index) const

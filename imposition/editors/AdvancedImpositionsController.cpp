@@ -1,6 +1,7 @@
 #include "imposition/editors/AdvancedImpositionsController.h"
 
 #include "imposition/editors/BookletImposition.h"
+#include "imposition/editors/ImposedPagesList.h"
 #include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 #include "imposition/editors/StepRepeatRuleRow.h"
@@ -109,6 +110,7 @@ VRL_AdvancedImpositionsController::VRL_AdvancedImpositionsController(
 
 VRL_AdvancedImpositionsController::~VRL_AdvancedImpositionsController()
 {
+    VRL_ImposedPagesList::withdraw(m_document, m_imposed);
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -530,8 +532,8 @@ void VRL_AdvancedImpositionsController::show()
     }
     if (m_document)
         if (auto pdf = m_document->sourcePDFDocument())
-            m_imposed.setSourceDocument(ImpositionSource::fromDocument(pdf));
-    m_imposed.setDrawsPageIndex(true);
+            m_imposed->setSourceDocument(ImpositionSource::fromDocument(pdf));
+    m_imposed->setDrawsPageIndex(true);
     QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
     plat::Sheet::begin(
         this, window,
@@ -541,7 +543,8 @@ void VRL_AdvancedImpositionsController::show()
         },
         plat::Sheet::Ownership::DeleteOnEnd);
     selectTemplate(m_templates.first());
-    m_preview->setDocument(&m_imposed);
+    m_preview->setDocument(m_imposed.get());
+    VRL_ImposedPagesList::publish(m_document, m_imposed, m_preview);
     if (!read.messages.isEmpty())
         showMessage(read.messages.join(QLatin1Char('\n')));
 }
@@ -549,10 +552,10 @@ void VRL_AdvancedImpositionsController::show()
 void VRL_AdvancedImpositionsController::selectTemplate(std::shared_ptr<VRL_ImpositionTemplate> t)
 {
     m_selected = std::move(t);
-    m_imposed.setImpositionTemplate(m_selected);
-    m_imposed.setDrawsPageIndex(m_selected && !m_selected->stepAndRepeat());
+    m_imposed->setImpositionTemplate(m_selected);
+    m_imposed->setDrawsPageIndex(m_selected && !m_selected->stepAndRepeat());
     // Another template lists its own rules.
-    m_rules->setTemplate(m_selected, &m_imposed);
+    m_rules->setTemplate(m_selected, m_imposed.get());
     refreshPopupButton();
     updatePreview();
 }
@@ -685,12 +688,13 @@ void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldNa
 
 void VRL_AdvancedImpositionsController::relayout()
 {
-    const ImpositionStatus status = m_imposed.layoutImposition();
+    const ImpositionStatus status = m_imposed->layoutImposition();
     if (!isWriting()) {
         m_status->setVisible(!status.ok());
         m_status->setText(status.error);
     }
     m_preview->layoutDocumentView();
+    VRL_ImposedPagesList::laidOut(m_document, m_imposed);
 }
 
 void VRL_AdvancedImpositionsController::updatePreview()
@@ -731,6 +735,7 @@ void VRL_AdvancedImpositionsController::dismiss()
 void VRL_AdvancedImpositionsController::panelDidEnd()
 {
     saveChanges();
+    VRL_ImposedPagesList::withdraw(m_document, m_imposed);
     m_preview->setDocument(nullptr);
 }
 
@@ -752,13 +757,13 @@ void VRL_AdvancedImpositionsController::exportImposition()
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
     m_exporter->setOwner(m_document);
-    m_exporter->askAndWrite(&m_imposed, proposedFileName(base, m_selected->name()));
+    m_exporter->askAndWrite(m_imposed.get(), proposedFileName(base, m_selected->name()));
 }
 
 void VRL_AdvancedImpositionsController::writeTo(const QString& path)
 {
     m_exporter->setOwner(m_document);
-    m_exporter->write(m_imposed, path);
+    m_exporter->write(*m_imposed, path);
 }
 
 bool VRL_AdvancedImpositionsController::isWriting() const

@@ -51,7 +51,7 @@ public:
     static constexpr int kCoalescingDelayMs = 850;
 
     PDFVarnelDocument* varnelDocument() const;
-    const VRL_ImposedPDFDocument& imposedPDF() const { return m_imposed; }
+    const VRL_ImposedPDFDocument& imposedPDF() const { return *m_imposed; }
     const ImpositionTemplateList& impositionTemplates() const { return m_templates; }
     std::shared_ptr<VRL_ImpositionTemplate> selectedTemplate() const { return m_selected; }
     VRL_StepRepeatRulesTable& rulesTable() { return *m_rules; }
@@ -107,7 +107,7 @@ private:
     ImpositionTemplatesFile m_file;
     ImpositionTemplateList m_templates;
     std::shared_ptr<VRL_ImpositionTemplate> m_selected;
-    VRL_ImposedPDFDocument m_imposed;
+    const std::shared_ptr<VRL_ImposedPDFDocument> m_imposed = std::make_shared<VRL_ImposedPDFDocument>();
     std::unique_ptr<VRL_StepRepeatRulesTable> m_rules;
     VRL_ImpositionExport* m_exporter = nullptr;
     bool m_filling = false;

@@ -1,5 +1,6 @@
 #include "imposition/editors/BookletImpositionController.h"
 
+#include "imposition/editors/ImposedPagesList.h"
 #include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 
@@ -70,6 +71,7 @@ VRL_BookletImpositionController::VRL_BookletImpositionController(PDFVarnelDocume
 
 VRL_BookletImpositionController::~VRL_BookletImpositionController()
 {
+    VRL_ImposedPagesList::withdraw(m_document, m_imposed);
     plat::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -256,16 +258,19 @@ void VRL_BookletImpositionController::show()
     plat::Sheet::begin(
         this, window,
         [self = QPointer<VRL_BookletImpositionController>(this)](int) {
-            if (self)
-                self->m_preview->setDocument(nullptr);
+            if (!self)
+                return;
+            VRL_ImposedPagesList::withdraw(self->m_document, self->m_imposed);
+            self->m_preview->setDocument(nullptr);
         },
         plat::Sheet::Ownership::DeleteOnEnd);
     if (m_document)
         if (auto pdf = m_document->sourcePDFDocument())
-            m_imposed.setSourceDocument(ImpositionSource::fromDocument(pdf));
+            m_imposed->setSourceDocument(ImpositionSource::fromDocument(pdf));
     setupImposition();
-    m_preview->setDocument(&m_imposed);
+    m_preview->setDocument(m_imposed.get());
     feedbackUserSettings();
+    VRL_ImposedPagesList::publish(m_document, m_imposed, m_preview);
 }
 
 void VRL_BookletImpositionController::dismiss()
@@ -287,7 +292,7 @@ QSizeF VRL_BookletImpositionController::storedSheetSize() const
 
 QSizeF VRL_BookletImpositionController::sheetSizeForRows(int rows, int columns) const
 {
-    const auto source = m_imposed.sourceDocument();
+    const auto source = m_imposed->sourceDocument();
     if (!source || source->pages.empty())
         return QSizeF(0, 0);
     qint64 box = 1;
@@ -302,7 +307,7 @@ QSizeF VRL_BookletImpositionController::sheetSizeForRows(int rows, int columns) 
 
 void VRL_BookletImpositionController::setupImposition()
 {
-    m_imposed.setImpositionTemplate(BookletImposition::makeTemplate(m_working, sheetSizeForRows(1, 2)));
+    m_imposed->setImpositionTemplate(BookletImposition::makeTemplate(m_working, sheetSizeForRows(1, 2)));
     if (m_document) {
         const VRL_PrinterMarkSettings marks = m_document->printerMarkSettings();
         ImpositionOwnerSettings owner;
@@ -314,9 +319,9 @@ void VRL_BookletImpositionController::setupImposition()
         owner.bleedMarkVerticalInset = marks.bleedMarkVerticalInset;
         owner.trimMarkHorizontalInset = marks.trimMarkHorizontalInset;
         owner.trimMarkVerticalInset = marks.trimMarkVerticalInset;
-        m_imposed.setDelegate(owner);
+        m_imposed->setDelegate(owner);
     }
-    m_layoutError = m_imposed.layoutImposition().error;
+    m_layoutError = m_imposed->layoutImposition().error;
     if (!isWriting()) {
         m_status->setVisible(!m_layoutError.isEmpty());
         m_status->setText(m_layoutError);
@@ -325,7 +330,7 @@ void VRL_BookletImpositionController::setupImposition()
 
 void VRL_BookletImpositionController::feedbackUserSettings()
 {
-    const auto t = m_imposed.impositionTemplate();
+    const auto t = m_imposed->impositionTemplate();
     const QSizeF sheet = t ? t->sheetSize() : QSizeF();
     m_sheetWidth->setValue(sheet.width());
     m_sheetHeight->setValue(sheet.height());
@@ -353,7 +358,7 @@ void VRL_BookletImpositionController::feedbackUserSettings()
 
 void VRL_BookletImpositionController::updatePaperMenuChecks()
 {
-    const auto t = m_imposed.impositionTemplate();
+    const auto t = m_imposed->impositionTemplate();
     const qint64 code = m_working.sheetSize.isNull() || !t ? 0 : PaperSizes::paperCodeForSize(t->sheetSize());
     bool anyItem = false;
     for (QAction* a : m_sheetSizeMenu->actions()) {
@@ -384,6 +389,7 @@ void VRL_BookletImpositionController::changeSettings(
     setupImposition();
     feedbackUserSettings();
     m_preview->layoutDocumentView();
+    VRL_ImposedPagesList::laidOut(m_document, m_imposed);
 }
 
 void VRL_BookletImpositionController::userChangedPaperSize(qint64 code)
@@ -432,7 +438,7 @@ void VRL_BookletImpositionController::toggleMark(BookletImposition::Mark mark)
 {
     if (isWriting())
         return;
-    if (const auto t = m_imposed.impositionTemplate())
+    if (const auto t = m_imposed->impositionTemplate())
         BookletImposition::toggleMark(*t, m_working, mark);
     changeSettings([](VRLCommonImpositionDefaults&) {});
     storeSettingsOnDocument();
@@ -461,13 +467,13 @@ void VRL_BookletImpositionController::exportBooklet()
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
     m_exporter->setOwner(m_document);
     m_exporter->askAndWrite(
-        &m_imposed, BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
+        m_imposed.get(), BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
 }
 
 void VRL_BookletImpositionController::writeTo(const QString& path)
 {
     m_exporter->setOwner(m_document);
-    m_exporter->write(m_imposed, path);
+    m_exporter->write(*m_imposed, path);
 }
 
 bool VRL_BookletImpositionController::isWriting() const

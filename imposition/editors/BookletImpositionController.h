@@ -37,7 +37,7 @@ public:
     ~VRL_BookletImpositionController() override;
 
     PDFVarnelDocument* document() const;
-    const VRL_ImposedPDFDocument& imposedPDF() const { return m_imposed; }
+    const VRL_ImposedPDFDocument& imposedPDF() const { return *m_imposed; }
     const VRLCommonImpositionDefaults& workingSettings() const { return m_working; }
     // The message of the last layout that failed, empty otherwise.
     QString layoutError() const { return m_layoutError; }
@@ -88,7 +88,7 @@ private:
     void defaultUnitsChanged();
 
     QPointer<PDFVarnelDocument> m_document;
-    VRL_ImposedPDFDocument m_imposed;
+    const std::shared_ptr<VRL_ImposedPDFDocument> m_imposed = std::make_shared<VRL_ImposedPDFDocument>();
     VRLCommonImpositionDefaults m_working;
     QString m_layoutError;
     VRL_ImpositionExport* m_exporter = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/pdf/PageCanvas.h"
 
 #include <QApplication>
+
 #include <QFontMetricsF>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr double kSpacing = 12;
@@ -91,12 +93,52 @@ VRL_ImpositionPreview::VRL_ImpositionPreview(QWidget* parent)
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMinimumSize(320, 240);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_goingToPage)
+            scrolled();
+    });
 }
 
 void VRL_ImpositionPreview::setDocument(const VRL_ImposedPDFDocument* document)
 {
+    const bool another = document != m_document;
     m_document = document;
     layoutDocumentView();
+    if (another && document)
+        goToPage(0);
+}
+
+void VRL_ImpositionPreview::goToPage(qint64 index)
+{
+    if (index < 0 || index >= m_page->rects.size())
+        return;
+    m_goingToPage = true;
+    verticalScrollBar()->setValue(int(m_page->rects.at(index).top() - kSpacing));
+    m_goingToPage = false;
+    setCurrentPage(index);
+}
+
+void VRL_ImpositionPreview::scrolled()
+{
+    const QList<QRectF>& rects = m_page->rects;
+    const QScrollBar* bar = verticalScrollBar();
+    qint64 index = rects.isEmpty() ? -1 : 0;
+    if (!rects.isEmpty() && bar->maximum() > 0 && bar->value() >= bar->maximum()) {
+        index = rects.size() - 1;
+    } else {
+        const double top = bar->value() + kSpacing;
+        while (index + 1 < rects.size() && rects.at(index).bottom() <= top)
+            ++index;
+    }
+    setCurrentPage(index);
+}
+
+void VRL_ImpositionPreview::setCurrentPage(qint64 index)
+{
+    if (index == m_currentPage)
+        return;
+    m_currentPage = index;
+    emit pageChanged();
 }
 
 void VRL_ImpositionPreview::layoutDocumentView()
@@ -116,6 +158,11 @@ void VRL_ImpositionPreview::layoutDocumentView()
     m_page->rects = rects;
     m_page->resize(int(width), int(std::ceil(y)));
     m_page->update();
+    // The side shown stays when it is still there.
+    if (rects.isEmpty())
+        setCurrentPage(-1);
+    else if (m_currentPage < 0 || m_currentPage >= rects.size())
+        goToPage(std::clamp<qint64>(m_currentPage, 0, rects.size() - 1));
     // The field follows its slot to the new size.
     if (m_field)
         startEditingPageSequence();

@@ -29,6 +29,11 @@ public:
     void layoutDocumentView();
     // Where each sheet side is drawn, in the coordinates of the scrolled page.
     QList<QRectF> sideRects() const;
+    // The sheet side at the top of the view (-1 without sides); going to a
+    // side scrolls it to the top. pageChanged() follows every change, by
+    // scrolling or by a new layout.
+    qint64 currentPage() const { return m_currentPage; }
+    void goToPage(qint64 index);
 
     // The slot being edited (its sheet side's index and its own), -1 when none.
     qint64 activeSheetSideIndex() const { return m_activeSide; }
@@ -44,6 +49,7 @@ public:
 signals:
     // A typed page-sequence entry was committed: the document is to be laid out again.
     void pageSequenceEdited();
+    void pageChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,9 +62,14 @@ private:
     bool commitByKey(int key);
     // The side's page space (y up) to the scrolled page (y down).
     QTransform sideTransform(int side) const;
+    // The side at the scroll position (the last one at the end).
+    void scrolled();
+    void setCurrentPage(qint64 index);
 
     const VRL_ImposedPDFDocument* m_document = nullptr;
     QPointer<QLineEdit> m_field;
     qint64 m_activeSide = -1;
     qint64 m_activeSlot = -1;
+    qint64 m_currentPage = -1;
+    bool m_goingToPage = false;
 };

@@ -7,6 +7,7 @@
 
 #include "document/DocumentWindow.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/ui/MenuBuilder.h"
 #include "tests/support/CanvasWindow.h"
 
@@ -16,8 +17,22 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace imposition_test {
+
+// Writes `name` into dir with `pages` upright pages reading "Page 1", "Page 2"
+// ... and opens it in a document window (false when either fails).
+inline varnel::test::CanvasWindow openPages(const QTemporaryDir& dir, const QString& name, int pages)
+{
+    QStringList texts;
+    for (int i = 1; i <= pages; ++i)
+        texts << QStringLiteral("Page %1").arg(i);
+    const QString path = dir.filePath(name);
+    if (!plat::testing::writeFile(path, plat::testing::makePdf(texts, QSizeF(300, 400))))
+        return {};
+    return varnel::test::openCanvasWindow(path);
+}
 
 // Chooses Tools > `item` in the window's menu bar and answers the sheet it opened.
 template <class Sheet> Sheet* chooseFromTools(const varnel::test::CanvasWindow& window, const QString& item)

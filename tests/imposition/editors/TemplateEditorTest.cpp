@@ -47,12 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QStringList texts;
-        for (int i = 1; i <= 4; ++i)
-            texts << QStringLiteral("Page %1").arg(i);
-        const QString path = dir.filePath(QStringLiteral("Brochure.pdf"));
-        ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf(texts, QSizeF(300, 400))));
-        window = varnel::test::openCanvasWindow(path);
+        window = imposition_test::openPages(dir, QStringLiteral("Brochure.pdf"), 4);
         ASSERT_TRUE(window);
     }
     void TearDown() override
