@@ -112,7 +112,7 @@ std::shared_ptr<PDFOutline> PDFVarnelDocument::cloneOfOutline(const PDFOutline& 
         copy->setAction(
             std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(page, d.point(), d.zoom())));
     } else if (action) {
-        copy->setAction(action);
+        copy->setAction(action->copy());
     } else if (const plat::PDFDestination d = source.destination(); d.isValid()) {
         const auto page = samePage(d);
         if (!page)

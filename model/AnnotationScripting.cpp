@@ -4,6 +4,7 @@
 #include "model/AnnotationOwner.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFActionHolders.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
@@ -325,9 +326,12 @@ std::optional<QUrl> urlOf(const std::shared_ptr<PDFAction>& action)
     return std::nullopt;
 }
 
+// The action was changed in place: every annotation holding it writes it again.
 void replaceAction(PDFAnnotation& a, const std::shared_ptr<PDFAction>& action)
 {
     a.setMouseUpAction(action);
+    if (action)
+        plat::actionDidChange(*action);
     scriptChanged(a);
 }
 } // namespace

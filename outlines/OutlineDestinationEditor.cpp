@@ -375,9 +375,12 @@ void VRL_OutlineDestinationEditor::controlTextDidChange(int tag)
     if (!o || !url.isValid())
         return;
     if (auto remote = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(o->action())) {
-        // Another PDF file: the same page and point in the file named.
-        remote->setURL(QUrl::fromLocalFile(expandTilde(m_url->text().trimmed())));
-        undoableChangeOutline(o, remote, text("Set outline destination to external file"));
+        // Another PDF file: the same page and point in the file named, as a
+        // new action (the item's own one is what Undo puts back).
+        undoableChangeOutline(o,
+            std::make_shared<plat::PDFActionRemoteGoTo>(remote->pageIndex(), remote->point(),
+                QUrl::fromLocalFile(expandTilde(m_url->text().trimmed()))),
+            text("Set outline destination to external file"));
         return;
     }
     undoableChangeOutline(

@@ -7,6 +7,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "pagetools/WatermarksController.h"
+#include "scripting/ScriptActionOwners.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptValues.h"
 #include "shapes/ImageShape.h"
@@ -17,6 +18,7 @@
 
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAction.h"
+#include "platform/pdf/PDFActionHolders.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
@@ -1130,9 +1132,9 @@ QVariant VRL_ScriptAnnotation::actionPageIndex() const
 
 QJSValue VRL_ScriptAnnotation::mouseUpAction() const
 {
-    if (!m_annotation || !m_annotation->mouseUpAction())
-        return QJSValue(QJSValue::NullValue);
-    return wrap(new VRL_ScriptAction(scriptEngine(), m_document, m_annotation, nullptr));
+    const auto action = m_annotation ? m_annotation->mouseUpAction() : nullptr;
+    return action ? wrap(new VRL_ScriptAction(scriptEngine(), m_document, action))
+                  : QJSValue(QJSValue::NullValue);
 }
 
 // ---- canvas -------------------------------------------------------------------------------------
@@ -1265,6 +1267,14 @@ void reportOutlineError(VRL_ScriptEngine* engine, const char* english)
     engine->setLastError(text(english));
 }
 
+// A new destination given to a go-to action.
+std::function<void(plat::PDFAction&)> newDestination(std::shared_ptr<plat::PDFPage> page, QPointF point)
+{
+    return [page, point](plat::PDFAction& a) {
+        static_cast<plat::PDFActionGoTo&>(a).setDestination(plat::PDFDestination(page, point));
+    };
+}
+
 std::shared_ptr<plat::PDFAction> newAction(
     PDFVarnelDocument& document, const QString& code, const QVariantMap& p)
 {
@@ -1323,6 +1333,14 @@ void VRL_ScriptOutline::edit(const char* actionName, const std::function<void()>
         editOutline(*m_document, m_outline, text(actionName), change);
 }
 
+void VRL_ScriptOutline::changeAction(const char* actionName, const std::shared_ptr<plat::PDFAction>& action,
+    const std::function<void(plat::PDFAction&)>& change)
+{
+    if (m_document && action)
+        VRL_ScriptAction::change(*scriptEngine(), m_document, action,
+            action == m_outline->action() ? nullptr : m_outline, text(actionName), change);
+}
+
 void VRL_ScriptOutline::setOutlineAction(PDFVarnelDocument& document,
     const std::shared_ptr<plat::PDFOutline>& item, const std::shared_ptr<plat::PDFAction>& action,
     const QString& actionName)
@@ -1335,11 +1353,33 @@ void VRL_ScriptOutline::setOutlineAction(PDFVarnelDocument& document,
     });
 }
 
+QString VRL_ScriptOutline::parentSpecifierOf(
+    VRL_ScriptEngine* engine, PDFVarnelDocument* document, const OutlinePtr& item)
+{
+    const auto pdf = document ? document->sourcePDFDocument() : nullptr;
+    QString specifier = VRL_ScriptDocument(engine, document).objectSpecifier();
+    if (!pdf || !item || specifier.isEmpty())
+        return {};
+    std::vector<OutlinePtr> parents;
+    auto parent = item->parent();
+    for (; parent && parent->parent(); parent = parent->parent())
+        parents.push_back(parent);
+    if (parent != pdf->outlineRoot())
+        return {};
+    for (auto p = parents.rbegin(); p != parents.rend(); ++p)
+        specifier += QStringLiteral(".outlines.item(%1)").arg((*p)->index() + 1);
+    return specifier;
+}
+
 QJSValue VRL_ScriptOutline::action() const
 {
-    if (!m_outline || !effectiveAction(*m_outline))
+    // An item with a plain destination shows it as a new go-to action to
+    // it, which stands for the item's destination.
+    const auto action = m_outline ? effectiveAction(*m_outline) : nullptr;
+    if (!action)
         return QJSValue(QJSValue::NullValue);
-    return wrap(new VRL_ScriptAction(scriptEngine(), m_document, nullptr, m_outline));
+    return wrap(new VRL_ScriptAction(
+        scriptEngine(), m_document, action, action == m_outline->action() ? nullptr : m_outline));
 }
 
 QJSValue VRL_ScriptOutline::destination() const
@@ -1347,8 +1387,9 @@ QJSValue VRL_ScriptOutline::destination() const
     const plat::PDFDestination d = m_outline ? m_outline->destination() : plat::PDFDestination();
     if (!d.isValid())
         return QJSValue(QJSValue::NullValue);
-    return wrap(
-        new VRL_ScriptDestination(scriptEngine(), m_document, objectSpecifier(), d.page(), d.point()));
+    // The destination of the item's go-to action is that action's.
+    const auto goTo = std::dynamic_pointer_cast<plat::PDFActionGoTo>(m_outline->action());
+    return wrap(new VRL_ScriptDestination(scriptEngine(), m_document, goTo, goTo ? nullptr : m_outline));
 }
 
 QString VRL_ScriptOutline::label() const
@@ -1432,8 +1473,7 @@ void VRL_ScriptOutline::setActionPage(const QJSValue& value)
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("The action page must be a page."));
         return;
     }
-    const plat::PDFDestination d(page->page(), goTo->destination().point());
-    edit("Set outline destination", [&] { m_outline->setAction(std::make_shared<plat::PDFActionGoTo>(d)); });
+    changeAction("Set outline destination", a, newDestination(page->page(), goTo->destination().point()));
 }
 
 QVariant VRL_ScriptOutline::actionPoint() const
@@ -1452,14 +1492,12 @@ void VRL_ScriptOutline::setActionPoint(const QVariant& value)
 {
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     const QPointF point = SV::pointFromScript(value);
-    if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get())) {
-        const plat::PDFDestination d(goTo->destination().page(), point);
-        edit("Set outline destination",
-            [&] { m_outline->setAction(std::make_shared<plat::PDFActionGoTo>(d)); });
-    } else if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get())) {
-        remote->setPoint(point);
-        edit("Set outline destination", [&] { m_outline->setAction(a); });
-    } else
+    if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get()))
+        changeAction("Set outline destination", a, newDestination(goTo->destination().page(), point));
+    else if (dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
+        changeAction("Set outline destination", a,
+            [&](plat::PDFAction& r) { static_cast<plat::PDFActionRemoteGoTo&>(r).setPoint(point); });
+    else
         reportOutlineError(scriptEngine(),
             "Attempt to set the action point of an object that has no action point property.");
 }
@@ -1478,15 +1516,14 @@ void VRL_ScriptOutline::setActionUrl(const QVariant& value)
 {
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     const QUrl url(value.toString());
-    if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
-        remote->setURL(url);
-    else if (auto* web = dynamic_cast<plat::PDFActionURL*>(a.get()))
-        web->setURL(url);
-    else {
+    if (dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
+        changeAction("Set outline action", a,
+            [&](plat::PDFAction& r) { static_cast<plat::PDFActionRemoteGoTo&>(r).setURL(url); });
+    else if (dynamic_cast<plat::PDFActionURL*>(a.get()))
+        changeAction("Set outline action", a,
+            [&](plat::PDFAction& w) { static_cast<plat::PDFActionURL&>(w).setURL(url); });
+    else
         reportOutlineError(scriptEngine(), "Attempt to set the URL of an object that has no URL property.");
-        return;
-    }
-    edit("Set outline action", [&] { m_outline->setAction(a); });
 }
 
 QVariant VRL_ScriptOutline::actionName() const
@@ -1518,8 +1555,8 @@ void VRL_ScriptOutline::setActionName(const QVariant& value)
         reportOutlineError(scriptEngine(), "There is no named action by this name.");
         return;
     }
-    named->setName(int(*name));
-    edit("Set outline action", [&] { m_outline->setAction(a); });
+    changeAction("Set outline action", a,
+        [&](plat::PDFAction& n) { static_cast<plat::PDFActionNamed&>(n).setName(int(*name)); });
 }
 
 QVariant VRL_ScriptOutline::actionPageIndex() const
@@ -1551,16 +1588,15 @@ void VRL_ScriptOutline::setActionPageIndex(const QVariant& value)
             reportOutlineError(scriptEngine(), "There is no page with this index.");
             return;
         }
-        const plat::PDFDestination d(pdf->pageAtIndex(number - 1), goTo->destination().point());
-        edit("Set outline destination",
-            [&] { m_outline->setAction(std::make_shared<plat::PDFActionGoTo>(d)); });
-    } else if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get())) {
+        changeAction("Set outline destination", a,
+            newDestination(pdf->pageAtIndex(number - 1), goTo->destination().point()));
+    } else if (dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get())) {
         if (number < 1) {
             reportOutlineError(scriptEngine(), "There is no page with this index.");
             return;
         }
-        remote->setPageIndex(number - 1);
-        edit("Set outline destination", [&] { m_outline->setAction(a); });
+        changeAction("Set outline destination", a,
+            [&](plat::PDFAction& r) { static_cast<plat::PDFActionRemoteGoTo&>(r).setPageIndex(number - 1); });
     } else
         reportOutlineError(
             scriptEngine(), "You can only set the page index of \"Go To\" and \"Remote Go To\" actions.");
@@ -1625,95 +1661,142 @@ void VRL_ScriptOutline::removeOutline(PDFVarnelDocument& document, const Outline
 // ---- actions, destinations, selections ----------------------------------------------------------
 
 VRL_ScriptAction::VRL_ScriptAction(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
-    std::shared_ptr<plat::PDFAnnotation> annotation, std::shared_ptr<plat::PDFOutline> outline)
+    std::shared_ptr<plat::PDFAction> action, std::shared_ptr<plat::PDFOutline> standsFor)
     : VRL_ScriptObject(engine)
     , m_document(document)
-    , m_annotation(std::move(annotation))
-    , m_outline(std::move(outline))
+    , m_action(std::move(action))
+    , m_standsFor(std::move(standsFor))
 {
 }
+
+namespace {
+// The owner of an action; a go-to action standing for an item's plain
+// destination is the item's while the item has no action.
+VRL_ActionOwner ownerOf(const VRL_ScriptEngine& engine, const std::shared_ptr<plat::PDFAction>& action,
+    const std::shared_ptr<plat::PDFOutline>& standsFor)
+{
+    if (!action)
+        return {};
+    if (standsFor && !standsFor->action())
+        return VRL_findOutlineItem(engine, *standsFor);
+    return VRL_findActionOwner(engine, *action);
+}
+
+// The owner's specifier ("" when it has none).
+QString specifierOf(VRL_ScriptEngine* engine, const VRL_ActionOwner& owner)
+{
+    if (owner.annotation)
+        return VRL_ScriptAnnotation(engine, owner.document, owner.annotation).objectSpecifier();
+    if (owner.outline)
+        return VRL_ScriptOutline(engine, owner.document, owner.outline,
+            VRL_ScriptOutline::parentSpecifierOf(engine, owner.document, owner.outline))
+            .objectSpecifier();
+    return {};
+}
+} // namespace
 
 QString VRL_ScriptAction::objectSpecifier() const
 {
-    const QString owner = container().property(QStringLiteral("objectSpecifier")).toString();
-    if (owner.isEmpty())
+    const VRL_ActionOwner owner = ownerOf(*scriptEngine(), m_action, m_standsFor);
+    const QString specifier = specifierOf(scriptEngine(), owner);
+    if (specifier.isEmpty())
         return {};
-    return owner + (m_annotation ? QStringLiteral(".mouseUpAction") : QStringLiteral(".action"));
+    return specifier + (owner.annotation ? QStringLiteral(".mouseUpAction") : QStringLiteral(".action"));
 }
 
-std::shared_ptr<plat::PDFAction> VRL_ScriptAction::current() const
+void VRL_ScriptAction::change(VRL_ScriptEngine& engine, PDFVarnelDocument* reachedThrough,
+    const std::shared_ptr<plat::PDFAction>& action, const std::shared_ptr<plat::PDFOutline>& standsFor,
+    const QString& actionName, const std::function<void(plat::PDFAction&)>& edit)
 {
-    if (m_annotation)
-        return m_annotation->mouseUpAction();
-    return m_outline ? effectiveAction(*m_outline) : nullptr;
-}
-
-void VRL_ScriptAction::replace(const std::shared_ptr<plat::PDFAction>& action)
-{
-    if (!m_document)
-        return;
-    if (m_outline) {
-        VRL_ScriptOutline::setOutlineAction(*m_document, m_outline, action, text("Set outline action"));
+    const VRL_ActionOwner owner = ownerOf(engine, action, standsFor);
+    QPointer<PDFVarnelDocument> document = owner ? owner.document : reachedThrough;
+    const QString name = owner.outline ? actionName : text("Set link action");
+    if (owner.outline && owner.outline->action() != action) {
+        // The go-to action standing for the item's destination becomes its action.
+        edit(*action);
+        VRL_ScriptOutline::setOutlineAction(*document, owner.outline, action, name);
         return;
     }
-    if (!m_annotation)
-        return;
-    // Undo puts the old action back, and redo this one.
-    struct Swap
+    // Undo gives the object its values back (the object stays, so every
+    // holder and reference sees them), and redo the new ones.
+    struct InPlace
     {
-        static void to(QPointer<PDFVarnelDocument> d, std::shared_ptr<plat::PDFAnnotation> a,
-            std::shared_ptr<plat::PDFAction> action)
+        static void announce(VRL_ScriptEngine& engine, PDFVarnelDocument& d, const plat::PDFAction& action)
+        {
+            const VRL_ActionOwner owner = VRL_findActionOwner(engine, action);
+            if (owner.annotation)
+                if (const auto page = owner.annotation->page();
+                    page && d.editingHooks().annotationsChangedOnPage)
+                    d.editingHooks().annotationsChangedOnPage(*page);
+            if (owner.outline)
+                outlinesDidChange(d);
+            d.setCanvasNeedsDisplay();
+        }
+        static void restore(QPointer<VRL_ScriptEngine> engine, QPointer<PDFVarnelDocument> d,
+            std::shared_ptr<plat::PDFAction> action, std::shared_ptr<plat::PDFAction> values)
         {
             if (!d)
                 return;
-            const auto old = a->mouseUpAction();
-            a->setMouseUpAction(action);
+            const auto now = action->copy();
+            plat::setActionValues(*action, *values);
+            plat::actionDidChange(*action);
             if (plat::UndoManager* um = d->undoManager())
-                um->registerUndo(d.data(), [d, a, old] { to(d, a, old); });
-            if (const auto page = a->page(); page && d->editingHooks().annotationsChangedOnPage)
-                d->editingHooks().annotationsChangedOnPage(*page);
-            d->setCanvasNeedsDisplay();
+                um->registerUndo(d.data(), [engine, d, action, now] { restore(engine, d, action, now); });
+            if (engine)
+                announce(*engine, *d, *action);
+            else
+                d->setCanvasNeedsDisplay();
         }
     };
-    Swap::to(m_document, m_annotation, action);
-    nameAction(m_document, text("Set link action"));
+    const auto before = action->copy();
+    edit(*action);
+    plat::actionDidChange(*action);
+    if (!document)
+        return;
+    QPointer<VRL_ScriptEngine> e = &engine;
+    if (plat::UndoManager* um = document->undoManager())
+        um->registerUndo(document.data(),
+            [e, document, action, before] { InPlace::restore(e, document, action, before); });
+    nameAction(document, name);
+    InPlace::announce(engine, *document, *action);
+}
+
+void VRL_ScriptAction::change(const std::function<void(plat::PDFAction&)>& edit)
+{
+    if (m_action)
+        change(*scriptEngine(), m_document, m_action, m_standsFor, text("Set outline action"), edit);
 }
 
 QVariant VRL_ScriptAction::actionType() const
 {
-    const auto a = current();
-    const auto code = a ? numberForActionType(a->type()) : std::nullopt;
+    const auto code = m_action ? numberForActionType(m_action->type()) : std::nullopt;
     return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
 }
 
 QVariant VRL_ScriptAction::scriptingURL() const
 {
-    const auto a = current();
-    if (auto* web = dynamic_cast<plat::PDFActionURL*>(a.get()))
+    if (auto* web = dynamic_cast<plat::PDFActionURL*>(m_action.get()))
         return web->url().toString();
-    if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
+    if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(m_action.get()))
         return remote->url().toString();
     return {};
 }
 
 void VRL_ScriptAction::setScriptingURL(const QVariant& url)
 {
-    const auto a = current();
-    auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get());
-    if (!remote) {
+    if (!dynamic_cast<plat::PDFActionRemoteGoTo*>(m_action.get())) {
         raise(VRL_ScriptEngine::kInvalidArgument,
             QStringLiteral("Only a remote go-to action has a file to set."));
         return;
     }
     const QString path = url.toString();
-    remote->setURL(path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path));
-    replace(a);
+    const QUrl file = path.contains(QLatin1String("://")) ? QUrl(path) : QUrl::fromLocalFile(path);
+    change([&](plat::PDFAction& a) { static_cast<plat::PDFActionRemoteGoTo&>(a).setURL(file); });
 }
 
 QVariant VRL_ScriptAction::scriptingPoint() const
 {
-    const auto a = current();
-    auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get());
+    auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(m_action.get());
     if (!remote)
         return {};
     const QPointF p = remote->point();
@@ -1723,23 +1806,20 @@ QVariant VRL_ScriptAction::scriptingPoint() const
 
 void VRL_ScriptAction::setScriptingPoint(const QVariant& value)
 {
-    const auto a = current();
-    auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get());
-    if (!remote) {
+    if (!dynamic_cast<plat::PDFActionRemoteGoTo*>(m_action.get())) {
         raise(VRL_ScriptEngine::kInvalidArgument,
             QStringLiteral("Only a remote go-to action has a point to set."));
         return;
     }
     const QPointF p = SV::pointFromScript(value);
     const double unspecified = plat::PDFDestination::unspecifiedPoint().x();
-    remote->setPoint(QPointF(p.x() == 0 ? unspecified : p.x(), p.y() == 0 ? unspecified : p.y()));
-    replace(a);
+    const QPointF stored(p.x() == 0 ? unspecified : p.x(), p.y() == 0 ? unspecified : p.y());
+    change([&](plat::PDFAction& a) { static_cast<plat::PDFActionRemoteGoTo&>(a).setPoint(stored); });
 }
 
 QJSValue VRL_ScriptAction::scriptingDestination() const
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     if (!goTo)
         return QJSValue(QJSValue::NullValue);
     QJSValue record = scriptEngine()->jsEngine().newObject();
@@ -1760,112 +1840,112 @@ void VRL_ScriptAction::setScriptingDestination(const QJSValue& record)
 
 QJSValue VRL_ScriptAction::scriptingDestinationPage() const
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     const auto page = goTo ? std::dynamic_pointer_cast<VRL_PDFPage>(goTo->destination().page()) : nullptr;
     return page ? wrap(new VRL_ScriptPage(scriptEngine(), m_document, page)) : QJSValue(QJSValue::NullValue);
 }
 
 void VRL_ScriptAction::setScriptingDestinationPage(const QJSValue& page)
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     auto* p = unwrap<VRL_ScriptPage>(page);
     if (!goTo || !p) {
         raise(VRL_ScriptEngine::kInvalidArgument,
             QStringLiteral("A go-to action's destination page must be a page."));
         return;
     }
-    replace(
-        std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(p->page(), goTo->destination().point())));
+    change(newDestination(p->page(), goTo->destination().point()));
 }
 
 QVariant VRL_ScriptAction::scriptingDestinationPoint() const
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     return goTo ? QVariant(SV::scriptPoint(goTo->destination().point())) : QVariant();
 }
 
 void VRL_ScriptAction::setScriptingDestinationPoint(const QVariant& point)
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     if (!goTo) {
         raise(VRL_ScriptEngine::kInvalidArgument,
             QStringLiteral("Only a go-to action has a destination point."));
         return;
     }
-    replace(std::make_shared<plat::PDFActionGoTo>(
-        plat::PDFDestination(goTo->destination().page(), SV::pointFromScript(point))));
+    change(newDestination(goTo->destination().page(), SV::pointFromScript(point)));
 }
 
 void VRL_ScriptAction::changeDestination(const QJSValue& page, const QVariant& targetPoint)
 {
-    const auto a = current();
-    if (!dynamic_cast<plat::PDFActionGoTo*>(a.get())) {
+    if (!dynamic_cast<plat::PDFActionGoTo*>(m_action.get())) {
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only a go-to action has a destination."));
         return;
     }
     auto* p = unwrap<VRL_ScriptPage>(page);
     const QPointF point = targetPoint.isValid() ? SV::pointFromScript(targetPoint) : QPointF(0, 0);
-    replace(std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(p ? p->page() : nullptr, point)));
+    change(newDestination(p ? p->page() : nullptr, point));
 }
 
 QJSValue VRL_ScriptAction::container() const
 {
-    if (m_annotation)
-        return wrap(new VRL_ScriptAnnotation(scriptEngine(), m_document, m_annotation));
-    if (m_outline && m_document) {
-        // The item's specifier: its parents' up to the document's outlines.
-        QStringList path;
-        for (auto item = m_outline; item && item->parent(); item = item->parent())
-            path.prepend(QStringLiteral(".outlines.item(%1)").arg(item->index() + 1));
-        const QString owner = VRL_ScriptDocument(scriptEngine(), m_document).objectSpecifier();
-        const QString full = owner.isEmpty() ? QString() : owner + path.join(QString());
-        const QString parent
-            = full.isEmpty() ? QString() : full.left(full.lastIndexOf(QLatin1String(".outlines.item(")));
-        return wrap(new VRL_ScriptOutline(scriptEngine(), m_document, m_outline, parent));
-    }
+    const VRL_ActionOwner owner = ownerOf(*scriptEngine(), m_action, m_standsFor);
+    if (owner.annotation)
+        return wrap(new VRL_ScriptAnnotation(scriptEngine(), owner.document, owner.annotation));
+    if (owner.outline)
+        return wrap(new VRL_ScriptOutline(scriptEngine(), owner.document, owner.outline,
+            VRL_ScriptOutline::parentSpecifierOf(scriptEngine(), owner.document, owner.outline)));
     return QJSValue(QJSValue::NullValue);
 }
 
 QJSValue VRL_ScriptAction::destination() const
 {
-    const auto a = current();
-    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
+    auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
     if (!goTo || !goTo->destination().isValid())
         return QJSValue(QJSValue::NullValue);
-    // An outline item's destination is its own property, a link's that of its action.
-    const QString owner
-        = m_outline ? container().property(QStringLiteral("objectSpecifier")).toString() : objectSpecifier();
-    return wrap(new VRL_ScriptDestination(
-        scriptEngine(), m_document, owner, goTo->destination().page(), goTo->destination().point()));
+    // A stand-in for an item's plain destination shows the item's.
+    if (m_standsFor && !m_standsFor->action())
+        return wrap(new VRL_ScriptDestination(scriptEngine(), m_document, nullptr, m_standsFor));
+    return wrap(new VRL_ScriptDestination(scriptEngine(), m_document, m_action, nullptr));
 }
 
 VRL_ScriptDestination::VRL_ScriptDestination(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
-    QString ownerSpecifier, std::shared_ptr<plat::PDFPage> page, QPointF point)
+    std::shared_ptr<plat::PDFAction> goTo, std::shared_ptr<plat::PDFOutline> item)
     : VRL_ScriptObject(engine)
     , m_document(document)
-    , m_ownerSpecifier(std::move(ownerSpecifier))
-    , m_page(std::move(page))
-    , m_point(point)
+    , m_goTo(std::move(goTo))
+    , m_item(std::move(item))
 {
+}
+
+plat::PDFDestination VRL_ScriptDestination::current() const
+{
+    if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_goTo.get()))
+        return goTo->destination();
+    return m_item ? m_item->destination() : plat::PDFDestination();
 }
 
 QString VRL_ScriptDestination::objectSpecifier() const
 {
-    return m_ownerSpecifier.isEmpty() ? QString() : m_ownerSpecifier + QStringLiteral(".destination");
+    // A link's destination is its go-to action's, an outline item's its own.
+    VRL_ActionOwner owner;
+    if (m_goTo)
+        owner = VRL_findActionOwner(*scriptEngine(), *m_goTo);
+    else if (m_item)
+        owner = VRL_findOutlineItem(*scriptEngine(), *m_item);
+    const QString specifier = specifierOf(scriptEngine(), owner);
+    if (specifier.isEmpty())
+        return {};
+    return specifier
+        + (owner.annotation ? QStringLiteral(".mouseUpAction.destination") : QStringLiteral(".destination"));
 }
 
 QVariant VRL_ScriptDestination::scriptingPoint() const
 {
-    return SV::scriptPoint(m_point);
+    return SV::scriptPoint(current().point());
 }
 
 QJSValue VRL_ScriptDestination::page() const
 {
-    const auto page = std::dynamic_pointer_cast<VRL_PDFPage>(m_page);
+    const auto page = std::dynamic_pointer_cast<VRL_PDFPage>(current().page());
     return page ? wrap(new VRL_ScriptPage(scriptEngine(), m_document, page)) : QJSValue(QJSValue::NullValue);
 }
 

@@ -32,6 +32,7 @@ class VRL_ScriptEngine;
 namespace plat {
 class PDFAction;
 class PDFAnnotation;
+class PDFDestination;
 class PDFOutline;
 class PDFPage;
 } // namespace plat
@@ -509,6 +510,11 @@ public:
     static void setOutlineAction(PDFVarnelDocument& document, const std::shared_ptr<plat::PDFOutline>& item,
         const std::shared_ptr<plat::PDFAction>& action, const QString& actionName);
 
+    // The specifier of the item's parent in the document ("" when the item
+    // is in no outline of it).
+    static QString parentSpecifierOf(
+        VRL_ScriptEngine* engine, PDFVarnelDocument* document, const std::shared_ptr<plat::PDFOutline>& item);
+
     // A new outline item (not inserted) from a make command's properties.
     static std::shared_ptr<plat::PDFOutline> newOutline(
         PDFVarnelDocument& document, const QVariantMap& properties);
@@ -521,14 +527,19 @@ public:
 private:
     // Runs an edit of the item as one undoable step named actionName.
     void edit(const char* actionName, const std::function<void()>& change);
+    // Changes the item's action (the object scripts may hold) in place.
+    void changeAction(const char* actionName, const std::shared_ptr<plat::PDFAction>& action,
+        const std::function<void(plat::PDFAction&)>& change);
     QPointer<PDFVarnelDocument> m_document;
     std::shared_ptr<plat::PDFOutline> m_outline;
     QString m_parentSpecifier;
 };
 
-// The action of an annotation (its mouse-up action) or of an outline item.
-// Its owner is the object it was reached through; every change is one
-// undoable step that marks the document changed and redraws.
+// The action of an annotation (its mouse-up action) or of an outline item:
+// the very object its holder keeps, so a change made through it is the
+// holder's, and its owner is searched among the open documents each time it
+// is needed (it may have moved since, or be held no longer). Every change is
+// one undoable step that marks the owner's document changed and redraws.
 class VRL_ScriptAction : public VRL_ScriptObject
 {
     Q_OBJECT
@@ -544,11 +555,15 @@ class VRL_ScriptAction : public VRL_ScriptObject
     Q_PROPERTY(QJSValue destination READ destination)
 
 public:
+    // document: the one the action was reached through (pages are looked up
+    // there while the action has no owner). standsFor: the outline item whose
+    // plain destination the (new) go-to action shows; the item owns it until
+    // it has an action of its own.
     VRL_ScriptAction(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
-        std::shared_ptr<plat::PDFAnnotation> annotation, std::shared_ptr<plat::PDFOutline> outline);
+        std::shared_ptr<plat::PDFAction> action, std::shared_ptr<plat::PDFOutline> standsFor = nullptr);
     QString className() const override { return QStringLiteral("action"); }
     // The owner's specifier with "mouseUpAction" (an annotation) or "action"
-    // (an outline item).
+    // (an outline item); "" without an owner.
     QString objectSpecifier() const override;
 
     QVariant actionType() const;
@@ -566,21 +581,33 @@ public:
     void setScriptingDestinationPage(const QJSValue& page);
     QVariant scriptingDestinationPoint() const;
     void setScriptingDestinationPoint(const QVariant& point);
+    // The owner (an annotation or an outline item); null without one.
     QJSValue container() const;
     QJSValue destination() const;
     // A new destination on the page (none: a destination without page) at
     // the point ((0, 0) without one).
     Q_INVOKABLE void changeDestination(const QJSValue& page, const QVariant& targetPoint = QVariant());
 
+    // Changes the action in place as one undoable step in its owner's
+    // document (else the given one), named actionName for an outline item's
+    // ("Set link action" for others); the owner is redrawn or its outline
+    // list reloaded. An outline item's go-to action that stands
+    // for its plain destination becomes the item's action.
+    static void change(VRL_ScriptEngine& engine, PDFVarnelDocument* document,
+        const std::shared_ptr<plat::PDFAction>& action, const std::shared_ptr<plat::PDFOutline>& standsFor,
+        const QString& actionName, const std::function<void(plat::PDFAction&)>& edit);
+
 private:
-    std::shared_ptr<plat::PDFAction> current() const;
-    void replace(const std::shared_ptr<plat::PDFAction>& action);
+    void change(const std::function<void(plat::PDFAction&)>& edit);
     QPointer<PDFVarnelDocument> m_document;
-    std::shared_ptr<plat::PDFAnnotation> m_annotation;
-    std::shared_ptr<plat::PDFOutline> m_outline;
+    std::shared_ptr<plat::PDFAction> m_action;
+    std::shared_ptr<plat::PDFOutline> m_standsFor;
 };
 
-// A go-to destination: of an outline item, or of an annotation's action.
+// A go-to destination: of a go-to action (an annotation's or an outline
+// item's), or an outline item's plain destination. Destinations are values
+// kept by their holder: this one reads its holder's, and is found (its
+// specifier) through it.
 class VRL_ScriptDestination : public VRL_ScriptObject
 {
     Q_OBJECT
@@ -588,18 +615,21 @@ class VRL_ScriptDestination : public VRL_ScriptObject
     Q_PROPERTY(QJSValue page READ page)
 
 public:
-    VRL_ScriptDestination(VRL_ScriptEngine* engine, PDFVarnelDocument* document, QString ownerSpecifier,
-        std::shared_ptr<plat::PDFPage> page, QPointF point);
+    // One of the two holders: the go-to action, or the outline item.
+    VRL_ScriptDestination(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
+        std::shared_ptr<plat::PDFAction> goTo, std::shared_ptr<plat::PDFOutline> item);
     QString className() const override { return QStringLiteral("destination"); }
+    // "destination" in the owner's specifier: the go-to action's of an
+    // annotation, or the outline item's; "" without an owner.
     QString objectSpecifier() const override;
     QVariant scriptingPoint() const;
     QJSValue page() const;
 
 private:
+    plat::PDFDestination current() const;
     QPointer<PDFVarnelDocument> m_document;
-    QString m_ownerSpecifier;
-    std::shared_ptr<plat::PDFPage> m_page;
-    QPointF m_point;
+    std::shared_ptr<plat::PDFAction> m_goTo;
+    std::shared_ptr<plat::PDFOutline> m_item;
 };
 
 // A watermark of a document's list (read only: the list is edited by making

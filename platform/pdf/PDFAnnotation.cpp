@@ -1,6 +1,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFActionHolders.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -43,6 +44,7 @@ PDFAnnotation::PDFAnnotation(const QRectF& bounds, const QString& subtype)
 
 PDFAnnotation::~PDFAnnotation()
 {
+    mu::forgetHeldAction(this);
     if (m_core && m_dict) {
         Lock lock(m_core->mutex);
         pdf_drop_obj(ctx(), m_dict);
@@ -89,6 +91,8 @@ void PDFAnnotation::bind(std::shared_ptr<DocCore> core, pdf_obj* dict, std::shar
         m_dict = dict ? pdf_keep_obj(ctx(), dict) : nullptr;
         m_page = page;
     }
+    if (dict != oldDict)
+        mu::forgetHeldAction(this);
     if (oldCore && oldDict) {
         Lock lock(oldCore->mutex);
         pdf_drop_obj(ctx(), oldDict);

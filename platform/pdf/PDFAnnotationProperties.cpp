@@ -3,6 +3,7 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/MuPDF.h"
+#include "platform/pdf/PDFActionHolders.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -14,6 +15,10 @@
 #include <QScopeGuard>
 #include <QTimeZone>
 #include <cmath>
+#include <mutex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 namespace plat {
 
@@ -344,24 +349,113 @@ void PDFAnnotation::linkPopup()
 
 // ---- action -------------------------------------------------------------------------------------
 
+namespace {
+
+// The action each annotation hands out: read from its dictionary (or given
+// to it), with the dictionary and the /A (or /Dest) entry it stands for, so
+// an entry replaced behind the annotation's back is read again. It is held
+// weakly: while anyone keeps the action, the annotation hands out that very
+// object; once nobody does, nobody can tell a fresh one read from the
+// dictionary from it. (Held strongly, a go-to action would keep its page,
+// and the page its annotations, alive for ever.)
+struct HeldAction
+{
+    std::weak_ptr<PDFAnnotation> annotation;
+    pdf_obj* dictionary = nullptr; // borrowed, compared only
+    pdf_obj* entry = nullptr; // borrowed, compared only
+    std::weak_ptr<PDFAction> action;
+};
+
+std::mutex heldMutex;
+std::unordered_map<const PDFAnnotation*, HeldAction>& heldActions()
+{
+    static std::unordered_map<const PDFAnnotation*, HeldAction> held;
+    return held;
+}
+
+void holdAction(const PDFAnnotation* annotation, pdf_obj* dictionary, pdf_obj* entry,
+    const std::shared_ptr<PDFAction>& action)
+{
+    std::lock_guard l(heldMutex);
+    heldActions()[annotation] = { std::const_pointer_cast<PDFAnnotation>(annotation->shared_from_this()),
+        dictionary, entry, action };
+}
+
+} // namespace
+
+namespace mu {
+void forgetHeldAction(const PDFAnnotation* annotation)
+{
+    std::lock_guard l(heldMutex);
+    heldActions().erase(annotation);
+}
+} // namespace mu
+
+void actionDidChange(const PDFAction& action)
+{
+    std::vector<std::shared_ptr<PDFAnnotation>> holders;
+    {
+        std::lock_guard l(heldMutex);
+        for (const auto& [annotation, held] : heldActions())
+            if (held.action.lock().get() == &action)
+                if (auto a = held.annotation.lock())
+                    holders.push_back(std::move(a));
+    }
+    for (const auto& a : holders)
+        a->setMouseUpAction(a->mouseUpAction());
+}
+
+namespace {
+template <class Kind> bool assignSameKind(PDFAction& action, const PDFAction& values)
+{
+    auto* to = dynamic_cast<Kind*>(&action);
+    const auto* from = dynamic_cast<const Kind*>(&values);
+    if (!to || !from || typeid(action) != typeid(values))
+        return false;
+    *to = *from;
+    return true;
+}
+} // namespace
+
+bool setActionValues(PDFAction& action, const PDFAction& values)
+{
+    return assignSameKind<PDFActionGoTo>(action, values)
+        || assignSameKind<PDFActionRemoteGoTo>(action, values) || assignSameKind<PDFActionURL>(action, values)
+        || assignSameKind<PDFActionNamed>(action, values)
+        || assignSameKind<PDFActionResetForm>(action, values)
+        || assignSameKind<PDFActionKept>(action, values);
+}
+
 std::shared_ptr<PDFAction> PDFAnnotation::mouseUpAction() const
 {
     {
         std::lock_guard l(m_stateMutex);
         if (m_pendingAction)
-            return m_pendingAction->copy();
+            return m_pendingAction;
     }
     const PageResolver pages = resolverFor(page());
-    return withDictionary(
-        [&](pdf_obj* d) -> std::shared_ptr<PDFAction> {
-            pdf_document* doc = core()->doc;
-            if (pdf_obj* a = dget(d, PDF_NAME(A)))
-                return readAction(doc, a, pages);
-            if (pdf_obj* dest = dget(d, PDF_NAME(Dest)))
-                return std::make_shared<PDFActionGoTo>(readDestination(doc, dest, pages));
-            return nullptr;
-        },
-        nullptr);
+    std::shared_ptr<PDFAction> action;
+    withDictionary([&](pdf_obj* d) {
+        pdf_obj* a = dget(d, PDF_NAME(A));
+        pdf_obj* dest = a ? nullptr : dget(d, PDF_NAME(Dest));
+        pdf_obj* entry = a ? a : dest;
+        {
+            // The object held stands for the entry as long as nobody replaced it.
+            std::lock_guard l(heldMutex);
+            const auto held = heldActions().find(this);
+            if (held != heldActions().end() && held->second.dictionary == d && held->second.entry == entry)
+                if ((action = held->second.action.lock()) || !entry)
+                    return;
+        }
+        pdf_document* doc = core()->doc;
+        if (a)
+            action = readAction(doc, a, pages);
+        else if (dest)
+            action = std::make_shared<PDFActionGoTo>(readDestination(doc, dest, pages));
+        if (!weak_from_this().expired())
+            holdAction(this, d, entry, action);
+    });
+    return action;
 }
 
 void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
@@ -370,15 +464,21 @@ void PDFAnnotation::setMouseUpAction(const std::shared_ptr<PDFAction>& action)
     const bool bound = withDictionary([&](pdf_obj* d) {
         ddel(d, PDF_NAME(A));
         ddel(d, PDF_NAME(Dest));
+        pdf_obj* written = nullptr;
         if (action) {
             // A detached annotation keeps the action until it is on a page:
             // a go-to action can only name pages of the annotation's document.
             pdf_obj* obj = page() ? newActionObject(core()->doc, *action) : nullptr;
-            if (obj)
+            if (obj) {
                 dputDrop(d, PDF_NAME(A), obj);
-            else
-                pending = action->copy();
+                written = dget(d, PDF_NAME(A));
+            } else
+                pending = action;
         }
+        if (pending || weak_from_this().expired())
+            forgetHeldAction(this);
+        else
+            holdAction(this, d, written, action);
     });
     if (!bound)
         return;
@@ -717,7 +817,7 @@ std::shared_ptr<PDFAnnotation> PDFAnnotation::copy() const
     a->bind(holding, dict.get(), nullptr);
     // A go-to action keeps its destination page until the copy is placed.
     if (auto act = mouseUpAction(); act && act->type() == QLatin1String("GoTo"))
-        a->m_pendingAction = act;
+        a->m_pendingAction = act->copy();
     a->m_programAppearance = m_programAppearance;
     a->m_regenerated = m_regenerated;
     a->copyStateFrom(*this);

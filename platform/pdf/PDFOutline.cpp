@@ -5,6 +5,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace plat {
@@ -33,7 +34,7 @@ void PDFOutline::setDestination(const PDFDestination& destination)
 
 void PDFOutline::setAction(const std::shared_ptr<PDFAction>& action)
 {
-    m_action = action ? action->copy() : nullptr;
+    m_action = action;
     m_destination = {};
 }
 
@@ -115,6 +116,7 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
     auto root = std::make_shared<PDFOutline>();
     root->m_document = &document;
     std::unordered_set<int> seen;
+    std::unordered_map<int, std::shared_ptr<PDFAction>> actions;
     seen.insert(objNum(outlines));
     int count = 0;
     struct Frame
@@ -148,11 +150,20 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
             o->m_label = textOf(dget(item, PDF_NAME(Title)));
             o->m_open = intOf(dget(item, PDF_NAME(Count))) > 0;
             if (pdf_obj* a = dget(item, PDF_NAME(A))) {
-                o->m_action = readAction(doc, a, pages);
-                // Scripts, program launches and kinds the program does not
-                // edit are kept as the file has them, never run.
-                if (!o->m_action || nameOf(dget(a, PDF_NAME(S))) == QLatin1String("Launch"))
-                    o->m_action = keptAction(a);
+                // Items that refer to one action object of the file hold one
+                // action object.
+                const int actionNum = objNum(a);
+                if (const auto shared = actions.find(actionNum); actionNum > 0 && shared != actions.end())
+                    o->m_action = shared->second;
+                else {
+                    o->m_action = readAction(doc, a, pages);
+                    // Scripts, program launches and kinds the program does not
+                    // edit are kept as the file has them, never run.
+                    if (!o->m_action || nameOf(dget(a, PDF_NAME(S))) == QLatin1String("Launch"))
+                        o->m_action = keptAction(a);
+                    if (actionNum > 0)
+                        actions.emplace(actionNum, o->m_action);
+                }
             } else if (pdf_obj* d = dget(item, PDF_NAME(Dest)))
                 o->m_destination = readDestination(doc, d, pages);
             o->m_parent = f.parent;

@@ -35,8 +35,11 @@ public:
     PDFDestination destination() const;
     // Replaces the action by none and sets the destination.
     void setDestination(const PDFDestination& destination);
-    std::shared_ptr<PDFAction> action() const { return m_action ? m_action->copy() : nullptr; }
-    // Replaces the destination by none and sets the action.
+    // The action the item holds (the same object each time; a change made in
+    // it is the item's), or nullptr.
+    std::shared_ptr<PDFAction> action() const { return m_action; }
+    // Replaces the destination by none and holds the action given (not a
+    // copy: give action->copy() to keep the two apart).
     void setAction(const std::shared_ptr<PDFAction>& action);
 
     std::shared_ptr<PDFOutline> parent() const { return m_parent.lock(); }

@@ -307,6 +307,96 @@ TEST_F(ScriptObjects, ActionsAndDestinationsNameTheirOwnersAndChangeWithUndo)
     EXPECT_FALSE(engine.run(QStringLiteral("a.scriptingPoint = [1, 1]")).ok);
 }
 
+// A script's action is the object its holder keeps: its owner is searched
+// over every open document each time (wherever the holder went, the first
+// holder of a shared action), a change through one holder is every holder's,
+// and Undo gives the same object its values back.
+TEST_F(ScriptObjects, ActionsAreFoundByTheirHoldersInEveryOpenDocumentAndShared)
+{
+    const QString otherPath = dir.filePath(QStringLiteral("Other.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(
+        otherPath, plat::testing::makePdf({ QStringLiteral("x"), QStringLiteral("y") })));
+    PDFVarnelDocument other;
+    plat::Error error;
+    ASSERT_TRUE(
+        other.initWithContentsOfUrl(QUrl::fromLocalFile(otherPath), QStringLiteral("com.adobe.pdf"), &error));
+    engine.setDocumentSource([&] { return QList<PDFVarnelDocument*> { &doc, &other }; });
+    const auto remoteLink = [](const QString& file) {
+        auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(50, 50, 100, 20));
+        link->setMouseUpAction(
+            std::make_shared<plat::PDFActionRemoteGoTo>(0, QPointF(1, 2), QUrl::fromLocalFile(file)));
+        return link;
+    };
+    const auto inOther = remoteLink(QStringLiteral("/tmp/a.pdf"));
+    other.sourcePDFDocument()->pageAtIndex(1)->addAnnotation(inOther);
+    const auto shared = remoteLink(QStringLiteral("/tmp/b.pdf"));
+    const auto pdf = doc.sourcePDFDocument();
+    pdf->pageAtIndex(2)->addAnnotation(shared);
+    value("d = app.documents.item(1); e = app.documents.item(2);"
+          "['A', 'B', 'C', 'D'].forEach((l, i) => d.outlines.make({label: l, actionType: 'URLT',"
+          " actionUrl: 'https://example.org/' + l}, i + 1))");
+    const auto root = pdf->outlineRoot();
+    ASSERT_EQ(root->numberOfChildren(), 4);
+    const auto itemB = root->childAtIndex(1), itemC = root->childAtIndex(2), itemD = root->childAtIndex(3);
+    itemC->setAction(shared->mouseUpAction()); // as a file's items and links share one action object
+    itemD->setDestination(plat::PDFDestination(pdf->pageAtIndex(1), QPointF(1, 2)));
+    value("w = e.pages.item(2).scriptingAnnotations.item(1).mouseUpAction;"
+          "m = d.outlines.item(1).action; x = d.outlines.item(2).action;"
+          "s = d.outlines.item(3).action; p = d.outlines.item(4).action");
+
+    // Found in the document that holds it, wherever its holder went, or not at all.
+    root->childAtIndex(1)->insertChild(root->childAtIndex(0), 0); // A moves under B
+    itemB->setAction(std::make_shared<plat::PDFActionURL>(QUrl("https://example.org/new")));
+    struct Case
+    {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        { "w.objectSpecifier",
+            "\"app.documents.item(2).pages.item(2).scriptingAnnotations.item(1).mouseUpAction\"" },
+        { "w.container.objectSpecifier",
+            "\"app.documents.item(2).pages.item(2).scriptingAnnotations.item(1)\"" },
+        { "m.objectSpecifier", "\"app.documents.item(1).outlines.item(1).outlines.item(1).action\"" },
+        { "[x.objectSpecifier, x.container]", "[\"\",null]" },
+        // An item's action that a link holds too is the link's (annotations come first).
+        { "s.objectSpecifier",
+            "\"app.documents.item(1).pages.item(3).scriptingAnnotations.item(1).mouseUpAction\"" },
+        { "s.scriptingURL", "\"file:///tmp/b.pdf\"" },
+        // A plain destination shows as a go-to action of its item.
+        { "[p.objectSpecifier, p.destination.objectSpecifier]",
+            "[\"app.documents.item(1).outlines.item(3).action\","
+            "\"app.documents.item(1).outlines.item(3).destination\"]" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value(QString::fromLatin1(c.script)), c.result) << c.script;
+
+    // A change through the link is the outline item's; Undo gives the values back to both.
+    value("d.pages.item(3).scriptingAnnotations.item(1).mouseUpAction.scriptingPoint = [9, 10]");
+    EXPECT_EQ(value("[d.outlines.item(2).actionPoint, s.scriptingPoint]"), "[[9,10],[9,10]]");
+    EXPECT_EQ(itemC->action(), shared->mouseUpAction());
+    undo().undo();
+    EXPECT_EQ(value("d.outlines.item(2).actionPoint"), "[1,2]");
+    EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(shared->mouseUpAction())->point(),
+        QPointF(1, 2));
+
+    // A change in the other document is undone there.
+    ASSERT_FALSE(other.isDocumentEdited());
+    value("w.scriptingURL = '/tmp/c.pdf'");
+    EXPECT_TRUE(other.undoManager()->canUndo());
+    other.undoManager()->undo();
+    EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(inOther->mouseUpAction())->url(),
+        QUrl::fromLocalFile("/tmp/a.pdf"));
+
+    // Changing the go-to action of a plain destination gives the item that action.
+    value("p.scriptingDestinationPoint = [3, 4]");
+    EXPECT_EQ(value("[p.objectSpecifier, d.outlines.item(3).actionPoint]"),
+        "[\"app.documents.item(1).outlines.item(3).action\",[3,4]]");
+    ASSERT_TRUE(itemD->action());
+    undo().undo();
+    EXPECT_FALSE(itemD->action());
+    EXPECT_EQ(itemD->destination().point(), QPointF(1, 2));
+}
+
 } // namespace
 
 TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
