@@ -61,7 +61,7 @@ private:
     std::size_t m_used = 0;
     std::size_t m_textUsed = 0;
     std::size_t m_limit = std::size_t(64) << 20;
-    std::size_t m_textLimit = std::size_t(8) << 20;
+    std::size_t m_textLimit = std::size_t(4) << 20;
 };
 
 } // namespace plat
