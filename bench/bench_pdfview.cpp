@@ -137,7 +137,8 @@ int scrollThrough(const QString& file)
     std::printf("window shown and first painted after %.1f ms (before scrolling, not counted)\n", firstShown);
     std::printf(
         "scroll %d pages: %zu iterations, longest gap %.1f ms, 99th percentile %.2f ms, %ld gaps over 16 ms, "
-        "max RSS %ld MB, cache %lld MB, %.1f s, last page reached: %s\n",
+        "max RSS %ld MB (goal at most 250 MB, no gap over 16 ms), cache %lld MB, %.1f s, last page reached: "
+        "%s\n",
         doc->pageCount(), gaps.size(), longest, p99, long(over), maxRssKb() / 1024,
         (long long)(view.cacheCost() / (1024 * 1024)), total.elapsed() / 1000.0, reachedLast ? "yes" : "no");
     return reachedLast ? 0 : 1;

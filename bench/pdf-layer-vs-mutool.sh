@@ -49,7 +49,7 @@ report "render 100 pages at 150 dpi" 1.15 \
 report "open 10,000 pages, count, render page 1" "1.5 (memory 2)" \
     "$(best "$tool" render "$work/p10000.pdf" 1 150 "$work/one.png")" \
     "$(best mutool draw -q -r 150 -o "$work/mone.png" "$work/p10000.pdf" 1)"
-report "text with geometry of 1,000 pages" 1.3 \
+report "text with geometry of 1,000 pages" "1.3 (memory 3)" \
     "$(best "$tool" text "$work/a1000.pdf" 1-1000)" \
     "$(best mutool draw -q -F stext -o /dev/null "$work/a1000.pdf" 1-1000)"
 report "write 10,000 pages with AES-256" "1.2 (memory 2)" \

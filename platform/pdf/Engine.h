@@ -55,7 +55,9 @@ public:
 
     // Bound on what pages keep for reuse (display lists and page text), all
     // documents together, in estimated bytes; the least recently used go
-    // first. Default 256 MiB; 0 keeps nothing.
+    // first. Default 64 MiB (the drawings of some thousand plain pages: a
+    // view going through a long document does not keep every page it
+    // passed); 0 keeps nothing.
     static void setCacheLimit(std::size_t bytes);
     static std::size_t cacheLimit();
     static std::size_t cacheInUse();

@@ -23,6 +23,7 @@ extern "C" {
 #include <QRectF>
 #include <QTransform>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -227,6 +228,21 @@ struct DocCore
     // file (closed with the core), or the bytes.
     int sourceFile = -1;
     Buffer sourceBytes;
+
+    // The background check of a large page tree (PDFDocument) starts once a
+    // page's content has been read, or after a short while: the first page
+    // shown does not wait for the lock behind it.
+    std::mutex checkMutex;
+    std::condition_variable checkWake;
+    bool checkMayStart = false; // under checkMutex
+    void letPageTreeCheckStart()
+    {
+        {
+            std::lock_guard l(checkMutex);
+            checkMayStart = true;
+        }
+        checkWake.notify_all();
+    }
 };
 using Core = std::shared_ptr<DocCore>;
 using Lock = std::unique_lock<std::recursive_mutex>;

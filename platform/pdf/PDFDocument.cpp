@@ -69,6 +69,9 @@ bool isPageObject(pdf_obj* ref)
 constexpr int kPagesCheckedAtOpen = 256;
 // Page objects checked at each hold of the document lock.
 constexpr size_t kPagesCheckedPerTurn = 128;
+// How long the check waits for the first page's content to be read before
+// it starts anyway.
+constexpr auto kPageTreeCheckDelay = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -503,7 +506,12 @@ void PDFDocument::startPageTreeCheck()
     if (m_pageTreeChecked || m_pageTreeChecker.joinable())
         return;
     m_stopPageTreeCheck = false;
-    m_pageTreeChecker = std::thread([this] {
+    m_pageTreeChecker = std::thread([this, core = m_core] {
+        {
+            std::unique_lock l(core->checkMutex);
+            core->checkWake.wait_for(
+                l, kPageTreeCheckDelay, [&] { return core->checkMayStart || m_stopPageTreeCheck; });
+        }
         for (;;) {
             bool done = false;
             bool reloaded = false;
@@ -532,8 +540,10 @@ void PDFDocument::startPageTreeCheck()
 void PDFDocument::stopPageTreeCheck()
 {
     m_stopPageTreeCheck = true;
-    if (m_pageTreeChecker.joinable())
+    if (m_pageTreeChecker.joinable()) {
+        m_core->letPageTreeCheckStart();
         m_pageTreeChecker.join();
+    }
 }
 
 bool PDFDocument::checkPageTreeUnderLock(size_t pages)

@@ -491,6 +491,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
     }
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
+    c->letPageTreeCheckStart();
     std::lock_guard l(m_stateMutex);
     if (m_version.load() == ver) {
         // The new entry replaces the page's previous one (it shares its lists).

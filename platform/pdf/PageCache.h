@@ -60,8 +60,8 @@ private:
     std::unordered_map<const void*, Items::iterator> m_index;
     std::size_t m_used = 0;
     std::size_t m_textUsed = 0;
-    std::size_t m_limit = std::size_t(256) << 20;
-    std::size_t m_textLimit = std::size_t(8) << 20;
+    std::size_t m_limit = std::size_t(64) << 20;
+    std::size_t m_textLimit = std::size_t(4) << 20;
 };
 
 } // namespace plat

@@ -180,7 +180,7 @@ TEST(PDFPageCopy, ACopyInItsOwnDocumentPointsAtItsPagesAndGetsAGroupOfItsOwn)
 TEST(PDFPageCopy, PageCachesStayWithinTheirByteLimit)
 {
     const std::size_t before = Engine::cacheLimit();
-    EXPECT_EQ(before, std::size_t(256) << 20); // the default
+    EXPECT_EQ(before, std::size_t(64) << 20); // the default
     Engine::setCacheLimit(0); // start empty
     Engine::setCacheLimit(before);
     QStringList texts;

@@ -58,8 +58,9 @@ TEST(TextPageMemory, ReadingEveryPageKeepsTheTextsWithinTheirShare)
 {
     PageCache& cache = PageCache::instance();
     const std::size_t share = cache.textLimit();
+    const std::size_t limit = Engine::cacheLimit();
     Engine::setCacheLimit(0); // start empty
-    Engine::setCacheLimit(std::size_t(256) << 20);
+    Engine::setCacheLimit(limit);
     QStringList texts;
     for (int i = 0; i < 16; ++i)
         texts << QStringLiteral("Page %1 with some words on it").arg(i);
@@ -84,5 +85,5 @@ TEST(TextPageMemory, ReadingEveryPageKeepsTheTextsWithinTheirShare)
     EXPECT_EQ(doc->pageAtIndex(15)->textPage(), last);
     cache.setTextLimit(share);
     Engine::setCacheLimit(0);
-    Engine::setCacheLimit(std::size_t(256) << 20);
+    Engine::setCacheLimit(limit);
 }
