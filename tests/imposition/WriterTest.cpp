@@ -662,6 +662,9 @@ TEST(ImposedWriter, TheShippedTemplatesImposeACorpusFile)
                 if (slot->page.kind == SlotPage::Source)
                     placed.insert(slot->page.index);
         EXPECT_EQ(placed.size(), 12u);
+        // A step-and-repeat sheet is filled: every sheet side of a page's copies holds the whole grid.
+        if (t->stepAndRepeat())
+            EXPECT_EQ(d.sheetSides().front()->sheetSlots().size(), t->slotsPerSheetSide());
         Written out;
         const auto text = writtenText(d, out.path);
         ASSERT_TRUE(text);

@@ -74,7 +74,9 @@ std::shared_ptr<VRL_ImpositionTemplate> businessCards()
     t->setSlotSizeMode(1);
     t->setFixedSlotSize(QSizeF(85 * kMillimetre, 55 * kMillimetre));
     t->setContentFit(1);
-    const double side = 20 * kMillimetre, topBottom = 11 * kMillimetre;
+    // A little less than the room left, so that rounding never pushes the
+    // last column or row off the sheet; the grid is centred on the sheet.
+    const double side = 19 * kMillimetre, topBottom = 10 * kMillimetre;
     t->setSheetMarginsOddPages(QRectF(side, topBottom, side, topBottom));
     t->setSheetMarginsEvenPages(QRectF(side, topBottom, side, topBottom));
     t->setCentersContentsWithinSheetMargins(true);
