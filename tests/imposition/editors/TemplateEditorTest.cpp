@@ -200,13 +200,8 @@ TEST_F(TemplateEditor, ExportedSheetsCarryNoPageSequenceNumbers)
     EXPECT_GT(blueInPreview(), 50);
 
     QTest::mouseClick(control<QPushButton>(editor, "exportButton"), Qt::LeftButton);
-    plat::SavePanel* panel = nullptr;
-    ASSERT_TRUE(plat::EventPump::until([&] {
-        for (auto* p : editor->findChildren<plat::SavePanel*>())
-            if (p->dialog() && p->dialog()->isVisible())
-                panel = p;
-        return panel != nullptr;
-    }));
+    plat::SavePanel* panel = imposition_test::shownSavePanel(editor);
+    ASSERT_TRUE(panel);
     panel->setDirectory(dir.path());
     panel->save();
     const QString out = dir.filePath(panel->nameFieldStringValue());
