@@ -115,8 +115,8 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             out.boxes[size_t(b - 1)] = side.explicitBox(b);
         const QPointF shift = owner ? (i % 2 ? owner->backPrintOffset : owner->frontPrintOffset) : QPointF();
         const QTransform move = QTransform::fromTranslate(shift.x(), shift.y());
-        // Slot by slot: underlay, page, overlay, the page number and frame,
-        // then the slot's marks and slug line; the sheet side's own marks last.
+        // Slot by slot: underlay, page, overlay, then the slot's frame, marks
+        // and slug line; the sheet side's own marks last.
         for (const auto& slot : side.sheetSlots()) {
             if (auto under = layerPlacement(
                     document.underlayDocument(), ImposedWriteSnapshot::Underlay, *slot, box, move))
@@ -134,16 +134,16 @@ ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& do
             if (auto over
                 = layerPlacement(document.overlayDocument(), ImposedWriteSnapshot::Overlay, *slot, box, move))
                 out.placements.push_back(*over);
-            std::vector<SheetSideTextRun> number, slug;
-            SheetSideText::pageNumberForSlot(number, side, *slot);
+            // The page-sequence numbers are an editing aid of the preview:
+            // never printed.
+            std::vector<SheetSideTextRun> slug;
             SheetSideText::slugLineForSlot(slug, side, *slot);
-            out.overContentShowsText = out.overContentShowsText || !number.empty() || !slug.empty();
-            out.placements.back().after = shifted(SheetSideText::pdfContent(number, s.textFonts.get())
-                    + SheetSideMarks::pdfContent(SheetSideMarks::marksForSlot(side, *slot))
-                    + SheetSideText::pdfContent(slug, s.textFonts.get()),
-                shift);
+            out.overContentShowsText = out.overContentShowsText || !slug.empty();
+            out.placements.back().after
+                = shifted(SheetSideMarks::pdfContent(SheetSideMarks::marksForSlot(side, *slot))
+                        + SheetSideText::pdfContent(slug, s.textFonts.get()),
+                    shift);
         }
-        out.overContentAlpha = SheetSideText::pageNumberAlpha;
         out.overContent
             = shifted(SheetSideMarks::pdfContent(SheetSideMarks::marksOfSheetSideItself(side)), shift);
         s.sides.push_back(std::move(out));

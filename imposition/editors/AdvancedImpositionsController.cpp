@@ -15,6 +15,7 @@
 #include "foundation/widgets/MetricsTextField.h"
 #include "imposition/StepRepeatRule.h"
 #include "model/VRL_PDFDocument.h"
+#include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/Alert.h"
@@ -90,7 +91,8 @@ VRL_AdvancedImpositionsController::VRL_AdvancedImpositionsController(
     PDFVarnelDocument* document, const QString& templatesFolder, QWidget* parent)
     : QDialog(parent)
     , m_document(document)
-    , m_file(templatesFolder.isEmpty() ? defaultTemplatesFolder() : templatesFolder)
+    , m_file(templatesFolder.isEmpty() ? defaultTemplatesFolder() : templatesFolder,
+          plat::Paths::resource(ImpositionTemplatesFile::fileName()))
 {
     setObjectName(QStringLiteral("VRL_AdvancedImpositionsController"));
     setWindowTitle(localized("Imposition Templates"));

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=com.ostrelle.PDFVarnel
 for f in bin/pdf-varnel bin/varnel-pdf "share/applications/$id.desktop" \
   "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
-  share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist; do
+  share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist \
+  "share/pdf-varnel/PDF Varnel Imposition Templates.plist"; do
   [[ -e "$prefix/$f" ]] || fail "$f is not installed"
 done
 [[ ! -e "$prefix/share/pdf-varnel/desktop" ]] || fail "the desktop files went into the resources"

@@ -5,7 +5,10 @@
 #include "ImpositionTestSupport.h"
 #include "imposition/ImposedWriter.h"
 #include "imposition/SheetSideDrawing.h"
+#include "imposition/SheetSideText.h"
+#include "imposition/TemplatesFile.h"
 #include "platform/base/Dispatch.h"
+#include "platform/base/Paths.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/RecordingPageCanvas.h"
@@ -18,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -334,27 +339,31 @@ TEST(ImposedWriter, ABackgroundWriteTellsItsProgressOnTheMainThread)
     EXPECT_EQ(plat::PDFDocument::fromFile(out.path)->pageCount(), 4);
 }
 
-TEST(ImposedWriter, SlugLinesAndPageNumbersAreWrittenAsText)
+TEST(ImposedWriter, SlugLinesAreWrittenAsTextAndPageSequenceNumbersAreNot)
 {
     VRL_ImposedPDFDocument d;
     // Latin-1 and the characters WinAnsi adds (curly quote, dash, euro).
-    slugLineBooklet(d, { "a", "b", "c", "d" },
-        QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5"), 1400);
+    const QString title = QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5");
+    slugLineBooklet(d, { "a", "b", "c", "d" }, title, 1400);
+    // The editing aid of the preview: the sides draw the numbers on screen...
     d.setDrawsPageIndex(true);
     ASSERT_TRUE(d.layoutImposition().ok());
+    std::vector<SheetSideTextRun> shown;
+    SheetSideText::pageNumberForSlot(shown, *d.sheetSides().at(0), *d.sheetSides().at(0)->sheetSlots().at(0));
+    EXPECT_FALSE(shown.empty());
     d.setDelegate(ImpositionOwnerSettings { .backPrintOffset = QPointF(5, -3) });
     Written out;
-    const auto text = writtenText(d, out.path);
+    auto text = writtenText(d, out.path);
     ASSERT_TRUE(text);
-    for (int page = 1; page <= 4; ++page)
-        EXPECT_TRUE(text->contains(
-            QStringLiteral("Guide (draft) \\ Caf\u00e9 \u2013 l\u2019\u00e9t\u00e9 \u20ac5 - Page %1 of 4")
-                .arg(page)))
-            << text->toStdString();
-    // The page-sequence numbers of both sides (4 1 on the front, 2 3 on the back).
-    const QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const char* n : { "4", "1", "2", "3" })
-        EXPECT_TRUE(words.contains(QLatin1String(n))) << n << "\n" << text->toStdString();
+    for (int page = 1; page <= 4; ++page) {
+        const QString slug = QStringLiteral("%1 - Page %2 of 4").arg(title).arg(page);
+        EXPECT_TRUE(text->contains(slug)) << text->toStdString();
+        text->remove(slug);
+    }
+    // ...but the written sheets carry no page-sequence number (4 1 / 2 3).
+    QStringList words = text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.sort();
+    EXPECT_EQ(words, QStringList({ "a", "b", "c", "d" })) << text->toStdString();
 }
 
 TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
@@ -617,4 +626,48 @@ TEST(ImposedWriter, AnnotationsAreDrawnFlatOnTheSheet)
     const QString qdf = QString::fromLatin1(qpdf.readAllStandardOutput());
     EXPECT_FALSE(qdf.contains(QLatin1String("/Annots")));
     EXPECT_EQ(qdf.count(QStringLiteral("/Subtype /Form")), 3); // page with note, its content, the note
+}
+
+TEST(ImposedWriter, TheShippedTemplatesImposeACorpusFile)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const QString shipped = plat::Paths::resource(ImpositionTemplatesFile::fileName());
+    ASSERT_FALSE(shipped.isEmpty()) << "no default templates file among the resources";
+    QTemporaryDir user;
+    ImpositionTemplatesFile file(user.path(), shipped);
+    const ImpositionTemplatesRead read = file.read();
+    EXPECT_TRUE(read.messages.isEmpty()) << read.messages.join(u'\n').toStdString();
+    ASSERT_GE(read.templates.size(), 4);
+    // Exactly what the program's own writer makes of it.
+    QFile original(shipped);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.write(read.templates).ok());
+    QFile rewritten(file.path());
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rewritten.readAll(), original.readAll());
+
+    const auto source = corpusPages(QStringLiteral("rotated-20-pages.pdf"), 12);
+    ASSERT_TRUE(source);
+    for (const auto& t : read.templates) {
+        SCOPED_TRACE(t->name().toStdString());
+        VRL_ImposedPDFDocument d;
+        d.setSourceDocument(ImpositionSource::fromDocument(source));
+        d.setImpositionTemplate(t);
+        ASSERT_TRUE(d.layoutImposition().ok());
+        ASSERT_FALSE(d.sheetSides().empty());
+        // Every page of the source is on a sheet.
+        std::set<qint64> placed;
+        for (const auto& side : d.sheetSides())
+            for (const auto& slot : side->sheetSlots())
+                if (slot->page.kind == SlotPage::Source)
+                    placed.insert(slot->page.index);
+        EXPECT_EQ(placed.size(), 12u);
+        // A step-and-repeat sheet is filled: every sheet side of a page's copies holds the whole grid.
+        if (t->stepAndRepeat())
+            EXPECT_EQ(d.sheetSides().front()->sheetSlots().size(), t->slotsPerSheetSide());
+        Written out;
+        const auto text = writtenText(d, out.path);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->contains(QStringLiteral("Original page 12"))) << text->toStdString();
+    }
 }

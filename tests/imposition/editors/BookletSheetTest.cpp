@@ -152,13 +152,8 @@ TEST_F(BookletSheet, FromTheToolsMenuToAWrittenBooklet)
     // Export…: the panel proposes the book's name; the write runs in the
     // background and gives the controls back.
     QTest::mouseClick(control<QPushButton>(sheet, "exportButton"), Qt::LeftButton);
-    plat::SavePanel* panel = nullptr;
-    ASSERT_TRUE(plat::EventPump::until([&] {
-        for (auto* p : sheet->findChildren<plat::SavePanel*>())
-            if (p->dialog() && p->dialog()->isVisible())
-                panel = p;
-        return panel != nullptr;
-    }));
+    plat::SavePanel* panel = imposition_test::shownSavePanel(sheet);
+    ASSERT_TRUE(panel);
     EXPECT_EQ(panel->nameFieldStringValue(), QStringLiteral("Report (Book).pdf"));
     panel->setDirectory(dir.path());
     panel->save();

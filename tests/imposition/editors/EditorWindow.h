@@ -9,6 +9,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/SavePanel.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,19 @@ template <class Sheet> Sheet* chooseFromTools(const varnel::test::CanvasWindow& 
         return sheet && sheet->isVisible();
     });
     return sheet;
+}
+
+// The save panel the sheet's Export… button showed, once it is on screen.
+inline plat::SavePanel* shownSavePanel(QWidget* sheet)
+{
+    plat::SavePanel* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (auto* p : sheet->findChildren<plat::SavePanel*>())
+            if (p->dialog() && p->dialog()->isVisible())
+                panel = p;
+        return panel != nullptr;
+    });
+    return panel;
 }
 
 template <class W> W* control(QWidget* sheet, const char* name)

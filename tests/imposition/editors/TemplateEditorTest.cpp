@@ -9,31 +9,41 @@
 #include "tests/imposition/editors/EditorWindow.h"
 
 #include "app/AppDelegate.h"
+#include "app/services/AppServices.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/widgets/MetricsTextField.h"
 #include "imposition/ImposedDocument.h"
 #include "imposition/ImpositionTemplate.h"
+#include "imposition/SheetSideText.h"
+#include "imposition/TemplatesFile.h"
+#include "platform/base/Paths.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/store/Plist.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/SavePanel.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +59,15 @@ protected:
         ASSERT_TRUE(dir.isValid());
         window = imposition_test::openPages(dir, QStringLiteral("Brochure.pdf"), 4);
         ASSERT_TRUE(window);
+        // A user whose list holds the sample template alone.
+        ASSERT_TRUE(QDir().mkpath(templatesFolder()));
+        ASSERT_TRUE(ImpositionTemplatesFile(templatesFolder())
+                        .write({ ImpositionTemplatesFile::sampleTemplate() })
+                        .ok());
+    }
+    static QString templatesFolder()
+    {
+        return VRL_AppServices::applicationSupportDirectory() + QStringLiteral("/PDF Varnel");
     }
     void TearDown() override
     {
@@ -86,7 +105,7 @@ TEST_F(TemplateEditor, TwoLengthsTypedWithinTheDelayAreBothKept)
 {
     VRL_AdvancedImpositionsController* editor = openFromMenu();
     ASSERT_TRUE(editor);
-    ASSERT_EQ(editor->impositionTemplates().size(), 1) << "a new user starts on the sample template";
+    ASSERT_EQ(editor->impositionTemplates().size(), 1) << "the sample template";
     const auto t = editor->selectedTemplate();
     ASSERT_TRUE(t);
     EXPECT_EQ(editor->imposedPDF().impositionTemplate(), t);
@@ -108,6 +127,98 @@ TEST_F(TemplateEditor, TwoLengthsTypedWithinTheDelayAreBothKept)
     // Check boxes apply at once.
     control<QCheckBox>(editor, "drawTrimMarksCheckBox")->setChecked(!t->drawsTrimMarks());
     EXPECT_EQ(t->drawsTrimMarks(), control<QCheckBox>(editor, "drawTrimMarksCheckBox")->isChecked());
+}
+
+TEST_F(TemplateEditor, ANewUserStartsOnTheShippedTemplates)
+{
+    const QString shipped = plat::Paths::resource(ImpositionTemplatesFile::fileName());
+    ASSERT_FALSE(shipped.isEmpty()) << "no default templates file among the resources";
+    const plat::PlistReadResult read = plat::Plist::readFile(shipped);
+    ASSERT_TRUE(read.ok());
+    QStringList shippedNames;
+    for (const plat::PlistValue& t : read.value[QStringLiteral("impositionTemplates")].array())
+        shippedNames << t[QStringLiteral("name")].toString();
+    shippedNames.sort();
+    ASSERT_GE(shippedNames.size(), 4);
+
+    QTemporaryDir noResources;
+    struct Case
+    {
+        const char* what;
+        QString resources; // empty: the program's own
+        QStringList names;
+        QString message;
+    };
+    const Case cases[] = {
+        { "the shipped templates", {}, shippedNames, {} },
+        { "resources without the file", noResources.path(), { QStringLiteral("Sample Imposition (1-up)") },
+            QStringLiteral("Error: Could not initialize impositions file") },
+    };
+    const QString userFile = QDir(templatesFolder()).filePath(ImpositionTemplatesFile::fileName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(userFile)); // a fresh data folder
+        if (!c.resources.isEmpty())
+            qputenv("VARNEL_RESOURCE_DIR", c.resources.toUtf8());
+        VRL_AdvancedImpositionsController* editor = openFromMenu();
+        qunsetenv("VARNEL_RESOURCE_DIR");
+        ASSERT_TRUE(editor);
+        QStringList names;
+        for (const auto& t : editor->impositionTemplates())
+            names << t->name();
+        EXPECT_EQ(names, c.names) << names.join(u'\n').toStdString();
+        EXPECT_EQ(editor->statusText(), c.message);
+        EXPECT_EQ(editor->selectedTemplate(), editor->impositionTemplates().value(0));
+        EXPECT_EQ(QFileInfo(userFile).permissions() & 0x0777, QFile::Permissions(0x0644));
+        QTest::mouseClick(control<QPushButton>(editor, "doneButton"), Qt::LeftButton);
+        ASSERT_TRUE(
+            plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
+    }
+}
+
+TEST_F(TemplateEditor, ExportedSheetsCarryNoPageSequenceNumbers)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    // Blue is the page-sequence numbers' colour, and nothing else on these sheets has it.
+    auto blueInPreview = [&] {
+        const QImage shown = editor->previewCanvas()->grab().toImage();
+        int blue = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                blue += c.blue() > 150 && c.red() < 130 && c.green() < 130;
+            }
+        return blue;
+    };
+    ASSERT_TRUE(editor->imposedPDF().drawsPageIndex());
+    EXPECT_GT(blueInPreview(), 50);
+
+    QTest::mouseClick(control<QPushButton>(editor, "exportButton"), Qt::LeftButton);
+    plat::SavePanel* panel = imposition_test::shownSavePanel(editor);
+    ASSERT_TRUE(panel);
+    panel->setDirectory(dir.path());
+    panel->save();
+    const QString out = dir.filePath(panel->nameFieldStringValue());
+    ASSERT_TRUE(plat::EventPump::until([&] { return QFile::exists(out) && !editor->isWriting(); }, 30000));
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+
+    // The sheets show the pages' own words, no number besides them.
+    auto words = [](const QString& path) {
+        const auto text = plat::testing::pdftotextText(path);
+        QStringList w = text ? text->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+                             : QStringList { QStringLiteral("(unreadable)") };
+        w.sort();
+        return w;
+    };
+    EXPECT_EQ(words(out), words(dir.filePath(QStringLiteral("Brochure.pdf"))));
+    const auto written = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(quint64(written->pageCount()), editor->imposedPDF().pageCount());
+    // The preview keeps them while the editing mode is on.
+    EXPECT_TRUE(editor->imposedPDF().drawsPageIndex());
+    EXPECT_GT(blueInPreview(), 50);
 }
 
 TEST_F(TemplateEditor, TheListTheRulesAndTheExport)
