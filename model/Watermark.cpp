@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -615,19 +616,38 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
 {
     if (!(tile.width() > 0) || !(tile.height() > 0))
         return;
-    double nx = std::floor(rect.width() / tile.width());
-    double ny = std::floor(rect.height() / tile.height());
+    const double nx = std::floor(rect.width() / tile.width());
+    const double ny = std::floor(rect.height() / tile.height());
     if (!std::isfinite(nx) || !std::isfinite(ny) || nx < 0 || ny < 0)
         return;
+    // Columns and rows of the grid, counted from the first tile.
+    double c0 = 0, c1 = nx, r0 = 0, r1 = ny;
     if (m_rotation != 0 && !m_tilingRotation) {
-        nx *= 2;
-        ny *= 2;
+        // The whole pattern turns about the centre of the rectangle: the grid
+        // must cover the rectangle turned back, which reaches past it on
+        // every side, or the page's corners would stay bare.
+        const double a = qDegreesToRadians(m_rotation);
+        const double cs = std::abs(std::cos(a)), sn = std::abs(std::sin(a));
+        const double hw = (cs * rect.width() + sn * rect.height()) / 2;
+        const double hh = (sn * rect.width() + cs * rect.height()) / 2;
+        const QPointF m = rect.center();
+        c0 = std::floor((m.x() - hw - tile.left()) / tile.width());
+        c1 = std::floor((m.x() + hw - tile.left()) / tile.width());
+        r0 = std::floor((m.y() - hh - tile.top()) / tile.height());
+        r1 = std::floor((m.y() + hh - tile.top()) / tile.height());
+        if (!std::isfinite(c0) || !std::isfinite(c1) || !std::isfinite(r0) || !std::isfinite(r1))
+            return;
+        const double limit = double(maximumTileCount);
+        c0 = std::clamp(c0, -limit, limit);
+        c1 = std::clamp(c1, -limit, limit);
+        r0 = std::clamp(r0, -limit, limit);
+        r1 = std::clamp(r1, -limit, limit);
     }
     const bool isImage = !m_useNameAsSource && !source.image.isNull();
     const bool isText = !isImage && (m_useNameAsSource || source.text);
     qint64 drawn = 0;
-    for (qint64 r = 0; r <= qint64(ny); ++r) {
-        for (qint64 c = 0; c <= qint64(nx); ++c) {
+    for (qint64 r = qint64(r0); r <= qint64(r1); ++r) {
+        for (qint64 c = qint64(c0); c <= qint64(c1); ++c) {
             if (++drawn > maximumTileCount)
                 return;
             const QRectF t(

@@ -405,6 +405,40 @@ TEST(WatermarkDrawing, RotationTurnsClockwiseAboutTheRightCentre)
     expectRect(deviceRect(ops[1]), QRectF(140, -40, 20, 100), 1e-6);
 }
 
+TEST(WatermarkDrawing, ATurnedTilePatternStillCoversTheWholePage)
+{
+    // The whole pattern turned about the page centre: every point of the page,
+    // corners included, lies in some tile (the turned tiles are not checked by
+    // their bounding boxes but in each tile's own space).
+    VRL_Watermark w(QStringLiteral("w"), imageSource(40, 30), nullptr);
+    w.setSizingMode(VRLWatermarkSizeTile);
+    w.setWidth(40);
+    w.setHeight(30);
+    const QRectF r(10, 20, 300, 420);
+    for (const double turn : { 30.0, -30.0, 90.0, 135.0, 200.0 }) {
+        for (const qint64 alignment : { VRLWatermarkAlignBottomLeft, VRLWatermarkAlignCenter }) {
+            SCOPED_TRACE(QStringLiteral("turn %1, alignment %2").arg(turn).arg(alignment).toStdString());
+            w.setRotation(turn);
+            w.setAlignment(alignment);
+            const auto ops = drawn(w, r);
+            ASSERT_FALSE(ops.empty());
+            int bare = 0;
+            for (double x = r.left() + 0.5; x < r.right(); x += 7) {
+                for (double y = r.top() + 0.5; y < r.bottom(); y += 7) {
+                    const bool covered
+                        = std::any_of(ops.begin(), ops.end(), [&](const RecordedOperation& op) {
+                              return op.path.boundingRect().contains(
+                                  op.transform.inverted().map(QPointF(x, y)));
+                          });
+                    bare += covered ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(bare, 0);
+            EXPECT_LE(qint64(ops.size()), VRL_Watermark::maximumTileCount);
+        }
+    }
+}
+
 // ---- transformer ---------------------------------------------------------------------------
 
 TEST(WatermarkTransformer, TellsTilingFromOtherModes)
