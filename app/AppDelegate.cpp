@@ -150,6 +150,9 @@ void VRL_AppDelegate::applicationWillFinishLaunching()
 {
     // The factory table is in place before any launch step reads a setting.
     VRL_AppServices::setupUserDefaults();
+    // Documents named at launch open before the launch finishes: their
+    // panels show lengths in the user's units from the first fill.
+    setupFormatters();
 
     plat::MovePrompt::offerToMoveToApplicationsFolderIfNeeded();
 
@@ -169,7 +172,6 @@ void VRL_AppDelegate::applicationWillFinishLaunching()
 void VRL_AppDelegate::applicationDidFinishLaunching()
 {
     plat::CrashReporter::shared().configure(QStringLiteral("PDF Varnel"));
-    setupFormatters();
     setupObjectProperties();
     VRL_MainMenu::localizeMenuBarMenus(m_menuBar);
 

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/BookmarksWindow.h"
+#include "foundation/MetricsFormatter.h"
 
 #include "platform/base/Beep.h"
 #include "platform/base/Paths.h"
@@ -146,6 +147,20 @@ TEST(AppDelegate, FirstLaunchStepRegistersTheTransformers)
     EXPECT_TRUE(sawOwn);
     EXPECT_TRUE(plat::ValueTransformers::named(QStringLiteral("IsTilingWatermarkTransformer")));
     plat::ValueTransformers::unregisterNamed(QStringLiteral("IsTilingWatermarkTransformer"));
+}
+
+// Files named at launch open between the two launch steps: the length
+// formatter their panels use is there by then, in the user's units.
+TEST(AppDelegate, LengthsAreFormattedForDocumentsOpenedAtLaunch)
+{
+    plat::UserDefaults::standard().setInteger(
+        QStringLiteral("PreferredUnits"), TQUnitTypeCode(TQUnitMillimeters));
+    VRL_AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    const TQMetricsFormatter* formatter = delegate.metricsFormatter();
+    ASSERT_TRUE(formatter);
+    EXPECT_EQ(formatter->stringForObjectValue(QVariant(72.0 / 25.4 * 10)), QStringLiteral("10 mm"));
+    plat::UserDefaults::standard().remove(QStringLiteral("PreferredUnits"));
 }
 
 TEST(AppDelegate, FindsOpenDocumentsBySessionIDForTheLowerLayers)
