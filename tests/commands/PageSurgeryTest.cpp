@@ -602,9 +602,14 @@ std::vector<DrawnThrough> drawnThrough(const QString& path)
 
 TEST_F(PageSurgery, TilesOfAPageDrawOneSharedFormAndLookAsThePageDid)
 {
-    open(3);
+    open(4);
     // A turned page with a drawing object of its own among plain ones.
     page(1)->setRotation(90);
+    // Annotations come along on every tile, a link to a page that stays too.
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(20, 20, 30, 30));
+    link->setDestination(plat::PDFDestination(page(3), QPointF(0, 0)));
+    page(2)->addAnnotation(link);
+    page(2)->addAnnotation(std::make_shared<plat::PDFAnnotationText>(QRectF(400, 700, 30, 30)));
     auto oval = VRL_Oval::create(page(1), QRectF(400, 40, 60, 60));
     oval->setDrawsFill(true);
     oval->setFillColor(Qt::red);
@@ -615,15 +620,24 @@ TEST_F(PageSurgery, TilesOfAPageDrawOneSharedFormAndLookAsThePageDid)
 
     ASSERT_TRUE(commands->tilePages({ page(0), page(1), page(2) }, QSizeF(0, 0), 2, 2).isNull());
     ASSERT_TRUE(waitForRun());
-    ASSERT_EQ(document.countOfPages(), 12);
+    ASSERT_EQ(document.countOfPages(), 13);
+    for (qint64 i = 8; i < 12; ++i) {
+        QStringList kinds;
+        for (const auto& a : page(i)->annotations())
+            kinds << a->type();
+        EXPECT_EQ(kinds, (QStringList { QStringLiteral("Link"), QStringLiteral("Text") })) << i;
+        const auto copied = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(page(i)->annotations().at(0));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->destination().page(), page(12)) << i;
+    }
     const QString path = write(QStringLiteral("tiles.pdf"));
 
     // The page's content is in the file once: its four tiles draw one form
     // of it through one content stream; each page has a form of its own.
     const std::vector<DrawnThrough> tiles = drawnThrough(path);
-    ASSERT_EQ(tiles.size(), 12u);
+    ASSERT_EQ(tiles.size(), 13u);
     QSet<QString> forms;
-    for (size_t i = 0; i < tiles.size(); ++i) {
+    for (size_t i = 0; i < 12; ++i) {
         const DrawnThrough& first = tiles[i / 4 * 4];
         EXPECT_FALSE(tiles[i].form.isEmpty()) << i;
         EXPECT_EQ(tiles[i].formSubtype, QStringLiteral("/Form")) << i;
