@@ -254,9 +254,9 @@ QList<std::shared_ptr<plat::PDFAnnotation>> PDFVarnelDocument::collectLinksDesti
     const auto pdf = sourcePDFDocument();
     if (!pdf || !page)
         return links;
-    for (const auto& p : *pdf) {
-        if (!p)
-            continue;
+    // One look at the page list, not one per page (a page removed from a
+    // long document is looked for on every page).
+    for (const auto& p : pdf->pages()) {
         for (const auto& annotation : p->annotations()) {
             const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation);
             if (link && link->destination().page().get() == page)

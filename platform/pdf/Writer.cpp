@@ -295,7 +295,9 @@ void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
 }
 
 // A Form XObject in dst from a page of another document (its content, box
-// as BBox, matrix), resources grafted with map. New reference.
+// as BBox, matrix), resources grafted with map; without a map the page is
+// one of dst's own and the form takes its resources as they are. New
+// reference.
 pdf_obj* xobjectFromPage(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m)
 {
@@ -307,7 +309,12 @@ pdf_obj* xobjectFromPage(
     {
         appendContents(c, srcPage, buf);
         pdf_obj* srcRes = pdf_dict_get_inheritable(c, srcPage, PDF_NAME(Resources));
-        res = srcRes ? pdf_graft_mapped_object(c, map, srcRes) : pdf_new_dict(c, dst, 1);
+        if (!srcRes)
+            res = pdf_new_dict(c, dst, 1);
+        else if (map)
+            res = pdf_graft_mapped_object(c, map, srcRes);
+        else
+            res = pdf_keep_obj(c, srcRes);
         x = pdf_new_xobject(c, dst, bbox, m, res, buf);
     }
     fz_always(c)
@@ -890,8 +897,14 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     Buffer snapshot;
     {
         Lock lock(m_core->mutex);
+        // An outline read as empty from a file that has none is written as
+        // none: the file needs no outline set.
+        const bool outlineAsItIs = !m_outlineLoaded
+            || ((!m_outlineRoot || m_outlineRoot->numberOfChildren() == 0) && !run([&](fz_context* c) {
+                   return pdf_dict_getp(c, pdf_trailer(c, m_core->doc), "Root/Outlines");
+               }));
         bool asItIs = overlayBytes.isEmpty() && !options.filter && o.do_encrypt != PDF_ENCRYPT_KEEP
-            && !m_outlineLoaded && std::find(ownOnly.begin(), ownOnly.end(), false) == ownOnly.end();
+            && outlineAsItIs && std::find(ownOnly.begin(), ownOnly.end(), false) == ownOnly.end();
         for (size_t i = 0; asItIs && i < pages.size(); ++i) {
             pdf_obj* page = pages[i]->pageObject();
             asItIs = !run([&](fz_context* c) { return clipBoxesToMedia(c, page, false); });
@@ -1096,7 +1109,15 @@ std::vector<std::shared_ptr<PDFPage>> copiesOfPage(const PDFPage& source, int co
     for (const auto& page : pages) {
         std::vector<pdf_obj*> annots;
         Obj obj(copyPageInto(to.holding, src, to.map.get(), srcObj, &annots));
-        run([&](fz_context* c) { pdf_insert_page(c, doc, pdf_count_pages(c, doc), obj.get()); });
+        // Added at the end of the holding's flat page tree (MuPDF's insertion
+        // looks the last page up from the root each time).
+        run([&](fz_context* c) {
+            pdf_obj* tree = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
+            pdf_obj* kids = pdf_dict_get(c, tree, PDF_NAME(Kids));
+            pdf_array_push(c, kids, obj.get());
+            pdf_dict_put(c, obj.get(), PDF_NAME(Parent), tree);
+            pdf_dict_put_int(c, tree, PDF_NAME(Count), pdf_array_len(c, kids));
+        });
         page->bind(to.holding, obj.get(), nullptr);
     }
     return pages;
@@ -1150,26 +1171,10 @@ void turnAppearance(fz_context* c, pdf_obj* ap, fz_matrix turn, std::set<int>& d
     }
 }
 
-// Turns the page dictionary upright by m (user space to the upright
-// space) and rot (the same without its translation); prefix is the content
-// that sets m up ("q ... cm"). Appearance streams whose numbers are in
-// turned were turned before (pages of one document share them) and are
-// added there when turned now.
-void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix m, fz_matrix rot,
-    std::string_view prefix, std::set<int>& turned)
+// Turns the page's content upright: its old streams between prefix, the
+// content that sets the turn up ("q ... cm"), and its end.
+void turnContentUpright(fz_context* c, pdf_document* doc, pdf_obj* page, std::string_view prefix)
 {
-    // Boxes: the inherited ones become the page's own.
-    static pdf_obj* const boxes[]
-        = { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) };
-    for (pdf_obj* key : boxes) {
-        pdf_obj* box = pdf_dict_get_inheritable(c, page, key);
-        if (!pdf_is_array(c, box))
-            continue;
-        pdf_dict_put_rect(c, page, key, fz_transform_rect(pdf_to_rect(c, box), m));
-    }
-    pdf_dict_put_int(c, page, PDF_NAME(Rotate), 0);
-
-    // Content: the old streams between a turn and its end.
     pdf_obj* arr = pdf_new_array(c, doc, 4);
     fz_try(c)
     {
@@ -1184,6 +1189,101 @@ void turnPageUpright(fz_context* c, pdf_document* doc, pdf_obj* page, fz_matrix 
     {
         fz_rethrow(c);
     }
+}
+
+// The keys a content stream may have that do not clash with those of a form.
+bool isPlainContentStream(fz_context* c, pdf_obj* s)
+{
+    if (!pdf_is_stream(c, s))
+        return false;
+    const int n = pdf_dict_len(c, s);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* key = pdf_dict_get_key(c, s, i);
+        if (!pdf_name_eq(c, key, PDF_NAME(Length)) && !pdf_name_eq(c, key, PDF_NAME(Filter))
+            && !pdf_name_eq(c, key, PDF_NAME(DecodeParms)) && !pdf_name_eq(c, key, PDF_NAME(DL)))
+            return false;
+    }
+    return true;
+}
+
+// Gives the copies of one page (all held by doc, the first composed) one
+// content: the first copy's content becomes one Form XObject, drawn by each
+// copy through one shared content stream ("q <m> cm /Fx Do Q") with one
+// shared resource dictionary. The form keeps the page's user space; its box
+// is the media box widened on every side by the largest page size, since a
+// copy's boxes may reach beyond the page (overlapping tiles) and the page's
+// content was never clipped to its media box there. A single content stream
+// of the copy's own becomes the form as it is (its data is not decoded).
+void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies, size_t count, fz_matrix m)
+{
+    pdf_obj* first = copies[0];
+    const float reach = 14400;
+    fz_rect bbox = pdf_to_rect(c, pdf_dict_get_inheritable(c, first, PDF_NAME(MediaBox)));
+    bbox = fz_make_rect(bbox.x0 - reach, bbox.y0 - reach, bbox.x1 + reach, bbox.y1 + reach);
+    pdf_obj* form = nullptr;
+    pdf_obj* res = nullptr;
+    pdf_obj* contents = nullptr;
+    fz_var(form);
+    fz_var(res);
+    fz_var(contents);
+    fz_try(c)
+    {
+        pdf_obj* own = pdf_dict_get(c, first, PDF_NAME(Contents));
+        if (pdf_is_array(c, own) && pdf_array_len(c, own) == 1)
+            own = pdf_array_get(c, own, 0);
+        if (pdf_is_indirect(c, own) && isPlainContentStream(c, own)) {
+            form = pdf_keep_obj(c, own);
+            pdf_dict_put(c, form, PDF_NAME(Type), PDF_NAME(XObject));
+            pdf_dict_put(c, form, PDF_NAME(Subtype), PDF_NAME(Form));
+            pdf_dict_put_rect(c, form, PDF_NAME(BBox), bbox);
+            pdf_obj* pageRes = pdf_dict_get_inheritable(c, first, PDF_NAME(Resources));
+            if (pageRes)
+                pdf_dict_put(c, form, PDF_NAME(Resources), pageRes);
+            else
+                pdf_dict_put_dict(c, form, PDF_NAME(Resources), 1);
+        } else {
+            form = xobjectFromPage(c, nullptr, doc, first, bbox, fz_identity);
+        }
+        res = pdf_add_new_dict(c, doc, 1);
+        pdf_obj* xobjects = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
+        pdf_dict_puts(c, xobjects, "Fx", form);
+        char text[200];
+        fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm /Fx Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f);
+        contents = smallStream(c, doc, text);
+        for (size_t i = 0; i < count; ++i) {
+            pdf_dict_put(c, copies[i], PDF_NAME(Resources), res);
+            pdf_dict_put(c, copies[i], PDF_NAME(Contents), contents);
+        }
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, form);
+        pdf_drop_obj(c, res);
+        pdf_drop_obj(c, contents);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+// Turns the page dictionary's boxes and annotations upright by m (user
+// space to the upright space) and rot (the same without its translation);
+// the content is left to the caller. Appearance streams whose numbers are
+// in turned were turned before (pages of one document share them) and are
+// added there when turned now.
+void turnPageUpright(fz_context* c, pdf_obj* page, fz_matrix m, fz_matrix rot, std::set<int>& turned)
+{
+    // Boxes: the inherited ones become the page's own.
+    static pdf_obj* const boxes[]
+        = { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) };
+    for (pdf_obj* key : boxes) {
+        pdf_obj* box = pdf_dict_get_inheritable(c, page, key);
+        if (!pdf_is_array(c, box))
+            continue;
+        pdf_dict_put_rect(c, page, key, fz_transform_rect(pdf_to_rect(c, box), m));
+    }
+    pdf_dict_put_int(c, page, PDF_NAME(Rotate), 0);
 
     // Annotations: their geometry and appearances.
     pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
@@ -1366,10 +1466,24 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
         GraftMap overlayMap;
         if (overlay)
             overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
-        for (const auto& page : pages) {
-            pdf_obj* obj = page->pageObject();
+        if (pages.size() == 1) {
+            pdf_obj* obj = pages.front()->pageObject();
             composePage(doc, obj, layers, overlay ? overlay->doc : nullptr, overlayMap.get());
-            run([&](fz_context* c) { turnPageUpright(c, doc, obj, m, rot, prefix, turned); });
+            run([&](fz_context* c) {
+                turnContentUpright(c, doc, obj, prefix);
+                turnPageUpright(c, obj, m, rot, turned);
+            });
+        } else {
+            // Several copies draw the page's content once, as one form.
+            std::vector<pdf_obj*> objs;
+            for (const auto& page : pages)
+                objs.push_back(page->pageObject());
+            composePage(doc, objs.front(), layers, overlay ? overlay->doc : nullptr, overlayMap.get());
+            run([&](fz_context* c) {
+                shareContentAsForm(c, doc, objs.data(), objs.size(), m);
+                for (pdf_obj* obj : objs)
+                    turnPageUpright(c, obj, m, rot, turned);
+            });
         }
     }
     for (const auto& page : pages)

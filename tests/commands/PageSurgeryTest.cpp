@@ -25,8 +25,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -553,6 +557,106 @@ TEST_F(PageSurgery, TilesOfSeveralPagesShareTheFontsInTheWrittenFile)
             << tile << ": " << text.toStdString();
         if (k == 0) {
             EXPECT_LT(differingShare(draw(path, tile), whole.copy(0, 0, 306, 396)), 0.01);
+        }
+    }
+}
+
+// What a written file's page draws: the object its resources name /Fx and
+// its content streams, as qpdf reads them ("12 0 R").
+struct DrawnThrough
+{
+    QString form;
+    QString formSubtype;
+    QStringList contents;
+};
+
+std::vector<DrawnThrough> drawnThrough(const QString& path)
+{
+    const QString out = runTool(QStringLiteral("qpdf"),
+        { QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), QStringLiteral("--json-key=pages"),
+            path });
+    const QJsonObject json = QJsonDocument::fromJson(out.toUtf8()).object();
+    const QJsonObject objects = json.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+    const auto object = [&](const QJsonValue& ref) {
+        const QJsonObject o = objects.value(QStringLiteral("obj:") + ref.toString()).toObject();
+        return o.contains(QStringLiteral("stream"))
+            ? o.value(QStringLiteral("stream")).toObject().value(QStringLiteral("dict")).toObject()
+            : o.value(QStringLiteral("value")).toObject();
+    };
+    const auto resolved = [&](const QJsonValue& v) { return v.isString() ? object(v) : v.toObject(); };
+    std::vector<DrawnThrough> pages;
+    for (const QJsonValue& p : json.value(QStringLiteral("pages")).toArray()) {
+        DrawnThrough drawn;
+        const QJsonObject page = object(p.toObject().value(QStringLiteral("object")));
+        const QJsonObject xobjects
+            = resolved(resolved(page.value(QStringLiteral("/Resources"))).value(QStringLiteral("/XObject")));
+        drawn.form = xobjects.value(QStringLiteral("/Fx")).toString();
+        if (!drawn.form.isEmpty())
+            drawn.formSubtype = object(drawn.form).value(QStringLiteral("/Subtype")).toString();
+        for (const QJsonValue& c : p.toObject().value(QStringLiteral("contents")).toArray())
+            drawn.contents << c.toString();
+        pages.push_back(drawn);
+    }
+    return pages;
+}
+
+TEST_F(PageSurgery, TilesOfAPageDrawOneSharedFormAndLookAsThePageDid)
+{
+    open(4);
+    // A turned page with a drawing object of its own among plain ones.
+    page(1)->setRotation(90);
+    // Annotations come along on every tile, a link to a page that stays too.
+    auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(20, 20, 30, 30));
+    link->setDestination(plat::PDFDestination(page(3), QPointF(0, 0)));
+    page(2)->addAnnotation(link);
+    page(2)->addAnnotation(std::make_shared<plat::PDFAnnotationText>(QRectF(400, 700, 30, 30)));
+    auto oval = VRL_Oval::create(page(1), QRectF(400, 40, 60, 60));
+    oval->setDrawsFill(true);
+    oval->setFillColor(Qt::red);
+    page(1)->addShape(oval);
+    const QString before = write(QStringLiteral("before.pdf"));
+    const QImage shown[] = { draw(before, 1), draw(before, 2), draw(before, 3) };
+    ASSERT_EQ(shown[1].size(), QSize(792, 612));
+
+    ASSERT_TRUE(commands->tilePages({ page(0), page(1), page(2) }, QSizeF(0, 0), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 13);
+    for (qint64 i = 8; i < 12; ++i) {
+        QStringList kinds;
+        for (const auto& a : page(i)->annotations())
+            kinds << a->type();
+        EXPECT_EQ(kinds, (QStringList { QStringLiteral("Link"), QStringLiteral("Text") })) << i;
+        const auto copied = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(page(i)->annotations().at(0));
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->destination().page(), page(12)) << i;
+    }
+    const QString path = write(QStringLiteral("tiles.pdf"));
+
+    // The page's content is in the file once: its four tiles draw one form
+    // of it through one content stream; each page has a form of its own.
+    const std::vector<DrawnThrough> tiles = drawnThrough(path);
+    ASSERT_EQ(tiles.size(), 13u);
+    QSet<QString> forms;
+    for (size_t i = 0; i < 12; ++i) {
+        const DrawnThrough& first = tiles[i / 4 * 4];
+        EXPECT_FALSE(tiles[i].form.isEmpty()) << i;
+        EXPECT_EQ(tiles[i].formSubtype, QStringLiteral("/Form")) << i;
+        EXPECT_EQ(tiles[i].form, first.form) << i;
+        EXPECT_EQ(tiles[i].contents.size(), 1) << i;
+        EXPECT_EQ(tiles[i].contents, first.contents) << i;
+        forms.insert(tiles[i].form);
+    }
+    EXPECT_EQ(forms.size(), 3);
+
+    // Each tile shows its quarter of the page as it showed before.
+    for (int k = 0; k < 3; ++k) {
+        const int w = shown[k].width() / 2, h = shown[k].height() / 2;
+        const QPoint corners[] = { { 0, 0 }, { w, 0 }, { 0, h }, { w, h } };
+        for (int t = 0; t < 4; ++t) {
+            const QImage tile = draw(path, 4 * k + t + 1);
+            ASSERT_EQ(tile.size(), QSize(w, h)) << k << " " << t;
+            EXPECT_LT(differingShare(tile, shown[k].copy(QRect(corners[t], QSize(w, h)))), 0.01)
+                << k << " " << t;
         }
     }
 }
