@@ -14,6 +14,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/PageUpright.h"
+#include "platform/pdf/WriteToDevice.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -663,7 +664,7 @@ int64_t deviceTellFn(fz_context*, void* state)
     return static_cast<DeviceOutput*>(state)->device->pos();
 }
 
-void writeToDevice(pdf_document* doc, const pdf_write_options& opts, QIODevice* device)
+void writeDocumentTo(pdf_document* doc, const pdf_write_options& opts, QIODevice* device)
 {
     DeviceOutput state { device };
     Output out(run([&](fz_context* c) {
@@ -779,7 +780,7 @@ Buffer writeLiveDocument(
     }
     const auto write = [&] {
         if (device) {
-            writeToDevice(core.doc, opts, device);
+            writeDocumentTo(core.doc, opts, device);
             return Buffer();
         }
         return writeToBuffer(core.doc, opts);
@@ -949,7 +950,7 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     // 5. The copy with the options.
     if (o.do_encrypt == PDF_ENCRYPT_KEEP)
         keepEncryption(doc);
-    writeToDevice(doc, o, out);
+    writeDocumentTo(doc, o, out);
     post(PDFNotification::DidEndWrite);
     return bytes;
 }
@@ -1044,6 +1045,22 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
         if (!f.commit())
             throw PDFError(PDFError::Generic, f.errorString());
     });
+    if (!written && error)
+        *error = written.failure().message;
+    return written.ok();
+}
+
+bool writeToDevice(PDFDocument& document, QIODevice& device, const PDFWriteOptions& options, QString* error)
+{
+    if (!device.isWritable()) {
+        if (error)
+            *error = QStringLiteral("The device is not open for writing.");
+        return false;
+    }
+    const auto* file = qobject_cast<QFileDevice*>(&device);
+    const mu::LogSubject subject(file ? QFileInfo(file->fileName()).fileName() : QString());
+    const WriteTarget into(&device);
+    const PDFResult<QByteArray> written = document.dataRepresentation(options);
     if (!written && error)
         *error = written.failure().message;
     return written.ok();
