@@ -624,10 +624,7 @@ void filterImage(pdf_document* doc, int num, const PDFFilter& filter)
     if (!toGray && facts.rawLength > 0 && data.size() >= facts.rawLength)
         return;
 
-    Buffer encoded(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(
-            c, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-    }));
+    Buffer encoded = copiedBuffer(data);
     fz_buffer* b = encoded.get();
     const int outW = picture.width(), outH = picture.height();
     run([&](fz_context* c) {

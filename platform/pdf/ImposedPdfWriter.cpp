@@ -211,15 +211,6 @@ QByteArray toUnicodeCMap(const UnicodeTextFonts::Embedded& font)
     return m;
 }
 
-// A buffer holding a copy of the bytes.
-Buffer copied(const QByteArray& bytes)
-{
-    return Buffer(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(
-            c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-    }));
-}
-
 // The map from the font's codes to the glyphs of its file (two bytes each).
 QByteArray codesToGlyphs(const UnicodeTextFonts::Embedded& font)
 {
@@ -351,8 +342,9 @@ PDFResult<void> writeImposedPdf(const QString& path,
         std::vector<std::pair<QByteArray, Obj>> unicodeFonts;
         if (textFonts)
             for (const UnicodeTextFonts::Embedded& font : textFonts->embedded()) {
-                const Buffer file = font.fontFile.isEmpty() ? Buffer() : copied(font.fontFile);
-                const Buffer codes = copied(codesToGlyphs(font)), unicode = copied(toUnicodeCMap(font));
+                const Buffer file = font.fontFile.isEmpty() ? Buffer() : copiedBuffer(font.fontFile);
+                const Buffer codes = copiedBuffer(codesToGlyphs(font)),
+                             unicode = copiedBuffer(toUnicodeCMap(font));
                 unicodeFonts.emplace_back(font.resourceName, Obj(run([&](fz_context* c) {
                     return addType0Font(c, doc, font, file.get(), codes.get(), unicode.get());
                 })));
@@ -428,7 +420,7 @@ PDFResult<void> writeImposedPdf(const QString& path,
                         : 1.0;
                     pdf_dict_put_real(c, translucent, PDF_NAME(ca), alpha);
                 });
-            const Buffer buffer = copied(content);
+            const Buffer buffer = copiedBuffer(content);
             run([&](fz_context* c) {
                 pdf_obj* page = pdf_add_page(c, doc, toFz(side.mediaBox), 0, resources.get(), buffer.get());
                 fz_try(c)

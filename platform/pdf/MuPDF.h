@@ -97,6 +97,15 @@ using Output = Owned<fz_output, fz_drop_output>;
 using Stream = Owned<fz_stream, fz_drop_stream>;
 using Image = Owned<fz_image, fz_drop_image>;
 
+// A buffer holding a copy of the bytes.
+inline Buffer copiedBuffer(const QByteArray& bytes)
+{
+    return Buffer(run([&](fz_context* c) {
+        return fz_new_buffer_from_copied_data(
+            c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    }));
+}
+
 // A MuPDF context of its own for the calling thread while it lives, in
 // place of the one cloned from the shared root: its own store (of
 // storeBytes) and no locks. MuPDF takes the root's allocation lock for every

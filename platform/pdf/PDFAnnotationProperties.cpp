@@ -687,10 +687,7 @@ void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QS
         draw(p, size);
         p.end();
     }
-    Buffer data(run([&](fz_context* cc) {
-        return fz_new_buffer_from_copied_data(
-            cc, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-    }));
+    Buffer data = copiedBuffer(bytes);
     Core drawn = openCore(data.get());
     std::scoped_lock locks(c->mutex, drawn->mutex);
     pdf_obj* d = dictionary();

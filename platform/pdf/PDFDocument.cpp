@@ -187,18 +187,12 @@ void PDFDocument::loadFile(const QString& path)
 
 void PDFDocument::loadData(const QByteArray& data)
 {
-    auto bufferOf = [](const QByteArray& bytes) {
-        return Buffer(run([&](fz_context* c) {
-            return fz_new_buffer_from_copied_data(
-                c, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-        }));
-    };
     m_path.clear();
     // Every failure while opening (or a reading without pages) gets one
     // repair attempt before the error stands.
     std::exception_ptr failure;
     try {
-        Buffer buf = bufferOf(data);
+        Buffer buf = copiedBuffer(data);
         Core core = openCore(buf.get());
         core->sourceBytes = std::move(buf);
         adoptCore(std::move(core));
@@ -217,7 +211,7 @@ void PDFDocument::loadData(const QByteArray& data)
         QByteArray damaged = data;
         damaged[at + 8] = 'X';
         try {
-            Buffer b2 = bufferOf(damaged);
+            Buffer b2 = copiedBuffer(damaged);
             Core repairedCore = openCore(b2.get());
             const bool any = run([&](fz_context* c) { return pdf_count_pages(c, repairedCore->doc); }) > 0;
             if (any) {

@@ -14,6 +14,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/PageUpright.h"
+#include "platform/pdf/WriteToDevice.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -670,7 +671,7 @@ int64_t deviceTellFn(fz_context*, void* state)
     return static_cast<DeviceOutput*>(state)->device->pos();
 }
 
-void writeToDevice(pdf_document* doc, const pdf_write_options& opts, QIODevice* device)
+void writeDocumentTo(pdf_document* doc, const pdf_write_options& opts, QIODevice* device)
 {
     DeviceOutput state { device };
     Output out(run([&](fz_context* c) {
@@ -786,7 +787,7 @@ Buffer writeLiveDocument(
     }
     const auto write = [&] {
         if (device) {
-            writeToDevice(core.doc, opts, device);
+            writeDocumentTo(core.doc, opts, device);
             return Buffer();
         }
         return writeToBuffer(core.doc, opts);
@@ -941,11 +942,7 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     Core overlay;
     GraftMap overlayMap;
     if (!overlayBytes.isEmpty()) {
-        Buffer ob(run([&](fz_context* c) {
-            return fz_new_buffer_from_copied_data(c,
-                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
-                size_t(overlayBytes.size()));
-        }));
+        Buffer ob = copiedBuffer(overlayBytes);
         overlay = openCore(ob.get());
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
     }
@@ -966,7 +963,7 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     // 5. The copy with the options.
     if (o.do_encrypt == PDF_ENCRYPT_KEEP)
         keepEncryption(doc);
-    writeToDevice(doc, o, out);
+    writeDocumentTo(doc, o, out);
     post(PDFNotification::DidEndWrite);
     return bytes;
 }
@@ -1061,6 +1058,22 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
         if (!f.commit())
             throw PDFError(PDFError::Generic, f.errorString());
     });
+    if (!written && error)
+        *error = written.failure().message;
+    return written.ok();
+}
+
+bool writeToDevice(PDFDocument& document, QIODevice& device, const PDFWriteOptions& options, QString* error)
+{
+    if (!device.isWritable()) {
+        if (error)
+            *error = QStringLiteral("The device is not open for writing.");
+        return false;
+    }
+    const auto* file = qobject_cast<QFileDevice*>(&device);
+    const mu::LogSubject subject(file ? QFileInfo(file->fileName()).fileName() : QString());
+    const WriteTarget into(&device);
+    const PDFResult<QByteArray> written = document.dataRepresentation(options);
     if (!written && error)
         *error = written.failure().message;
     return written.ok();
@@ -1449,11 +1462,7 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
     const Core holding = pages.front()->core();
     Core overlay;
     if (!overlayBytes.isEmpty()) {
-        Buffer ob(run([&](fz_context* c) {
-            return fz_new_buffer_from_copied_data(c,
-                reinterpret_cast<const unsigned char*>(overlayBytes.constData()),
-                size_t(overlayBytes.size()));
-        }));
+        Buffer ob = copiedBuffer(overlayBytes);
         overlay = openCore(ob.get());
     }
     {
@@ -1533,36 +1542,29 @@ std::shared_ptr<PDFPage> PDFPage::fromImage(const QImage& image)
     const double w = image.width() / dpmX / 0.0254 * 72, h = image.height() / dpmY / 0.0254 * 72;
     Core holding = newCore();
     Lock lock(holding->mutex);
-    Buffer data(run([&](fz_context* c) {
-        return fz_new_buffer_from_copied_data(
-            c, reinterpret_cast<const unsigned char*>(png.constData()), size_t(png.size()));
-    }));
+    Buffer data = copiedBuffer(png);
     fz_buffer* dataPtr = data.get();
-    const QByteArray content
-        = QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(w, 0, 'f', 4).arg(h, 0, 'f', 4).toLatin1();
+    const Buffer contents = copiedBuffer(
+        QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(w, 0, 'f', 4).arg(h, 0, 'f', 4).toLatin1());
+    fz_buffer* contentsPtr = contents.get();
     Obj obj(run([&](fz_context* c) {
         fz_image* img = fz_new_image_from_buffer(c, dataPtr);
         pdf_obj* res = nullptr;
-        fz_buffer* contents = nullptr;
         pdf_obj* page = nullptr;
         fz_var(res);
-        fz_var(contents);
         fz_try(c)
         {
             pdf_obj* ref = pdf_add_image(c, holding->doc, img);
             res = pdf_new_dict(c, holding->doc, 1);
             pdf_obj* xo = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
             pdf_dict_puts_drop(c, xo, "Im0", ref);
-            contents = fz_new_buffer_from_copied_data(
-                c, reinterpret_cast<const unsigned char*>(content.constData()), size_t(content.size()));
-            page = pdf_add_page(c, holding->doc, fz_make_rect(0, 0, float(w), float(h)), 0, res, contents);
+            page = pdf_add_page(c, holding->doc, fz_make_rect(0, 0, float(w), float(h)), 0, res, contentsPtr);
             pdf_insert_page(c, holding->doc, 0, page);
         }
         fz_always(c)
         {
             fz_drop_image(c, img);
             pdf_drop_obj(c, res);
-            fz_drop_buffer(c, contents);
         }
         fz_catch(c)
         {

@@ -22,13 +22,17 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/WriteToDevice.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 using namespace plat;
 
@@ -95,6 +99,39 @@ std::shared_ptr<PDFDocument> open(const QString& path, const QString& password, 
     if (requireUnlocked && d->isLocked())
         fail(QStringLiteral("%1: the document is locked (use --password)").arg(path));
     return d;
+}
+
+// Writes the document as the layer's writeToFile() does, into a file beside
+// the target renamed over it when complete (the target is untouched when
+// anything fails), but without waiting until the file is on the disk: a
+// command from file to file is done once its output is written, as MuPDF's
+// own tools are.
+void save(PDFDocument& d, const QString& path, const PDFWriteOptions& options = {})
+{
+    auto cannot = [&](const QString& why) { fail(QStringLiteral("cannot write %1: %2").arg(path, why)); };
+    QFile file;
+    for (int attempt = 0; !file.isOpen(); ++attempt) {
+        file.setFileName(
+            QStringLiteral("%1.%2-%3.part").arg(path).arg(QCoreApplication::applicationPid()).arg(attempt));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && (attempt == 9 || !file.exists()))
+            cannot(file.errorString());
+    }
+    QString error;
+    bool ok = writeToDevice(d, file, options, &error);
+    file.close();
+    if (ok && file.error() != QFileDevice::NoError) {
+        ok = false;
+        error = file.errorString();
+    }
+    const QByteArray from = QFile::encodeName(file.fileName()), to = QFile::encodeName(path);
+    if (ok && std::rename(from.constData(), to.constData()) != 0) {
+        ok = false;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!ok) {
+        file.remove();
+        cannot(error);
+    }
 }
 
 // Page numbers (from 1) of "N" or "A-B".
@@ -198,9 +235,7 @@ int write(const Args& a)
     o.ownerPassword = a.ownerPassword;
     o.allowsCopying = !a.noCopy;
     o.allowsPrinting = !a.noPrint;
-    QString error;
-    if (!d->writeToFile(a.positional[1], o, &error))
-        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[1], error));
+    save(*d, a.positional[1], o);
     return 0;
 }
 
@@ -218,9 +253,7 @@ int merge(const Args& a)
                 fail(QStringLiteral("cannot merge %1: %2").arg(a.positional[i], inserted.failure().message));
         }
     }
-    QString error;
-    if (!out->writeToFile(a.positional[0], {}, &error))
-        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[0], error));
+    save(*out, a.positional[0]);
     return 0;
 }
 
@@ -298,9 +331,7 @@ int annotate(const Args& a)
     choice->setFieldName(QStringLiteral("choice"));
     choice->setChoices({ QStringLiteral("One"), QStringLiteral("Two") });
     choice->setStringValue(QStringLiteral("Two"));
-    QString error;
-    if (!d->writeToFile(a.positional[1], {}, &error))
-        fail(QStringLiteral("cannot write %1: %2").arg(a.positional[1], error));
+    save(*d, a.positional[1]);
     return 0;
 }
 
@@ -308,10 +339,13 @@ int annotate(const Args& a)
 
 int main(int argc, char** argv)
 {
-    // Writing draws through QPainter (fonts need the GUI application); the
-    // reading commands start faster without it.
+    // Annotating draws the annotations' appearances through QPainter (fonts
+    // need the GUI application). The other commands start and end faster
+    // without it: the GUI application loads its platform plugin when it
+    // starts and the font configuration when it ends. Writing and merging
+    // draw nothing: the pages of a file read here have no program drawing.
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool drawing = first == "write" || first == "merge" || first == "annotate";
+    const bool drawing = first == "annotate";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;

@@ -1,17 +1,144 @@
-// The varnel-pdf tool: annotate adds one annotation of each kind the layer
-// creates, through the layer's annotation classes.
+// The varnel-pdf tool: every command on a small file, checked in what it
+// writes; annotate adds one annotation of each kind the layer creates,
+// through the layer's annotation classes.
 #include "PdfTestUtil.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace plat;
+
+#ifdef VARNEL_PDF_TOOL
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+ToolRun runTool(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(VARNEL_PDF_TOOL), args);
+    ToolRun r;
+    if (!tool.waitForFinished(120000))
+        return r;
+    r.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    r.out = QString::fromUtf8(tool.readAllStandardOutput());
+    r.err = QString::fromUtf8(tool.readAllStandardError());
+    return r;
+}
+
+} // namespace
+#endif
+
+TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
+{
+#ifndef VARNEL_PDF_TOOL
+    GTEST_SKIP() << "varnel-pdf is not built";
+#else
+    QTemporaryDir dir;
+    auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QString in = path("in.pdf"), other = path("other.pdf");
+    ASSERT_TRUE(plat::testing::writeFile(
+        in, pdftest::makePdf({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") })));
+    ASSERT_TRUE(plat::testing::writeFile(other, pdftest::makePdf({ QStringLiteral("Delta") })));
+
+    struct Case
+    {
+        const char* name;
+        QStringList args;
+        // What the command leaves behind; empty for a refused command, which
+        // exits non-zero with a message and writes nothing.
+        const char* output;
+        std::function<void(const ToolRun&, const QString& output)> check;
+    };
+    const QString u = QStringLiteral("u"), o = QStringLiteral("o");
+    const Case cases[] = {
+        { "write with both passwords",
+            { "write", in, path("enc.pdf"), "--user-password", u, "--owner-password", o }, "enc.pdf",
+            [&](const ToolRun&, const QString& out) {
+                EXPECT_TRUE(plat::testing::qpdfCheck(out, u).passed());
+                EXPECT_EQ(plat::testing::pdftotextText(out, u).value_or(QString()).simplified(),
+                    QStringLiteral("Alpha Beta Gamma"));
+                auto d = PDFDocument::fromFile(out);
+                ASSERT_TRUE(d);
+                EXPECT_TRUE(d->isLocked());
+                EXPECT_TRUE(d->unlockWithPassword(u));
+            } },
+        { "write with an owner password and no printing",
+            { "write", in, path("owner.pdf"), "--owner-password", o, "--no-print" }, "owner.pdf",
+            [&](const ToolRun&, const QString& out) {
+                EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+                auto d = PDFDocument::fromFile(out);
+                ASSERT_TRUE(d);
+                EXPECT_TRUE(d->isEncrypted());
+                EXPECT_FALSE(d->isLocked());
+                EXPECT_FALSE(d->allowsPrinting());
+                EXPECT_TRUE(d->allowsCopying());
+            } },
+        { "merge", { "merge", path("merged.pdf"), in, other }, "merged.pdf",
+            [&](const ToolRun&, const QString& out) {
+                EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+                EXPECT_EQ(plat::testing::pdftotextText(out).value_or(QString()).simplified(),
+                    QStringLiteral("Alpha Beta Gamma Delta"));
+            } },
+        { "info", { "info", in }, nullptr,
+            [&](const ToolRun& r, const QString&) {
+                const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8()).object();
+                EXPECT_EQ(info.value(QStringLiteral("pages")).toInt(), 3);
+                EXPECT_FALSE(info.value(QStringLiteral("encrypted")).toBool());
+            } },
+        { "text of a range", { "text", in, "2-3" }, nullptr,
+            [&](const ToolRun& r, const QString&) {
+                EXPECT_EQ(r.out.simplified(), QStringLiteral("Beta Gamma"));
+            } },
+        { "render", { "render", in, "2", "36", path("page.png") }, "page.png",
+            [&](const ToolRun&, const QString& out) {
+                const QImage image(out);
+                EXPECT_EQ(image.size(), QSize(306, 396));
+            } },
+        { "a page out of range", { "text", in, "4" }, nullptr, {} },
+        { "an unknown option", { "write", in, path("never.pdf"), "--sign" }, nullptr, {} },
+        { "a missing input", { "write", path("none.pdf"), path("never.pdf") }, nullptr, {} },
+        { "an output folder that does not exist", { "merge", path("none/never.pdf"), in }, nullptr, {} },
+        { "an unknown command", { "shred", in }, nullptr, {} },
+    };
+    // What the folder holds: a refused command adds nothing (no output, no
+    // part of one).
+    QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = runTool(c.args);
+        if (!c.check) {
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_TRUE(r.err.contains(QLatin1String("varnel-pdf: "))) << r.err.toStdString();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), written);
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString output = c.output ? path(c.output) : QString();
+        if (c.output) {
+            ASSERT_TRUE(QFile::exists(output));
+        }
+        c.check(r, output);
+        written = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+#endif
+}
 
 TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
 {
