@@ -780,8 +780,9 @@ public:
         bool undoable, std::function<void()> done = {});
     void queueAutoDeskewPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, plat::PDFDisplayBox box,
         bool undoable, std::function<void()> done = {});
-    // The selected pages with the canvas's box, queued as above.
-    void deskewPages();
+    // The selected pages with the canvas's box, queued as above (done as
+    // there).
+    void deskewPages(std::function<void()> done = {});
 
     // The stored settings (defined with the document's code).
     struct Settings;

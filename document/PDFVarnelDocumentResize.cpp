@@ -236,9 +236,9 @@ void PDFVarnelDocument::queueAutoDeskewPages(const QList<std::shared_ptr<VRL_PDF
     queuePageTurn([this, pages, box, undoable] { autoDeskewPages(pages, box, undoable); }, std::move(done));
 }
 
-void PDFVarnelDocument::deskewPages()
+void PDFVarnelDocument::deskewPages(std::function<void()> done)
 {
-    queueAutoDeskewPages(selectedPages(), canvasDisplayBox(), true);
+    queueAutoDeskewPages(selectedPages(), canvasDisplayBox(), true, std::move(done));
 }
 
 // ---- menu commands --------------------------------------------------------------------------

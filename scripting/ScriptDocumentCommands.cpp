@@ -149,13 +149,12 @@ QJSValue deskew(Call& call)
     auto finished = std::make_shared<bool>(false);
     QEventLoop loop;
     QPointer<QEventLoop> waiting(&loop);
-    // What the document's deskew action does, told when the pages have turned.
-    document->queueAutoDeskewPages(
-        document->selectedPages(), document->canvasDisplayBox(), true, [finished, waiting] {
-            *finished = true;
-            if (waiting)
-                waiting->quit();
-        });
+    // The document's deskew action, told when the pages have turned.
+    document->deskewPages([finished, waiting] {
+        *finished = true;
+        if (waiting)
+            waiting->quit();
+    });
     if (!*finished)
         loop.exec();
     return {};
