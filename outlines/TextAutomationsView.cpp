@@ -26,6 +26,9 @@ VRL_TextAutomationsView::VRL_TextAutomationsView(QWidget* parent)
     : plat::PDFView(parent)
 {
     setDisplayBox(plat::PDFDisplayBox::Media);
+    // The view is narrow beside the sheet's settings: fit the page's width,
+    // so that the user sees a contents line and the page number at its end.
+    setAutoScales(true);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
