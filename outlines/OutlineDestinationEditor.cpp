@@ -172,13 +172,13 @@ void VRL_OutlineDestinationEditor::buildInterface()
     grid->addWidget(m_test, r++, 3, 1, 3);
     grid->setRowStretch(r, 1);
     // The two coordinates share the width and each shows a whole length
-    // ("-1234.56 mm"): a narrower field showed only the end of its value.
+    // ("247.772 mm"): a narrower field showed only the end of its value.
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     for (QLineEdit* coordinate : { m_x, m_y }) {
         const QMargins margins = coordinate->textMargins();
-        coordinate->setMinimumWidth(coordinate->fontMetrics().horizontalAdvance(QStringLiteral("-1234.56 mm"))
-            + margins.left() + margins.right() + 12);
+        coordinate->setMinimumWidth(coordinate->fontMetrics().horizontalAdvance(QStringLiteral("000.000 mm"))
+            + margins.left() + margins.right() + 8);
     }
 
     const auto typed = [this](QLineEdit* edit, int tag) {
