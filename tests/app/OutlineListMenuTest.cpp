@@ -47,12 +47,7 @@ protected:
     // Three pages with the outline A (A1, A2), B, C.
     QString outlinedFile() const
     {
-        const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
-        if (!plat::testing::writeFile(plain,
-                plat::testing::makePdf(
-                    { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") })))
-            return {};
-        const auto pdf = plat::PDFDocument::fromFile(plain);
+        const auto pdf = plat::PDFDocument::fromData(plat::testing::makePdf({ "one", "two", "three" }));
         if (!pdf || pdf->pageCount() != 3)
             return {};
         auto root = std::make_shared<plat::PDFOutline>();
