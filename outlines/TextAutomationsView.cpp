@@ -304,6 +304,15 @@ std::optional<double> VRL_TextAutomationsView::detectColumnsAndOffset(double gap
 
 void VRL_TextAutomationsView::keyPressEvent(QKeyEvent* event)
 {
+    // Escape takes back the drawn areas first; with none it goes on (the
+    // sheet cancels).
+    if (event->key() == Qt::Key_Escape && !m_rects.isEmpty()) {
+        m_rects.clear();
+        m_active = -1;
+        viewport()->update();
+        emit rectsChanged();
+        return;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && m_active >= 0) {
         m_rects.removeAt(m_active);
         m_active = m_rects.isEmpty() ? -1 : 0;

@@ -286,6 +286,25 @@ TEST_F(TextAutomation, TheSheetsShowTheWholeWidthOfThePage)
     }
 }
 
+// Escape in the page view takes back the drawn areas and leaves the sheet
+// open; with no area left it cancels the sheet as Escape does.
+TEST_F(TextAutomation, EscapeClearsTheDrawnAreasBeforeItCancels)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("createOutlinesFromTOC");
+    ASSERT_TRUE(sheet);
+    const double h = doc->objectInPagesAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).height();
+    drag(sheet->view(), QPointF(60, h - 100), QPointF(500, h - 170));
+    ASSERT_EQ(sheet->view()->interestingRects().size(), 1);
+    QTest::keyClick(sheet->view(), Qt::Key_Escape);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(sheet->view()->interestingRects().isEmpty());
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays";
+    QTest::keyClick(sheet->view(), Qt::Key_Escape);
+    EXPECT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
 TEST_F(TextAutomation, TheSheetRefusesABadRangeAndCancelChangesNothing)
 {
     open(contentsPdf());
