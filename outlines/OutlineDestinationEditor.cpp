@@ -171,6 +171,15 @@ void VRL_OutlineDestinationEditor::buildInterface()
     grid->addWidget(m_getDestination, r, 0, 1, 3);
     grid->addWidget(m_test, r++, 3, 1, 3);
     grid->setRowStretch(r, 1);
+    // The two coordinates share the width and each shows a whole length
+    // ("247.772 mm"): a narrower field showed only the end of its value.
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    for (QLineEdit* coordinate : { m_x, m_y }) {
+        const QMargins margins = coordinate->textMargins();
+        coordinate->setMinimumWidth(coordinate->fontMetrics().horizontalAdvance(QStringLiteral("000.000 mm"))
+            + margins.left() + margins.right() + 8);
+    }
 
     const auto typed = [this](QLineEdit* edit, int tag) {
         connect(edit, &QLineEdit::textEdited, this, [this, tag] { controlTextDidChange(tag); });
@@ -287,6 +296,11 @@ void VRL_OutlineDestinationEditor::showPoint(const QPointF& point)
 {
     m_x->setText(coordinateString(point.x()));
     m_y->setText(coordinateString(point.y()));
+    // Shown from their start, whatever the field's width; the field being
+    // typed in keeps its cursor at the end.
+    for (QLineEdit* field : { m_x, m_y })
+        if (!field->hasFocus())
+            field->setCursorPosition(0);
     m_xStepper->setValue(plat::PDFDestination::isUnspecified(point.x()) ? 0 : point.x());
     m_yStepper->setValue(plat::PDFDestination::isUnspecified(point.y()) ? 0 : point.y());
 }

@@ -12,6 +12,7 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/Workspace.h"
 
 #include <QContextMenuEvent>
@@ -92,6 +93,19 @@ VRL_PDFOutlineView::VRL_PDFOutlineView(PDFVarnelDocument* document, plat::PDFVie
         if (const VRL_OutlinePtr o = m_model->outlineForIndex(index))
             followTarget(*o);
     });
+    // Edit > Delete and Select All reach the list when it has the keyboard;
+    // a label being typed keeps them for its text.
+    using RC = plat::ResponderChain;
+    RC::registerHandler(
+        this, QStringLiteral("delete"), [this](QObject*) { deleteSelectedOutlines(); },
+        [this](plat::UserInterfaceItem&) {
+            return m_document && state() != QAbstractItemView::EditingState && !selectedOutlines().empty();
+        });
+    RC::registerHandler(
+        this, QStringLiteral("selectAll"), [this](QObject*) { selectAll(); },
+        [this](plat::UserInterfaceItem&) {
+            return state() != QAbstractItemView::EditingState && m_model->rowCount() > 0;
+        });
     updateExpansions();
 }
 

@@ -26,6 +26,9 @@ VRL_TextAutomationsView::VRL_TextAutomationsView(QWidget* parent)
     : plat::PDFView(parent)
 {
     setDisplayBox(plat::PDFDisplayBox::Media);
+    // The view is narrow beside the sheet's settings: fit the page's width,
+    // so that the user sees a contents line and the page number at its end.
+    setAutoScales(true);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -301,6 +304,15 @@ std::optional<double> VRL_TextAutomationsView::detectColumnsAndOffset(double gap
 
 void VRL_TextAutomationsView::keyPressEvent(QKeyEvent* event)
 {
+    // Escape takes back the drawn areas first; with none it goes on (the
+    // sheet cancels).
+    if (event->key() == Qt::Key_Escape && !m_rects.isEmpty()) {
+        m_rects.clear();
+        m_active = -1;
+        viewport()->update();
+        emit rectsChanged();
+        return;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && m_active >= 0) {
         m_rects.removeAt(m_active);
         m_active = m_rects.isEmpty() ? -1 : 0;

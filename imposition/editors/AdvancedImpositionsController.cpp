@@ -160,6 +160,11 @@ void VRL_AdvancedImpositionsController::buildControls()
     root->addLayout(bottom);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
+    // The message's place stays when it is hidden, so that Export and Done
+    // keep their size at the right edge.
+    QSizePolicy statusPolicy = m_status->sizePolicy();
+    statusPolicy.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(statusPolicy);
     m_status->hide();
     bottom->addWidget(m_status, 1);
     m_progress = new QProgressBar(this);

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 
 using namespace outlines_test;
 
@@ -292,6 +293,28 @@ TEST_F(OutlineEditor, SteppersAndGetDestination)
     EXPECT_EQ(indexOfDestinationPage(*find(doc.data(), "B")), 1);
     EXPECT_EQ(undoName(), "Set outline destination");
     EXPECT_FALSE(e->isGettingDestination());
+}
+
+// The coordinates show whole in their fields at the list's usual width: a
+// clipped field showed the end of "247.72 mm" as "772 mm".
+TEST_F(OutlineEditor, CoordinatesShowWholeInTheirFields)
+{
+    open(3, "A@0 B@2");
+    find(doc.data(), "B")
+        ->setDestination(plat::PDFDestination(doc->objectInPagesAtIndex(1), QPointF(-123.456, 787.354)));
+    VRL_OutlineDestinationEditor* e = editor();
+    ASSERT_TRUE(e);
+    click("B");
+    for (QLineEdit* field : { e->xField(), e->yField() }) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        ASSERT_GE(field->text().size(), 7) << field->text().toStdString();
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect inside = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), inside.width() - 4)
+            << field->text().toStdString() << " in a field " << field->width() << " wide";
+    }
 }
 
 // Double click and Return follow the target: a page, a web address at once,

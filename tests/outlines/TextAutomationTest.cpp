@@ -262,6 +262,49 @@ TEST_F(TextAutomation, OutlinesFromAContentsPageThroughTheSheet)
     }
 }
 
+// The sheets' page view shows the whole width of the page, so the user can
+// draw around a contents line and the page number at its far end.
+TEST_F(TextAutomation, TheSheetsShowTheWholeWidthOfThePage)
+{
+    open(contentsPdf());
+    for (const char* command : { "createOutlinesFromTOC", "linkTOCEntries", "linkIndexEntries" }) {
+        SCOPED_TRACE(command);
+        auto* sheet = openSheet<VRL_OutlineGenerationSheet>(command);
+        ASSERT_TRUE(sheet);
+        VRL_TextAutomationsView* view = sheet->view();
+        const auto page = view->currentPage();
+        ASSERT_TRUE(page);
+        const QRectF bounds = page->boundsForBox(plat::PDFDisplayBox::Media);
+        const QPointF left = view->convertPointFromPage(bounds.topLeft(), *page);
+        const QPointF right = view->convertPointFromPage(bounds.bottomRight(), *page);
+        EXPECT_GE(std::min(left.x(), right.x()), 0);
+        EXPECT_LE(std::max(left.x(), right.x()), view->viewport()->width());
+        EXPECT_GT(std::abs(right.x() - left.x()), view->viewport()->width() / 2)
+            << "and not shrunk to a stamp";
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    }
+}
+
+// Escape in the page view takes back the drawn areas and leaves the sheet
+// open; with no area left it cancels the sheet as Escape does.
+TEST_F(TextAutomation, EscapeClearsTheDrawnAreasBeforeItCancels)
+{
+    open(contentsPdf());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("createOutlinesFromTOC");
+    ASSERT_TRUE(sheet);
+    const double h = doc->objectInPagesAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).height();
+    drag(sheet->view(), QPointF(60, h - 100), QPointF(500, h - 170));
+    ASSERT_EQ(sheet->view()->interestingRects().size(), 1);
+    QTest::keyClick(sheet->view(), Qt::Key_Escape);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(sheet->view()->interestingRects().isEmpty());
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays";
+    QTest::keyClick(sheet->view(), Qt::Key_Escape);
+    EXPECT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
 TEST_F(TextAutomation, TheSheetRefusesABadRangeAndCancelChangesNothing)
 {
     open(contentsPdf());

@@ -221,6 +221,23 @@ TEST_F(TemplateEditor, ExportedSheetsCarryNoPageSequenceNumbers)
     EXPECT_GT(blueInPreview(), 50);
 }
 
+// Export and Done keep their own size at the right edge whether or not a
+// message stands beside them; without one they spread over the whole row.
+TEST_F(TemplateEditor, ExportAndDoneKeepTheirSizeWithoutAMessage)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->statusText().isEmpty());
+    for (const char* name : { "exportButton", "doneButton" }) {
+        SCOPED_TRACE(name);
+        auto* button = control<QPushButton>(editor, name);
+        ASSERT_TRUE(button);
+        EXPECT_LE(button->width(), button->sizeHint().width() + 8);
+    }
+    const auto* done = control<QPushButton>(editor, "doneButton");
+    EXPECT_GT(done->mapTo(editor, QPoint(done->width(), 0)).x(), editor->width() - 40) << "Done ends the row";
+}
+
 TEST_F(TemplateEditor, TheListTheRulesAndTheExport)
 {
     VRL_AdvancedImpositionsController* editor = openFromMenu();
