@@ -95,8 +95,7 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
         horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
         // The first pages start rendering now rather than at the first paint.
-        for (const auto& page : visiblePages())
-            requestRender(page, m_scale);
+        requestRendersInSight();
     }
     viewport()->update();
     emit documentChanged();
@@ -341,6 +340,10 @@ void PDFView::applyScale(double scale)
     m_programmaticScroll = false;
     // Other pages may fill the view now: the current page is the one shown.
     recomputeCurrentPage();
+    // A scale set before the view is shown (a window opening on a document)
+    // is the one its first paint needs: the renders at the old one give way.
+    if (!isVisible())
+        requestRendersInSight();
     viewport()->update();
     emit scaleChanged();
     NotificationCenter::defaultCenter().post(PDFViewNotification::ScaleChanged, this);
@@ -716,6 +719,15 @@ void PDFView::setCacheLimit(qint64 bytes)
 void PDFView::requestRender(const std::shared_ptr<PDFPage>& page, double scale)
 {
     m_render->request(page, scale, viewport()->devicePixelRatioF());
+}
+
+void PDFView::requestRendersInSight()
+{
+    if (!m_document || m_document->isLocked())
+        return;
+    for (const auto& page : visiblePages())
+        if (m_render->needsRender(*page, m_scale))
+            requestRender(page, m_scale);
 }
 
 } // namespace plat

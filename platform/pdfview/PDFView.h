@@ -289,6 +289,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -324,6 +325,9 @@ private:
     void recordHistory();
     void goToDestinationInternal(const PDFDestination& destination);
     void requestRender(const std::shared_ptr<PDFPage>& page, double scale);
+    // Starts rendering the pages in sight that lack an image at the current
+    // scale, before a paint asks for them.
+    void requestRendersInSight();
     std::vector<const PDFPage*> pagesInSight() const;
     void showPasswordField();
     void placePasswordPanel();

@@ -220,6 +220,15 @@ void PDFView::resizeEvent(QResizeEvent* event)
         placePasswordPanel();
 }
 
+void PDFView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    // The view has its size and scale now, and the window paints it only
+    // after everything else is shown and laid out: its first pages start
+    // rendering at once, with the scale and pages that paint will draw.
+    requestRendersInSight();
+}
+
 void PDFView::scrollContentsBy(int, int)
 {
     if (!m_programmaticScroll)

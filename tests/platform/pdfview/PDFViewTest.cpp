@@ -518,6 +518,46 @@ TEST(PDFViewRender, ScrollingKeepsImagesBoundedByTheView)
     EXPECT_GT(view.cacheCost(), 0);
 }
 
+// A window opening on a document renders its first page at the scale it will
+// show, while it is still being built and shown: a scale set before the
+// window shows, or one that follows the window's size when it shows, starts
+// that page's render at once, and the first paint finds the image ready.
+TEST(PDFViewRender, FirstPageRendersAtTheScaleTheWindowOpensWith)
+{
+    const auto imageBytes = [](double scale) {
+        return qint64(std::ceil(612 * scale - 0.01)) * qint64(std::ceil(792 * scale - 0.01)) * 4;
+    };
+    {
+        auto doc = makeDoc(3);
+        PDFView view;
+        view.resize(700, 500);
+        view.setDocument(doc);
+        view.setScaleFactor(2.0);
+        // Not shown: nothing paints, yet the page is rendered at 2.0.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view.pendingRenders() == 0 && view.cacheCost() > 0; }, 20000));
+        EXPECT_EQ(view.cacheCost(), imageBytes(2.0));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        EXPECT_EQ(view.pendingRenders(), 0) << "the first paint had to ask for the page";
+    }
+    {
+        auto doc = makeDoc(3);
+        PDFView view;
+        view.setAutoScales(true);
+        view.setDocument(doc);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.pendingRenders() == 0; }, 20000));
+        // The window's own size arrives when it shows, and with it the scale.
+        view.resize(1000, 700);
+        view.show();
+        EXPECT_EQ(view.pendingRenders(), 1) << "no render started when the window showed";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.pendingRenders() == 0; }, 20000));
+        EXPECT_EQ(view.cacheCost(), imageBytes(view.scaleFactor()));
+    }
+}
+
 // A large document shows at once: the first page's size stands in for pages not
 // measured yet; the background measuring lays the view out again when a page
 // differs, keeping the page in view.
