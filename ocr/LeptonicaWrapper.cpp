@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -100,6 +101,35 @@ Pix* pixFromImage(const QImage& image, QString* error)
             const QRgb p = src[x];
             line[x]
                 = (l_uint32(qRed(p)) << 24) | (l_uint32(qGreen(p)) << 16) | (l_uint32(qBlue(p)) << 8) | 0xffu;
+        }
+    }
+    return pix;
+}
+
+Pix* greyPixFromImage(const QImage& image, QString* error)
+{
+    const auto* l = VRL_leptonica(error);
+    if (!l || image.isNull())
+        return nullptr;
+    // Rendered pages come premultiplied and opaque; other pictures are
+    // converted as pixFromImage does.
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage rgb = premultiplied || image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+    Pix* pix = l->create(rgb.width(), rgb.height(), 8);
+    if (!pix)
+        return nullptr;
+    const l_int32 wpl = l->getWpl(pix);
+    l_uint32* data = l->getData(pix);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        l_uint32* line = data + qint64(y) * wpl;
+        for (int x = 0; x < rgb.width(); ++x) {
+            QRgb p = src[x];
+            if (premultiplied && qAlpha(p) != 255)
+                p = qUnpremultiply(p);
+            SET_DATA_BYTE(line, x, std::min({ qRed(p), qGreen(p), qBlue(p) }));
         }
     }
     return pix;

@@ -334,6 +334,8 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
     };
 
     const auto work = [&] {
+        // The worker's engine: made for its first page, kept for the next.
+        std::unique_ptr<VRL_OCREngine> engine;
         for (;;) {
             qsizetype i = 0;
             int number = 0;
@@ -360,7 +362,8 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 pageSlots[size_t(i)].started = true;
             }
             QString error;
-            std::unique_ptr<VRL_OCREngine> engine = VRL_OCREngines::factory()(run->request.languages, &error);
+            if (!engine)
+                engine = VRL_OCREngines::factory()(run->request.languages, &error);
             if (!engine) {
                 std::lock_guard guard(lock);
                 if (run->engineError.isEmpty())
@@ -399,12 +402,15 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
             } else if (!engine->error().isEmpty()) {
                 plat::Log::warning(engine->error());
             }
-            engine->cleanup();
+            engine->clearPage();
             std::lock_guard guard(lock);
             pageSlots[size_t(i)].result = std::move(result);
             pageSlots[size_t(i)].done = true;
             changed.notify_all();
         }
+        if (engine)
+            engine->cleanup();
+        engine.reset();
         std::lock_guard guard(lock);
         --activeWorkers;
         changed.notify_all();
