@@ -13,6 +13,8 @@
 //   bench_ocr run IN.pdf OUT.pdf TEXT also writes the recognised text (as
 //                                     the engine gave it, before the pages
 //                                     were made searchable) to TEXT
+//   WORKERS=n bench_ocr run ...       at most n pages in hand at once
+//                                     instead of the program's own number
 #include "document/PDFVarnelDocument.h"
 #include "model/OcrModel.h"
 #include "model/VRL_PDFDocument.h"
@@ -63,6 +65,9 @@ int main(int argc, char** argv)
         return 1;
     }
     VRL_OCRController* controller = VRL_OCRController::install(&document);
+    // WORKERS=n compares other numbers of pages in hand with the default.
+    if (const int workers = qEnvironmentVariableIntValue("WORKERS"); workers > 0)
+        VRL_OCRController::setMaximumWorkers(workers);
     VRL_OCRRequest request;
     request.affectedPagesType = VRL_OCRRequest::AllPages;
     request.filters = { { QStringLiteral("gamma"), 1.0 }, { QStringLiteral("contrast"), 0.0 },

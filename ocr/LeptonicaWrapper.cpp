@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -82,13 +83,16 @@ Pix* applyFiltersForRecognition(const QVariantMap& filters, Pix* pix)
     return applyFilters(grey, pix);
 }
 
-Pix* pixFromImage(const QImage& image, QString* error)
+namespace {
+
+// A Leptonica image of the given depth with each pixel of the picture (32
+// bits, RGB32 or premultiplied ARGB32) stored by store(line, x, pixel).
+template <typename Store> Pix* pixOfPicture(const QImage& rgb, int depth, QString* error, Store store)
 {
     const auto* l = VRL_leptonica(error);
-    if (!l || image.isNull())
+    if (!l || rgb.isNull())
         return nullptr;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    Pix* pix = l->create(rgb.width(), rgb.height(), 32);
+    Pix* pix = l->create(rgb.width(), rgb.height(), depth);
     if (!pix)
         return nullptr;
     const l_int32 wpl = l->getWpl(pix);
@@ -96,13 +100,36 @@ Pix* pixFromImage(const QImage& image, QString* error)
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         l_uint32* line = data + qint64(y) * wpl;
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb p = src[x];
-            line[x]
-                = (l_uint32(qRed(p)) << 24) | (l_uint32(qGreen(p)) << 16) | (l_uint32(qBlue(p)) << 8) | 0xffu;
-        }
+        for (int x = 0; x < rgb.width(); ++x)
+            store(line, x, src[x]);
     }
     return pix;
+}
+
+} // namespace
+
+Pix* pixFromImage(const QImage& image, QString* error)
+{
+    return pixOfPicture(
+        image.convertToFormat(QImage::Format_RGB32), 32, error, [](l_uint32* line, int x, QRgb p) {
+            line[x]
+                = (l_uint32(qRed(p)) << 24) | (l_uint32(qGreen(p)) << 16) | (l_uint32(qBlue(p)) << 8) | 0xffu;
+        });
+}
+
+Pix* greyPixFromImage(const QImage& image, QString* error)
+{
+    // Rendered pages come premultiplied and opaque; other pictures are
+    // converted as pixFromImage does.
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage rgb = premultiplied || image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+    return pixOfPicture(rgb, 8, error, [premultiplied](l_uint32* line, int x, QRgb p) {
+        if (premultiplied && qAlpha(p) != 255)
+            p = qUnpremultiply(p);
+        SET_DATA_BYTE(line, x, std::min({ qRed(p), qGreen(p), qBlue(p) }));
+    });
 }
 
 QImage imageFromPix(Pix* pix)

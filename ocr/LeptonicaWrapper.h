@@ -31,6 +31,11 @@ Pix* applyFiltersForRecognition(const QVariantMap& filters, Pix* pix);
 // A 32-bit Leptonica image of the picture, made in memory; null when
 // Leptonica is missing (*error names it) or the image is empty.
 Pix* pixFromImage(const QImage& image, QString* error = nullptr);
+// An 8-bit Leptonica image of the picture, each pixel the smallest of its
+// red, green and blue values: the grey the filters make. Gamma and contrast
+// map every channel through one rising curve, so they give the same image
+// applied to this grey as applied to the colours before it.
+Pix* greyPixFromImage(const QImage& image, QString* error = nullptr);
 // The picture of a Leptonica image (1, 8 or 32 bits deep).
 QImage imageFromPix(Pix* pix);
 // Releases the image and clears the pointer.

@@ -45,6 +45,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace {
 
 QString text(const char* s)
@@ -217,9 +219,15 @@ int VRL_OCRController::maximumWorkers()
 {
     if (const int set = g_maximumWorkers.load(); set > 0)
         return set;
-    // Each page in hand holds its images and an engine (some hundred
-    // megabytes); half the cores, at most four, keeps the machine usable.
-    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // A worker is one thread (the engine's own thread teams are off, see
+    // VRL_EngineThreads) holding its engine and one page's pictures, about a
+    // quarter of a gigabyte at the most: every core but one (kept for the
+    // window), no more than one worker per half gigabyte of memory, at most 8.
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : (qint64(4) << 30);
+    const int byMemory = int(std::min<qint64>(memory / (qint64(512) << 20), 8));
+    return std::clamp(std::min(QThread::idealThreadCount() - 1, byMemory), 1, 8);
 }
 
 void VRL_OCRController::setMaximumWorkers(int workers)
@@ -334,6 +342,8 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
     };
 
     const auto work = [&] {
+        // The worker's engine: made for its first page, kept for the next.
+        std::unique_ptr<VRL_OCREngine> engine;
         for (;;) {
             qsizetype i = 0;
             int number = 0;
@@ -360,7 +370,8 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 pageSlots[size_t(i)].started = true;
             }
             QString error;
-            std::unique_ptr<VRL_OCREngine> engine = VRL_OCREngines::factory()(run->request.languages, &error);
+            if (!engine)
+                engine = VRL_OCREngines::factory()(run->request.languages, &error);
             if (!engine) {
                 std::lock_guard guard(lock);
                 if (run->engineError.isEmpty())
@@ -399,12 +410,15 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
             } else if (!engine->error().isEmpty()) {
                 plat::Log::warning(engine->error());
             }
-            engine->cleanup();
+            engine->clearPage();
             std::lock_guard guard(lock);
             pageSlots[size_t(i)].result = std::move(result);
             pageSlots[size_t(i)].done = true;
             changed.notify_all();
         }
+        if (engine)
+            engine->cleanup();
+        engine.reset();
         std::lock_guard guard(lock);
         --activeWorkers;
         changed.notify_all();

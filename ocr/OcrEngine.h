@@ -1,10 +1,13 @@
 // Recognition of one page: the engine renders the page, prepares its image
 // with the filters and builds the page's recognised-text tree.
 //
-// The run makes one engine per page through the current factory, on a worker
-// thread, and calls setPage, then extractLayoutInfoFromRects, then cleanup;
-// an engine is never shared between threads nor reused for a second page.
-// Tests replace the factory with a fake.
+// The run makes one engine per worker thread through the current factory
+// and recognises page after page with it: setPage, then
+// extractLayoutInfoFromRects, then clearPage, for each page; cleanup once at
+// the end. Loading the language data takes about as long as recognising a
+// short page, so it is done once per worker, not once per page. An engine is
+// never shared between threads, and each page's result is its own (nothing
+// of an earlier page is carried over). Tests replace the factory with a fake.
 //
 // The filters dictionary: "gamma" (floating, 1 leaves the image as it is),
 // "contrast" (floating, 0 leaves it), "bgThreshold" (integer, grey level
@@ -38,6 +41,9 @@ public:
     // points from the rendered box's lower-left corner; its page is the page.
     virtual std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>& rects)
         = 0;
+    // Drops the page in hand (its image and the engine's results for it);
+    // the engine stays ready for the next setPage.
+    virtual void clearPage() { }
     // Frees the engine; called once, last.
     virtual void cleanup() = 0;
 

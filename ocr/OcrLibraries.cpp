@@ -12,6 +12,8 @@ const VRL_TesseractApi* VRL_tesseract(QString* error)
             plat::SharedLibrary::function("TessBaseAPIDelete", api.destroy),
             plat::SharedLibrary::function("TessBaseAPIInit4", api.init),
             plat::SharedLibrary::function("TessBaseAPIEnd", api.end),
+            plat::SharedLibrary::function("TessBaseAPIClear", api.clear),
+            plat::SharedLibrary::function("TessBaseAPIClearAdaptiveClassifier", api.clearAdaptiveClassifier),
             plat::SharedLibrary::function("TessBaseAPISetVariable", api.setVariable),
             plat::SharedLibrary::function("TessBaseAPISetImage2", api.setImage),
             plat::SharedLibrary::function("TessBaseAPIGetThresholdedImage", api.thresholdedImage),

@@ -15,6 +15,8 @@ struct VRL_TesseractApi
     decltype(&TessBaseAPIDelete) destroy = nullptr;
     decltype(&TessBaseAPIInit4) init = nullptr;
     decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+    decltype(&TessBaseAPIClearAdaptiveClassifier) clearAdaptiveClassifier = nullptr;
     decltype(&TessBaseAPISetVariable) setVariable = nullptr;
     decltype(&TessBaseAPISetImage2) setImage = nullptr;
     decltype(&TessBaseAPIGetThresholdedImage) thresholdedImage = nullptr;

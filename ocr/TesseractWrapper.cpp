@@ -200,6 +200,7 @@ VRL_TesseractWrapper::~VRL_TesseractWrapper()
 bool VRL_TesseractWrapper::setPage(
     const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters)
 {
+    clearPage();
     m_originalPage = page;
     if (!page) {
         m_error = QStringLiteral("No page to recognise.");
@@ -210,20 +211,30 @@ bool VRL_TesseractWrapper::setPage(
     double scale = kScaleFactor;
     if (longer * scale > kMaxPixels && longer > 0)
         scale = kMaxPixels / longer;
-    const QImage image = page->imageRepresentationForBox(plat::PDFDisplayBox(box), scale, Qt::white);
-    if (image.isNull()) {
+    // The previous page's picture is drawn over when the size matches: a
+    // page-sized buffer is not mapped, faulted in and given back per page.
+    m_picture
+        = page->imageRepresentationForBox(plat::PDFDisplayBox(box), scale, Qt::white, std::move(m_picture));
+    if (m_picture.isNull()) {
         m_error = QStringLiteral("The page image could not be made.");
         return false;
     }
-    return setImage(image, scale, filters);
+    return setImage(m_picture, scale, filters);
 }
 
 bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, const QVariantMap& filters)
 {
+    // Nothing of an earlier image stays: neither the picture, nor its ink,
+    // nor the engine's results for it.
     VRL_LeptonicaWrapper::destroy(m_pix);
+    m_textExtent = QRectF();
+    if (m_engine)
+        m_api->clear(m_engine);
     m_scaleFactor = scaleFactor;
     m_pageSize = QSizeF(image.width(), image.height());
-    Pix* raw = VRL_LeptonicaWrapper::pixFromImage(image, &m_error);
+    // The filters turn the image grey anyway: made grey at once, it spares a
+    // colour copy four times the size.
+    Pix* raw = VRL_LeptonicaWrapper::greyPixFromImage(image, &m_error);
     if (!raw)
         return false;
     m_pix = VRL_LeptonicaWrapper::applyFiltersForRecognition(filters, raw);
@@ -391,6 +402,21 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
     return result;
 }
 
+void VRL_TesseractWrapper::clearPage()
+{
+    if (m_engine) {
+        m_api->clear(m_engine);
+        // What the engine learnt from this page (adapted shapes, the page's
+        // words) does not steer the next one.
+        m_api->clearAdaptiveClassifier(m_engine);
+    }
+    VRL_LeptonicaWrapper::destroy(m_pix);
+    m_textExtent = QRectF();
+    m_pageSize = QSizeF();
+    m_originalPage.reset();
+    m_error.clear();
+}
+
 void VRL_TesseractWrapper::cleanup()
 {
     if (m_engine) {
@@ -399,5 +425,6 @@ void VRL_TesseractWrapper::cleanup()
         m_engine = nullptr;
     }
     VRL_LeptonicaWrapper::destroy(m_pix);
+    m_picture = QImage();
     m_originalPage.reset();
 }

@@ -1,10 +1,11 @@
-// The engine on Tesseract: one engine object per page, opened with the
-// language data of the chosen languages (the user's data folder first, then
-// the system's), fed with the page image prepared in memory.
+// The engine on Tesseract: one engine object, opened once with the language
+// data of the chosen languages (the user's data folder first, then the
+// system's), fed page after page with each page's image prepared in memory.
 #pragma once
 
 #include "ocr/OcrEngine.h"
 
+#include <QImage>
 #include <QSizeF>
 
 struct Pix;
@@ -28,6 +29,7 @@ public:
     bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters) override;
     std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(
         const std::optional<QList<QRectF>>& rects) override;
+    void clearPage() override;
     void cleanup() override;
     double scaleFactor() const override { return m_scaleFactor; }
     QString error() const override { return m_error; }
@@ -47,6 +49,8 @@ private:
     std::shared_ptr<VRL_PDFPage> m_originalPage;
     double m_scaleFactor = kScaleFactor;
     QSizeF m_pageSize;
+    // The last page's rendering, drawn into again for the next page.
+    QImage m_picture;
     Pix* m_pix = nullptr;
     // The part of the image holding ink, bottom-up pixels.
     QRectF m_textExtent;

@@ -78,6 +78,36 @@ TEST(OcrFilters, GreyTakesTheDarkestChannelAndTheThresholdMakesOneBit)
     EXPECT_EQ(qGray(VRL_LeptonicaWrapper::imageFromPix(grey.pix).pixel(5, 5)), 60);
 }
 
+TEST(OcrFilters, TheGreyPictureGivesWhatTheFiltersMakeOfTheColours)
+{
+    // Recognition makes the page grey straight from the rendered picture and
+    // filters that; the result must be the filters' own on the colour image.
+    QImage colours(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgb(x * 4, 255 - y * 5, (x * 7 + y * 11) % 256));
+    const QImage rendered = colours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage other = colours.convertToFormat(QImage::Format_RGB888);
+    PixHolder raw(VRL_LeptonicaWrapper::pixFromImage(colours));
+    const auto gamma = [](double g) { return QVariantMap { { QStringLiteral("gamma"), g } }; };
+    const QVariantMap contrast { { QStringLiteral("contrast"), 0.7 } };
+    const QVariantMap all { { QStringLiteral("gamma"), 1.6 }, { QStringLiteral("contrast"), 0.4 },
+        { QStringLiteral("bgThreshold"), 140 } };
+    for (const QVariantMap& filters :
+        { QVariantMap(), gamma(0.5), gamma(2.2), contrast, all, kFactoryFilters }) {
+        SCOPED_TRACE(QVariant(filters).toString().toStdString() + std::to_string(filters.size()));
+        PixHolder expected(VRL_LeptonicaWrapper::applyFilters(filters, raw.pix));
+        const QImage want = VRL_LeptonicaWrapper::imageFromPix(expected.pix);
+        for (const QImage& picture : { colours, rendered, other }) {
+            PixHolder grey(VRL_LeptonicaWrapper::greyPixFromImage(picture));
+            ASSERT_TRUE(grey.pix);
+            EXPECT_EQ(VRL_leptonica()->getDepth(grey.pix), 8);
+            PixHolder prepared(VRL_LeptonicaWrapper::applyFilters(filters, grey.pix));
+            EXPECT_EQ(VRL_LeptonicaWrapper::imageFromPix(prepared.pix), want) << picture.format();
+        }
+    }
+}
+
 TEST(OcrFilters, GammaComesBeforeTheThreshold)
 {
     // Grey 110 is black under threshold 128; a gamma that lightens it first
@@ -183,6 +213,44 @@ TEST(OcrEngine, RecognisesAPictureIntoPagePointsFromTheBottomLeft)
     const QRectF whole(0, 0, 300 * s, 100 * s);
     EXPECT_TRUE(engine->extractLayoutInfoFromRects(QList<QRectF> { QRectF(0, 0, 50, 50) })->lines().empty());
     EXPECT_EQ(engine->extractLayoutInfoFromRects(QList<QRectF> { whole, whole })->lines().size(), 2u);
+    engine->cleanup();
+}
+
+TEST(OcrEngine, AnEngineReadsPageAfterPageEachWithItsOwnWords)
+{
+    // One engine for a run's pages: each page reads as it does with an
+    // engine of its own, never with the words of the page before, also
+    // when a page is blank or its picture could not be made.
+    QString error;
+    auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+    if (!engine)
+        GTEST_SKIP() << error.toStdString();
+    const auto text = [](VRL_TesseractWrapper& e, const QImage& picture) {
+        e.setImage(picture, 4, kFactoryFilters);
+        const auto page = e.extractLayoutInfoFromRects(std::nullopt);
+        return page->text().string.trimmed().toStdString();
+    };
+    const QImage hello = textPicture(4, Qt::black);
+    struct Page
+    {
+        QImage picture;
+        std::optional<std::string> text; // what it reads, where that is sure
+    };
+    for (const Page& p : { Page { hello, "Hello world" },
+             Page { textPicture(4, Qt::black, QStringLiteral("Lazy dogs")), std::nullopt },
+             Page { filled(hello.size(), Qt::white), "" }, Page { QImage(), "" },
+             Page { textPicture(4, Qt::black, QStringLiteral("Quick fox")), std::nullopt },
+             Page { hello, "Hello world" } }) {
+        auto own = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+        ASSERT_TRUE(own);
+        const std::string expected = text(*own, p.picture);
+        own->cleanup();
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(expected, p.text.value_or(expected));
+        EXPECT_EQ(expected.empty(), p.text == std::string());
+        EXPECT_EQ(text(*engine, p.picture), expected);
+        engine->clearPage();
+    }
     engine->cleanup();
 }
 

@@ -42,6 +42,8 @@ struct Recorder
     std::mutex lock;
     QStringList texts; // progress texts seen at setPage and extract
     QList<qint64> pages; // page indexes handed to setPage
+    std::atomic<int> engines { 0 }; // engines made
+    std::atomic<int> clears { 0 }; // pages dropped by clearPage
     std::atomic<int> cleanups { 0 };
     // Runs in setPage (on the worker) when set.
     std::function<void(qint64 index)> onSetPage;
@@ -100,6 +102,7 @@ public:
     explicit FakeEngine(std::shared_ptr<Recorder> recorder)
         : m_recorder(std::move(recorder))
     {
+        ++m_recorder->engines;
     }
     bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
     {
@@ -129,6 +132,7 @@ public:
         }
         return fakeResult(m_page, m_index, m_recorder->widthFactor);
     }
+    void clearPage() override { ++m_recorder->clears; }
     void cleanup() override { ++m_recorder->cleanups; }
     double scaleFactor() const override { return 6.0; }
 
@@ -241,7 +245,11 @@ TEST_F(OcrRun, RecognisesEveryPageInOrderWithTheProgressTexts)
     EXPECT_EQ(progress->progressValue(), 6.0);
     EXPECT_EQ(progress->progressText(), QStringLiteral("Finished OCR"));
     EXPECT_FALSE(doc->longWindedOperationInProgress());
-    EXPECT_EQ(recorder->cleanups.load(), 3);
+    // One worker: one engine reads the three pages, dropping each page after
+    // it, and is freed once at the end.
+    EXPECT_EQ(recorder->engines.load(), 1);
+    EXPECT_EQ(recorder->clears.load(), 3);
+    EXPECT_EQ(recorder->cleanups.load(), 1);
     // Correction mode follows: the results stay, the mode is on.
     EXPECT_TRUE(controller->ocrModeActive());
     EXPECT_FALSE(doc->objectInPagesAtIndex(0)->renderOCRText());
@@ -266,6 +274,11 @@ TEST_F(OcrRun, SeveralWorkersStillAttachEveryPageOnce)
     QList<qint64> seen = recorder->pages;
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, QList<qint64>({ 0, 1, 2, 3, 4, 5, 6 }));
+    // An engine per worker at most, each freed once, every page dropped.
+    EXPECT_GE(recorder->engines.load(), 1);
+    EXPECT_LE(recorder->engines.load(), 3);
+    EXPECT_EQ(recorder->cleanups.load(), recorder->engines.load());
+    EXPECT_EQ(recorder->clears.load(), 7);
 }
 
 TEST_F(OcrRun, CancelStopsBeforeTheNextPage)
