@@ -743,9 +743,9 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
         for (qsizetype i = 0; i < m && !run->stopped; ++i) {
             const std::shared_ptr<VRL_PDFPage>& page = pages[i];
             onMain([&](VRL_OCRController& c) {
+                // The bar already runs from 0 to m (startFinalizeProgress);
+                // showing the ribbon again would leave it up after the end.
                 DocumentProgress* progress = c.m_document->progress();
-                if (m > 1)
-                    progress->showProgressRibbonWithMinValue(0, double(m), false);
                 progress->setProgressValue(double(i + 1));
                 progress->setProgressText(fill(text("Finalizing page %i of %i"), { i + 1, m }));
             });
