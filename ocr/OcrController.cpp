@@ -854,9 +854,13 @@ void VRL_OCRController::exportOCRTextToRTF()
         if (!self)
             return;
         self->m_finalizing = false;
-        // A cancelled panel keeps the results: the user may finalise again.
-        if (path.isEmpty())
+        // A cancelled panel keeps the results: the correction pane comes
+        // back, where the user may finalise again or cancel.
+        if (path.isEmpty()) {
+            self->setupSplitViewForOCRMode();
+            self->showOCRRibbonTab();
             return;
+        }
         QString error;
         if (!plat::text::RtfWriter::writeFile(*document, path, &error)) {
             self->reportError(text("The text could not be written to %1.").arg(path)

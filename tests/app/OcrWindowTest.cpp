@@ -155,3 +155,40 @@ TEST_F(OcrWindow, FinalisingSeveralPagesPutsItsProgressAway)
         EXPECT_TRUE(pdf->varnelPageAtIndex(i)->string().contains(QStringLiteral("Word%1").arg(i + 1)));
     }
 }
+
+// The rich-text export asks where to save: cancelling its panel brings the
+// correction pane back (the words are not lost and the user can finalise or
+// cancel again); saving writes every page's text and ends the mode.
+TEST_F(OcrWindow, CancellingTheRichTextPanelReturnsToTheCorrections)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::RichText));
+    QPushButton* finalize = paneButton(w, "finalizeOCR");
+    ASSERT_TRUE(finalize && finalize->isVisible());
+    finalize->click();
+    plat::FilePanelDialog* panel = shownFilePanel();
+    ASSERT_TRUE(panel);
+    panel->reject();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(controller->ocrModeActive());
+    EXPECT_TRUE(finalize->isVisible());
+    EXPECT_TRUE(paneButton(w, "cancelOCR")->isVisible());
+    EXPECT_TRUE(w.window()->isPreviewCanvasRibbonShown());
+    EXPECT_TRUE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+
+    finalize->click();
+    panel = shownFilePanel();
+    ASSERT_TRUE(panel && panel->nameField());
+    const QString rtf = dir.filePath(QStringLiteral("Words.rtf"));
+    panel->nameField()->setText(rtf);
+    panel->accept();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 10000));
+    QFile file(rtf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith("{\\rtf"));
+    EXPECT_TRUE(written.contains("Word1") && written.contains("Word2"));
+    EXPECT_FALSE(finalize->isVisible());
+    EXPECT_FALSE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+}
