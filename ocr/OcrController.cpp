@@ -854,15 +854,20 @@ void VRL_OCRController::exportOCRTextToRTF()
         if (!self)
             return;
         self->m_finalizing = false;
-        // A cancelled panel keeps the results: the correction pane comes
-        // back, where the user may finalise again or cancel.
-        if (path.isEmpty()) {
+        // A cancelled panel or a failed write keeps the results: the
+        // correction pane comes back, where the user may finalise again or
+        // cancel.
+        const auto backToCorrections = [&] {
             self->setupSplitViewForOCRMode();
             self->showOCRRibbonTab();
+        };
+        if (path.isEmpty()) {
+            backToCorrections();
             return;
         }
         QString error;
         if (!plat::text::RtfWriter::writeFile(*document, path, &error)) {
+            backToCorrections();
             self->reportError(text("The text could not be written to %1.").arg(path)
                 + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
             return;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +177,22 @@ TEST_F(OcrWindow, CancellingTheRichTextPanelReturnsToTheCorrections)
     EXPECT_TRUE(paneButton(w, "cancelOCR")->isVisible());
     EXPECT_TRUE(w.window()->isPreviewCanvasRibbonShown());
     EXPECT_TRUE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+
+    // A file that cannot be written is reported, and the pane comes back.
+    finalize->click();
+    panel = shownFilePanel();
+    ASSERT_TRUE(panel && panel->nameField());
+    panel->nameField()->setText(QStringLiteral("/proc/Words.rtf"));
+    panel->accept();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->lastError().isEmpty(); }, 10000));
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(controller->ocrModeActive());
+    EXPECT_TRUE(finalize->isVisible());
+    EXPECT_TRUE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QDialog*>(widget); alert && alert->isVisible())
+            alert->accept();
+    plat::EventPump::endEvent();
 
     finalize->click();
     panel = shownFilePanel();
