@@ -209,3 +209,25 @@ TEST_F(OcrWindow, CancellingTheRichTextPanelReturnsToTheCorrections)
     EXPECT_FALSE(finalize->isVisible());
     EXPECT_FALSE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
 }
+
+// The pages finalised under the page shown keep it shown: the window's page
+// number and the canvas still agree on it afterwards.
+TEST_F(OcrWindow, FinalisingKeepsThePageShown)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    ASSERT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(w.doc()->currentPageIndex(), 1);
+    paneButton(w, "finalizeOCR")->click();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000));
+    plat::EventPump::endEvent();
+    const auto pdf = w.doc()->sourcePDFDocument();
+    EXPECT_EQ(w.doc()->currentPageIndex(), 1);
+    const auto shown = w.canvas()->currentPage();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(pdf->indexForPage(shown.get()), 1);
+    const QRectF inView = w.canvas()->pageRectInView(*shown);
+    EXPECT_TRUE(inView.intersects(QRectF(w.canvas()->viewport()->rect())));
+}
