@@ -790,6 +790,8 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                 const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
                 if (k == plat::PDFNotFound)
                     return;
+                // The page shown stays shown through its replacement.
+                const bool shown = document.currentPageIndex() == k;
                 document.moveObjectOutOfPagesAtIndex(k);
                 document.moveObjectIntoPagesAtIndex(finished, k);
                 if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
@@ -800,6 +802,8 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                 }
                 page->setOcrPageInfo(nullptr);
                 changed = true;
+                if (VRL_PDFView* view = shown ? c.canvas() : nullptr)
+                    view->goToPage(finished);
             });
         }
         onMain([&](VRL_OCRController& c) {

@@ -210,12 +210,13 @@ TEST_F(OcrWindow, CancellingTheRichTextPanelReturnsToTheCorrections)
     EXPECT_FALSE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
 }
 
-// The pages finalised under the page shown keep it shown: the window's page
-// number and the canvas still agree on it afterwards.
+// The pages finalised under the page shown keep it shown (also the last
+// page, which for a moment has no page in its place): the window's page
+// number and the canvas agree on it afterwards.
 TEST_F(OcrWindow, FinalisingKeepsThePageShown)
 {
     ProgramWindow w;
-    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }));
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
     ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
     ASSERT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
     plat::EventPump::endEvent();
