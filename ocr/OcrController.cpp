@@ -757,9 +757,9 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
         for (qsizetype i = 0; i < m && !run->stopped; ++i) {
             const std::shared_ptr<VRL_PDFPage>& page = pages[i];
             onMain([&](VRL_OCRController& c) {
+                // The bar already runs from 0 to m (startFinalizeProgress);
+                // showing the ribbon again would leave it up after the end.
                 DocumentProgress* progress = c.m_document->progress();
-                if (m > 1)
-                    progress->showProgressRibbonWithMinValue(0, double(m), false);
                 progress->setProgressValue(double(i + 1));
                 progress->setProgressText(fill(text("Finalizing page %i of %i"), { i + 1, m }));
             });
@@ -804,6 +804,8 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                 const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
                 if (k == plat::PDFNotFound)
                     return;
+                // The page shown stays shown through its replacement.
+                const bool shown = document.currentPageIndex() == k;
                 document.moveObjectOutOfPagesAtIndex(k);
                 document.moveObjectIntoPagesAtIndex(finished, k);
                 if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
@@ -814,6 +816,8 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                 }
                 page->setOcrPageInfo(nullptr);
                 changed = true;
+                if (VRL_PDFView* view = shown ? c.canvas() : nullptr)
+                    view->goToPage(finished);
             });
         }
         onMain([&](VRL_OCRController& c) {
@@ -868,11 +872,20 @@ void VRL_OCRController::exportOCRTextToRTF()
         if (!self)
             return;
         self->m_finalizing = false;
-        // A cancelled panel keeps the results: the user may finalise again.
-        if (path.isEmpty())
+        // A cancelled panel or a failed write keeps the results: the
+        // correction pane comes back, where the user may finalise again or
+        // cancel.
+        const auto backToCorrections = [&] {
+            self->setupSplitViewForOCRMode();
+            self->showOCRRibbonTab();
+        };
+        if (path.isEmpty()) {
+            backToCorrections();
             return;
+        }
         QString error;
         if (!plat::text::RtfWriter::writeFile(*document, path, &error)) {
+            backToCorrections();
             self->reportError(text("The text could not be written to %1.").arg(path)
                 + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
             return;

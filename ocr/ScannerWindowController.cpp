@@ -475,6 +475,8 @@ void VRL_ScannerWindowController::makeNewUntitledDocumentWithPDF(
     for (const auto& page : *scan)
         page->setPrivSourceName(name);
     document->setSourcePDFDocument(scan);
+    // The scanned pages exist nowhere else: closing the window asks first.
+    document->updateChangeCount(plat::ChangeCounter::Change::Done);
     if (document->windowControllers().isEmpty())
         document->makeWindowControllers();
     document->showWindows();

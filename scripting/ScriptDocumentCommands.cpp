@@ -251,10 +251,32 @@ QJSValue recognizeText(Call& call)
     // user's own choice for the set-up sheet stays as it is.
     request.allowCorrections = false;
     VRL_OCRController* controller = VRL_OCRController::install(document);
+    // The command answers once the pages are finalised, as deskew does: a
+    // save that follows in the script writes the recognised words, and a
+    // batch run does not quit while the pages are being recognised.
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QPointer<VRL_OCRController> watched(controller);
+    // The mode ends with the finalisation, or with a run that failed.
+    const auto ended = [watched] { return !watched || !watched->ocrModeActive(); };
+    const auto quitWhenEnded = [waiting, ended] {
+        if (waiting && ended())
+            waiting->quit();
+    };
+    QObject::connect(controller, &VRL_OCRController::finalized, &loop, quitWhenEnded);
+    QObject::connect(controller, &VRL_OCRController::runFinished, &loop, quitWhenEnded);
+    QObject::connect(controller, &QObject::destroyed, &loop, [waiting] {
+        if (waiting)
+            waiting->quit();
+    });
     if (!controller->userDidRequestOCR(request)) {
         call.engine.raise(-31003, QStringLiteral("Text recognition could not start: the document is busy."));
         return {};
     }
+    if (!ended())
+        loop.exec();
+    if (watched && !watched->lastError().isEmpty())
+        call.engine.raise(-31003, watched->lastError());
     return {};
 }
 

@@ -303,6 +303,17 @@ bool PDFFormFiller::mousePress(const QPointF& viewPoint)
             text->cursorForPosition(text->viewport()->mapFrom(text, editorPoint(viewPoint).toPoint())));
     } else if (auto* combo = qobject_cast<QComboBox*>(m_editor.data())) {
         combo->showPopup();
+    } else if (auto* list = qobject_cast<QListWidget*>(m_editor.data())) {
+        // The click that opens the list also picks the item under it, as a
+        // click in the list does.
+        const QPoint at = list->viewport()->mapFrom(list, editorPoint(viewPoint).toPoint());
+        if (QListWidgetItem* item = list->itemAt(at)) {
+            if (list->selectionMode() == QAbstractItemView::MultiSelection) {
+                list->setCurrentItem(item, QItemSelectionModel::Toggle);
+            } else {
+                list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+            }
+        }
     }
     return true;
 }

@@ -153,9 +153,16 @@ void PDFView::layoutDocumentView()
     }
     invalidateSizes();
     relayout(true);
-    if (!currentPage() || !m_current.lock())
-        if (auto p = currentPage())
-            setCurrentPageInternal(p);
+    const auto current = m_current.lock();
+    if (!current || indexOf(current.get()) < 0) {
+        // The page shown has gone (replaced or removed): the page now in its
+        // place is the current one, so the page number matches what is shown.
+        recomputeCurrentPage();
+        const auto now = m_current.lock();
+        if (!now || indexOf(now.get()) < 0)
+            if (auto p = currentPage())
+                setCurrentPageInternal(p);
+    }
     emit layoutChanged();
 }
 

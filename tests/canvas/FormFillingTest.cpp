@@ -24,6 +24,7 @@
 #include <QGraphicsProxyWidget>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -446,4 +447,42 @@ TEST_F(FormFillingTest, CombAndTurnedFieldsAreEditedAsTheyAreShown)
     // (100,340)-(280,364) in points, y up on a 400-point page, inside the border.
     const QImage comb = page.value().copy(QRect(100 * 2 + 2, (400 - 364) * 2 + 2, 180 * 2 - 4, 24 * 2 - 4));
     EXPECT_EQ(inkedCells(comb, 6), QStringLiteral("####.."));
+}
+
+// A click on an item of a list box picks that item at once, as a click in a
+// list does; it is one undoable step like every other change of the list.
+TEST_F(FormFillingTest, AClickOnAListItemPicksIt)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Form.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::formPdf()));
+    ASSERT_TRUE(open(path));
+    const auto values = [&] {
+        auto list = std::dynamic_pointer_cast<plat::PDFAnnotationChoiceWidget>(
+            fieldOf(doc(), QStringLiteral("fruit")));
+        return list ? list->selectedValues() : QStringList { QStringLiteral("<no such field>") };
+    };
+    ASSERT_EQ(values(), QStringList { QStringLiteral("Banana") });
+    // Where "Cherry" lies on the screen: its row in the field's editor,
+    // reached with Shift-Tab from the next field.
+    click(QStringLiteral("pin"));
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), QStringLiteral("fruit"));
+    auto* list = qobject_cast<QListWidget*>(w.canvas->formFiller().editor());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 3);
+    const QPoint cherry
+        = list->viewport()->mapTo(w.canvas->viewport(), list->visualItemRect(list->item(2)).center());
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(w.canvas->formFiller().editor());
+    EXPECT_EQ(values(), QStringList { QStringLiteral("Banana") }) << "opening the list changed nothing";
+
+    // The list was not open: the one click on "Cherry" adds it (the list
+    // selects several).
+    QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, {}, cherry);
+    plat::EventPump::endEvent();
+    EXPECT_EQ(values(), (QStringList { QStringLiteral("Banana"), QStringLiteral("Cherry") }));
+    key(Qt::Key_Escape);
+    menu("undo");
+    EXPECT_EQ(values(), QStringList { QStringLiteral("Banana") });
 }

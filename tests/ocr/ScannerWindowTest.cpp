@@ -325,3 +325,26 @@ TEST_F(ScannerWindow, ARealScanThroughSaneAddsAPage)
     EXPECT_NEAR(size.width() / size.height(), 40.0 / 30.0, 0.1);
     EXPECT_TRUE(QDir(window->scanFolder()).entryList(QDir::Files).isEmpty());
 }
+
+// A scan that makes a new untitled document leaves it with unsaved changes,
+// so closing its window asks before the scanned pages are thrown away.
+TEST_F(ScannerWindow, AScanIntoANewDocumentIsAnUnsavedChange)
+{
+    configure({ QStringLiteral("test") });
+    ASSERT_TRUE(openWindow());
+    ASSERT_GE(window->deviceMenu()->count(), 1) << window->statusLabel()->text().toStdString();
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaWidth"))->setValue(40);
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaHeight"))->setValue(30);
+    choose(QStringLiteral("New Untitled Document"));
+    bool delivered = false;
+    QObject::connect(
+        window, &VRL_ScannerWindowController::scanDelivered, window, [&](bool ok) { delivered = ok; });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("scanButton")), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return delivered; }, 30000))
+        << window->statusLabel()->text().toStdString();
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* made = qobject_cast<PDFVarnelDocument*>(controller->documents().first());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->countOfPages(), 1);
+    EXPECT_TRUE(made->isDocumentEdited());
+}

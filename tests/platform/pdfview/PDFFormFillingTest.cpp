@@ -9,6 +9,7 @@
 #include "platform/testing/FormFixture.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
@@ -174,7 +175,10 @@ TEST_F(PDFFormFilling, ChoicesAndReadOnlyFields)
     // A typed text that is no option is the value.
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("XXL"));
-    click(QStringLiteral("fruit"));
+    // Tab leaves it for the list, which opens without picking anything (a
+    // click there would pick the item under it).
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EventPump::endEvent();
     EXPECT_EQ(selected(QStringLiteral("size")), QStringList { "XXL" });
 
     auto* list = qobject_cast<QListWidget*>(editor());

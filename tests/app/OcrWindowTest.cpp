@@ -1,0 +1,234 @@
+// Recognising text in a document window as the program makes it, driven as
+// a user drives it: Tools ▸ OCR…, the set-up sheet's choices and OK, the
+// correction pane's Finalize and Cancel buttons, the save panel of the
+// rich-text export, and what the window shows afterwards.
+#include "ProgramWindow.h"
+
+#include "document/DocumentProgress.h"
+#include "model/OcrModel.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/OcrController.h"
+#include "ocr/OcrEngine.h"
+#include "ocr/SetupOCRWindowController.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/FilePanelDialog.h"
+
+#include "tests/support/OcrWords.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+// Recognises page n (from 1) as the one word "Wordn" near its top.
+class PageWordEngine : public VRL_OCREngine
+{
+public:
+    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
+    {
+        m_page = page;
+        return true;
+    }
+    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
+    {
+        auto result = VRL_OCRPage::create();
+        result->setPage(m_page);
+        auto line = VRL_OCRLine::create();
+        line->setBounds(QRectF(72, 680, 80, 14));
+        line->setBaselineAtHead(QPointF(72, 682));
+        result->appendLine(line);
+        line->appendWord(varnel::test::fillOcrWord(VRL_OCRWord::create(),
+            QStringLiteral("Word%1").arg(m_page->index() + 1), QRectF(72, 680, 60, 12)));
+        return result;
+    }
+    void cleanup() override { }
+    double scaleFactor() const override { return 6.0; }
+
+private:
+    std::shared_ptr<VRL_PDFPage> m_page;
+};
+
+class OcrWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        VRL_OCREngines::setFactory(
+            [](const QStringList&, QString*) { return std::make_unique<PageWordEngine>(); });
+        VRL_OCRController::setWrapUpDelay(0);
+        plat::UserDefaults& d = plat::UserDefaults::standard();
+        d.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
+        d.setInteger(QStringLiteral("VRL_OCRAffectedPages"), VRL_OCRRequest::AllPages);
+        d.setInteger(QStringLiteral("VRL_OCRSelectionScope"), 2);
+    }
+    void TearDown() override
+    {
+        VRL_OCREngines::resetFactory();
+        VRL_OCRController::setWrapUpDelay(1000);
+    }
+
+    // Opens a file of the pages into the window, with the program's OCR.
+    bool open(ProgramWindow& w, const QStringList& pages)
+    {
+        const QString file = dir.filePath(QStringLiteral("Scan.pdf"));
+        if (!plat::testing::writeFile(file, plat::testing::makePdf(pages)) || !w.open(file))
+            return false;
+        controller = VRL_OCRController::install(w.doc());
+        w.doc()->progress()->setWrapUpDelay(0);
+        return controller != nullptr;
+    }
+
+    // Tools ▸ OCR…, the action chosen in the sheet, OK; true once the
+    // pages wait for their corrections.
+    bool recognise(ProgramWindow& w, int action)
+    {
+        if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }))
+            return false;
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        if (!sheet)
+            return false;
+        auto* actions = sheet->findChild<QComboBox*>(QStringLiteral("actionTypePopupMenu"));
+        auto* ok = sheet->findChild<QPushButton*>(QStringLiteral("okButton"));
+        if (!actions || !ok)
+            return false;
+        actions->setCurrentIndex(action);
+        ok->click();
+        return plat::EventPump::until(
+            [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000);
+    }
+
+    QPushButton* paneButton(ProgramWindow& w, const char* name) const
+    {
+        return w.widget()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    static plat::FilePanelDialog* shownFilePanel()
+    {
+        plat::FilePanelDialog* panel = nullptr;
+        plat::EventPump::until([&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                    panel = d;
+            return panel != nullptr;
+        });
+        return panel;
+    }
+
+    QTemporaryDir dir;
+    VRL_OCRController* controller = nullptr;
+};
+
+} // namespace
+
+// Finalize OCR over several pages makes them searchable, and the progress
+// ribbon that counted the pages goes away afterwards, leaving the window
+// free to use.
+TEST_F(OcrWindow, FinalisingSeveralPagesPutsItsProgressAway)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    QPushButton* finalize = paneButton(w, "finalizeOCR");
+    ASSERT_TRUE(finalize && finalize->isVisible());
+    finalize->click();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000));
+    DocumentProgress* progress = w.doc()->progress();
+    EXPECT_TRUE(plat::EventPump::until([&] { return !progress->isTopRibbonShown(); }, 5000))
+        << "the ribbon still reads \"" << progress->progressText().toStdString() << "\"";
+    EXPECT_FALSE(w.doc()->longWindedOperationInProgress());
+    const auto pdf = w.doc()->sourcePDFDocument();
+    ASSERT_EQ(pdf->pageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pdf->varnelPageAtIndex(i)->sourceName(), QStringLiteral("OCR"));
+        EXPECT_TRUE(pdf->varnelPageAtIndex(i)->string().contains(QStringLiteral("Word%1").arg(i + 1)));
+    }
+}
+
+// The rich-text export asks where to save: cancelling its panel brings the
+// correction pane back (the words are not lost and the user can finalise or
+// cancel again); saving writes every page's text and ends the mode.
+TEST_F(OcrWindow, CancellingTheRichTextPanelReturnsToTheCorrections)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::RichText));
+    QPushButton* finalize = paneButton(w, "finalizeOCR");
+    ASSERT_TRUE(finalize && finalize->isVisible());
+    finalize->click();
+    plat::FilePanelDialog* panel = shownFilePanel();
+    ASSERT_TRUE(panel);
+    panel->reject();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(controller->ocrModeActive());
+    EXPECT_TRUE(finalize->isVisible());
+    EXPECT_TRUE(paneButton(w, "cancelOCR")->isVisible());
+    EXPECT_TRUE(w.window()->isPreviewCanvasRibbonShown());
+    EXPECT_TRUE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+
+    // A file that cannot be written is reported, and the pane comes back.
+    finalize->click();
+    panel = shownFilePanel();
+    ASSERT_TRUE(panel && panel->nameField());
+    panel->nameField()->setText(QStringLiteral("/proc/Words.rtf"));
+    panel->accept();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->lastError().isEmpty(); }, 10000));
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(controller->ocrModeActive());
+    EXPECT_TRUE(finalize->isVisible());
+    EXPECT_TRUE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QDialog*>(widget); alert && alert->isVisible())
+            alert->accept();
+    plat::EventPump::endEvent();
+
+    finalize->click();
+    panel = shownFilePanel();
+    ASSERT_TRUE(panel && panel->nameField());
+    const QString rtf = dir.filePath(QStringLiteral("Words.rtf"));
+    panel->nameField()->setText(rtf);
+    panel->accept();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 10000));
+    QFile file(rtf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith("{\\rtf"));
+    EXPECT_TRUE(written.contains("Word1") && written.contains("Word2"));
+    EXPECT_FALSE(finalize->isVisible());
+    EXPECT_FALSE(w.doc()->objectInPagesAtIndex(1)->ocrPageInfo());
+}
+
+// The pages finalised under the page shown keep it shown (also the last
+// page, which for a moment has no page in its place): the window's page
+// number and the canvas agree on it afterwards.
+TEST_F(OcrWindow, FinalisingKeepsThePageShown)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    ASSERT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(w.doc()->currentPageIndex(), 1);
+    paneButton(w, "finalizeOCR")->click();
+    ASSERT_TRUE(plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000));
+    plat::EventPump::endEvent();
+    const auto pdf = w.doc()->sourcePDFDocument();
+    EXPECT_EQ(w.doc()->currentPageIndex(), 1);
+    const auto shown = w.canvas()->currentPage();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(pdf->indexForPage(shown.get()), 1);
+    const QRectF inView = w.canvas()->pageRectInView(*shown);
+    EXPECT_TRUE(inView.intersects(QRectF(w.canvas()->viewport()->rect())));
+}
