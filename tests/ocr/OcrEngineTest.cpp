@@ -154,7 +154,11 @@ TEST(OcrEngine, AnEngineAmongSeveralRunsItsParallelPartsOnItsOwnThread)
     if (!region || !count || qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
         GTEST_SKIP() << "no OpenMP runtime loaded, or its threads limited";
     const auto teamSize = [region] {
-        std::atomic<int> seen { 0 };
+        // One atomic for every region, reset atomically: the runtime's join
+        // is not visible to the thread sanitizer, a fresh variable on the
+        // same stack slot would look like a race with the last team.
+        static std::atomic<int> seen { 0 };
+        seen.store(0);
         region([](void* data) { static_cast<std::atomic<int>*>(data)->store(count()); }, &seen, 4, 0);
         return seen.load();
     };
