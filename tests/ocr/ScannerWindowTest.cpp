@@ -139,6 +139,17 @@ protected:
         ASSERT_GE(i, 0) << title.toStdString();
         target->setCurrentIndex(i);
     }
+    // Presses Scan as a user does and waits until the scan is delivered.
+    ::testing::AssertionResult scanDelivered()
+    {
+        bool delivered = false;
+        QObject::connect(
+            window, &VRL_ScannerWindowController::scanDelivered, window, [&](bool ok) { delivered = ok; });
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("scanButton")), Qt::LeftButton);
+        if (plat::EventPump::until([&] { return delivered; }, 30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << window->statusLabel()->text().toStdString();
+    }
 
     plat::DocumentController* controller = nullptr;
     QObject delegate;
@@ -311,12 +322,7 @@ TEST_F(ScannerWindow, ARealScanThroughSaneAddsAPage)
     ASSERT_TRUE(plat::EventPump::until([&] { return !window->previewImage().isNull(); }, 30000))
         << window->statusLabel()->text().toStdString();
 
-    bool delivered = false;
-    QObject::connect(
-        window, &VRL_ScannerWindowController::scanDelivered, window, [&](bool ok) { delivered = ok; });
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("scanButton")), Qt::LeftButton);
-    ASSERT_TRUE(plat::EventPump::until([&] { return delivered; }, 30000))
-        << window->statusLabel()->text().toStdString();
+    ASSERT_TRUE(scanDelivered());
     ASSERT_EQ(report->countOfPages(), 2);
     const auto page = report->objectInPagesAtIndex(1);
     EXPECT_EQ(page->sourceName(), QStringLiteral("Scanned Document 1"));
@@ -336,12 +342,7 @@ TEST_F(ScannerWindow, AScanIntoANewDocumentIsAnUnsavedChange)
     window->findChild<QDoubleSpinBox*>(QStringLiteral("areaWidth"))->setValue(40);
     window->findChild<QDoubleSpinBox*>(QStringLiteral("areaHeight"))->setValue(30);
     choose(QStringLiteral("New Untitled Document"));
-    bool delivered = false;
-    QObject::connect(
-        window, &VRL_ScannerWindowController::scanDelivered, window, [&](bool ok) { delivered = ok; });
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("scanButton")), Qt::LeftButton);
-    ASSERT_TRUE(plat::EventPump::until([&] { return delivered; }, 30000))
-        << window->statusLabel()->text().toStdString();
+    ASSERT_TRUE(scanDelivered());
     ASSERT_EQ(controller->documents().size(), 1);
     auto* made = qobject_cast<PDFVarnelDocument*>(controller->documents().first());
     ASSERT_TRUE(made);
