@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 
 namespace VRL_ScriptCommands {
@@ -157,6 +159,20 @@ std::optional<QString> fileArgument(const QVariant& value)
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
     return QDir::cleanPath(path);
+}
+
+void waitUntilDone(const std::function<void(std::function<void()> done)>& start)
+{
+    auto finished = std::make_shared<bool>(false);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    start([finished, waiting] {
+        *finished = true;
+        if (waiting)
+            waiting->quit();
+    });
+    if (!*finished)
+        loop.exec();
 }
 
 VRL_PDFView* canvasOf(PDFVarnelDocument* document)

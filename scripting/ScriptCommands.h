@@ -65,6 +65,10 @@ std::optional<QString> codeArgument(const QVariant& value);
 std::optional<QString> fileArgument(const QVariant& value);
 // The canvas of the document's window, null when it has none.
 VRL_PDFView* canvasOf(PDFVarnelDocument* document);
+// Starts an operation that calls the function it is handed when it has ended
+// (on the main thread), and runs the event loop until then: the script's next
+// command finds the operation's work done.
+void waitUntilDone(const std::function<void(std::function<void()> done)>& start);
 // The text selection scripts work on: the canvas's; a document without a
 // window keeps its own, so that a batch script can select and mark up too.
 plat::PDFSelection currentSelection(PDFVarnelDocument* document);

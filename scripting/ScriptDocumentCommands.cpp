@@ -69,18 +69,15 @@ bool saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& ty
     if (grouped)
         um->endUndoGrouping();
     auto result = std::make_shared<std::optional<bool>>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    document.saveToUrl(
-        url, type, operation,
-        [result, waiting](bool ok) {
-            *result = ok;
-            if (waiting)
-                waiting->quit();
-        },
-        false);
-    if (!result->has_value())
-        loop.exec();
+    waitUntilDone([&](std::function<void()> done) {
+        document.saveToUrl(
+            url, type, operation,
+            [result, done](bool ok) {
+                *result = ok;
+                done();
+            },
+            false);
+    });
     if (grouped && um)
         um->beginUndoGrouping();
     return result->value_or(false);
@@ -146,17 +143,8 @@ QJSValue deskew(Call& call)
     PDFVarnelDocument* document = documentOf(call);
     if (!document)
         return {};
-    auto finished = std::make_shared<bool>(false);
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
     // The document's deskew action, told when the pages have turned.
-    document->deskewPages([finished, waiting] {
-        *finished = true;
-        if (waiting)
-            waiting->quit();
-    });
-    if (!*finished)
-        loop.exec();
+    waitUntilDone([document](std::function<void()> done) { document->deskewPages(std::move(done)); });
     return {};
 }
 

@@ -16,9 +16,7 @@
 #include "scripting/ScriptObjects.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cmath>
 #include <memory>
@@ -266,15 +264,12 @@ QJSValue exportDocument(Call& call)
     }
     if (type->kind == Kind::Audio) {
         auto written = std::make_shared<std::optional<bool>>();
-        QEventLoop loop;
-        QPointer<QEventLoop> waiting(&loop);
-        VRL_SpokenAudioExport::install(document)->speakToURL(path, [written, waiting](bool ok) {
-            *written = ok;
-            if (waiting)
-                waiting->quit();
+        waitUntilDone([&](std::function<void()> done) {
+            VRL_SpokenAudioExport::install(document)->speakToURL(path, [written, done](bool ok) {
+                *written = ok;
+                done();
+            });
         });
-        if (!written->has_value())
-            loop.exec();
         if (written->value_or(false) && QFileInfo(path).size() > 0)
             return 1;
         VRL_FilesOutcome outcome;
