@@ -5,6 +5,7 @@
 #include "commands/PageSurgery.h"
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
+#include "document/LinkPagesScope.h"
 #include "model/OutlineExtensions.h"
 #include "model/PageDrawing.h"
 #include "model/VRL_PDFDocument.h"
@@ -359,27 +360,33 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
             progress->incrementProgressBy(1);
             tilesOfPages.push_back(tilesOf(sources[i], overlap, across, down));
         }
-        // Each page and its tiles change places in one turn of the main
-        // thread, one undo group.
-        for (size_t i = 0; i < tilesOfPages.size(); ++i) {
-            // A cancel while copying keeps what was copied.
-            if (!canceled && cancelRequested())
-                break;
-            const std::vector<std::shared_ptr<VRL_PDFPage>>& tiles = tilesOfPages[i];
-            if (tiles.empty())
-                continue;
-            const Source& source = sources[qsizetype(i)];
-            plat::Dispatch::mainSync([&] {
-                if (!self || !self->m_document)
-                    return;
-                PDFVarnelDocument& document = *self->m_document;
-                const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
-                const qint64 index = pdf ? pdf->indexForPage(source.page.get()) : plat::PDFNotFound;
+        // A cancel while copying keeps what was copied. The pages and their
+        // tiles change places in one turn of the main thread: for one page
+        // that is its undo group; several pages leave no history, so nothing
+        // is recorded for them.
+        cancelRequested();
+        plat::Dispatch::mainSync([&] {
+            if (!self || !self->m_document)
+                return;
+            PDFVarnelDocument& document = *self->m_document;
+            const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
+            plat::UndoManager* um = document.undoManager();
+            if (um) {
+                um->beginUndoGrouping();
+                if (n > 1)
+                    um->disableUndoRegistration();
+            }
+            // Links to a removed page go with it: only the pages that hold
+            // links are looked at, found once (tiles hold their page's links).
+            VRL_LinkPagesScope linkPages(document);
+            for (size_t i = 0; pdf && i < tilesOfPages.size(); ++i) {
+                const std::vector<std::shared_ptr<VRL_PDFPage>>& tiles = tilesOfPages[i];
+                if (tiles.empty())
+                    continue;
+                const Source& source = sources[qsizetype(i)];
+                const qint64 index = pdf->indexForPage(source.page.get());
                 if (index == plat::PDFNotFound)
-                    return;
-                plat::UndoManager* um = document.undoManager();
-                if (um)
-                    um->beginUndoGrouping();
+                    continue;
                 document.removeObjectFromPagesAtIndex(index);
                 qint64 at = index;
                 for (const auto& tile : tiles) {
@@ -389,21 +396,21 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
                 }
                 if (at == index)
                     document.reallyInsertObjectInPagesAtIndex(source.page, index);
-                if (um) {
-                    um->setActionName(text("Tile Page"));
-                    um->endUndoGrouping();
-                }
-            });
-        }
-        plat::Dispatch::mainSync([&] {
-            if (!self || !self->m_document)
-                return;
-            if (n > 1) {
-                // Tiling several pages cannot be undone (the user agreed).
-                if (plat::UndoManager* um = self->m_document->undoManager())
-                    um->removeAllActions();
-                self->m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
+                else
+                    linkPages.pageReplaced(source.page.get(), tiles);
             }
+            if (um) {
+                if (n > 1)
+                    um->enableUndoRegistration();
+                else
+                    um->setActionName(text("Tile Page"));
+                um->endUndoGrouping();
+                // Tiling several pages cannot be undone (the user agreed).
+                if (n > 1)
+                    um->removeAllActions();
+            }
+            if (n > 1)
+                document.updateChangeCount(plat::ChangeCounter::Change::Done);
             self->endRun(*run);
         });
     });

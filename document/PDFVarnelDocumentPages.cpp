@@ -2,6 +2,7 @@
 // the outlines and links aiming at a page), moves, sorting, arranging and
 // reversing; page look-ups by label; importing a file's pages.
 #include "document/DocumentStrings.h"
+#include "document/LinkPagesScope.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "foundation/StringExtensions.h"
@@ -255,8 +256,13 @@ QList<std::shared_ptr<plat::PDFAnnotation>> PDFVarnelDocument::collectLinksDesti
     if (!pdf || !page)
         return links;
     // One look at the page list, not one per page (a page removed from a
-    // long document is looked for on every page).
-    for (const auto& p : pdf->pages()) {
+    // long document is looked for on every page); in a scope, at its pages.
+    const std::vector<std::shared_ptr<plat::PDFPage>>* among = VRL_LinkPagesScope::pagesOf(*this);
+    const std::vector<std::shared_ptr<plat::PDFPage>> all
+        = among ? std::vector<std::shared_ptr<plat::PDFPage>>() : pdf->pages();
+    for (const auto& p : among ? *among : all) {
+        if (among && p->document() != pdf.get())
+            continue;
         for (const auto& annotation : p->annotations()) {
             const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation);
             if (link && link->destination().page().get() == page)
@@ -264,6 +270,51 @@ QList<std::shared_ptr<plat::PDFAnnotation>> PDFVarnelDocument::collectLinksDesti
         }
     }
     return links;
+}
+
+// ---- removing many pages ------------------------------------------------------------
+
+namespace {
+thread_local VRL_LinkPagesScope* t_linkPagesScope = nullptr;
+} // namespace
+
+VRL_LinkPagesScope::VRL_LinkPagesScope(const PDFVarnelDocument& document)
+    : m_document(&document)
+    , m_previous(t_linkPagesScope)
+{
+    if (const auto pdf = document.sourcePDFDocument())
+        for (const auto& p : pdf->pages())
+            for (const auto& annotation : p->annotations())
+                if (dynamic_cast<const plat::PDFAnnotationLink*>(annotation.get())) {
+                    m_pages.push_back(p);
+                    break;
+                }
+    t_linkPagesScope = this;
+}
+
+VRL_LinkPagesScope::~VRL_LinkPagesScope()
+{
+    t_linkPagesScope = m_previous;
+}
+
+void VRL_LinkPagesScope::pageReplaced(
+    const plat::PDFPage* page, const std::vector<std::shared_ptr<VRL_PDFPage>>& copies)
+{
+    const auto held
+        = std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& p) { return p.get() == page; });
+    if (held == m_pages.end())
+        return;
+    m_pages.erase(held);
+    m_pages.insert(m_pages.end(), copies.begin(), copies.end());
+}
+
+const std::vector<std::shared_ptr<plat::PDFPage>>* VRL_LinkPagesScope::pagesOf(
+    const PDFVarnelDocument& document)
+{
+    for (const VRL_LinkPagesScope* s = t_linkPagesScope; s; s = s->m_previous)
+        if (s->m_document == &document)
+            return &s->m_pages;
+    return nullptr;
 }
 
 std::shared_ptr<VRL_PDFPage> PDFVarnelDocument::pageForLabel(const QString& label) const

@@ -661,6 +661,34 @@ TEST_F(PageSurgery, TilesOfAPageDrawOneSharedFormAndLookAsThePageDid)
     }
 }
 
+TEST_F(PageSurgery, LinksToTiledPagesGoWithThemAlsoFromTilesOfAnotherPage)
+{
+    open(4);
+    const auto addLink = [](const std::shared_ptr<VRL_PDFPage>& on, const std::shared_ptr<VRL_PDFPage>& to) {
+        auto link = std::make_shared<plat::PDFAnnotationLink>(QRectF(20, 20, 30, 30));
+        link->setDestination(plat::PDFDestination(to, QPointF(0, 0)));
+        on->addAnnotation(link);
+    };
+    const auto second = page(1), third = page(2), last = page(3);
+    addLink(page(0), second); // tiled first: its tiles lead to a page tiled after it
+    addLink(last, second);
+    addLink(last, third);
+    ASSERT_TRUE(commands->tilePages({ page(0), second }, QSizeF(0, 0), 2, 1).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 6);
+    for (qint64 i = 0; i < 4; ++i)
+        EXPECT_TRUE(page(i)->annotations().empty()) << i;
+    const auto links = last->annotations();
+    ASSERT_EQ(links.size(), 1u);
+    const auto kept = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(links.front());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->destination().page(), third);
+    const QString path = write(QStringLiteral("tiles.pdf"));
+    int code = -1;
+    const QString out = runTool(QStringLiteral("qpdf"), { QStringLiteral("--check"), path }, &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+}
+
 TEST_F(PageSurgery, TileGridsOutOfBoundsAreRefused)
 {
     open(1);
@@ -672,9 +700,10 @@ TEST_F(PageSurgery, TileGridsOutOfBoundsAreRefused)
 
 TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
 {
-    open(20);
+    // Enough pages that the cancel lands while the worker is still copying.
+    open(40);
     QList<std::shared_ptr<VRL_PDFPage>> all;
-    for (qint64 i = 0; i < 20; ++i)
+    for (qint64 i = 0; i < 40; ++i)
         all << page(i);
     // The ribbon tells of tiling from the moment it shows.
     QString shownText;
@@ -683,20 +712,22 @@ TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
             if (shown && shownText.isEmpty())
                 shownText = document.progress()->progressText();
         });
-    // The user cancels once the second page has been tiled.
-    int changes = 0;
-    QObject::connect(&document, &PDFVarnelDocument::pagesChanged, commands, [&] {
-        if (++changes == 2 * 5)
-            document.progress()->setUserCancelRequested(true);
-    });
     ASSERT_TRUE(commands->tilePages(all, QSizeF(0, 0), 2, 2).isNull());
+    // Cancel at once: the worker stops before the next page it would copy.
+    document.progress()->setUserCancelRequested(true);
     ASSERT_TRUE(waitForRun());
-    EXPECT_EQ(document.countOfPages(), 2 * 4 + 18);
+    // The pages copied before the cancel are tiled, the others stay whole.
+    const qint64 tiled = (document.countOfPages() - 40) / 3;
+    EXPECT_EQ(document.countOfPages(), tiled * 4 + (40 - tiled));
+    EXPECT_LT(tiled, 40);
+    for (qint64 i = 0; i < tiled * 4; ++i)
+        EXPECT_EQ(page(i)->sourceName(), QStringLiteral("Tiled Page")) << i;
+    for (qint64 k = tiled; k < 40; ++k)
+        EXPECT_EQ(page(tiled * 4 + k - tiled), all[k]) << k;
     EXPECT_TRUE(shownText.startsWith(QStringLiteral("Tiling page: "))) << shownText.toStdString();
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Tiling Canceled"));
     EXPECT_FALSE(document.userCancelRequested());
     EXPECT_FALSE(undo()->canUndo());
-    EXPECT_EQ(page(8), all[2]);
 }
 
 TEST_F(PageSurgery, MergingPagesStackedAndSideBySide)
