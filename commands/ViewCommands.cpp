@@ -208,6 +208,11 @@ void VRL_ViewCommands::attachToWindow()
                 wc->setDisplayBox(sender);
         },
         validator);
+    // The window refreshes its page controls after zooming and page-list
+    // changes too: its status text names the page by its label, as here.
+    wc->setStatusPageText([self = QPointer<VRL_ViewCommands>(this)] {
+        return self ? self->statusBarPageLabelText() : QString();
+    });
     connect(view, &plat::PDFView::pageChanged, this, [this] { updateStatusBarPageLabel(); });
     connect(view, &plat::PDFView::documentChanged, this, [this] { updateStatusBarPageLabel(); });
     connect(view, &plat::PDFView::scaleChanged, this, [this] { updateZoomButtons(); });
@@ -491,18 +496,25 @@ void VRL_ViewCommands::goToPagePanelDidEnd(qint64 code)
     }
 }
 
-void VRL_ViewCommands::updateStatusBarPageLabel()
+QString VRL_ViewCommands::statusBarPageLabelText() const
 {
-    DocumentWindowController* wc = windowController();
     const VRL_PDFView* view = canvas();
-    if (!wc || !view || !wc->statusBarRightSideLabel())
-        return;
+    if (!view)
+        return {};
     const auto page = view->currentPage();
     const auto document = view->document();
     const qint64 index = page && document ? document->indexForPage(page.get()) : plat::PDFNotFound;
     const auto* varnelPage = dynamic_cast<const VRL_PDFPage*>(page.get());
-    wc->statusBarRightSideLabel()->setText(
-        pageLabelText(varnelPage ? varnelPage->label() : QString(), index == plat::PDFNotFound ? -1 : index));
+    return pageLabelText(
+        varnelPage ? varnelPage->label() : QString(), index == plat::PDFNotFound ? -1 : index);
+}
+
+void VRL_ViewCommands::updateStatusBarPageLabel()
+{
+    DocumentWindowController* wc = windowController();
+    if (!wc || !canvas() || !wc->statusBarRightSideLabel())
+        return;
+    wc->statusBarRightSideLabel()->setText(statusBarPageLabelText());
 }
 
 // ---- layout

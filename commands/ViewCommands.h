@@ -106,6 +106,7 @@ public:
 
     // Writes the status bar's page label for the page shown.
     void updateStatusBarPageLabel();
+    QString statusBarPageLabelText() const;
     // Enables the toolbar's zoom segments from the canvas.
     void updateZoomButtons();
 

@@ -122,6 +122,9 @@ public:
     QWidget* statusBar() const { return m_statusBar; }
     QLabel* statusBarLeftSideLabel() const { return m_statusLeft; }
     QLabel* statusBarRightSideLabel() const { return m_statusRight; }
+    // What the right status label says about the page shown; without one
+    // the window writes "Page %1 of %2" itself.
+    void setStatusPageText(std::function<QString()> text);
     QLabel* listStatusLabel() const { return m_listStatus; }
     plat::OverlayWidget* overlay() const { return m_overlay; }
     QMenuBar* windowMenuBar() const { return m_menuBar; }
@@ -334,6 +337,7 @@ private:
     QPointer<QMenuBar> m_menuBar;
     QAbstractItemModel* m_pageModel = nullptr;
     std::function<void()> m_reloadPageList;
+    std::function<QString()> m_statusPageText;
     QAbstractItemModel* m_outlineModel = nullptr;
     QPointer<QStandardItemModel> m_plainOutlineModel; // the plain list's, without an installed one
     QList<QMenu*> m_ribbonMenus;

@@ -181,5 +181,13 @@ void DocumentWindowController::updatePageControls()
         m_history->setEnabled(m_pdfView->canGoForward(), 1);
     }
     if (m_statusRight)
-        m_statusRight->setText(index >= 0 ? text("Page %1 of %2").arg(index + 1).arg(count) : QString());
+        m_statusRight->setText(m_statusPageText ? m_statusPageText()
+                : index >= 0                    ? text("Page %1 of %2").arg(index + 1).arg(count)
+                                                : QString());
+}
+
+void DocumentWindowController::setStatusPageText(std::function<QString()> text)
+{
+    m_statusPageText = std::move(text);
+    updatePageControls();
 }

@@ -68,6 +68,15 @@ void TQBorderedTextView::paintRing()
 
 bool TQBorderedTextView::event(QEvent* event)
 {
+    // The window's Cancel item has Escape as its shortcut: while it edits,
+    // the view takes the key first, so that Escape ends the editing.
+    if (event->type() == QEvent::ShortcutOverride && (m_owner || m_delegate)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            return true;
+        }
+    }
     const bool handled = QTextEdit::event(event);
     if (event->type() == QEvent::Paint)
         paintRing();
