@@ -312,14 +312,16 @@ TEST(SingleInstance, TheRunningInstanceTakesOnlyWholeWellFormedFrames)
             answered = ::recv(fd, reply, sizeof(reply), 0) == 3 && QByteArray(reply, 3) == "OK\n" ? 1 : 0;
             ::close(fd);
         });
-        const bool done = QTest::qWaitFor([&] { return answered != -1; }, 10000);
+        // Answered or closed at once: well before the limit for clients that stall.
+        const bool done = QTest::qWaitFor([&] { return answered != -1; }, 5000);
         client.join();
         ASSERT_TRUE(done) << c.name;
         QCoreApplication::processEvents();
         EXPECT_EQ(answered == 1, c.taken) << c.name;
         EXPECT_EQ(deliveries, c.taken ? 1 : 0) << c.name;
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(received, QStringList { "/docs/a.pdf" }) << c.name;
+        }
     }
 }
 
