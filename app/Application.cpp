@@ -4,6 +4,7 @@
 #include "model/ClassSubstitution.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Log.h"
+#include "platform/ui/FontSystem.h"
 
 #include <QFile>
 
@@ -14,6 +15,8 @@
 VRL_Application::VRL_Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The first window's text needs the font configuration: read it meanwhile.
+    plat::FontSystem::prepareInBackground();
     load();
 }
 

@@ -9,6 +9,9 @@ set(VARNEL_APP_ID com.ostrelle.PDFVarnel)
 set(_desktop "${PROJECT_SOURCE_DIR}/resources/desktop")
 
 install(TARGETS pdf-varnel varnel-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The network module, opened at the first download, where the program looks
+# for it: lib/pdf-varnel beside bin/.
+install(TARGETS plat_net_http LIBRARY DESTINATION lib/pdf-varnel)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/pdf-varnel
   PATTERN desktop EXCLUDE)

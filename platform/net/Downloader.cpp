@@ -1,43 +1,85 @@
 #include "platform/net/Downloader.h"
 
-#include <QCryptographicHash>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include "platform/base/SharedLibrary.h"
+#include "platform/net/NetworkModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 namespace plat {
 
-namespace {
-
-bool isLoopbackHost(const QString& host)
+QString networkModuleFileName()
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    return QStringLiteral("pdf-varnel-network.so");
 }
 
-struct Transfer
+QStringList networkModuleFolders()
 {
-    QPointer<QNetworkReply> reply;
-    DownloadLimits limits;
-    Downloader::Completion done;
-    QByteArray body;
-    QString failure; // set when we abort for a reason of our own
-    int redirects = 0;
-    bool finished = false;
-};
+    QStringList folders;
+    if (QCoreApplication::instance()) {
+        const QString exe = QCoreApplication::applicationDirPath();
+        folders << exe << QDir::cleanPath(exe + QStringLiteral("/../lib/pdf-varnel"));
+    }
+    folders << QStringLiteral(VARNEL_NETWORK_MODULE_BUILD_DIR);
+    return folders;
+}
 
-} // namespace
+NetworkModule loadNetworkModule(const QStringList& folders)
+{
+    const QString name = networkModuleFileName();
+    QString path;
+    for (const QString& folder : folders) {
+        const QString candidate = QDir(folder).filePath(name);
+        if (QFileInfo(candidate).isFile()) {
+            path = QFileInfo(candidate).canonicalFilePath();
+            break;
+        }
+    }
+    NetworkModule module;
+    if (path.isEmpty()) {
+        module.error = QStringLiteral("Downloads cannot be used: the network module %1 is not installed "
+                                      "(looked in %2).")
+                           .arg(name, folders.join(QStringLiteral(", ")));
+        return module;
+    }
+    // One loader per file for the life of the process (a loaded module is
+    // never unloaded).
+    struct Loaded
+    {
+        explicit Loaded(const QString& file)
+            : library(file, QStringLiteral("Downloads"),
+                { SharedLibrary::function("varnel_net_get", table.get),
+                    SharedLibrary::function("varnel_net_is_allowed_url", table.isAllowedUrl) })
+        {
+        }
+        NetworkModule table;
+        SharedLibrary library;
+    };
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<Loaded>> loaded;
+    QMutexLocker lock(&mutex);
+    std::unique_ptr<Loaded>& entry = loaded[path];
+    if (!entry)
+        entry = std::make_unique<Loaded>(path);
+    if (!entry->library.load())
+        entry->table.error = entry->library.errorString();
+    return entry->table;
+}
+
+const NetworkModule& networkModule()
+{
+    static const NetworkModule module = loadNetworkModule(networkModuleFolders());
+    return module;
+}
 
 Downloader::Downloader(QObject* parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
 {
 }
 
@@ -45,144 +87,27 @@ Downloader::~Downloader() = default;
 
 bool Downloader::isAllowedUrl(const QUrl& url, QString* why)
 {
-    auto refuse = [&](const QString& reason) {
+    const NetworkModule& module = networkModule();
+    if (!module.isAllowedUrl) {
         if (why)
-            *why = reason;
+            *why = module.error;
         return false;
-    };
-    if (!url.isValid() || url.host().isEmpty())
-        return refuse(
-            QStringLiteral("The address \"%1\" is not a valid web address.").arg(url.toDisplayString()));
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
-        return true;
-    return refuse(QStringLiteral("Downloads are accepted only over https, not from \"%1\".")
-                      .arg(url.toDisplayString()));
+    }
+    return module.isAllowedUrl(url, why);
 }
 
 void Downloader::get(const QUrl& url, const DownloadLimits& limits, Completion done)
 {
-    auto transfer = std::make_shared<Transfer>();
-    transfer->limits = limits;
-    transfer->done = std::move(done);
-
-    auto finish = [this, transfer](DownloadResult result) {
-        if (transfer->finished)
-            return;
-        transfer->finished = true;
-        if (transfer->reply) {
-            transfer->reply->disconnect(this);
-            transfer->reply->abort();
-            transfer->reply->deleteLater();
-        }
-        if (transfer->done)
-            transfer->done(result);
-    };
-
-    QString why;
-    if (!isAllowedUrl(url, &why)) {
+    const NetworkModule& module = networkModule();
+    if (!module.get) {
         // Report on a later turn of the event loop, like every other outcome.
-        QTimer::singleShot(0, this, [finish, why] { finish(DownloadResult { false, {}, why, 0 }); });
+        QTimer::singleShot(0, this, [done = std::move(done), why = module.error] {
+            if (done)
+                done(DownloadResult { false, {}, why, 0 });
+        });
         return;
     }
-
-    QNetworkRequest request(url);
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setTransferTimeout(limits.stallTimeoutMs);
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = m_manager->get(request);
-    transfer->reply = reply;
-
-    auto abortWith = [transfer](const QString& reason) {
-        if (transfer->failure.isEmpty())
-            transfer->failure = reason;
-        if (transfer->reply)
-            transfer->reply->abort();
-    };
-
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this,
-        [abortWith] { abortWith(QStringLiteral("The download took too long and was stopped.")); });
-    deadline->start(limits.totalTimeoutMs);
-
-    connect(reply, &QNetworkReply::redirected, this, [transfer, abortWith](const QUrl& target) {
-        QString reason;
-        if (++transfer->redirects > transfer->limits.maxRedirects) {
-            abortWith(QStringLiteral("The download was redirected too often."));
-            return;
-        }
-        if (!isAllowedUrl(target, &reason)) {
-            abortWith(reason);
-            return;
-        }
-        if (transfer->reply)
-            emit transfer->reply->redirectAllowed();
-    });
-
-    connect(reply, &QNetworkReply::metaDataChanged, this, [transfer, abortWith] {
-        if (!transfer->reply)
-            return;
-        const QVariant length = transfer->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > transfer->limits.maxBytes)
-            abortWith(QStringLiteral("The download is larger than allowed."));
-    });
-
-    connect(reply, &QNetworkReply::readyRead, this, [transfer, abortWith] {
-        if (!transfer->reply || !transfer->failure.isEmpty())
-            return;
-        transfer->body += transfer->reply->readAll();
-        if (transfer->body.size() > transfer->limits.maxBytes) {
-            transfer->body.clear();
-            abortWith(QStringLiteral("The download is larger than allowed."));
-        }
-    });
-
-    connect(reply, &QNetworkReply::finished, this, [transfer, finish] {
-        QNetworkReply* r = transfer->reply;
-        DownloadResult result;
-        if (!r) {
-            finish(DownloadResult { false, {}, QStringLiteral("The download was cancelled."), 0 });
-            return;
-        }
-        result.httpStatus = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (!transfer->failure.isEmpty()) {
-            result.error = transfer->failure;
-            finish(result);
-            return;
-        }
-        if (r->error() != QNetworkReply::NoError) {
-            result.error = r->errorString();
-            finish(result);
-            return;
-        }
-        if (result.httpStatus < 200 || result.httpStatus > 299) {
-            result.error = QStringLiteral("The server answered with status %1.").arg(result.httpStatus);
-            finish(result);
-            return;
-        }
-        transfer->body += r->readAll();
-        if (transfer->body.size() > transfer->limits.maxBytes) {
-            result.error = QStringLiteral("The download is larger than allowed.");
-            finish(result);
-            return;
-        }
-        if (!transfer->limits.expectedSha256Hex.isEmpty()) {
-            const QByteArray actual
-                = QCryptographicHash::hash(transfer->body, QCryptographicHash::Sha256).toHex();
-            if (actual.compare(transfer->limits.expectedSha256Hex.trimmed().toLower()) != 0) {
-                result.error = QStringLiteral("The downloaded file does not match its checksum.");
-                finish(result);
-                return;
-            }
-        }
-        result.ok = true;
-        result.data = std::move(transfer->body);
-        finish(result);
-    });
+    module.get(this, url, limits, &done);
 }
 
 } // namespace plat

@@ -8,6 +8,10 @@
 // the body must match it. The completion runs exactly once, on the thread
 // that owns the downloader (the main thread in the program), never inside
 // get() itself.
+//
+// The transfers run in the network module, opened at the first download (see
+// NetworkModule.h); when it cannot be opened, every download fails with the
+// reason.
 #pragma once
 
 #include <QByteArray>
@@ -16,9 +20,6 @@
 #include <QUrl>
 
 #include <functional>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace plat {
 
@@ -53,9 +54,6 @@ public:
 
     // Whether a URL may be fetched (and redirected to); `why` says why not.
     static bool isAllowedUrl(const QUrl& url, QString* why = nullptr);
-
-private:
-    QNetworkAccessManager* m_manager;
 };
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/FontSystem.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
@@ -163,6 +164,8 @@ bool Document::canAsynchronouslyWriteToUrl(const QUrl&, const QString&, SaveOper
 
 bool Document::initWithContentsOfUrl(const QUrl& url, const QString& type, Error* error)
 {
+    // A window with text follows: its fonts are prepared while the file is read.
+    FontSystem::prepareInBackground();
     setFileUrl(url);
     setFileType(type);
     if (!readFromUrl(url, type, error))

@@ -4,17 +4,19 @@
 #include <QDataStream>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace plat {
@@ -24,15 +26,88 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("PDF-VARNEL-OPEN 1\n");
 const QByteArray kReply = QByteArrayLiteral("OK\n");
 
-bool peerIsSameUser(qintptr fd)
+using Clock = std::chrono::steady_clock;
+
+bool peerIsSameUser(int fd)
 {
     struct ucred cred
     {
     };
     socklen_t len = sizeof(cred);
-    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof(cred))
         return false;
     return cred.uid == ::geteuid();
+}
+
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// Waits until fd is ready for events or the deadline passes.
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p { fd, events, 0 };
+        const int n = ::poll(&p, 1, int(std::max<long long>(left, 0)));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A non-blocking socket connected to the server at path, or -1 when nobody
+// answers there before the deadline.
+int connectTo(const QString& path, Clock::time_point deadline)
+{
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        // A full backlog: the server is busy accepting; try again shortly.
+        if (errno == EAGAIN && Clock::now() < deadline) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        ::close(fd);
+        return -1;
+    }
+}
+
+// Writes all of data before the deadline.
+bool writeAll(int fd, const QByteArray& data, Clock::time_point deadline)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -46,8 +121,7 @@ SingleInstance::SingleInstance(QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    closeSocket();
     delete m_lock;
 }
 
@@ -176,25 +250,108 @@ bool SingleInstance::sendToRunningInstance(const QStringList& paths, int timeout
         qWarning("Single instance: %s", qPrintable(why));
         return false;
     }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs))
+    const int fd = connectTo(socketPath(), Clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (fd < 0)
         return false;
-    if (!peerIsSameUser(socket.socketDescriptor()))
+    bool taken = false;
+    if (peerIsSameUser(fd)
+        && writeAll(fd, encode(paths), Clock::now() + std::chrono::milliseconds(timeoutMs))) {
+        QByteArray reply;
+        char chunk[64];
+        while (reply.size() < kReply.size()
+            && waitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs))) {
+            const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break;
+            reply.append(chunk, n);
+        }
+        taken = reply.startsWith(kReply);
+    }
+    ::close(fd);
+    return taken;
+}
+
+// One accepted client: its socket and what it sent so far.
+class SingleInstance::Connection : public QObject
+{
+public:
+    Connection(int fd, QObject* parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , m_notifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this))
+    {
+    }
+    ~Connection() override { close(); }
+
+    int fd() const { return m_fd; }
+    QSocketNotifier* notifier() const { return m_notifier; }
+    void close()
+    {
+        if (m_fd < 0)
+            return;
+        m_notifier->setEnabled(false);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    // Ends the connection now and the object on a later turn of the loop.
+    void drop()
+    {
+        close();
+        deleteLater();
+    }
+
+    QByteArray buffer;
+
+private:
+    int m_fd;
+    QSocketNotifier* m_notifier;
+};
+
+bool SingleInstance::bindSocket()
+{
+    sockaddr_un address;
+    if (!socketAddress(socketPath(), &address)) {
+        errno = ENAMETOOLONG;
         return false;
-    socket.write(encode(paths));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    QByteArray reply;
-    while (reply.size() < kReply.size() && socket.waitForReadyRead(timeoutMs))
-        reply += socket.readAll();
-    return reply.startsWith(kReply);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return false;
+    }
+    // Only this user may connect.
+    if (::chmod(address.sun_path, 0700) != 0 || ::listen(fd, 50) != 0) {
+        const int why = errno;
+        ::close(fd);
+        ::unlink(address.sun_path);
+        errno = why;
+        return false;
+    }
+    m_socket = fd;
+    return true;
+}
+
+void SingleInstance::closeSocket()
+{
+    if (m_socket < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(m_socket);
+    m_socket = -1;
+    ::unlink(QFile::encodeName(socketPath()).constData());
 }
 
 bool SingleInstance::listen()
 {
-    if (m_server)
-        return m_server->isListening();
+    if (m_socket >= 0)
+        return true;
     QString why;
     if (!ensurePrivateFolder(m_folder, &why)) {
         qWarning("Single instance: %s", qPrintable(why));
@@ -206,85 +363,103 @@ bool SingleInstance::listen()
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(500))
         return false;
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath())) {
+    if (!bindSocket()) {
         // A socket left by a crashed instance answers nobody: remove it.
-        QLocalSocket probe;
-        probe.connectToServer(socketPath());
-        if (probe.waitForConnected(500)) {
-            delete server;
+        const int probe = connectTo(socketPath(), Clock::now() + std::chrono::milliseconds(500));
+        if (probe >= 0) {
+            ::close(probe);
             return false;
         }
-        QLocalServer::removeServer(socketPath());
-        if (!server->listen(socketPath())) {
-            qWarning("Single instance: cannot listen on %s: %s", qPrintable(socketPath()),
-                qPrintable(server->errorString()));
-            delete server;
+        ::unlink(QFile::encodeName(socketPath()).constData());
+        if (!bindSocket()) {
+            qWarning(
+                "Single instance: cannot listen on %s: %s", qPrintable(socketPath()), std::strerror(errno));
             return false;
         }
     }
-    m_server = server;
-    connect(server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    m_notifier = new QSocketNotifier(qintptr(m_socket), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnection);
     return true;
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_socket >= 0;
 }
 
 void SingleInstance::acceptConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    while (m_socket >= 0) {
+        const int fd = ::accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (!peerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
-        socket->setProperty("plat_buffer", QByteArray());
+        auto* connection = new Connection(fd, this);
         // A client that never finishes is dropped.
-        QTimer::singleShot(10000, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
+        QTimer::singleShot(10000, connection, [connection] { connection->drop(); });
+        connect(connection->notifier(), &QSocketNotifier::activated, this,
+            [this, connection] { readFrom(connection); });
     }
 }
 
-void SingleInstance::readFrom(QLocalSocket* socket)
+void SingleInstance::readFrom(Connection* connection)
 {
-    QByteArray buffer = socket->property("plat_buffer").toByteArray() + socket->readAll();
-    if (buffer.size() > kMaxBytes) {
-        socket->abort();
+    QByteArray& buffer = connection->buffer;
+    bool ended = false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(connection->fd(), chunk, sizeof(chunk));
+        if (n > 0) {
+            if (buffer.size() + n > kMaxBytes) {
+                connection->drop();
+                return;
+            }
+            buffer.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Nothing more for now (EAGAIN), or the client is gone.
+        ended = n == 0 || errno != EAGAIN;
+        break;
+    }
+    const qsizetype header = kMagic.size() + 4;
+    if (buffer.size() < header) {
+        if (ended)
+            connection->drop();
         return;
     }
-    socket->setProperty("plat_buffer", buffer);
-    const qsizetype header = kMagic.size() + 4;
-    if (buffer.size() < header)
-        return;
     if (!buffer.startsWith(kMagic)) {
-        socket->abort();
+        connection->drop();
         return;
     }
     QDataStream len(buffer.mid(kMagic.size(), 4));
     quint32 bodySize = 0;
     len >> bodySize;
     if (bodySize > quint32(kMaxBytes)) {
-        socket->abort();
+        connection->drop();
         return;
     }
-    if (buffer.size() < header + qsizetype(bodySize))
+    if (buffer.size() < header + qsizetype(bodySize)) {
+        if (ended)
+            connection->drop();
         return;
+    }
     bool ok = false;
     const QStringList paths = decode(buffer.left(header + bodySize), &ok);
     if (!ok) {
-        socket->abort();
+        connection->drop();
         return;
     }
-    socket->write(kReply);
-    socket->flush();
-    socket->disconnectFromServer();
+    // The reply is a few bytes on an empty socket: it goes out at once.
+    ::send(connection->fd(), kReply.constData(), size_t(kReply.size()), MSG_NOSIGNAL);
+    connection->drop();
     emit filesReceived(paths);
 }
 

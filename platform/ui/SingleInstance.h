@@ -12,12 +12,10 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace plat {
 
@@ -66,12 +64,16 @@ signals:
     void filesReceived(const QStringList& paths);
 
 private:
+    class Connection;
     void acceptConnection();
-    void readFrom(QLocalSocket* socket);
+    void readFrom(Connection* connection);
+    bool bindSocket();
+    void closeSocket();
 
     QString m_folder;
     QString m_displayKey;
-    QPointer<QLocalServer> m_server;
+    int m_socket = -1; // the listening socket
+    QSocketNotifier* m_notifier = nullptr;
     QLockFile* m_lock = nullptr;
 };
 

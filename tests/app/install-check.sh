@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=com.ostrelle.PDFVarnel
 for f in bin/pdf-varnel bin/varnel-pdf "share/applications/$id.desktop" \
   "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
-  share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist \
+  lib/pdf-varnel/pdf-varnel-network.so share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist \
   "share/pdf-varnel/PDF Varnel Imposition Templates.plist"; do
   [[ -e "$prefix/$f" ]] || fail "$f is not installed"
 done
@@ -30,6 +30,8 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/n
   || appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 version=$("$prefix/bin/pdf-varnel" --version)
 [[ "$version" == "PDF Varnel "* ]] || fail "--version said: $version"
+# Qt Network comes with the network module at the first download, not at start.
+if ldd "$prefix/bin/pdf-varnel" | grep -q libQt6Network; then fail "the program links Qt Network"; fi
 
 # A home of its own, the first run done.
 home=$tmp/home

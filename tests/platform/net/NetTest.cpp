@@ -1,4 +1,5 @@
 #include "platform/net/Downloader.h"
+#include "platform/net/NetworkModule.h"
 #include "platform/net/Unzipper.h"
 #include "platform/testing/EventPump.h"
 #include "tests/support/ArchiveFixtures.h"
@@ -230,4 +231,34 @@ TEST(Downloader, StopsAStalledTransfer)
     const DownloadResult r = download(server.url(QStringLiteral("/stall")), limits);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST(Downloader, OpensItsNetworkModuleOnlyWhereItIsAndSaysWhenItCannot)
+{
+    QTemporaryDir empty, junk;
+    ASSERT_TRUE(writeAll(junk.filePath(networkModuleFileName()), "not a module"));
+    struct Case
+    {
+        QStringList folders;
+        const char* error; // empty: loads
+    };
+    const Case cases[] = {
+        { { empty.path() }, "is not installed" },
+        { {}, "is not installed" },
+        { { junk.path(), empty.path() }, "cannot be loaded" },
+        { QStringList { empty.path() } + networkModuleFolders(), "" },
+    };
+    for (const Case& c : cases) {
+        const NetworkModule module = loadNetworkModule(c.folders);
+        const std::string where = c.folders.join(' ').toStdString();
+        if (*c.error) {
+            EXPECT_FALSE(module.get) << where;
+            EXPECT_FALSE(module.isAllowedUrl) << where;
+            EXPECT_TRUE(module.error.contains(QLatin1String(c.error))) << module.error.toStdString();
+            EXPECT_TRUE(module.error.contains(networkModuleFileName())) << module.error.toStdString();
+        } else {
+            EXPECT_TRUE(module.get && module.isAllowedUrl) << module.error.toStdString();
+            EXPECT_TRUE(module.error.isEmpty()) << module.error.toStdString();
+        }
+    }
 }

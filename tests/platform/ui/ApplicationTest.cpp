@@ -13,7 +13,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -130,6 +134,12 @@ TEST_F(AppFixture, ALaterStartHandsItsFilesToTheRunningInstance)
     };
     ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The socket itself is the user's only.
+    SingleInstance probe;
+    probe.setFolder(folder());
+    ASSERT_EQ(::stat(QFile::encodeName(probe.socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // The second start runs on its own thread: it blocks while the first one
     // (this thread) answers from its event loop.
@@ -219,6 +229,100 @@ TEST(SingleInstance, HandOverFramesAreCheckedAndBounded)
         many << QStringLiteral("/f%1").arg(i);
     EXPECT_TRUE(SingleInstance::decode(SingleInstance::encode(many), &ok).isEmpty());
     EXPECT_FALSE(ok);
+}
+
+namespace {
+
+// A client of the running instance that sends bytes as given, in pieces.
+int connectRaw(const QString& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST(SingleInstance, TheRunningInstanceTakesOnlyWholeWellFormedFrames)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    SingleInstance instance;
+    instance.setFolder(tmp.path());
+    // A socket left behind by an instance that ended without removing it.
+    {
+        SingleInstance crashed;
+        crashed.setFolder(tmp.path());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(crashed.socketPath());
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(instance.listen());
+    QStringList received;
+    int deliveries = 0;
+    QObject::connect(&instance, &SingleInstance::filesReceived, [&](const QStringList& paths) {
+        received = paths;
+        ++deliveries;
+    });
+
+    const QByteArray frame = SingleInstance::encode({ "/docs/a.pdf" });
+    QByteArray badMagic = frame;
+    badMagic[0] = 'X';
+    const qsizetype magic = frame.indexOf('\n') + 1;
+    const QByteArray oversized = frame.left(magic) + QByteArray::fromHex("7fffffff") + frame.mid(magic + 4);
+    struct Case
+    {
+        const char* name;
+        QList<QByteArray> pieces;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "whole", { frame }, true },
+        { "in pieces", { frame.left(5), frame.mid(5, 17), frame.mid(22) }, true },
+        { "wrong magic", { badMagic }, false },
+        { "length over the limit", { oversized }, false },
+        { "cut short", { frame.left(frame.size() - 2) }, false },
+    };
+    for (const Case& c : cases) {
+        deliveries = 0;
+        std::atomic<int> answered { -1 };
+        std::thread client([&] {
+            const int fd = connectRaw(instance.socketPath());
+            if (fd < 0) {
+                answered = 0;
+                return;
+            }
+            for (const QByteArray& piece : c.pieces) {
+                ::send(fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ::shutdown(fd, SHUT_WR);
+            char reply[8] = {};
+            answered = ::recv(fd, reply, sizeof(reply), 0) == 3 && QByteArray(reply, 3) == "OK\n" ? 1 : 0;
+            ::close(fd);
+        });
+        // Answered or closed at once: well before the limit for clients that stall.
+        const bool done = QTest::qWaitFor([&] { return answered != -1; }, 5000);
+        client.join();
+        ASSERT_TRUE(done) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answered == 1, c.taken) << c.name;
+        EXPECT_EQ(deliveries, c.taken ? 1 : 0) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(received, QStringList { "/docs/a.pdf" }) << c.name;
+        }
+    }
 }
 
 TEST(SingleInstance, TheSocketFolderMustBePrivate)

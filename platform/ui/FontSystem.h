@@ -1,0 +1,13 @@
+// The system's font configuration (fontconfig) is read the first time text
+// is laid out: tens of milliseconds of parsing its files, which would
+// otherwise fall on the main thread while the first window is built.
+// prepareInBackground() reads it on a worker as soon as a window is known to
+// come; the toolkit then finds it ready (a second reader running at the same
+// moment only repeats the work). Only the first call does anything.
+#pragma once
+
+namespace plat::FontSystem {
+
+void prepareInBackground();
+
+} // namespace plat::FontSystem
