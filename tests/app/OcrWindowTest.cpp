@@ -16,7 +16,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
 
-#include "tests/support/OcrWords.h"
+#include "tests/support/OcrWordEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -32,42 +32,15 @@ namespace {
 
 using varnel::test::ProgramWindow;
 
-// Recognises page n (from 1) as the one word "Wordn" near its top.
-class PageWordEngine : public VRL_OCREngine
-{
-public:
-    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
-    {
-        m_page = page;
-        return true;
-    }
-    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
-    {
-        auto result = VRL_OCRPage::create();
-        result->setPage(m_page);
-        auto line = VRL_OCRLine::create();
-        line->setBounds(QRectF(72, 680, 80, 14));
-        line->setBaselineAtHead(QPointF(72, 682));
-        result->appendLine(line);
-        line->appendWord(varnel::test::fillOcrWord(VRL_OCRWord::create(),
-            QStringLiteral("Word%1").arg(m_page->index() + 1), QRectF(72, 680, 60, 12)));
-        return result;
-    }
-    void cleanup() override { }
-    double scaleFactor() const override { return 6.0; }
-
-private:
-    std::shared_ptr<VRL_PDFPage> m_page;
-};
-
 class OcrWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        VRL_OCREngines::setFactory(
-            [](const QStringList&, QString*) { return std::make_unique<PageWordEngine>(); });
+        // Page n (from 1) is recognised as the one word "Wordn".
+        varnel::test::OcrWordEngine::use(
+            [](const VRL_PDFPage& page) { return QStringLiteral("Word%1").arg(page.index() + 1); });
         VRL_OCRController::setWrapUpDelay(0);
         plat::UserDefaults& d = plat::UserDefaults::standard();
         d.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
