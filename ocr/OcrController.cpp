@@ -141,6 +141,10 @@ struct VRL_OCRController::Run
     QList<std::shared_ptr<VRL_PDFPage>> pages;
     // Set when the document closes: nothing touches it any more.
     std::atomic<bool> stopped { false };
+    // Set on the main thread when the user cancels (or the document
+    // closes): the engines give up the pages in hand, whose results are
+    // dropped, and no page is started.
+    std::atomic<bool> cancel { false };
     QString engineError;
     bool cancelled = false;
 };
@@ -184,9 +188,11 @@ VRL_OCRController::VRL_OCRController(PDFVarnelDocument* document)
 
 VRL_OCRController::~VRL_OCRController()
 {
-    // The workers finish the page in hand and leave the document alone.
-    if (m_run)
+    // The workers give up the page in hand and leave the document alone.
+    if (m_run) {
         m_run->stopped = true;
+        m_run->cancel = true;
+    }
 }
 
 VRL_OCRController* VRL_OCRController::install(PDFVarnelDocument* document)
@@ -308,6 +314,21 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
         progress->showProgressRibbonWithMinValue(0, 2.0 * double(m_rows.size()), true);
     }
 
+    // The Cancel button, Edit ▸ Cancel and a closing window all raise the
+    // document's cancel flag: the engines hear of it within a moment, also
+    // in the middle of their pages.
+    auto* watch = new QTimer(this);
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, this, [this, watch, run] {
+        if (!m_document || m_run != run) {
+            watch->deleteLater();
+            return;
+        }
+        if (m_document->progress()->userCancelRequested() || m_document->progress()->isClosing())
+            run->cancel = true;
+    });
+    watch->start();
+
     QPointer<VRL_OCRController> self(this);
     plat::Dispatch::longJob([self, run] {
         // The job reaches the controller only on the main thread, through self.
@@ -359,7 +380,7 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 std::lock_guard guard(lock);
                 if (stopStarting || next >= n)
                     break;
-                if (cancel || run->stopped) {
+                if (cancel || run->stopped || run->cancel) {
                     run->cancelled = !run->stopped;
                     stopStarting = true;
                     changed.notify_all();
@@ -381,16 +402,17 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 changed.notify_all();
                 break;
             }
+            engine->setStopCheck([cancel = &run->cancel] { return cancel->load(); });
             const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
             onMain([&](VRL_OCRController& c) {
                 DocumentProgress* progress = c.m_document->progress();
                 progress->incrementProgressBy(1);
                 progress->setProgressText(fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
-                if (run->request.autoDeskew)
+                if (run->request.autoDeskew && !run->cancel)
                     c.m_document->autoDeskewPages({ page }, plat::PDFDisplayBox::Media, false);
             });
             std::shared_ptr<VRL_OCRPage> result;
-            if (!run->stopped && engine->setPage(page, 0, run->request.filters)) {
+            if (!run->cancel && engine->setPage(page, 0, run->request.filters)) {
                 onMain([&](VRL_OCRController& c) {
                     DocumentProgress* progress = c.m_document->progress();
                     progress->incrementProgressBy(1);
@@ -411,6 +433,9 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 plat::Log::warning(engine->error());
             }
             engine->clearPage();
+            // A page cut short by a cancel may lack lines: it keeps nothing.
+            if (run->cancel)
+                result.reset();
             std::lock_guard guard(lock);
             pageSlots[size_t(i)].result = std::move(result);
             pageSlots[size_t(i)].done = true;
@@ -478,13 +503,27 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         emit runFinished();
         return;
     }
+    const bool aborted = run->cancelled || run->cancel || progress->userCancelRequested();
+    const bool recognised = std::any_of(run->pages.cbegin(), run->pages.cend(),
+        [](const auto& page) { return page->ocrPageInfo() != nullptr; });
+    if (aborted && !recognised) {
+        // Cancelled before any page was done: nothing to correct or
+        // finalise, and the document is as it was.
+        m_ocrModeActive = false;
+        progress->setProgressText(text("OCR aborted"));
+        progress->endLongWindedOperation(true);
+        progress->setUserCancelRequested(false);
+        redraw(m_document);
+        emit runFinished();
+        emit finalized();
+        return;
+    }
     const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
     if (VRL_PDFView* view = canvas())
         view->setOcrSelectionScope(scope > 0 ? scope : 2);
     if (run->request.allowCorrections)
         showOCRRibbonTab();
-    progress->setProgressText(
-        run->cancelled || progress->userCancelRequested() ? text("OCR aborted") : text("Finished OCR"));
+    progress->setProgressText(aborted ? text("OCR aborted") : text("Finished OCR"));
     progress->endLongWindedOperation(true);
     progress->setUserCancelRequested(false);
     emit runFinished();

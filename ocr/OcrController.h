@@ -9,10 +9,12 @@
 //
 // The run recognises the pages on workers (one engine per page, several
 // pages at once, bounded by cores and memory), shows its progress in the
-// document's progress ribbon with Cancel between pages, and attaches each
-// page's result on the main thread in page order. After a cancel the pages
-// not yet started stay untouched; the pages recognised so far go on to
-// correction or finalisation. An engine that cannot start ends the run with
+// document's progress ribbon with its Cancel, and attaches each page's
+// result on the main thread in page order. A cancel stops the engines in the
+// middle of the pages in hand, whose results are dropped, and starts no
+// other page; the pages recognised before it go on to correction or
+// finalisation, and when there are none the run ends with the document as
+// it was. An engine that cannot start ends the run with
 // a message naming what is missing. A closing document stops the run before
 // it touches the document again.
 #pragma once

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -51,6 +52,7 @@ protected:
     {
         VRL_OCREngines::resetFactory();
         VRL_OCRController::setWrapUpDelay(1000);
+        VRL_OCRController::setMaximumWorkers(0);
     }
 
     // Opens a file of the pages into the window, with the program's OCR.
@@ -204,4 +206,41 @@ TEST_F(OcrWindow, FinalisingKeepsThePageShown)
     EXPECT_EQ(pdf->indexForPage(shown.get()), 1);
     const QRectF inView = w.canvas()->pageRectInView(*shown);
     EXPECT_TRUE(inView.intersects(QRectF(w.canvas()->viewport()->rect())));
+}
+
+// Cancel in the run's ribbon stops it at once, also when every page is
+// already in the hands of a worker (each engine stops in the middle of its
+// page): nothing recognised is kept, the document is as before and free,
+// and the ribbon goes.
+TEST_F(OcrWindow, CancelInTheRibbonStopsThePagesInHand)
+{
+    VRL_OCRController::setMaximumWorkers(4);
+    // Each page would take half a minute: only a stop ends it sooner.
+    varnel::test::OcrWordEngine::use([](const VRL_PDFPage&) { return QStringLiteral("Slow"); }, 30000);
+    ProgramWindow w;
+    ASSERT_TRUE(open(w,
+        { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four") }));
+    ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+    VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    DocumentProgress* progress = w.doc()->progress();
+    // Every page prepared and being read (two steps a page).
+    ASSERT_TRUE(plat::EventPump::until([&] { return progress->progressValue() >= 8.0; }, 20000))
+        << progress->progressText().toStdString();
+    QPushButton* cancel = progress->progressView()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 5000));
+    EXPECT_FALSE(controller->ocrModeActive());
+    EXPECT_FALSE(w.doc()->longWindedOperationInProgress());
+    EXPECT_TRUE(plat::EventPump::until([&] { return !progress->isTopRibbonShown(); }, 5000));
+    EXPECT_FALSE(paneButton(w, "finalizeOCR") && paneButton(w, "finalizeOCR")->isVisible());
+    for (qint64 i = 0; i < 4; ++i) {
+        EXPECT_FALSE(w.doc()->objectInPagesAtIndex(i)->ocrPageInfo()) << i;
+        EXPECT_NE(w.doc()->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR")) << i;
+    }
+    EXPECT_FALSE(w.doc()->isDocumentEdited());
+    // The next run may start.
+    EXPECT_TRUE(w.menuItem({ QStringLiteral("Tools"), QStringLiteral("OCR…") })->isEnabled());
 }

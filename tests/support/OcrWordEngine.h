@@ -1,6 +1,8 @@
 // A recognition engine for tests of the program's OCR: each page is
 // recognised as one line of one word near its top (its box as wide as its
-// text), the word a function picks for the page.
+// text), the word a function picks for the page. A page may be held (a long
+// page): the engine then answers only once the run asks it to stop, or after
+// the hold.
 #pragma once
 
 #include "model/OcrModel.h"
@@ -8,6 +10,9 @@
 #include "ocr/OcrEngine.h"
 
 #include "tests/support/OcrWords.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -19,8 +24,9 @@ class OcrWordEngine : public VRL_OCREngine
 public:
     using WordOf = std::function<QString(const VRL_PDFPage& page)>;
 
-    explicit OcrWordEngine(WordOf wordOf)
+    explicit OcrWordEngine(WordOf wordOf, int holdMilliseconds = 0)
         : m_wordOf(std::move(wordOf))
+        , m_hold(holdMilliseconds)
     {
     }
 
@@ -31,6 +37,10 @@ public:
     }
     std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
     {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < m_hold && !stopRequested())
+            QThread::msleep(5);
         const QString text = m_wordOf(*m_page);
         const QRectF bounds(72, 680, VRL_OCRText::width(VRL_OCRText::make(text)), 12);
         auto result = VRL_OCRPage::create();
@@ -47,14 +57,16 @@ public:
 
     // The program's runs recognise with this engine until the factory is
     // reset.
-    static void use(WordOf wordOf)
+    static void use(WordOf wordOf, int holdMilliseconds = 0)
     {
-        VRL_OCREngines::setFactory(
-            [wordOf](const QStringList&, QString*) { return std::make_unique<OcrWordEngine>(wordOf); });
+        VRL_OCREngines::setFactory([wordOf, holdMilliseconds](const QStringList&, QString*) {
+            return std::make_unique<OcrWordEngine>(wordOf, holdMilliseconds);
+        });
     }
 
 private:
     WordOf m_wordOf;
+    int m_hold = 0;
     std::shared_ptr<VRL_PDFPage> m_page;
 };
 
