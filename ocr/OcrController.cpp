@@ -527,10 +527,12 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
     progress->endLongWindedOperation(true);
     progress->setUserCancelRequested(false);
     emit runFinished();
-    if (run->request.allowCorrections)
+    if (run->request.allowCorrections) {
+        followCorrections();
         setupSplitViewForOCRMode();
-    else
+    } else {
         finalizeOCR();
+    }
 }
 
 void VRL_OCRController::reportError(const QString& message)
@@ -734,8 +736,11 @@ void VRL_OCRController::finalizeOCR()
         redoDocumentPagesForOCRTarget(m_ocrTarget);
         break;
     case VRL_OCRRequest::RichText:
+        // The pages stay as they are: once the text is written, the
+        // corrections' steps go with the results and the rest of the
+        // history stays (see exportOCRTextToRTF).
         exportOCRTextToRTF();
-        break;
+        return;
     default:
         putAwayOCRRibbonTab();
         m_ocrModeActive = false;
@@ -768,6 +773,7 @@ void VRL_OCRController::endFinalize()
     progress->setUserCancelRequested(false);
     if (plat::UndoManager* um = m_document->undoManager())
         um->removeAllActions();
+    dropCorrectionSteps();
     redraw(m_document);
     emit finalized();
 }
@@ -929,10 +935,12 @@ void VRL_OCRController::exportOCRTextToRTF()
                 + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
             return;
         }
+        self->noteCorrectionTargets();
         for (const auto& page : pages)
             page->setOcrPageInfo(nullptr);
         self->putAwayOCRRibbonTab();
         self->m_ocrModeActive = false;
+        self->dropCorrectionSteps();
         emit self->finalized();
     });
 }
@@ -942,13 +950,75 @@ void VRL_OCRController::cancelOCR()
     if (!m_document || m_running || m_finalizing)
         return;
     hideSplitViewForOCRMode();
+    noteCorrectionTargets();
     for (qint64 i = m_document->countOfPages(); i-- > 0;)
         if (auto page = m_document->objectInPagesAtIndex(i))
             page->setOcrPageInfo(nullptr);
     putAwayOCRRibbonTab();
     m_ocrModeActive = false;
     redraw(m_document);
-    if (plat::UndoManager* um = m_document->undoManager())
-        um->removeAllActions();
+    // The corrections go with the results they corrected: the document and
+    // its undo history are as they were before the run.
+    dropCorrectionSteps();
     emit finalized();
+}
+
+// ---- the corrections' undo steps -------------------------------------------------------------
+
+void VRL_OCRController::followCorrections()
+{
+    disconnect(m_correctionWatch);
+    m_correctionElements.clear();
+    m_correctionTargets.clear();
+    noteCorrectionTargets();
+    // A correction may bring new elements (a word split in two, a word
+    // typed in): they join the set as each step is recorded.
+    if (plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr)
+        m_correctionWatch = connect(um, &plat::UndoManager::didRecordChange, this, [this] {
+            if (m_ocrModeActive)
+                noteCorrectionTargets();
+        });
+}
+
+void VRL_OCRController::noteCorrectionTargets()
+{
+    if (!m_document)
+        return;
+    const auto note = [this](const std::shared_ptr<VRL_OCRPageElement>& element) {
+        if (element && !m_correctionTargets.contains(element.get())) {
+            m_correctionTargets.insert(element.get());
+            m_correctionElements << element;
+        }
+    };
+    for (qint64 i = 0; i < m_document->countOfPages(); ++i) {
+        const auto page = m_document->objectInPagesAtIndex(i);
+        const auto result = page ? page->ocrPageInfo() : nullptr;
+        if (!result)
+            continue;
+        for (const auto& line : result->lines()) {
+            note(line);
+            for (const auto& word : line->words()) {
+                note(word);
+                for (const auto& symbol : word->symbols())
+                    note(symbol);
+            }
+        }
+    }
+}
+
+void VRL_OCRController::dropCorrectionSteps()
+{
+    disconnect(m_correctionWatch);
+    plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr;
+    if (um) {
+        const int before = um->undoCount();
+        for (const void* target : std::as_const(m_correctionTargets))
+            um->removeAllActionsWithTarget(target);
+        // Each correction step still to undo counted as a change; those
+        // undone already (now gone from the redo side) count nothing.
+        for (int k = um->undoCount(); k < before; ++k)
+            m_document->updateChangeCount(plat::ChangeCounter::Change::Undone);
+    }
+    m_correctionTargets.clear();
+    m_correctionElements.clear();
 }

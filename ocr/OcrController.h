@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QTextEdit>
 
+class VRL_OCRPageElement;
 class VRL_PDFPage;
 class VRL_PDFView;
 
@@ -129,6 +131,11 @@ private:
     void showOCRRibbonTab();
     void putAwayOCRRibbonTab();
     void scheduleTextViewRefresh();
+    // The corrections' undo steps: their targets are followed from the start
+    // of correction mode, so that a cancel can take the steps out again.
+    void followCorrections();
+    void noteCorrectionTargets();
+    void dropCorrectionSteps();
 
     QPointer<PDFVarnelDocument> m_document;
     bool m_ocrModeActive = false;
@@ -143,4 +150,9 @@ private:
     QPointer<QTextEdit> m_textView;
     QPointer<QComboBox> m_scopePopup;
     bool m_refreshScheduled = false;
+    // Every recognised element since correction mode began (kept alive, so
+    // that no other object takes an address of the set meanwhile).
+    QList<std::shared_ptr<VRL_OCRPageElement>> m_correctionElements;
+    QSet<const void*> m_correctionTargets;
+    QMetaObject::Connection m_correctionWatch;
 };

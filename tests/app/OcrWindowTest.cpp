@@ -15,6 +15,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
 
 #include "tests/support/OcrWordEngine.h"
 
@@ -243,4 +244,65 @@ TEST_F(OcrWindow, CancelInTheRibbonStopsThePagesInHand)
     EXPECT_FALSE(w.doc()->isDocumentEdited());
     // The next run may start.
     EXPECT_TRUE(w.menuItem({ QStringLiteral("Tools"), QStringLiteral("OCR…") })->isEnabled());
+}
+
+// Cancel OCR after a correction leaves the document as it was before the
+// run: clean when it was clean (closing asks nothing), and with the undo
+// steps it had; exporting the text as rich text changes no page either.
+TEST_F(OcrWindow, LeavingCorrectionsWithoutNewPagesLeavesTheDocumentAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool editedBefore; // an undoable edit before the run
+        bool richText; // finalised as rich text instead of cancelled
+    };
+    for (const Case& c : { Case { "cancel on a clean document", false, false },
+             Case { "cancel after an edit", true, false }, Case { "rich text", false, true } }) {
+        SCOPED_TRACE(c.name);
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
+        plat::UndoManager* um = w.doc()->undoManager();
+        if (c.editedBefore) {
+            // An edit of the user's own before the run: page labels on.
+            w.doc()->undoableSetPageLabelMode(1);
+            plat::EventPump::endEvent();
+            ASSERT_GT(um->undoCount(), 0);
+        }
+        const int stepsBefore = um->undoCount();
+        ASSERT_EQ(w.doc()->isDocumentEdited(), c.editedBefore);
+        ASSERT_TRUE(recognise(w, c.richText ? VRL_OCRRequest::RichText : VRL_OCRRequest::Searchable));
+
+        // A correction as a user makes it: a click on the word, Delete.
+        const auto page = w.doc()->objectInPagesAtIndex(0);
+        const QPointF word = w.canvas()->pageSpace(*page).toView(QPointF(80, 686));
+        QTest::mouseClick(w.canvas()->viewport(), Qt::LeftButton, {}, word.toPoint());
+        ASSERT_EQ(w.doc()->currentPageIndex(), 0);
+        w.shortcut(QKeySequence(Qt::Key_Delete));
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(page->ocrPageInfo());
+        ASSERT_TRUE(page->ocrPageInfo()->lines().empty()) << "the word was not deleted";
+        EXPECT_TRUE(w.doc()->isDocumentEdited());
+
+        if (c.richText) {
+            const QString rtf = dir.filePath(QStringLiteral("Words.rtf"));
+            VRL_OCRController::setSaveLocationChooser(
+                [rtf](QWidget*, std::function<void(QString)> done) { done(rtf); });
+            paneButton(w, "finalizeOCR")->click();
+            VRL_OCRController::setSaveLocationChooser({});
+            ASSERT_TRUE(QFile::exists(rtf));
+        } else {
+            paneButton(w, "cancelOCR")->click();
+        }
+        plat::EventPump::endEvent();
+        EXPECT_FALSE(controller->ocrModeActive());
+        EXPECT_EQ(w.doc()->isDocumentEdited(), c.editedBefore);
+        EXPECT_EQ(w.widget()->isWindowModified(), c.editedBefore);
+        EXPECT_EQ(um->undoCount(), stepsBefore);
+        if (c.editedBefore) {
+            // The step before the run is still there to undo.
+            um->undo();
+            EXPECT_FALSE(w.doc()->isDocumentEdited());
+        }
+    }
 }
