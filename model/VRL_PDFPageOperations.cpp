@@ -245,6 +245,13 @@ void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
     setDetachedContents(contents);
 }
 
+namespace {
+
+// Leptonica deskews nothing found with less confidence than this.
+constexpr l_float32 kMinimumSkewConfidence = 3.0f;
+
+} // namespace
+
 double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
 {
     const QImage rendered = contentImageForBox(box, 1.0, true);
@@ -273,6 +280,11 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
     PIX* deskewed = lept->findSkewAndDeskew(pix, 0, &angle, &confidence);
     lept->destroy(&deskewed);
     lept->destroy(&pix);
+    // A page without lines to measure (blank, solid black, noise) answers an
+    // angle the search merely ended on, with no confidence: the page stays
+    // as it is, as Leptonica's own deskew leaves it.
+    if (confidence < kMinimumSkewConfidence)
+        return 0.0;
     return double(angle);
 }
 

@@ -349,3 +349,24 @@ TEST_F(ScannerWindow, AScanIntoANewDocumentIsAnUnsavedChange)
     EXPECT_EQ(made->countOfPages(), 1);
     EXPECT_TRUE(made->isDocumentEdited());
 }
+
+// The test device scans solid black: with nothing to measure, Auto Deskew
+// leaves the scanned page as it came.
+TEST_F(ScannerWindow, AutoDeskewLeavesAFeaturelessScanAsItCame)
+{
+    configure({ QStringLiteral("test") });
+    ASSERT_TRUE(openWindow());
+    ASSERT_GE(window->deviceMenu()->count(), 1) << window->statusLabel()->text().toStdString();
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaWidth"))->setValue(60);
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaHeight"))->setValue(80);
+    window->autoDeskewCheckBox()->setChecked(true);
+    choose(QStringLiteral("New Untitled Document"));
+    ASSERT_TRUE(scanDelivered());
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* made = qobject_cast<PDFVarnelDocument*>(controller->documents().first());
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->countOfPages(), 1);
+    const auto* contents
+        = dynamic_cast<const VRL_Shape*>(made->objectInPagesAtIndex(0)->detachedContents().get());
+    EXPECT_FALSE(contents) << "turned by " << contents->rotation();
+}
