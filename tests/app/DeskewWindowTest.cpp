@@ -9,10 +9,11 @@
 #include "platform/testing/TestFiles.h"
 #include "shapes/Shape.h"
 
+#include "tests/support/ScanImages.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -21,24 +22,11 @@ namespace {
 
 using varnel::test::ProgramWindow;
 
-// A Letter-size scan at 72 dots per inch: the colour, with lines leaning by
-// the angle unless it is NaN.
+// A Letter-size scan in the colour, with lines leaning by the angle unless
+// it is NaN.
 QImage scan(QColor paper, double degrees)
 {
-    QImage image(612, 792, QImage::Format_RGB32);
-    image.fill(paper);
-    image.setDotsPerMeterX(2835);
-    image.setDotsPerMeterY(2835);
-    if (!std::isnan(degrees)) {
-        QPainter p(&image);
-        p.translate(306, 396);
-        p.rotate(degrees);
-        p.translate(-306, -396);
-        p.setPen(QPen(Qt::black, 5));
-        for (int y = 120; y < 680; y += 30)
-            p.drawLine(90, y, 520, y);
-    }
-    return image;
+    return varnel::test::ruledScan(QSize(612, 792), degrees, paper);
 }
 
 } // namespace
