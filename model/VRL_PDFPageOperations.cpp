@@ -245,13 +245,6 @@ void VRL_PDFPage::detachFromBaseForBox(plat::PDFDisplayBox box)
     setDetachedContents(contents);
 }
 
-namespace {
-
-// Leptonica deskews nothing found with less confidence than this.
-constexpr l_float32 kMinimumSkewConfidence = 3.0f;
-
-} // namespace
-
 double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
 {
     const QImage rendered = contentImageForBox(box, 1.0, true);
@@ -280,10 +273,10 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
     PIX* deskewed = lept->findSkewAndDeskew(pix, 0, &angle, &confidence);
     lept->destroy(&deskewed);
     lept->destroy(&pix);
-    // A page without lines to measure (blank, solid black, noise) answers an
-    // angle the search merely ended on, with no confidence: the page stays
-    // as it is, as Leptonica's own deskew leaves it.
-    if (confidence < kMinimumSkewConfidence)
+    // A page without lines to measure (blank, solid black, noise) answers
+    // the angle the search merely ended on, with no confidence at all: the
+    // page stays as it is.
+    if (confidence <= 0.0f)
         return 0.0;
     return double(angle);
 }
