@@ -158,6 +158,9 @@ void PDFVarnelDocument::turnPages(const QList<std::shared_ptr<VRL_PDFPage>>& pag
         if (um)
             um->beginUndoGrouping();
         for (const auto& [page, angle] : turns) {
+            // No angle on a page never turned: nothing to change.
+            if (angle == 0.0 && !page->detachedContents())
+                continue;
             page->detachFromBaseForBox(box);
             auto* contents = dynamic_cast<VRL_Shape*>(page->detachedContents().get());
             if (!contents)

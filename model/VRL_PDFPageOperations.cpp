@@ -273,6 +273,11 @@ double VRL_PDFPage::autoDeskewAngleForBox(plat::PDFDisplayBox box) const
     PIX* deskewed = lept->findSkewAndDeskew(pix, 0, &angle, &confidence);
     lept->destroy(&deskewed);
     lept->destroy(&pix);
+    // A page without lines to measure (blank, solid black, noise) answers
+    // the angle the search merely ended on, with no confidence at all: the
+    // page stays as it is.
+    if (confidence <= 0.0f)
+        return 0.0;
     return double(angle);
 }
 

@@ -141,6 +141,10 @@ struct VRL_OCRController::Run
     QList<std::shared_ptr<VRL_PDFPage>> pages;
     // Set when the document closes: nothing touches it any more.
     std::atomic<bool> stopped { false };
+    // Set on the main thread when the user cancels (or the document
+    // closes): the engines give up the pages in hand, whose results are
+    // dropped, and no page is started.
+    std::atomic<bool> cancel { false };
     QString engineError;
     bool cancelled = false;
 };
@@ -184,9 +188,11 @@ VRL_OCRController::VRL_OCRController(PDFVarnelDocument* document)
 
 VRL_OCRController::~VRL_OCRController()
 {
-    // The workers finish the page in hand and leave the document alone.
-    if (m_run)
+    // The workers give up the page in hand and leave the document alone.
+    if (m_run) {
         m_run->stopped = true;
+        m_run->cancel = true;
+    }
 }
 
 VRL_OCRController* VRL_OCRController::install(PDFVarnelDocument* document)
@@ -308,6 +314,21 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
         progress->showProgressRibbonWithMinValue(0, 2.0 * double(m_rows.size()), true);
     }
 
+    // The Cancel button, Edit ▸ Cancel and a closing window all raise the
+    // document's cancel flag: the engines hear of it within a moment, also
+    // in the middle of their pages.
+    auto* watch = new QTimer(this);
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, this, [this, watch, run] {
+        if (!m_document || m_run != run) {
+            watch->deleteLater();
+            return;
+        }
+        if (m_document->progress()->userCancelRequested() || m_document->progress()->isClosing())
+            run->cancel = true;
+    });
+    watch->start();
+
     QPointer<VRL_OCRController> self(this);
     plat::Dispatch::longJob([self, run] {
         // The job reaches the controller only on the main thread, through self.
@@ -359,7 +380,7 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 std::lock_guard guard(lock);
                 if (stopStarting || next >= n)
                     break;
-                if (cancel || run->stopped) {
+                if (cancel || run->stopped || run->cancel) {
                     run->cancelled = !run->stopped;
                     stopStarting = true;
                     changed.notify_all();
@@ -381,16 +402,17 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 changed.notify_all();
                 break;
             }
+            engine->setStopCheck([cancel = &run->cancel] { return cancel->load(); });
             const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
             onMain([&](VRL_OCRController& c) {
                 DocumentProgress* progress = c.m_document->progress();
                 progress->incrementProgressBy(1);
                 progress->setProgressText(fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
-                if (run->request.autoDeskew)
+                if (run->request.autoDeskew && !run->cancel)
                     c.m_document->autoDeskewPages({ page }, plat::PDFDisplayBox::Media, false);
             });
             std::shared_ptr<VRL_OCRPage> result;
-            if (!run->stopped && engine->setPage(page, 0, run->request.filters)) {
+            if (!run->cancel && engine->setPage(page, 0, run->request.filters)) {
                 onMain([&](VRL_OCRController& c) {
                     DocumentProgress* progress = c.m_document->progress();
                     progress->incrementProgressBy(1);
@@ -411,6 +433,9 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 plat::Log::warning(engine->error());
             }
             engine->clearPage();
+            // A page cut short by a cancel may lack lines: it keeps nothing.
+            if (run->cancel)
+                result.reset();
             std::lock_guard guard(lock);
             pageSlots[size_t(i)].result = std::move(result);
             pageSlots[size_t(i)].done = true;
@@ -478,20 +503,36 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         emit runFinished();
         return;
     }
+    const bool aborted = run->cancelled || run->cancel || progress->userCancelRequested();
+    const bool recognised = std::any_of(run->pages.cbegin(), run->pages.cend(),
+        [](const auto& page) { return page->ocrPageInfo() != nullptr; });
+    if (aborted && !recognised) {
+        // Cancelled before any page was done: nothing to correct or
+        // finalise, and the document is as it was.
+        m_ocrModeActive = false;
+        progress->setProgressText(text("OCR aborted"));
+        progress->endLongWindedOperation(true);
+        progress->setUserCancelRequested(false);
+        redraw(m_document);
+        emit runFinished();
+        emit finalized();
+        return;
+    }
     const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
     if (VRL_PDFView* view = canvas())
         view->setOcrSelectionScope(scope > 0 ? scope : 2);
     if (run->request.allowCorrections)
         showOCRRibbonTab();
-    progress->setProgressText(
-        run->cancelled || progress->userCancelRequested() ? text("OCR aborted") : text("Finished OCR"));
+    progress->setProgressText(aborted ? text("OCR aborted") : text("Finished OCR"));
     progress->endLongWindedOperation(true);
     progress->setUserCancelRequested(false);
     emit runFinished();
-    if (run->request.allowCorrections)
+    if (run->request.allowCorrections) {
+        followCorrections();
         setupSplitViewForOCRMode();
-    else
+    } else {
         finalizeOCR();
+    }
 }
 
 void VRL_OCRController::reportError(const QString& message)
@@ -695,8 +736,11 @@ void VRL_OCRController::finalizeOCR()
         redoDocumentPagesForOCRTarget(m_ocrTarget);
         break;
     case VRL_OCRRequest::RichText:
+        // The pages stay as they are: once the text is written, the
+        // corrections' steps go with the results and the rest of the
+        // history stays (see exportOCRTextToRTF).
         exportOCRTextToRTF();
-        break;
+        return;
     default:
         putAwayOCRRibbonTab();
         m_ocrModeActive = false;
@@ -729,6 +773,7 @@ void VRL_OCRController::endFinalize()
     progress->setUserCancelRequested(false);
     if (plat::UndoManager* um = m_document->undoManager())
         um->removeAllActions();
+    dropCorrectionSteps();
     redraw(m_document);
     emit finalized();
 }
@@ -890,10 +935,12 @@ void VRL_OCRController::exportOCRTextToRTF()
                 + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
             return;
         }
+        self->noteCorrectionTargets();
         for (const auto& page : pages)
             page->setOcrPageInfo(nullptr);
         self->putAwayOCRRibbonTab();
         self->m_ocrModeActive = false;
+        self->dropCorrectionSteps();
         emit self->finalized();
     });
 }
@@ -903,13 +950,75 @@ void VRL_OCRController::cancelOCR()
     if (!m_document || m_running || m_finalizing)
         return;
     hideSplitViewForOCRMode();
+    noteCorrectionTargets();
     for (qint64 i = m_document->countOfPages(); i-- > 0;)
         if (auto page = m_document->objectInPagesAtIndex(i))
             page->setOcrPageInfo(nullptr);
     putAwayOCRRibbonTab();
     m_ocrModeActive = false;
     redraw(m_document);
-    if (plat::UndoManager* um = m_document->undoManager())
-        um->removeAllActions();
+    // The corrections go with the results they corrected: the document and
+    // its undo history are as they were before the run.
+    dropCorrectionSteps();
     emit finalized();
+}
+
+// ---- the corrections' undo steps -------------------------------------------------------------
+
+void VRL_OCRController::followCorrections()
+{
+    disconnect(m_correctionWatch);
+    m_correctionElements.clear();
+    m_correctionTargets.clear();
+    noteCorrectionTargets();
+    // A correction may bring new elements (a word split in two, a word
+    // typed in): they join the set as each step is recorded.
+    if (plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr)
+        m_correctionWatch = connect(um, &plat::UndoManager::didRecordChange, this, [this] {
+            if (m_ocrModeActive)
+                noteCorrectionTargets();
+        });
+}
+
+void VRL_OCRController::noteCorrectionTargets()
+{
+    if (!m_document)
+        return;
+    const auto note = [this](const std::shared_ptr<VRL_OCRPageElement>& element) {
+        if (element && !m_correctionTargets.contains(element.get())) {
+            m_correctionTargets.insert(element.get());
+            m_correctionElements << element;
+        }
+    };
+    for (qint64 i = 0; i < m_document->countOfPages(); ++i) {
+        const auto page = m_document->objectInPagesAtIndex(i);
+        const auto result = page ? page->ocrPageInfo() : nullptr;
+        if (!result)
+            continue;
+        for (const auto& line : result->lines()) {
+            note(line);
+            for (const auto& word : line->words()) {
+                note(word);
+                for (const auto& symbol : word->symbols())
+                    note(symbol);
+            }
+        }
+    }
+}
+
+void VRL_OCRController::dropCorrectionSteps()
+{
+    disconnect(m_correctionWatch);
+    plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr;
+    if (um) {
+        const int before = um->undoCount();
+        for (const void* target : std::as_const(m_correctionTargets))
+            um->removeAllActionsWithTarget(target);
+        // Each correction step still to undo counted as a change; those
+        // undone already (now gone from the redo side) count nothing.
+        for (int k = um->undoCount(); k < before; ++k)
+            m_document->updateChangeCount(plat::ChangeCounter::Change::Undone);
+    }
+    m_correctionTargets.clear();
+    m_correctionElements.clear();
 }

@@ -9,10 +9,12 @@
 //
 // The run recognises the pages on workers (one engine per page, several
 // pages at once, bounded by cores and memory), shows its progress in the
-// document's progress ribbon with Cancel between pages, and attaches each
-// page's result on the main thread in page order. After a cancel the pages
-// not yet started stay untouched; the pages recognised so far go on to
-// correction or finalisation. An engine that cannot start ends the run with
+// document's progress ribbon with its Cancel, and attaches each page's
+// result on the main thread in page order. A cancel stops the engines in the
+// middle of the pages in hand, whose results are dropped, and starts no
+// other page; the pages recognised before it go on to correction or
+// finalisation, and when there are none the run ends with the document as
+// it was. An engine that cannot start ends the run with
 // a message naming what is missing. A closing document stops the run before
 // it touches the document again.
 #pragma once
@@ -21,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -30,6 +33,7 @@
 #include <QComboBox>
 #include <QTextEdit>
 
+class VRL_OCRPageElement;
 class VRL_PDFPage;
 class VRL_PDFView;
 
@@ -127,6 +131,11 @@ private:
     void showOCRRibbonTab();
     void putAwayOCRRibbonTab();
     void scheduleTextViewRefresh();
+    // The corrections' undo steps: their targets are followed from the start
+    // of correction mode, so that a cancel can take the steps out again.
+    void followCorrections();
+    void noteCorrectionTargets();
+    void dropCorrectionSteps();
 
     QPointer<PDFVarnelDocument> m_document;
     bool m_ocrModeActive = false;
@@ -141,4 +150,9 @@ private:
     QPointer<QTextEdit> m_textView;
     QPointer<QComboBox> m_scopePopup;
     bool m_refreshScheduled = false;
+    // Every recognised element since correction mode began (kept alive, so
+    // that no other object takes an address of the set meanwhile).
+    QList<std::shared_ptr<VRL_OCRPageElement>> m_correctionElements;
+    QSet<const void*> m_correctionTargets;
+    QMetaObject::Connection m_correctionWatch;
 };

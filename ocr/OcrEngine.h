@@ -50,6 +50,17 @@ public:
     // Pixels per point of the rendered image (set by setPage).
     virtual double scaleFactor() const = 0;
     virtual QString error() const { return {}; }
+
+    // Asked by the engine (on its own thread, often: before each page area
+    // and, where the engine allows it, before each word) whether to give up
+    // the page in hand: extractLayoutInfoFromRects then answers early with
+    // what it had, which the caller throws away.
+    using StopCheck = std::function<bool()>;
+    void setStopCheck(StopCheck check) { m_stop = std::move(check); }
+    bool stopRequested() const { return m_stop && m_stop(); }
+
+private:
+    StopCheck m_stop;
 };
 
 namespace VRL_OCREngines {

@@ -39,6 +39,10 @@ struct VRL_TesseractApi
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessPageIteratorBaseline) baseline = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessMonitorCreate) monitorCreate = nullptr;
+    decltype(&TessMonitorDelete) monitorDelete = nullptr;
+    decltype(&TessMonitorSetCancelFunc) monitorSetCancelFunc = nullptr;
+    decltype(&TessMonitorSetCancelThis) monitorSetCancelThis = nullptr;
 };
 
 // Opens the library on first use (thread-safe): the table, or nullptr when

@@ -426,6 +426,9 @@ void VRL_ScannerWindowController::autoDeskewDocument(VRL_PDFDocument& document)
         if (!page)
             continue;
         const double angle = page->autoDeskewAngleForBox(plat::PDFDisplayBox::Media);
+        // A page without lines to measure stays as it was scanned.
+        if (angle == 0.0)
+            continue;
         page->detachFromBaseForBox(plat::PDFDisplayBox::Media);
         if (auto* contents = dynamic_cast<VRL_Shape*>(page->detachedContents().get()))
             contents->setRotation(angle);

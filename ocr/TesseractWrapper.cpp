@@ -187,6 +187,13 @@ std::unique_ptr<VRL_TesseractWrapper> VRL_TesseractWrapper::create(
         wrapper->m_engine = nullptr;
         return nullptr;
     }
+    // The engine asks before each word whether the run still wants the page.
+    wrapper->m_monitor = api->monitorCreate();
+    if (wrapper->m_monitor) {
+        api->monitorSetCancelThis(wrapper->m_monitor, wrapper.get());
+        api->monitorSetCancelFunc(wrapper->m_monitor,
+            [](void* self, int) { return static_cast<VRL_TesseractWrapper*>(self)->stopRequested(); });
+    }
     // The page layout with orientation and script needs the orientation data.
     wrapper->m_osd = QFileInfo::exists(trainedData(folder, QStringLiteral("osd")));
     return wrapper;
@@ -286,6 +293,8 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
     };
 
     for (QRectF area : areas) {
+        if (stopRequested())
+            break;
         area.setWidth(std::min(area.width(), m_pageSize.width()));
         area.setHeight(std::min(area.height(), m_pageSize.height()));
         const QRectF r = area.intersected(extent);
@@ -296,7 +305,7 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         m_api->setPageSegMode(m_engine, m_osd ? tesseract::PSM_AUTO_OSD : tesseract::PSM_AUTO);
         {
             const VRL_EngineThreads threads(true);
-            if (m_api->recognize(m_engine, nullptr) != 0)
+            if (m_api->recognize(m_engine, m_monitor) != 0 || stopRequested())
                 continue;
         }
         TessResultIterator* it = m_api->getIterator(m_engine);
@@ -423,6 +432,10 @@ void VRL_TesseractWrapper::cleanup()
         m_api->end(m_engine);
         m_api->destroy(m_engine);
         m_engine = nullptr;
+    }
+    if (m_monitor) {
+        m_api->monitorDelete(m_monitor);
+        m_monitor = nullptr;
     }
     VRL_LeptonicaWrapper::destroy(m_pix);
     m_picture = QImage();

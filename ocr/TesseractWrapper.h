@@ -12,7 +12,8 @@ struct Pix;
 struct VRL_TesseractApi;
 namespace tesseract {
 class TessBaseAPI;
-}
+class ETEXT_DESC;
+} // namespace tesseract
 
 class VRL_TesseractWrapper : public VRL_OCREngine
 {
@@ -44,6 +45,8 @@ private:
 
     const VRL_TesseractApi* m_api = nullptr;
     tesseract::TessBaseAPI* m_engine = nullptr;
+    // Asks the engine, word by word while it recognises, whether to stop.
+    tesseract::ETEXT_DESC* m_monitor = nullptr;
     bool m_osd = false;
     QStringList m_languages;
     std::shared_ptr<VRL_PDFPage> m_originalPage;

@@ -19,6 +19,7 @@
 #include "platform/ui/MenuItemState.h"
 
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/OcrWordEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -33,45 +34,6 @@
 #include <QTextEdit>
 
 namespace {
-
-// Recognises the first page as the one word "Recognised", the others as
-// "Second", its box where the page's text is drawn.
-class OneWordEngine : public VRL_OCREngine
-{
-public:
-    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
-    {
-        m_page = page;
-        return true;
-    }
-    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
-    {
-        auto result = VRL_OCRPage::create();
-        result->setPage(m_page);
-        auto line = VRL_OCRLine::create();
-        line->setBounds(QRectF(72, 680, 100, 14));
-        line->setBaselineAtHead(QPointF(72, 682));
-        result->appendLine(line);
-        auto word = VRL_OCRWord::create();
-        word->setFontSize(12);
-        line->appendWord(word);
-        const QString text = m_page->index() == 0 ? QStringLiteral("Recognised") : QStringLiteral("Second");
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            auto symbol = VRL_OCRSymbol::create();
-            word->appendSymbol(symbol);
-            symbol->setBounds(QRectF(72 + 7 * double(i), 682, 6, 9));
-            symbol->setSymbolText(VRL_OCRText::make(text.mid(i, 1), symbol->attributes()));
-        }
-        word->setBounds(QRectF(72, 680, VRL_OCRText::width(word->text()), 12));
-        word->setRecognizedText(word->text());
-        return result;
-    }
-    void cleanup() override { }
-    double scaleFactor() const override { return 6.0; }
-
-private:
-    std::shared_ptr<VRL_PDFPage> m_page;
-};
 
 QAction* findAction(QMenu* menu, const QString& command)
 {
@@ -94,8 +56,10 @@ TEST(OcrMenu, OcrFromTheMenuBarCorrectsThenMakesThePagesSearchable)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("scan.pdf"));
     ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ "First page", "Second page" })));
-    VRL_OCREngines::setFactory(
-        [](const QStringList&, QString*) { return std::make_unique<OneWordEngine>(); });
+    // The first page is recognised as the one word "Recognised", the others as "Second".
+    varnel::test::OcrWordEngine::use([](const VRL_PDFPage& page) {
+        return page.index() == 0 ? QStringLiteral("Recognised") : QStringLiteral("Second");
+    });
     plat::UserDefaults& defaults = plat::UserDefaults::standard();
     defaults.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
     defaults.setInteger(QStringLiteral("VRL_OCRTarget"), 0);

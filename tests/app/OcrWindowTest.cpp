@@ -15,8 +15,9 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
 
-#include "tests/support/OcrWords.h"
+#include "tests/support/OcrWordEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +27,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
 
 using varnel::test::ProgramWindow;
-
-// Recognises page n (from 1) as the one word "Wordn" near its top.
-class PageWordEngine : public VRL_OCREngine
-{
-public:
-    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
-    {
-        m_page = page;
-        return true;
-    }
-    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
-    {
-        auto result = VRL_OCRPage::create();
-        result->setPage(m_page);
-        auto line = VRL_OCRLine::create();
-        line->setBounds(QRectF(72, 680, 80, 14));
-        line->setBaselineAtHead(QPointF(72, 682));
-        result->appendLine(line);
-        line->appendWord(varnel::test::fillOcrWord(VRL_OCRWord::create(),
-            QStringLiteral("Word%1").arg(m_page->index() + 1), QRectF(72, 680, 60, 12)));
-        return result;
-    }
-    void cleanup() override { }
-    double scaleFactor() const override { return 6.0; }
-
-private:
-    std::shared_ptr<VRL_PDFPage> m_page;
-};
 
 class OcrWindow : public ::testing::Test
 {
@@ -66,8 +40,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        VRL_OCREngines::setFactory(
-            [](const QStringList&, QString*) { return std::make_unique<PageWordEngine>(); });
+        // Page n (from 1) is recognised as the one word "Wordn".
+        varnel::test::OcrWordEngine::use(
+            [](const VRL_PDFPage& page) { return QStringLiteral("Word%1").arg(page.index() + 1); });
         VRL_OCRController::setWrapUpDelay(0);
         plat::UserDefaults& d = plat::UserDefaults::standard();
         d.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
@@ -78,6 +53,7 @@ protected:
     {
         VRL_OCREngines::resetFactory();
         VRL_OCRController::setWrapUpDelay(1000);
+        VRL_OCRController::setMaximumWorkers(0);
     }
 
     // Opens a file of the pages into the window, with the program's OCR.
@@ -231,4 +207,102 @@ TEST_F(OcrWindow, FinalisingKeepsThePageShown)
     EXPECT_EQ(pdf->indexForPage(shown.get()), 1);
     const QRectF inView = w.canvas()->pageRectInView(*shown);
     EXPECT_TRUE(inView.intersects(QRectF(w.canvas()->viewport()->rect())));
+}
+
+// Cancel in the run's ribbon stops it at once, also when every page is
+// already in the hands of a worker (each engine stops in the middle of its
+// page): nothing recognised is kept, the document is as before and free,
+// and the ribbon goes.
+TEST_F(OcrWindow, CancelInTheRibbonStopsThePagesInHand)
+{
+    VRL_OCRController::setMaximumWorkers(4);
+    // Each page would take half a minute: only a stop ends it sooner.
+    varnel::test::OcrWordEngine::use([](const VRL_PDFPage&) { return QStringLiteral("Slow"); }, 30000);
+    ProgramWindow w;
+    ASSERT_TRUE(open(w,
+        { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four") }));
+    ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+    VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    DocumentProgress* progress = w.doc()->progress();
+    // Every page prepared and being read (two steps a page).
+    ASSERT_TRUE(plat::EventPump::until([&] { return progress->progressValue() >= 8.0; }, 20000))
+        << progress->progressText().toStdString();
+    QPushButton* cancel = progress->progressView()->cancelButton();
+    ASSERT_TRUE(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 5000));
+    EXPECT_FALSE(controller->ocrModeActive());
+    EXPECT_FALSE(w.doc()->longWindedOperationInProgress());
+    EXPECT_TRUE(plat::EventPump::until([&] { return !progress->isTopRibbonShown(); }, 5000));
+    EXPECT_FALSE(paneButton(w, "finalizeOCR") && paneButton(w, "finalizeOCR")->isVisible());
+    for (qint64 i = 0; i < 4; ++i) {
+        EXPECT_FALSE(w.doc()->objectInPagesAtIndex(i)->ocrPageInfo()) << i;
+        EXPECT_NE(w.doc()->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR")) << i;
+    }
+    EXPECT_FALSE(w.doc()->isDocumentEdited());
+    // The next run may start.
+    EXPECT_TRUE(w.menuItem({ QStringLiteral("Tools"), QStringLiteral("OCR…") })->isEnabled());
+}
+
+// Cancel OCR after a correction leaves the document as it was before the
+// run: clean when it was clean (closing asks nothing), and with the undo
+// steps it had; exporting the text as rich text changes no page either.
+TEST_F(OcrWindow, LeavingCorrectionsWithoutNewPagesLeavesTheDocumentAsBefore)
+{
+    struct Case
+    {
+        const char* name;
+        bool editedBefore; // an undoable edit before the run
+        bool richText; // finalised as rich text instead of cancelled
+    };
+    for (const Case& c : { Case { "cancel on a clean document", false, false },
+             Case { "cancel after an edit", true, false }, Case { "rich text", false, true } }) {
+        SCOPED_TRACE(c.name);
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, { QStringLiteral("one"), QStringLiteral("two") }));
+        plat::UndoManager* um = w.doc()->undoManager();
+        if (c.editedBefore) {
+            // An edit of the user's own before the run: page labels on.
+            w.doc()->undoableSetPageLabelMode(1);
+            plat::EventPump::endEvent();
+            ASSERT_GT(um->undoCount(), 0);
+        }
+        const int stepsBefore = um->undoCount();
+        ASSERT_EQ(w.doc()->isDocumentEdited(), c.editedBefore);
+        ASSERT_TRUE(recognise(w, c.richText ? VRL_OCRRequest::RichText : VRL_OCRRequest::Searchable));
+
+        // A correction as a user makes it: a click on the word, Delete.
+        const auto page = w.doc()->objectInPagesAtIndex(0);
+        const QPointF word = w.canvas()->pageSpace(*page).toView(QPointF(80, 686));
+        QTest::mouseClick(w.canvas()->viewport(), Qt::LeftButton, {}, word.toPoint());
+        ASSERT_EQ(w.doc()->currentPageIndex(), 0);
+        w.shortcut(QKeySequence(Qt::Key_Delete));
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(page->ocrPageInfo());
+        ASSERT_TRUE(page->ocrPageInfo()->lines().empty()) << "the word was not deleted";
+        EXPECT_TRUE(w.doc()->isDocumentEdited());
+
+        if (c.richText) {
+            const QString rtf = dir.filePath(QStringLiteral("Words.rtf"));
+            VRL_OCRController::setSaveLocationChooser(
+                [rtf](QWidget*, std::function<void(QString)> done) { done(rtf); });
+            paneButton(w, "finalizeOCR")->click();
+            VRL_OCRController::setSaveLocationChooser({});
+            ASSERT_TRUE(QFile::exists(rtf));
+        } else {
+            paneButton(w, "cancelOCR")->click();
+        }
+        plat::EventPump::endEvent();
+        EXPECT_FALSE(controller->ocrModeActive());
+        EXPECT_EQ(w.doc()->isDocumentEdited(), c.editedBefore);
+        EXPECT_EQ(w.widget()->isWindowModified(), c.editedBefore);
+        EXPECT_EQ(um->undoCount(), stepsBefore);
+        if (c.editedBefore) {
+            // The step before the run is still there to undo.
+            um->undo();
+            EXPECT_FALSE(w.doc()->isDocumentEdited());
+        }
+    }
 }

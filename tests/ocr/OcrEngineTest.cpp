@@ -1,6 +1,6 @@
 // The engine's image preparation (the filter chain and its order, the text
-// extent) on small pictures, the coordinates of a real recognition, and the
-// missing language data named by the engine.
+// extent) on small pictures, the coordinates of a real recognition, the
+// missing language data named by the engine, a stop within a page.
 #include "ocr/OcrEngine.h"
 #include "model/OcrModel.h"
 #include "ocr/LeptonicaWrapper.h"
@@ -330,4 +330,41 @@ TEST(OcrEngine, LanguagesFromTheSystemAndTheUsersFolderRecogniseTogether)
     ASSERT_TRUE(QFile::copy(systemEnglish, userEnglish));
     EXPECT_EQ(VRL_OCREngines::tessdataFolderFor(both, &error), folder);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), userEnglish);
+}
+
+// Asked to stop while it reads the words of a page, the engine gives the
+// page up there: the page's answer holds nothing (what it had is cut short),
+// and the engine reads the next page in full.
+TEST(OcrEngine, AStopRequestedInTheMiddleOfAPageEndsIt)
+{
+    QString error;
+    auto engine = VRL_TesseractWrapper::create({ QStringLiteral("eng") }, &error);
+    if (!engine)
+        GTEST_SKIP() << error.toStdString();
+    const double s = 4.0;
+    QImage picture = filled(QSize(int(300 * s), int(200 * s)), Qt::white);
+    {
+        QPainter p(&picture);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(int(16 * s));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int line = 0; line < 6; ++line)
+            p.drawText(QPointF(20 * s, (30 + 28 * line) * s), QStringLiteral("Quick brown fox %1").arg(line));
+    }
+    // The engine asks once before the page area; a stop only from its
+    // third question on can come only from the middle of the words.
+    std::atomic<int> asked { 0 };
+    engine->setStopCheck([&] { return ++asked >= 3; });
+    ASSERT_TRUE(engine->setImage(picture, s, kFactoryFilters));
+    EXPECT_TRUE(engine->extractLayoutInfoFromRects(std::nullopt)->lines().empty());
+    EXPECT_GE(asked.load(), 3);
+    engine->clearPage();
+
+    engine->setStopCheck({});
+    ASSERT_TRUE(engine->setImage(picture, s, kFactoryFilters));
+    const auto page = engine->extractLayoutInfoFromRects(std::nullopt);
+    EXPECT_EQ(page->lines().size(), 6u);
+    EXPECT_TRUE(page->text().string.contains(QStringLiteral("brown")));
+    engine->cleanup();
 }

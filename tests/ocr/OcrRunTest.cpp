@@ -1,5 +1,5 @@
 // The run over a document's pages with a fake engine (the pages chosen, the
-// progress texts and bar, cancel between pages, an engine that cannot start,
+// progress texts and bar, a cancel within a page, an engine that cannot start,
 // the document going away mid-run), finalisation into searchable and
 // text-only pages and rich text with fake results, and a real recognition of
 // a corpus page made image-only, read back with pdftotext.
@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -50,6 +52,8 @@ struct Recorder
     // Pages (indexes) whose result is empty or none.
     QSet<qint64> emptyPages;
     QSet<qint64> noResultPages;
+    // Pages (indexes) that take until the run stops the engine (30 s at most).
+    QSet<qint64> longPages;
     // Each word's box against its text's natural width.
     double widthFactor = 1.0;
     PDFVarnelDocument* document = nullptr;
@@ -122,6 +126,12 @@ public:
         {
             std::lock_guard guard(m_recorder->lock);
             m_recorder->texts << progressText(m_recorder->document);
+        }
+        if (m_recorder->longPages.contains(m_index)) {
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 30000 && !stopRequested())
+                QThread::msleep(5);
         }
         if (m_recorder->noResultPages.contains(m_index))
             return nullptr;
@@ -281,19 +291,24 @@ TEST_F(OcrRun, SeveralWorkersStillAttachEveryPageOnce)
     EXPECT_EQ(recorder->clears.load(), 7);
 }
 
-TEST_F(OcrRun, CancelStopsBeforeTheNextPage)
+TEST_F(OcrRun, CancelStopsThePageInHandAndStartsNoOther)
 {
     auto doc = open(5);
     useFakeEngine();
     PDFVarnelDocument* d = doc.get();
+    recorder->longPages = { 1 };
     recorder->onSetPage = [d](qint64 index) {
         if (index == 1)
             plat::Dispatch::mainSync([d] { d->progress()->setUserCancelRequested(true); });
     };
+    QElapsedTimer run;
+    run.start();
     ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
-    // Page 2 is finished, pages 3 to 5 are never handed to the engine.
+    EXPECT_LT(run.elapsed(), 20000);
+    // Page 2 is given up in its middle and keeps nothing, pages 3 to 5 are
+    // never handed to the engine; page 1 goes on to its corrections.
     EXPECT_EQ(recorder->pages, QList<qint64>({ 0, 1 }));
-    EXPECT_EQ(pageTexts(*doc), QStringList({ "page 1 words\n", "page 2 words\n", "-", "-", "-" }));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "page 1 words\n", "-", "-", "-", "-" }));
     EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("OCR aborted"));
     EXPECT_FALSE(doc->progress()->userCancelRequested());
     EXPECT_TRUE(controller->ocrModeActive());

@@ -17,6 +17,7 @@
 #include "shapes/ShapeArchiving.h"
 
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/ScanImages.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,21 +37,10 @@
 
 namespace {
 
-// A scan of a page whose text lines lean by about three degrees.
+// A scan of a sheet whose lines lean by the angle.
 QImage skewedScan(double degrees)
 {
-    QImage image(850, 1100, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    image.setDotsPerMeterX(2835); // 72 dots per inch
-    image.setDotsPerMeterY(2835);
-    QPainter p(&image);
-    p.translate(425, 550);
-    p.rotate(degrees);
-    p.translate(-425, -550);
-    p.setPen(QPen(Qt::black, 6));
-    for (int y = 150; y < 950; y += 40)
-        p.drawLine(120, y, 730, y);
-    return image;
+    return varnel::test::ruledScan(QSize(850, 1100), degrees);
 }
 
 class ScannerWindow : public ::testing::Test
@@ -138,6 +127,18 @@ protected:
         const int i = target->findText(title);
         ASSERT_GE(i, 0) << title.toStdString();
         target->setCurrentIndex(i);
+    }
+    // The window on SANE's test device (it scans solid black), set to scan
+    // an area of the size in millimetres (small areas keep scans quick).
+    ::testing::AssertionResult openOnTheTestDevice(double width, double height)
+    {
+        configure({ QStringLiteral("test") });
+        if (!openWindow() || window->deviceMenu()->count() < 1)
+            return ::testing::AssertionFailure()
+                << (window ? window->statusLabel()->text().toStdString() : std::string("no window"));
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("areaWidth"))->setValue(width);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("areaHeight"))->setValue(height);
+        return ::testing::AssertionSuccess();
     }
     // Presses Scan as a user does and waits until the scan is delivered.
     ::testing::AssertionResult scanDelivered()
@@ -336,11 +337,7 @@ TEST_F(ScannerWindow, ARealScanThroughSaneAddsAPage)
 // so closing its window asks before the scanned pages are thrown away.
 TEST_F(ScannerWindow, AScanIntoANewDocumentIsAnUnsavedChange)
 {
-    configure({ QStringLiteral("test") });
-    ASSERT_TRUE(openWindow());
-    ASSERT_GE(window->deviceMenu()->count(), 1) << window->statusLabel()->text().toStdString();
-    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaWidth"))->setValue(40);
-    window->findChild<QDoubleSpinBox*>(QStringLiteral("areaHeight"))->setValue(30);
+    ASSERT_TRUE(openOnTheTestDevice(40, 30));
     choose(QStringLiteral("New Untitled Document"));
     ASSERT_TRUE(scanDelivered());
     ASSERT_EQ(controller->documents().size(), 1);
@@ -348,4 +345,21 @@ TEST_F(ScannerWindow, AScanIntoANewDocumentIsAnUnsavedChange)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->countOfPages(), 1);
     EXPECT_TRUE(made->isDocumentEdited());
+}
+
+// The test device scans solid black: with nothing to measure, Auto Deskew
+// leaves the scanned page as it came.
+TEST_F(ScannerWindow, AutoDeskewLeavesAFeaturelessScanAsItCame)
+{
+    ASSERT_TRUE(openOnTheTestDevice(60, 80));
+    window->autoDeskewCheckBox()->setChecked(true);
+    choose(QStringLiteral("New Untitled Document"));
+    ASSERT_TRUE(scanDelivered());
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* made = qobject_cast<PDFVarnelDocument*>(controller->documents().first());
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->countOfPages(), 1);
+    const auto* contents
+        = dynamic_cast<const VRL_Shape*>(made->objectInPagesAtIndex(0)->detachedContents().get());
+    EXPECT_FALSE(contents) << "turned by " << contents->rotation();
 }
