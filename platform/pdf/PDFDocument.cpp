@@ -497,7 +497,7 @@ void PDFDocument::loadPages(bool full)
 
 void PDFDocument::startPageTreeCheck()
 {
-    if (m_pageTreeChecked || m_pageTreeChecker.joinable())
+    if (m_pageTreeChecked || m_pageTreeChecker.joinable() || !Engine::checksPageTreesInBackground())
         return;
     m_stopPageTreeCheck = false;
     m_pageTreeChecker = std::thread([this, core = m_core] {

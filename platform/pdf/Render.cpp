@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <list>
@@ -238,8 +239,10 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
         : QImage(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
     if (img.isNull())
         throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
+    // Opaque white is every byte 0xff in both formats; QImage::fill goes
+    // through a painter for RGB888, which costs more than drawing a page.
     if (!(alpha && transparent))
-        img.fill(Qt::white);
+        std::memset(img.bits(), 0xff, size_t(img.sizeInBytes()));
     runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie);
     return img;
 }

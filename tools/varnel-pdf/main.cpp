@@ -23,6 +23,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/WriteToDevice.h"
+#include "tools/varnel-pdf/PngFile.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -151,6 +152,8 @@ int info(const Args& a)
     if (a.positional.size() != 1)
         usage();
     auto d = open(a.positional[0], a.password, false);
+    // The count of the pages that load: the page tree is checked in full.
+    d->pagesLostOnLoad();
     QJsonObject o;
     o[QStringLiteral("pages")] = d->pageCount();
     o[QStringLiteral("encrypted")] = d->isEncrypted();
@@ -202,8 +205,9 @@ int render(const Args& a)
         img.setDotsPerMeterY(dpm);
         QString out = a.positional[3];
         out.replace(QLatin1String("%d"), QString::number(n));
-        if (!img.save(out, "PNG"))
-            fail(QStringLiteral("cannot write %1").arg(out));
+        QString why;
+        if (!writePng(img, out, &why))
+            fail(QStringLiteral("cannot write %1: %2").arg(out, why));
     }
     return 0;
 }
@@ -344,6 +348,9 @@ int main(int argc, char** argv)
     // without it: the GUI application loads its platform plugin when it
     // starts and the font configuration when it ends. Writing and merging
     // draw nothing: the pages of a file read here have no program drawing.
+    // Each command reads a few pages and ends: a document checks its page
+    // tree only when asked, and each page as it is read.
+    Engine::setChecksPageTreesInBackground(false);
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const bool drawing = first == "annotate";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -12,6 +12,7 @@
 #include "platform/pdf/TextPage.h"
 #include "tests/support/Corpus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -257,6 +258,28 @@ TEST(PDFErrorResult, PagesLostAreKnownBeforeTheBackgroundCheckEnds)
     EXPECT_EQ(doc->pagesLostOnLoad(), 1);
     EXPECT_TRUE(doc->pageTreeChecked());
     EXPECT_EQ(doc->pageCount(), n - 1);
+}
+
+// A process that reads a few pages and ends turns the background check off:
+// no thread reads the page objects, and the tree is still checked in full
+// when the pages lost are asked for.
+TEST(PDFErrorResult, WithoutTheBackgroundCheckTreesAreCheckedWhenAsked)
+{
+    struct BackgroundCheckOff
+    {
+        BackgroundCheckOff() { Engine::setChecksPageTreesInBackground(false); }
+        ~BackgroundCheckOff() { Engine::setChecksPageTreesInBackground(true); }
+    } off;
+    auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+    const auto before = threads();
+    auto doc = PDFDocument::fromData(flatTree(600, 590, "42"));
+    ASSERT_TRUE(doc);
+    EXPECT_LE(threads(), before); // (a thread of an earlier test may end meanwhile)
+    EXPECT_FALSE(doc->pageTreeChecked());
+    EXPECT_EQ(doc->pageCount(), 600);
+    EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    EXPECT_TRUE(doc->pageTreeChecked());
+    EXPECT_EQ(doc->pageCount(), 599);
 }
 
 // A tree with a kid that names no object of the file is read the careful
