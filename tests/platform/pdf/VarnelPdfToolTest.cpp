@@ -125,6 +125,17 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
         ASSERT_TRUE(expected);
         EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB888) == expected.value());
         EXPECT_EQ(image.pixel(1, 1), qRgb(255, 255, 255));
+        // MuPDF's own tool draws the same pixels.
+        QTemporaryDir elsewhere;
+        const QString reference = elsewhere.filePath(QStringLiteral("mutool.png"));
+        QProcess mutool;
+        mutool.start(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(dpi),
+                QStringLiteral("-o"), reference, in, QString::number(pageIndex + 1) });
+        if (mutool.waitForFinished(60000) && mutool.exitCode() == 0) {
+            EXPECT_TRUE(QImage(reference).convertToFormat(QImage::Format_RGB888)
+                == image.convertToFormat(QImage::Format_RGB888));
+        }
     };
 
     struct Case
@@ -186,6 +197,9 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
                 EXPECT_EQ(QImage(out).size(), QSize(306, 396));
                 checkImage(out, 1, 36);
             } },
+        // A page-sized image, in memory of its own.
+        { "render at 150 dpi", { "render", in, "3", "150", path("large.png") }, "large.png",
+            [&](const ToolRun&, const QString& out) { checkImage(out, 2, 150); } },
         { "render a range", { "render", in, "1-3", "50.5", path("p%d.png") }, "p3.png",
             [&](const ToolRun&, const QString&) {
                 for (int n = 1; n <= 3; ++n) {
