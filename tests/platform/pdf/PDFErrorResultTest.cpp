@@ -282,15 +282,18 @@ TEST(PDFErrorResult, WithoutTheBackgroundCheckTreesAreCheckedWhenAsked)
     EXPECT_EQ(doc->pageCount(), 599);
 }
 
-// A tree with a kid that names no object of the file is read the careful
-// way at once.
+// A tree with a kid that names no object of the file, or a page listed
+// twice, is read the careful way at once.
 TEST(PDFErrorResult, KidsNamingNoObjectAreFoundAtOpen)
 {
-    auto doc = PDFDocument::fromData(flatTree(600, -1, {}, "9999 0 R"));
-    ASSERT_TRUE(doc);
-    EXPECT_TRUE(doc->pageTreeChecked());
-    EXPECT_EQ(doc->pageCount(), 600);
-    EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    for (const char* kid : { "9999 0 R", "4 0 R", "603 0 R" }) {
+        SCOPED_TRACE(kid);
+        auto doc = PDFDocument::fromData(flatTree(600, -1, {}, kid));
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->pageTreeChecked());
+        EXPECT_EQ(doc->pageCount(), 600);
+        EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    }
 }
 
 namespace {
