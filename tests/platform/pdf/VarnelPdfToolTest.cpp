@@ -69,22 +69,6 @@ QList<QByteArray> pngChunks(const QString& path)
     return at == d.size() ? types : QList<QByteArray>();
 }
 
-// A flat page tree of n pages whose kid `bad` is no page (a number).
-QByteArray treeWithANumberAmongItsPages(int n, int bad)
-{
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
-        "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream" };
-    QByteArray kids;
-    for (int i = 0; i < n; ++i) {
-        kids += QByteArray::number(4 + i) + " 0 R ";
-        objects += i == bad
-            ? QByteArray("42")
-            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
-    }
-    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(n) + " /Kids [" + kids + "] >>";
-    return pdftest::rawPdf(objects);
-}
-
 } // namespace
 #endif
 
@@ -101,7 +85,7 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
     ASSERT_TRUE(plat::testing::writeFile(other, pdftest::makePdf({ QStringLiteral("Delta") })));
     // Large enough that its page objects are not all read when it opens.
     const QString tree = path("tree.pdf");
-    ASSERT_TRUE(plat::testing::writeFile(tree, treeWithANumberAmongItsPages(600, 590)));
+    ASSERT_TRUE(plat::testing::writeFile(tree, pdftest::flatTree(600, 590, "42")));
     // A page image as written: whole, white where the page is blank, at the
     // resolution asked, with the pixels of the layer's own rendering.
     auto checkImage = [&](const QString& out, int pageIndex, double dpi) {
