@@ -371,8 +371,8 @@ int annotate(const Args& a)
 
 int main(int argc, char** argv)
 {
-    // Each command reads a few pages and ends: a document checks its page
-    // tree only when asked, and each page as it is read.
+    // Each command goes through its pages once and ends: a document checks
+    // its page tree only when asked (info), and each page as it is read.
     Engine::setChecksPageTreesInBackground(false);
     // Annotating draws the annotations' appearances through QPainter (fonts
     // need the GUI application). The other commands draw nothing (the pages
