@@ -50,6 +50,7 @@ fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
 std::atomic<std::size_t> g_inUse { 0 };
 std::atomic<std::size_t> g_limit { std::size_t(1024) << 20 };
 std::atomic<qint64> g_maxPixels { qint64(400) * 1000 * 1000 };
+std::atomic<bool> g_checkTreesInBackground { true };
 // Net bytes allocated by the calling thread (blocks freed by another thread
 // count there); differences measure what one operation keeps.
 thread_local std::int64_t t_allocated = 0;
@@ -270,6 +271,14 @@ void Engine::setMaxPixmapPixels(qint64 pixels)
 qint64 Engine::maxPixmapPixels()
 {
     return g_maxPixels;
+}
+void Engine::setChecksPageTreesInBackground(bool on)
+{
+    g_checkTreesInBackground = on;
+}
+bool Engine::checksPageTreesInBackground()
+{
+    return g_checkTreesInBackground;
 }
 
 std::int64_t mu::threadAllocated()

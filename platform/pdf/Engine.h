@@ -66,6 +66,15 @@ public:
     static void setMaxPixmapPixels(qint64 pixels);
     static qint64 maxPixmapPixels();
 
+    // Whether a document checks the page objects of a large page tree on a
+    // thread of its own once it is read (the default; see
+    // PDFDocument::pageTreeChecked()). Off, a document checks them only when
+    // asked (PDFDocument::pagesLostOnLoad()) and each page when it is first
+    // asked for: for a process that reads a few pages and ends, which would
+    // otherwise read every page object of the file.
+    static void setChecksPageTreesInBackground(bool on);
+    static bool checksPageTreesInBackground();
+
     // Factories. Passing an empty function restores the layer's own class.
     static void setDocumentFactory(DocumentFactory f);
     static void setPageFactory(PageFactory f);

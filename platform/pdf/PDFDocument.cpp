@@ -346,10 +346,13 @@ void PDFDocument::loadPages(bool full)
             return true;
         });
         if (flat) {
-            std::unordered_set<int> nums;
+            // No page listed twice.
+            std::vector<int> nums;
+            nums.reserve(refs.size());
             for (pdf_obj* r : refs)
-                nums.insert(pdf_to_num(ctx(), r));
-            if (nums.size() == refs.size()) {
+                nums.push_back(pdf_to_num(ctx(), r));
+            std::sort(nums.begin(), nums.end());
+            if (std::adjacent_find(nums.begin(), nums.end()) == nums.end()) {
                 {
                     std::lock_guard pl(m_pagesMutex);
                     m_pages.clear();
@@ -497,7 +500,7 @@ void PDFDocument::loadPages(bool full)
 
 void PDFDocument::startPageTreeCheck()
 {
-    if (m_pageTreeChecked || m_pageTreeChecker.joinable())
+    if (m_pageTreeChecked || m_pageTreeChecker.joinable() || !Engine::checksPageTreesInBackground())
         return;
     m_stopPageTreeCheck = false;
     m_pageTreeChecker = std::thread([this, core = m_core] {

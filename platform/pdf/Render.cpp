@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <list>
@@ -32,24 +33,22 @@ void unmapBuffer(void* info)
     delete b;
 }
 
-} // namespace
-
-QImage newTransparentImage(int width, int height)
+// An image in memory of its own straight from the system (zeroed), on large
+// pages where the system offers them; rows padded to 4 bytes as QImage pads
+// its own. Null when the image is below a page-sized image's bytes (the
+// caller allocates as usual) or out of memory.
+QImage mappedImage(int width, int height, QImage::Format format, int bytesPerPixel)
 {
     constexpr size_t kMapped = 2u << 20; // below this, the usual allocation
     if (width <= 0 || height <= 0)
         return {};
-    const size_t stride = size_t(width) * 4;
+    const size_t stride = (size_t(width) * size_t(bytesPerPixel) + 3) & ~size_t(3);
     if (stride > size_t(std::numeric_limits<int>::max())
         || size_t(height) > std::numeric_limits<size_t>::max() / stride)
         return {};
     const size_t bytes = stride * size_t(height);
-    if (bytes < kMapped) {
-        QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (!img.isNull())
-            img.fill(Qt::transparent);
-        return img;
-    }
+    if (bytes < kMapped)
+        return {};
     void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED)
         return {};
@@ -57,10 +56,22 @@ QImage newTransparentImage(int width, int height)
     madvise(at, bytes, MADV_HUGEPAGE); // a hint; fine if refused
 #endif
     auto* info = new MappedBuffer { at, bytes };
-    QImage img(static_cast<uchar*>(at), width, height, qsizetype(stride), QImage::Format_ARGB32_Premultiplied,
-        unmapBuffer, info);
+    QImage img(static_cast<uchar*>(at), width, height, qsizetype(stride), format, unmapBuffer, info);
     if (img.isNull())
         unmapBuffer(info);
+    return img;
+}
+
+} // namespace
+
+QImage newTransparentImage(int width, int height)
+{
+    QImage img = mappedImage(width, height, QImage::Format_ARGB32_Premultiplied, 4);
+    if (img.isNull() && width > 0 && height > 0) {
+        img = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (!img.isNull())
+            img.fill(Qt::transparent);
+    }
     return img;
 }
 void RenderCancel::cancel() const
@@ -233,13 +244,21 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
     // QImage's native ARGB32 layout on a little-endian machine, so painting
     // the result needs no conversion.
     const bool alpha = !rgb;
-    QImage img = alpha && transparent
-        ? newTransparentImage(w, h)
-        : QImage(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888);
+    QImage img;
+    if (alpha && transparent) {
+        img = newTransparentImage(w, h);
+    } else {
+        const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB888;
+        img = mappedImage(w, h, format, alpha ? 4 : 3);
+        if (img.isNull())
+            img = QImage(w, h, format);
+    }
     if (img.isNull())
         throw PDFError(PDFError::Memory, QStringLiteral("Out of memory for the page image."));
+    // Opaque white is every byte 0xff in both formats; QImage::fill goes
+    // through a painter for RGB888, which costs more than drawing a page.
     if (!(alpha && transparent))
-        img.fill(Qt::white);
+        std::memset(img.bits(), 0xff, size_t(img.sizeInBytes()));
     runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie);
     return img;
 }

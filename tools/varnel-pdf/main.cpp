@@ -23,6 +23,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/WriteToDevice.h"
+#include "tools/varnel-pdf/PngFile.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -45,10 +46,38 @@ struct Args
     bool noAnnotations = false, noCopy = false, noPrint = false;
 };
 
+// The documents a command read, open until the process ends (see finish()).
+std::vector<std::shared_ptr<PDFDocument>>& documentsKept()
+{
+    static auto* kept = new std::vector<std::shared_ptr<PDFDocument>>;
+    return *kept;
+}
+
+std::shared_ptr<PDFDocument> keepUntilExit(std::shared_ptr<PDFDocument> d)
+{
+    documentsKept().push_back(d);
+    return d;
+}
+
+// Ends the process once its output is out. The system takes back the
+// memory of the documents kept at once, where closing them would free every
+// object MuPDF read, one by one. A build with the address sanitizer closes
+// them, so that its leak check sees the layer's own teardown.
+[[noreturn]] void finish(int code)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    documentsKept().clear();
+    std::exit(code);
+#else
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+}
+
 [[noreturn]] void fail(const QString& message, int code = 1)
 {
     QTextStream(stderr) << "varnel-pdf: " << message << Qt::endl;
-    std::exit(code);
+    finish(code);
 }
 
 void usage()
@@ -150,7 +179,9 @@ int info(const Args& a)
 {
     if (a.positional.size() != 1)
         usage();
-    auto d = open(a.positional[0], a.password, false);
+    auto d = keepUntilExit(open(a.positional[0], a.password, false));
+    // The count of the pages that load: the page tree is checked in full.
+    d->pagesLostOnLoad();
     QJsonObject o;
     o[QStringLiteral("pages")] = d->pageCount();
     o[QStringLiteral("encrypted")] = d->isEncrypted();
@@ -174,7 +205,7 @@ int render(const Args& a)
 {
     if (a.positional.size() != 4)
         usage();
-    auto d = open(a.positional[0], a.password);
+    auto d = keepUntilExit(open(a.positional[0], a.password));
     const auto [first, last] = pageRange(d, a.positional[1]);
     if (first != last && !a.positional[3].contains(QLatin1String("%d")))
         fail(QStringLiteral("a page range needs %d in the output name"), 2);
@@ -202,8 +233,9 @@ int render(const Args& a)
         img.setDotsPerMeterY(dpm);
         QString out = a.positional[3];
         out.replace(QLatin1String("%d"), QString::number(n));
-        if (!img.save(out, "PNG"))
-            fail(QStringLiteral("cannot write %1").arg(out));
+        QString why;
+        if (!writePng(img, out, &why))
+            fail(QStringLiteral("cannot write %1: %2").arg(out, why));
     }
     return 0;
 }
@@ -212,7 +244,7 @@ int text(const Args& a)
 {
     if (a.positional.size() != 2)
         usage();
-    auto d = open(a.positional[0], a.password);
+    auto d = keepUntilExit(open(a.positional[0], a.password));
     QTextStream out(stdout);
     const auto [first, last] = pageRange(d, a.positional[1]);
     for (int n = first; n <= last; ++n) {
@@ -229,7 +261,7 @@ int write(const Args& a)
 {
     if (a.positional.size() != 2)
         usage();
-    auto d = open(a.positional[0], a.password);
+    auto d = keepUntilExit(open(a.positional[0], a.password));
     PDFWriteOptions o;
     o.userPassword = a.userPassword;
     o.ownerPassword = a.ownerPassword;
@@ -243,7 +275,7 @@ int merge(const Args& a)
 {
     if (a.positional.size() < 2)
         usage();
-    auto out = Engine::newDocument();
+    auto out = keepUntilExit(Engine::newDocument());
     for (int i = 1; i < a.positional.size(); ++i) {
         auto in = open(a.positional[i], a.password);
         // Pages move from the input to the output, annotations included.
@@ -261,7 +293,7 @@ int annotate(const Args& a)
 {
     if (a.positional.size() != 2)
         usage();
-    auto d = open(a.positional[0], a.password);
+    auto d = keepUntilExit(open(a.positional[0], a.password));
     if (d->pageCount() == 0)
         fail(QStringLiteral("the document has no pages"));
     auto page = d->pageAtIndex(0);
@@ -339,42 +371,48 @@ int annotate(const Args& a)
 
 int main(int argc, char** argv)
 {
+    // Each command goes through its pages once and ends: a document checks
+    // its page tree only when asked (info), and each page as it is read.
+    Engine::setChecksPageTreesInBackground(false);
     // Annotating draws the annotations' appearances through QPainter (fonts
-    // need the GUI application). The other commands start and end faster
-    // without it: the GUI application loads its platform plugin when it
-    // starts and the font configuration when it ends. Writing and merging
-    // draw nothing: the pages of a file read here have no program drawing.
+    // need the GUI application). The other commands draw nothing (the pages
+    // of a file read here have no program drawing) and run on no event
+    // loop: they start no application object, which would set up the event
+    // dispatcher, the locale and the library paths for nothing.
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const bool drawing = first == "annotate";
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app;
-    if (drawing)
+    std::unique_ptr<QGuiApplication> app;
+    if (first == "annotate") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
+    }
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (first.isEmpty())
         usage();
-    const QString command = args.takeFirst();
+    const QString command = QString::fromLocal8Bit(first);
     const Args a = parse(args);
+    int code = -1;
     try {
         if (command == QLatin1String("info"))
-            return info(a);
-        if (command == QLatin1String("render"))
-            return render(a);
-        if (command == QLatin1String("text"))
-            return text(a);
-        if (command == QLatin1String("write"))
-            return write(a);
-        if (command == QLatin1String("merge"))
-            return merge(a);
-        if (command == QLatin1String("annotate"))
-            return annotate(a);
+            code = info(a);
+        else if (command == QLatin1String("render"))
+            code = render(a);
+        else if (command == QLatin1String("text"))
+            code = text(a);
+        else if (command == QLatin1String("write"))
+            code = write(a);
+        else if (command == QLatin1String("merge"))
+            code = merge(a);
+        else if (command == QLatin1String("annotate"))
+            code = annotate(a);
     } catch (const PDFError& e) {
         fail(e.message());
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
     }
-    usage();
+    if (code < 0)
+        usage();
+    finish(code);
 }

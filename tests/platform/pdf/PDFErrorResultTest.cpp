@@ -12,6 +12,7 @@
 #include "platform/pdf/TextPage.h"
 #include "tests/support/Corpus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <thread>
 
 using namespace plat;
+using pdftest::flatTree;
 
 TEST(PDFErrorResult, GuardTurnsLayerErrorsIntoFailures)
 {
@@ -140,29 +142,6 @@ TEST(PDFErrorResult, PageTreesCountThePagesThatLoad)
 
 namespace {
 
-// A flat page tree of n pages (object 4 + i is page i) in which page `bad`,
-// when not -1, is replaced by what `badPage` says; a further kid, when
-// given, ends the list (and counts).
-QByteArray flatTree(int n, int bad, const QByteArray& badPage, const QByteArray& extraKid = {})
-{
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {},
-        "<< /Length 8 >>\nstream\n0 0 m S\n\nendstream" };
-    QByteArray kids;
-    for (int i = 0; i < n; ++i) {
-        kids += QByteArray::number(4 + i) + " 0 R ";
-        objects += i == bad
-            ? badPage
-            : QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 3 0 R >>");
-    }
-    // Two pages a node in the tree may hold.
-    objects += "<< /Type /Page /MediaBox [0 0 300 300] /Contents 3 0 R >>";
-    objects += "<< /Type /Page /MediaBox [0 0 300 300] /Contents 3 0 R >>";
-    const int count = extraKid.isEmpty() ? n : n + 1;
-    objects[1]
-        = "<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + extraKid + "] >>";
-    return plat::testing::rawPdf(objects);
-}
-
 bool waitForPageTreeCheck(const PDFDocument& doc)
 {
     QElapsedTimer timer;
@@ -259,15 +238,40 @@ TEST(PDFErrorResult, PagesLostAreKnownBeforeTheBackgroundCheckEnds)
     EXPECT_EQ(doc->pageCount(), n - 1);
 }
 
-// A tree with a kid that names no object of the file is read the careful
-// way at once.
-TEST(PDFErrorResult, KidsNamingNoObjectAreFoundAtOpen)
+// A process that reads a few pages and ends turns the background check off:
+// no thread reads the page objects, and the tree is still checked in full
+// when the pages lost are asked for.
+TEST(PDFErrorResult, WithoutTheBackgroundCheckTreesAreCheckedWhenAsked)
 {
-    auto doc = PDFDocument::fromData(flatTree(600, -1, {}, "9999 0 R"));
+    struct BackgroundCheckOff
+    {
+        BackgroundCheckOff() { Engine::setChecksPageTreesInBackground(false); }
+        ~BackgroundCheckOff() { Engine::setChecksPageTreesInBackground(true); }
+    } off;
+    auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+    const auto before = threads();
+    auto doc = PDFDocument::fromData(flatTree(600, 590, "42"));
     ASSERT_TRUE(doc);
-    EXPECT_TRUE(doc->pageTreeChecked());
+    EXPECT_LE(threads(), before); // (a thread of an earlier test may end meanwhile)
+    EXPECT_FALSE(doc->pageTreeChecked());
     EXPECT_EQ(doc->pageCount(), 600);
     EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    EXPECT_TRUE(doc->pageTreeChecked());
+    EXPECT_EQ(doc->pageCount(), 599);
+}
+
+// A tree with a kid that names no object of the file, or a page listed
+// twice, is read the careful way at once.
+TEST(PDFErrorResult, KidsNamingNoObjectAreFoundAtOpen)
+{
+    for (const char* kid : { "9999 0 R", "4 0 R", "603 0 R" }) {
+        SCOPED_TRACE(kid);
+        auto doc = PDFDocument::fromData(flatTree(600, -1, {}, kid));
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->pageTreeChecked());
+        EXPECT_EQ(doc->pageCount(), 600);
+        EXPECT_EQ(doc->pagesLostOnLoad(), 1);
+    }
 }
 
 namespace {

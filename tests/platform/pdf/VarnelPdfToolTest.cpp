@@ -14,9 +14,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <zlib.h>
 
 using namespace plat;
 
@@ -42,6 +44,31 @@ ToolRun runTool(const QStringList& args)
     return r;
 }
 
+// The chunk types of a PNG file when every chunk is whole (its CRC right)
+// and the file ends with its last chunk; empty otherwise.
+QList<QByteArray> pngChunks(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray d = f.readAll();
+    if (!d.startsWith("\x89PNG\r\n\x1a\n"))
+        return {};
+    QList<QByteArray> types;
+    qsizetype at = 8;
+    while (at + 12 <= d.size()) {
+        const quint32 n = qFromBigEndian<quint32>(d.constData() + at);
+        if (n > quint32(d.size() - at - 12))
+            return {};
+        const auto* bytes = reinterpret_cast<const Bytef*>(d.constData() + at + 4);
+        if (crc32(crc32(0, nullptr, 0), bytes, uInt(n + 4)) != qFromBigEndian<quint32>(bytes + n + 4))
+            return {};
+        types << d.mid(at + 4, 4);
+        at += 12 + qsizetype(n);
+    }
+    return at == d.size() ? types : QList<QByteArray>();
+}
+
 } // namespace
 #endif
 
@@ -56,6 +83,44 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
     ASSERT_TRUE(plat::testing::writeFile(
         in, pdftest::makePdf({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") })));
     ASSERT_TRUE(plat::testing::writeFile(other, pdftest::makePdf({ QStringLiteral("Delta") })));
+    // Large enough that its page objects are not all read when it opens.
+    const QString tree = path("tree.pdf");
+    ASSERT_TRUE(plat::testing::writeFile(tree, pdftest::flatTree(600, 590, "42")));
+    // A page image as written: whole, white where the page is blank, at the
+    // resolution asked, with the pixels of the layer's own rendering.
+    auto checkImage = [&](const QString& out, int pageIndex, double dpi) {
+        const QList<QByteArray> chunks = pngChunks(out);
+        ASSERT_GE(chunks.size(), 4) << "not a whole PNG file";
+        EXPECT_EQ(chunks.first(), "IHDR");
+        EXPECT_EQ(chunks.last(), "IEND");
+        EXPECT_TRUE(chunks.contains("pHYs") && chunks.contains("IDAT"));
+        const QImage image(out);
+        const int dpm = int(dpi / 0.0254 + 0.5);
+        EXPECT_EQ(image.dotsPerMeterX(), dpm);
+        EXPECT_EQ(image.dotsPerMeterY(), dpm);
+        auto doc = PDFDocument::fromFile(in);
+        ASSERT_TRUE(doc);
+        PDFRenderOptions o;
+        o.box = PDFDisplayBox::Crop;
+        o.scale = dpi / 72;
+        o.transparent = false;
+        o.opaqueRGB = true;
+        const PDFResult<QImage> expected = doc->pageAtIndex(pageIndex)->render(o);
+        ASSERT_TRUE(expected);
+        EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB888) == expected.value());
+        EXPECT_EQ(image.pixel(1, 1), qRgb(255, 255, 255));
+        // MuPDF's own tool draws the same pixels.
+        QTemporaryDir elsewhere;
+        const QString reference = elsewhere.filePath(QStringLiteral("mutool.png"));
+        QProcess mutool;
+        mutool.start(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(dpi),
+                QStringLiteral("-o"), reference, in, QString::number(pageIndex + 1) });
+        if (mutool.waitForFinished(60000) && mutool.exitCode() == 0) {
+            EXPECT_TRUE(QImage(reference).convertToFormat(QImage::Format_RGB888)
+                == image.convertToFormat(QImage::Format_RGB888));
+        }
+    };
 
     struct Case
     {
@@ -106,10 +171,25 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
             [&](const ToolRun& r, const QString&) {
                 EXPECT_EQ(r.out.simplified(), QStringLiteral("Beta Gamma"));
             } },
+        { "info of a tree with a kid that is no page", { "info", tree }, nullptr,
+            [&](const ToolRun& r, const QString&) {
+                const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8()).object();
+                EXPECT_EQ(info.value(QStringLiteral("pages")).toInt(), 599);
+            } },
         { "render", { "render", in, "2", "36", path("page.png") }, "page.png",
             [&](const ToolRun&, const QString& out) {
-                const QImage image(out);
-                EXPECT_EQ(image.size(), QSize(306, 396));
+                EXPECT_EQ(QImage(out).size(), QSize(306, 396));
+                checkImage(out, 1, 36);
+            } },
+        // A page-sized image, in memory of its own.
+        { "render at 150 dpi", { "render", in, "3", "150", path("large.png") }, "large.png",
+            [&](const ToolRun&, const QString& out) { checkImage(out, 2, 150); } },
+        { "render a range", { "render", in, "1-3", "50.5", path("p%d.png") }, "p3.png",
+            [&](const ToolRun&, const QString&) {
+                for (int n = 1; n <= 3; ++n) {
+                    SCOPED_TRACE(n);
+                    checkImage(path("p%1.png").arg(n), n - 1, 50.5);
+                }
             } },
         { "a page out of range", { "text", in, "4" }, nullptr, {} },
         { "an unknown option", { "write", in, path("never.pdf"), "--sign" }, nullptr, {} },
