@@ -479,6 +479,13 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
                 moveDividers(m_splitView, std::exchange(m_pendingDividers, {}),
                     std::exchange(m_pendingDividerPositions, {}), false);
             }
+            if (m_bookmarksSplitView) {
+                const char* const key = VRL_DocumentWindowParts::kPendingOutlineDivider;
+                const QVariant outline = m_bookmarksSplitView->property(key);
+                m_bookmarksSplitView->setProperty(key, QVariant());
+                if (outline.isValid() && m_bookmarksSplitView->dividerCount() > 0)
+                    m_bookmarksSplitView->setPositionOfDivider(outline.toDouble(), 0);
+            }
             break;
         case QEvent::WindowActivate:
             windowBecameMain();

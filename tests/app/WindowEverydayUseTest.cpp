@@ -119,4 +119,33 @@ TEST_F(WindowEverydayUse, ThePageListFollowsThePagesTurnedInTheCanvas)
     EXPECT_EQ(selectedRows(list), (QList<int> { 4, 6 }));
 }
 
+// The outline editor under the outline list stays as the user left it:
+// closed when the window closed with it closed, open when it was open.
+TEST_F(WindowEverydayUse, TheOutlineEditorComesBackAsItWasLeft)
+{
+    plat::TempXdg xdg;
+    ASSERT_TRUE(xdg.isValid());
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    for (const bool open : { false, true, false }) {
+        SCOPED_TRACE(open ? "left open" : "left closed");
+        {
+            ProgramWindow w;
+            ASSERT_TRUE(w.open(file));
+            DocumentWindowController* wc = w.window();
+            if (wc->isShowingBookmarksEditor() != open)
+                wc->toggleBookmarksEditorState();
+            plat::EventPump::endEvent();
+            ASSERT_EQ(wc->isShowingBookmarksEditor(), open);
+        }
+        plat::EventPump::endEvent();
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        DocumentWindowController* wc = w.window();
+        EXPECT_TRUE(plat::EventPump::until([&] { return wc->isShowingBookmarksEditor() == open; }, 1000))
+            << "outline panes " << wc->bookmarksSplitView()->sizes().value(0) << " "
+            << wc->bookmarksSplitView()->sizes().value(1);
+    }
+}
+
 } // namespace
