@@ -148,4 +148,45 @@ TEST_F(WindowEverydayUse, TheOutlineEditorComesBackAsItWasLeft)
     }
 }
 
+VRL_EnterPasswordSheet* visiblePasswordSheet()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* sheet = qobject_cast<VRL_EnterPasswordSheet*>(w); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// A file that opens without a password but forbids printing: File > Print…
+// and its shortcut ask for the password that allows it, rather than being
+// dead in the menu.
+TEST_F(WindowEverydayUse, PrintingAFileThatForbidsItAsksForThePassword)
+{
+    const QString plain = thirtyPages();
+    ASSERT_FALSE(plain.isEmpty());
+    const QString file = dir.filePath(QStringLiteral("No printing.pdf"));
+    {
+        const auto pdf = plat::PDFDocument::fromFile(plain);
+        ASSERT_TRUE(pdf);
+        plat::PDFWriteOptions options;
+        options.ownerPassword = QStringLiteral("owner");
+        options.allowsPrinting = false;
+        ASSERT_TRUE(pdf->writeToFile(file, options));
+    }
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    ASSERT_FALSE(w.doc()->sourcePDFDocument()->allowsPrinting());
+    w.canvas()->setFocus();
+    QAction* print = w.menuItem({ QStringLiteral("File"), QStringLiteral("Print…") });
+    ASSERT_TRUE(print);
+    EXPECT_TRUE(print->isEnabled());
+    w.shortcut(QKeySequence::Print);
+    VRL_EnterPasswordSheet* sheet = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] { return (sheet = visiblePasswordSheet()) != nullptr; }, 2000));
+    EXPECT_EQ(sheet->message(),
+        QStringLiteral("Without the proper password you do not have permission to print this document."));
+    sheet->reject();
+    EXPECT_TRUE(plat::EventPump::until([] { return !visiblePasswordSheet(); }));
+    EXPECT_FALSE(w.doc()->currentPrintOperation());
+}
+
 } // namespace
