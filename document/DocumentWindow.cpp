@@ -18,7 +18,9 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Spinner.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -502,6 +504,13 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
 
 void DocumentWindowController::windowBecameMain()
 {
+    // The panels of the commands (exports, imports) open beside the file of
+    // the window in front.
+    if (const QUrl url = m_varnelDocument ? m_varnelDocument->fileUrl() : QUrl(); url.isLocalFile()) {
+        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+        if (QFileInfo(folder).isDir())
+            QDir::setCurrent(folder);
+    }
     if (!m_annotationProperties)
         return;
     // A font panel never opened is not made for it (making one reads the

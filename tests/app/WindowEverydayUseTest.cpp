@@ -189,4 +189,36 @@ TEST_F(WindowEverydayUse, PrintingAFileThatForbidsItAsksForThePassword)
     EXPECT_FALSE(w.doc()->currentPrintOperation());
 }
 
+// The window in front sets the folder where the export panels open: the
+// folder of its file, not the one the program was started from.
+TEST_F(WindowEverydayUse, ExportPanelsOpenBesideTheDocumentInFront)
+{
+    struct BackToStart
+    {
+        const QString path = QDir::currentPath();
+        ~BackToStart() { QDir::setCurrent(path); }
+    } backToStart;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    {
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Export"), QStringLiteral("Text…") }));
+        plat::FilePanelDialog* panel = nullptr;
+        ASSERT_TRUE(plat::EventPump::until([&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                    panel = d;
+            return panel != nullptr;
+        }));
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        panel->reject();
+        plat::EventPump::endEvent();
+    }
+}
+
 } // namespace
