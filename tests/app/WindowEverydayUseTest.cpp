@@ -221,4 +221,45 @@ TEST_F(WindowEverydayUse, ExportPanelsOpenBesideTheDocumentInFront)
     }
 }
 
+// A word typed into the search field, then Find Next and Find Previous from
+// the keyboard, wherever the keyboard is: each press moves one hit.
+TEST_F(WindowEverydayUse, FindNextAndPreviousStepThroughTheHits)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    plat::SearchField* field = w.window()->searchField();
+    QTableView* hits = w.window()->searchTableView();
+    ASSERT_TRUE(field && hits);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("page"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(plat::EventPump::until([&] { return w.doc()->searchResults().size() == 30; }, 10000));
+    ASSERT_TRUE(plat::EventPump::until([&] { return hits->currentIndex().row() == 0; }));
+    struct Press
+    {
+        const char* where;
+        QKeySequence keys;
+        int row;
+    };
+    const Press presses[] = {
+        { "field", QKeySequence(QStringLiteral("Ctrl+G")), 1 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+G")), 2 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+G")), 3 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+Shift+G")), 2 },
+        { "field", QKeySequence(QStringLiteral("Ctrl+Shift+G")), 1 },
+    };
+    for (const Press& press : presses) {
+        if (QString::fromLatin1(press.where) == QLatin1String("canvas"))
+            w.canvas()->setFocus();
+        else
+            field->setFocus();
+        w.shortcut(press.keys);
+        plat::EventPump::endEvent();
+        EXPECT_EQ(hits->currentIndex().row(), press.row)
+            << press.keys.toString().toStdString() << " from the " << press.where;
+    }
+}
+
 } // namespace
