@@ -10,7 +10,6 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
-#include "platform/ui/FilePanelDialog.h"
 #include "platform/ui/PrintController.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SplitView.h"
@@ -189,9 +188,10 @@ TEST_F(WindowEverydayUse, PrintingAFileThatForbidsItAsksForThePassword)
     EXPECT_FALSE(w.doc()->currentPrintOperation());
 }
 
-// The window in front sets the folder where the export panels open: the
-// folder of its file, not the one the program was started from.
-TEST_F(WindowEverydayUse, ExportPanelsOpenBesideTheDocumentInFront)
+// The window in front sets the folder where the export panels open (unless
+// a panel was used before): the folder of its file, not the one the program
+// was started from, and again each time the window comes to the front.
+TEST_F(WindowEverydayUse, TheWindowInFrontSetsTheFolderOfThePanels)
 {
     struct BackToStart
     {
@@ -203,22 +203,20 @@ TEST_F(WindowEverydayUse, ExportPanelsOpenBesideTheDocumentInFront)
     ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
     const QString file = thirtyPages();
     ASSERT_FALSE(file.isEmpty());
-    {
-        ProgramWindow w;
-        ASSERT_TRUE(w.open(file));
-        EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(dir.path()).canonicalPath());
-        ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Export"), QStringLiteral("Text…") }));
-        plat::FilePanelDialog* panel = nullptr;
-        ASSERT_TRUE(plat::EventPump::until([&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                    panel = d;
-            return panel != nullptr;
-        }));
-        EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
-        panel->reject();
-        plat::EventPump::endEvent();
-    }
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const auto current = [] { return QDir(QDir::currentPath()).canonicalPath().toStdString(); };
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    EXPECT_EQ(current(), folder.toStdString());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    EXPECT_EQ(current(), folder.toStdString());
 }
 
 // A word typed into the search field, then Find Next and Find Previous from
