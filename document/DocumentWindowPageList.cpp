@@ -155,7 +155,8 @@ QWidget* DocumentWindowController::buildSideLists()
         if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
             feedbackPageSelection();
     };
-    // Set while the list follows the canvas: the canvas stays where it is.
+    // Set while the list follows the canvas or the canvas the list: neither
+    // follows the other back.
     const auto following = std::make_shared<bool>(false);
     connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this, feedbackOnListTab, following] {
@@ -165,6 +166,8 @@ QWidget* DocumentWindowController::buildSideLists()
             const QModelIndex current = m_pageList->selectionModel()->currentIndex();
             const auto document = m_pdfView ? m_pdfView->document() : nullptr;
             if (current.isValid() && document && current.row() < document->pageCount()) {
+                // The page the list turns to is not followed back.
+                const QScopedValueRollback<bool> guard(*following, true);
                 m_pdfView->goToPage(document->pageAtIndex(current.row()));
                 // With Alt the assistant canvas follows too.
                 if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
@@ -176,6 +179,8 @@ QWidget* DocumentWindowController::buildSideLists()
     // the list's selection, unless the user has picked several rows there.
     if (m_pdfView) {
         connect(m_pdfView, &plat::PDFView::pageChanged, this, [this, following] {
+            if (*following)
+                return;
             QItemSelectionModel* selection = m_pageList->selectionModel();
             const QAbstractItemModel* model = m_pageList->model();
             const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
