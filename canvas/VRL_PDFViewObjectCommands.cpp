@@ -76,6 +76,14 @@ void VRL_PDFView::registerObjectCommands()
         plat::ResponderChain::registerHandler(
             this, QString::fromLatin1(name), [run = run](QObject*) { run(); },
             [this](plat::UserInterfaceItem& item) { return validateMenuItem(item); });
+    // Print goes to the document, which asks for the password of a file that
+    // forbids printing: the command stays enabled for such a file.
+    plat::ResponderChain::registerHandler(
+        this, QStringLiteral("printDocument"), [this](QObject*) { printDocument(); },
+        [this](plat::UserInterfaceItem& item) {
+            const auto pdf = document();
+            return pdf && !pdf->isLocked() && pdf->pageCount() > 0 && validateMenuItem(item);
+        });
 }
 
 bool VRL_PDFView::validateMenuItem(plat::UserInterfaceItem& item)

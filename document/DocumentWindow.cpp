@@ -18,7 +18,9 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Spinner.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -479,6 +481,13 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
                 moveDividers(m_splitView, std::exchange(m_pendingDividers, {}),
                     std::exchange(m_pendingDividerPositions, {}), false);
             }
+            if (m_bookmarksSplitView) {
+                const char* const key = VRL_DocumentWindowParts::kPendingOutlineDivider;
+                const QVariant outline = m_bookmarksSplitView->property(key);
+                m_bookmarksSplitView->setProperty(key, QVariant());
+                if (outline.isValid() && m_bookmarksSplitView->dividerCount() > 0)
+                    m_bookmarksSplitView->setPositionOfDivider(outline.toDouble(), 0);
+            }
             break;
         case QEvent::WindowActivate:
             windowBecameMain();
@@ -495,6 +504,13 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
 
 void DocumentWindowController::windowBecameMain()
 {
+    // The panels of the commands (exports, imports) open beside the file of
+    // the window in front.
+    if (const QUrl url = m_varnelDocument ? m_varnelDocument->fileUrl() : QUrl(); url.isLocalFile()) {
+        const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
+        if (QFileInfo(folder).isDir())
+            QDir::setCurrent(folder);
+    }
     if (!m_annotationProperties)
         return;
     // A font panel never opened is not made for it (making one reads the

@@ -11,6 +11,9 @@
 namespace VRL_DocumentWindowParts {
 
 inline const char* const kEnglishLabel = "vrl_englishLabel";
+// The outline split view's divider position restored before the window
+// showed, applied once it has its real height.
+inline const char* const kPendingOutlineDivider = "vrl_pendingOutlineDivider";
 
 // A segmented control of the icons (each with its theme name when given),
 // each segment tagged with its index.

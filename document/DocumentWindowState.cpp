@@ -4,6 +4,7 @@
 // panes and dividers, lists, thumbnails, the assistant canvas, the outline's
 // open items; and the page view's own part.
 #include "document/DocumentWindow.h"
+#include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
 
 #include "model/VRL_PDFDocument.h"
@@ -313,8 +314,15 @@ void DocumentWindowController::restoreListsAndPanes(plat::KeyedUnarchiver& coder
     }
 
     const QString outlineDivider = QStringLiteral("bookmarksSplitViewPositionOfDividerAtIndex0");
-    if (has(outlineDivider) && m_bookmarksSplitView->dividerCount() > 0)
-        m_bookmarksSplitView->setPositionOfDivider(number(outlineDivider), 0);
+    if (has(outlineDivider) && m_bookmarksSplitView->dividerCount() > 0) {
+        // Like the main split view's, held until the window shows: the
+        // editor's pane closed at the bottom of a stand-in height opens.
+        if (mainWindow()->isVisible())
+            m_bookmarksSplitView->setPositionOfDivider(number(outlineDivider), 0);
+        else
+            m_bookmarksSplitView->setProperty(
+                VRL_DocumentWindowParts::kPendingOutlineDivider, number(outlineDivider));
+    }
 
     const QString scrollKey = QStringLiteral("pageListViewScrollPoint");
     if (has(scrollKey)) {

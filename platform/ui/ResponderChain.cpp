@@ -84,6 +84,10 @@ QMetaMethod commandMethod(const QObject* object, const QString& command)
     const QByteArray name = command.toUtf8();
     const bool textCommand = isTextEditingCommand(name) && isTextWidget(object);
 
+    // A method whose sender has a default value has a copy without it (after
+    // it in the list): that copy is taken only when the method itself does not
+    // fit, so that the sender (a menu item with its tag) arrives.
+    QMetaMethod withoutSender;
     for (int i = mo->methodCount() - 1; i >= 0; --i) {
         const QMetaMethod m = mo->method(i);
         if (m.name() != name || m.access() != QMetaMethod::Public)
@@ -92,12 +96,17 @@ QMetaMethod commandMethod(const QObject* object, const QString& command)
             continue;
         if (i < ownFrom && !textCommand)
             continue;
-        if (m.parameterCount() == 0)
-            return m;
+        if (m.parameterCount() == 0) {
+            if (!(m.attributes() & QMetaMethod::Cloned))
+                return m;
+            if (!withoutSender.isValid())
+                withoutSender = m;
+            continue;
+        }
         if (m.parameterCount() == 1 && m.parameterMetaType(0) == QMetaType::fromType<QObject*>())
             return m;
     }
-    return {};
+    return withoutSender;
 }
 
 QObject* nextOf(QObject* object)

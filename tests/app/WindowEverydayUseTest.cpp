@@ -1,0 +1,263 @@
+// The document window in everyday use, driven as a user drives it: turning
+// pages with the keys, what the window keeps when it closes and shows again
+// when the file is opened once more, printing a file that forbids it, the
+// export panels' folder, and finding the next and previous hit.
+#include "ProgramWindow.h"
+
+#include "document/PasswordSheet.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TempXdg.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/PrintController.h"
+#include "platform/ui/SearchField.h"
+#include "platform/ui/SplitView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+class WindowEverydayUse : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // Thirty pages numbered "Page 1" to "Page 30", or an empty path.
+    QString thirtyPages() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= 30; ++i)
+            texts << QStringLiteral("Page %1").arg(i);
+        const QString file = dir.filePath(QStringLiteral("Thirty.pdf"));
+        return plat::testing::writeFile(file, plat::testing::makePdf(texts)) ? file : QString();
+    }
+    QTemporaryDir dir;
+};
+
+QList<int> selectedRows(QTableView* list)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void pickRows(QTableView* list, const QList<int>& rows)
+{
+    list->selectionModel()->clearSelection();
+    for (const int row : rows)
+        list->selectionModel()->setCurrentIndex(
+            list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    plat::EventPump::endEvent();
+}
+
+// The page list shows the page the user turned to with the keys, so that
+// what the list's commands act on is the page in sight; rows the user picked
+// by hand (several of them) stay picked.
+TEST_F(WindowEverydayUse, ThePageListFollowsThePagesTurnedInTheCanvas)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    VRL_PDFView* canvas = w.canvas();
+    QTableView* list = w.window()->pagesListView();
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    const auto pdf = w.doc()->sourcePDFDocument();
+    const auto shownRow = [&] { return int(pdf->indexForPage(canvas->currentPage().get())); };
+
+    pickRows(list, { 2 });
+    ASSERT_EQ(shownRow(), 2);
+    canvas->setFocus();
+    struct Turn
+    {
+        int key;
+        int row;
+    };
+    for (const Turn& turn :
+        { Turn { Qt::Key_End, 29 }, Turn { Qt::Key_Home, 0 }, Turn { Qt::Key_End, 29 } }) {
+        w.shortcut(QKeySequence(turn.key));
+        plat::EventPump::endEvent();
+        ASSERT_EQ(shownRow(), turn.row);
+        EXPECT_EQ(selectedRows(list), QList<int> { turn.row }) << "after key " << turn.key;
+        const QRect row = list->visualRect(list->model()->index(turn.row, 0));
+        EXPECT_TRUE(list->viewport()->rect().intersects(row)) << "row " << turn.row << " out of sight";
+    }
+
+    // Page Down scrolls a screen at a time through tall pages: the list
+    // following never throws the canvas back to the top of a page.
+    canvas->setScaleFactor(3.0);
+    w.shortcut(QKeySequence(Qt::Key_Home));
+    plat::EventPump::endEvent();
+    QScrollBar* bar = canvas->verticalScrollBar();
+    int last = bar->value();
+    for (int step = 0; step < 6; ++step) {
+        w.shortcut(QKeySequence(Qt::Key_PageDown));
+        plat::EventPump::endEvent();
+        EXPECT_GT(bar->value(), last) << "Page Down " << step + 1;
+        last = bar->value();
+        EXPECT_EQ(selectedRows(list), QList<int>({ shownRow() }));
+    }
+    EXPECT_GT(shownRow(), 0);
+
+    // Two rows picked by hand stay as they are.
+    pickRows(list, { 4, 6 });
+    canvas->setFocus();
+    w.shortcut(QKeySequence(Qt::Key_End));
+    plat::EventPump::endEvent();
+    EXPECT_EQ(shownRow(), 29);
+    EXPECT_EQ(selectedRows(list), (QList<int> { 4, 6 }));
+}
+
+// The outline editor under the outline list stays as the user left it:
+// closed when the window closed with it closed, open when it was open.
+TEST_F(WindowEverydayUse, TheOutlineEditorComesBackAsItWasLeft)
+{
+    plat::TempXdg xdg;
+    ASSERT_TRUE(xdg.isValid());
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    for (const bool open : { false, true, false }) {
+        SCOPED_TRACE(open ? "left open" : "left closed");
+        {
+            ProgramWindow w;
+            ASSERT_TRUE(w.open(file));
+            DocumentWindowController* wc = w.window();
+            if (wc->isShowingBookmarksEditor() != open)
+                wc->toggleBookmarksEditorState();
+            plat::EventPump::endEvent();
+            ASSERT_EQ(wc->isShowingBookmarksEditor(), open);
+        }
+        plat::EventPump::endEvent();
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        DocumentWindowController* wc = w.window();
+        EXPECT_TRUE(plat::EventPump::until([&] { return wc->isShowingBookmarksEditor() == open; }, 1000))
+            << "outline panes " << wc->bookmarksSplitView()->sizes().value(0) << " "
+            << wc->bookmarksSplitView()->sizes().value(1);
+    }
+}
+
+VRL_EnterPasswordSheet* visiblePasswordSheet()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* sheet = qobject_cast<VRL_EnterPasswordSheet*>(w); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// A file that opens without a password but forbids printing: File > Print…
+// and its shortcut ask for the password that allows it, rather than being
+// dead in the menu.
+TEST_F(WindowEverydayUse, PrintingAFileThatForbidsItAsksForThePassword)
+{
+    const QString plain = thirtyPages();
+    ASSERT_FALSE(plain.isEmpty());
+    const QString file = dir.filePath(QStringLiteral("No printing.pdf"));
+    {
+        const auto pdf = plat::PDFDocument::fromFile(plain);
+        ASSERT_TRUE(pdf);
+        plat::PDFWriteOptions options;
+        options.ownerPassword = QStringLiteral("owner");
+        options.allowsPrinting = false;
+        ASSERT_TRUE(pdf->writeToFile(file, options));
+    }
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    ASSERT_FALSE(w.doc()->sourcePDFDocument()->allowsPrinting());
+    w.canvas()->setFocus();
+    QAction* print = w.menuItem({ QStringLiteral("File"), QStringLiteral("Print…") });
+    ASSERT_TRUE(print);
+    EXPECT_TRUE(print->isEnabled());
+    w.shortcut(QKeySequence::Print);
+    VRL_EnterPasswordSheet* sheet = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] { return (sheet = visiblePasswordSheet()) != nullptr; }, 2000));
+    EXPECT_EQ(sheet->message(),
+        QStringLiteral("Without the proper password you do not have permission to print this document."));
+    sheet->reject();
+    EXPECT_TRUE(plat::EventPump::until([] { return !visiblePasswordSheet(); }));
+    EXPECT_FALSE(w.doc()->currentPrintOperation());
+}
+
+// The window in front sets the folder where the export panels open (unless
+// a panel was used before): the folder of its file, not the one the program
+// was started from, and again each time the window comes to the front.
+TEST_F(WindowEverydayUse, TheWindowInFrontSetsTheFolderOfThePanels)
+{
+    struct BackToStart
+    {
+        const QString path = QDir::currentPath();
+        ~BackToStart() { QDir::setCurrent(path); }
+    } backToStart;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const auto current = [] { return QDir(QDir::currentPath()).canonicalPath().toStdString(); };
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    EXPECT_EQ(current(), folder.toStdString());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    EXPECT_EQ(current(), folder.toStdString());
+}
+
+// A word typed into the search field, then Find Next and Find Previous from
+// the keyboard, wherever the keyboard is: each press moves one hit.
+TEST_F(WindowEverydayUse, FindNextAndPreviousStepThroughTheHits)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    plat::SearchField* field = w.window()->searchField();
+    QTableView* hits = w.window()->searchTableView();
+    ASSERT_TRUE(field && hits);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("page"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(plat::EventPump::until([&] { return w.doc()->searchResults().size() == 30; }, 10000));
+    ASSERT_TRUE(plat::EventPump::until([&] { return hits->currentIndex().row() == 0; }));
+    struct Press
+    {
+        const char* where;
+        QKeySequence keys;
+        int row;
+    };
+    const Press presses[] = {
+        { "field", QKeySequence(QStringLiteral("Ctrl+G")), 1 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+G")), 2 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+G")), 3 },
+        { "canvas", QKeySequence(QStringLiteral("Ctrl+Shift+G")), 2 },
+        { "field", QKeySequence(QStringLiteral("Ctrl+Shift+G")), 1 },
+    };
+    for (const Press& press : presses) {
+        if (QString::fromLatin1(press.where) == QLatin1String("canvas"))
+            w.canvas()->setFocus();
+        else
+            field->setFocus();
+        w.shortcut(press.keys);
+        plat::EventPump::endEvent();
+        EXPECT_EQ(hits->currentIndex().row(), press.row)
+            << press.keys.toString().toStdString() << " from the " << press.where;
+    }
+}
+
+} // namespace
