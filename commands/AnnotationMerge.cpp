@@ -44,7 +44,7 @@ plat::PDFDestination movedDestination(const plat::PDFDestination& other, const P
     const auto page = other.page();
     const qint64 index = page ? page->index() : -1;
     const auto here = index >= 0 ? pageAt(index) : nullptr;
-    return here ? plat::PDFDestination(here, other.point(), other.zoom()) : plat::PDFDestination();
+    return here ? other.onPage(here) : plat::PDFDestination();
 }
 
 void copyCommon(const plat::PDFAnnotation& from, plat::PDFAnnotation& to)

@@ -8,6 +8,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "document/WindowIcons.h"
 #include "model/VRL_PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
@@ -361,8 +362,13 @@ void DocumentWindowController::keepPageViewPlace()
         return;
     KeptPlace place;
     const plat::PDFDestination destination = m_pdfView->currentDestination();
-    place.pageIndex = destination.page() ? pdf->indexForPage(destination.page().get()) : -1;
-    place.point = destination.point();
+    const auto page = destination.page();
+    place.pageIndex = page ? pdf->indexForPage(page.get()) : -1;
+    // The place as the page is displayed: the same on the page put in its
+    // place, also when that is an upright copy of a turned page, whose user
+    // space differs.
+    if (page)
+        place.point = page->displayTransform(m_pdfView->displayBox()).map(destination.point());
     place.scale = m_pdfView->scaleFactor();
     place.autoScales = m_pdfView->autoScales();
     m_keptPlace = place;
@@ -382,8 +388,10 @@ void DocumentWindowController::returnToKeptPageViewPlace()
     else if (place.scale > 0)
         m_pdfView->setScaleFactor(place.scale);
     if (place.pageIndex >= 0 && place.pageIndex < pdf->pageCount())
-        if (const auto page = m_pdfView->document()->pageAtIndex(int(place.pageIndex)))
-            m_pdfView->plat::PDFView::goToDestination(plat::PDFDestination(page, place.point));
+        if (const auto page = m_pdfView->document()->pageAtIndex(int(place.pageIndex))) {
+            const QPointF point = page->displayTransform(m_pdfView->displayBox()).inverted().map(place.point);
+            m_pdfView->plat::PDFView::goToDestination(plat::PDFDestination(page, point));
+        }
     updatePageControls();
 }
 

@@ -43,6 +43,35 @@ QPointF uprightPoint(const QPointF& point, const QTransform& transform, int rota
 plat::PDFDestination uprightDestination(const plat::PDFDestination& old,
     const std::shared_ptr<plat::PDFPage>& page, const QTransform& transform, int rotation)
 {
+    using K = plat::PDFDestination::Kind;
+    const bool quarter = rotation == 90 || rotation == 270;
+    const auto coordinate = [](double v) { return plat::PDFDestination::isUnspecified(v) ? 0.0 : v; };
+    switch (old.kind()) {
+    case K::XYZ:
+        break;
+    case K::Fit:
+    case K::FitB:
+        return old.onPage(page);
+    case K::FitH:
+    case K::FitBH:
+    case K::FitV:
+    case K::FitBV: {
+        // A top edge turns into a left edge on a quarter turn and back.
+        const bool horizontal = old.kind() == K::FitH || old.kind() == K::FitBH;
+        const bool box = old.kind() == K::FitBH || old.kind() == K::FitBV;
+        const QPointF p = uprightPoint(old.point(), transform, rotation);
+        if (horizontal != quarter)
+            return plat::PDFDestination::fitting(page, box ? K::FitBH : K::FitH, plat::PDFUnspecified, p.y());
+        return plat::PDFDestination::fitting(page, box ? K::FitBV : K::FitV, p.x());
+    }
+    case K::FitR: {
+        const QRectF r = transform
+                             .mapRect(QRectF(QPointF(coordinate(old.left()), coordinate(old.bottom())),
+                                 QPointF(coordinate(old.right()), coordinate(old.top()))))
+                             .normalized();
+        return plat::PDFDestination::fitting(page, K::FitR, r.left(), r.bottom(), r.right(), r.top());
+    }
+    }
     return plat::PDFDestination(page, uprightPoint(old.point(), transform, rotation), old.zoom());
 }
 

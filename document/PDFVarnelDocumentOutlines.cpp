@@ -109,15 +109,14 @@ std::shared_ptr<PDFOutline> PDFVarnelDocument::cloneOfOutline(const PDFOutline& 
         const auto page = samePage(d);
         if (!page)
             return nullptr;
-        copy->setAction(
-            std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(page, d.point(), d.zoom())));
+        copy->setAction(std::make_shared<plat::PDFActionGoTo>(d.onPage(page)));
     } else if (action) {
         copy->setAction(action->copy());
     } else if (const plat::PDFDestination d = source.destination(); d.isValid()) {
         const auto page = samePage(d);
         if (!page)
             return nullptr;
-        copy->setDestination(plat::PDFDestination(page, d.point(), d.zoom()));
+        copy->setDestination(d.onPage(page));
     }
     return copy;
 }

@@ -77,13 +77,24 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     m_from = new QSpinBox;
     m_to = new QSpinBox;
     m_current = new QSpinBox;
-    for (QSpinBox* s : { m_from, m_to, m_current })
-        s->setRange(0, std::max(pages, 0));
-    m_current->setRange(pages > 0 ? 1 : 0, pages);
-    if (pages > 0 && stored.startIndex < pages) {
-        m_from->setValue(int(stored.startIndex + 1));
-        m_to->setValue(int(std::min<qint64>(stored.endIndex + 1, pages)));
-    }
+    const auto fillRange = [this, stored](int pages) {
+        for (QSpinBox* s : { m_from, m_to, m_current })
+            s->setRange(0, std::max(pages, 0));
+        m_current->setRange(pages > 0 ? 1 : 0, pages);
+        if (pages > 0 && stored.startIndex < pages) {
+            m_from->setValue(int(stored.startIndex + 1));
+            m_to->setValue(int(std::min<qint64>(stored.endIndex + 1, pages)));
+        }
+    };
+    fillRange(pages);
+    // A locked document has no pages until the password is given, which the
+    // page view below may take: then the range covers its pages.
+    if (document)
+        connect(document, &PDFVarnelDocument::pdfDidUnlock, this, [this, fillRange] {
+            const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
+            if (pdf && m_from->maximum() == 0)
+                fillRange(pdf->pageCount());
+        });
     auto* range = new QGroupBox(localized("Table of Contents"));
     auto* rangeForm = new QFormLayout(range);
     rangeForm->addRow(localized("First Line On Page:"), m_from);

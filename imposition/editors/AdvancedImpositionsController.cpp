@@ -22,6 +22,8 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/Sheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -150,8 +153,14 @@ void VRL_AdvancedImpositionsController::buildControls()
     sideLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(side);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(buildForm());
-    scroll->setMinimumWidth(440);
+    QWidget* form = buildForm();
+    scroll->setWidget(form);
+    // The pane is as wide as the form with the scroll bar beside it, which
+    // shows as soon as the form is taller than the pane: the form never
+    // scrolls sideways.
+    scroll->setMinimumWidth(std::max(440,
+        form->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()
+            + 2 * scroll->frameWidth()));
     sideLayout->addWidget(scroll, 3);
     sideLayout->addWidget(buildRules(), 1);
     split->addWidget(side);

@@ -141,27 +141,55 @@ double coordinate(pdf_obj* arr, int i)
     return std::isfinite(v) ? v : PDFUnspecified;
 }
 
-// Point and zoom of an explicit destination array.
-void readView(pdf_obj* arr, QPointF* point, double* zoom)
+struct ViewName
 {
-    const QString kind = nameOf(arrayGet(arr, 1));
-    double x = PDFUnspecified, y = PDFUnspecified, z = PDFUnspecified;
-    if (kind == QLatin1String("XYZ")) {
-        x = coordinate(arr, 2);
-        y = coordinate(arr, 3);
-        z = coordinate(arr, 4);
+    const char* name;
+    PDFDestination::Kind kind;
+};
+constexpr ViewName kViewNames[] = {
+    { "XYZ", PDFDestination::Kind::XYZ },
+    { "Fit", PDFDestination::Kind::Fit },
+    { "FitH", PDFDestination::Kind::FitH },
+    { "FitV", PDFDestination::Kind::FitV },
+    { "FitR", PDFDestination::Kind::FitR },
+    { "FitB", PDFDestination::Kind::FitB },
+    { "FitBH", PDFDestination::Kind::FitBH },
+    { "FitBV", PDFDestination::Kind::FitBV },
+};
+
+// The view of an explicit destination array (after its page). An unknown or
+// missing kind reads as XYZ with nothing specified: the page's top.
+PDFDestination readView(pdf_obj* arr, std::shared_ptr<PDFPage> page)
+{
+    const QString name = nameOf(arrayGet(arr, 1));
+    PDFDestination::Kind kind = PDFDestination::Kind::XYZ;
+    for (const ViewName& v : kViewNames)
+        if (name == QLatin1String(v.name))
+            kind = v.kind;
+    using K = PDFDestination::Kind;
+    switch (kind) {
+    case K::XYZ: {
+        double z = coordinate(arr, 4);
         if (z == 0)
             z = PDFUnspecified;
-    } else if (kind == QLatin1String("FitH") || kind == QLatin1String("FitBH")) {
-        y = coordinate(arr, 2);
-    } else if (kind == QLatin1String("FitV") || kind == QLatin1String("FitBV")) {
-        x = coordinate(arr, 2);
-    } else if (kind == QLatin1String("FitR")) {
-        x = coordinate(arr, 2);
-        y = coordinate(arr, 5);
+        return PDFDestination::fitting(
+            std::move(page), kind, coordinate(arr, 2), coordinate(arr, 3), PDFUnspecified, PDFUnspecified, z);
     }
-    *point = QPointF(x, y);
-    *zoom = z;
+    case K::Fit:
+    case K::FitB:
+        return PDFDestination::fitting(std::move(page), kind);
+    case K::FitH:
+    case K::FitBH:
+        return PDFDestination::fitting(std::move(page), kind, PDFUnspecified, coordinate(arr, 2));
+    case K::FitV:
+    case K::FitBV:
+        return PDFDestination::fitting(std::move(page), kind, coordinate(arr, 2));
+    case K::FitR:
+        // [page /FitR left bottom right top]
+        return PDFDestination::fitting(std::move(page), kind, coordinate(arr, 2), coordinate(arr, 5),
+            coordinate(arr, 4), coordinate(arr, 3));
+    }
+    return PDFDestination(std::move(page));
 }
 
 } // namespace
@@ -197,10 +225,7 @@ PDFDestination readDestination(pdf_document* doc, pdf_obj* dest, const PageResol
     auto page = pages.find(arrayGet(arr, 0));
     if (!page)
         return {};
-    QPointF p;
-    double z;
-    readView(arr, &p, &z);
-    return PDFDestination(page, p, z);
+    return readView(arr, page);
 }
 
 namespace {
@@ -242,10 +267,7 @@ std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* a, const PageR
             pdf_obj* first = arrayGet(d, 0);
             if (isNumber(first) && intOf(first) >= 0)
                 r->setPageIndex(intOf(first));
-            QPointF p;
-            double z;
-            readView(d, &p, &z);
-            r->setPoint(p);
+            r->setPoint(readView(d, nullptr).point());
         }
         return r;
     }
@@ -342,23 +364,42 @@ void pushCoordinate(fz_context* c, pdf_obj* arr, double v)
 
 } // namespace
 
-pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d)
+pdf_obj* newDestinationArray(pdf_document* doc, pdf_obj* pageObj, const PDFDestination& d)
 {
-    const auto page = d.page();
-    if (!page || !page->core() || page->core()->doc != doc)
-        return nullptr;
-    pdf_obj* pageObj = page->pageObject();
-    const QPointF p = d.point();
-    const double z = d.zoom();
+    using K = PDFDestination::Kind;
+    const K kind = d.kind();
+    const char* name = "XYZ";
+    for (const ViewName& v : kViewNames)
+        if (v.kind == kind)
+            name = v.name;
+    std::vector<double> values;
+    switch (kind) {
+    case K::XYZ:
+        values = { d.left(), d.top(), d.zoom() };
+        break;
+    case K::Fit:
+    case K::FitB:
+        break;
+    case K::FitH:
+    case K::FitBH:
+        values = { d.top() };
+        break;
+    case K::FitV:
+    case K::FitBV:
+        values = { d.left() };
+        break;
+    case K::FitR:
+        values = { d.left(), d.bottom(), d.right(), d.top() };
+        break;
+    }
     return run([&](fz_context* c) {
-        pdf_obj* arr = pdf_new_array(c, doc, 5);
+        pdf_obj* arr = pdf_new_array(c, doc, int(values.size()) + 2);
         fz_try(c)
         {
             pdf_array_push(c, arr, pageObj);
-            pdf_array_push_name(c, arr, "XYZ");
-            pushCoordinate(c, arr, p.x());
-            pushCoordinate(c, arr, p.y());
-            pushCoordinate(c, arr, z);
+            pdf_array_push_name(c, arr, name);
+            for (double v : values)
+                pushCoordinate(c, arr, v);
         }
         fz_catch(c)
         {
@@ -367,6 +408,14 @@ pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d)
         }
         return arr;
     });
+}
+
+pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d)
+{
+    const auto page = d.page();
+    if (!page || !page->core() || page->core()->doc != doc)
+        return nullptr;
+    return newDestinationArray(doc, page->pageObject(), d);
 }
 
 pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)

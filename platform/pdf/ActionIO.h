@@ -43,6 +43,9 @@ std::shared_ptr<PDFAction> keptAction(pdf_obj* action);
 // New objects (new references) for doc; nullptr when the destination's page
 // lives in another document (it cannot be referred to from this one).
 pdf_obj* newDestinationObject(pdf_document* doc, const PDFDestination& d);
+// The destination's array for the page object given (of doc): its kind and
+// coordinates, null where a coordinate is unspecified.
+pdf_obj* newDestinationArray(pdf_document* doc, pdf_obj* pageObj, const PDFDestination& d);
 pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a);
 
 // Colours of /C, /IC and /MK entries (1, 3 or 4 components); invalid when absent.

@@ -202,21 +202,8 @@ struct Writer
         const qint64 i = pageIndex(d.page());
         if (i < 0)
             return nullptr;
-        const QPointF p = d.point();
-        const double z = d.zoom();
-        return run([&](fz_context* c) {
-            pdf_obj* page = pdf_lookup_page_obj(c, doc, int(i));
-            pdf_obj* arr = pdf_new_array(c, doc, 5);
-            pdf_array_push(c, arr, page);
-            pdf_array_push_name(c, arr, "XYZ");
-            for (double v : { p.x(), p.y(), z }) {
-                if (PDFDestination::isUnspecified(v))
-                    pdf_array_push(c, arr, PDF_NULL);
-                else
-                    pdf_array_push_real(c, arr, v);
-            }
-            return arr;
-        });
+        pdf_obj* page = run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        return newDestinationArray(doc, page, d);
     }
 
     // Writes the children of item under parentObj; returns the number of

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plat {
 
@@ -449,11 +450,60 @@ void PDFView::goToDestination(const PDFDestination& destination)
     goToDestinationInternal(destination);
 }
 
-void PDFView::goToDestinationInternal(const PDFDestination& d)
+PDFDestination PDFView::fitDestination(const PDFDestination& d)
 {
-    if (indexOf(d.page().get()) < 0)
+    using K = PDFDestination::Kind;
+    const PDFPage& page = *d.page();
+    const QRectF box = boxBoundsOf(page);
+    QRectF part = box;
+    bool fitWidth = true, fitHeight = true;
+    PDFDestination corner(d.page());
+    switch (d.kind()) {
+    case K::XYZ:
+        return d;
+    case K::Fit:
+    case K::FitB:
+        break;
+    case K::FitH:
+    case K::FitBH:
+        fitHeight = false;
+        corner = PDFDestination(d.page(), QPointF(PDFUnspecified, d.top()));
+        break;
+    case K::FitV:
+    case K::FitBV:
+        fitWidth = false;
+        corner = PDFDestination(d.page(), QPointF(d.left(), PDFUnspecified));
+        break;
+    case K::FitR:
+        if (specified(d.left()) && specified(d.top()) && specified(d.right()) && specified(d.bottom())) {
+            part = QRectF(QPointF(d.left(), d.bottom()), QPointF(d.right(), d.top())).normalized();
+            corner = PDFDestination(d.page(), QPointF(part.left(), part.bottom()));
+        }
+        break;
+    }
+    // The part's size as shown (a turned page swaps width and height) at
+    // scale 1, with the margin around a page.
+    const QSizeF shown = convertRectFromPage(part, page).size() / m_scale;
+    const double margin = 2 * m_layout.margin();
+    const QSizeF room(viewport()->size());
+    double scale = std::numeric_limits<double>::infinity();
+    if (fitWidth && shown.width() > 0)
+        scale = std::min(scale, room.width() / (shown.width() + margin));
+    if (fitHeight && shown.height() > 0)
+        scale = std::min(scale, room.height() / (shown.height() + margin));
+    if (std::isfinite(scale) && scale > 0) {
+        m_autoScales = false;
+        applyScale(scale);
+    }
+    return corner;
+}
+
+void PDFView::goToDestinationInternal(const PDFDestination& destination)
+{
+    if (indexOf(destination.page().get()) < 0)
         return;
-    showRowOf(d.page().get());
+    showRowOf(destination.page().get());
+    const PDFDestination d = fitDestination(destination);
     if (specified(d.zoom()) && d.zoom() > 0) {
         m_autoScales = false;
         applyScale(d.zoom());

@@ -324,6 +324,9 @@ private:
     void applyScale(double scale);
     void recordHistory();
     void goToDestinationInternal(const PDFDestination& destination);
+    // For a destination that fits part of its page into the view: sets the
+    // scale that fits it and gives the corner to scroll to.
+    PDFDestination fitDestination(const PDFDestination& destination);
     void requestRender(const std::shared_ptr<PDFPage>& page, double scale);
     // Starts rendering the pages in sight that lack an image at the current
     // scale, before a paint asks for them.

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,23 @@
 namespace plat {
 
 namespace {
+
+// The password field keeps Return to itself: it unlocks the document and is
+// not passed on to a dialog around the view, whose default button it would
+// press as well.
+class PasswordField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
 
 // Annotations that act when clicked: links, and form buttons with an action.
 bool isClickable(const PDFAnnotation& annotation)
@@ -138,7 +156,7 @@ void PDFView::showPasswordField()
         auto* label
             = new QLabel(tr("This document is locked. Enter the password to open it."), m_passwordPanel);
         label->setWordWrap(true);
-        m_passwordField = new QLineEdit(m_passwordPanel);
+        m_passwordField = new PasswordField(m_passwordPanel);
         m_passwordField->setObjectName(QStringLiteral("passwordField"));
         m_passwordField->setEchoMode(QLineEdit::Password);
         m_passwordField->setPlaceholderText(tr("Password"));

@@ -261,6 +261,60 @@ TEST_F(EverydayEditing, TurningAPageKeepsThePageAndScaleShown)
     EXPECT_EQ(field->text(), QStringLiteral("30"));
 }
 
+// Tools > Rotate turns the page shown and the canvas stays on it: the page
+// taking most of the view after the turn is the turned page, as the page
+// field says, with its top in sight.
+TEST_F(EverydayEditing, RotatingThePageShownKeepsItInView)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    const struct
+    {
+        const char* item;
+        int page; // from 1
+    } cases[] = { { "Rotate Right", 5 }, { "Rotate Left", 12 }, { "Rotate Right", 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on page " + std::to_string(c.page));
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        VRL_PDFView* canvas = w.canvas();
+        auto* field = w.widget()->findChild<QLineEdit*>(QStringLiteral("toolbarPageNumberTextField"));
+        ASSERT_TRUE(field);
+        // The page typed into the toolbar's page field.
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(c.page));
+        QTest::keyClick(field, Qt::Key_Return);
+        plat::EventPump::endEvent();
+        ASSERT_EQ(w.doc()->sourcePDFDocument()->indexForPage(canvas->currentPage().get()), c.page - 1);
+
+        ASSERT_TRUE(
+            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QString::fromLatin1(c.item) }));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        plat::EventPump::endEvent();
+        const auto pdf = w.doc()->sourcePDFDocument();
+        const auto turned = pdf->pageAtIndex(c.page - 1);
+        const QSizeF size = turned->boundsForBox(plat::PDFDisplayBox::Media).size();
+        ASSERT_GT(size.width(), size.height()) << "the page was turned";
+        const QRectF port(QPointF(0, 0), QSizeF(canvas->viewport()->size()));
+        qint64 shown = -1;
+        double most = 0;
+        for (qint64 i = 0; i < pdf->pageCount(); ++i) {
+            const QRectF r = canvas->pageRectInView(*pdf->pageAtIndex(int(i))).intersected(port);
+            if (!r.isEmpty() && r.width() * r.height() > most) {
+                most = r.width() * r.height();
+                shown = i;
+            }
+        }
+        EXPECT_EQ(shown, c.page - 1) << "the canvas shows the turned page";
+        EXPECT_EQ(pdf->indexForPage(canvas->currentPage().get()), c.page - 1);
+        EXPECT_EQ(field->text(), QString::number(c.page));
+        const QRectF rect = canvas->pageRectInView(*turned);
+        EXPECT_GE(rect.top(), -1.0) << "its top is in sight";
+        EXPECT_LT(rect.top(), port.height() / 4);
+    }
+}
+
 // Zooming out shows other pages: the toolbar's page field and the status
 // bar name the page that fills most of the view after each zoom.
 TEST_F(EverydayEditing, ThePageFieldFollowsTheZoom)

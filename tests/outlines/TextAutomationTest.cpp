@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -303,6 +304,44 @@ TEST_F(TextAutomation, EscapeClearsTheDrawnAreasBeforeItCancels)
     QTest::keyClick(sheet->view(), Qt::Key_Escape);
     EXPECT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
     EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+// A locked document's sheet shows the password field in its page view:
+// Return there unlocks the document and nothing else (the sheet's OK is not
+// pressed with it), and the range then covers the pages.
+TEST_F(TextAutomation, ReturnInTheSheetsPasswordFieldOnlyUnlocks)
+{
+    const auto plain = plat::PDFDocument::fromData(contentsPdf());
+    ASSERT_TRUE(plain);
+    plat::PDFWriteOptions options;
+    options.userPassword = QStringLiteral("user");
+    options.ownerPassword = QStringLiteral("owner");
+    const QString locked = files.path(QStringLiteral("locked.pdf"));
+    ASSERT_TRUE(plain->writeToFile(locked, options));
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    open(file.readAll());
+    ASSERT_TRUE(doc->sourcePDFDocument()->isLocked());
+    auto* sheet = openSheet<VRL_OutlineGenerationSheet>("createOutlinesFromTOC");
+    ASSERT_TRUE(sheet);
+    auto* field = sheet->view()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    ASSERT_TRUE(field && field->isVisible());
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("user"));
+    QTest::keyClick(field, Qt::Key_Return);
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(doc->sourcePDFDocument()->isLocked());
+    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays for the area to be drawn";
+    bool alert = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            alert = true;
+    EXPECT_FALSE(alert) << "OK was not pressed";
+    ASSERT_TRUE(plat::EventPump::until([&] { return sheet->toPageTextField()->maximum() == 4; }));
+    EXPECT_EQ(sheet->fromPageTextField()->value(), 1);
+    EXPECT_GE(sheet->toPageTextField()->value(), 1);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
 }
 
 TEST_F(TextAutomation, TheSheetRefusesABadRangeAndCancelChangesNothing)

@@ -44,6 +44,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +238,26 @@ TEST_F(TemplateEditor, ExportAndDoneKeepTheirSizeWithoutAMessage)
     }
     const auto* done = control<QPushButton>(editor, "doneButton");
     EXPECT_GT(done->mapTo(editor, QPoint(done->width(), 0)).x(), editor->width() - 40) << "Done ends the row";
+}
+
+// At the editor's size when it opens, the template's form fits its pane:
+// no field is cut off at the right and no sideways scroll bar shows.
+TEST_F(TemplateEditor, TheFormFitsItsPaneWhenTheEditorOpens)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(plat::EventPump::until([&] { return editor->isVisible(); }));
+    plat::EventPump::endEvent();
+    QWidget* field = control<QLineEdit>(editor, "leftMarginFrontTextField");
+    ASSERT_TRUE(field);
+    QScrollArea* pane = nullptr;
+    for (QWidget* w = field->parentWidget(); w && !pane; w = w->parentWidget())
+        pane = qobject_cast<QScrollArea*>(w);
+    ASSERT_TRUE(pane) << "the form scrolls in a pane";
+    EXPECT_FALSE(pane->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(pane->widget()->width(), pane->viewport()->width());
+    EXPECT_GE(pane->widget()->width(), pane->widget()->minimumSizeHint().width());
 }
 
 TEST_F(TemplateEditor, TheListTheRulesAndTheExport)

@@ -1,9 +1,12 @@
 #include "platform/pdf/PDFOutline.h"
 #include "PdfTestUtil.h"
+#include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/testing/QpdfObjects.h"
 #include "tests/support/Corpus.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -131,4 +134,80 @@ TEST(PDFOutline, CorpusOutlinesIncludingHostileOnesReadBounded)
         ASSERT_TRUE(again->outlineRoot());
         EXPECT_EQ(countItems(*again->outlineRoot()), countItems(*lr));
     }
+}
+
+namespace {
+
+// Where the outline and the links of a file lead; a zoom of 0 reads as
+// null, which means the same.
+QStringList targets(const QString& path)
+{
+    QStringList lines = plat::testing::qpdfDestinations(path);
+    for (QString& line : lines)
+        if (line.contains(QLatin1String(" /XYZ ")) && line.endsWith(QLatin1String(" 0")))
+            line = line.chopped(1) + QStringLiteral("null");
+    return lines;
+}
+
+} // namespace
+
+// A destination keeps the view its file asks for, from reading to writing:
+// an outline whose items were only renamed, and links set again, are written
+// with their kinds and coordinates (null where the file had null).
+TEST(PDFOutline, DestinationsKeepTheirKindWhenWritten)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir dir;
+    const QString fixture = dir.filePath(QStringLiteral("kinds.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(fixture, plat::testing::destinationKindsPdf()));
+    struct Case
+    {
+        QString path;
+        bool relink; // the links set again as the program sets them
+    };
+    std::vector<Case> cases { { fixture, true } };
+    if (!varnel::test::corpusDir().isEmpty())
+        for (const char* name :
+            { "hybrid-xref.pdf", "govdocs-455746-usgs-methods-86-pages.pdf", "latex-mistitled-outlines.pdf" })
+            if (const auto entry = varnel::test::corpusEntry(QString::fromLatin1(name)))
+                cases.push_back({ entry->path, false });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QStringList before = targets(c.path);
+        ASSERT_FALSE(before.isEmpty());
+        auto doc = PDFDocument::fromFile(c.path);
+        ASSERT_TRUE(doc);
+        const auto root = doc->outlineRoot();
+        ASSERT_TRUE(root && root->numberOfChildren() > 0);
+        const auto renamed = root->childAtIndex(0);
+        const QString oldLabel = renamed->label();
+        renamed->setLabel(QStringLiteral("Renamed"));
+        if (c.relink)
+            for (qint64 i = 0; i < doc->pageCount(); ++i)
+                for (const auto& a : doc->pageAtIndex(i)->annotations())
+                    if (auto link = std::dynamic_pointer_cast<PDFAnnotationLink>(a))
+                        link->setDestination(link->destination());
+        const QString out = dir.filePath(QStringLiteral("written.pdf"));
+        ASSERT_TRUE(doc->writeToFile(out));
+        // Clean, or as the original (whose page content qpdf finds faults in).
+        const auto check = plat::testing::qpdfCheck(out);
+        EXPECT_TRUE(check.passed() || check.exitCode == plat::testing::qpdfCheck(c.path).exitCode)
+            << check.report.toStdString();
+        QStringList expected = before;
+        ASSERT_TRUE(expected.first().startsWith(oldLabel + QStringLiteral(": ")));
+        expected.first().replace(0, oldLabel.size(), QStringLiteral("Renamed"));
+        EXPECT_EQ(targets(out), expected);
+    }
+    // What the program reads of them.
+    auto doc = PDFDocument::fromFile(fixture);
+    ASSERT_TRUE(doc);
+    const auto fitR = doc->outlineRoot()->childAtIndex(4)->destination();
+    EXPECT_EQ(fitR.kind(), PDFDestination::Kind::FitR);
+    EXPECT_EQ(fitR.page(), doc->pageAtIndex(2));
+    EXPECT_EQ(QRectF(QPointF(fitR.left(), fitR.top()), QPointF(fitR.right(), fitR.bottom())),
+        QRectF(QPointF(10, 400), QPointF(300, 20)));
+    const auto fitH = doc->outlineRoot()->childAtIndex(2)->destination();
+    EXPECT_EQ(fitH.kind(), PDFDestination::Kind::FitH);
+    EXPECT_TRUE(PDFDestination::isUnspecified(fitH.top()));
 }

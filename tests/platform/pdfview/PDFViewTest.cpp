@@ -323,6 +323,52 @@ TEST_F(ViewFixture, NavigationAndHistory)
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// A destination that fits part of its page into the window sets the scale
+// that fits it and shows that part from its top-left corner.
+TEST_F(ViewFixture, FittingDestinationsFitTheirPartIntoTheView)
+{
+    open(3);
+    using K = PDFDestination::Kind;
+    const QRectF port(QPointF(0, 0), QSizeF(view->viewport()->size()));
+    const QRectF box = page(1)->boundsForBox(view->displayBox());
+    const struct
+    {
+        K kind;
+        QRectF part; // page space: the part that fits
+        bool width, height; // the sides that fill the view
+    } cases[] = {
+        { K::Fit, box, true, true },
+        { K::FitH, QRectF(box.left(), box.top(), box.width(), 300), true, false },
+        { K::FitV, QRectF(200, box.top(), box.right() - 200, box.height()), false, true },
+        { K::FitR, QRectF(100, 200, 300, 200), true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        view->setScaleFactor(3);
+        view->goToPage(page(0));
+        view->goToDestination(PDFDestination::fitting(
+            page(1), c.kind, c.part.left(), c.part.bottom(), c.part.right(), c.part.top()));
+        EXPECT_EQ(view->currentPage(), page(1));
+        const QRectF shown = view->convertRectFromPage(c.part, *page(1));
+        // Each side fits, at least one fills the view but for the margin.
+        EXPECT_LE(shown.width(), port.width() + 1);
+        if (c.height)
+            EXPECT_LE(shown.height(), port.height() + 1);
+        const bool fillsWidth = shown.width() > port.width() * 0.9;
+        const bool fillsHeight = shown.height() > port.height() * 0.9;
+        EXPECT_TRUE((c.width && fillsWidth) || (c.height && fillsHeight))
+            << shown.width() << "x" << shown.height();
+        EXPECT_LT(view->scaleFactor(), 3.0);
+        // Its top (or the page's) is at the top of the view, in sight.
+        EXPECT_GE(shown.top(), -1.0);
+        EXPECT_LT(shown.top(), 30.0);
+    }
+    // A point and zoom destination keeps the scale it does not set.
+    view->setScaleFactor(1.5);
+    view->goToDestination(PDFDestination(page(2), QPointF(50, 600)));
+    EXPECT_DOUBLE_EQ(view->scaleFactor(), 1.5);
+}
+
 TEST_F(ViewFixture, SelectionByMouseCopyAndSelectAll)
 {
     open(3);
