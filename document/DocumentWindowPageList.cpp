@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -25,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 using namespace VRL_PaneRules;
@@ -155,19 +153,12 @@ QWidget* DocumentWindowController::buildSideLists()
         if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
             feedbackPageSelection();
     };
-    // Set while the list follows the canvas or the canvas the list: neither
-    // follows the other back.
-    const auto following = std::make_shared<bool>(false);
     connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this, feedbackOnListTab, following] {
+        [this, feedbackOnListTab] {
             feedbackOnListTab();
-            if (*following)
-                return;
             const QModelIndex current = m_pageList->selectionModel()->currentIndex();
             const auto document = m_pdfView ? m_pdfView->document() : nullptr;
             if (current.isValid() && document && current.row() < document->pageCount()) {
-                // The page the list turns to is not followed back.
-                const QScopedValueRollback<bool> guard(*following, true);
                 m_pdfView->goToPage(document->pageAtIndex(current.row()));
                 // With Alt the assistant canvas follows too.
                 if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
@@ -175,31 +166,6 @@ QWidget* DocumentWindowController::buildSideLists()
                     m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
             }
         });
-    // The list shows where the user is: a page turned in the canvas becomes
-    // the list's selection, unless the user has picked several rows there.
-    if (m_pdfView) {
-        connect(m_pdfView, &plat::PDFView::pageChanged, this, [this, following] {
-            if (*following)
-                return;
-            QItemSelectionModel* selection = m_pageList->selectionModel();
-            const QAbstractItemModel* model = m_pageList->model();
-            const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
-            const auto page = m_pdfView->currentPage();
-            if (!selection || !model || !pdf || !page || m_pdfView->document() != pdf
-                || selection->selectedRows().size() > 1)
-                return;
-            const qint64 row = pdf->indexForPage(page.get());
-            if (row < 0 || row >= model->rowCount())
-                return;
-            const QModelIndex index = model->index(int(row), 0);
-            if (!selection->isRowSelected(int(row), {})) {
-                const QScopedValueRollback<bool> guard(*following, true);
-                selection->setCurrentIndex(
-                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            }
-            m_pageList->scrollTo(index);
-        });
-    }
     if (QAbstractItemModel* model = m_pageList->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);

@@ -1,5 +1,5 @@
-// The document window in everyday use, driven as a user drives it: turning
-// pages with the keys, what the window keeps when it closes and shows again
+// The document window in everyday use, driven as a user drives it: what the
+// window keeps when it closes and shows again
 // when the file is opened once more, printing a file that forbids it, the
 // export panels' folder, and finding the next and previous hit.
 #include "ProgramWindow.h"
@@ -58,64 +58,6 @@ void pickRows(QTableView* list, const QList<int>& rows)
         list->selectionModel()->setCurrentIndex(
             list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     plat::EventPump::endEvent();
-}
-
-// The page list shows the page the user turned to with the keys, so that
-// what the list's commands act on is the page in sight; rows the user picked
-// by hand (several of them) stay picked.
-TEST_F(WindowEverydayUse, ThePageListFollowsThePagesTurnedInTheCanvas)
-{
-    const QString file = thirtyPages();
-    ASSERT_FALSE(file.isEmpty());
-    ProgramWindow w;
-    ASSERT_TRUE(w.open(file));
-    VRL_PDFView* canvas = w.canvas();
-    QTableView* list = w.window()->pagesListView();
-    ASSERT_EQ(list->model()->rowCount(), 30);
-    const auto pdf = w.doc()->sourcePDFDocument();
-    const auto shownRow = [&] { return int(pdf->indexForPage(canvas->currentPage().get())); };
-
-    pickRows(list, { 2 });
-    ASSERT_EQ(shownRow(), 2);
-    canvas->setFocus();
-    struct Turn
-    {
-        int key;
-        int row;
-    };
-    for (const Turn& turn :
-        { Turn { Qt::Key_End, 29 }, Turn { Qt::Key_Home, 0 }, Turn { Qt::Key_End, 29 } }) {
-        w.shortcut(QKeySequence(turn.key));
-        plat::EventPump::endEvent();
-        ASSERT_EQ(shownRow(), turn.row);
-        EXPECT_EQ(selectedRows(list), QList<int> { turn.row }) << "after key " << turn.key;
-        const QRect row = list->visualRect(list->model()->index(turn.row, 0));
-        EXPECT_TRUE(list->viewport()->rect().intersects(row)) << "row " << turn.row << " out of sight";
-    }
-
-    // Page Down scrolls a screen at a time through tall pages: the list
-    // following never throws the canvas back to the top of a page.
-    canvas->setScaleFactor(3.0);
-    w.shortcut(QKeySequence(Qt::Key_Home));
-    plat::EventPump::endEvent();
-    QScrollBar* bar = canvas->verticalScrollBar();
-    int last = bar->value();
-    for (int step = 0; step < 6; ++step) {
-        w.shortcut(QKeySequence(Qt::Key_PageDown));
-        plat::EventPump::endEvent();
-        EXPECT_GT(bar->value(), last) << "Page Down " << step + 1;
-        last = bar->value();
-        EXPECT_EQ(selectedRows(list), QList<int>({ shownRow() }));
-    }
-    EXPECT_GT(shownRow(), 0);
-
-    // Two rows picked by hand stay as they are.
-    pickRows(list, { 4, 6 });
-    canvas->setFocus();
-    w.shortcut(QKeySequence(Qt::Key_End));
-    plat::EventPump::endEvent();
-    EXPECT_EQ(shownRow(), 29);
-    EXPECT_EQ(selectedRows(list), (QList<int> { 4, 6 }));
 }
 
 // The outline editor under the outline list stays as the user left it:
