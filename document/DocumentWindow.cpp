@@ -12,13 +12,13 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/DropHelper.h"
+#include "platform/ui/FilePanel.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/FontPanel.h"
 #include "platform/ui/OverlayWidget.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Spinner.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -509,7 +509,7 @@ void DocumentWindowController::windowBecameMain()
     if (const QUrl url = m_varnelDocument ? m_varnelDocument->fileUrl() : QUrl(); url.isLocalFile()) {
         const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
         if (QFileInfo(folder).isDir())
-            QDir::setCurrent(folder);
+            plat::FilePanel::setDefaultDirectory(folder);
     }
     if (!m_annotationProperties)
         return;

@@ -2,7 +2,18 @@
 
 #include "platform/ui/Sheet.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace plat {
+
+namespace {
+QString& defaultFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
 
 FilePanel::FilePanel(QFileDialog::AcceptMode mode, QObject* parent)
     : QObject(parent)
@@ -10,6 +21,22 @@ FilePanel::FilePanel(QFileDialog::AcceptMode mode, QObject* parent)
 {
     m_dialog->setAcceptMode(mode);
     m_dialog->setAcceptHook([this](const QStringList& paths) { return acceptPaths(paths); });
+    // A dialog that starts in the working directory had no folder of its
+    // own to go back to.
+    const QString fallback = defaultFolder();
+    if (!fallback.isEmpty() && QFileInfo(fallback).isDir()
+        && QDir(m_dialog->directory()).canonicalPath() == QDir::current().canonicalPath())
+        m_dialog->setDirectory(fallback);
+}
+
+void FilePanel::setDefaultDirectory(const QString& path)
+{
+    defaultFolder() = path;
+}
+
+QString FilePanel::defaultDirectory()
+{
+    return defaultFolder();
 }
 
 FilePanel::~FilePanel()

@@ -25,6 +25,11 @@ public:
     void setPrompt(const QString& prompt);
     void setMessage(const QString& message);
     void setDirectory(const QString& path);
+    // Where a panel opens when neither the code nor an earlier panel of the
+    // session chose a folder (the window in front sets its file's folder).
+    // The program's working directory stays as it was started.
+    static void setDefaultDirectory(const QString& path);
+    static QString defaultDirectory();
     // The panel takes ownership of the accessory.
     void setAccessoryView(QWidget* accessory);
     QWidget* accessoryView() const;

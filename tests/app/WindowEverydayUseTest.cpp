@@ -10,6 +10,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/FilePanel.h"
 #include "platform/ui/PrintController.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SplitView.h"
@@ -137,28 +138,32 @@ TEST_F(WindowEverydayUse, TheWindowInFrontSetsTheFolderOfThePanels)
 {
     struct BackToStart
     {
-        const QString path = QDir::currentPath();
-        ~BackToStart() { QDir::setCurrent(path); }
+        ~BackToStart() { plat::FilePanel::setDefaultDirectory(QString()); }
     } backToStart;
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(elsewhere.isValid());
-    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString start = QDir::currentPath();
     const QString file = thirtyPages();
     ASSERT_FALSE(file.isEmpty());
     const QString folder = QDir(dir.path()).canonicalPath();
-    const auto current = [] { return QDir(QDir::currentPath()).canonicalPath().toStdString(); };
+    // (A panel itself may open where an earlier panel of the session was.)
+    const auto panelFolder
+        = [] { return QDir(plat::FilePanel::defaultDirectory()).canonicalPath().toStdString(); };
+    plat::FilePanel::setDefaultDirectory(QString());
     ProgramWindow w;
     ASSERT_TRUE(w.open(file));
-    EXPECT_EQ(current(), folder.toStdString());
+    EXPECT_EQ(panelFolder(), folder.toStdString());
 
+    // Back to the window after another: its folder again, and the program's
+    // working directory never moves (a folder deleted or unmounted later
+    // must not be held).
     QWidget other;
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    plat::FilePanel::setDefaultDirectory(QString());
     w.widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
-    EXPECT_EQ(current(), folder.toStdString());
+    EXPECT_EQ(panelFolder(), folder.toStdString());
+    EXPECT_EQ(QDir::currentPath(), start);
 }
 
 // A word typed into the search field, then Find Next and Find Previous from
