@@ -164,14 +164,23 @@ void VRL_WatermarksController::buildControls()
             "Bottom-Right" });
     m_drawOrder = popup(this, "watermarkLayerPopupButton", { "On Top", "Behind" });
     m_layer = new QSpinBox(this);
+    m_layer->setObjectName(QStringLiteral("watermarkLayerTextField"));
     m_layer->setRange(0, 999);
     m_rotation = new QDoubleSpinBox(this);
+    m_rotation->setObjectName(QStringLiteral("watermarkRotationTextField"));
     m_rotation->setRange(-720, 720);
     m_rotation->setDecimals(2);
     m_tilingRotation = new QCheckBox(this);
     m_opacity = new QDoubleSpinBox(this);
+    m_opacity->setObjectName(QStringLiteral("watermarkOpacityTextField"));
     m_opacity->setRange(0, 1);
     m_opacity->setSingleStep(0.05);
+    // A typed number reaches the watermark when the typing ends (Return or
+    // leaving the field): every change refills the controls from the
+    // watermark, which rewrote the number half typed ("0" of "0.5" became
+    // "0.00" and the rest was refused; "-3" of "-30" turned into 357).
+    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*> { m_layer, m_rotation, m_opacity })
+        box->setKeyboardTracking(false);
     m_sizing = popup(this, "watermarkSizingModePopupButton",
         { "Original", "Fit", "Fit Proportionally", "Fit Width", "Fit Height", "Tile (Manual Size)",
             "Manual" });

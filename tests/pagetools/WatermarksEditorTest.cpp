@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -276,6 +277,58 @@ TEST_F(WatermarksSheet, ATypedPageListKeepsItsSeparatorsAndMarksThosePagesOfTheS
             marked << i + 1;
     }
     EXPECT_EQ(marked, (QList<int> { 1, 2, 3, 7, 9 }));
+}
+
+// Numbers typed into the rotation and opacity fields, key by key, reach the
+// watermark as typed: the controls are refilled from the watermark after
+// every change, which must not rewrite a number still being typed.
+TEST_F(WatermarksSheet, TypedRotationAndOpacityReachTheWatermark)
+{
+    open(2);
+    auto* sheet = openSheet<VRL_WatermarksController>("showWatermarks");
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(control<QPushButton>(sheet, "nameButton"), Qt::LeftButton);
+    const auto w = sheet->selectedWatermark();
+    ASSERT_TRUE(w);
+    // Typing ends as the user ends it, by leaving the field with Tab.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    const struct
+    {
+        const char* field;
+        QString typed;
+        double (VRL_Watermark::*read)() const;
+        double expected;
+        QString shown;
+    } cases[] = {
+        { "watermarkOpacityTextField", QStringLiteral("0.5"), &VRL_Watermark::opacity, 0.5, QStringLiteral("0.50") },
+        // Brought into range once the typing ends.
+        { "watermarkRotationTextField", QStringLiteral("-30"), &VRL_Watermark::rotation, 330,
+            QStringLiteral("330.00") },
+        { "watermarkRotationTextField", QStringLiteral("45"), &VRL_Watermark::rotation, 45,
+            QStringLiteral("45.00") },
+    };
+    for (const auto& c : cases) {
+        auto* box = control<QDoubleSpinBox>(sheet, c.field);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(plat::EventPump::until([&] {
+            box->setFocus();
+            return box->hasFocus();
+        }));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        plat::EventPump::endEvent();
+        EXPECT_DOUBLE_EQ((*w.*c.read)(), c.expected) << c.field << " " << c.typed.toStdString();
+        EXPECT_EQ(box->text(), c.shown) << c.field;
+    }
+
+    QTest::mouseClick(control<QPushButton>(sheet, "okButton"), Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !sheet->isVisible(); }));
+    ASSERT_EQ(window.doc->watermarks().size(), 1);
+    EXPECT_DOUBLE_EQ(window.doc->watermarks().first()->opacity(), 0.5);
+    EXPECT_DOUBLE_EQ(window.doc->watermarks().first()->rotation(), 45);
+    EXPECT_EQ(window.doc->undoManager()->undoActionName(), QStringLiteral("Change watermarks"));
 }
 
 TEST_F(WatermarksSheet, ThePreviewShowsTheWholePage)
