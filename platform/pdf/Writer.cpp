@@ -252,16 +252,16 @@ private:
     int m_overlayPages = 0;
 };
 
-// The matrix that places an appearance (BBox transformed by its Matrix) onto
-// the annotation rectangle, as PDF readers do.
-fz_matrix appearanceMatrix(fz_rect bbox, fz_matrix matrix, fz_rect rect)
+// The matrix that places an appearance onto the annotation rectangle, as PDF
+// readers do: it maps the appearance's BBox, transformed by its Matrix, onto
+// the rectangle. The appearance is drawn as a form, whose own Matrix the form
+// applies first, so the Matrix is not part of the placing matrix.
+fz_matrix appearancePlacement(fz_rect bbox, fz_matrix matrix, fz_rect rect)
 {
     const fz_rect t = fz_transform_rect(bbox, matrix);
     const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
     const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
-    const fz_matrix a
-        = fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
-    return fz_concat(matrix, a);
+    return fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
 }
 
 // Appends the decoded content streams of a page to buf.
@@ -619,7 +619,7 @@ void composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>& lay
                 // Map the appearance's transformed BBox onto /Rect.
                 fz_rect bbox = pdf_dict_get_rect(c, ap, PDF_NAME(BBox));
                 fz_matrix apm = pdf_dict_get_matrix(c, ap, PDF_NAME(Matrix));
-                fz_matrix placed = fz_concat(appearanceMatrix(bbox, apm, rect), m);
+                fz_matrix placed = fz_concat(appearancePlacement(bbox, apm, rect), m);
                 drawXObject(c, doc, page, arr, pdf_graft_mapped_object(c, gm, ap), &counter, placed);
             });
             break;

@@ -18,6 +18,7 @@
 #include "platform/ui/PrintController.h"
 #include "platform/ui/PrintInfo.h"
 #include "shapes/Shape.h"
+#include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -126,11 +127,13 @@ protected:
         square->setColor(Qt::green);
         doc->undoableAddAnnotation(square, page2, false);
     }
-    // Letter paper without margins, pages printed as they are, to a file.
-    void printToFile(const QString& out, bool annotationsOnly = false)
+    // Paper without margins (Letter unless told), pages printed as they
+    // are, to a file.
+    void printToFile(
+        const QString& out, bool annotationsOnly = false, QPageSize::PageSizeId paper = QPageSize::Letter)
     {
         plat::PrintInfo& info = doc->printInfo();
-        info.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        info.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF()));
         info.outputFile = out;
         doc->workingSettings().printedPageScaling = 0;
         doc->workingSettings().autoRotatePrintOut = false;
@@ -188,6 +191,43 @@ TEST_F(DocumentPrintingTest, PrintingToAFileGivesTheSavedPagesAndACheckedPdf)
     EXPECT_NE(first.pixelColor(kPageBoxPixel), QColor(Qt::white));
     const QImage second = render(*out->pageAtIndex(1));
     EXPECT_GT(inked(second), 0.01);
+}
+
+// The bounds of the strongly blue pixels of a render (empty when none).
+QRect blueBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qBlue(p) > 120 && qRed(p) < 80 && qGreen(p) < 80)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+// Annotations whose appearance carries a Matrix (as Word and Acrobat write
+// them) print where they stand on the page, as for one without.
+TEST_F(DocumentPrintingTest, AnnotationsWithAnAppearanceMatrixPrintWhereTheyStand)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("annotation-square-circle.pdf"));
+    ASSERT_TRUE(entry);
+    open(entry->path);
+    const QRect expected = blueBounds(render(*plat::PDFDocument::fromFile(entry->path)->pageAtIndex(0)));
+    ASSERT_FALSE(expected.isEmpty());
+    for (const bool annotationsOnly : { false, true }) {
+        const QString printed
+            = dir.filePath(annotationsOnly ? QStringLiteral("only.pdf") : QStringLiteral("all.pdf"));
+        printToFile(printed, annotationsOnly, QPageSize::A4);
+        const auto out = plat::PDFDocument::fromFile(printed);
+        ASSERT_TRUE(out);
+        const QRect shown = blueBounds(render(*out->pageAtIndex(0)));
+        EXPECT_LE(std::abs(shown.left() - expected.left()), 2) << annotationsOnly;
+        EXPECT_LE(std::abs(shown.top() - expected.top()), 2) << annotationsOnly;
+        EXPECT_LE(std::abs(shown.right() - expected.right()), 2) << annotationsOnly;
+        EXPECT_LE(std::abs(shown.bottom() - expected.bottom()), 2) << annotationsOnly;
+    }
 }
 
 TEST_F(DocumentPrintingTest, AnnotationsOnlyActsOnOnePrint)
