@@ -102,6 +102,7 @@ void VRL_BookletImpositionController::buildControls()
 
     m_sheetSizePopup = new QPushButton(this);
     m_sheetSizePopup->setObjectName(QStringLiteral("sheetSizePopupButton"));
+    m_sheetSizePopup->setAutoDefault(false);
     m_sheetSizeMenu = new QMenu(m_sheetSizePopup);
     m_sheetSizeMenu->setObjectName(QStringLiteral("sheetSizeMenu"));
     m_sheetSizePopup->setMenu(m_sheetSizeMenu);
@@ -200,7 +201,9 @@ void VRL_BookletImpositionController::buildControls()
     buttons->addWidget(m_export);
     m_done = new QPushButton(this);
     m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setDefault(true);
+    // Return in a length field applies the length and leaves the sheet open
+    // to show it: no button of the sheet takes Return.
+    m_done->setAutoDefault(false);
     connect(m_done, &QPushButton::clicked, this, [this] { dismiss(); });
     buttons->addWidget(m_done);
 }

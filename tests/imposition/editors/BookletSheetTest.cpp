@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -209,6 +210,14 @@ TEST_F(BookletSheet, TypedSizesAreTurnedToSuitThePages)
     EXPECT_EQ(control<TQMetricsTextField>(sheet, "sheetWidthTextField")->value().toDouble(), 842);
     typeInto(control<TQMetricsTextField>(sheet, "gutterTextField"), QStringLiteral("24"));
     typeInto(control<TQMetricsTextField>(sheet, "minimumMarginTextField"), QStringLiteral("18"));
+    // Return applies what was typed and leaves the sheet open on its
+    // preview; the document takes the settings only when Done is pressed.
+    const QPointer<VRL_BookletImpositionController> stillOpen(sheet);
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(stillOpen);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(VRL_ImpositionEditors::bookletSheet(window.window->window()), sheet);
+    EXPECT_NE(window.doc->workingSettings().commonImpositionTemplateDefaults.gutters, QSizeF(24, 24));
     EXPECT_EQ(sheet->workingSettings().gutters, QSizeF(24, 24));
     EXPECT_EQ(sheet->workingSettings().margins, QRectF(18, 18, 18, 18));
     EXPECT_EQ(sheet->imposedPDF().impositionTemplate()->horizontalInterGroupGutter(), 24);
