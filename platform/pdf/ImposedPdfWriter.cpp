@@ -36,15 +36,15 @@ bool finiteTransform(const QTransform& t)
 }
 
 // The matrix that puts an appearance (its BBox through its Matrix) onto the
-// annotation's rectangle, as PDF readers place it.
+// annotation's rectangle, as PDF readers place it. The appearance is drawn as
+// a form, which applies its own Matrix first: the Matrix is not part of it.
 fz_matrix placeAppearance(fz_context* c, pdf_obj* appearance, fz_rect rect)
 {
     const fz_matrix m = pdf_dict_get_matrix(c, appearance, PDF_NAME(Matrix));
     const fz_rect t = fz_transform_rect(pdf_dict_get_rect(c, appearance, PDF_NAME(BBox)), m);
     const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
     const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
-    return fz_concat(m,
-        fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0))));
+    return fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
 }
 
 // The normal appearance an annotation shows (its state's, when it has

@@ -21,6 +21,7 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/SavePanel.h"
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/Corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -282,4 +283,61 @@ TEST_F(BookletSheet, WhatTheProgramDrawsOnThePagesIsOnTheSheets)
     EXPECT_EQ(written->pageCount(), pdf->pageCount());
     // The document itself still draws for the screen.
     EXPECT_FALSE(window.doc->renderTargetIsExternal());
+}
+
+namespace {
+
+// The bounds of the pixels of a render that pass a test of their colour.
+template <class Test> QRect inkBounds(const QImage& image, Test test)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+} // namespace
+
+// Annotations whose appearance carries a Matrix (as Word and Acrobat write
+// them) stay beside the page text they annotate on the written sheets.
+TEST_F(BookletSheet, AnnotationsWithAnAppearanceMatrixStayInPlaceOnTheSheets)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("annotation-square-circle.pdf"));
+    ASSERT_TRUE(entry);
+    window = varnel::test::openCanvasWindow(entry->path);
+    ASSERT_TRUE(window);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(control<QPushButton>(sheet, "exportButton"), Qt::LeftButton);
+    plat::SavePanel* panel = imposition_test::shownSavePanel(sheet);
+    ASSERT_TRUE(panel);
+    panel->setDirectory(dir.path());
+    panel->setNameFieldStringValue(QStringLiteral("Annotated.pdf"));
+    panel->save();
+    const QString out = dir.filePath(QStringLiteral("Annotated.pdf"));
+    ASSERT_TRUE(plat::EventPump::until([&] { return QFile::exists(out) && !sheet->isWriting(); }, 30000));
+    const auto written = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(written);
+
+    plat::PDFRenderOptions options;
+    options.box = plat::PDFDisplayBox::Media;
+    options.transparent = false;
+    options.scale = 2;
+    const QImage image
+        = written->pageAtIndex(0)->render(options).value().convertToFormat(QImage::Format_RGB32);
+    // The page's labels "Square" and "Circle" are black text; the square and
+    // the circle under them are blue annotations.
+    const QRect text
+        = inkBounds(image, [](QRgb p) { return qRed(p) < 128 && qGreen(p) < 128 && qBlue(p) < 128; });
+    const QRect shapes
+        = inkBounds(image, [](QRgb p) { return qBlue(p) > 120 && qRed(p) < 80 && qGreen(p) < 80; });
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_FALSE(shapes.isEmpty());
+    // The square begins just under "Square", above "Circle", at the labels' left.
+    EXPECT_GT(shapes.top(), text.top());
+    EXPECT_LT(shapes.top(), text.bottom());
+    EXPECT_LE(std::abs(shapes.left() - text.left()), 8);
 }
