@@ -14,8 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -301,7 +301,8 @@ TEST_F(WatermarksSheet, TypedRotationAndOpacityReachTheWatermark)
         double expected;
         QString shown;
     } cases[] = {
-        { "watermarkOpacityTextField", QStringLiteral("0.5"), &VRL_Watermark::opacity, 0.5, QStringLiteral("0.50") },
+        { "watermarkOpacityTextField", QStringLiteral("0.5"), &VRL_Watermark::opacity, 0.5,
+            QStringLiteral("0.50") },
         // Brought into range once the typing ends.
         { "watermarkRotationTextField", QStringLiteral("-30"), &VRL_Watermark::rotation, 330,
             QStringLiteral("330.00") },
