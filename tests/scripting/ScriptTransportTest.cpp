@@ -117,7 +117,8 @@ TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
 
     VRL_ScriptEngine engine;
     engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
-    VRL_ScriptService service(&engine);
+    VRL_ScriptService service(
+        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
     QString why;
     ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
 
