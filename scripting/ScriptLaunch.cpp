@@ -72,25 +72,32 @@ VRL_ScriptResult run(const QString& source, const QString& fileName)
         QString error;
         std::unique_ptr<plat::SharedLibrary> library;
     };
-    // Opened once; a loaded module stays loaded.
-    static const Module module = [] {
-        Module m;
+    // Opened once (main thread); a loaded module stays loaded.
+    static Module module;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
         const QStringList folders = moduleFolders();
+        QString path;
         for (const QString& folder : folders) {
             const QString candidate = QDir(folder).filePath(moduleFileName());
             if (QFileInfo(candidate).isFile()) {
-                m.library = std::make_unique<plat::SharedLibrary>(QFileInfo(candidate).canonicalFilePath(),
-                    QStringLiteral("Scripting"), std::initializer_list<plat::SharedLibrary::Function> {
-                        plat::SharedLibrary::function("varnel_scripting_run", m.run) });
-                if (!m.library->load())
-                    m.error = m.library->errorString();
-                return m;
+                path = QFileInfo(candidate).canonicalFilePath();
+                break;
             }
         }
-        m.error = QStringLiteral("Scripts cannot be run: the scripting module %1 is not installed (looked in %2).")
-                      .arg(moduleFileName(), folders.join(QStringLiteral(", ")));
-        return m;
-    }();
+        if (path.isEmpty()) {
+            module.error = QStringLiteral(
+                "Scripts cannot be run: the scripting module %1 is not installed (looked in %2).")
+                               .arg(moduleFileName(), folders.join(QStringLiteral(", ")));
+        } else {
+            module.library = std::make_unique<plat::SharedLibrary>(path, QStringLiteral("Scripting"),
+                std::initializer_list<plat::SharedLibrary::Function> {
+                    plat::SharedLibrary::function("varnel_scripting_run", module.run) });
+            if (!module.library->load())
+                module.error = module.library->errorString();
+        }
+    }
     VRL_ScriptResult result;
     if (!module.run) {
         result.errorNumber = kModuleMissing;
@@ -114,8 +121,8 @@ void runAfterLaunch(const QString& scriptPath)
     QString source;
     if (!readScript(scriptPath, &source))
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [source, scriptPath] { report(run(source, scriptPath)); });
+    QTimer::singleShot(
+        0, QCoreApplication::instance(), [source, scriptPath] { report(run(source, scriptPath)); });
 }
 
 int runWithoutWindows(const QString& scriptPath, const QStringList& files)
