@@ -27,6 +27,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Error.h"
+#include "platform/ui/KitStyle.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/WindowController.h"
@@ -357,7 +358,11 @@ void VRL_AppDelegate::cullOutdatedAndInvalidURLBookmarks(const QString& folder)
 void VRL_AppDelegate::buildApplicationWindow()
 {
     // On this desktop menus live in windows: the application window holds the
-    // menu bar while no document window is open.
+    // menu bar while no document window is open. It is made at every launch,
+    // before any document window: it takes the kit's style first, whose menu
+    // bar icons are drawn (Qt's own would read PNG files, which loads every
+    // image-format plugin before the first window shows).
+    plat::KitStyle::install();
     m_window = new QMainWindow;
     m_window->setObjectName(QStringLiteral("VRL_ApplicationWindow"));
     m_window->setWindowTitle(QStringLiteral("PDF Varnel"));

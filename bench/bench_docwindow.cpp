@@ -99,13 +99,23 @@ int main(int argc, char** argv)
     struct AfterPaint : QObject
     {
         std::function<void()> check;
+        std::function<void()> painting;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint) {
+                if (painting)
+                    painting();
                 QTimer::singleShot(0, this, check);
+            }
             return false;
         }
     } afterPaint;
+    if (verbose) {
+        // Which comes last, the main thread's first paint or the page's image.
+        afterPaint.painting = [&] { std::fprintf(stderr, "canvas painted %lld ms\n", t.elapsed()); };
+        QObject::connect(view, &plat::PDFView::renderFinished, view,
+            [&] { std::fprintf(stderr, "render finished %lld ms\n", t.elapsed()); });
+    }
     afterPaint.check = drawn;
     view->viewport()->installEventFilter(&afterPaint);
     controller->window()->resize(1400, 1000);

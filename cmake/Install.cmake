@@ -12,6 +12,10 @@ install(TARGETS pdf-varnel varnel-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 # The network module, opened at the first download, where the program looks
 # for it: lib/pdf-varnel beside bin/.
 install(TARGETS plat_net_http LIBRARY DESTINATION lib/pdf-varnel)
+# The scripting module, opened at the first script, beside it.
+if(TARGET varnel_scripting_module)
+  install(TARGETS varnel_scripting_module LIBRARY DESTINATION lib/pdf-varnel)
+endif()
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/pdf-varnel
   PATTERN desktop EXCLUDE)

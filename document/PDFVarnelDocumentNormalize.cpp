@@ -9,6 +9,7 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/FirstPageRead.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PageUpright.h"
@@ -19,12 +20,19 @@
 #include <QPointer>
 #include <QThread>
 
+#include <chrono>
+
 namespace {
 
 using VRL_DocumentStrings::text;
 
 // More rotated pages than this make a long operation with a progress bar.
 constexpr quint64 kProgressThreshold = 20;
+// A file this large is scanned for rotated pages only once its first page has
+// been read for drawing (or after kFirstPageWait): reading every page object
+// would compete with it.
+constexpr qint64 kLargeFilePages = 1000;
+constexpr std::chrono::milliseconds kFirstPageWait(250);
 
 // The destination's point on the upright copy: the same place of the
 // content. An unspecified coordinate stays unspecified (a quarter turn swaps
@@ -89,7 +97,14 @@ void PDFVarnelDocument::beginNormalizingRotatedPages(std::function<void()> done)
 {
     ++m_backgroundJobs;
     QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::longJob([self, this, done = std::move(done)] {
+    // A large file being opened is scanned once the page its window opens on
+    // has been read (at once when a page was read before).
+    std::shared_ptr<VRL_PDFDocument> waitFor;
+    if (const auto pdf = sourcePDFDocument(); pdf && pdf->pageCount() >= kLargeFilePages)
+        waitFor = pdf;
+    plat::Dispatch::longJob([self, this, done = std::move(done), waitFor] {
+        if (waitFor)
+            plat::waitForFirstPageRead(*waitFor, kFirstPageWait);
         // The document cannot close while it is busy; it may be gone before
         // the job starts.
         bool alive = false;

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace VRL_WindowIcons {
 
@@ -33,13 +34,41 @@ QPixmap tinted(QSvgRenderer& renderer, const QColor& color, int size)
     return pixmap;
 }
 
+// The template's file, read at the first drawing (a window builds many icons
+// before it shows, and shows few of them at first), shared by the copies Qt
+// makes of an icon.
+class LazyTemplate
+{
+public:
+    explicit LazyTemplate(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    // Null when the file is not a template that can be drawn.
+    QSvgRenderer* renderer()
+    {
+        if (!m_read) {
+            m_read = true;
+            auto renderer = std::make_unique<QSvgRenderer>(m_path);
+            if (renderer->isValid())
+                m_renderer = std::move(renderer);
+        }
+        return m_renderer.get();
+    }
+
+private:
+    QString m_path;
+    bool m_read = false;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+};
+
 // A template tinted when a size and state is first asked for (most of a
 // window's icons are never shown in most states), then kept.
 class TintedTemplateEngine : public QIconEngine
 {
 public:
-    TintedTemplateEngine(std::shared_ptr<QSvgRenderer> renderer, const QPalette& palette)
-        : m_renderer(std::move(renderer))
+    TintedTemplateEngine(std::shared_ptr<LazyTemplate> source, const QPalette& palette)
+        : m_source(std::move(source))
         , m_normal(palette.color(QPalette::Active, QPalette::WindowText))
         , m_disabled(palette.color(QPalette::Disabled, QPalette::WindowText))
         , m_selected(palette.color(QPalette::Active, QPalette::HighlightedText))
@@ -51,8 +80,12 @@ public:
         const int side = std::max(1, std::min(size.width(), size.height()));
         const auto key = std::make_pair(side, int(mode));
         auto it = m_cache.find(key);
-        if (it == m_cache.end())
-            it = m_cache.emplace(key, tinted(*m_renderer, colorFor(mode), side)).first;
+        if (it == m_cache.end()) {
+            QSvgRenderer* renderer = m_source->renderer();
+            if (!renderer)
+                return {};
+            it = m_cache.emplace(key, tinted(*renderer, colorFor(mode), side)).first;
+        }
         return it->second;
     }
 
@@ -90,7 +123,7 @@ private:
         }
     }
 
-    std::shared_ptr<QSvgRenderer> m_renderer;
+    std::shared_ptr<LazyTemplate> m_source;
     QColor m_normal;
     QColor m_disabled;
     QColor m_selected;
@@ -117,11 +150,8 @@ QIcon icon(const QString& name, const QString& themeName, const QPalette& palett
     const QString path = templatePath(name);
     if (path.isEmpty())
         return {};
-    // The template is read once for all its sizes and states.
-    auto renderer = std::make_shared<QSvgRenderer>(path);
-    if (!renderer->isValid())
-        return {};
-    return QIcon(new TintedTemplateEngine(std::move(renderer), palette));
+    // The template is read once for all its sizes and states, when first drawn.
+    return QIcon(new TintedTemplateEngine(std::make_shared<LazyTemplate>(path), palette));
 }
 
 QIcon noteIcon(int type, const QPalette& palette)

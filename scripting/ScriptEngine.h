@@ -9,6 +9,8 @@
 // own (outline items) are kept as the script's `app.lastError`.
 #pragma once
 
+#include "scripting/ScriptResult.h"
+
 #include <QJSEngine>
 #include <QList>
 #include <QObject>
@@ -22,13 +24,7 @@ class VRL_ScriptEngine : public QObject
     Q_OBJECT
 
 public:
-    struct Result
-    {
-        bool ok = false;
-        QString json; // the result (ok)
-        int errorNumber = 0; // the failure (not ok)
-        QString errorMessage;
-    };
+    using Result = VRL_ScriptResult;
 
     explicit VRL_ScriptEngine(QObject* parent = nullptr);
     ~VRL_ScriptEngine() override;

@@ -1,8 +1,9 @@
 #include "scripting/ScriptLaunch.h"
 
-#include "scripting/ScriptEngine.h"
 #include "scripting/ScriptService.h"
+#include "scripting/module/ScriptingModule.h"
 
+#include "platform/base/SharedLibrary.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 
@@ -10,10 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace VRL_ScriptLaunch {
 
@@ -32,7 +35,7 @@ bool readScript(const QString& path, QString* source)
 }
 
 // Prints the result or the error; the script's exit status.
-int report(const VRL_ScriptEngine::Result& r)
+int report(const VRL_ScriptResult& r)
 {
     if (r.ok) {
         if (r.json != QLatin1String("null"))
@@ -46,15 +49,68 @@ int report(const VRL_ScriptEngine::Result& r)
 
 } // namespace
 
-VRL_ScriptEngine& sharedEngine()
+QString moduleFileName()
 {
-    static auto* engine = new VRL_ScriptEngine(QCoreApplication::instance());
-    return *engine;
+    return QStringLiteral("pdf-varnel-scripting.so");
+}
+
+QStringList moduleFolders()
+{
+    QStringList folders;
+    if (QCoreApplication::instance()) {
+        const QString exe = QCoreApplication::applicationDirPath();
+        folders << exe << QDir::cleanPath(exe + QStringLiteral("/../lib/pdf-varnel"));
+    }
+    return folders;
+}
+
+VRL_ScriptResult run(const QString& source, const QString& fileName)
+{
+    struct Module
+    {
+        decltype(&varnel_scripting_run) run = nullptr;
+        QString error;
+        std::unique_ptr<plat::SharedLibrary> library;
+    };
+    // Opened once (main thread); a loaded module stays loaded.
+    static Module module;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const QStringList folders = moduleFolders();
+        QString path;
+        for (const QString& folder : folders) {
+            const QString candidate = QDir(folder).filePath(moduleFileName());
+            if (QFileInfo(candidate).isFile()) {
+                path = QFileInfo(candidate).canonicalFilePath();
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            module.error = QStringLiteral(
+                "Scripts cannot be run: the scripting module %1 is not installed (looked in %2).")
+                               .arg(moduleFileName(), folders.join(QStringLiteral(", ")));
+        } else {
+            module.library = std::make_unique<plat::SharedLibrary>(path, QStringLiteral("Scripting"),
+                std::initializer_list<plat::SharedLibrary::Function> {
+                    plat::SharedLibrary::function("varnel_scripting_run", module.run) });
+            if (!module.library->load())
+                module.error = module.library->errorString();
+        }
+    }
+    VRL_ScriptResult result;
+    if (!module.run) {
+        result.errorNumber = kModuleMissing;
+        result.errorMessage = module.error;
+        return result;
+    }
+    module.run(source, fileName, &result);
+    return result;
 }
 
 void installService()
 {
-    auto* service = new VRL_ScriptService(&sharedEngine(), QCoreApplication::instance());
+    auto* service = new VRL_ScriptService(run, QCoreApplication::instance());
     QString reason;
     if (!service->registerOnSessionBus(&reason))
         qInfo("Scripts from other programs are not accepted: %s", qPrintable(reason));
@@ -65,8 +121,8 @@ void runAfterLaunch(const QString& scriptPath)
     QString source;
     if (!readScript(scriptPath, &source))
         return;
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [source, scriptPath] { report(sharedEngine().run(source, scriptPath)); });
+    QTimer::singleShot(
+        0, QCoreApplication::instance(), [source, scriptPath] { report(run(source, scriptPath)); });
 }
 
 int runWithoutWindows(const QString& scriptPath, const QStringList& files)
@@ -90,7 +146,7 @@ int runWithoutWindows(const QString& scriptPath, const QStringList& files)
             return 2;
         }
     }
-    const int status = report(sharedEngine().run(source, scriptPath));
+    const int status = report(run(source, scriptPath));
     for (plat::Document* d : controller->documents())
         d->close();
     return status;

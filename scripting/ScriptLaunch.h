@@ -3,15 +3,23 @@
 // once the files are open, and the batch run without windows.
 #pragma once
 
+#include "scripting/ScriptResult.h"
+
 #include <QString>
 #include <QStringList>
 
-class VRL_ScriptEngine;
-
 namespace VRL_ScriptLaunch {
 
-// The program's one engine (made on first use, main thread).
-VRL_ScriptEngine& sharedEngine();
+// The scripting module's file name, and where the program looks for it,
+// first found first: beside the executable, and in lib/pdf-varnel beside the
+// executable's folder (an installed tree, and the build tree).
+QString moduleFileName();
+QStringList moduleFolders();
+// The error number of a run when the module cannot be opened.
+inline constexpr int kModuleMissing = -2;
+// Runs a script in the program's one engine, in the scripting module (opened
+// at the first call; main thread only).
+VRL_ScriptResult run(const QString& source, const QString& fileName);
 // Offers the scripting service on the session bus; without a bus (or when
 // another program holds the name) scripts are not offered, which is logged.
 void installService();

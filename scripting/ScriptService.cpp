@@ -1,7 +1,5 @@
 #include "scripting/ScriptService.h"
 
-#include "scripting/ScriptEngine.h"
-
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QJsonArray>
@@ -10,10 +8,11 @@
 #include <QJsonValue>
 
 #include <unistd.h>
+#include <utility>
 
-VRL_ScriptService::VRL_ScriptService(VRL_ScriptEngine* engine, QObject* parent)
+VRL_ScriptService::VRL_ScriptService(VRL_ScriptRunner runner, QObject* parent)
     : QObject(parent)
-    , m_engine(engine)
+    , m_runner(std::move(runner))
 {
 }
 
@@ -35,9 +34,8 @@ bool VRL_ScriptService::registerOnSessionBus(QString* reason)
     return true;
 }
 
-QString VRL_ScriptService::replyFor(VRL_ScriptEngine& engine, const QString& source)
+QString VRL_ScriptService::replyFor(const VRL_ScriptResult& r)
 {
-    const VRL_ScriptEngine::Result r = engine.run(source);
     QJsonObject reply;
     reply.insert(QStringLiteral("ok"), r.ok);
     if (r.ok) {
@@ -62,5 +60,9 @@ QString VRL_ScriptService::RunScript(const QString& source)
             return {};
         }
     }
-    return replyFor(*m_engine, source);
+    return replyFor(m_runner(source, QStringLiteral("script")));
 }
+
+// Its meta-object is compiled here, apart from the engine's classes, so
+// that the program links the service without the engine.
+#include "moc_ScriptService.cpp"

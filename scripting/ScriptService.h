@@ -4,11 +4,11 @@
 // number>, "message": <text>}. Only callers of the same user are served.
 #pragma once
 
+#include "scripting/ScriptResult.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
-
-class VRL_ScriptEngine;
 
 inline constexpr const char* kVRL_ScriptServiceName = "com.ostrelle.PDFVarnel";
 inline constexpr const char* kVRL_ScriptServicePath = "/Scripting";
@@ -20,17 +20,18 @@ class VRL_ScriptService : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "com.ostrelle.PDFVarnel.Scripting")
 
 public:
-    explicit VRL_ScriptService(VRL_ScriptEngine* engine, QObject* parent = nullptr);
+    // Scripts sent run through runner (on the main thread, as they come).
+    explicit VRL_ScriptService(VRL_ScriptRunner runner, QObject* parent = nullptr);
     // Registers the service on the session bus; false (and the reason) when
     // there is no bus or another program holds the name.
     bool registerOnSessionBus(QString* reason = nullptr);
 
     // The reply text of a run, as the bus sends it.
-    static QString replyFor(VRL_ScriptEngine& engine, const QString& source);
+    static QString replyFor(const VRL_ScriptResult& result);
 
 public slots:
     QString RunScript(const QString& source);
 
 private:
-    VRL_ScriptEngine* m_engine;
+    VRL_ScriptRunner m_runner;
 };

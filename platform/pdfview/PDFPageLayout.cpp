@@ -50,6 +50,9 @@ void PDFPageLayout::layOut(
         rowH[size_t(m_pages[i].row)] = std::max(rowH[size_t(m_pages[i].row)], sizes[i].height());
     const double docW = twoUp ? leftW + rightW + 4 * m : std::max(leftW, rightW) + 2 * m;
     double y = 0;
+    m_rowTops.reserve(size_t(rowCount));
+    m_rowSizes.reserve(size_t(rowCount));
+    m_rowFirstPage.reserve(size_t(rowCount));
     for (int r = 0; r < rowCount; ++r) {
         m_rowTops.push_back(y);
         m_rowSizes.push_back(QSizeF(docW, rowH[size_t(r)] + 2 * m));

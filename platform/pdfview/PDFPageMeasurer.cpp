@@ -32,6 +32,7 @@ void PDFPageMeasurer::reset()
     m_sizes.clear();
     m_transforms.clear();
     m_bounds.clear();
+    m_count = 0;
     m_measured = 0;
     if (m_cancel)
         *m_cancel = true;
@@ -46,9 +47,7 @@ void PDFPageMeasurer::start(
     if (!document)
         return;
     const size_t n = size_t(std::max(0, document->pageCount()));
-    m_sizes.assign(n, QSizeF());
-    m_transforms.assign(n, QTransform());
-    m_bounds.assign(n, QRectF());
+    m_count = n;
     // Small documents are measured now; large ones start with their first
     // pages and are measured in the background. The annotation lists of the
     // first pages are read now too, those of the others in the background.
@@ -152,19 +151,18 @@ bool PDFPageMeasurer::store(const Slice& slice)
     const size_t first = m_measured;
     const QSizeF standIn = first > 0 ? m_sizes[0] : QSizeF();
     bool differ = false;
-    for (size_t k = 0; k < slice.sizes.size(); ++k) {
-        m_sizes[first + k] = slice.sizes[k];
-        m_transforms[first + k] = slice.transforms[k];
-        m_bounds[first + k] = slice.bounds[k];
+    for (size_t k = 0; k < slice.sizes.size(); ++k)
         differ = differ || (standIn.isValid() && slice.sizes[k] != standIn);
-    }
+    m_sizes.insert(m_sizes.end(), slice.sizes.begin(), slice.sizes.end());
+    m_transforms.insert(m_transforms.end(), slice.transforms.begin(), slice.transforms.end());
+    m_bounds.insert(m_bounds.end(), slice.bounds.begin(), slice.bounds.end());
     m_measured = first + slice.sizes.size();
     return differ;
 }
 
 void PDFPageMeasurer::apply(quint64 generation, size_t first, const Slice& slice)
 {
-    if (generation != m_generation || first != m_measured || first + slice.sizes.size() > m_sizes.size())
+    if (generation != m_generation || first != m_measured || first + slice.sizes.size() > m_count)
         return;
     // A page unlike the first one (which stood in for it) moves the others.
     if (store(slice))

@@ -41,7 +41,7 @@ public:
     // Forgets what was measured and stops the background measuring.
     void reset();
     // Number of pages being measured (0 after reset()).
-    size_t count() const { return m_sizes.size(); }
+    size_t count() const { return m_count; }
     // Pages [0, measured()) are measured.
     size_t measured() const { return m_measured; }
     // Starts on the document's pages in the box; busy is raised while renders run.
@@ -50,6 +50,7 @@ public:
 
     // Display size of page i (invalid until measured).
     QSizeF size(size_t i) const { return i < m_measured ? m_sizes[i] : QSizeF(); }
+    // The sizes of the pages measured so far, [0, measured()).
     const std::vector<QSizeF>& sizes() const { return m_sizes; }
     bool isMeasured(size_t i) const { return i < m_measured; }
     QTransform displayTransform(size_t i) const { return i < m_measured ? m_transforms[i] : QTransform(); }
@@ -75,6 +76,9 @@ private:
     void apply(quint64 generation, size_t first, const Slice& slice);
 
     QThreadPool* m_pool = nullptr;
+    size_t m_count = 0;
+    // What is measured, [0, m_measured): the arrays grow as slices come in,
+    // rather than being made for every page of a large document at once.
     std::vector<QSizeF> m_sizes;
     std::vector<QTransform> m_transforms;
     std::vector<QRectF> m_bounds;

@@ -199,3 +199,24 @@ TEST(CommandLine, EachDisplayKeepsItsOwnInstance)
     stop(*second);
     stop(*first);
 }
+
+// Opening a file into its window maps neither the script engine (its module
+// is opened at the first script) nor Qt's image-format plugins (the kit's
+// style draws the standard icons of the menu bars): the program does not
+// wait for them before the page shows.
+TEST(CommandLine, AnOpenedWindowHasNotLoadedTheScriptEngineNorImagePlugins)
+{
+    ProgramHome home;
+    ASSERT_TRUE(home.dir.isValid());
+    const QString file = home.pdf(QStringLiteral("Lean.pdf"));
+    auto p = home.start(QStringLiteral(":vrl-lean-start"), { file });
+    QByteArray seen;
+    ASSERT_TRUE(waitUntilOpened(*p, file, seen)) << seen.toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6Qml")) << "the script engine is loaded at start";
+    EXPECT_FALSE(mapped.contains("pdf-varnel-scripting")) << "the scripting module is loaded at start";
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "image-format plugins are loaded at start";
+    stop(*p);
+}

@@ -18,7 +18,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=com.ostrelle.PDFVarnel
 for f in bin/pdf-varnel bin/varnel-pdf "share/applications/$id.desktop" \
   "share/icons/hicolor/scalable/apps/$id.svg" "share/metainfo/$id.metainfo.xml" \
-  lib/pdf-varnel/pdf-varnel-network.so share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist \
+  lib/pdf-varnel/pdf-varnel-network.so lib/pdf-varnel/pdf-varnel-scripting.so share/pdf-varnel/icons/print.svg share/pdf-varnel/TesseractLanguages.plist \
   "share/pdf-varnel/PDF Varnel Imposition Templates.plist"; do
   [[ -e "$prefix/$f" ]] || fail "$f is not installed"
 done
@@ -30,12 +30,15 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/n
   || appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 version=$("$prefix/bin/pdf-varnel" --version)
 [[ "$version" == "PDF Varnel "* ]] || fail "--version said: $version"
-# The downloads' own use of Qt Network is in the network module, opened at the
-# first download: the program does not name it (the script engine's library
-# still brings it in).
-if readelf -d "$prefix/bin/pdf-varnel" | grep NEEDED | grep -q libQt6Network; then
-  fail "the program links Qt Network"
-fi
+# Downloads run in the network module, opened at the first download, and
+# scripts in the scripting module, opened at the first script: the program
+# names neither Qt Network nor the script engine's Qt Qml.
+needed=$(readelf -d "$prefix/bin/pdf-varnel" | grep NEEDED || true)
+for lib in libQt6Network libQt6Qml; do
+  if grep -q "$lib" <<<"$needed"; then
+    fail "the program links $lib"
+  fi
+done
 
 # A home of its own, the first run done.
 home=$tmp/home
@@ -75,4 +78,15 @@ for _ in $(seq 600); do
 done
 grep -q "opened $doc in 1 window(s); resources from $prefix/share/pdf-varnel" "$log" \
   || { cat "$log" >&2; fail "the installed program did not open $doc with its installed resources"; }
-echo "install-check: installed into $prefix; opened a file with the installed resources (source tree hidden: $hidden)"
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; pid=""
+
+# A script run by the installed program (without windows): the program finds
+# its scripting module.
+printf 'app.documents.item(1).pages.length\n' > "$tmp/count.js"
+scripted=$(env -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" DISPLAY=:install-check \
+  QT_QPA_PLATFORM=offscreen VARNEL_RESOURCE_DIR= \
+  "${run[@]:0:${#run[@]}-2}" "$prefix/bin/pdf-varnel" --script "$tmp/count.js" --no-window "$doc" 2>"$tmp/script.err") \
+  || fail "the installed program did not run a script: $(cat "$tmp/script.err")"
+[[ "$scripted" == 1 ]] || fail "the installed program's script said: $scripted $(cat "$tmp/script.err")"
+echo "install-check: installed into $prefix; opened a file with the installed resources and ran a script (source tree hidden: $hidden)"

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -33,6 +34,8 @@
 #include <QUrl>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -117,7 +120,8 @@ TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
 
     VRL_ScriptEngine engine;
     engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
-    VRL_ScriptService service(&engine);
+    VRL_ScriptService service(
+        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
     QString why;
     ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
 
@@ -223,4 +227,49 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
     const auto annotations = reopened.objectInPagesAtIndex(0)->annotations();
     ASSERT_EQ(annotations.size(), 1u);
     EXPECT_EQ(annotations.front()->contents(), "made");
+}
+
+// The engine is in the scripting module beside the program (lib/pdf-varnel):
+// a program that lacks it says which module is missing and where it looked,
+// and fails the script.
+TEST(ScriptBatch, AProgramWithoutItsScriptingModuleSaysSo)
+{
+    // Beside the build's program, so that it can be linked rather than copied.
+    QTemporaryDir dir(
+        QFileInfo(QStringLiteral(VARNEL_PROGRAM)).absolutePath() + QStringLiteral("/moduleless-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("One.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(pdf, plat::testing::makePdf({ QStringLiteral("a") })));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    const QString program = dir.filePath(QStringLiteral("bin/pdf-varnel"));
+    const auto linkOrCopy = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+            || QFile::copy(from, to);
+    };
+    ASSERT_TRUE(linkOrCopy(QStringLiteral(VARNEL_PROGRAM), program));
+    const QString script = writeScript(dir, QStringLiteral("count.js"), "app.documents.item(1).pageCount");
+    QProcess p;
+    p.setProcessEnvironment(batchEnvironment(dir));
+    p.start(program, { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardOutput().trimmed().isEmpty());
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("the scripting module pdf-varnel-scripting.so is not installed")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/lib/pdf-varnel")))
+        << err.toStdString();
+
+    // The same program with the module where an installed tree has it runs
+    // the script.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lib/pdf-varnel")));
+    const QString module = QFileInfo(QStringLiteral(VARNEL_PROGRAM)).absolutePath()
+        + QStringLiteral("/../lib/pdf-varnel/pdf-varnel-scripting.so");
+    ASSERT_TRUE(linkOrCopy(module, dir.filePath(QStringLiteral("lib/pdf-varnel/pdf-varnel-scripting.so"))));
+    QProcess again;
+    again.setProcessEnvironment(batchEnvironment(dir));
+    again.start(program, { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+    EXPECT_EQ(again.readAllStandardOutput().trimmed(), "1");
 }

@@ -1,0 +1,21 @@
+// What a script run gives back, and the function that runs one: the
+// program's launch and its service on the session bus run scripts through it
+// without the JavaScript engine, which lives in the scripting module
+// (pdf-varnel-scripting.so), opened at the first script.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct VRL_ScriptResult
+{
+    bool ok = false;
+    QString json; // the result (ok)
+    int errorNumber = 0; // the failure (not ok)
+    QString errorMessage;
+};
+
+// Runs the source (a whole script: its last expression is the result) under
+// the file name its messages give.
+using VRL_ScriptRunner = std::function<VRL_ScriptResult(const QString& source, const QString& fileName)>;
