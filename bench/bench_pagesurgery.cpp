@@ -151,7 +151,8 @@ int main(int argc, char** argv)
     };
     const auto mutool = [&](const QStringList& grid, const QString& out) {
         return bench::toolMs(QStringLiteral("mutool"),
-            QStringList { QStringLiteral("poster") } + grid + QStringList { source, dir.filePath(out) }, 600000);
+            QStringList { QStringLiteral("poster") } + grid + QStringList { source, dir.filePath(out) },
+            600000);
     };
     const QStringList tileGrid { QStringLiteral("-x"), QStringLiteral("2"), QStringLiteral("-y"),
         QStringLiteral("2") };
@@ -199,10 +200,11 @@ int main(int argc, char** argv)
         median(tiling.ratios), runs, qPrintable(spread(tiling.ratios, "%.2f-%.2f")));
     std::printf("split (open, split, write):   %.1f ms (%s), %lld pages\n", median(splitting.ours),
         qPrintable(spread(splitting.ours, "%.1f-%.1f")), qlonglong(splitting.pages));
-    std::printf("  open %.1f ms, split %.1f ms, write %.1f ms\n", splitSteps[0], splitSteps[1], splitSteps[2]);
+    std::printf(
+        "  open %.1f ms, split %.1f ms, write %.1f ms\n", splitSteps[0], splitSteps[1], splitSteps[2]);
     std::printf("mutool poster -x 2:           %.1f ms (%s)\n", median(splitting.peer),
         qPrintable(spread(splitting.peer, "%.1f-%.1f")));
-    std::printf("ratio split/mutool:           %.2f, median of %d runs, spread %s\n", median(splitting.ratios),
-        runs, qPrintable(spread(splitting.ratios, "%.2f-%.2f")));
+    std::printf("ratio split/mutool:           %.2f, median of %d runs, spread %s\n",
+        median(splitting.ratios), runs, qPrintable(spread(splitting.ratios, "%.2f-%.2f")));
     return 0;
 }

@@ -279,9 +279,8 @@ bool drawsOwnContentOnly(const plat::PDFPage& page, const VRL_PageDrawingInput& 
     if (in.doNotDrawProgramObjects)
         return true;
     const bool filler = in.rawIndexInDocument == plat::PDFNotFound || in.rawIndexInDocument < 0;
-    if (in.hasDelegate && !filler && std::any_of(in.watermarks.begin(), in.watermarks.end(), [](const auto& w) {
-            return bool(w);
-        }))
+    if (in.hasDelegate && !filler
+        && std::any_of(in.watermarks.begin(), in.watermarks.end(), [](const auto& w) { return bool(w); }))
         return false;
     if ((in.recognizedText && in.renderOCRText) || in.hideOriginalPage || in.drawDetachedContents
         || in.renderAnnotationsOnly || in.drawPageObjects)

@@ -1534,9 +1534,8 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
     CopyHolding* shared = within ? nullptr : sharedHolding(source);
     CopyHolding own;
     std::set<int> turnedHere;
-    const std::vector<std::shared_ptr<PDFPage>> pages = within
-        ? copiesWithinDocument(source, count)
-        : copiesOfPage(source, count, shared ? shared : &own);
+    const std::vector<std::shared_ptr<PDFPage>> pages
+        = within ? copiesWithinDocument(source, count) : copiesOfPage(source, count, shared ? shared : &own);
     std::set<int>& turned = within ? turnedHere : shared ? shared->turned : own.turned;
 
     const Core holding = pages.front()->core();
@@ -1577,8 +1576,8 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
                     if (w.core == holding && w.text == text)
                         wrapper = &w;
             Obj contents(run([&](fz_context* c) {
-                return shareContentAsForm(
-                    c, doc, objs.data(), objs.size(), text, !within, wrapper ? wrapper->stream.get() : nullptr);
+                return shareContentAsForm(c, doc, objs.data(), objs.size(), text, !within,
+                    wrapper ? wrapper->stream.get() : nullptr);
             }));
             if (holdings && !wrapper)
                 holdings->wrappers.push_back({ holding, text, std::move(contents) });

@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <mutex>
 
 using namespace VRL_PageSurgery;
 using plat::PDFDisplayBox;
@@ -430,18 +431,23 @@ TEST_F(PageSurgery, ManyPagesShowTheRibbonAndCancelKeepsWhatWasSplit)
     QList<std::shared_ptr<VRL_PDFPage>> all;
     for (qint64 i = 0; i < 60; ++i)
         all << page(i);
+    // The last page, split first, has a drawing object: the worker draws it
+    // under the page's drawing lock, held here until the cancel is asked for.
+    all[59]->addShape(VRL_Oval::create(all[59], QRectF(400, 40, 60, 60)));
+    std::unique_lock drawing(all[59]->drawLock());
     ASSERT_TRUE(commands->splitPages(all, QPointF(300, X), QStringLiteral("Split Pages Vertically")));
     EXPECT_TRUE(document.longWindedOperationInProgress());
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting 60 Pages"));
     EXPECT_EQ(document.progress()->progressMaximum(), 60);
-    // Cancel at once: the worker stops after the page it is splitting.
+    ASSERT_TRUE(plat::EventPump::until([&] { return document.progress()->progressValue() >= 1; }, 60000));
+    // Cancel while the worker splits a page: it stops after that page.
     document.progress()->setUserCancelRequested(true);
+    drawing.unlock();
     ASSERT_TRUE(waitForRun());
     EXPECT_FALSE(document.longWindedOperationInProgress());
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting Pages Aborted"));
     const qint64 count = document.countOfPages();
-    EXPECT_GT(count, 60);
-    EXPECT_LT(count, 120);
+    EXPECT_EQ(count, 61);
     // The last pages of the list were split first.
     EXPECT_EQ(page(count - 1)->sourceName(), QStringLiteral("Split Page"));
     EXPECT_EQ(page(0), all[0]);
@@ -800,14 +806,22 @@ TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
             if (shown && shownText.isEmpty())
                 shownText = document.progress()->progressText();
         });
+    // The first page has a drawing object, so the worker draws it, under
+    // the page's drawing lock: held here, the worker waits in that page
+    // until the cancel has been asked for (the copies are quick enough to
+    // finish every page before a cancel asked for after the start).
+    all[0]->addShape(VRL_Oval::create(all[0], QRectF(400, 40, 60, 60)));
+    std::unique_lock drawing(all[0]->drawLock());
     ASSERT_TRUE(commands->tilePages(all, QSizeF(0, 0), 2, 2).isNull());
-    // Cancel at once: the worker stops before the next page it would copy.
+    ASSERT_TRUE(plat::EventPump::until([&] { return document.progress()->progressValue() >= 1; }, 60000));
+    // Cancel while the first page is copied: the worker stops before the next.
     document.progress()->setUserCancelRequested(true);
+    drawing.unlock();
     ASSERT_TRUE(waitForRun());
     // The pages copied before the cancel are tiled, the others stay whole.
     const qint64 tiled = (document.countOfPages() - 40) / 3;
     EXPECT_EQ(document.countOfPages(), tiled * 4 + (40 - tiled));
-    EXPECT_LT(tiled, 40);
+    EXPECT_EQ(tiled, 1);
     for (qint64 i = 0; i < tiled * 4; ++i)
         EXPECT_EQ(page(i)->sourceName(), QStringLiteral("Tiled Page")) << i;
     for (qint64 k = tiled; k < 40; ++k)
