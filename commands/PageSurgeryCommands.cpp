@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -82,6 +83,28 @@ void finishNewPage(VRL_PDFPage& page, const QString& sourceName, const QString& 
     page.finishSetup();
     page.setPrivSourceName(sourceName);
     page.setPrivateLabel(label.isNull() ? QString() : label + suffix);
+}
+
+// The end of a run on the main thread: the document whose pages it
+// changes, its page list and undo manager, with an undo group opened when
+// there is a manager. Nothing when the commands or their document went
+// while the worker ran.
+struct RunEnd
+{
+    PDFVarnelDocument& document;
+    std::shared_ptr<VRL_PDFDocument> pdf;
+    plat::UndoManager* um;
+};
+
+std::optional<RunEnd> openRunEnd(const QPointer<VRL_PageSurgeryCommands>& self)
+{
+    if (!self || !self->document())
+        return std::nullopt;
+    PDFVarnelDocument& document = *self->document();
+    plat::UndoManager* um = document.undoManager();
+    if (um)
+        um->beginUndoGrouping();
+    return RunEnd { document, document.sourcePDFDocument(), um };
 }
 
 struct SplitPage
@@ -262,8 +285,9 @@ bool VRL_PageSurgeryCommands::splitPages(
     QPointer<VRL_PageSurgeryCommands> self(this);
     DocumentProgress* progress = m_document->progress();
     plat::Dispatch::longJob([self, run, sources, point, actionName, progress] {
-        // The halves share what they take from the document (fonts, images).
-        const plat::SharedUprightCopies sharedCopies;
+        // The halves share what they take from the document (fonts, images);
+        // made in the document when they can, they come in without a copy.
+        const plat::SharedUprightCopies sharedCopies(plat::SharedUprightCopies::Placement::InSourceDocument);
         std::vector<SplitPage> splits;
         // From the last page to the first; each page is copied and cut here.
         for (qsizetype i = sources.size(); i-- > 0;) {
@@ -279,13 +303,10 @@ bool VRL_PageSurgeryCommands::splitPages(
         }
         // The pages change in one turn of the main thread: one undo group.
         plat::Dispatch::mainSync([&] {
-            if (!self || !self->m_document)
+            const std::optional<RunEnd> end = openRunEnd(self);
+            if (!end)
                 return;
-            PDFVarnelDocument& document = *self->m_document;
-            const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
-            plat::UndoManager* um = document.undoManager();
-            if (um)
-                um->beginUndoGrouping();
+            const auto& [document, pdf, um] = *end;
             bool changed = false;
             for (const SplitPage& split : splits) {
                 const qint64 index = pdf ? pdf->indexForPage(split.page.get()) : plat::PDFNotFound;
@@ -350,8 +371,10 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
         // (fonts, images), there and in the document: the file holds one
         // copy of each, not one per page. The document takes the copies of
         // one holding in one go, so every page is copied before the first
-        // tiles come in.
-        const plat::SharedUprightCopies sharedCopies;
+        // tiles come in. Tiles of a plain page (its own content only, no
+        // annotations) are made in the document itself and come in without
+        // another copy; each draws the page's content once, as a form.
+        const plat::SharedUprightCopies sharedCopies(plat::SharedUprightCopies::Placement::InSourceDocument);
         const qsizetype n = sources.size();
         std::vector<std::vector<std::shared_ptr<VRL_PDFPage>>> tilesOfPages;
         tilesOfPages.reserve(size_t(n));
@@ -366,16 +389,12 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
         // is recorded for them.
         cancelRequested();
         plat::Dispatch::mainSync([&] {
-            if (!self || !self->m_document)
+            const std::optional<RunEnd> end = openRunEnd(self);
+            if (!end)
                 return;
-            PDFVarnelDocument& document = *self->m_document;
-            const std::shared_ptr<VRL_PDFDocument> pdf = document.sourcePDFDocument();
-            plat::UndoManager* um = document.undoManager();
-            if (um) {
-                um->beginUndoGrouping();
-                if (n > 1)
-                    um->disableUndoRegistration();
-            }
+            const auto& [document, pdf, um] = *end;
+            if (um && n > 1)
+                um->disableUndoRegistration();
             // Links to a removed page go with it: only the pages that hold
             // links are looked at, found once (tiles hold their page's links).
             VRL_LinkPagesScope linkPages(document);

@@ -271,6 +271,31 @@ QTransform pageSpaceDrawingTransform(const plat::PDFPage& page, const VRL_PageDr
     return spaces.toDisplay * spaces.displayToPage;
 }
 
+bool drawsOwnContentOnly(const plat::PDFPage& page, const VRL_PageDrawingInput& in)
+{
+    // Annotations are left to the drawing: some paint themselves.
+    if (in.annotations ? !in.annotations->empty() : !page.annotations().empty())
+        return false;
+    if (in.doNotDrawProgramObjects)
+        return true;
+    const bool filler = in.rawIndexInDocument == plat::PDFNotFound || in.rawIndexInDocument < 0;
+    if (in.hasDelegate && !filler
+        && std::any_of(in.watermarks.begin(), in.watermarks.end(), [](const auto& w) { return bool(w); }))
+        return false;
+    if ((in.recognizedText && in.renderOCRText) || in.hideOriginalPage || in.drawDetachedContents
+        || in.renderAnnotationsOnly || in.drawPageObjects)
+        return false;
+    if (in.hasDelegate) {
+        const VRL_PrinterMarkSettings& m = in.marks;
+        if (in.framesPages || (in.pageLabel.mode != 0 && !in.label.isEmpty()) || m.drawsBleedMarks
+            || m.drawsTrimMarks || m.drawsRegistrationMarks || m.drawsColorsBar || m.drawsGraysBar)
+            return false;
+    }
+    // The content drawn as it is: the whole page, in its own space.
+    const DrawingSpaces spaces = drawingSpaces(page, in);
+    return !spaces.scaledContent && (spaces.toDisplay * spaces.displayToPage).isIdentity();
+}
+
 void drawPage(
     plat::PDFPage& page, plat::PageCanvas& canvas, PDFDisplayBox box, const VRL_PageDrawingInput& in)
 {

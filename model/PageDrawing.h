@@ -177,6 +177,12 @@ plat::PDFDisplayBox effectiveDisplayBox(const VRL_DocumentDrawingSettings* setti
 VRL_PageDrawingInput inputForPage(const VRL_PDFPage& page, bool externalTarget);
 VRL_PageDrawingInput inputForPage(const VRL_PDFPage& page, const plat::PageCanvas& canvas);
 
+// Whether drawPage() of the input onto a canvas for a file gives nothing but
+// the page's own content, whole and untransformed: no watermark, recognised
+// text, frame, drawing object, detached or scaled content, label, mark,
+// mirroring, annotation. Read from the input alone; false when unsure.
+bool drawsOwnContentOnly(const plat::PDFPage& page, const VRL_PageDrawingInput& input);
+
 // The whole drawing of the page onto the canvas (whose user space is the
 // page's). box is the box the caller asked for.
 void drawPage(plat::PDFPage& page, plat::PageCanvas& canvas, plat::PDFDisplayBox box,

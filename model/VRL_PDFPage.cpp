@@ -610,6 +610,12 @@ std::shared_ptr<const plat::PDFPageDrawingState> VRL_PDFPage::captureDrawingStat
     return std::make_shared<const VRL_PageDrawingInput>(VRL_PageDrawing::inputForPage(*this, externalTarget));
 }
 
+bool VRL_PDFPage::drawsOwnContentOnly(const plat::PDFPageDrawingState* state) const
+{
+    const auto* input = dynamic_cast<const VRL_PageDrawingInput*>(state);
+    return input && VRL_PageDrawing::drawsOwnContentOnly(*this, *input);
+}
+
 void VRL_PDFPage::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
 {
     VRL_PageDrawing::drawPage(*this, canvas, box, VRL_PageDrawing::inputForPage(*this, canvas));

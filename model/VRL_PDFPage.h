@@ -243,6 +243,7 @@ public:
     void draw(
         plat::PageCanvas& canvas, plat::PDFDisplayBox box, const plat::PDFPageDrawingState* state) override;
     std::shared_ptr<const plat::PDFPageDrawingState> captureDrawingState(bool externalTarget) const override;
+    bool drawsOwnContentOnly(const plat::PDFPageDrawingState* state) const override;
     // The page's full drawing: the program's content around the PDF content.
     virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box);
     // The layer's own drawing of content and annotations, under the page's

@@ -291,6 +291,14 @@ private:
 pdf_obj* copyPageInto(
     const Core& dst, const Core& src, pdf_graft_map* map, pdf_obj* srcPage, std::vector<pdf_obj*>* annots);
 
+// A new page dictionary of core's document that shows the page srcPage of
+// the same document: its content, resources and other objects of their own
+// are the page's (shared, not copied), inherited values are resolved, the
+// boxes and other direct values are its own. No annotations: for pages that
+// have none. The new page is in no page tree. The lock must be held (and
+// the document prepared for editing). Returns a new reference.
+pdf_obj* copyPageWithin(const Core& core, pdf_obj* srcPage);
+
 // A copy of an annotation dictionary as a new object of target, without the
 // keys that point into the source's page structure (/P, /Popup, /Parent,
 // /IRT) and without go-to destinations; a new reference. Both documents'

@@ -819,21 +819,24 @@ struct CopiedKid
 pdf_obj* const kFieldKeys[] = { PDF_NAME(FT), PDF_NAME(T), PDF_NAME(V), PDF_NAME(DV), PDF_NAME(Ff),
     PDF_NAME(DA), PDF_NAME(Opt), PDF_NAME(Q) };
 
+// What a copy of a page takes from it (inherited values resolved).
+const PageKey kCopiedPageKeys[] = {
+    { PDF_NAME(Contents), false },
+    { PDF_NAME(Resources), true },
+    { PDF_NAME(MediaBox), true },
+    { PDF_NAME(CropBox), true },
+    { PDF_NAME(BleedBox), false },
+    { PDF_NAME(TrimBox), false },
+    { PDF_NAME(ArtBox), false },
+    { PDF_NAME(Rotate), true },
+    { PDF_NAME(UserUnit), false },
+    { PDF_NAME(Group), false },
+};
+
 pdf_obj* copyPageObjects(fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* src,
     std::vector<pdf_obj*>* annots, std::vector<CopiedLink>* links, std::vector<CopiedKid>* kids)
 {
-    static const PageKey keys[] = {
-        { PDF_NAME(Contents), false },
-        { PDF_NAME(Resources), true },
-        { PDF_NAME(MediaBox), true },
-        { PDF_NAME(CropBox), true },
-        { PDF_NAME(BleedBox), false },
-        { PDF_NAME(TrimBox), false },
-        { PDF_NAME(ArtBox), false },
-        { PDF_NAME(Rotate), true },
-        { PDF_NAME(UserUnit), false },
-        { PDF_NAME(Group), false },
-    };
+    const auto& keys = kCopiedPageKeys;
     pdf_obj* page = pdf_new_dict(c, dst, 12);
     pdf_obj* result = nullptr;
     pdf_obj* newAnnots = nullptr;
@@ -1209,6 +1212,42 @@ pdf_obj* copyPageInto(
         else
             dst->pendingLinks.push_back(std::move(link));
     }
+    return page.release();
+}
+
+pdf_obj* copyPageWithin(const Core& core, pdf_obj* srcPage)
+{
+    pdf_document* doc = core->doc;
+    Obj page(run([&](fz_context* c) {
+        pdf_obj* d = pdf_new_dict(c, doc, 12);
+        pdf_obj* result = nullptr;
+        fz_try(c)
+        {
+            pdf_dict_put(c, d, PDF_NAME(Type), PDF_NAME(Page));
+            for (const PageKey& k : kCopiedPageKeys) {
+                pdf_obj* v = k.inheritable ? pdf_dict_get_inheritable(c, srcPage, k.key)
+                                           : pdf_dict_get(c, srcPage, k.key);
+                // Objects of their own are shared; direct values are the copy's.
+                if (v)
+                    pdf_dict_put_drop(
+                        c, d, k.key, pdf_is_indirect(c, v) ? pdf_keep_obj(c, v) : pdf_deep_copy_obj(c, v));
+            }
+            if (!pdf_dict_get(c, d, PDF_NAME(MediaBox)))
+                pdf_dict_put_rect(c, d, PDF_NAME(MediaBox), fz_make_rect(0, 0, 612, 792));
+            result = pdf_add_object(c, doc, d);
+        }
+        fz_always(c)
+        {
+            pdf_drop_obj(c, d);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+        return result;
+    }));
+    // The new page stands for the page and whatever that came from.
+    core->arrivals.emplace_back(objNum(page.get()), originsOf(core, core->arrivals, objNum(srcPage)));
     return page.release();
 }
 

@@ -1082,4 +1082,9 @@ void PDFPage::draw(PageCanvas& canvas, PDFDisplayBox box, const PDFPageDrawingSt
     draw(canvas, box);
 }
 
+bool PDFPage::drawsOwnContentOnly(const PDFPageDrawingState*) const
+{
+    return false;
+}
+
 } // namespace plat

@@ -162,6 +162,12 @@ public:
     virtual std::shared_ptr<const PDFPageDrawingState> captureDrawingState(bool externalTarget) const;
     // Draws from a state captured before (nullptr: as draw() does).
     virtual void draw(PageCanvas& canvas, PDFDisplayBox box, const PDFPageDrawingState* state);
+    // Whether draw(canvas, box, state) onto a canvas for a file gives the
+    // page's own content alone: the whole page, untransformed, with nothing
+    // painted, placed or annotated over it. Answered from the state, without
+    // drawing, so that copies of a plain page need not draw it; false when
+    // unsure (the base page: always).
+    virtual bool drawsOwnContentOnly(const PDFPageDrawingState* state) const;
 
     // Bumped by every change of the page; caches compare it.
     quint64 version() const { return m_version.load(); }

@@ -35,10 +35,19 @@ std::vector<std::shared_ptr<PDFPage>> uprightCopiesOfPageAsShown(
 // take from the source (fonts, images, resources, content streams): copies
 // that then come into one document bring one copy of each, not one per
 // page. For one run of copies, while the source documents do not change.
+//
+// InSourceDocument, for copies that are to take their page's place in the
+// page's own document (split halves, tiles): several copies of a page that
+// draws its own content alone and has no annotations are made in that
+// document itself, in no page list, sharing the page's content and
+// resources as they are; inserted there, they are not copied again. The
+// objects of copies never inserted go when the document is written. Other
+// copies are made apart, as without it.
 class SharedUprightCopies
 {
 public:
-    SharedUprightCopies();
+    enum class Placement { Apart, InSourceDocument };
+    explicit SharedUprightCopies(Placement placement = Placement::Apart);
     ~SharedUprightCopies();
     SharedUprightCopies(const SharedUprightCopies&) = delete;
     SharedUprightCopies& operator=(const SharedUprightCopies&) = delete;

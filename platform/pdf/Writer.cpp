@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -1221,13 +1222,19 @@ bool isPlainContentStream(fz_context* c, pdf_obj* s)
 
 // Gives the copies of one page (all held by doc, the first composed) one
 // content: the first copy's content becomes one Form XObject, drawn by each
-// copy through one shared content stream ("q <m> cm /Fx Do Q") with one
-// shared resource dictionary. The form keeps the page's user space; its box
-// is the media box widened on every side by the largest page size, since a
-// copy's boxes may reach beyond the page (overlapping tiles) and the page's
-// content was never clipped to its media box there. A single content stream
-// of the copy's own becomes the form as it is (its data is not decoded).
-void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies, size_t count, fz_matrix m)
+// copy through one content stream (text: "q <m> cm /Fx Do Q") with one resource
+// dictionary. The form keeps the page's user space; its box is the media
+// box widened on every side by the largest page size, since a copy's boxes
+// may reach beyond the page (overlapping tiles) and the page's content was
+// never clipped to its media box there. A single content stream of the
+// copy's own becomes the form as it is (its data is not decoded): the very
+// stream when mayTakeStream (the copy's own, not shared with a page kept
+// beside it), else a new stream of the same encoded data. wrapper, when not
+// null, is a content stream of doc with that text (made for copies of
+// another page), used instead of a new one. Returns the content stream the
+// copies draw with (a new reference).
+pdf_obj* shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies, size_t count,
+    const char* text, bool mayTakeStream, pdf_obj* wrapper)
 {
     pdf_obj* first = copies[0];
     const float reach = 14400;
@@ -1236,16 +1243,30 @@ void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies
     pdf_obj* form = nullptr;
     pdf_obj* res = nullptr;
     pdf_obj* contents = nullptr;
+    pdf_obj* dict = nullptr;
+    fz_buffer* raw = nullptr;
     fz_var(form);
     fz_var(res);
     fz_var(contents);
+    fz_var(dict);
+    fz_var(raw);
     fz_try(c)
     {
         pdf_obj* own = pdf_dict_get(c, first, PDF_NAME(Contents));
         if (pdf_is_array(c, own) && pdf_array_len(c, own) == 1)
             own = pdf_array_get(c, own, 0);
         if (pdf_is_indirect(c, own) && isPlainContentStream(c, own)) {
-            form = pdf_keep_obj(c, own);
+            if (mayTakeStream) {
+                form = pdf_keep_obj(c, own);
+            } else {
+                // The encoded data as it is, under its filters.
+                raw = pdf_load_raw_stream(c, own);
+                dict = pdf_new_dict(c, doc, 8);
+                for (pdf_obj* key : { PDF_NAME(Filter), PDF_NAME(DecodeParms) })
+                    if (pdf_obj* v = pdf_dict_get(c, own, key))
+                        pdf_dict_put_drop(c, dict, key, pdf_deep_copy_obj(c, v));
+                form = pdf_add_stream(c, doc, raw, dict, 1);
+            }
             pdf_dict_put(c, form, PDF_NAME(Type), PDF_NAME(XObject));
             pdf_dict_put(c, form, PDF_NAME(Subtype), PDF_NAME(Form));
             pdf_dict_put_rect(c, form, PDF_NAME(BBox), bbox);
@@ -1260,9 +1281,7 @@ void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies
         res = pdf_add_new_dict(c, doc, 1);
         pdf_obj* xobjects = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
         pdf_dict_puts(c, xobjects, "Fx", form);
-        char text[200];
-        fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm /Fx Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f);
-        contents = smallStream(c, doc, text);
+        contents = wrapper ? pdf_keep_obj(c, wrapper) : smallStream(c, doc, text);
         for (size_t i = 0; i < count; ++i) {
             pdf_dict_put(c, copies[i], PDF_NAME(Resources), res);
             pdf_dict_put(c, copies[i], PDF_NAME(Contents), contents);
@@ -1270,14 +1289,17 @@ void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies
     }
     fz_always(c)
     {
+        fz_drop_buffer(c, raw);
+        pdf_drop_obj(c, dict);
         pdf_drop_obj(c, form);
         pdf_drop_obj(c, res);
-        pdf_drop_obj(c, contents);
     }
     fz_catch(c)
     {
+        pdf_drop_obj(c, contents);
         fz_rethrow(c);
     }
+    return contents;
 }
 
 // Turns the page dictionary's boxes and annotations upright by m (user
@@ -1287,6 +1309,12 @@ void shareContentAsForm(fz_context* c, pdf_document* doc, pdf_obj* const* copies
 // added there when turned now.
 void turnPageUpright(fz_context* c, pdf_obj* page, fz_matrix m, fz_matrix rot, std::set<int>& turned)
 {
+    // An upright page keeps its boxes and annotations as they are.
+    if (fz_is_identity(m)) {
+        if (pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate)))
+            pdf_dict_put_int(c, page, PDF_NAME(Rotate), 0);
+        return;
+    }
     // Boxes: the inherited ones become the page's own.
     static pdf_obj* const boxes[]
         = { PDF_NAME(MediaBox), PDF_NAME(CropBox), PDF_NAME(BleedBox), PDF_NAME(TrimBox), PDF_NAME(ArtBox) };
@@ -1389,16 +1417,28 @@ struct SharedUprightCopies::Holdings
         CopyHolding holding;
     };
     std::vector<Entry> entries;
+    Placement placement = Placement::Apart;
+    // The content streams that draw a page's form by one matrix, one per
+    // document and matrix: copies of every page share them ("/Fx" names
+    // each page's own form in the copies' resources).
+    struct Wrapper
+    {
+        Core core;
+        std::string text;
+        Obj stream; // dropped before the core
+    };
+    std::vector<Wrapper> wrappers;
 };
 
 namespace {
 thread_local SharedUprightCopies::Holdings* t_sharedCopies = nullptr;
 }
 
-SharedUprightCopies::SharedUprightCopies()
+SharedUprightCopies::SharedUprightCopies(Placement placement)
     : m_holdings(std::make_unique<Holdings>())
     , m_previous(t_sharedCopies)
 {
+    m_holdings->placement = placement;
     t_sharedCopies = m_holdings.get();
 }
 
@@ -1427,22 +1467,50 @@ CopyHolding* sharedHolding(const PDFPage& source)
     return &holdings->entries.back().holding;
 }
 
+// Whether the page's dictionary lists annotations (under the lock).
+bool hasAnnotations(const PDFPage& page)
+{
+    const Core core = page.core();
+    Lock lock(core->mutex);
+    pdf_obj* obj = page.pageObject();
+    return run([&](fz_context* c) { return pdf_array_len(c, pdf_dict_get(c, obj, PDF_NAME(Annots))) > 0; });
+}
+
+// count copies (at least two) of the page in its own document, in no page
+// list (see SharedUprightCopies::Placement::InSourceDocument).
+std::vector<std::shared_ptr<PDFPage>> copiesWithinDocument(const PDFPage& source, int count)
+{
+    PDFDocument* d = source.document();
+    std::vector<std::shared_ptr<PDFPage>> pages;
+    for (int i = 0; i < count; ++i)
+        pages.push_back(d->createPage());
+    const Core core = source.core();
+    Lock lock(core->mutex);
+    core->prepareForEdit();
+    pdf_obj* srcObj = source.pageObject();
+    for (const auto& page : pages) {
+        Obj obj(copyPageWithin(core, srcObj));
+        page->bind(core, obj.get(), nullptr);
+    }
+    return pages;
+}
+
 // count upright copies of the page (at least one), held by one document.
 std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
     const PDFPage& source, const PDFPageDrawingState* state, bool replacesDocumentPage, int count)
 {
     const QTransform transform = uprightTransformOfPage(source);
     const QRectF media = source.boundsForBox(PDFDisplayBox::Media);
-    CopyHolding* shared = sharedHolding(source);
-    CopyHolding own;
-    const std::vector<std::shared_ptr<PDFPage>> pages = copiesOfPage(source, count, shared ? shared : &own);
-    std::set<int>& turned = shared ? shared->turned : own.turned;
+    SharedUprightCopies::Holdings* holdings = t_sharedCopies;
 
     // The page's drawing, as the writer takes it: its own content is a
-    // marker, the rest becomes overlay pages and foreign layers.
+    // marker, the rest becomes overlay pages and foreign layers. A page the
+    // state says draws its own content alone is not drawn to learn so.
     QByteArray overlayBytes;
     std::vector<Layer> layers;
-    {
+    if (state && !replacesDocumentPage && source.drawsOwnContentOnly(state)) {
+        layers.emplace_back(Layer::OwnContent);
+    } else {
         QBuffer overlayOut(&overlayBytes);
         overlayOut.open(QIODevice::WriteOnly);
         std::optional<ReplacingPagesScope> replacing;
@@ -1458,6 +1526,17 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
         layers = canvas.takeLayers();
         canvas.finish();
     }
+    const bool ownContentOnly = layers.size() == 1 && layers[0].kind == Layer::OwnContent;
+
+    // Copies that stay in the page's document are made there.
+    const bool within = holdings && holdings->placement == SharedUprightCopies::Placement::InSourceDocument
+        && count > 1 && source.document() && ownContentOnly && !hasAnnotations(source);
+    CopyHolding* shared = within ? nullptr : sharedHolding(source);
+    CopyHolding own;
+    std::set<int> turnedHere;
+    const std::vector<std::shared_ptr<PDFPage>> pages
+        = within ? copiesWithinDocument(source, count) : copiesOfPage(source, count, shared ? shared : &own);
+    std::set<int>& turned = within ? turnedHere : shared ? shared->turned : own.turned;
 
     const Core holding = pages.front()->core();
     Core overlay;
@@ -1470,16 +1549,17 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
         pdf_document* doc = holding->doc;
         const fz_matrix m = toFz(transform);
         const fz_matrix rot = fz_make_matrix(m.a, m.b, m.c, m.d, 0, 0);
-        char prefix[160];
-        fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
         GraftMap overlayMap;
         if (overlay)
             overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
         if (pages.size() == 1) {
+            char prefix[160];
+            fz_snprintf(prefix, sizeof prefix, "q %g %g %g %g %g %g cm\n", m.a, m.b, m.c, m.d, m.e, m.f);
             pdf_obj* obj = pages.front()->pageObject();
             composePage(doc, obj, layers, overlay ? overlay->doc : nullptr, overlayMap.get());
             run([&](fz_context* c) {
-                turnContentUpright(c, doc, obj, prefix);
+                if (!fz_is_identity(m))
+                    turnContentUpright(c, doc, obj, prefix);
                 turnPageUpright(c, obj, m, rot, turned);
             });
         } else {
@@ -1488,8 +1568,20 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
             for (const auto& page : pages)
                 objs.push_back(page->pageObject());
             composePage(doc, objs.front(), layers, overlay ? overlay->doc : nullptr, overlayMap.get());
+            char text[200];
+            fz_snprintf(text, sizeof text, "q %g %g %g %g %g %g cm /Fx Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f);
+            SharedUprightCopies::Holdings::Wrapper* wrapper = nullptr;
+            if (holdings)
+                for (auto& w : holdings->wrappers)
+                    if (w.core == holding && w.text == text)
+                        wrapper = &w;
+            Obj contents(run([&](fz_context* c) {
+                return shareContentAsForm(c, doc, objs.data(), objs.size(), text, !within,
+                    wrapper ? wrapper->stream.get() : nullptr);
+            }));
+            if (holdings && !wrapper)
+                holdings->wrappers.push_back({ holding, text, std::move(contents) });
             run([&](fz_context* c) {
-                shareContentAsForm(c, doc, objs.data(), objs.size(), m);
                 for (pdf_obj* obj : objs)
                     turnPageUpright(c, obj, m, rot, turned);
             });

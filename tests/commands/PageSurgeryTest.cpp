@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <mutex>
 
 using namespace VRL_PageSurgery;
 using plat::PDFDisplayBox;
@@ -430,18 +431,23 @@ TEST_F(PageSurgery, ManyPagesShowTheRibbonAndCancelKeepsWhatWasSplit)
     QList<std::shared_ptr<VRL_PDFPage>> all;
     for (qint64 i = 0; i < 60; ++i)
         all << page(i);
+    // The last page, split first, has a drawing object: the worker draws it
+    // under the page's drawing lock, held here until the cancel is asked for.
+    all[59]->addShape(VRL_Oval::create(all[59], QRectF(400, 40, 60, 60)));
+    std::unique_lock drawing(all[59]->drawLock());
     ASSERT_TRUE(commands->splitPages(all, QPointF(300, X), QStringLiteral("Split Pages Vertically")));
     EXPECT_TRUE(document.longWindedOperationInProgress());
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting 60 Pages"));
     EXPECT_EQ(document.progress()->progressMaximum(), 60);
-    // Cancel at once: the worker stops after the page it is splitting.
+    ASSERT_TRUE(plat::EventPump::until([&] { return document.progress()->progressValue() >= 1; }, 60000));
+    // Cancel while the worker splits a page: it stops after that page.
     document.progress()->setUserCancelRequested(true);
+    drawing.unlock();
     ASSERT_TRUE(waitForRun());
     EXPECT_FALSE(document.longWindedOperationInProgress());
     EXPECT_EQ(document.progress()->progressText(), QStringLiteral("Splitting Pages Aborted"));
     const qint64 count = document.countOfPages();
-    EXPECT_GT(count, 60);
-    EXPECT_LT(count, 120);
+    EXPECT_EQ(count, 61);
     // The last pages of the list were split first.
     EXPECT_EQ(page(count - 1)->sourceName(), QStringLiteral("Split Page"));
     EXPECT_EQ(page(0), all[0]);
@@ -661,6 +667,94 @@ TEST_F(PageSurgery, TilesOfAPageDrawOneSharedFormAndLookAsThePageDid)
     }
 }
 
+// Pages are told to draw their own content alone from what they read for a
+// drawing, without drawing them; a page with anything of the program's on
+// it, or with annotations, is not, and is drawn into its copies.
+TEST_F(PageSurgery, PagesTellWhetherTheyDrawTheirOwnContentAlone)
+{
+    open(6);
+    page(1)->setRotation(90);
+    page(2)->addShape(VRL_Oval::create(page(2), QRectF(40, 40, 60, 60)));
+    page(3)->addAnnotation(std::make_shared<plat::PDFAnnotationText>(QRectF(40, 40, 30, 30)));
+    page(4)->setHideOriginalPage(true);
+    page(5)->setBoundsForBox(QRectF(0, 0, 300, 400), PDFDisplayBox::Media);
+    page(5)->setScalesToCurrentMediaBox(true);
+    const struct
+    {
+        qint64 page;
+        bool ownContentOnly;
+        const char* what;
+    } cases[] = {
+        { 0, true, "plain" },
+        { 1, true, "turned" },
+        { 2, false, "a drawing object" },
+        { 3, false, "an annotation" },
+        { 4, false, "the page's content hidden" },
+        { 5, false, "content scaled into a new media box" },
+    };
+    for (const auto& c : cases) {
+        const auto state = page(c.page)->captureDrawingState(true);
+        EXPECT_EQ(page(c.page)->drawsOwnContentOnly(state.get()), c.ownContentOnly) << c.what;
+    }
+    // Without the page's own drawing state nothing is taken for granted.
+    EXPECT_FALSE(page(0)->drawsOwnContentOnly(nullptr));
+}
+
+// Tiles and halves of plain pages are made in the document itself: they are
+// not copied into it, the written file holds each page's content once (as
+// the form its tiles draw), one content stream serves every plain page, and
+// the page taken back by undo is as it was.
+TEST_F(PageSurgery, TilesOfPlainPagesComeInWithoutACopyAndUndoGivesThePageBack)
+{
+    open(3);
+    const QString in = dir.filePath(QStringLiteral("in.pdf"));
+    const QImage whole[] = { draw(in, 1), draw(in, 2) };
+    const auto first = page(0);
+    ASSERT_TRUE(commands->tilePages({ first }, QSizeF(0, 0), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 6);
+    // The tiles came in as they were made: they are the document's objects.
+    for (qint64 i = 0; i < 4; ++i)
+        EXPECT_EQ(page(i)->core(), first->core()) << i;
+    undo()->undo();
+    ASSERT_EQ(document.countOfPages(), 3);
+    ASSERT_EQ(page(0), first);
+    const QString undone = write(QStringLiteral("undone.pdf"));
+    EXPECT_LT(differingShare(draw(undone, 1), whole[0]), 0.01);
+    EXPECT_TRUE(runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-l"), QStringLiteral("1"), undone, QStringLiteral("-") })
+                    .contains(QStringLiteral("Page 1")));
+
+    undo()->redo();
+    ASSERT_EQ(document.countOfPages(), 6);
+    ASSERT_TRUE(commands->tilePages({ page(4), page(5) }, QSizeF(0, 0), 2, 2).isNull());
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 12);
+    const QString path = write(QStringLiteral("tiles.pdf"));
+    const std::vector<DrawnThrough> drawn = drawnThrough(path);
+    ASSERT_EQ(drawn.size(), 12u);
+    QSet<QString> forms, contents;
+    for (size_t i = 4; i < 12; ++i) {
+        EXPECT_EQ(drawn[i].formSubtype, QStringLiteral("/Form")) << i;
+        forms.insert(drawn[i].form);
+        contents.insert(drawn[i].contents.join(QLatin1Char(' ')));
+    }
+    // A form for each page; one content stream draws it on every tile.
+    EXPECT_EQ(forms.size(), 2);
+    EXPECT_EQ(contents.size(), 1);
+    EXPECT_LT(differingShare(draw(path, 1), whole[0].copy(0, 0, 306, 396)), 0.01);
+    EXPECT_LT(differingShare(draw(path, 8), whole[1].copy(306, 396, 306, 396)), 0.01);
+
+    // Halves of a plain page (a tile is one) are made in the document too.
+    const auto tile = page(0);
+    ASSERT_TRUE(commands->splitPages({ tile }, QPointF(150, X), QStringLiteral("Split Page Vertically")));
+    ASSERT_TRUE(waitForRun());
+    ASSERT_EQ(document.countOfPages(), 13);
+    EXPECT_EQ(page(0)->core(), tile->core());
+    EXPECT_EQ(page(1)->core(), tile->core());
+    write(QStringLiteral("halves.pdf"));
+}
+
 TEST_F(PageSurgery, LinksToTiledPagesGoWithThemAlsoFromTilesOfAnotherPage)
 {
     open(4);
@@ -712,14 +806,22 @@ TEST_F(PageSurgery, CancellingTilingKeepsTiledPagesAndStillEmptiesTheHistory)
             if (shown && shownText.isEmpty())
                 shownText = document.progress()->progressText();
         });
+    // The first page has a drawing object, so the worker draws it, under
+    // the page's drawing lock: held here, the worker waits in that page
+    // until the cancel has been asked for (the copies are quick enough to
+    // finish every page before a cancel asked for after the start).
+    all[0]->addShape(VRL_Oval::create(all[0], QRectF(400, 40, 60, 60)));
+    std::unique_lock drawing(all[0]->drawLock());
     ASSERT_TRUE(commands->tilePages(all, QSizeF(0, 0), 2, 2).isNull());
-    // Cancel at once: the worker stops before the next page it would copy.
+    ASSERT_TRUE(plat::EventPump::until([&] { return document.progress()->progressValue() >= 1; }, 60000));
+    // Cancel while the first page is copied: the worker stops before the next.
     document.progress()->setUserCancelRequested(true);
+    drawing.unlock();
     ASSERT_TRUE(waitForRun());
     // The pages copied before the cancel are tiled, the others stay whole.
     const qint64 tiled = (document.countOfPages() - 40) / 3;
     EXPECT_EQ(document.countOfPages(), tiled * 4 + (40 - tiled));
-    EXPECT_LT(tiled, 40);
+    EXPECT_EQ(tiled, 1);
     for (qint64 i = 0; i < tiled * 4; ++i)
         EXPECT_EQ(page(i)->sourceName(), QStringLiteral("Tiled Page")) << i;
     for (qint64 k = tiled; k < 40; ++k)
