@@ -94,7 +94,7 @@ void WindowPlacement::fitOnScreen(QWidget* window)
     if (!isPlacedWindow(window))
         return;
     QMargins frame = kFrameAllowance;
-    if (const QWindow* handle = window->windowHandle(); handle && handle->isVisible()) {
+    if (const QWindow* handle = window->windowHandle()) {
         const QMargins known = handle->frameMargins();
         if (!known.isNull())
             frame = known;

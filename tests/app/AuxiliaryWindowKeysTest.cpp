@@ -7,6 +7,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/WindowCloseKeys.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,6 @@ TEST(AuxiliaryWindowKeys, EscapeAndCtrlWCloseTheWindowsOpenedFromTheMenus)
         { { "PDF Varnel", "About PDF Varnel" }, "VRL_AboutWindowController" },
         { { "PDF Varnel", "Preferences…" }, "VRL_Preferences" },
         { { "Bookmarks", "Edit Bookmarks…" }, "VRL_BookmarksWindowController" },
-        { { "Format", "Font", "Show Fonts" }, "plat_FontPanel" },
-        { { "Format", "Font", "Show Colors" }, "plat_ColorPanel" },
         { { "Tools", "Imposition Templates…" }, "VRL_AdvancedImpositionsController" },
     };
     for (const QKeySequence& keys :
@@ -142,6 +141,13 @@ TEST(AuxiliaryWindowKeys, KeysTheFocusedControlTakesLeaveTheWindowOpen)
         EXPECT_FALSE(window.isVisible()) << keys.toString().toStdString();
         EXPECT_EQ(popUp->currentIndex(), 0);
     }
+
+    // A floating panel (a palette, an inspector) hides.
+    plat::Panel panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible());
 
     // A dialog answers Escape itself (Cancel); Ctrl+W cancels it the same way.
     QDialog dialog;

@@ -4,6 +4,7 @@
 // Ctrl+S and read back from the file.
 #include "ProgramWindow.h"
 
+#include "model/VRL_PDFDocument.h"
 #include "pagetools/PagesListView.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/testing/EventPump.h"
@@ -37,7 +38,16 @@ TEST(MergedDestinations, ItemsLeadingToMergedPagesKeepTheirViewThere)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("Kinds.pdf"));
     ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::destinationKindsPdf()));
-    const QStringList before = plat::testing::qpdfDestinations(file);
+    // The outline items (the links of the merged pages go with their
+    // pages into the merged page's drawing).
+    const auto items = [](const QStringList& lines) {
+        QStringList out;
+        for (const QString& line : lines)
+            if (line.startsWith(QLatin1String("Item ")))
+                out << line;
+        return out;
+    };
+    const QStringList before = items(plat::testing::qpdfDestinations(file));
     ASSERT_FALSE(before.isEmpty());
 
     ProgramWindow w;
@@ -64,7 +74,7 @@ TEST(MergedDestinations, ItemsLeadingToMergedPagesKeepTheirViewThere)
     w.shortcut(QKeySequence::Save);
     ASSERT_TRUE(
         plat::EventPump::until([&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 10000));
-    const QStringList after = plat::testing::qpdfDestinations(file);
+    const QStringList after = items(plat::testing::qpdfDestinations(file));
     ASSERT_EQ(after.size(), before.size()) << after.join('\n').toStdString();
 
     // Item by item: the kind stays; what led to pages 1 and 2 leads to the

@@ -201,7 +201,8 @@ TEST_F(OutlineListMenu, ARenamedItemSavesInPlaceWithItsDestination)
     EXPECT_EQ(d.kind(), plat::PDFDestination::Kind::FitH);
     EXPECT_EQ(d.top(), 600);
     const QStringList written = plat::testing::qpdfDestinations(file);
-    if (!written.isEmpty())
+    if (!written.isEmpty()) {
         EXPECT_TRUE(written.contains(QStringLiteral("Bravo: 2 /FitH 600")))
             << written.join('\n').toStdString();
+    }
 }
