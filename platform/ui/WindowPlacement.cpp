@@ -112,9 +112,13 @@ void WindowPlacement::fitOnScreen(QWidget* window)
     if (placed) {
         if (fit != geometry)
             window->setGeometry(fit); // the inner rectangle, the frame around it
-    } else if (fit.size() != geometry.size()) {
-        window->resize(fit.size());
+        return;
     }
+    // A window nobody placed opens in the middle of its screen: left to
+    // the desktop, some put it partly below the screen's edge.
+    QRect centred(QPoint(), fit.size());
+    centred.moveCenter(available.center());
+    window->setGeometry(fitted(centred, frame, available, window->minimumSize()));
 }
 
 void WindowPlacement::keepFrameOnScreen(QWidget* window)
