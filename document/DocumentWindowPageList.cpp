@@ -182,12 +182,10 @@ QWidget* DocumentWindowController::buildSideLists()
         if (row < 0 || !model || row >= model->rowCount())
             row = -1;
         currentRow->setCurrentRow(int(row));
-        // Not while the user drags rows or types a name or label there.
+        // Not while the user types a name or label there.
         const QWidget* focus = QApplication::focusWidget();
         const bool typing = focus && focus != m_pageList && m_pageList->isAncestorOf(focus);
-        const bool dragging
-            = QGuiApplication::mouseButtons() != Qt::NoButton && m_pageList->viewport()->underMouse();
-        if (scroll && row >= 0 && !typing && !dragging)
+        if (scroll && row >= 0 && !typing)
             m_pageList->scrollTo(model->index(int(row), 0), QAbstractItemView::EnsureVisible);
     };
     if (m_pdfView) {
