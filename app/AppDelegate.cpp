@@ -30,7 +30,9 @@
 #include "platform/ui/KitStyle.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/WindowCloseKeys.h"
 #include "platform/ui/WindowController.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/Workspace.h"
 
 #include "platform/base/FileBookmark.h"
@@ -95,6 +97,11 @@ VRL_AppDelegate::VRL_AppDelegate(QObject* parent)
     s_shared = this;
     setObjectName(QStringLiteral("VRL_AppDelegate"));
     plat::ResponderChain::setApplicationDelegate(this);
+    // Escape and Ctrl+W close the About window, the preferences, palettes
+    // and editors, which have no Close command of their own.
+    plat::WindowCloseKeys::install();
+    // Every window opens on the screen, also with a frame kept from a larger one.
+    plat::WindowPlacement::install();
     // Document windows carry the program's menus.
     DocumentWindowController::setMenuBarFactory([this](QWidget* window, std::function<bool()> busy) {
         // The imposition sheets open over the window's document.
@@ -142,6 +149,18 @@ VRL_AppDelegate::~VRL_AppDelegate()
 VRL_AppDelegate* VRL_AppDelegate::shared()
 {
     return s_shared;
+}
+
+void VRL_AppDelegate::registerDocumentTypes(plat::DocumentController* controller)
+{
+    if (!controller)
+        return;
+    controller->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+        plat::tr(plat::kDefaultStringsTable, "PDF Document"), { QStringLiteral("pdf") }, false, true });
+    controller->registerDocumentType(
+        { QStringLiteral("com.ostrelle.vrldoc"), plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
+            { QStringLiteral("pdfd") }, true, false });
+    controller->setDocumentFactory([](const QString&) -> plat::Document* { return new PDFVarnelDocument; });
 }
 
 // ---------------------------------------------------------------------------

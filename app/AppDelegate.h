@@ -7,7 +7,7 @@
 //
 // Documents: files open through the shared document controller of the UI
 // kit; the document class is registered with it by the program's main
-// routine. What the shell needs of an open document beyond the kit's document
+// routine (registerDocumentTypes). What the shell needs of an open document beyond the kit's document
 // (going to a page, appending a file's pages) comes through hooks that the
 // main routine installs (setPageShower, setFileImporter).
 #pragma once
@@ -36,6 +36,7 @@
 namespace plat {
 class ActionDispatcher;
 class Document;
+class DocumentController;
 } // namespace plat
 class VRL_BookmarksWindowController;
 class VRL_PreferencesController;
@@ -57,6 +58,11 @@ public:
     explicit VRL_AppDelegate(QObject* parent = nullptr);
     ~VRL_AppDelegate() override;
     static VRL_AppDelegate* shared();
+
+    // The program's document class and the types it opens: PDF files, which
+    // it also saves, and its own packages (folders named *.pdfd), which it
+    // reads but does not write.
+    static void registerDocumentTypes(plat::DocumentController* controller);
 
     // ---- launch
     void applicationWillFinishLaunching() override;

@@ -39,22 +39,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// The document class and the types it opens: PDF files, and the program's
-// own packages (folders named *.pdfd), which it reads but does not write.
-void registerDocumentClass(plat::DocumentController* controller)
-{
-    controller->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
-        plat::tr(plat::kDefaultStringsTable, "PDF Document"), { QStringLiteral("pdf") }, false, true });
-    controller->registerDocumentType(
-        { QStringLiteral("com.ostrelle.vrldoc"), plat::tr(plat::kDefaultStringsTable, "PDF Varnel Document"),
-            { QStringLiteral("pdfd") }, true, false });
-    controller->setDocumentFactory([](const QString&) -> plat::Document* { return new PDFVarnelDocument; });
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QStringList rawArguments;
@@ -104,7 +88,7 @@ int main(int argc, char** argv)
     VRL_TextBoxEditor::install();
 
     // The shared document controller exists before anything asks for it.
-    registerDocumentClass(plat::DocumentController::shared());
+    VRL_AppDelegate::registerDocumentTypes(plat::DocumentController::shared());
     // Every document answers the import and export commands of its menus.
     VRL_DocumentCommands::installForEveryDocument();
     VRL_SpokenAudioExport::installForEveryDocument();

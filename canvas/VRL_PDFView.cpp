@@ -454,22 +454,23 @@ bool VRL_PDFView::openPDFForRemoteGoToAction(plat::PDFView&, const plat::PDFActi
     if (!url.isLocalFile() || QFileInfo(url.path()).suffix() != QLatin1String("pdf"))
         return false;
     const qint64 pageIndex = action.pageIndex();
-    const QPointF point = action.point();
+    // The view the link asks for there: its point, or the page, its width...
+    const plat::PDFDestination view = action.view();
     plat::DocumentController::shared()->openDocument(
-        url, true, [pageIndex, point](plat::Document* opened, bool, const plat::Error&) {
+        url, true, [pageIndex, view](plat::Document* opened, bool, const plat::Error&) {
             auto* varnel = qobject_cast<PDFVarnelDocument*>(opened);
             if (!varnel || pageIndex < 0)
                 return;
             QPointer<PDFVarnelDocument> doc(varnel);
-            plat::Dispatch::mainAsync([doc, pageIndex, point] {
+            plat::Dispatch::mainAsync([doc, pageIndex, view] {
                 if (!doc)
                     return;
                 DocumentWindowController* window = windowControllerOf(doc);
-                plat::PDFView* view = window ? window->pdfView() : nullptr;
-                const auto pdf = view ? view->document() : nullptr;
+                plat::PDFView* canvas = window ? window->pdfView() : nullptr;
+                const auto pdf = canvas ? canvas->document() : nullptr;
                 if (!pdf || pageIndex >= pdf->pageCount())
                     return;
-                view->goToDestination(plat::PDFDestination(pdf->pageAtIndex(pageIndex), point));
+                canvas->goToDestination(view.onPage(pdf->pageAtIndex(pageIndex)));
             });
         });
     return true;

@@ -85,8 +85,7 @@ std::shared_ptr<plat::PDFAction> recreatedAction(const plat::PDFAction* other, c
     if (const auto* named = dynamic_cast<const plat::PDFActionNamed*>(other))
         return std::make_shared<plat::PDFActionNamed>(named->name());
     if (const auto* remote = dynamic_cast<const plat::PDFActionRemoteGoTo*>(other))
-        return std::make_shared<plat::PDFActionRemoteGoTo>(
-            remote->pageIndex(), remote->point(), remote->url());
+        return std::make_shared<plat::PDFActionRemoteGoTo>(*remote);
     if (const auto* reset = dynamic_cast<const plat::PDFActionResetForm*>(other)) {
         auto action = std::make_shared<plat::PDFActionResetForm>();
         action->setFields(reset->fields());

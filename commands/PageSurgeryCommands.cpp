@@ -175,6 +175,57 @@ std::vector<std::shared_ptr<VRL_PDFPage>> tilesOf(
     return tiles;
 }
 
+// Where a destination that led to one of the pages merged into a new page
+// leads on that page: the same kind of view, its coordinates carried to the
+// place the page took (toMerged maps the page's space there, `rect` is that
+// place). An unspecified coordinate leads to the page's left or top edge; a
+// quarter turn of the page turns a width into a height and back.
+plat::PDFDestination mergedDestination(
+    const plat::PDFDestination& old, const QTransform& toMerged, int rotation, const QRectF& rect)
+{
+    using D = plat::PDFDestination;
+    using K = D::Kind;
+    const auto orZero = [](double v) { return D::isUnspecified(v) ? 0.0 : v; };
+    const double leftEdge = rect.x();
+    const double topEdge = rect.y() + rect.height();
+    switch (old.kind()) {
+    case K::Fit:
+    case K::FitB:
+        return D::fitting(nullptr, old.kind());
+    case K::FitH:
+    case K::FitBH:
+    case K::FitV:
+    case K::FitBV: {
+        const bool horizontal
+            = (old.kind() == K::FitH || old.kind() == K::FitBH) != (rotation == 90 || rotation == 270);
+        const bool box = old.kind() == K::FitBH || old.kind() == K::FitBV;
+        const double given = old.kind() == K::FitH || old.kind() == K::FitBH ? old.top() : old.left();
+        const QPointF p = toMerged.map(QPointF(orZero(old.left()), orZero(old.top())));
+        if (horizontal)
+            return D::fitting(nullptr, box ? K::FitBH : K::FitH, plat::PDFUnspecified,
+                D::isUnspecified(given) ? topEdge : p.y());
+        return D::fitting(nullptr, box ? K::FitBV : K::FitV, D::isUnspecified(given) ? leftEdge : p.x());
+    }
+    case K::FitR: {
+        if (D::isUnspecified(old.left()) || D::isUnspecified(old.bottom()) || D::isUnspecified(old.right())
+            || D::isUnspecified(old.top()))
+            return D::fitting(nullptr, K::FitR, rect.left(), topEdge, rect.right(), rect.y());
+        const QRectF r
+            = toMerged.mapRect(QRectF(QPointF(old.left(), old.bottom()), QPointF(old.right(), old.top())))
+                  .normalized();
+        return D::fitting(nullptr, K::FitR, r.left(), r.bottom(), r.right(), r.top());
+    }
+    case K::XYZ:
+        break;
+    }
+    const QPointF given = old.point();
+    const QPointF p = toMerged.map(QPointF(orZero(given.x()), orZero(given.y())));
+    return D(nullptr,
+        QPointF(
+            D::isUnspecified(given.x()) ? leftEdge : p.x(), D::isUnspecified(given.y()) ? topEdge : p.y()),
+        old.zoom());
+}
+
 } // namespace
 
 struct VRL_PageSurgeryCommands::Run
@@ -536,8 +587,7 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
     struct Redirect
     {
         VRL_OutlinePtr outline;
-        QPointF point;
-        double zoom;
+        plat::PDFDestination destination; // its page set once the merged page is in
     };
     std::vector<Redirect> redirects;
     if (const auto root = pdf->outlineRoot())
@@ -547,23 +597,12 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
             const QRectF rect = layout.rects[k];
             const QRectF box = boxes[k];
             // Destinations are in the page's space; the box is its copy's.
-            const QTransform upright = plat::uprightTransformOfPage(*pages[k]);
+            const QTransform toMerged = plat::uprightTransformOfPage(*pages[k])
+                * QTransform::fromTranslate(rect.x() - box.x(), rect.y() - box.y());
+            const int rotation = ((pages[k]->rotation() % 360) + 360) % 360;
             for (const VRL_OutlinePtr& outline : outlines) {
-                const plat::PDFDestination destination = outline->destination();
-                const QPointF given = destination.point();
-                QPointF p
-                    = upright.map(QPointF(plat::PDFDestination::isUnspecified(given.x()) ? 0 : given.x(),
-                        plat::PDFDestination::isUnspecified(given.y()) ? 0 : given.y()));
-                if (plat::PDFDestination::isUnspecified(given.x()))
-                    p.setX(given.x());
-                if (plat::PDFDestination::isUnspecified(given.y()))
-                    p.setY(given.y());
-                // An unspecified coordinate leads to the page's left or top edge.
-                const double x
-                    = plat::PDFDestination::isUnspecified(p.x()) ? rect.left() : rect.x() + p.x() - box.x();
-                const double y = plat::PDFDestination::isUnspecified(p.y()) ? rect.y() + rect.height()
-                                                                            : rect.y() + p.y() - box.y();
-                redirects.push_back({ outline, QPointF(x, y), destination.zoom() });
+                redirects.push_back(
+                    { outline, mergedDestination(outline->destination(), toMerged, rotation, rect) });
                 undoableSetAction(*outline, nullptr);
             }
         }
@@ -578,8 +617,7 @@ void VRL_PageSurgeryCommands::mergePages(const QList<qint64>& indexList, bool ve
     }
     m_document->reallyInsertObjectInPagesAtIndex(merged, first);
     for (const Redirect& r : redirects)
-        undoableSetAction(
-            *r.outline, std::make_shared<plat::PDFActionGoTo>(plat::PDFDestination(merged, r.point, r.zoom)));
+        undoableSetAction(*r.outline, std::make_shared<plat::PDFActionGoTo>(r.destination.onPage(merged)));
     if (um) {
         um->setActionName(vertical ? text("Merge pages (stacking)") : text("Merge pages (side by side)"));
         um->endUndoGrouping();

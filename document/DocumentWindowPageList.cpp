@@ -5,6 +5,7 @@
 #include "document/DocumentStrings.h"
 #include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/PageListCurrentRow.h"
 #include "document/PageListHeaders.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Spinner.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -166,7 +168,40 @@ QWidget* DocumentWindowController::buildSideLists()
                     m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
             }
         });
+    // The list keeps the page the canvas shows in sight and marks its row,
+    // without selecting it: what the user selected stays the selection.
+    auto* currentRow = new VRL_PageListCurrentRowDelegate(m_pageList);
+    m_pageList->setItemDelegate(currentRow);
+    const auto followCanvas = [this, currentRow](bool scroll) {
+        const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
+        const QAbstractItemModel* model = m_pageList ? m_pageList->model() : nullptr;
+        const auto page = m_pdfView ? m_pdfView->currentPage() : nullptr;
+        qint64 row = -1;
+        if (pdf && model && page && m_pdfView->document() == pdf)
+            row = pdf->indexForPage(page.get());
+        if (row < 0 || !model || row >= model->rowCount())
+            row = -1;
+        currentRow->setCurrentRow(int(row));
+        // Not while the user types a name or label there.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool typing = focus && focus != m_pageList && m_pageList->isAncestorOf(focus);
+        if (scroll && row >= 0 && !typing)
+            m_pageList->scrollTo(model->index(int(row), 0), QAbstractItemView::EnsureVisible);
+    };
+    if (m_pdfView) {
+        connect(m_pdfView, &plat::PDFView::pageChanged, currentRow, [followCanvas] { followCanvas(true); });
+        connect(
+            m_pdfView, &plat::PDFView::documentChanged, currentRow, [followCanvas] { followCanvas(true); });
+    }
     if (QAbstractItemModel* model = m_pageList->model()) {
+        // Rows put in, taken out or rebuilt move the mark with its page.
+        connect(model, &QAbstractItemModel::modelReset, currentRow, [followCanvas] { followCanvas(false); });
+        connect(
+            model, &QAbstractItemModel::layoutChanged, currentRow, [followCanvas] { followCanvas(false); });
+        connect(
+            model, &QAbstractItemModel::rowsInserted, currentRow, [followCanvas] { followCanvas(false); });
+        connect(model, &QAbstractItemModel::rowsRemoved, currentRow, [followCanvas] { followCanvas(false); });
+        connect(model, &QAbstractItemModel::rowsMoved, currentRow, [followCanvas] { followCanvas(false); });
         connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsRemoved, this, feedbackOnListTab);

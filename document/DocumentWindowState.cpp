@@ -21,6 +21,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Error.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <QMainWindow>
 #include <QScrollBar>
@@ -220,8 +221,12 @@ void DocumentWindowController::restoreWindowFrame(plat::KeyedUnarchiver& coder)
         return;
     if (coder.containsValueForKey(kFrame)) {
         const QRect frame = coder.decodeRect(kFrame).toAlignedRect();
-        if (frame.width() > 0 && frame.height() > 0)
+        if (frame.width() > 0 && frame.height() > 0) {
             window->setGeometry(frame);
+            // A frame kept on a larger screen (or one no longer there)
+            // comes back within this one.
+            plat::WindowPlacement::fitOnScreen(window);
+        }
     }
     if (coder.containsValueForKey(QStringLiteral("isInFullScreen"))
         && coder.decodeBool(QStringLiteral("isInFullScreen"))) {

@@ -488,6 +488,8 @@ void VRL_LinkAnnotationInspector::writeLink()
     // A pick changed the link while open: the step returns to what it had.
     if (m_picked)
         m_link->setDestination(m_originalDestination);
+    const Fields now = fields();
+    const bool pointEdited = now.x != m_originals.x || now.y != m_originals.y;
     switch (linkType()) {
     case WebAddress:
     case File:
@@ -496,10 +498,16 @@ void VRL_LinkAnnotationInspector::writeLink()
         undoableSetURL(*m_link, QUrl(m_url->text().trimmed()));
         break;
     case RemotePDFPage: {
-        auto action = std::make_shared<plat::PDFActionRemoteGoTo>();
+        // What the user left as it was stays as the link has it: the view
+        // of the other file's page (its whole page, its width...) is kept
+        // unless a point was typed in.
+        const auto old = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(m_link->mouseUpAction());
+        auto action = old ? std::make_shared<plat::PDFActionRemoteGoTo>(*old)
+                          : std::make_shared<plat::PDFActionRemoteGoTo>();
         action->setPageIndex(m_page->text().trimmed().toLongLong() - 1);
-        action->setPoint(
-            QPointF(specifiedOrUnspecified(fieldValue(m_x)), specifiedOrUnspecified(fieldValue(m_y))));
+        if (!old || pointEdited)
+            action->setPoint(
+                QPointF(specifiedOrUnspecified(fieldValue(m_x)), specifiedOrUnspecified(fieldValue(m_y))));
         action->setURL(QUrl::fromLocalFile(expandedFilePath(m_url->text().trimmed())));
         undoableSetMouseUpAction(*m_link, action);
         break;
@@ -507,9 +515,14 @@ void VRL_LinkAnnotationInspector::writeLink()
     case LocalPDFPage: {
         const auto page = pageForNumber(m_page->text().trimmed().toLongLong());
         const double zoom = leadingNumber(m_zoom->text());
+        // Another page keeps the view the link asks for; a point or zoom
+        // typed in sets that point and zoom.
+        const plat::PDFDestination old = m_link->destination();
         undoableSetDestination(*m_link,
-            plat::PDFDestination(
-                page, QPointF(fieldValue(m_x), fieldValue(m_y)), zoom > 0 ? zoom : plat::PDFUnspecified));
+            old.isValid() && !pointEdited && m_zoom->text() == m_originals.zoom
+                ? old.onPage(page)
+                : plat::PDFDestination(
+                    page, QPointF(fieldValue(m_x), fieldValue(m_y)), zoom > 0 ? zoom : plat::PDFUnspecified));
         undoableSetURL(*m_link, QUrl());
         break;
     }

@@ -383,7 +383,7 @@ void setActionPage(PDFAnnotation& a, const std::shared_ptr<PDFPage>& page)
             "Attempt to set the action page of an object that has no action page property.");
         return;
     }
-    goTo->setDestination(PDFDestination(page, goTo->destination().point()));
+    goTo->setDestination(goTo->destination().onPage(page)); // the same view there
     replaceAction(a, goTo);
 }
 
@@ -490,7 +490,7 @@ void setActionPageIndex(PDFAnnotation& a, qint64 index)
         const auto own = a.page();
         PDFDocument* doc = own ? own->document() : nullptr;
         const auto page = doc ? doc->pageAtIndex(index - 1) : nullptr;
-        goTo->setDestination(PDFDestination(page, goTo->destination().point()));
+        goTo->setDestination(goTo->destination().onPage(page)); // the same view there
         replaceAction(a, goTo);
     } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
         remote->setPageIndex(index - 1);

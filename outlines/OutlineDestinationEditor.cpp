@@ -391,10 +391,9 @@ void VRL_OutlineDestinationEditor::controlTextDidChange(int tag)
     if (auto remote = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(o->action())) {
         // Another PDF file: the same page and point in the file named, as a
         // new action (the item's own one is what Undo puts back).
-        undoableChangeOutline(o,
-            std::make_shared<plat::PDFActionRemoteGoTo>(remote->pageIndex(), remote->point(),
-                QUrl::fromLocalFile(expandTilde(m_url->text().trimmed()))),
-            text("Set outline destination to external file"));
+        auto changed = std::make_shared<plat::PDFActionRemoteGoTo>(*remote);
+        changed->setURL(QUrl::fromLocalFile(expandTilde(m_url->text().trimmed())));
+        undoableChangeOutline(o, changed, text("Set outline destination to external file"));
         return;
     }
     undoableChangeOutline(
@@ -415,8 +414,13 @@ void VRL_OutlineDestinationEditor::resetSelectedOutlineDestinationFromCurrentEdi
         if (n > m_document->countOfPages())
             return;
         const double zoom = leadingNumber(m_zoom->text());
-        const plat::PDFDestination d(
-            m_document->objectInPagesAtIndex(n - 1), point, zoom > 0 ? zoom : plat::PDFUnspecified);
+        const auto page = m_document->objectInPagesAtIndex(n - 1);
+        const plat::PDFDestination old = o->destination();
+        // Another page keeps the view the item asks for (the whole page, its
+        // width, a rectangle...); a point or zoom typed in sets that point.
+        const plat::PDFDestination d = m_controlTextChangeSourceTag == PageTag && old.isValid()
+            ? old.onPage(page)
+            : plat::PDFDestination(page, point, zoom > 0 ? zoom : plat::PDFUnspecified);
         undoableChangeOutline(o, d,
             m_controlTextChangeSourceTag == PageTag ? text("Change outline target page")
                                                     : text("Change outline target point"));
@@ -424,7 +428,12 @@ void VRL_OutlineDestinationEditor::resetSelectedOutlineDestinationFromCurrentEdi
     }
     if (auto* remote = dynamic_cast<const plat::PDFActionRemoteGoTo*>(action.get())) {
         // Undoable like every other edit of the target.
-        auto changed = std::make_shared<plat::PDFActionRemoteGoTo>(n - 1, point, remote->url());
+        // The page typed keeps the view of the other file's page; a point
+        // typed in asks for that point.
+        auto changed = std::make_shared<plat::PDFActionRemoteGoTo>(*remote);
+        changed->setPageIndex(n - 1);
+        if (m_controlTextChangeSourceTag != PageTag)
+            changed->setPoint(point);
         undoableChangeOutline(o, changed, text("Change outline target page"));
         return;
     }

@@ -267,7 +267,8 @@ std::shared_ptr<PDFAction> readAction(pdf_document* doc, pdf_obj* a, const PageR
             pdf_obj* first = arrayGet(d, 0);
             if (isNumber(first) && intOf(first) >= 0)
                 r->setPageIndex(intOf(first));
-            r->setPoint(readView(d, nullptr).point());
+            // The view the link asks for in the other file, kept as it is.
+            r->setView(readView(d, nullptr));
         }
         return r;
     }
@@ -362,9 +363,9 @@ void pushCoordinate(fz_context* c, pdf_obj* arr, double v)
         pdf_array_push_real(c, arr, v);
 }
 
-} // namespace
-
-pdf_obj* newDestinationArray(pdf_document* doc, pdf_obj* pageObj, const PDFDestination& d)
+// The view's name and its coordinates, as they follow the page in a
+// destination array.
+void pushView(fz_context* c, pdf_obj* arr, const PDFDestination& d)
 {
     using K = PDFDestination::Kind;
     const K kind = d.kind();
@@ -392,14 +393,21 @@ pdf_obj* newDestinationArray(pdf_document* doc, pdf_obj* pageObj, const PDFDesti
         values = { d.left(), d.bottom(), d.right(), d.top() };
         break;
     }
+    pdf_array_push_name(c, arr, name);
+    for (double v : values)
+        pushCoordinate(c, arr, v);
+}
+
+} // namespace
+
+pdf_obj* newDestinationArray(pdf_document* doc, pdf_obj* pageObj, const PDFDestination& d)
+{
     return run([&](fz_context* c) {
-        pdf_obj* arr = pdf_new_array(c, doc, int(values.size()) + 2);
+        pdf_obj* arr = pdf_new_array(c, doc, 6);
         fz_try(c)
         {
             pdf_array_push(c, arr, pageObj);
-            pdf_array_push_name(c, arr, name);
-            for (double v : values)
-                pushCoordinate(c, arr, v);
+            pushView(c, arr, d);
         }
         fz_catch(c)
         {
@@ -441,7 +449,7 @@ pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
         const QString file = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QByteArray f = file.toUtf8();
         const qint64 index = r->pageIndex() == PDFNotFound ? 0 : r->pageIndex();
-        const QPointF p = r->point();
+        const PDFDestination view = r->view();
         run([&](fz_context* c) {
             pdf_obj* fs = pdf_dict_put_dict(c, d, PDF_NAME(F), 3);
             pdf_dict_put(c, fs, PDF_NAME(Type), PDF_NAME(Filespec));
@@ -449,10 +457,7 @@ pdf_obj* newActionObject(pdf_document* doc, const PDFAction& a)
             pdf_dict_put_text_string(c, fs, PDF_NAME(UF), f.constData());
             pdf_obj* dest = pdf_dict_put_array(c, d, PDF_NAME(D), 5);
             pdf_array_push_int(c, dest, index);
-            pdf_array_push_name(c, dest, "XYZ");
-            pushCoordinate(c, dest, p.x());
-            pushCoordinate(c, dest, p.y());
-            pdf_array_push(c, dest, PDF_NULL);
+            pushView(c, dest, view);
         });
     } else if (auto* u = dynamic_cast<const PDFActionURL*>(&a)) {
         const QByteArray s = u->url().toEncoded();

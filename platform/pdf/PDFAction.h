@@ -45,7 +45,7 @@ public:
     PDFActionRemoteGoTo() = default;
     PDFActionRemoteGoTo(qint64 pageIndex, const QPointF& point, const QUrl& url)
         : m_pageIndex(pageIndex)
-        , m_point(point)
+        , m_view(nullptr, point)
         , m_url(url)
     {
     }
@@ -54,16 +54,36 @@ public:
     // Page of the other file counted from 0, or PDFNotFound.
     qint64 pageIndex() const { return m_pageIndex; }
     void setPageIndex(qint64 i) { m_pageIndex = i; }
-    QPointF point() const { return m_point; }
-    void setPoint(const QPointF& p) { m_point = p; }
+    // The top-left corner of the place (see PDFDestination::point).
+    QPointF point() const { return m_view.point(); }
+    // A point other than the present one asks for that point at the
+    // window's corner (an XYZ view, keeping its zoom); the present point
+    // keeps the view as the file has it.
+    void setPoint(const QPointF& p);
+    // The view asked for in the other file: its kind and coordinates, as in
+    // a destination without a page.
+    PDFDestination view() const { return m_view; }
+    void setView(const PDFDestination& view) { m_view = view.onPage(nullptr); }
     QUrl url() const { return m_url; }
     void setURL(const QUrl& u) { m_url = u; }
 
 private:
     qint64 m_pageIndex = PDFNotFound;
-    QPointF m_point = PDFDestination::unspecifiedPoint();
+    PDFDestination m_view = PDFDestination(nullptr, PDFDestination::unspecifiedPoint());
     QUrl m_url;
 };
+
+inline void PDFActionRemoteGoTo::setPoint(const QPointF& p)
+{
+    const QPointF old = m_view.point();
+    const auto same = [](double a, double b) {
+        return a == b || (PDFDestination::isUnspecified(a) && PDFDestination::isUnspecified(b));
+    };
+    if (same(old.x(), p.x()) && same(old.y(), p.y()))
+        return;
+    const double zoom = m_view.kind() == PDFDestination::Kind::XYZ ? m_view.zoom() : PDFUnspecified;
+    m_view = PDFDestination(nullptr, p, zoom);
+}
 
 class PDFActionURL : public PDFAction
 {

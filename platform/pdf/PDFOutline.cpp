@@ -159,7 +159,11 @@ std::shared_ptr<PDFOutline> PDFOutline::read(PDFDocument& document)
                     o->m_action = readAction(doc, a, pages);
                     // Scripts, program launches and kinds the program does not
                     // edit are kept as the file has them, never run.
-                    if (!o->m_action || nameOf(dget(a, PDF_NAME(S))) == QLatin1String("Launch"))
+                    // So are links to a named place in another file, which
+                    // only that file can resolve.
+                    const QString kind = nameOf(dget(a, PDF_NAME(S)));
+                    if (!o->m_action || kind == QLatin1String("Launch")
+                        || (kind == QLatin1String("GoToR") && !isArray(dget(a, PDF_NAME(D)))))
                         o->m_action = keptAction(a);
                     if (actionNum > 0)
                         actions.emplace(actionNum, o->m_action);

@@ -134,6 +134,11 @@ QStringList qpdfDestinations(const QString& path)
         if (dest.isUndefined())
             dest = resolved(objects, item.value("/A")).toObject().value("/D");
         dest = resolved(objects, dest);
+        // A place another file names is that file's to find.
+        const bool remote = resolved(objects, item.value("/A")).toObject().value("/S").toString()
+            == QLatin1String("/GoToR");
+        if (remote && dest.isString())
+            return QStringLiteral("file ") + dest.toString().mid(dest.toString().startsWith('/') ? 1 : 2);
         if (dest.isString())
             dest = resolved(
                 objects, named.value(dest.toString().mid(dest.toString().startsWith('/') ? 1 : 2)));
@@ -142,7 +147,10 @@ QStringList qpdfDestinations(const QString& path)
         const QJsonArray array = dest.toArray();
         if (array.isEmpty())
             return QStringLiteral("-");
-        QStringList parts { QString::number(pages.indexOf(objectNumber(array.at(0).toString())) + 1) };
+        // A page of another file is its number there from 1 after "file".
+        QStringList parts { array.at(0).isDouble()
+                ? QStringLiteral("file %1").arg(array.at(0).toInt() + 1)
+                : QString::number(pages.indexOf(objectNumber(array.at(0).toString())) + 1) };
         for (qsizetype i = 1; i < array.size(); ++i) {
             const QJsonValue v = array.at(i);
             parts << (v.isDouble() ? QString::number(v.toDouble()) : v.isNull() ? "null" : v.toString());
@@ -175,8 +183,12 @@ QByteArray destinationKindsPdf()
     const QList<QByteArray> dests { "[4 0 R /Fit]", "[4 0 R /FitH 300]", "[5 0 R /FitH null]",
         "[4 0 R /FitV 50]", "[5 0 R /FitR 10 20 300 400]", "[3 0 R /FitB]", "[4 0 R /FitBH 250]",
         "[5 0 R /FitBV 30]", "[4 0 R /XYZ 72 400 2]", "[5 0 R /XYZ null 300 null]" };
+    // Then one item through a go-to action, and items leading into another
+    // file: each kind of view there, and a place that file names.
+    const QList<QByteArray> remote { "[1 /Fit]", "[0 /FitH 700]", "[2 /FitV null]", "[3 /FitR 10 20 300 400]",
+        "[1 /FitBH 250]", "[0 /XYZ 72 500 1.5]", "(chapter-2)" };
     const int first = 7;
-    const int items = int(dests.size()) + 1; // and one through a go-to action
+    const int items = int(dests.size()) + 1 + int(remote.size());
     QList<QByteArray> objects {
         "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
@@ -193,7 +205,12 @@ QByteArray destinationKindsPdf()
             item += " /Prev " + QByteArray::number(first + i - 1) + " 0 R";
         if (i + 1 < items)
             item += " /Next " + QByteArray::number(first + i + 1) + " 0 R";
-        item += i < dests.size() ? " /Dest " + dests.at(i) : " /A << /S /GoTo /D [4 0 R /FitV 60] >>";
+        if (i < dests.size())
+            item += " /Dest " + dests.at(i);
+        else if (i == dests.size())
+            item += " /A << /S /GoTo /D [4 0 R /FitV 60] >>";
+        else
+            item += " /A << /S /GoToR /F (other.pdf) /D " + remote.at(i - dests.size() - 1) + " >>";
         objects << item + " >>";
     }
     objects

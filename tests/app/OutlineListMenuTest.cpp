@@ -1,7 +1,8 @@
 // The outline list as a user meets it in the program's window: with the list
 // holding the keyboard, the Edit menu's Delete removes the selected outlines
 // (one undo step brings them back) and Select All selects every row; while a
-// label is being typed both stay with the text.
+// label is being typed both stay with the text; a renamed item is saved in
+// place.
 #include "ProgramWindow.h"
 #include "app/AppDelegate.h"
 #include "app/services/AppServices.h"
@@ -12,12 +13,15 @@
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/QpdfObjects.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -128,4 +132,77 @@ TEST_F(OutlineListMenu, EditMenuDeletesAndSelectsAllInTheList)
     ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the label is being typed";
     window->choose(deleteItem);
     EXPECT_EQ(labels(), QStringList({ "A", "A1", "A2", "B", "C" }));
+}
+
+// An outline item renamed in the list of a document opened from a file is
+// saved into that file by File > Save's shortcut, without a Save panel; the
+// file opened again has the new title with the destination it had (its kind
+// of view included).
+TEST_F(OutlineListMenu, ARenamedItemSavesInPlaceWithItsDestination)
+{
+    const QString file = outlinedFile();
+    ASSERT_FALSE(file.isEmpty());
+    {
+        // B asks for the width of page 2 from a top.
+        const auto pdf = plat::PDFDocument::fromFile(file);
+        ASSERT_TRUE(pdf);
+        const auto b = pdf->outlineRoot()->childAtIndex(1);
+        ASSERT_EQ(b->label(), QStringLiteral("B"));
+        b->setDestination(plat::PDFDestination::fitting(
+            pdf->pageAtIndex(1), plat::PDFDestination::Kind::FitH, plat::PDFUnspecified, 600));
+        const QString fitted = dir.filePath(QStringLiteral("Fitted.pdf"));
+        ASSERT_TRUE(pdf->writeToFile(fitted, {}));
+        ASSERT_TRUE(QFile::remove(file) && QFile::rename(fitted, file));
+    }
+    ASSERT_TRUE(window->open(file));
+    EXPECT_EQ(window->doc()->fileType(), QStringLiteral("com.adobe.pdf"));
+    auto* list = qobject_cast<VRL_PDFOutlineView*>(window->window()->bookmarksView());
+    ASSERT_TRUE(list);
+
+    // Picked with the mouse, renamed from the keyboard.
+    list->scrollTo(row(list, "B"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(list, "B")).center());
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_F2);
+    plat::EventPump::endEvent();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "the label is being typed";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Bravo"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    plat::EventPump::endEvent();
+    ASSERT_EQ(labels(), QStringList({ "A", "A1", "A2", "Bravo", "C" }));
+    ASSERT_TRUE(window->doc()->isDocumentEdited());
+
+    const auto panelShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QFileDialog*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    window->shortcut(QKeySequence::Save);
+    EXPECT_FALSE(panelShown()) << "Save asked for a place to save a file it was opened from";
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return !window->doc()->isSaving() && !window->doc()->isDocumentEdited(); }, 10000));
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(window->doc()->fileUrl(), QUrl::fromLocalFile(file));
+
+    const auto saved = plat::PDFDocument::fromFile(file);
+    ASSERT_TRUE(saved);
+    const auto root = saved->outlineRoot();
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->numberOfChildren(), 3);
+    const auto bravo = root->childAtIndex(1);
+    EXPECT_EQ(bravo->label(), QStringLiteral("Bravo"));
+    const plat::PDFDestination d = bravo->destination();
+    ASSERT_TRUE(d.page());
+    EXPECT_EQ(saved->indexForPage(d.page().get()), 1);
+    EXPECT_EQ(d.kind(), plat::PDFDestination::Kind::FitH);
+    EXPECT_EQ(d.top(), 600);
+    const QStringList written = plat::testing::qpdfDestinations(file);
+    if (!written.isEmpty()) {
+        EXPECT_TRUE(written.contains(QStringLiteral("Bravo: 2 /FitH 600")))
+            << written.join('\n').toStdString();
+    }
 }

@@ -41,6 +41,9 @@ public:
         : m_controller(
             plat::DocumentController::sharedIfAny() ? nullptr : std::make_unique<plat::DocumentController>())
     {
+        // The types the program opens and saves, as its start registers
+        // them: a PDF opened from a file saves in place.
+        VRL_AppDelegate::registerDocumentTypes(plat::DocumentController::sharedIfAny());
     }
     ~ProgramWindow()
     {
@@ -51,8 +54,9 @@ public:
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
 
-    // Opens the file into a shown, active window; false (and a failure of
-    // the running test) when it cannot.
+    // Opens the file into a shown, active window of that size (the frame
+    // the document window chose, a restored one included, when the size is
+    // invalid); false (and a failure of the running test) when it cannot.
     bool open(const QString& path, QSize size = { 1200, 800 })
     {
         // What the program sets up before any document: the drawing
@@ -78,7 +82,9 @@ public:
             return false;
         }
         m_window->setAnimationDuration(0);
-        m_window->window()->resize(size);
+        // An invalid size keeps the frame the window was given.
+        if (size.isValid())
+            m_window->window()->resize(size);
         m_doc->showWindows();
         QWidget* w = m_window->window();
         w->activateWindow();

@@ -1,9 +1,10 @@
-// The document window in everyday use, driven as a user drives it: what the
-// window keeps when it closes and shows again
+// The document window in everyday use, driven as a user drives it: the page
+// list following the canvas, what the window keeps when it closes and shows again
 // when the file is opened once more, printing a file that forbids it, the
 // export panels' folder, and finding the next and previous hit.
 #include "ProgramWindow.h"
 
+#include "document/PageListCurrentRow.h"
 #include "document/PasswordSheet.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/pdf/PDFDocument.h"
@@ -14,11 +15,14 @@
 #include "platform/ui/PrintController.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -59,6 +63,110 @@ void pickRows(QTableView* list, const QList<int>& rows)
         list->selectionModel()->setCurrentIndex(
             list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     plat::EventPump::endEvent();
+}
+
+// The page list follows the pages turned in the canvas: it keeps the page
+// shown in sight and marks its row, without selecting it, so that what the
+// page commands and scripts act on is what the user selected (every page
+// when nothing is), whether or not those rows are in sight.
+TEST_F(WindowEverydayUse, ThePageListKeepsThePageShownInSightWithoutSelectingIt)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file, { 1000, 500 }));
+    VRL_PDFView* canvas = w.canvas();
+    QTableView* list = w.window()->pagesListView();
+    ASSERT_EQ(list->model()->rowCount(), 30);
+    auto* mark = dynamic_cast<VRL_PageListCurrentRowDelegate*>(list->itemDelegate());
+    ASSERT_TRUE(mark) << "the list marks the page shown";
+    const auto pdf = w.doc()->sourcePDFDocument();
+    const auto shownRow = [&] { return int(pdf->indexForPage(canvas->currentPage().get())); };
+    const auto inSight = [&](int row) {
+        return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0)));
+    };
+    const auto acted = [&] { return w.doc()->editingHooks().selectedPageRows(); };
+
+    // Nothing selected: the list follows, the commands take every page.
+    list->selectionModel()->clearSelection();
+    canvas->setFocus();
+    struct Turn
+    {
+        int key;
+        int row;
+    };
+    for (const Turn& turn :
+        { Turn { Qt::Key_End, 29 }, Turn { Qt::Key_Home, 0 }, Turn { Qt::Key_End, 29 } }) {
+        w.shortcut(QKeySequence(turn.key));
+        plat::EventPump::endEvent();
+        ASSERT_EQ(shownRow(), turn.row);
+        EXPECT_EQ(mark->currentRow(), turn.row) << "after key " << turn.key;
+        EXPECT_TRUE(mark->marks(list->model()->index(turn.row, 1)));
+        EXPECT_TRUE(inSight(turn.row)) << "row " << turn.row << " out of sight";
+        EXPECT_TRUE(selectedRows(list).isEmpty());
+        EXPECT_TRUE(acted().isEmpty()) << "no rows picked: the commands take every page";
+    }
+    EXPECT_FALSE(list->selectionModel()->isRowSelected(29, {}));
+
+    // Rows picked by hand stay the selection wherever the canvas goes.
+    pickRows(list, { 2, 4 });
+    canvas->setFocus();
+    w.shortcut(QKeySequence(Qt::Key_End));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(shownRow(), 29);
+    EXPECT_EQ(mark->currentRow(), 29);
+    EXPECT_TRUE(inSight(29));
+    EXPECT_EQ(selectedRows(list), QList<int>({ 2, 4 }));
+    EXPECT_EQ(acted(), QList<qint64>({ 2, 4 }));
+}
+
+// Windows open within the screen: a document window whose frame was kept
+// on a larger screen (or beyond the edge of this one) comes back inside the
+// available area, title bar first; a window of the right size stays as it
+// was left.
+TEST_F(WindowEverydayUse, AWindowLeftOnALargerScreenOpensWithinThisOne)
+{
+    plat::TempXdg xdg;
+    ASSERT_TRUE(xdg.isValid());
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* what;
+        QRect left; // the frame the window had when it closed
+        bool kept;
+    };
+    const Case cases[] = {
+        { "larger than the screen, off its bottom right",
+            QRect(available.right() - 200, available.bottom() - 100, available.width() + 800,
+                available.height() + 500),
+            false },
+        { "past the right edge", QRect(available.right() - 300, 100, 900, 700), false },
+        { "inside", QRect(available.x() + 60, available.y() + 70, 900, 700), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ProgramWindow w;
+            ASSERT_TRUE(w.open(file));
+            w.widget()->setGeometry(c.left);
+            plat::EventPump::until([&] { return w.widget()->geometry().size() == c.left.size(); }, 1000);
+        }
+        plat::EventPump::endEvent();
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file, {}));
+        ASSERT_TRUE(plat::WindowPlacement::isInstalled());
+        QWidget* window = w.widget();
+        plat::EventPump::endEvent();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.kept)
+            EXPECT_EQ(window->geometry(), c.left);
+        else
+            EXPECT_NE(window->geometry(), c.left);
+    }
 }
 
 // The outline editor under the outline list stays as the user left it:

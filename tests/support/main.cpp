@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +42,24 @@ void useOwnHome(const QTemporaryDir& home)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The headless screen is a desktop's (1920 by 1200) rather than the
+// platform's default 800 by 600: the windows the tests open at a desktop's
+// sizes fit on it, as the program keeps them.
+void useDesktopSizedScreen(const QTemporaryDir& home)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString config = home.path() + QStringLiteral("/offscreen-screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "Offscreen", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                      R"( "logicalDpiX": 96, "logicalDpiY": 96, "logicalBase": 96, "dpr": 1}]})")
+            < 0)
+        return;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+}
+
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,6 +84,7 @@ int main(int argc, char** argv)
         return 2;
     }
     useOwnHome(home);
+    useDesktopSizedScreen(home);
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("PDF Varnel Tests"));

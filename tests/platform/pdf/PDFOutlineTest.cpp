@@ -211,3 +211,59 @@ TEST(PDFOutline, DestinationsKeepTheirKindWhenWritten)
     EXPECT_EQ(fitH.kind(), PDFDestination::Kind::FitH);
     EXPECT_TRUE(PDFDestination::isUnspecified(fitH.top()));
 }
+
+// Items that lead into another file keep the view they ask for there, and
+// its coordinates, through reading, editing and writing: another page or
+// another file keeps the view, a point set asks for that point; a place the
+// other file names is kept as it is.
+TEST(PDFOutline, DestinationsInOtherFilesKeepTheirKindThroughEdits)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir dir;
+    const QString fixture = dir.filePath(QStringLiteral("kinds.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(fixture, plat::testing::destinationKindsPdf()));
+    const QStringList before = targets(fixture);
+    ASSERT_TRUE(before.contains(QStringLiteral("Item 14: file 4 /FitR 10 20 300 400")))
+        << before.join('\n').toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("Item 17: file chapter-2")));
+
+    auto doc = PDFDocument::fromFile(fixture);
+    ASSERT_TRUE(doc);
+    const auto root = doc->outlineRoot();
+    ASSERT_EQ(root->numberOfChildren(), 18);
+    const auto remoteOf = [&](int i) {
+        return std::dynamic_pointer_cast<PDFActionRemoteGoTo>(root->childAtIndex(i)->action());
+    };
+    const auto fitR = remoteOf(14);
+    ASSERT_TRUE(fitR);
+    EXPECT_EQ(fitR->pageIndex(), 3);
+    EXPECT_EQ(fitR->view().kind(), PDFDestination::Kind::FitR);
+    EXPECT_EQ(QRectF(QPointF(fitR->view().left(), fitR->view().top()),
+                  QPointF(fitR->view().right(), fitR->view().bottom())),
+        QRectF(QPointF(10, 400), QPointF(300, 20)));
+    EXPECT_EQ(fitR->url(), QUrl::fromLocalFile(QStringLiteral("other.pdf")));
+
+    // Another page and another file, the point shown set back as it was.
+    auto moved = std::make_shared<PDFActionRemoteGoTo>(*remoteOf(12));
+    moved->setPageIndex(4);
+    moved->setURL(QUrl::fromLocalFile(QStringLiteral("/tmp/second.pdf")));
+    moved->setPoint(moved->point());
+    root->childAtIndex(12)->setAction(moved);
+    // A point set: that point, at the zoom the view leaves to the reader.
+    auto pointed = std::make_shared<PDFActionRemoteGoTo>(*remoteOf(13));
+    pointed->setPoint(QPointF(100, 200));
+    root->childAtIndex(13)->setAction(pointed);
+    // A copy is the same view.
+    root->childAtIndex(15)->setAction(remoteOf(15)->copy());
+
+    const QString out = dir.filePath(QStringLiteral("written.pdf"));
+    ASSERT_TRUE(doc->writeToFile(out));
+    EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+    QStringList expected = before;
+    expected.replaceInStrings(
+        QStringLiteral("Item 12: file 1 /FitH 700"), QStringLiteral("Item 12: file 5 /FitH 700"));
+    expected.replaceInStrings(
+        QStringLiteral("Item 13: file 3 /FitV null"), QStringLiteral("Item 13: file 3 /XYZ 100 200 null"));
+    EXPECT_EQ(targets(out), expected);
+}
