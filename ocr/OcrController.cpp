@@ -401,7 +401,12 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
         });
     };
 
-    const auto work = [&] {
+    // Each worker holds the run itself rather than reading it from this
+    // frame. This frame is written before the workers start, yet GCC 12's
+    // ThreadSanitizer intermittently reported the workers' reads of it against
+    // a write it could not show, on threads the pool had used for an earlier
+    // run or finalisation (the same lost ordering as with resultMade).
+    const auto work = [&, run] {
         // The worker's engine: made for its first page, kept for the next.
         std::unique_ptr<VRL_OCREngine> engine;
         for (;;) {
