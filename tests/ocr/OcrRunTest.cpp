@@ -334,6 +334,43 @@ TEST_F(OcrRun, AnEngineThatCannotStartEndsTheRunWithWhatIsMissing)
         EXPECT_NE(doc->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR"));
 }
 
+TEST_F(OcrRun, AnEngineThatCannotStartOnAnotherWorkerDropsThePagesDoneMeanwhile)
+{
+    // Three workers take a page each; the first one's engine starts and
+    // finishes its page, the other two fail a moment later, while that
+    // page's result is on its way: the run ends with the error and leaves no
+    // result behind.
+    VRL_OCRController::setMaximumWorkers(3);
+    auto doc = open(3);
+    auto r = recorder;
+    auto made = std::make_shared<std::atomic<int>>(0);
+    VRL_OCREngines::setFactory(
+        [r, made](const QStringList&, QString* error) -> std::unique_ptr<VRL_OCREngine> {
+            if (made->fetch_add(1) == 0)
+                return std::make_unique<FakeEngine>(r);
+            QElapsedTimer waited;
+            waited.start();
+            while (made->load() < 3 && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            QThread::msleep(50);
+            *error = QStringLiteral("The language data xqz.traineddata is missing.");
+            return nullptr;
+        });
+    // The working engine reads its page once every worker has taken one.
+    recorder->onSetPage = [made](qint64) {
+        QElapsedTimer waited;
+        waited.start();
+        while (made->load() < 3 && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    };
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+    EXPECT_EQ(made->load(), 3);
+    EXPECT_TRUE(controller->lastError().contains(QStringLiteral("xqz.traineddata")));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
+    EXPECT_FALSE(controller->ocrModeActive());
+    EXPECT_FALSE(doc->longWindedOperationInProgress());
+}
+
 TEST_F(OcrRun, ADocumentClosingMidRunIsLeftAlone)
 {
     auto doc = open(3);
