@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using namespace VRL_PaneRules;
@@ -155,9 +157,14 @@ QWidget* DocumentWindowController::buildSideLists()
         if (m_listsTabView && m_listsTabView->currentWidget() == m_pageList)
             feedbackPageSelection();
     };
+    // Set while the list follows the canvas: the canvas is not sent back to
+    // the page it shows (which would throw it to the top of a tall page).
+    const auto following = std::make_shared<bool>(false);
     connect(m_pageList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this, feedbackOnListTab] {
+        [this, feedbackOnListTab, following] {
             feedbackOnListTab();
+            if (*following)
+                return;
             const QModelIndex current = m_pageList->selectionModel()->currentIndex();
             const auto document = m_pdfView ? m_pdfView->document() : nullptr;
             if (current.isValid() && document && current.row() < document->pageCount()) {
@@ -168,11 +175,12 @@ QWidget* DocumentWindowController::buildSideLists()
                     m_assistant->goToPage(m_assistant->document()->pageAtIndex(current.row()));
             }
         });
-    // The list keeps the page the canvas shows in sight and marks its row,
-    // without selecting it: what the user selected stays the selection.
+    // The list keeps the page the canvas shows in sight and marks its row.
+    // A page turned to in the canvas becomes the list's selection unless the
+    // user has picked several rows there, which stay picked.
     auto* currentRow = new VRL_PageListCurrentRowDelegate(m_pageList);
     m_pageList->setItemDelegate(currentRow);
-    const auto followCanvas = [this, currentRow](bool scroll) {
+    const auto followCanvas = [this, currentRow, following](bool turned) {
         const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
         const QAbstractItemModel* model = m_pageList ? m_pageList->model() : nullptr;
         const auto page = m_pdfView ? m_pdfView->currentPage() : nullptr;
@@ -185,8 +193,15 @@ QWidget* DocumentWindowController::buildSideLists()
         // Not while the user types a name or label there.
         const QWidget* focus = QApplication::focusWidget();
         const bool typing = focus && focus != m_pageList && m_pageList->isAncestorOf(focus);
-        if (scroll && row >= 0 && !typing)
-            m_pageList->scrollTo(model->index(int(row), 0), QAbstractItemView::EnsureVisible);
+        if (!turned || row < 0 || typing)
+            return;
+        const QModelIndex index = model->index(int(row), 0);
+        QItemSelectionModel* selection = m_pageList->selectionModel();
+        if (selection && selection->selectedRows().size() < 2 && !selection->isRowSelected(int(row), {})) {
+            const QScopedValueRollback<bool> guard(*following, true);
+            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        m_pageList->scrollTo(index, QAbstractItemView::EnsureVisible);
     };
     if (m_pdfView) {
         connect(m_pdfView, &plat::PDFView::pageChanged, currentRow, [followCanvas] { followCanvas(true); });

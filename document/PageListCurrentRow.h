@@ -1,7 +1,7 @@
 // The page list's mark of the page the canvas shows: the row's texts in bold
 // and a bar in the highlight colour along its left edge. The mark is not a
-// selection: the list's commands and the scripts act on the rows the user
-// selected (on every page when none is), whatever page the canvas shows.
+// selection: while the user has several rows picked, they stay the rows the
+// list's commands act on, and the mark still shows where the canvas is.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -65,11 +65,11 @@ void pickRows(QTableView* list, const QList<int>& rows)
     plat::EventPump::endEvent();
 }
 
-// The page list follows the pages turned in the canvas: it keeps the page
-// shown in sight and marks its row, without selecting it, so that what the
-// page commands and scripts act on is what the user selected (every page
-// when nothing is), whether or not those rows are in sight.
-TEST_F(WindowEverydayUse, ThePageListKeepsThePageShownInSightWithoutSelectingIt)
+// The page list follows the pages turned in the canvas: with at most one row
+// picked, the page shown becomes the list's selection, in sight, so that what
+// the list's commands act on is the page in sight; several rows picked by hand
+// stay picked, and the list still marks and shows the page the canvas is on.
+TEST_F(WindowEverydayUse, ThePageListFollowsThePagesTurnedInTheCanvas)
 {
     const QString file = thirtyPages();
     ASSERT_FALSE(file.isEmpty());
@@ -87,7 +87,6 @@ TEST_F(WindowEverydayUse, ThePageListKeepsThePageShownInSightWithoutSelectingIt)
     };
     const auto acted = [&] { return w.doc()->editingHooks().selectedPageRows(); };
 
-    // Nothing selected: the list follows, the commands take every page.
     list->selectionModel()->clearSelection();
     canvas->setFocus();
     struct Turn
@@ -103,10 +102,26 @@ TEST_F(WindowEverydayUse, ThePageListKeepsThePageShownInSightWithoutSelectingIt)
         EXPECT_EQ(mark->currentRow(), turn.row) << "after key " << turn.key;
         EXPECT_TRUE(mark->marks(list->model()->index(turn.row, 1)));
         EXPECT_TRUE(inSight(turn.row)) << "row " << turn.row << " out of sight";
-        EXPECT_TRUE(selectedRows(list).isEmpty());
-        EXPECT_TRUE(acted().isEmpty()) << "no rows picked: the commands take every page";
+        EXPECT_EQ(selectedRows(list), QList<int> { turn.row }) << "after key " << turn.key;
+        EXPECT_EQ(acted(), QList<qint64> { turn.row });
     }
-    EXPECT_FALSE(list->selectionModel()->isRowSelected(29, {}));
+
+    // Page Down scrolls a screen at a time through tall pages: the list
+    // following never throws the canvas back to the top of a page.
+    canvas->setScaleFactor(3.0);
+    w.shortcut(QKeySequence(Qt::Key_Home));
+    plat::EventPump::endEvent();
+    QScrollBar* bar = canvas->verticalScrollBar();
+    int last = bar->value();
+    for (int step = 0; step < 6; ++step) {
+        w.shortcut(QKeySequence(Qt::Key_PageDown));
+        plat::EventPump::endEvent();
+        EXPECT_GT(bar->value(), last) << "Page Down " << step + 1;
+        last = bar->value();
+        EXPECT_EQ(selectedRows(list), QList<int>({ shownRow() }));
+    }
+    EXPECT_GT(shownRow(), 0);
+    canvas->setScaleFactor(1.0);
 
     // Rows picked by hand stay the selection wherever the canvas goes.
     pickRows(list, { 2, 4 });
