@@ -138,7 +138,7 @@ TEST_F(EverydayEditing, UnlockingSetsTheWindowUpAsOpeningDoes)
     plat::EventPump::endEvent();
     const auto turned = w.doc()->sourcePDFDocument();
     ASSERT_EQ(turned->pageCount(), 3);
-    const QSizeF after = turned->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).size();
+    const QSizeF after = turned->pageAtIndex(0)->displaySize(plat::PDFDisplayBox::Media);
     EXPECT_GT(after.width(), after.height());
 }
 
@@ -294,7 +294,7 @@ TEST_F(EverydayEditing, RotatingThePageShownKeepsItInView)
         plat::EventPump::endEvent();
         const auto pdf = w.doc()->sourcePDFDocument();
         const auto turned = pdf->pageAtIndex(c.page - 1);
-        const QSizeF size = turned->boundsForBox(plat::PDFDisplayBox::Media).size();
+        const QSizeF size = turned->displaySize(plat::PDFDisplayBox::Media);
         ASSERT_GT(size.width(), size.height()) << "the page was turned";
         const QRectF port(QPointF(0, 0), QSizeF(canvas->viewport()->size()));
         qint64 shown = -1;
