@@ -79,7 +79,8 @@ protected:
 TEST_F(WindowShowsChanges, ATextBoxShowsItsTextWhenTheEditingEnds)
 {
     ProgramWindow w;
-    ASSERT_TRUE(w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))));
+    ASSERT_TRUE(
+        w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))));
     VRL_PDFView* canvas = w.canvas();
     canvas->setScaleFactor(1.0);
     const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
@@ -200,13 +201,15 @@ TEST_F(WindowShowsChanges, EditUndoTakesBackAQuarterTurn)
         plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two") }))));
     QTableView* list = w.window()->pagesListView();
     ASSERT_TRUE(list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 1)).center());
     list->setFocus();
     const auto pdf = w.doc()->sourcePDFDocument();
     const auto second = pdf->pageAtIndex(1);
     ASSERT_EQ(second->rotation(), 0);
 
-    ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+    ASSERT_TRUE(
+        w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
     ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
     plat::EventPump::endEvent();
     const auto turned = w.doc()->sourcePDFDocument()->pageAtIndex(1);

@@ -230,10 +230,12 @@ TEST_F(SchedulerFixture, ResultsThatNoLongerApplyAreDropped)
     scheduler.invalidate(page(3).get());
     EXPECT_EQ(scheduler.pending(), 0);
     held.go = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        std::lock_guard lock(held.mutex);
-        return held.sawCancel.contains(page(3).get());
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(held.mutex);
+            return held.sawCancel.contains(page(3).get());
+        },
+        20000));
     QTest::qWait(20);
     EXPECT_FALSE(scheduler.image(page(3).get()));
     EXPECT_TRUE(scheduler.needsRender(*page(3), 1.0));
