@@ -516,6 +516,11 @@ void VRL_PDFView::redisplayObject(const QVariant& object, const QRectF& pageRect
         }
     }
     if (page) {
+        // The objects are drawn into the page images: the page gets a new
+        // one (the old one stays shown until then).
+        annotationsChangedOnPage(page);
+        if (plat::PDFView* assistant = assistantShowingSamePDF())
+            assistant->annotationsChangedOnPage(page);
         const QRectF viewRect = pageSpace(*page).rectToView(rect);
         setNeedsDisplayInRect(integralRectGrownByMargin(viewRect, scaleFactor()));
     }

@@ -92,7 +92,7 @@ VRL_PageOverlayGeometry VRL_PDFView::overlayGeometry(const plat::PDFPage& page) 
         return geometry;
     geometry.contentTransform = VRL_PageDrawing::pageSpaceDrawingTransform(*vrl);
     if (m_varnelDocument && m_varnelDocument->pageLabelMode() != 0)
-        geometry.pageLabelBounds = VRL_PageLabel::boundsForPageLabel(vrl->label(),
+        geometry.pageLabelBounds = VRL_PageLabel::boundsForPageLabel(vrl->listedLabel(),
             m_varnelDocument->pageLabelSettings(), m_varnelDocument->pageListIndexOfPage(&page),
             page.boundsForBox(plat::PDFDisplayBox::Media), page.boundsForBox(displayBox()));
     return geometry;

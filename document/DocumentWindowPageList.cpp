@@ -78,8 +78,7 @@ public:
             return {};
         if (index.column() == 1)
             return page->sourceName();
-        const QString label = page->label();
-        return label.isNull() ? page->platformLabel() : label;
+        return page->listedLabel();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {

@@ -628,9 +628,8 @@ public:
     void rotateLeft();
     void rotateRight();
     // Turns the pages at the indexes by the degrees (truncated), undoably,
-    // then normalises the rotated pages on a worker (which empties the undo
-    // history whenever a page is left rotated) and puts the page list's
-    // selection and scroll position back; done (main thread) at the end.
+    // and puts the page list's selection and scroll position back; done
+    // (main thread) at the end.
     void rotatePagesWithIndexes(
         const QList<qint64>& indexes, double degrees, std::function<void()> done = {});
     void undoableRotatePage(const std::shared_ptr<VRL_PDFPage>& page, int degrees);

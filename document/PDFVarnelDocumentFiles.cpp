@@ -44,9 +44,7 @@ void writePageLabels(VRL_PDFDocument& pdf)
     const qint64 count = pdf.pageCount();
     for (qint64 i = 0; i < count; ++i) {
         const auto page = pdf.varnelPageAtIndex(i);
-        QString label = page ? page->label() : QString();
-        if (label.isNull())
-            label = page ? page->platformLabel() : QString::number(i + 1);
+        const QString label = page ? page->listedLabel() : QString::number(i + 1);
         plainNumbers = plainNumbers && !label.isEmpty() && !label.startsWith(QLatin1Char('0'))
             && std::all_of(label.cbegin(), label.cend(),
                 [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });

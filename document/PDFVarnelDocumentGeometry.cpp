@@ -143,11 +143,10 @@ void PDFVarnelDocument::rotatePagesWithIndexes(
         if (done)
             done();
     };
-    const auto pdf = sourcePDFDocument();
-    if (pdf && pdf->numberOfRotatedPages() > 0)
-        beginNormalizingRotatedPages(std::move(restore));
-    else
-        restore();
+    // The turned pages keep their rotation: rebuilding them upright would
+    // reload the document, which takes the turn (and every step before it)
+    // out of the undo history and draws the pages' objects into their content.
+    restore();
 }
 
 void PDFVarnelDocument::undoableRotatePage(const std::shared_ptr<VRL_PDFPage>& page, int degrees)

@@ -24,10 +24,8 @@ QString pageLabel(const std::shared_ptr<plat::PDFPage>& page)
 {
     if (!page)
         return {};
-    if (const auto* ours = dynamic_cast<const VRL_PDFPage*>(page.get())) {
-        const QString label = ours->label();
-        return label.isNull() ? ours->platformLabel() : label;
-    }
+    if (const auto* ours = dynamic_cast<const VRL_PDFPage*>(page.get()))
+        return ours->listedLabel();
     return page->label();
 }
 

@@ -134,7 +134,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
         if (auto copy = detached->copy())
             in.drawDetachedContents
                 = [copy](plat::PageCanvas& c, plat::PDFDisplayBox box) { copy->drawWithBox(c, box); };
-    in.label = page.label();
+    in.label = page.listedLabel();
     if (const plat::PDFDocument* document = page.document())
         in.pageCount = document->pageCount();
     if (!s)

@@ -242,6 +242,12 @@ void VRL_PDFPage::setLabel(const QString& label)
     setPrivateLabel(label);
 }
 
+QString VRL_PDFPage::listedLabel() const
+{
+    const QString own = label();
+    return own.isNull() ? platformLabel() : own;
+}
+
 QString VRL_PDFPage::privateLabel() const
 {
     std::lock_guard lock(m_mutex);

@@ -64,8 +64,7 @@ QVariant VRL_PageListModel::data(const QModelIndex& index, int role) const
         return page->sourceName();
     if (role == Qt::EditRole)
         return page->privateLabel();
-    const QString label = page->label();
-    return label.isNull() ? page->platformLabel() : label;
+    return page->listedLabel();
 }
 
 bool VRL_PageListModel::setData(const QModelIndex& index, const QVariant& value, int role)

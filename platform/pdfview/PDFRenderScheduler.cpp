@@ -195,6 +195,12 @@ void PDFRenderScheduler::invalidate(const PDFPage* page)
     auto it = m_cache.find(page);
     if (it != m_cache.end())
         it->version = 0;
+    // A drawing under way took the page as it was: it would be kept as the
+    // page's current image.
+    if (auto job = m_jobs.find(page); job != m_jobs.end()) {
+        job->cancel->cancel();
+        m_jobs.erase(job);
+    }
 }
 
 void PDFRenderScheduler::invalidateAll()

@@ -95,7 +95,8 @@ public:
     // The cached image of a page (nullptr when none); touch() marks it used.
     const Image* image(const PDFPage* page) const;
     void touch(const PDFPage* page);
-    // The page's image is out of date: it stays shown until its replacement comes.
+    // The page's image is out of date: it stays shown until its replacement
+    // comes; a job under way for the page is dropped.
     void invalidate(const PDFPage* page);
     // Every image is out of date (what is drawn over the pages changed): each
     // stays shown until its replacement comes; jobs under way are dropped, as

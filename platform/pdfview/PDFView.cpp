@@ -95,6 +95,13 @@ void PDFView::setDocument(std::shared_ptr<PDFDocument> document)
             setCurrentPageInternal(m_document->pageAtIndex(0));
         horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
+        // The view opens at the first page's left edge: a page narrower than
+        // a later one sits in the middle of the document's width.
+        if (const auto first = m_document && m_document->pageCount() > 0 ? pageAt(0) : nullptr) {
+            const double left = pageRectInView(*first).left() - m_layout.margin() * m_scale;
+            if (left > 0)
+                horizontalScrollBar()->setValue(int(std::floor(left)));
+        }
         // The first pages start rendering now rather than at the first paint.
         requestRendersInSight();
     }

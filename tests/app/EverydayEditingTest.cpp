@@ -138,7 +138,7 @@ TEST_F(EverydayEditing, UnlockingSetsTheWindowUpAsOpeningDoes)
     plat::EventPump::endEvent();
     const auto turned = w.doc()->sourcePDFDocument();
     ASSERT_EQ(turned->pageCount(), 3);
-    const QSizeF after = turned->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).size();
+    const QSizeF after = turned->pageAtIndex(0)->displaySize(plat::PDFDisplayBox::Media);
     EXPECT_GT(after.width(), after.height());
 }
 
@@ -220,9 +220,9 @@ TEST_F(EverydayEditing, TheMarkupControlShowsTheArmedTool)
     EXPECT_EQ(w.doc()->workingSettings().currentActionType, -1);
 }
 
-// Turning a page resets the document (its PDF written and read back): the
-// canvas comes back on the page it showed, at the scale and place it had,
-// and the toolbar's page field says so.
+// Turning a page keeps the document's PDF (the turn stays undoable): the
+// canvas stays on the page it showed, at the scale and place it had, and the
+// toolbar's page field says so.
 TEST_F(EverydayEditing, TurningAPageKeepsThePageAndScaleShown)
 {
     const QString file = thirtyPages();
@@ -247,9 +247,10 @@ TEST_F(EverydayEditing, TurningAPageKeepsThePageAndScaleShown)
     ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
     plat::EventPump::endEvent();
     const auto turned = w.doc()->sourcePDFDocument();
-    ASSERT_NE(turned, pdf); // read back
+    ASSERT_EQ(turned, pdf); // not read back
+    EXPECT_TRUE(w.doc()->undoManager()->canUndo());
     const auto page = turned->pageAtIndex(29);
-    const QSizeF size = page->boundsForBox(plat::PDFDisplayBox::Media).size();
+    const QSizeF size = page->displaySize(plat::PDFDisplayBox::Media);
     EXPECT_GT(size.width(), size.height());
     EXPECT_EQ(canvas->document(), turned);
     EXPECT_EQ(turned->indexForPage(canvas->currentPage().get()), 29);
@@ -294,7 +295,7 @@ TEST_F(EverydayEditing, RotatingThePageShownKeepsItInView)
         plat::EventPump::endEvent();
         const auto pdf = w.doc()->sourcePDFDocument();
         const auto turned = pdf->pageAtIndex(c.page - 1);
-        const QSizeF size = turned->boundsForBox(plat::PDFDisplayBox::Media).size();
+        const QSizeF size = turned->displaySize(plat::PDFDisplayBox::Media);
         ASSERT_GT(size.width(), size.height()) << "the page was turned";
         const QRectF port(QPointF(0, 0), QSizeF(canvas->viewport()->size()));
         qint64 shown = -1;

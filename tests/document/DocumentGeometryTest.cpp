@@ -239,7 +239,7 @@ TEST_F(DocumentGeometry, MirroredBoxesFollowTheControllingSide)
         EXPECT_EQ(all[i]->boundsForBox(plat::PDFDisplayBox::Trim), drawn) << i;
 }
 
-TEST_F(DocumentGeometry, QuarterTurnsAreNamedAndUndoneUntilNormalised)
+TEST_F(DocumentGeometry, QuarterTurnsAreNamedAndUndoable)
 {
     auto doc = openPages(3);
     const QString name = doc->objectInPagesAtIndex(0)->sourceName();
@@ -250,20 +250,21 @@ TEST_F(DocumentGeometry, QuarterTurnsAreNamedAndUndoneUntilNormalised)
     hooks.selectedPageRows = [&] { return selection; };
     doc->setEditingHooks(hooks);
 
-    // A quarter turn names the step; the turned pages are then normalised,
-    // which empties the history.
+    // A quarter turn names the step; the turned pages keep their rotation
+    // (and their objects), so the step stays in the history.
+    const auto first = doc->objectInPagesAtIndex(0);
     um->beginUndoGrouping();
     doc->rotateRight();
     um->endUndoGrouping();
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Rotate pages right"));
     ASSERT_TRUE(doc->waitForBackgroundWork(60000));
     auto pdf = doc->sourcePDFDocument();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(pdf->pageAtIndex(i)->rotation(), 0) << i;
-    EXPECT_EQ(pdf->varnelPageAtIndex(0)->sourceName(), name + QStringLiteral(" (normalized)"));
-    EXPECT_EQ(pdf->varnelPageAtIndex(1)->sourceName(), name);
-    EXPECT_EQ(pdf->varnelPageAtIndex(2)->boundsForBox(plat::PDFDisplayBox::Media).size(), QSizeF(792, 612));
-    EXPECT_FALSE(um->canUndo());
+    EXPECT_EQ(pdf->pageAtIndex(0)->rotation(), 90);
+    EXPECT_EQ(pdf->pageAtIndex(1)->rotation(), 0);
+    EXPECT_EQ(pdf->pageAtIndex(2)->rotation(), 90);
+    EXPECT_EQ(doc->objectInPagesAtIndex(0), first);
+    EXPECT_EQ(pdf->varnelPageAtIndex(0)->sourceName(), name);
+    EXPECT_TRUE(um->canUndo());
     EXPECT_TRUE(doc->isDocumentEdited());
     selection = { 1 };
     um->beginUndoGrouping();
@@ -271,8 +272,21 @@ TEST_F(DocumentGeometry, QuarterTurnsAreNamedAndUndoneUntilNormalised)
     um->endUndoGrouping();
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Rotate page Left"));
     ASSERT_TRUE(doc->waitForBackgroundWork(60000));
+    EXPECT_EQ(pdf->pageAtIndex(1)->rotation(), 270);
 
-    // A turn that leaves no page rotated stays undoable.
+    // Undone step by step back to the pages as they opened, and redone.
+    um->undo();
+    EXPECT_EQ(pdf->pageAtIndex(1)->rotation(), 0);
+    um->undo();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pdf->pageAtIndex(i)->rotation(), 0) << i;
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    um->redo();
+    EXPECT_EQ(pdf->pageAtIndex(0)->rotation(), 90);
+    EXPECT_EQ(pdf->pageAtIndex(2)->rotation(), 90);
+
+    // A turn that leaves no page rotated is undoable as well.
     um->beginUndoGrouping();
     doc->undoableRotatePage(doc->objectInPagesAtIndex(1), 180);
     um->endUndoGrouping();
@@ -613,8 +627,9 @@ TEST_F(DocumentGeometry, RotatedCorpusPagesOpenUprightWithTheSameContent)
             EXPECT_NEAR(after[k].displayed.x(), targets[k].displayed.x(), 0.5) << k;
             EXPECT_NEAR(after[k].displayed.y(), targets[k].displayed.y(), 0.5) << k;
         }
+        // Nothing looks different: the document has no changes to save.
         EXPECT_FALSE(doc->undoManager()->canUndo());
-        EXPECT_TRUE(doc->isDocumentEdited());
+        EXPECT_FALSE(doc->isDocumentEdited());
 
         // Saved, the file shows what the screen shows.
         const QString out = path(QStringLiteral("normalized.pdf"));
@@ -670,7 +685,7 @@ TEST_F(DocumentGeometry, OpeningInAWindowNormalisesInTheBackground)
     doc->makeWindowControllers();
     ASSERT_TRUE(doc->waitForBackgroundWork(120000));
     EXPECT_EQ(doc->sourcePDFDocument()->numberOfRotatedPages(), 0u);
-    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->isDocumentEdited());
     EXPECT_FALSE(doc->longWindedOperationInProgress());
 }
 

@@ -221,4 +221,22 @@ TEST_F(SchedulerFixture, ResultsThatNoLongerApplyAreDropped)
     scheduler.invalidate(page(2).get());
     EXPECT_TRUE(scheduler.image(page(2).get()));
     EXPECT_TRUE(scheduler.needsRender(*page(2), 1.0));
+
+    // A drawing under way when the page's image is marked out of date drew
+    // the page as it was: it is dropped, not kept as the current image.
+    held.go = false;
+    scheduler.request(page(3), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.callsOf(page(3)) == 1; }, 20000));
+    scheduler.invalidate(page(3).get());
+    EXPECT_EQ(scheduler.pending(), 0);
+    held.go = true;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(held.mutex);
+            return held.sawCancel.contains(page(3).get());
+        },
+        20000));
+    QTest::qWait(20);
+    EXPECT_FALSE(scheduler.image(page(3).get()));
+    EXPECT_TRUE(scheduler.needsRender(*page(3), 1.0));
 }
