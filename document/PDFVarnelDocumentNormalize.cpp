@@ -149,11 +149,7 @@ void PDFVarnelDocument::normalizeRotatedPages()
     QHash<const plat::PDFPage*, std::vector<std::shared_ptr<plat::PDFOutline>>> outlines;
     QHash<const plat::PDFPage*, QList<std::shared_ptr<plat::PDFAnnotationLink>>> links;
     bool began = false;
-    // Turning pages upright changes how nothing looks: a document without
-    // changes before has none after.
-    bool wasEdited = true;
     plat::Dispatch::mainSync([&] {
-        wasEdited = isDocumentEdited();
         m_rotatingPages = true;
         // Where the windows are, before the pages they show are replaced.
         forEachLoadedWindow(*this, [](DocumentWindowController& w) { w.keepPageViewPlace(); });
@@ -267,8 +263,6 @@ void PDFVarnelDocument::normalizeRotatedPages()
 
     plat::Dispatch::mainSync([&] {
         m_rotatingPages = false;
-        if (!wasEdited)
-            updateChangeCount(plat::ChangeCounter::Change::Cleared);
         // The outline lists left their tree alone while the pages were
         // replaced: they read the upright pages' outlines now.
         emit outlinesChanged();

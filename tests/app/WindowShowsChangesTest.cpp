@@ -1,7 +1,7 @@
 // What the document window shows and offers after everyday changes, as a
 // user makes them: a text box once its editing ends, page labels on a blank
 // page put in among labelled ones, a quarter turn of a page taken back with
-// Edit > Undo, a file of turned pages that opens without changes, and pages
+// Edit > Undo, a file of turned pages that opens upright, and pages
 // wider than the window opening at their left edge.
 #include "ProgramWindow.h"
 
@@ -247,9 +247,10 @@ TEST_F(WindowShowsChanges, EditUndoTakesBackAQuarterTurn)
     EXPECT_TRUE(w.widget()->isWindowModified());
 }
 
-// A file whose pages carry a rotation opens upright and unchanged: nothing
-// to save, nothing to undo.
-TEST_F(WindowShowsChanges, AFileOfTurnedPagesOpensWithoutChanges)
+// A file whose pages carry a rotation opens with them rebuilt upright: the
+// document differs from the file, so it is marked changed, and the rebuild
+// is not a step to undo.
+TEST_F(WindowShowsChanges, AFileOfTurnedPagesOpensUprightAndMarkedChanged)
 {
     const QString source = file(QStringLiteral("Plain.pdf"),
         plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }));
@@ -270,8 +271,8 @@ TEST_F(WindowShowsChanges, AFileOfTurnedPagesOpensWithoutChanges)
     EXPECT_EQ(pdf->numberOfRotatedPages(), 0u) << "the turned pages are shown upright";
     const QSizeF first = pdf->pageAtIndex(0)->displaySize(plat::PDFDisplayBox::Media);
     EXPECT_GT(first.width(), first.height());
-    EXPECT_FALSE(w.doc()->isDocumentEdited());
-    EXPECT_FALSE(w.widget()->isWindowModified());
+    EXPECT_TRUE(w.doc()->isDocumentEdited());
+    EXPECT_TRUE(w.widget()->isWindowModified());
     EXPECT_FALSE(w.doc()->undoManager()->canUndo());
 }
 
