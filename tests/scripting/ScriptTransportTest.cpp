@@ -233,7 +233,8 @@ TEST(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
 
     // The program answers again, and a script in the program reports the
     // stop as a stop.
-    const QString next = writeScript(dir, QStringLiteral("next.js"), "app.documents.item(1).pages.item(1).ovals.length");
+    const QString next
+        = writeScript(dir, QStringLiteral("next.js"), "app.documents.item(1).pages.item(1).ovals.length");
     QProcess second;
     second.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { next });
     ASSERT_TRUE(plat::EventPump::until([&] { return second.state() == QProcess::NotRunning; }, 30000));

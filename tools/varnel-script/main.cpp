@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     // The program stops a script whose sender has gone: one that took too
     // long here, or whose run the user broke off with Ctrl+C.
     if (reply.type() == QDBusMessage::ErrorMessage
-        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && waited.elapsed() >= kWait) {
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        && waited.elapsed() >= kWait) {
         std::fprintf(stderr, "varnel-script: the script did not end within 10 minutes and was stopped\n");
         return 1;
     }
