@@ -134,11 +134,20 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
             groups << um;
         }
     const QJSValue value = m_engine.evaluate(source, fileName);
+    const bool stopped = m_engine.isInterrupted();
+    m_engine.setInterrupted(false);
     for (const auto& um : groups)
         if (um)
             um->endUndoGrouping();
     VRL_setScriptErrorHandler({});
     Result result;
+    if (stopped) {
+        if (m_engine.hasError())
+            m_engine.catchError();
+        result.errorNumber = kStopped;
+        result.errorMessage = QStringLiteral("The script was stopped before its end.");
+        return result;
+    }
     if (value.isError() || m_engine.hasError()) {
         const QJSValue error = value.isError() ? value : m_engine.catchError();
         const QJSValue number = error.property(QStringLiteral("number"));
@@ -160,6 +169,11 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
     result.ok = true;
     result.json = json.toString();
     return result;
+}
+
+void VRL_ScriptEngine::interrupt()
+{
+    m_engine.setInterrupted(true);
 }
 
 void VRL_ScriptEngine::raise(int number, const QString& message)

@@ -31,6 +31,9 @@ public:
 
     // Runs the source (a whole script: its last expression is the result).
     Result run(const QString& source, const QString& fileName = QStringLiteral("script"));
+    // Stops the running script where it stands (callable from any thread);
+    // its run fails with kStopped. The next run starts afresh.
+    void interrupt();
 
     // The open documents a script sees, in the document controller's order;
     // tests may give their own.
@@ -53,6 +56,8 @@ public:
     static constexpr int kNoSuchObject = -1728;
     static constexpr int kMissingProperty = 5;
     static constexpr int kInvalidArgument = 6;
+    // The script was stopped before its end (as a user's cancel).
+    static constexpr int kStopped = -128;
 
 private:
     QJSEngine m_engine;

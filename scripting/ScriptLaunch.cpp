@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -64,15 +65,26 @@ QStringList moduleFolders()
     return folders;
 }
 
-VRL_ScriptResult run(const QString& source, const QString& fileName)
+namespace {
+
+using InterruptFunction = decltype(&varnel_scripting_interrupt);
+
+// The module's interrupt once it is open: read on the thread that watches a
+// script's sender while the main thread runs the script.
+std::atomic<InterruptFunction> g_interrupt { nullptr };
+
+struct Module
 {
-    struct Module
-    {
-        decltype(&varnel_scripting_run) run = nullptr;
-        QString error;
-        std::unique_ptr<plat::SharedLibrary> library;
-    };
-    // Opened once (main thread); a loaded module stays loaded.
+    decltype(&varnel_scripting_run) run = nullptr;
+    decltype(&varnel_scripting_interrupt) interrupt = nullptr;
+    QString error;
+    std::unique_ptr<plat::SharedLibrary> library;
+};
+
+// The scripting module, opened at the first call (main thread); a loaded
+// module stays loaded.
+Module& module()
+{
     static Module module;
     static bool tried = false;
     if (!tried) {
@@ -93,24 +105,45 @@ VRL_ScriptResult run(const QString& source, const QString& fileName)
         } else {
             module.library = std::make_unique<plat::SharedLibrary>(path, QStringLiteral("Scripting"),
                 std::initializer_list<plat::SharedLibrary::Function> {
-                    plat::SharedLibrary::function("varnel_scripting_run", module.run) });
-            if (!module.library->load())
+                    plat::SharedLibrary::function("varnel_scripting_run", module.run),
+                    plat::SharedLibrary::function("varnel_scripting_interrupt", module.interrupt) });
+            if (module.library->load()) {
+                g_interrupt.store(module.interrupt);
+            } else {
                 module.error = module.library->errorString();
+                module.run = nullptr;
+                module.interrupt = nullptr;
+            }
         }
     }
+    return module;
+}
+
+} // namespace
+
+VRL_ScriptResult run(const QString& source, const QString& fileName)
+{
+    const Module& m = module();
     VRL_ScriptResult result;
-    if (!module.run) {
+    if (!m.run) {
         result.errorNumber = kModuleMissing;
-        result.errorMessage = module.error;
+        result.errorMessage = m.error;
         return result;
     }
-    module.run(source, fileName, &result);
+    m.run(source, fileName, &result);
     return result;
+}
+
+void interrupt(bool stop)
+{
+    // Only a script that runs can be stopped: nothing before the module opens.
+    if (const InterruptFunction f = g_interrupt.load())
+        f(stop);
 }
 
 void installService()
 {
-    auto* service = new VRL_ScriptService(run, QCoreApplication::instance());
+    auto* service = new VRL_ScriptService(run, interrupt, QCoreApplication::instance());
     QString reason;
     if (!service->registerOnSessionBus(&reason))
         qInfo("Scripts from other programs are not accepted: %s", qPrintable(reason));

@@ -20,6 +20,9 @@ inline constexpr int kModuleMissing = -2;
 // Runs a script in the program's one engine, in the scripting module (opened
 // at the first call; main thread only).
 VRL_ScriptResult run(const QString& source, const QString& fileName);
+// Stops the script the module runs (stop true; any thread), or lets the next
+// run start afresh (false; main thread); nothing before the module is open.
+void interrupt(bool stop);
 // Offers the scripting service on the session bus; without a bus (or when
 // another program holds the name) scripts are not offered, which is logged.
 void installService();

@@ -2,12 +2,14 @@
 
 #include "canvas/VRL_PDFView.h"
 #include "document/PDFVarnelDocument.h"
+#include "model/AnnotationExtensions.h"
 #include "model/AnnotationScripting.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "pagetools/WatermarksController.h"
 #include "scripting/ScriptActionOwners.h"
+#include "scripting/ScriptCommands.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptValues.h"
 #include "shapes/ImageShape.h"
@@ -20,9 +22,12 @@
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFActionHolders.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/pdfview/PDFFormFiller.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
@@ -1110,10 +1115,80 @@ void VRL_ScriptAnnotation::setScriptingBounds(const QVariant& value)
         ::setScriptingBounds(*m_annotation, SV::rectangleFromScript(value));
 }
 
+namespace {
+
+// A four-character code given as its text ("BdDs") or as its number; none
+// for anything else.
+std::optional<quint32> annotationCode(const QVariant& value)
+{
+    const auto code = VRL_ScriptCommands::codeArgument(value);
+    if (!code)
+        return std::nullopt;
+    const QByteArray c = code->toLatin1();
+    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
+        | quint32(quint8(c[3]));
+}
+
+} // namespace
+
+void VRL_ScriptAnnotation::setContents(const QString& contents)
+{
+    if (!m_annotation)
+        return;
+    undoableSetContents(*m_annotation, contents);
+    nameAction(m_document, text("Edit annotation"));
+}
+
+double VRL_ScriptAnnotation::scriptingLineWidth() const
+{
+    return m_annotation ? ::scriptingLineWidth(*m_annotation) : 0;
+}
+
+void VRL_ScriptAnnotation::setScriptingLineWidth(double width)
+{
+    if (m_annotation)
+        ::setScriptingLineWidth(*m_annotation, width);
+}
+
+QVariant VRL_ScriptAnnotation::scriptingBorderStyle() const
+{
+    return m_annotation ? QVariant(VRL_fourCharCodeString(::scriptingBorderStyle(*m_annotation)))
+                        : QVariant();
+}
+
+void VRL_ScriptAnnotation::setScriptingBorderStyle(const QVariant& code)
+{
+    if (m_annotation)
+        ::setScriptingBorderStyle(*m_annotation, annotationCode(code).value_or(0));
+}
+
+QVariant VRL_ScriptAnnotation::iconType() const
+{
+    auto* note = dynamic_cast<plat::PDFAnnotationText*>(m_annotation.get());
+    const auto code = note ? scriptingIconType(*note) : std::nullopt;
+    return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setIconType(const QVariant& code)
+{
+    auto* note = dynamic_cast<plat::PDFAnnotationText*>(m_annotation.get());
+    if (!note) {
+        raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only notes have an icon."));
+        return;
+    }
+    setScriptingIconType(*note, annotationCode(code).value_or(0));
+}
+
 QVariant VRL_ScriptAnnotation::actionType() const
 {
     const auto code = m_annotation ? ::actionType(*m_annotation) : std::nullopt;
     return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setActionType(const QVariant& code)
+{
+    if (m_annotation)
+        ::setActionType(*m_annotation, annotationCode(code).value_or(0));
 }
 
 QVariant VRL_ScriptAnnotation::actionUrl() const
@@ -1122,12 +1197,117 @@ QVariant VRL_ScriptAnnotation::actionUrl() const
     return url ? QVariant(*url) : QVariant();
 }
 
+void VRL_ScriptAnnotation::setActionUrl(const QVariant& url)
+{
+    if (m_annotation)
+        ::setActionUrl(*m_annotation, url.toString());
+}
+
 QVariant VRL_ScriptAnnotation::actionPageIndex() const
 {
     if (!m_annotation)
         return {};
     const qint64 i = ::actionPageIndex(*m_annotation);
     return i == plat::PDFNotFound ? QVariant() : QVariant::fromValue(i);
+}
+
+void VRL_ScriptAnnotation::setActionPageIndex(const QVariant& index)
+{
+    if (m_annotation)
+        ::setActionPageIndex(*m_annotation, index.toLongLong());
+}
+
+QVariant VRL_ScriptAnnotation::fieldName() const
+{
+    auto* widget = dynamic_cast<plat::PDFAnnotationWidget*>(m_annotation.get());
+    return widget ? QVariant(widget->fieldName()) : QVariant();
+}
+
+QVariant VRL_ScriptAnnotation::stringValue() const
+{
+    auto* widget = dynamic_cast<plat::PDFAnnotationWidget*>(m_annotation.get());
+    if (!widget)
+        return {};
+    const QStringList value = plat::PDFFormFiller::valueOf(*widget);
+    auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(widget);
+    if (choice && choice->allowsMultipleSelection())
+        return value;
+    return value.value(0);
+}
+
+void VRL_ScriptAnnotation::setStringValue(const QVariant& value)
+{
+    const auto widget = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(m_annotation);
+    if (!widget || !m_document || !widget->page()) {
+        raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only form fields on a page have a value."));
+        return;
+    }
+    if (widget->isReadOnly()) {
+        raise(VRL_ScriptEngine::kInvalidArgument,
+            QStringLiteral("The field %1 is read-only.").arg(widget->fieldName()));
+        return;
+    }
+    QStringList values;
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList)
+        values = value.toStringList();
+    else if (value.isValid() && !value.isNull())
+        values = QStringList { value.toString() };
+    if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(widget.get())) {
+        if (values.size() > 1 && !choice->allowsMultipleSelection()) {
+            raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("The field %1 takes one value only.").arg(widget->fieldName()));
+            return;
+        }
+        // A value is given by what the list shows or by what it stores.
+        const QStringList shown = choice->choices();
+        const QStringList stored = choice->exportValues();
+        for (QString& v : values) {
+            const qsizetype i = shown.indexOf(v);
+            if (!stored.contains(v) && i >= 0 && i < stored.size())
+                v = stored.at(i);
+            else if (!stored.contains(v) && !choice->isEditable()) {
+                raise(VRL_ScriptEngine::kInvalidArgument,
+                    QStringLiteral("\"%1\" is not a choice of the field %2.").arg(v, widget->fieldName()));
+                return;
+            }
+        }
+    }
+    if (auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(widget.get())) {
+        if (button->controlType() == plat::PDFWidgetPushButtonControl) {
+            raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("A push button has no value."));
+            return;
+        }
+        const QString v = values.value(0, QStringLiteral("Off"));
+        bool known = v == QLatin1String("Off") || v == button->onStateValue();
+        for (const auto& other : widget->otherWidgetsOfField())
+            if (auto* ob = dynamic_cast<plat::PDFAnnotationButtonWidget*>(other.get()))
+                known = known || v == ob->onStateValue();
+        if (!known) {
+            raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("\"%1\" is not a state of the field %2.").arg(v, widget->fieldName()));
+            return;
+        }
+        values = QStringList { v };
+    }
+    plat::PDFFormFiller::setValueOf(VRL_ScriptCommands::canvasOf(m_document), m_document->undoManager(),
+        widget, values, text("Edit annotation"));
+}
+
+QVariant VRL_ScriptAnnotation::state() const
+{
+    auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(m_annotation.get());
+    return button ? QVariant(button->state() ? 1 : 0) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setState(const QVariant& state)
+{
+    auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(m_annotation.get());
+    if (!button) {
+        raise(VRL_ScriptEngine::kInvalidArgument,
+            QStringLiteral("Only check boxes and radio buttons have a state."));
+        return;
+    }
+    setStringValue(state.toBool() ? button->onStateValue() : QStringLiteral("Off"));
 }
 
 QJSValue VRL_ScriptAnnotation::mouseUpAction() const

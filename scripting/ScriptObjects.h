@@ -407,12 +407,18 @@ class VRL_ScriptAnnotation : public VRL_ScriptObject
 {
     Q_OBJECT
     Q_PROPERTY(QString type READ type)
-    Q_PROPERTY(QString contents READ contents)
+    Q_PROPERTY(QString contents READ contents WRITE setContents)
     Q_PROPERTY(QVariant scriptingBounds READ scriptingBounds WRITE setScriptingBounds)
-    Q_PROPERTY(QVariant actionType READ actionType)
-    Q_PROPERTY(QVariant actionUrl READ actionUrl)
-    Q_PROPERTY(QVariant actionPageIndex READ actionPageIndex)
+    Q_PROPERTY(double scriptingLineWidth READ scriptingLineWidth WRITE setScriptingLineWidth)
+    Q_PROPERTY(QVariant scriptingBorderStyle READ scriptingBorderStyle WRITE setScriptingBorderStyle)
+    Q_PROPERTY(QVariant iconType READ iconType WRITE setIconType)
+    Q_PROPERTY(QVariant actionType READ actionType WRITE setActionType)
+    Q_PROPERTY(QVariant actionUrl READ actionUrl WRITE setActionUrl)
+    Q_PROPERTY(QVariant actionPageIndex READ actionPageIndex WRITE setActionPageIndex)
     Q_PROPERTY(QJSValue mouseUpAction READ mouseUpAction)
+    Q_PROPERTY(QVariant fieldName READ fieldName)
+    Q_PROPERTY(QVariant stringValue READ stringValue WRITE setStringValue)
+    Q_PROPERTY(QVariant state READ state WRITE setState)
 
 public:
     VRL_ScriptAnnotation(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
@@ -422,12 +428,37 @@ public:
     std::shared_ptr<plat::PDFAnnotation> annotation() const { return m_annotation; }
     QString type() const;
     QString contents() const;
+    // One undoable step, as the inspector's edit.
+    void setContents(const QString& contents);
     QVariant scriptingBounds() const;
     void setScriptingBounds(const QVariant& value);
+    // The border (an annotation without one gets the default border first).
+    double scriptingLineWidth() const;
+    void setScriptingLineWidth(double width);
+    QVariant scriptingBorderStyle() const;
+    void setScriptingBorderStyle(const QVariant& code);
+    // Notes only (null for others; writing to another kind is an error).
+    QVariant iconType() const;
+    void setIconType(const QVariant& code);
     QVariant actionType() const;
+    void setActionType(const QVariant& code);
     QVariant actionUrl() const;
+    void setActionUrl(const QVariant& url);
     QVariant actionPageIndex() const;
+    void setActionPageIndex(const QVariant& index);
     QJSValue mouseUpAction() const;
+    // Form fields: the field's name, and its value as filling it in on the
+    // page sets it (one undoable step; a radio button's value switches its
+    // group): a text field's text, a choice's chosen value (a list of them
+    // for a list that takes several), a button's on-state name or "Off".
+    // Null for other annotations; writing to them, or to a read-only field,
+    // is an error.
+    QVariant fieldName() const;
+    QVariant stringValue() const;
+    void setStringValue(const QVariant& value);
+    // Buttons: 1 on, 0 off.
+    QVariant state() const;
+    void setState(const QVariant& state);
 
 private:
     QPointer<PDFVarnelDocument> m_document;

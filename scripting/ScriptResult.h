@@ -19,3 +19,6 @@ struct VRL_ScriptResult
 // Runs the source (a whole script: its last expression is the result) under
 // the file name its messages give.
 using VRL_ScriptRunner = std::function<VRL_ScriptResult(const QString& source, const QString& fileName)>;
+// Stops the script running (true; callable from any thread: its run fails as
+// stopped), or lets the next run start afresh (false, on the main thread).
+using VRL_ScriptInterrupter = std::function<void(bool stop)>;

@@ -21,7 +21,10 @@ class VRL_ScriptService : public QObject, protected QDBusContext
 
 public:
     // Scripts sent run through runner (on the main thread, as they come).
-    explicit VRL_ScriptService(VRL_ScriptRunner runner, QObject* parent = nullptr);
+    // With an interrupter, a script whose sender leaves the bus while it runs
+    // (the user stopped the client, or it gave up waiting) is stopped.
+    explicit VRL_ScriptService(
+        VRL_ScriptRunner runner, VRL_ScriptInterrupter interrupter = {}, QObject* parent = nullptr);
     // Registers the service on the session bus; false (and the reason) when
     // there is no bus or another program holds the name.
     bool registerOnSessionBus(QString* reason = nullptr);
@@ -34,4 +37,5 @@ public slots:
 
 private:
     VRL_ScriptRunner m_runner;
+    VRL_ScriptInterrupter m_interrupter;
 };

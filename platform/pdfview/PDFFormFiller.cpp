@@ -190,6 +190,14 @@ bool PDFFormFiller::setValue(
     return setValueOn(&m_view, m_view.undoManager(), widget, value, actionName);
 }
 
+bool PDFFormFiller::setValueOf(PDFView* view, UndoManager* undo,
+    const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value, const QString& actionName)
+{
+    if (!widget || !widget->page())
+        return false;
+    return setValueOn(view, undo, widget, value, actionName);
+}
+
 void PDFFormFiller::toggle(const std::shared_ptr<PDFAnnotationWidget>& widget)
 {
     auto* b = dynamic_cast<PDFAnnotationButtonWidget*>(widget.get());

@@ -65,6 +65,11 @@ public:
     // the value did not change or the field refuses it.
     bool setValue(const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value,
         const QString& actionName);
+    // The same step for a field that may be shown in no view (view null),
+    // with its undo on the given manager (none: no undo).
+    static bool setValueOf(PDFView* view, UndoManager* undo,
+        const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value,
+        const QString& actionName);
 
     // The fields the keyboard visits on a page, in its tab order.
     static std::vector<std::shared_ptr<PDFAnnotationWidget>> tabOrder(const PDFPage& page);

@@ -12,4 +12,7 @@ extern "C" {
 // Runs source in the program's one engine (made at the first call; main
 // thread only) and stores what it gave into result.
 void varnel_scripting_run(const QString& source, const QString& fileName, VRL_ScriptResult* result);
+// Stops the script running in that engine (stop true; any thread), or lets
+// the next run start afresh (false; main thread). Nothing before the first run.
+void varnel_scripting_interrupt(bool stop);
 }

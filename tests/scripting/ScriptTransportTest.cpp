@@ -17,6 +17,7 @@
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItemState.h"
+#include "platform/undo/UndoManager.h"
 
 #include "tests/scripting/BatchEnvironment.h"
 
@@ -33,7 +34,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
+#include <thread>
+
+#include <signal.h>
 
 #include <unistd.h>
 
@@ -73,8 +79,8 @@ QString trace(const QString& path)
 
 } // namespace
 
-// Runs the part below inside a session bus of its own.
-TEST(ScriptTransport, VarnelScriptChangesTheOpenDocumentAndSaveWritesIt)
+// Runs the test of the inside suite named by filter in a session bus of its own.
+void runInsidePrivateBus(const char* test)
 {
     if (qEnvironmentVariableIsSet(kInsideBus))
         GTEST_SKIP() << "the outer run of this test";
@@ -89,11 +95,21 @@ TEST(ScriptTransport, VarnelScriptChangesTheOpenDocumentAndSaveWritesIt)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(runner,
         { QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=ScriptTransportInsideBus.*") });
+            QStringLiteral("--gtest_filter=ScriptTransportInsideBus.%1").arg(QLatin1String(test)) });
     ASSERT_TRUE(child.waitForFinished(180000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(ScriptTransport, VarnelScriptChangesTheOpenDocumentAndSaveWritesIt)
+{
+    runInsidePrivateBus("ServesTheClientThenSavesFromTheMenuBar");
+}
+
+TEST(ScriptTransport, AScriptWhoseSenderQuitsIsStopped)
+{
+    runInsidePrivateBus("StopsAScriptWhenItsSenderQuits");
 }
 
 TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
@@ -171,6 +187,76 @@ TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
     EXPECT_EQ(reopened.sourcePDFDocument()->documentAttributes().value(QStringLiteral("Author")).toString(),
         "Script");
     EXPECT_GT(trace(path).count(QLatin1String("<fill_path")), pathsBefore);
+}
+
+// A script that never ends (a loop that counts the wrong way): the user
+// breaks varnel-script off with Ctrl+C, and the program stops the script
+// and answers the next one, with the first one's changes still one step of
+// Undo.
+TEST(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
+{
+    if (!qEnvironmentVariableIsSet(kInsideBus))
+        GTEST_SKIP() << "runs inside the private bus of ScriptTransport";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
+    plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+        QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
+    auto* doc = new PDFVarnelDocument;
+    plat::Error error;
+    ASSERT_TRUE(
+        doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
+    doc->makeWindowControllers();
+    doc->showWindows();
+
+    VRL_ScriptEngine engine;
+    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
+    VRL_ScriptService service(
+        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); },
+        [&engine](bool stop) {
+            if (stop)
+                engine.interrupt();
+            else
+                engine.jsEngine().setInterrupted(false);
+        });
+    QString why;
+    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+
+    const QString endless = writeScript(dir, QStringLiteral("endless.js"),
+        "var p = app.documents.item(1).pages.item(1);\n"
+        "p.ovals.make({scriptingBounds: [100, 100, 50, 50]});\n"
+        "for (var i = 0; i < 10; i--) { }\n");
+    QProcess client;
+    client.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { endless });
+    ASSERT_TRUE(client.waitForStarted());
+    // The program is busy with the script from here on: the interrupt comes
+    // from another thread, as from the user's terminal.
+    const qint64 pid = client.processId();
+    std::thread user([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(pid_t(pid), SIGINT);
+    });
+    const bool ended = plat::EventPump::until([&] { return client.state() == QProcess::NotRunning; }, 60000);
+    user.join();
+    ASSERT_TRUE(ended);
+    EXPECT_NE(client.exitCode(), 0);
+
+    // The program answers again, and a script in the program reports the
+    // stop as a stop.
+    const QString next
+        = writeScript(dir, QStringLiteral("next.js"), "app.documents.item(1).pages.item(1).ovals.length");
+    QProcess second;
+    second.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { next });
+    ASSERT_TRUE(plat::EventPump::until([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.readAllStandardOutput().trimmed(), "1");
+
+    // The stopped script's oval is one step of Undo.
+    ASSERT_TRUE(doc->undoManager()->canUndo());
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->objectInPagesAtIndex(0)->pageObjects().size(), 0);
+    doc->close();
 }
 
 TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)

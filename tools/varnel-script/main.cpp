@@ -1,10 +1,13 @@
 // varnel-script FILE.js (or - for standard input): sends the script to the
 // running PDF Varnel over the session bus and prints its result; on a script
 // error prints the error number and message to standard error and exits 1
-// (2 for a usage error, 3 when the program cannot be reached).
+// (2 for a usage error, 3 when the program cannot be reached). A script
+// still running after 10 minutes, or when varnel-script is interrupted, is
+// stopped in the program.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,7 +43,18 @@ int main(int argc, char** argv)
         QStringLiteral("RunScript"));
     call << source;
     // Scripts over many pages take their time.
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10 * 60 * 1000);
+    constexpr int kWait = 10 * 60 * 1000;
+    QElapsedTimer waited;
+    waited.start();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kWait);
+    // The program stops a script whose sender has gone: one that took too
+    // long here, or whose run the user broke off with Ctrl+C.
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        && waited.elapsed() >= kWait) {
+        std::fprintf(stderr, "varnel-script: the script did not end within 10 minutes and was stopped\n");
+        return 1;
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         std::fprintf(
             stderr, "varnel-script: PDF Varnel cannot be reached: %s\n", qPrintable(reply.errorMessage()));
