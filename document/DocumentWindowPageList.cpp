@@ -167,6 +167,9 @@ QWidget* DocumentWindowController::buildSideLists()
             const QModelIndex current = m_pageList->selectionModel()->currentIndex();
             const auto document = m_pdfView ? m_pdfView->document() : nullptr;
             if (current.isValid() && document && current.row() < document->pageCount()) {
+                // The page the list turns to is not followed back (the
+                // canvas may settle on a neighbour of a short last page).
+                const QScopedValueRollback<bool> guard(*following, true);
                 m_pdfView->goToPage(document->pageAtIndex(current.row()));
                 // With Alt the assistant canvas follows too.
                 if ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) && m_assistant
@@ -179,7 +182,11 @@ QWidget* DocumentWindowController::buildSideLists()
     // user has picked several rows there, which stay picked.
     auto* currentRow = new VRL_PageListCurrentRowDelegate(m_pageList);
     m_pageList->setItemDelegate(currentRow);
-    const auto followCanvas = [this, currentRow, following](bool turned) {
+    // How far the list follows: the mark alone (rows changed), the mark and
+    // the scroll (another document shown), or also the selection (a page
+    // turned to in the canvas).
+    enum Follow { Mark, Show, Select };
+    const auto followCanvas = [this, currentRow, following](Follow how) {
         const auto pdf = m_varnelDocument ? m_varnelDocument->sourcePDFDocument() : nullptr;
         const QAbstractItemModel* model = m_pageList ? m_pageList->model() : nullptr;
         const auto page = m_pdfView ? m_pdfView->currentPage() : nullptr;
@@ -192,30 +199,31 @@ QWidget* DocumentWindowController::buildSideLists()
         // Not while the user types a name or label there.
         const QWidget* focus = QApplication::focusWidget();
         const bool typing = focus && focus != m_pageList && m_pageList->isAncestorOf(focus);
-        if (!turned || row < 0 || typing)
+        if (how == Mark || row < 0 || typing)
             return;
         const QModelIndex index = model->index(int(row), 0);
         QItemSelectionModel* selection = m_pageList->selectionModel();
-        if (selection && selection->selectedRows().size() < 2 && !selection->isRowSelected(int(row), {})) {
+        if (how == Select && !*following && selection && selection->selectedRows().size() < 2
+            && !selection->isRowSelected(int(row), {})) {
             const QScopedValueRollback<bool> guard(*following, true);
-            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
         m_pageList->scrollTo(index, QAbstractItemView::EnsureVisible);
     };
     if (m_pdfView) {
-        connect(m_pdfView, &plat::PDFView::pageChanged, currentRow, [followCanvas] { followCanvas(true); });
+        connect(m_pdfView, &plat::PDFView::pageChanged, currentRow, [followCanvas] { followCanvas(Select); });
         connect(
-            m_pdfView, &plat::PDFView::documentChanged, currentRow, [followCanvas] { followCanvas(true); });
+            m_pdfView, &plat::PDFView::documentChanged, currentRow, [followCanvas] { followCanvas(Show); });
     }
     if (QAbstractItemModel* model = m_pageList->model()) {
         // Rows put in, taken out or rebuilt move the mark with its page.
-        connect(model, &QAbstractItemModel::modelReset, currentRow, [followCanvas] { followCanvas(false); });
+        connect(model, &QAbstractItemModel::modelReset, currentRow, [followCanvas] { followCanvas(Mark); });
         connect(
-            model, &QAbstractItemModel::layoutChanged, currentRow, [followCanvas] { followCanvas(false); });
-        connect(
-            model, &QAbstractItemModel::rowsInserted, currentRow, [followCanvas] { followCanvas(false); });
-        connect(model, &QAbstractItemModel::rowsRemoved, currentRow, [followCanvas] { followCanvas(false); });
-        connect(model, &QAbstractItemModel::rowsMoved, currentRow, [followCanvas] { followCanvas(false); });
+            model, &QAbstractItemModel::layoutChanged, currentRow, [followCanvas] { followCanvas(Mark); });
+        connect(model, &QAbstractItemModel::rowsInserted, currentRow, [followCanvas] { followCanvas(Mark); });
+        connect(model, &QAbstractItemModel::rowsRemoved, currentRow, [followCanvas] { followCanvas(Mark); });
+        connect(model, &QAbstractItemModel::rowsMoved, currentRow, [followCanvas] { followCanvas(Mark); });
         connect(model, &QAbstractItemModel::modelReset, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsInserted, this, feedbackOnListTab);
         connect(model, &QAbstractItemModel::rowsRemoved, this, feedbackOnListTab);

@@ -84,8 +84,9 @@ TEST_F(ScannedPageInTheWindow, TheMenuAndAScriptStraightenTheShownPageAsOneUndoS
 {
     const double skewed = skewOf(*page);
     ASSERT_NEAR(std::abs(skewed), 3.0, 0.5) << "the scan is measured as turned";
-    // Nothing is selected in the page list: the page shown is the one.
-    ASSERT_TRUE(program.doc()->selectedPageIndexes().isEmpty());
+    // The page list picks at most the page shown: that page is the one.
+    const auto picked = program.doc()->selectedPageIndexes();
+    ASSERT_TRUE(picked.isEmpty() || picked == decltype(picked) { 0 });
 
     struct Way
     {
