@@ -1,5 +1,7 @@
 #include "platform/ui/WindowCloseKeys.h"
 
+#include "platform/ui/ApplicationFilter.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -16,32 +18,19 @@ namespace plat {
 
 void WindowCloseKeys::install()
 {
-    if (!qApp || isInstalled())
-        return;
-    auto* filter = new WindowCloseKeys(qApp);
-    filter->setObjectName(QStringLiteral("plat_windowCloseKeys"));
-    qApp->installEventFilter(filter);
+    installApplicationFilter<WindowCloseKeys>(
+        "plat_windowCloseKeys", [](QObject* app) { return new WindowCloseKeys(app); });
 }
 
 bool WindowCloseKeys::isInstalled()
 {
-    return qApp && qApp->findChild<WindowCloseKeys*>(QString(), Qt::FindDirectChildrenOnly);
+    return applicationFilter<WindowCloseKeys>();
 }
 
 bool WindowCloseKeys::isAuxiliaryWindow(const QWidget* window)
 {
-    if (!window || !window->isWindow())
+    if (!isFramedWindow(window))
         return false;
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Tool:
-        break;
-    default:
-        return false; // popups, menus, tooltips, splash screens
-    }
     // Windows with menus close through their Close command.
     if (const auto* main = qobject_cast<const QMainWindow*>(window); main && main->menuWidget())
         return false;

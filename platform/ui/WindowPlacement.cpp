@@ -1,5 +1,7 @@
 #include "platform/ui/WindowPlacement.h"
 
+#include "platform/ui/ApplicationFilter.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,35 +23,21 @@ constexpr int kSettling = 1000;
 
 bool isPlacedWindow(const QWidget* window)
 {
-    if (!window || !window->isWindow())
-        return false;
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Tool:
-        break;
-    default:
-        return false;
-    }
-    return !(window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    return isFramedWindow(window)
+        && !(window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
 }
 
 } // namespace
 
 void WindowPlacement::install()
 {
-    if (!qApp || isInstalled())
-        return;
-    auto* filter = new WindowPlacement(qApp);
-    filter->setObjectName(QStringLiteral("plat_windowPlacement"));
-    qApp->installEventFilter(filter);
+    installApplicationFilter<WindowPlacement>(
+        "plat_windowPlacement", [](QObject* app) { return new WindowPlacement(app); });
 }
 
 bool WindowPlacement::isInstalled()
 {
-    return qApp && qApp->findChild<WindowPlacement*>(QString(), Qt::FindDirectChildrenOnly);
+    return applicationFilter<WindowPlacement>();
 }
 
 QRect WindowPlacement::fitted(

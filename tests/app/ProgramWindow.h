@@ -18,6 +18,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuBuilder.h"
 #include "shapes/ShapeArchiving.h"
+#include "shapes/TextBox.h"
 #include "shapes/editors/TextBoxEditor.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,37 @@ public:
         QWidget* w = widget();
         QWidget* focus = w ? w->focusWidget() : nullptr;
         QTest::keySequence(focus ? focus : w, keys);
+    }
+
+    // Draws a text box on the shown page with Tools > Static Annotations >
+    // Add Text Box, dragged from 150 points into the page, and types text
+    // into its editor in place of what the box holds. The box, still being
+    // edited; none (and a failure of the running test) when that fails.
+    std::shared_ptr<VRL_TextBox> typeIntoNewTextBox(VRL_PDFPage& page, const QString& text) const
+    {
+        VRL_PDFView* canvas = m_canvas;
+        if (!canvas
+            || !choose({ QStringLiteral("Tools"), QStringLiteral("Static Annotations"),
+                QStringLiteral("Add Text Box") })) {
+            ADD_FAILURE() << "Add Text Box cannot be chosen";
+            return nullptr;
+        }
+        const QPoint at = (canvas->pageRectInView(page).topLeft() + QPointF(150, 150)).toPoint();
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(canvas->viewport(), at + QPoint(100, 30));
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(200, 60));
+        std::shared_ptr<VRL_TextBox> box;
+        for (const auto& object : page.pageObjects())
+            if (auto b = std::dynamic_pointer_cast<VRL_TextBox>(object))
+                box = b;
+        QWidget* editor = QApplication::focusWidget();
+        if (!box || !box->isEditing() || !editor) {
+            ADD_FAILURE() << "no text box is being edited";
+            return nullptr;
+        }
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        return box;
     }
 
 private:

@@ -85,21 +85,8 @@ TEST_F(WindowShowsChanges, ATextBoxShowsItsTextWhenTheEditingEnds)
     canvas->setScaleFactor(1.0);
     const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
     canvas->goToPage(page);
-    ASSERT_TRUE(w.choose(
-        { QStringLiteral("Tools"), QStringLiteral("Static Annotations"), QStringLiteral("Add Text Box") }));
-    const QPoint at = (canvas->pageRectInView(*page).topLeft() + QPointF(150, 150)).toPoint();
-    QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseMove(canvas->viewport(), at + QPoint(100, 30));
-    QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(200, 60));
-    std::shared_ptr<VRL_TextBox> box;
-    for (const auto& object : page->pageObjects())
-        if (auto b = std::dynamic_pointer_cast<VRL_TextBox>(object))
-            box = b;
-    ASSERT_TRUE(box && box->isEditing());
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(editor);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Hello there"));
+    const std::shared_ptr<VRL_TextBox> box = w.typeIntoNewTextBox(*page, QStringLiteral("Hello there"));
+    ASSERT_TRUE(box);
     // The page drawn while the editor shows the text.
     (void)settledView(*canvas);
 

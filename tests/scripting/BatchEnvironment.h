@@ -1,9 +1,15 @@
 // The environment of a batch run of the program in a test: its own home and
-// settings folders inside the test's folder, and no display.
+// settings folders inside the test's folder, and no display; and a script run
+// that way, checked against what it should give.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QByteArray>
 #include <QDir>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 inline QProcessEnvironment batchEnvironment(const QTemporaryDir& dir)
@@ -19,4 +25,28 @@ inline QProcessEnvironment batchEnvironment(const QTemporaryDir& dir)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
+}
+
+// A script file run by the program without windows on a PDF file, and what
+// it should give: its exit status, its output (trimmed) and a part of its
+// errors.
+struct BatchCase
+{
+    QByteArray source;
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline void expectBatchRun(
+    const QProcessEnvironment& env, const QString& script, const QString& pdf, const BatchCase& c)
+{
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(VARNEL_PROGRAM),
+        { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
+    ASSERT_TRUE(run.waitForFinished(60000)) << c.source.toStdString();
+    EXPECT_EQ(run.exitCode(), c.status) << c.source.toStdString();
+    EXPECT_EQ(run.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
+    EXPECT_TRUE(run.readAllStandardError().contains(c.err)) << c.source.toStdString();
 }

@@ -74,13 +74,7 @@ TEST(FormScript, ABatchScriptFillsTheFormAndItsSaveWritesTheValues)
     QFile::setPermissions(form, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString filled = dir.filePath(QStringLiteral("Filled.pdf"));
 
-    struct Case
-    {
-        QByteArray source;
-        int status;
-        QByteArray out;
-        QByteArray err;
-    } cases[] = {
+    const BatchCase cases[] = {
         // What the fields hold as the file comes.
         { "[field('First Name')[0].stringValue, field('gdpr')[0].stringValue, field('gdpr')[0].state, "
           "field('Nationality')[0].fieldName, list.item(1).contents]",
@@ -109,17 +103,10 @@ TEST(FormScript, ABatchScriptFillsTheFormAndItsSaveWritesTheValues)
         { "list.item(1).iconType = 'KyIc'", 1, "", "error 6: Only notes have an icon." },
     };
     const QProcessEnvironment env = batchEnvironment(dir);
-    for (const Case& c : cases) {
+    for (const BatchCase& c : cases) {
         const QString script = dir.filePath(QStringLiteral("fill.js"));
         ASSERT_TRUE(plat::testing::writeFile(script, QByteArray(kFieldFinder) + c.source));
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.start(QStringLiteral(VARNEL_PROGRAM),
-            { QStringLiteral("--script"), script, QStringLiteral("--no-window"), form });
-        ASSERT_TRUE(run.waitForFinished(60000));
-        EXPECT_EQ(run.exitCode(), c.status) << c.source.toStdString();
-        EXPECT_EQ(run.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
-        EXPECT_TRUE(run.readAllStandardError().contains(c.err)) << c.source.toStdString();
+        expectBatchRun(env, script, form, c);
     }
 
     EXPECT_TRUE(plat::testing::qpdfCheck(filled).passed());

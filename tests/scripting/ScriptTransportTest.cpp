@@ -112,14 +112,26 @@ TEST(ScriptTransport, AScriptWhoseSenderQuitsIsStopped)
     runInsidePrivateBus("StopsAScriptWhenItsSenderQuits");
 }
 
-TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
+// The tests run again inside the private bus: each with a one-page letter
+// in a folder of its own.
+class ScriptTransportInsideBus : public ::testing::Test
 {
-    if (!qEnvironmentVariableIsSet(kInsideBus))
-        GTEST_SKIP() << "runs inside the private bus of ScriptTransport";
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kInsideBus))
+            GTEST_SKIP() << "runs inside the private bus of ScriptTransport";
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(
+            plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
+    }
+
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
+};
+
+TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
+{
     const int pathsBefore = int(trace(path).count(QLatin1String("<fill_path")));
 
     // The program's document type, written by Save.
@@ -193,14 +205,8 @@ TEST(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
 // breaks varnel-script off with Ctrl+C, and the program stops the script
 // and answers the next one, with the first one's changes still one step of
 // Undo.
-TEST(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
+TEST_F(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
 {
-    if (!qEnvironmentVariableIsSet(kInsideBus))
-        GTEST_SKIP() << "runs inside the private bus of ScriptTransport";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
     plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
         QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
     auto* doc = new PDFVarnelDocument;
@@ -268,13 +274,7 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
         plat::testing::writeFile(pdf, plat::testing::makePdf({ QStringLiteral("a"), QStringLiteral("b") })));
     const QProcessEnvironment env = batchEnvironment(dir);
 
-    struct Case
-    {
-        QByteArray source;
-        int status;
-        QByteArray out;
-        QByteArray err;
-    } cases[] = {
+    const BatchCase cases[] = {
         { "var d = app.documents.item(1); d.pages.item(2).ovals.make({}); [d.pageCount, "
           "d.pages.item(2).ovals.length]",
             0, "[2,1]", "" },
@@ -289,17 +289,8 @@ TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)
             0, "false", "" },
         { "app.documents.item(1).save({File: '/nonexistent-folder/x.pdf'})", 1, "", "error 8:" },
     };
-    for (const Case& c : cases) {
-        const QString script = writeScript(dir, QStringLiteral("s.js"), c.source);
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VARNEL_PROGRAM),
-            { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), c.status) << c.source.toStdString();
-        EXPECT_EQ(p.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
-        EXPECT_TRUE(p.readAllStandardError().contains(c.err)) << c.source.toStdString();
-    }
+    for (const BatchCase& c : cases)
+        expectBatchRun(env, writeScript(dir, QStringLiteral("s.js"), c.source), pdf, c);
     const QString saved = dir.filePath(QStringLiteral("Saved.pdf"));
     const auto check = plat::testing::qpdfCheck(saved);
     if (check.ran) {
