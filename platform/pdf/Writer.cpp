@@ -772,6 +772,66 @@ bool everyObjectReads(pdf_document* doc)
     return reads;
 }
 
+// The object numbers of the annotations the pages hold.
+std::set<int> annotationsOfPages(fz_context* c, const std::vector<pdf_obj*>& pages)
+{
+    std::set<int> numbers;
+    for (pdf_obj* page : pages) {
+        pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(c, annots);
+        for (int i = 0; i < n; ++i)
+            if (const int num = pdf_to_num(c, pdf_array_get(c, annots, i)); num > 0)
+                numbers.insert(num);
+    }
+    return numbers;
+}
+
+// Whether every widget of the field is off the pages (its page was taken
+// out), and with prune, the kids of the field that are so taken out of it.
+// A field without widgets, or one that cannot be told, is on.
+bool fieldOffThePages(fz_context* c, pdf_obj* field, const std::set<int>& onPages, bool prune, int depth)
+{
+    if (depth > 32 || !pdf_is_dict(c, field))
+        return false;
+    pdf_obj* kids = pdf_dict_get(c, field, PDF_NAME(Kids));
+    if (pdf_is_array(c, kids) && pdf_array_len(c, kids) > 0) {
+        bool allOff = true;
+        for (int i = pdf_array_len(c, kids); i-- > 0;) {
+            if (!fieldOffThePages(c, pdf_array_get(c, kids, i), onPages, prune, depth + 1))
+                allOff = false;
+            else if (prune)
+                pdf_array_delete(c, kids, i);
+        }
+        return allOff;
+    }
+    // A widget: on when a page holds it.
+    const int num = pdf_to_num(c, field);
+    return num > 0 && pdf_name_eq(c, pdf_dict_get(c, field, PDF_NAME(Subtype)), PDF_NAME(Widget))
+        && !onPages.count(num);
+}
+
+// The form's fields whose widgets were all on pages taken out of the
+// document: a file that still listed them would show fields of pages that are
+// gone, and carry those pages, content and all, through the widgets' /P.
+// With prune they are taken out of the form's field tree (of a copy being
+// written; the live document keeps them for the pages' return). How many.
+int fieldsOffThePages(fz_context* c, pdf_document* doc, const std::vector<pdf_obj*>& pages, bool prune)
+{
+    pdf_obj* fields = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/Fields");
+    const int n = pdf_array_len(c, fields);
+    if (n == 0)
+        return 0;
+    const std::set<int> onPages = annotationsOfPages(c, pages);
+    int off = 0;
+    for (int i = n; i-- > 0;)
+        if (fieldOffThePages(c, pdf_array_get(c, fields, i), onPages, prune, 0)) {
+            ++off;
+            if (prune)
+                pdf_array_delete(c, fields, i);
+        }
+    return off;
+}
+
 // Writes the live document (its lock held) with opts into device, or into
 // memory without one; the trailer stays as it was. A file that opened can be
 // saved: when an object cannot be read, every such object is made null and
@@ -905,8 +965,15 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
             || ((!m_outlineRoot || m_outlineRoot->numberOfChildren() == 0) && !run([&](fz_context* c) {
                    return pdf_dict_getp(c, pdf_trailer(c, m_core->doc), "Root/Outlines");
                }));
+        std::vector<pdf_obj*> pageObjects;
+        pageObjects.reserve(pages.size());
+        for (const auto& page : pages)
+            pageObjects.push_back(page->pageObject());
+        const bool fieldsAsTheyAre
+            = run([&](fz_context* c) { return fieldsOffThePages(c, m_core->doc, pageObjects, false) == 0; });
         bool asItIs = overlayBytes.isEmpty() && !options.filter && o.do_encrypt != PDF_ENCRYPT_KEEP
-            && outlineAsItIs && std::find(ownOnly.begin(), ownOnly.end(), false) == ownOnly.end();
+            && outlineAsItIs && fieldsAsTheyAre
+            && std::find(ownOnly.begin(), ownOnly.end(), false) == ownOnly.end();
         for (size_t i = 0; asItIs && i < pages.size(); ++i) {
             pdf_obj* page = pages[i]->pageObject();
             asItIs = !run([&](fz_context* c) { return clipBoxesToMedia(c, page, false); });
@@ -948,10 +1015,15 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         overlayMap.reset(run([&](fz_context* c) { return pdf_new_graft_map(c, doc); }));
     }
     const std::vector<Obj> pageObjects = pageObjectsInOneWalk(doc, int(pages.size()));
+    std::vector<pdf_obj*> copyPages;
+    copyPages.reserve(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        copyPages.push_back(!pageObjects.empty() ? pageObjects[i].get() : run([&](fz_context* c) {
+            return pdf_lookup_page_obj(c, doc, int(i));
+        }));
+    run([&](fz_context* c) { fieldsOffThePages(c, doc, copyPages, true); });
     for (size_t i = 0; i < pages.size(); ++i) {
-        pdf_obj* page = !pageObjects.empty()
-            ? pageObjects[i].get()
-            : run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        pdf_obj* page = copyPages[i];
         run([&](fz_context* c) { clipBoxesToMedia(c, page); });
         if (ownOnly[i])
             continue;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -384,4 +385,45 @@ TEST(FormValues, CombAndTurnedFieldsDrawnByTheLayer)
             EXPECT_EQ(cells, QStringLiteral("####.."));
         }
     }
+}
+
+// A page taken out takes its fields with it from the written file: the form
+// no longer lists them, and the page, reached before through its widgets, is
+// not written at all. The live document keeps them for the page's return.
+TEST(FormValues, FieldsOfAPageTakenOutAreNotWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto fieldsAndPages = [](const QString& path) {
+        QStringList names;
+        const QString form = run(QStringLiteral("qpdf"),
+            { QStringLiteral("--json"), QStringLiteral("--json-key=acroform"), path });
+        static const QRegularExpression fullName(QStringLiteral("\"fullname\": \"([^\"]*)\""));
+        for (auto m = fullName.globalMatch(form); m.hasNext();)
+            names << m.next().captured(1);
+        names.removeDuplicates();
+        const QString objects = run(
+            QStringLiteral("qpdf"), { QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), path });
+        return std::make_pair(names, int(objects.count(QLatin1String("\"/Type\": \"/Page\""))));
+    };
+
+    auto doc = PDFDocument::fromData(plat::testing::formPdf());
+    ASSERT_TRUE(doc);
+    const auto first = doc->removePageAtIndex(0);
+    const QString out = dir.filePath(QStringLiteral("second-page.pdf"));
+    ASSERT_TRUE(doc->writeToFile(out));
+    EXPECT_TRUE(run(QStringLiteral("qpdf"), { QStringLiteral("--check"), out })
+                    .contains(QLatin1String("No syntax or stream encoding errors")));
+    const auto [names, pages] = fieldsAndPages(out);
+    EXPECT_EQ(names, QStringList { QStringLiteral("city") });
+    EXPECT_EQ(pages, 1) << "the page taken out is not in the file";
+
+    // Put back, the page writes with its fields again.
+    ASSERT_TRUE(doc->insertPage(first, 0));
+    const QString back = dir.filePath(QStringLiteral("both-pages.pdf"));
+    ASSERT_TRUE(doc->writeToFile(back));
+    const auto [namesBack, pagesBack] = fieldsAndPages(back);
+    EXPECT_EQ(namesBack.size(), 10) << namesBack.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(namesBack.contains(QStringLiteral("name")));
+    EXPECT_EQ(pagesBack, 2);
 }
