@@ -1017,19 +1017,18 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     const std::vector<Obj> pageObjects = pageObjectsInOneWalk(doc, int(pages.size()));
     std::vector<pdf_obj*> copyPages;
     copyPages.reserve(pages.size());
-    for (size_t i = 0; i < pages.size(); ++i)
-        copyPages.push_back(!pageObjects.empty() ? pageObjects[i].get() : run([&](fz_context* c) {
-            return pdf_lookup_page_obj(c, doc, int(i));
-        }));
-    run([&](fz_context* c) { fieldsOffThePages(c, doc, copyPages, true); });
     for (size_t i = 0; i < pages.size(); ++i) {
-        pdf_obj* page = copyPages[i];
+        pdf_obj* page = !pageObjects.empty()
+            ? pageObjects[i].get()
+            : run([&](fz_context* c) { return pdf_lookup_page_obj(c, doc, int(i)); });
+        copyPages.push_back(page);
         run([&](fz_context* c) { clipBoxesToMedia(c, page); });
         if (ownOnly[i])
             continue;
         composePage(doc, page, layers[i], overlay ? overlay->doc : nullptr, overlayMap.get());
     }
     overlayMap.reset();
+    run([&](fz_context* c) { fieldsOffThePages(c, doc, copyPages, true); });
     if (options.filter)
         applyFilter(doc, *options.filter);
 
