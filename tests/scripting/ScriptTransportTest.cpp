@@ -126,6 +126,24 @@ protected:
             plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Dear reader") })));
     }
 
+    // The letter opened as the program opens a file, in a shown window (the
+    // program's document type registered, so that Save writes the file).
+    PDFVarnelDocument* openInWindow() const
+    {
+        plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+            QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
+        auto* doc = new PDFVarnelDocument;
+        plat::Error error;
+        if (!doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error)) {
+            ADD_FAILURE() << "the letter does not open";
+            delete doc;
+            return nullptr;
+        }
+        doc->makeWindowControllers();
+        doc->showWindows();
+        return doc;
+    }
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
 };
@@ -134,17 +152,10 @@ TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
 {
     const int pathsBefore = int(trace(path).count(QLatin1String("<fill_path")));
 
-    // The program's document type, written by Save.
-    plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
-        QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
-    auto* doc = new PDFVarnelDocument;
-    plat::Error error;
-    ASSERT_TRUE(
-        doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
-    doc->makeWindowControllers();
+    PDFVarnelDocument* doc = openInWindow();
+    ASSERT_TRUE(doc);
     auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
     ASSERT_TRUE(wc);
-    doc->showWindows();
 
     VRL_ScriptEngine engine;
     engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
@@ -194,6 +205,7 @@ TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
         EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
     }
     PDFVarnelDocument reopened;
+    plat::Error error;
     ASSERT_TRUE(
         reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
     EXPECT_EQ(reopened.sourcePDFDocument()->documentAttributes().value(QStringLiteral("Author")).toString(),
@@ -207,14 +219,8 @@ TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
 // Undo.
 TEST_F(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
 {
-    plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
-        QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
-    auto* doc = new PDFVarnelDocument;
-    plat::Error error;
-    ASSERT_TRUE(
-        doc->initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
-    doc->makeWindowControllers();
-    doc->showWindows();
+    PDFVarnelDocument* doc = openInWindow();
+    ASSERT_TRUE(doc);
 
     VRL_ScriptEngine engine;
     engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
