@@ -158,27 +158,25 @@ int main(int argc, char** argv)
         QStringLiteral("2") };
     const QStringList splitGrid { QStringLiteral("-x"), QStringLiteral("2") };
 
+    // One timing of each side into the series, ours first or the peer's.
+    const auto timeBoth = [&](bool oursFirst, const QStringList& files, const QStringList& grid,
+                              const auto& operation, Series& series) {
+        clear(files);
+        double theirs = 0;
+        if (!oursFirst)
+            theirs = mutool(grid, files[1]);
+        const double ours = ourMs(source, dir.filePath(files[0]), operation, &series.pages);
+        if (oursFirst)
+            theirs = mutool(grid, files[1]);
+        series.add(ours, g_steps, theirs);
+    };
     Series tiling, splitting;
     for (int r = 0; r < runs; ++r) {
         // Ours first on even runs, the peer's first on odd ones: neither
         // side always runs on what the other left warm.
         const bool oursFirst = r % 2 == 0;
-        clear(tileFiles);
-        double ours = 0, theirs = 0;
-        if (!oursFirst)
-            theirs = mutool(tileGrid, tileFiles[1]);
-        ours = ourMs(source, dir.filePath(tileFiles[0]), tile, &tiling.pages);
-        if (oursFirst)
-            theirs = mutool(tileGrid, tileFiles[1]);
-        tiling.add(ours, g_steps, theirs);
-
-        clear(splitFiles);
-        if (!oursFirst)
-            theirs = mutool(splitGrid, splitFiles[1]);
-        ours = ourMs(source, dir.filePath(splitFiles[0]), split, &splitting.pages);
-        if (oursFirst)
-            theirs = mutool(splitGrid, splitFiles[1]);
-        splitting.add(ours, g_steps, theirs);
+        timeBoth(oursFirst, tileFiles, tileGrid, tile, tiling);
+        timeBoth(oursFirst, splitFiles, splitGrid, split, splitting);
     }
 
     const std::array<double, 3> tileSteps = tiling.medianSteps();

@@ -3,6 +3,7 @@
 #include "scripting/ScriptService.h"
 #include "scripting/module/ScriptingModule.h"
 
+#include "platform/base/ProgramModule.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -57,12 +57,7 @@ QString moduleFileName()
 
 QStringList moduleFolders()
 {
-    QStringList folders;
-    if (QCoreApplication::instance()) {
-        const QString exe = QCoreApplication::applicationDirPath();
-        folders << exe << QDir::cleanPath(exe + QStringLiteral("/../lib/pdf-varnel"));
-    }
-    return folders;
+    return plat::programModuleFolders();
 }
 
 namespace {
@@ -90,14 +85,7 @@ Module& module()
     if (!tried) {
         tried = true;
         const QStringList folders = moduleFolders();
-        QString path;
-        for (const QString& folder : folders) {
-            const QString candidate = QDir(folder).filePath(moduleFileName());
-            if (QFileInfo(candidate).isFile()) {
-                path = QFileInfo(candidate).canonicalFilePath();
-                break;
-            }
-        }
+        const QString path = plat::findProgramModule(moduleFileName(), folders);
         if (path.isEmpty()) {
             module.error = QStringLiteral(
                 "Scripts cannot be run: the scripting module %1 is not installed (looked in %2).")
@@ -107,13 +95,11 @@ Module& module()
                 std::initializer_list<plat::SharedLibrary::Function> {
                     plat::SharedLibrary::function("varnel_scripting_run", module.run),
                     plat::SharedLibrary::function("varnel_scripting_interrupt", module.interrupt) });
-            if (module.library->load()) {
+            // A module that fails to load leaves every function null.
+            if (module.library->load())
                 g_interrupt.store(module.interrupt);
-            } else {
+            else
                 module.error = module.library->errorString();
-                module.run = nullptr;
-                module.interrupt = nullptr;
-            }
         }
     }
     return module;

@@ -40,19 +40,6 @@ QString text(const char* english)
     return plat::tr(plat::kDefaultStringsTable, english);
 }
 
-// A four-character code given as its text ("evPg") or as its number.
-quint32 codeFromScript(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString) {
-        const QByteArray c = value.toString().toLatin1();
-        if (c.size() != 4)
-            return 0;
-        return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
-            | quint32(quint8(c[3]));
-    }
-    return quint32(value.toULongLong());
-}
-
 // Styled text as scripts get it: the runs of one style each, in order.
 QVariantList styledRuns(const plat::PDFSelection& selection)
 {
@@ -180,15 +167,15 @@ QJSValue VRL_ScriptDocument::makeWatermark(const QVariantMap& p, int index)
     if (has("rotation"))
         mark->setRotation(single("rotation"));
     if (has("scriptingPageDistribution"))
-        mark->setScriptingPageDistribution(codeFromScript(value("scriptingPageDistribution")));
+        mark->setScriptingPageDistribution(SV::codeFromScript(value("scriptingPageDistribution")));
     if (has("scriptingPageExclusion"))
-        mark->setScriptingPageExclusion(codeFromScript(value("scriptingPageExclusion")));
+        mark->setScriptingPageExclusion(SV::codeFromScript(value("scriptingPageExclusion")));
     if (has("opacity"))
         mark->setOpacity(single("opacity"));
     if (has("pageRanges"))
         mark->setPageRanges(value("pageRanges").toStringList());
     if (has("scriptingWatermarkAlignment"))
-        mark->setScriptingWatermarkAlignment(codeFromScript(value("scriptingWatermarkAlignment")));
+        mark->setScriptingWatermarkAlignment(SV::codeFromScript(value("scriptingWatermarkAlignment")));
     if (has("drawOrder"))
         mark->setDrawOrder(value("drawOrder").toBool() ? 1 : 0);
     if (has("layer")) // counted from 1
@@ -196,7 +183,7 @@ QJSValue VRL_ScriptDocument::makeWatermark(const QVariantMap& p, int index)
     if (has("isTilingRotation"))
         mark->setTilingRotation(value("isTilingRotation").toBool());
     if (has("scriptingWatermarkSizeMode"))
-        mark->setScriptingWatermarkSizeMode(codeFromScript(value("scriptingWatermarkSizeMode")));
+        mark->setScriptingWatermarkSizeMode(SV::codeFromScript(value("scriptingWatermarkSizeMode")));
     if (has("scriptingFixedSize")) {
         const QSizeF size = SV::sizeFromScript(value("scriptingFixedSize"));
         mark->setWidth(size.width());
@@ -380,9 +367,9 @@ std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
         if (has("scriptingEndPoint"))
             line->setEndPoint(SV::pointFromScript(value("scriptingEndPoint")));
         if (has("scriptingStartLineShape"))
-            setScriptingStartLineShape(*line, codeFromScript(value("scriptingStartLineShape")));
+            setScriptingStartLineShape(*line, SV::codeFromScript(value("scriptingStartLineShape")));
         if (has("scriptingEndLineShape"))
-            setScriptingEndLineShape(*line, codeFromScript(value("scriptingEndLineShape")));
+            setScriptingEndLineShape(*line, SV::codeFromScript(value("scriptingEndLineShape")));
     }
     if (auto* note = dynamic_cast<plat::PDFAnnotationText*>(&a)) {
         // A note made by a script is yellow, whatever the record says.
@@ -431,14 +418,14 @@ std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
         if (has("onStateValue"))
             button->setOnStateValue(value("onStateValue").toString());
         if (has("scriptingControlType"))
-            setScriptingControlType(*button, codeFromScript(value("scriptingControlType")));
+            setScriptingControlType(*button, SV::codeFromScript(value("scriptingControlType")));
         if (has("state"))
             button->setState(value("state").toInt());
     }
     if (auto* note = dynamic_cast<plat::PDFAnnotationText*>(&a); note && has("iconType"))
-        setScriptingIconType(*note, codeFromScript(value("iconType")));
+        setScriptingIconType(*note, SV::codeFromScript(value("iconType")));
     if (has("scriptingBorderStyle"))
-        setScriptingBorderStyle(a, codeFromScript(value("scriptingBorderStyle")));
+        setScriptingBorderStyle(a, SV::codeFromScript(value("scriptingBorderStyle")));
     if (has("dashPattern")) {
         QList<double> pattern;
         for (const QVariant& v : SV::numberListFromScript(value("dashPattern")))
@@ -447,7 +434,7 @@ std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
     }
     // The action through the action setters.
     if (has("actionType"))
-        setActionType(a, codeFromScript(value("actionType")));
+        setActionType(a, SV::codeFromScript(value("actionType")));
     if (has("actionPage"))
         if (auto* sp = qobject_cast<VRL_ScriptPage*>(value("actionPage").value<QObject*>()))
             setActionPage(a, sp->page());
@@ -456,7 +443,7 @@ std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
     if (has("actionUrl"))
         setActionUrl(a, value("actionUrl").toString());
     if (has("actionName"))
-        setActionName(a, codeFromScript(value("actionName")));
+        setActionName(a, SV::codeFromScript(value("actionName")));
     if (has("actionPageIndex"))
         setActionPageIndex(a, value("actionPageIndex").toLongLong());
     return annotation;

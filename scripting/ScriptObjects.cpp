@@ -1115,22 +1115,6 @@ void VRL_ScriptAnnotation::setScriptingBounds(const QVariant& value)
         ::setScriptingBounds(*m_annotation, SV::rectangleFromScript(value));
 }
 
-namespace {
-
-// A four-character code given as its text ("BdDs") or as its number; none
-// for anything else.
-std::optional<quint32> annotationCode(const QVariant& value)
-{
-    const auto code = VRL_ScriptCommands::codeArgument(value);
-    if (!code)
-        return std::nullopt;
-    const QByteArray c = code->toLatin1();
-    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
-        | quint32(quint8(c[3]));
-}
-
-} // namespace
-
 void VRL_ScriptAnnotation::setContents(const QString& contents)
 {
     if (!m_annotation)
@@ -1159,7 +1143,7 @@ QVariant VRL_ScriptAnnotation::scriptingBorderStyle() const
 void VRL_ScriptAnnotation::setScriptingBorderStyle(const QVariant& code)
 {
     if (m_annotation)
-        ::setScriptingBorderStyle(*m_annotation, annotationCode(code).value_or(0));
+        ::setScriptingBorderStyle(*m_annotation, SV::codeFromScript(code));
 }
 
 QVariant VRL_ScriptAnnotation::iconType() const
@@ -1176,7 +1160,7 @@ void VRL_ScriptAnnotation::setIconType(const QVariant& code)
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only notes have an icon."));
         return;
     }
-    setScriptingIconType(*note, annotationCode(code).value_or(0));
+    setScriptingIconType(*note, SV::codeFromScript(code));
 }
 
 QVariant VRL_ScriptAnnotation::actionType() const
@@ -1188,7 +1172,7 @@ QVariant VRL_ScriptAnnotation::actionType() const
 void VRL_ScriptAnnotation::setActionType(const QVariant& code)
 {
     if (m_annotation)
-        ::setActionType(*m_annotation, annotationCode(code).value_or(0));
+        ::setActionType(*m_annotation, SV::codeFromScript(code));
 }
 
 QVariant VRL_ScriptAnnotation::actionUrl() const

@@ -65,6 +65,18 @@ QVariantList scriptSize(const QSizeF& s)
     return { s.width(), s.height() };
 }
 
+quint32 codeFromScript(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QByteArray c = value.toString().toLatin1();
+        if (c.size() != 4)
+            return 0;
+        return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
+            | quint32(quint8(c[3]));
+    }
+    return quint32(value.toULongLong());
+}
+
 QVariantList numberListFromScript(const QVariant& value)
 {
     QVariantList out;

@@ -39,6 +39,10 @@ QVariantList scriptSize(const QSizeF& s);
 QVariantList numberListFromScript(const QVariant& value);
 QVariantList scriptNumberList(const QVariantList& list);
 
+// A four-character code given as its text ("evPg") or as its number; 0 for
+// a text of another length.
+quint32 codeFromScript(const QVariant& value);
+
 // ---- four-character code tables (the code, the model's number)
 struct CodeTable
 {

@@ -1,11 +1,9 @@
 #include "platform/net/Downloader.h"
 
+#include "platform/base/ProgramModule.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/net/NetworkModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMutex>
 #include <QTimer>
 
@@ -21,26 +19,13 @@ QString networkModuleFileName()
 
 QStringList networkModuleFolders()
 {
-    QStringList folders;
-    if (QCoreApplication::instance()) {
-        const QString exe = QCoreApplication::applicationDirPath();
-        folders << exe << QDir::cleanPath(exe + QStringLiteral("/../lib/pdf-varnel"));
-    }
-    folders << QStringLiteral(VARNEL_NETWORK_MODULE_BUILD_DIR);
-    return folders;
+    return programModuleFolders() << QStringLiteral(VARNEL_NETWORK_MODULE_BUILD_DIR);
 }
 
 NetworkModule loadNetworkModule(const QStringList& folders)
 {
     const QString name = networkModuleFileName();
-    QString path;
-    for (const QString& folder : folders) {
-        const QString candidate = QDir(folder).filePath(name);
-        if (QFileInfo(candidate).isFile()) {
-            path = QFileInfo(candidate).canonicalFilePath();
-            break;
-        }
-    }
+    const QString path = findProgramModule(name, folders);
     NetworkModule module;
     if (path.isEmpty()) {
         module.error = QStringLiteral("Downloads cannot be used: the network module %1 is not installed "
