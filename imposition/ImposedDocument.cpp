@@ -27,6 +27,24 @@ QRectF insetMedia(const QRectF& media, const QRectF& insets)
         media.height() - insets.y() - insets.height() };
 }
 
+} // namespace
+
+QString VRL_ImposedPDFDocument::noRoomMessage()
+{
+    return plat::tr("Imposition", "The sheet margins leave no room for the pages.");
+}
+
+bool VRL_ImposedPDFDocument::marginsLeaveRoom(const QRectF& m, QSizeF sheet)
+{
+    if (!(m.x() >= 0 && m.y() >= 0 && m.width() >= 0 && m.height() >= 0))
+        return false;
+    // A side of 0 is chosen by the layout.
+    return !(sheet.width() > 0 && m.x() + m.width() >= sheet.width())
+        && !(sheet.height() > 0 && m.y() + m.height() >= sheet.height());
+}
+
+namespace {
+
 bool isZeroRect(const QRectF& r)
 {
     return r.x() == 0 && r.y() == 0 && r.width() == 0 && r.height() == 0;
@@ -268,12 +286,23 @@ void VRL_ImposedPDFDocument::assignPagesToSheetSideWithIndex(VRL_SheetSide& side
 
 ImpositionStatus VRL_ImposedPDFDocument::layoutImposition()
 {
+    m_layoutStatus = layoutSheets();
+    return m_layoutStatus;
+}
+
+ImpositionStatus VRL_ImposedPDFDocument::layoutSheets()
+{
     removeAllPages();
     m_sheetIndexesForPages.clear();
     if (!m_template || !m_source || m_source->pageCount() == 0)
         return {};
     makeFillerPage();
     const VRL_ImpositionTemplate& t = *m_template;
+    // Margins that reach across the sheet would turn the slots inside out.
+    // (Step and repeat places every side by the fronts' margins.)
+    if (!marginsLeaveRoom(t.sheetMarginsOddPages(), t.sheetSize())
+        || (!t.isStepAndRepeat() && !marginsLeaveRoom(t.sheetMarginsEvenPages(), t.sheetSize())))
+        return { noRoomMessage() };
     if (t.isStepAndRepeat())
         return imposeStepAndRepeatLayout();
     if (numberOfPagesPerSheet() == 0)

@@ -78,6 +78,13 @@ public:
     // out or that needs too many sheet sides) ends with a message; the sheet
     // sides made until then remain.
     ImpositionStatus layoutImposition();
+    // What the last layout ended with: the sheet sides of a failed layout
+    // are not the template's, and are never written.
+    const ImpositionStatus& layoutStatus() const { return m_layoutStatus; }
+    // Margins (insets) that are not negative and leave some of the sheet
+    // free; a sheet side of 0 is sized by the layout and takes any.
+    static bool marginsLeaveRoom(const QRectF& margins, QSizeF sheet);
+    static QString noRoomMessage();
     void removeAllPages();
 
     quint64 pageCount() const { return m_sheetSides.size(); }
@@ -127,6 +134,7 @@ private:
     struct FillState;
     enum class Placed { Yes, Limit, Error };
 
+    ImpositionStatus layoutSheets();
     QRectF templateMargins(quint64 sheetIndex) const;
     // The forms above with the sheet side's index known.
     QRectF slotBounds(const VRL_SheetSideSlot& slot, quint64 sideIndex) const;
@@ -156,4 +164,5 @@ private:
     bool m_drawsPageIndex = false;
     qint32 m_activeOrientation = 0;
     QSizeF m_activeSheetSize;
+    ImpositionStatus m_layoutStatus;
 };

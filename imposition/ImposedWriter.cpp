@@ -90,6 +90,11 @@ std::optional<plat::ImposedPlacement> layerPlacement(const std::shared_ptr<const
 ImpositionResult<ImposedWriteSnapshot> snapshot(const VRL_ImposedPDFDocument& document)
 {
     ImposedWriteSnapshot s;
+    // Sheets left by a layout that failed are not what the template asks for.
+    if (!document.layoutStatus().ok())
+        return ImpositionResult<ImposedWriteSnapshot>::failure(
+            plat::tr("Imposition", "The imposed sheets cannot be written: %1")
+                .arg(document.layoutStatus().error));
     const auto source = document.sourceDocument();
     if (!source || !source->document || document.sheetSides().empty())
         return ImpositionResult<ImposedWriteSnapshot>::failure(

@@ -7,6 +7,8 @@
 #include "platform/store/ColorCodec.h"
 #include "platform/store/GeometryStrings.h"
 
+#include <algorithm>
+
 using plat::PlistArray;
 using plat::PlistDict;
 using plat::PlistValue;
@@ -185,6 +187,16 @@ PlistValue VRL_ImpositionTemplate::dictionaryForSerialization() const
     rect("overriddenSourceDisplayBoxBounds", m_overriddenSourceDisplayBoxBounds);
     flag("mirrorRequestedDisplayBoxOnOppositePages", m_mirrorRequestedDisplayBoxOnOppositePages);
     integer("readingDirection", m_readingDirection);
+    // The cut stack and the slug line, which the older form did not keep:
+    // written only when set, so that a template without them keeps that form.
+    if (m_cutStackType != 0)
+        integer("cutStackType", m_cutStackType);
+    if (m_drawSlugLine)
+        flag("drawSlugLine", true);
+    if (m_slugLineHorizontalOffset != 0)
+        put("slugLineHorizontalOffset", real(m_slugLineHorizontalOffset));
+    if (m_slugLineVerticalOffset != 0)
+        put("slugLineVerticalOffset", real(m_slugLineVerticalOffset));
     if (!m_stepAndRepeatRules.isEmpty()) {
         PlistArray rules;
         for (const auto& rule : m_stepAndRepeatRules) {
@@ -394,6 +406,15 @@ ImpositionStatus VRL_ImpositionTemplate::deserializeFromDictionary(const PlistVa
     setSlotCreepIndexesBackSide(creep("slotCreepIndexesBackSide"));
     // 16. The grid (checked above).
     setRowsColumns(rows, columns);
+    // The cut stack and the slug line, when the dictionary has them.
+    if (has("cutStackType"))
+        setCutStackType(qint32(std::clamp<qint64>(int32("cutStackType"), 0, 2)));
+    if (has("drawSlugLine"))
+        setDrawSlugLine(flag("drawSlugLine"));
+    if (has("slugLineHorizontalOffset"))
+        setSlugLineHorizontalOffset(readReal(value("slugLineHorizontalOffset")));
+    if (has("slugLineVerticalOffset"))
+        setSlugLineVerticalOffset(readReal(value("slugLineVerticalOffset")));
     // 17. Older keys.
     setNumberOfBlankPagesToPrefix(quint64(value("numberOfBlankPagesToPrefix").toInteger()));
     if (has("deriveMarksFromSourcePages"))

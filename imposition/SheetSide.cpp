@@ -2,6 +2,7 @@
 
 #include "imposition/ImposedDocument.h"
 #include "imposition/ImpositionTemplate.h"
+#include "platform/l10n/Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,4 +224,11 @@ QRectF VRL_SheetSide::boundsForBox(qint64 box) const
     if (m_boxes[size_t(box)])
         return *m_boxes[size_t(box)];
     return box == 1 ? media : m_boxes[1].value_or(media);
+}
+
+QString VRL_SheetSide::sourceName() const
+{
+    const qint64 index = m_document ? m_document->indexOfSheetSide(this) : -1;
+    return plat::tr("Imposition", "Sheet Side %d")
+        .replace(QStringLiteral("%d"), QString::number(index < 0 ? 0 : index + 1));
 }

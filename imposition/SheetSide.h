@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -37,7 +38,7 @@ public:
     QPointF contentScaling;
     qint64 alignment = 0; // 0: the template's
     bool flipped = false;
-    QSizeF creep; // width to the right, height downwards
+    QSizeF creep { 0, 0 }; // width to the right, height downwards (none unless set)
     SlotPage page;
     VRL_SheetSide* sheetSide = nullptr;
     quint16 rowIndex = 0;
@@ -85,6 +86,9 @@ public:
     // The slot's position, or -1.
     qint64 indexOfSlot(const VRL_SheetSideSlot* slot) const;
     void addSlot(std::unique_ptr<VRL_SheetSideSlot> slot);
+
+    // "Sheet Side 3": the side's place in its imposed document, counted from 1.
+    QString sourceName() const;
 
     bool isBackSide() const { return m_backSide; }
     quint64 sheetIndexInSignature() const { return m_sheetIndexInSignature; }

@@ -235,6 +235,8 @@ ImpositionStatus VRL_ImposedPDFDocument::imposeStepAndRepeatLayout()
         m_activeOrientation = t.sheetSize().width() > t.sheetSize().height() ? 1 : 0;
         m_activeSheetSize = t.sheetSize();
     }
+    if (!marginsLeaveRoom(sheetMarginsForOrientation(m_activeOrientation, 0), m_activeSheetSize))
+        return { noRoomMessage() };
     // 3. Rules.
     const QSizeF slotSize = slotSizeForSheetIndex(0);
     FillState state;

@@ -49,6 +49,7 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
 {
     ImpositionTemplatesRead result;
     m_keepAside = false;
+    m_refused.clear();
     if (m_folder.isEmpty()) {
         result.messages.append(t("The PDF Varnel Application Support folder is missing"));
         return result;
@@ -84,8 +85,10 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
     const plat::PlistValue& list = parsed.value[QStringLiteral("impositionTemplates")];
     if (list.isArray()) {
         for (const plat::PlistValue& dict : list.array()) {
-            if (!dict.isDict())
+            if (!dict.isDict()) {
+                m_refused.push_back(dict);
                 continue;
+            }
             const QString id = dict[QStringLiteral("uniqueID")].toString();
             auto tpl = std::make_shared<VRL_ImpositionTemplate>(
                 id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : id);
@@ -93,7 +96,11 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
                 tpl->resetUniqueID();
             const ImpositionStatus s = tpl->deserializeFromDictionary(dict);
             if (!s.ok()) {
-                result.messages.append(s.error);
+                // Kept in the file as it is: the user's work is not dropped
+                // because this version cannot show it.
+                m_refused.push_back(dict);
+                result.messages.append(s.error + QLatin1Char(' ')
+                    + t("The template stays in the templates file as it is, but cannot be edited."));
                 continue;
             }
             result.templates.append(tpl);
@@ -128,6 +135,8 @@ ImpositionStatus ImpositionTemplatesFile::write(const ImpositionTemplateList& te
         if (tpl)
             dicts.push_back(tpl->dictionaryForSerialization());
     }
+    for (const plat::PlistValue& refused : m_refused)
+        dicts.push_back(refused);
     plat::PlistDict root;
     root.insert(QStringLiteral("impositionTemplates"), plat::PlistValue(std::move(dicts)));
     root.insert(QStringLiteral("version"), plat::PlistValue(QStringLiteral("4")));

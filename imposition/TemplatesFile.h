@@ -7,6 +7,7 @@
 
 #include "imposition/ImpositionResult.h"
 #include "imposition/ImpositionTemplate.h"
+#include "platform/store/PlistValue.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +36,8 @@ public:
 
     // Reads every template. A missing file is made from the default
     // templates (or written empty); templates that are refused are left out
-    // and said so; identifiers repeated in the file are made new.
+    // of the list and said so, and written back unchanged after the others;
+    // identifiers repeated in the file are made new.
     ImpositionTemplatesRead read();
     // Writes the whole list, atomically, with mode 0644. A file this object
     // found unreadable is copied aside before it is replaced.
@@ -49,4 +51,5 @@ private:
     QString m_folder;
     QString m_defaultTemplates;
     bool m_keepAside = false; // the file at path() could not be read or parsed
+    plat::PlistArray m_refused; // entries of the file that are no template this version takes
 };

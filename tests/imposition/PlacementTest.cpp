@@ -1,6 +1,7 @@
 // Which source page lands in which slot of which sheet side, and how many
 // sheet sides a layout makes.
 #include "ImpositionTestSupport.h"
+#include "imposition/ImposedWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,76 @@ TEST(Placement, NoSlotsIsAReportedError)
     d.setSourceDocument(pages(0));
     EXPECT_TRUE(d.layoutImposition().ok());
     EXPECT_EQ(d.pageCount(), 0u);
+}
+
+// Margins that leave no room turn slots inside out: the layout refuses them
+// (and its sheets are then never written).
+TEST(Placement, MarginsThatLeaveNoRoomAreAReportedError)
+{
+    struct Case
+    {
+        const char* what;
+        bool stepAndRepeat;
+        QRectF odd, even;
+        bool ok;
+    };
+    const Case cases[] = {
+        { "room left", false, QRectF(10, 10, 10, 10), QRectF(20, 0, 20, 0), true },
+        { "left and right wider than the sheet", false, QRectF(300, 0, 300, 0), QRectF(), false },
+        { "top and bottom as high as the sheet", false, QRectF(0, 400, 0, 400), QRectF(), false },
+        { "a negative margin", false, QRectF(-5, 0, 0, 0), QRectF(), false },
+        { "back margins too", false, QRectF(), QRectF(0, 0, 600, 0), false },
+        { "step and repeat", true, QRectF(0, 0, 600, 0), QRectF(), false },
+        { "step and repeat takes the fronts' margins", true, QRectF(), QRectF(0, 0, 600, 0), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = grid(1, 2, { 1, 2 }, { 3, 4 });
+        t->setSheetSize(QSizeF(600, 800));
+        t->setSheetMarginsOddPages(c.odd);
+        t->setSheetMarginsEvenPages(c.even);
+        if (c.stepAndRepeat) {
+            auto rule = std::make_shared<VRL_StepRepeatRule>();
+            rule->setRuleType(1);
+            rule->setPageRanges({ { 1, 0 } });
+            rule->setDistributionAmount(2);
+            t->stepAndRepeatRules() = { rule };
+            t->setStepAndRepeat(true);
+            t->setSlotSizeMode(3);
+        }
+        VRL_ImposedPDFDocument d;
+        d.setSourceDocument(pages(4));
+        d.setImpositionTemplate(t);
+        const ImpositionStatus s = d.layoutImposition();
+        EXPECT_EQ(s.ok(), c.ok) << s.error.toStdString();
+        EXPECT_EQ(d.layoutStatus().error, s.error);
+        EXPECT_EQ(d.pageCount() > 0, c.ok);
+    }
+    // Sheets left by a layout that failed part way are never written.
+    auto t = grid(1, 1, { 1 }, { 2 });
+    auto rule = std::make_shared<VRL_StepRepeatRule>();
+    rule->setRuleType(1);
+    rule->setPageRanges({ { 1, 0 } });
+    rule->setDistributionAmount(VRL_StepRepeatRule::kMaxDistributionAmount);
+    t->stepAndRepeatRules() = { rule };
+    t->setStepAndRepeat(true);
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(pages(2));
+    d.setImpositionTemplate(t);
+    EXPECT_FALSE(d.layoutImposition().ok());
+    EXPECT_GT(d.pageCount(), 0u) << "the sides made until then remain";
+    const auto snapshot = ImposedWriter::snapshot(d);
+    EXPECT_FALSE(snapshot.ok());
+    EXPECT_TRUE(snapshot.error.contains(d.layoutStatus().error)) << snapshot.error.toStdString();
+}
+
+TEST(Placement, SheetSidesAreNamedByTheirPlace)
+{
+    VRL_ImposedPDFDocument d;
+    d.setSourceDocument(pages(8));
+    d.setImpositionTemplate(grid(1, 2, { 4, 1 }, { 2, 3 }));
+    ASSERT_TRUE(d.layoutImposition().ok());
+    ASSERT_GE(d.pageCount(), 3u);
+    EXPECT_EQ(d.sheetSideAtIndex(2)->sourceName(), QStringLiteral("Sheet Side 3"));
+    EXPECT_EQ(d.sheetSideAtIndex(0)->sourceName(), QStringLiteral("Sheet Side 1"));
 }

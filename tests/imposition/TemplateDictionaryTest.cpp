@@ -45,13 +45,14 @@ TEST(TemplateDictionary, RoundTripKeepsEverySettingItCarries)
     t.setReadingDirection(2);
     t.setDrawSlugLine(true);
     t.setCutStackType(2);
+    t.setSlugLineHorizontalOffset(-12);
     auto rule = std::make_shared<VRL_StepRepeatRule>();
     rule->setPageRanges({ { 1, 0 }, { 4, 2 } });
     rule->setDistributionAmount(3);
     t.stepAndRepeatRules().append(rule);
 
     const PlistDict d = dictOf(t);
-    EXPECT_EQ(d.size(), 105);
+    EXPECT_EQ(d.size(), 108) << "104, the cut stack and slug line set, and the rules";
     EXPECT_EQ(d.keys().first(), QStringLiteral("name"));
     EXPECT_EQ(d.keys().last(), QStringLiteral("stepAndRepeatRules"));
     EXPECT_EQ(d.value("sheetSize").toString(), QStringLiteral("{842, 595}"));
@@ -82,9 +83,11 @@ TEST(TemplateDictionary, RoundTripKeepsEverySettingItCarries)
     ASSERT_EQ(back.stepAndRepeatRules().size(), 1);
     EXPECT_EQ(back.stepAndRepeatRules()[0]->pageRanges(), rule->pageRanges());
     EXPECT_EQ(back.stepAndRepeatRules()[0]->distributionAmount(), 3u);
-    // Not carried: the receiving template keeps its own.
-    EXPECT_FALSE(back.drawSlugLine());
-    EXPECT_EQ(back.cutStackType(), 0);
+    // The cut stack and slug line the editor offers are kept too.
+    EXPECT_TRUE(back.drawSlugLine());
+    EXPECT_EQ(back.cutStackType(), 2);
+    EXPECT_EQ(back.slugLineHorizontalOffset(), -12);
+    EXPECT_EQ(back.slugLineVerticalOffset(), 0);
     // Read back and written again, the dictionary is the same but for the ID.
     PlistDict again = dictOf(back);
     again.insert(QStringLiteral("uniqueID"), PlistValue(QStringLiteral("A")));

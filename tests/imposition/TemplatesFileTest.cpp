@@ -93,8 +93,15 @@ TEST(TemplatesFile, IdentifiersNamesOrderAndRoundTrip)
     EXPECT_FALSE(r.templates[1]->uniqueID().isEmpty());
 
     ASSERT_TRUE(file.write(r.templates).ok());
+    // The refused template is no one's to delete: it stays in the file as it was.
+    const plat::PlistReadResult written = plat::Plist::readFile(file.path());
+    ASSERT_TRUE(written.ok());
+    const plat::PlistArray& stored = written.value[QStringLiteral("impositionTemplates")].array();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored.back(), tooLarge);
     const ImpositionTemplatesRead again = file.read();
-    EXPECT_TRUE(again.messages.isEmpty());
+    ASSERT_EQ(again.messages.size(), 1);
+    EXPECT_TRUE(again.messages[0].contains(QStringLiteral("Huge")));
     EXPECT_EQ(names(again.templates), names(r.templates));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(again.templates[i]->uniqueID(), r.templates[i]->uniqueID());

@@ -671,3 +671,76 @@ TEST(ImposedWriter, TheShippedTemplatesImposeACorpusFile)
         EXPECT_TRUE(text->contains(QStringLiteral("Original page 12"))) << text->toStdString();
     }
 }
+
+// Every page lands exactly on its content bounds, which its clip and its
+// marks are placed by: slots without creep have none, in page-sequence and
+// step-and-repeat layouts, on fronts and backs, with and without common backs.
+TEST(ImposedWriter, PagesLandExactlyWhereTheirSlotsAndMarksAre)
+{
+    auto sequence = std::make_shared<VRL_ImpositionTemplate>();
+    sequence->setRowsColumns(2, 2);
+    sequence->pageSequenceFrontSide() = { 1, 2, 3, 4 };
+    sequence->pageSequenceBackSide() = { 5, 6, 7, 8 };
+    sequence->setSheetSize(QSizeF(600, 800));
+    auto cards = std::make_shared<VRL_ImpositionTemplate>();
+    cards->setStepAndRepeat(true);
+    cards->setRowsColumns(5, 2);
+    cards->setSheetSize(QSizeF(595, 842));
+    cards->setSheetMarginsOddPages(QRectF(50, 30, 50, 30));
+    cards->setSlotSizeMode(1);
+    cards->setFixedSlotSize(QSizeF(240.9448818897638, 155.90551181102364));
+    cards->setCentersContentsWithinSheetMargins(true);
+    auto rule = std::make_shared<VRL_StepRepeatRule>();
+    rule->setRuleType(1);
+    rule->setPageRanges({ { 1, 0 } });
+    rule->setDistributionAmount(10);
+    cards->stepAndRepeatRules() = { rule };
+    struct Case
+    {
+        const char* what;
+        std::shared_ptr<VRL_ImpositionTemplate> t;
+        QSizeF page;
+        bool commonBack;
+    };
+    const Case cases[] = {
+        { "page sequence", sequence, QSizeF(300, 400), false },
+        { "page sequence with a common back", sequence, QSizeF(300, 400), true },
+        { "step and repeat", cards, QSizeF(240.9448818897638, 155.90551181102364), false },
+        { "step and repeat with common backs", cards, QSizeF(240.9448818897638, 155.90551181102364), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.t->setUsesCommonBack(c.commonBack);
+        VRL_ImposedPDFDocument d;
+        d.setSourceDocument(pages(8, c.page));
+        d.setCommonBackDocument(c.commonBack ? pages(1, c.page) : nullptr);
+        d.setImpositionTemplate(c.t);
+        ASSERT_TRUE(d.layoutImposition().ok());
+        ASSERT_GE(d.pageCount(), 2u);
+        int backs = 0;
+        for (const auto& side : d.sheetSides()) {
+            backs += side->isBackSide();
+            for (const auto& slot : side->sheetSlots()) {
+                const ImpositionSourcePage* page = slot->pageBoxes();
+                ASSERT_TRUE(page);
+                EXPECT_EQ(slot->creep, QSizeF(0, 0));
+                const QRectF drawn
+                    = ImposedWriter::pageTransformForSlot(*slot).mapRect(page->boundsForBox(0));
+                const QRectF expected = slot->contentBoundsForBox(0);
+                EXPECT_NEAR(drawn.left(), expected.left(), 1e-6);
+                EXPECT_NEAR(drawn.top(), expected.top(), 1e-6);
+                EXPECT_NEAR(drawn.right(), expected.right(), 1e-6);
+                EXPECT_NEAR(drawn.bottom(), expected.bottom(), 1e-6);
+                // A page of the slot's size fills its clip to the edge.
+                if (c.t == cards) {
+                    EXPECT_NEAR(drawn.left(), slot->bounds.left(), 1e-6);
+                    EXPECT_NEAR(drawn.top(), slot->bounds.top(), 1e-6);
+                    EXPECT_NEAR(drawn.width(), slot->bounds.width(), 1e-6);
+                    EXPECT_NEAR(drawn.height(), slot->bounds.height(), 1e-6);
+                }
+            }
+        }
+        if (c.t == sequence || c.commonBack)
+            EXPECT_GT(backs, 0) << "backs are checked too";
+    }
+}
