@@ -1,13 +1,12 @@
 #include "imposition/editors/AdvancedImpositionsController.h"
 
 #include "imposition/editors/BookletImposition.h"
+#include "imposition/editors/EditorSupport.h"
 #include "imposition/editors/ImposedPagesList.h"
 #include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
-#include "imposition/editors/StepRepeatRuleRow.h"
 #include "imposition/editors/TemplateCommands.h"
 #include "imposition/editors/TemplateForm.h"
-#include "imposition/editors/TemplatePanels.h"
 
 #include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
@@ -21,45 +20,38 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/Sheet.h"
+#include "platform/undo/UndoActions.h"
+#include "platform/undo/UndoManager.h"
 
 #include <algorithm>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+using ImpositionEditor::localized;
 
 namespace {
 
-QString localized(const char* key)
-{
-    return plat::tr("Imposition", key);
-}
-
-std::shared_ptr<const plat::Formatter> lengthFormatter()
-{
-    if (VRL_AppServices* services = VRL_AppServices::shared())
-        if (auto shared = services->sharedMetricsFormatter())
-            return shared;
-    static const auto points = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QString());
-    return points;
-}
+// The editor's undo steps are named after what they change.
+constexpr const char* kChangeName = "Template Change";
 
 QString defaultTemplatesFolder()
 {
@@ -67,26 +59,17 @@ QString defaultTemplatesFolder()
     return support.isEmpty() ? QString() : QDir(support).filePath(QStringLiteral("PDF Varnel"));
 }
 
-// The form's fields by section, as the user reads them.
-struct Section
+// Every setting of a template, its rules copied too: rows edit their rules
+// in place, and a step taken back must find them as they were.
+VRL_ImpositionTemplate settingsOf(const VRL_ImpositionTemplate& t)
 {
-    const char* title;
-    QStringList prefixes;
-};
-
-QString fieldTitle(QString name)
-{
-    name.remove(QStringLiteral("TextField"));
-    QString title;
-    for (QChar c : name) {
-        if (c.isUpper() && !title.isEmpty())
-            title += QLatin1Char(' ');
-        title += title.isEmpty() ? c.toUpper() : c.toLower();
-    }
-    return title + QLatin1Char(':');
+    VRL_ImpositionTemplate copy(t);
+    QList<std::shared_ptr<VRL_StepRepeatRule>> rules;
+    for (const auto& rule : t.stepAndRepeatRules())
+        rules.append(rule ? std::make_shared<VRL_StepRepeatRule>(*rule) : nullptr);
+    copy.setStepAndRepeatRules(rules);
+    return copy;
 }
-
-constexpr const char* kRuleTypes[] = { "Page Ranges", "Each Page in Groups", "All Pages" };
 
 } // namespace
 
@@ -96,16 +79,19 @@ VRL_AdvancedImpositionsController::VRL_AdvancedImpositionsController(
     , m_document(document)
     , m_file(templatesFolder.isEmpty() ? defaultTemplatesFolder() : templatesFolder,
           plat::Paths::resource(ImpositionTemplatesFile::fileName()))
+    , m_undo(new plat::UndoManager(this))
 {
     setObjectName(QStringLiteral("VRL_AdvancedImpositionsController"));
     setWindowTitle(localized("Imposition Templates"));
-    m_rules = std::make_unique<VRL_StepRepeatRulesTable>(document ? document->undoManager() : nullptr,
+    // Rules are the templates file's, so their undo is the editor's, never the document's.
+    m_rules = std::make_unique<VRL_StepRepeatRulesTable>(m_undo,
         VRL_StepRepeatRulesTable::Hooks { [this] { updatePreview(); },
             [this](bool shown) {
                 if (m_sequenceInfo)
                     m_sequenceInfo->setVisible(shown);
             } });
     buildControls();
+
     plat::NotificationCenter::defaultCenter().observeOnMain(
         this, TQDefaultUnitsChanged, nullptr, [this](const plat::Notification&) {
             setFocus();
@@ -117,11 +103,32 @@ VRL_AdvancedImpositionsController::~VRL_AdvancedImpositionsController()
 {
     VRL_ImposedPagesList::withdraw(m_document, m_imposed);
     plat::NotificationCenter::defaultCenter().removeObserver(this);
+    m_undo->removeAllActionsWithTarget(this);
+    // The table's steps go with it, before the manager.
+    m_rules.reset();
 }
 
 void VRL_AdvancedImpositionsController::buildControls()
 {
     auto* root = new QVBoxLayout(this);
+    // The sheet's own Edit menu: its undo, with Ctrl+Z and Ctrl+Shift+Z (a
+    // field being typed in takes back its own typing first).
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("impositionEditorMenuBar"));
+    root->setMenuBar(bar);
+    QMenu* edit = bar->addMenu(localized("Edit"));
+    auto* undo = new plat::UndoActions(m_undo, this);
+    undo->setTitles(plat::tr("Localizable", "Undo"), plat::tr("Localizable", "Undo %1"),
+        plat::tr("Localizable", "Redo"), plat::tr("Localizable", "Redo %1"));
+    // Ctrl+Shift+Z redoes whatever the desktop's own binding for Redo is.
+    QList<QKeySequence> redoKeys { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) };
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key))
+            redoKeys.append(key);
+    undo->redoAction()->setShortcuts(redoKeys);
+    edit->addAction(undo->undoAction());
+    edit->addAction(undo->redoAction());
+
     auto* top = new QHBoxLayout;
     root->addLayout(top);
     top->addWidget(new QLabel(localized("Template:"), this));
@@ -164,11 +171,19 @@ void VRL_AdvancedImpositionsController::buildControls()
     sideLayout->addWidget(scroll, 3);
     sideLayout->addWidget(buildRules(), 1);
     split->addWidget(side);
+    // Scrolling past a pop-up leaves it as it is.
+    ImpositionEditor::wheelOnlyWithFocus(this);
 
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom);
+    buildExportRow(bottom);
+}
+
+void VRL_AdvancedImpositionsController::buildExportRow(QBoxLayout* bottom)
+{
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setWordWrap(true);
     // The message's place stays when it is hidden, so that Export and Done
     // keep their size at the right edge.
     QSizePolicy statusPolicy = m_status->sizePolicy();
@@ -180,11 +195,24 @@ void VRL_AdvancedImpositionsController::buildControls()
     m_progress->setObjectName(QStringLiteral("progressIndicator"));
     m_progress->hide();
     bottom->addWidget(m_progress);
+    m_cancel = new QPushButton(localized("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelExportButton"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancelExport(); });
+    bottom->addWidget(m_cancel);
     m_exporter = new VRL_ImpositionExport(
         this, m_status, m_progress, localized("The imposed document could not be exported."));
     m_exporter->setEditingEnabled([this](bool enabled) {
         m_done->setEnabled(enabled);
-        m_export->setEnabled(enabled);
+        m_cancel->setVisible(!enabled);
+        if (enabled) {
+            refreshStatus();
+        } else {
+            m_export->setEnabled(false);
+            m_message.clear();
+            m_statusIsMine = false;
+        }
     });
     connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_AdvancedImpositionsController::writeEnded);
     m_export = new QPushButton(localized("Export…"), this);
@@ -197,345 +225,6 @@ void VRL_AdvancedImpositionsController::buildControls()
     m_done->setAutoDefault(false);
     connect(m_done, &QPushButton::clicked, this, [this] { dismiss(); });
     bottom->addWidget(m_done);
-}
-
-QWidget* VRL_AdvancedImpositionsController::buildForm()
-{
-    auto* form = new QWidget(this);
-    auto* layout = new QFormLayout(form);
-    for (const TemplateForm::Field& field : TemplateForm::textFields()) {
-        QLineEdit* edit = nullptr;
-        if (field.kind == TemplateForm::Kind::Length) {
-            auto* metrics = new TQMetricsTextField(form);
-            metrics->setFormatter(lengthFormatter());
-            edit = metrics;
-        } else {
-            edit = new QLineEdit(form);
-        }
-        edit->setObjectName(field.name);
-        const QString name = field.name;
-        // Each field waits for its own pause in typing.
-        connect(edit, &QLineEdit::textEdited, this, [this, name] { fieldEdited(name); });
-        connect(edit, &QLineEdit::editingFinished, this, [this, name] {
-            if (QTimer* t = m_pending.value(name); t && t->isActive()) {
-                t->stop();
-                controlTextAction(name);
-            }
-        });
-        m_fields.insert(name, edit);
-        layout->addRow(fieldTitle(name), edit);
-    }
-    for (const TemplateForm::CheckBox& box : TemplateForm::checkBoxes()) {
-        QString title = box.name;
-        title.remove(QStringLiteral("CheckBox"));
-        auto* check = new QCheckBox(fieldTitle(title).chopped(1), form);
-        check->setObjectName(box.name);
-        const auto apply = box.apply;
-        const bool special2x2 = box.name == QLatin1String("special2x2UpCheckBox");
-        connect(check, &QCheckBox::toggled, this, [this, apply, special2x2](bool on) {
-            if (m_filling || !m_selected)
-                return;
-            if (special2x2) {
-                // The special layout brings its own grid and sequences.
-                TemplateCommands::activateSpecial2x2Up(*m_selected, on);
-                updatePreview();
-                return;
-            }
-            apply(*m_selected, on);
-            relayout();
-        });
-        m_checkBoxes.insert(box.name, check);
-        layout->addRow(QString(), check);
-    }
-    for (const TemplateForm::Choice& choice : TemplateForm::choices()) {
-        auto* popup = new QComboBox(form);
-        popup->setObjectName(choice.name);
-        for (const QString& item : choice.items)
-            popup->addItem(plat::tr(QStringLiteral("Imposition"), item));
-        const auto apply = choice.apply;
-        connect(popup, &QComboBox::activated, this, [this, apply](int index) {
-            if (!m_selected)
-                return;
-            apply(*m_selected, index);
-            relayout();
-        });
-        m_choices.insert(choice.name, popup);
-        QString title = choice.name;
-        layout->addRow(fieldTitle(title.remove(QStringLiteral("PopupButton"))), popup);
-    }
-    m_bindingOptions = new QComboBox(form);
-    m_bindingOptions->setObjectName(QStringLiteral("bindingOptionsPopupButton"));
-    for (const char* item : { "", "Saddle Stitch - Stackable", "Saddle Stitch - Duplicated",
-             "Perfect Bind - Stackable", "Perfect Bind - Duplicated", "", "", "(LR)", "(RL)", "(D)", "(A)" })
-        m_bindingOptions->addItem(localized(item));
-    m_bindingOptions->insertSeparator(5);
-    m_bindingOptions->removeItem(6);
-    for (int i : { 0, 6 })
-        m_bindingOptions->setItemData(i, 0, Qt::UserRole - 1);
-    connect(m_bindingOptions, &QComboBox::activated, this, [this](int index) {
-        if (!m_selected)
-            return;
-        TemplateCommands::bindingOptionChosen(*m_selected, index);
-        updatePreview();
-    });
-    layout->addRow(localized("Binding:"), m_bindingOptions);
-    auto* positions = new QWidget(form);
-    auto* grid = new QGridLayout(positions);
-    grid->setContentsMargins(0, 0, 0, 0);
-    // Bits 0-11 clockwise from the top left, placed round a square.
-    static const QPoint cells[12] = { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 1 }, { 4, 2 }, { 4, 3 }, { 3, 4 },
-        { 2, 4 }, { 1, 4 }, { 0, 3 }, { 0, 2 }, { 0, 1 } };
-    for (int bit = 0; bit < 12; ++bit) {
-        auto* check = new QCheckBox(positions);
-        check->setObjectName(TemplateForm::registrationPositionCheckBoxes().at(bit));
-        check->setToolTip(fieldTitle(check->objectName().remove(QStringLiteral("CheckBox"))).chopped(1));
-        connect(check, &QCheckBox::toggled, this, [this, bit](bool on) {
-            if (m_filling || !m_selected)
-                return;
-            const quint64 mask = quint64(1) << bit;
-            const quint64 marks = m_selected->drawnRegistrationMarks();
-            m_selected->setDrawnRegistrationMarks(on ? marks | mask : marks & ~mask);
-            relayout();
-        });
-        grid->addWidget(check, cells[bit].y(), cells[bit].x());
-        m_positions.append(check);
-    }
-    layout->addRow(localized("Registration Mark Positions:"), positions);
-    buildTools(form, layout);
-    return form;
-}
-
-void VRL_AdvancedImpositionsController::buildTools(QWidget* form, QFormLayout* layout)
-{
-    auto* tools = new QWidget(form);
-    auto* row = new QHBoxLayout(tools);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* sizes = new QToolButton(tools);
-    sizes->setObjectName(QStringLiteral("defaultSheetSizeChoicesButton"));
-    sizes->setText(localized("Sheet Size"));
-    sizes->setPopupMode(QToolButton::InstantPopup);
-    sizes->setMenu(TemplatePanels::sheetSizeMenu(sizes, [this](qint64 tag) { sheetSizeSelected(tag); }));
-    row->addWidget(sizes);
-    auto* thickness = new QPushButton(localized("Sheet Thickness…"), tools);
-    thickness->setObjectName(QStringLiteral("sheetThicknessCalculatorButton"));
-    thickness->setAutoDefault(false);
-    connect(thickness, &QPushButton::clicked, this, [this] { showSheetThicknessCalculator(); });
-    row->addWidget(thickness);
-    auto* creep = new QPushButton(localized("Creep Indexes…"), tools);
-    creep->setObjectName(QStringLiteral("customCreepIndexesButton"));
-    creep->setAutoDefault(false);
-    connect(creep, &QPushButton::clicked, this, [this] { showCustomCreepIndexesEditor(); });
-    row->addWidget(creep);
-    row->addStretch(1);
-    layout->addRow(QString(), tools);
-
-    // Colour wells: the frames' and marks' colours, then each square of the bars.
-    using Get = std::function<QColor(const VRL_ImpositionTemplate&)>;
-    using Set = std::function<void(VRL_ImpositionTemplate&, const QColor&)>;
-    auto well = [this](QWidget* parent, const QString& name, Get get, Set set) {
-        auto* w = new plat::ColorWell(parent);
-        w->setObjectName(name);
-        connect(w, &plat::ColorWell::colorChanged, this, [this, set](const QColor& color) {
-            if (m_filling || !m_selected || isWriting())
-                return;
-            set(*m_selected, color);
-            relayout();
-        });
-        m_wells.append({ w, std::move(get) });
-        return w;
-    };
-    const struct
-    {
-        const char* name;
-        const char* title;
-        QColor (VRL_ImpositionTemplate::*get)() const;
-        void (VRL_ImpositionTemplate::*set)(const QColor&);
-    } plain[] = {
-        { "slotFrameColorWell", "Slot Frame Color:", &VRL_ImpositionTemplate::slotFrameColor,
-            &VRL_ImpositionTemplate::setSlotFrameColor },
-        { "pageFrameColorWell", "Page Frame Color:", &VRL_ImpositionTemplate::pageFrameColor,
-            &VRL_ImpositionTemplate::setPageFrameColor },
-        { "bleedMarksColorWell", "Bleed Marks Color:", &VRL_ImpositionTemplate::bleedMarkColor,
-            &VRL_ImpositionTemplate::setBleedMarkColor },
-        { "trimMarksColorWell", "Trim Marks Color:", &VRL_ImpositionTemplate::trimMarkColor,
-            &VRL_ImpositionTemplate::setTrimMarkColor },
-        { "registrationMarksColorWell",
-            "Registration Marks Color:", &VRL_ImpositionTemplate::registrationMarkColor,
-            &VRL_ImpositionTemplate::setRegistrationMarkColor },
-    };
-    for (const auto& p : plain) {
-        const auto get = p.get;
-        const auto set = p.set;
-        layout->addRow(localized(p.title),
-            well(
-                form, QString::fromLatin1(p.name),
-                [get](const VRL_ImpositionTemplate& t) { return (t.*get)(); },
-                [set](VRL_ImpositionTemplate& t, const QColor& c) { (t.*set)(c); }));
-    }
-    for (const int base : { 1000, 2000 }) {
-        auto* bar = new QWidget(form);
-        auto* cells = new QHBoxLayout(bar);
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(2);
-        const int count = base == 1000 ? 12 : 11;
-        for (int i = 0; i < count; ++i) {
-            const int tag = base + i;
-            plat::ColorWell* w = well(
-                bar,
-                (base == 1000 ? QStringLiteral("colorBarColorWell%1") : QStringLiteral("grayBarColorWell%1"))
-                    .arg(i),
-                [tag](const VRL_ImpositionTemplate& t) {
-                    const QList<QColor>& colors = tag < 2000 ? t.colorBarColors() : t.grayBarColors();
-                    const int at = tag < 2000 ? tag - 1000 : tag - 2000;
-                    return at < colors.size() ? colors[at] : QColor();
-                },
-                [tag](VRL_ImpositionTemplate& t, const QColor& c) {
-                    TemplateCommands::setBarColor(t, tag, c);
-                });
-            w->setTag(tag);
-            w->setFixedSize(22, 18);
-            cells->addWidget(w);
-        }
-        cells->addStretch(1);
-        layout->addRow(base == 1000 ? localized("Color Bar:") : localized("Gray Bar:"), bar);
-    }
-}
-
-void VRL_AdvancedImpositionsController::sheetSizeSelected(qint64 tag)
-{
-    if (!m_selected || isWriting())
-        return;
-    const QSizeF size = TemplateCommands::sheetSizeForTag(tag);
-    m_selected->willChangeValueForKey(QStringLiteral("sheetWidth"));
-    m_selected->willChangeValueForKey(QStringLiteral("sheetHeight"));
-    m_selected->setSheetSize(size);
-    m_selected->didChangeValueForKey(QStringLiteral("sheetWidth"));
-    m_selected->didChangeValueForKey(QStringLiteral("sheetHeight"));
-    updatePreview();
-}
-
-void VRL_AdvancedImpositionsController::showSheetThicknessCalculator()
-{
-    if (!m_selected || isWriting())
-        return;
-    auto* panel = new VRL_SheetThicknessCalculator(lengthFormatter(), this);
-    plat::Sheet::begin(
-        panel, this, [self = QPointer<VRL_AdvancedImpositionsController>(this), panel](int code) {
-            if (!self || !self->m_selected || code != plat::Sheet::OK)
-                return;
-            self->m_selected->setSheetThickness(panel->sheetThickness());
-            self->updatePreview();
-        });
-}
-
-void VRL_AdvancedImpositionsController::showCustomCreepIndexesEditor()
-{
-    if (!m_selected || isWriting())
-        return;
-    auto* panel = new VRL_CreepIndexesEditor(*m_selected, this);
-    // The template shown when the editor opened gets the steps.
-    plat::Sheet::begin(panel, this,
-        [self = QPointer<VRL_AdvancedImpositionsController>(this), panel, t = m_selected](int code) {
-            if (!self || code != plat::Sheet::OK)
-                return;
-            panel->extractSlotCreepIndexes(*t);
-            self->updatePreview();
-        });
-}
-
-QWidget* VRL_AdvancedImpositionsController::buildRules()
-{
-    auto* box = new QWidget(this);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_sequenceInfo = new QLabel(localized("Double-click a slot in the preview to set its place in the page "
-                                          "sequence, or add step and repeat rules."),
-        box);
-    m_sequenceInfo->setObjectName(QStringLiteral("pageDistributionEditingInfoText"));
-    m_sequenceInfo->setWordWrap(true);
-    layout->addWidget(m_sequenceInfo);
-    m_rulesView = new QTableWidget(0, 4, box);
-    m_rulesView->setObjectName(QStringLiteral("stepRepeatSubviewTableView"));
-    m_rulesView->setHorizontalHeaderLabels(
-        { localized("Rule"), localized("Pages"), localized("Amount"), QString() });
-    m_rulesView->horizontalHeader()->setStretchLastSection(true);
-    m_rulesView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_rulesView->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_rulesView, &QTableWidget::itemSelectionChanged, this, [this] {
-        const auto rows = m_rulesView->selectionModel()->selectedRows();
-        m_rules->setSelectedRow(rows.isEmpty() ? -1 : rows.first().row());
-    });
-    layout->addWidget(m_rulesView);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    auto* add = new QPushButton(QStringLiteral("+"), box);
-    add->setObjectName(QStringLiteral("stepRepeatAddRowButton"));
-    add->setAutoDefault(false);
-    connect(add, &QPushButton::clicked, this, [this] { m_rules->addRule(); });
-    buttons->addWidget(add);
-    m_removeRule = new QPushButton(QStringLiteral("−"), box);
-    m_removeRule->setObjectName(QStringLiteral("stepRepeatRemoveRowButton"));
-    m_removeRule->setAutoDefault(false);
-    connect(m_removeRule, &QPushButton::clicked, this, [this] { m_rules->removeRule(); });
-    buttons->addWidget(m_removeRule);
-    buttons->addStretch(1);
-    return box;
-}
-
-void VRL_AdvancedImpositionsController::refreshRules()
-{
-    const QSignalBlocker block(m_rulesView);
-    m_rulesView->setRowCount(m_rules->rowCount());
-    for (int row = 0; row < m_rules->rowCount(); ++row) {
-        const std::shared_ptr<VRL_StepRepeatRule> rule = m_rules->ruleAt(row);
-        auto* type = new QComboBox(m_rulesView);
-        for (const char* t : kRuleTypes)
-            type->addItem(localized(t));
-        type->setCurrentIndex(std::clamp(int(rule->ruleType()), 0, 2));
-        connect(type, &QComboBox::activated, this,
-            [rule](int index) { StepRepeatRuleRow::changeRuleType(*rule, index); });
-        m_rulesView->setCellWidget(row, 0, type);
-
-        QStringList shown;
-        for (const plat::StringRange& r : rule->pageRanges())
-            shown << StepRepeatRuleRow::displayString(r);
-        auto* pages = new QLineEdit(shown.join(QStringLiteral(", ")), m_rulesView);
-        pages->setEnabled(rule->ruleType() != 2);
-        connect(pages, &QLineEdit::editingFinished, this, [this, rule, pages] {
-            QList<plat::StringRange> ranges;
-            for (const QString& token : pages->text().split(
-                     QRegularExpression(QStringLiteral("[,\\s;:'./\\\\|]+")), Qt::SkipEmptyParts)) {
-                const auto range = StepRepeatRuleRow::rangeForToken(token, rule->ruleType());
-                if (!range
-                    || !StepRepeatRuleRow::acceptTokens({ *range }, rule->ruleType(), int(ranges.size()))) {
-                    showMessage(localized("“%1” is no page range.").arg(token));
-                    continue;
-                }
-                ranges.append(*range);
-            }
-            rule->setPageRanges(ranges);
-        });
-        m_rulesView->setCellWidget(row, 1, pages);
-
-        auto* amount = new QLineEdit(QString::number(rule->distributionAmount()), m_rulesView);
-        connect(amount, &QLineEdit::editingFinished, this, [this, rule, amount] {
-            if (!StepRepeatRuleRow::setAmountFromText(*rule, amount->text()))
-                showMessage(localized("Enter a whole number from 0 to %1.")
-                                .arg(VRL_StepRepeatRule::kMaxDistributionAmount));
-        });
-        m_rulesView->setCellWidget(row, 2, amount);
-
-        auto* unit = new QComboBox(m_rulesView);
-        unit->addItem(StepRepeatRuleRow::unitLabel(0, qint64(rule->distributionAmount())));
-        unit->addItem(StepRepeatRuleRow::unitLabel(1, qint64(rule->distributionAmount())));
-        unit->setCurrentIndex(std::clamp(int(rule->distributionType()), 0, 1));
-        // Filling sheets is for page ranges only.
-        unit->setItemData(1, rule->ruleType() == 0 ? QVariant() : QVariant(0), Qt::UserRole - 1);
-        connect(unit, &QComboBox::activated, this, [rule](int index) { rule->setDistributionType(index); });
-        m_rulesView->setCellWidget(row, 3, unit);
-    }
-    m_removeRule->setEnabled(m_rules->removeEnabled());
-    m_sequenceInfo->setVisible(!m_selected || !m_selected->stepAndRepeat());
 }
 
 void VRL_AdvancedImpositionsController::show()
@@ -621,6 +310,40 @@ void VRL_AdvancedImpositionsController::templateSelected(int index)
         selectTemplate(m_templates.at(index));
 }
 
+// ---- undo
+
+void VRL_AdvancedImpositionsController::changeTemplate(
+    const std::function<void(VRL_ImpositionTemplate&)>& change, bool full)
+{
+    if (m_filling || !m_selected || isWriting())
+        return;
+    m_message.clear();
+    VRL_ImpositionTemplate before = settingsOf(*m_selected);
+    change(*m_selected);
+    recordChange(m_selected, std::move(before), localized(kChangeName));
+    if (full)
+        updatePreview();
+    else
+        relayout();
+}
+
+void VRL_AdvancedImpositionsController::recordChange(const std::shared_ptr<VRL_ImpositionTemplate>& t,
+    VRL_ImpositionTemplate before, const QString& actionName)
+{
+    m_undo->registerUndo(this, [this, t, before = std::move(before), actionName] {
+        VRL_ImpositionTemplate now = settingsOf(*t);
+        *t = settingsOf(before);
+        recordChange(t, std::move(now), actionName);
+        m_message.clear();
+        // The template taken back is shown, with its own rules and form.
+        if (m_templates.contains(t))
+            selectTemplate(t);
+    });
+    m_undo->setActionName(actionName);
+}
+
+// ---- the form's values
+
 void VRL_AdvancedImpositionsController::feedbackUserSettings()
 {
     if (!m_selected)
@@ -634,7 +357,9 @@ void VRL_AdvancedImpositionsController::feedbackUserSettings()
         if (auto* metrics = qobject_cast<TQMetricsTextField*>(edit))
             metrics->setValue(field.value(*m_selected));
         else
-            edit->setText(field.value(*m_selected).toString());
+            edit->setText(field.kind == TemplateForm::Kind::Percent
+                    ? QLocale().toString(field.value(*m_selected).toDouble(), 'g', 6)
+                    : field.value(*m_selected).toString());
     }
     for (const TemplateForm::CheckBox& box : TemplateForm::checkBoxes())
         if (QCheckBox* check = m_checkBoxes.value(box.name))
@@ -667,34 +392,54 @@ void VRL_AdvancedImpositionsController::fieldEdited(const QString& fieldName)
     timer->start();
 }
 
+void VRL_AdvancedImpositionsController::applyPendingFields()
+{
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (it.value()->isActive()) {
+            it.value()->stop();
+            controlTextAction(it.key());
+        }
+}
+
 void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldName)
 {
     QLineEdit* edit = m_fields.value(fieldName);
     const TemplateForm::Field* field = TemplateForm::textField(fieldName);
-    if (!edit || !field || !m_selected)
+    if (!edit || !field || !m_selected || isWriting())
         return;
+    auto* metrics = qobject_cast<TQMetricsTextField*>(edit);
+    // A refused value gives the field back what the template keeps.
+    const auto refuse = [&](const QString& why) {
+        showMessage(why);
+        if (metrics)
+            metrics->setValue(field->value(*m_selected));
+        else
+            edit->setText(field->value(*m_selected).toString());
+    };
     QVariant value = edit->text();
-    if (auto* metrics = qobject_cast<TQMetricsTextField*>(edit)) {
+    if (metrics) {
         QString error;
-        if (!metrics->formatter() || !metrics->formatter()->valueForString(edit->text(), &value, &error)) {
-            showMessage(error.isEmpty() ? localized("Enter a length.") : error);
-            return;
+        if (!metrics->formatter() || !metrics->formatter()->valueForString(edit->text(), &value, &error))
+            return refuse(error.isEmpty() ? localized("Enter a length.") : error);
+        const double v = value.toDouble();
+        if (!(v >= field->minimum && v <= field->maximum)) {
+            const auto f = metrics->formatter();
+            return refuse(localized("Enter a length from %1 to %2.")
+                              .arg(f->stringForValue(field->minimum), f->stringForValue(field->maximum)));
         }
-    } else if (field->kind == TemplateForm::Kind::Number) {
+    } else if (field->kind == TemplateForm::Kind::Percent) {
         bool ok = false;
-        const double number = QLocale().toDouble(edit->text(), &ok);
-        if (!ok) {
-            showMessage(localized("Enter a number."));
-            return;
-        }
+        const double number = QLocale().toDouble(edit->text().remove(QLatin1Char('%')).trimmed(), &ok);
+        if (!ok)
+            return refuse(localized("Enter a number."));
         value = number;
     }
-    const ImpositionStatus status = field->apply(*m_selected, value);
-    if (!status.ok()) {
-        showMessage(status.error);
-        edit->setText(field->value(*m_selected).toString());
-        return;
-    }
+    m_message.clear();
+    VRL_ImpositionTemplate before = settingsOf(*m_selected);
+    const ImpositionStatus status = TemplateForm::apply(*m_selected, fieldName, value);
+    if (!status.ok())
+        return refuse(status.error); // nothing changed
+    recordChange(m_selected, std::move(before), localized(kChangeName));
     if (field->kind == TemplateForm::Kind::Text) {
         refreshPopupButton();
         saveChanges();
@@ -704,11 +449,8 @@ void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldNa
 
 void VRL_AdvancedImpositionsController::relayout()
 {
-    const ImpositionStatus status = m_imposed->layoutImposition();
-    if (!isWriting()) {
-        m_status->setVisible(!status.ok());
-        m_status->setText(status.error);
-    }
+    m_imposed->layoutImposition();
+    refreshStatus();
     m_preview->layoutDocumentView();
     VRL_ImposedPagesList::laidOut(m_document, m_imposed);
 }
@@ -726,12 +468,62 @@ void VRL_AdvancedImpositionsController::saveChanges()
         showMessage(status.error);
 }
 
+// ---- status
+
 void VRL_AdvancedImpositionsController::showMessage(const QString& message)
 {
     if (message.isEmpty())
         return;
-    m_status->setText(message);
-    m_status->show();
+    m_message = message;
+    refreshStatus();
+}
+
+void VRL_AdvancedImpositionsController::refreshStatus()
+{
+    // While a write runs the line is the export's.
+    if (isWriting())
+        return;
+    // A layout that failed is no imposition: it is not exported.
+    const QString layoutError = m_imposed->layoutStatus().error;
+    m_export->setEnabled(layoutError.isEmpty() && m_selected);
+    m_export->setToolTip(layoutError);
+    QStringList lines;
+    for (const QString& line : { m_message, layoutError })
+        if (!line.isEmpty() && !lines.contains(line))
+            lines << line;
+    if (!lines.isEmpty()) {
+        m_status->setText(lines.join(QLatin1Char('\n')));
+        m_status->show();
+        m_statusIsMine = true;
+    } else if (m_statusIsMine) {
+        // (The export's last word stays until its own time is up.)
+        m_status->hide();
+        m_statusIsMine = false;
+    }
+}
+
+// ---- closing and keys
+
+void VRL_AdvancedImpositionsController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // Escape ends the typing in a field (what was typed is applied), nothing more.
+        if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus))
+            if (qobject_cast<QLineEdit*>(focus)) {
+                applyPendingFields();
+                setFocus();
+            }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void VRL_AdvancedImpositionsController::reject()
+{
+    // The sheet ends by Done; closing it meanwhile keeps a running write going.
+    if (!isWriting())
+        dismiss();
 }
 
 void VRL_AdvancedImpositionsController::dismiss()
@@ -740,11 +532,7 @@ void VRL_AdvancedImpositionsController::dismiss()
         return;
     setFocus();
     // What was typed and still waits is applied before the sheet ends.
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-        if (it.value()->isActive()) {
-            it.value()->stop();
-            controlTextAction(it.key());
-        }
+    applyPendingFields();
     plat::Sheet::end(this, plat::Sheet::OK);
 }
 
@@ -767,7 +555,7 @@ QString VRL_AdvancedImpositionsController::proposedFileName(
 
 void VRL_AdvancedImpositionsController::exportImposition()
 {
-    if (!m_selected)
+    if (!m_selected || !m_imposed->layoutStatus().ok())
         return;
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
@@ -780,6 +568,11 @@ void VRL_AdvancedImpositionsController::writeTo(const QString& path)
 {
     m_exporter->setOwner(m_document);
     m_exporter->write(*m_imposed, path);
+}
+
+void VRL_AdvancedImpositionsController::cancelExport()
+{
+    m_exporter->cancel();
 }
 
 bool VRL_AdvancedImpositionsController::isWriting() const

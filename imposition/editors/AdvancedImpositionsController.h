@@ -8,6 +8,11 @@
 // all kept. Check boxes and choices take effect at once. The template list
 // is written to the templates file when a template is added, removed or
 // renamed and when the sheet closes.
+//
+// Template edits belong to the templates file, not to the document: the
+// editor keeps its own undo (Undo and Redo of the sheet's Edit menu, Ctrl+Z
+// and Ctrl+Shift+Z while it is open). Escape ends the editing of a field, never the sheet;
+// a running export is stopped with its Cancel button.
 #pragma once
 
 #include "imposition/ImposedDocument.h"
@@ -23,7 +28,9 @@
 #include <utility>
 
 class PDFVarnelDocument;
+class QBoxLayout;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -34,9 +41,11 @@ class QTableWidget;
 class QTimer;
 class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
+class VRL_StepRepeatRule;
 namespace plat {
 class ColorWell;
-}
+class UndoManager;
+} // namespace plat
 
 class VRL_AdvancedImpositionsController : public QDialog
 {
@@ -56,6 +65,8 @@ public:
     std::shared_ptr<VRL_ImpositionTemplate> selectedTemplate() const { return m_selected; }
     VRL_StepRepeatRulesTable& rulesTable() { return *m_rules; }
     VRL_ImpositionPreview* previewCanvas() const { return m_preview; }
+    // The editor's own undo of template changes.
+    plat::UndoManager* undoManager() const { return m_undo; }
 
     // Reads the templates and begins the sheet.
     void show();
@@ -77,6 +88,8 @@ public:
     // ---- export
     void exportImposition();
     void writeTo(const QString& path);
+    // Stops a running write: no file is left, and the status says so.
+    void cancelExport();
     bool isWriting() const;
     QString statusText() const;
     // The proposed name: "Brochure (Sample).pdf".
@@ -85,12 +98,34 @@ public:
 signals:
     void writeEnded(bool ok, const QString& error);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Escape and the window's close come here: the sheet ends by Done only.
+    void reject() override;
+
 private:
     void buildControls();
+    void buildExportRow(QBoxLayout* row);
     QWidget* buildForm();
-    QWidget* buildRules();
-    // The sheet-size menu, the thickness calculator, the creep editor and the colour wells.
+    void buildFields(QWidget* form, QFormLayout* layout);
+    void buildCheckBoxes(QWidget* form, QFormLayout* layout);
+    void buildChoices(QWidget* form, QFormLayout* layout);
+    void buildBindingOptions(QWidget* form, QFormLayout* layout);
+    void buildRegistrationPositions(QWidget* form, QFormLayout* layout);
+    // The sheet-size menu, the thickness calculator and the creep editor.
     void buildTools(QWidget* form, QFormLayout* layout);
+    void buildColorWells(QWidget* form, QFormLayout* layout);
+    QWidget* buildRules();
+    void addRuleRow(int row, const std::shared_ptr<VRL_StepRepeatRule>& rule);
+    void pageRangesEdited(const std::shared_ptr<VRL_StepRepeatRule>& rule, QLineEdit* pages);
+
+    // ---- undo: every change of a template's settings is one step.
+    // Runs change on the selected template, lays out again (with the form
+    // refilled when full) and records the step; nothing when there is no
+    // template or a write runs.
+    void changeTemplate(const std::function<void(VRL_ImpositionTemplate&)>& change, bool full = false);
+    void recordChange(const std::shared_ptr<VRL_ImpositionTemplate>& t, VRL_ImpositionTemplate before,
+        const QString& actionName);
     void sheetSizeSelected(qint64 tag);
     void showSheetThicknessCalculator();
     void showCustomCreepIndexesEditor();
@@ -100,7 +135,11 @@ private:
     void relayout();
     void saveChanges();
     void fieldEdited(const QString& fieldName);
+    void applyPendingFields();
+    // A message stays until the user's next change; a layout's error shows
+    // beside it, and Export waits while there is one.
     void showMessage(const QString& message);
+    void refreshStatus();
     void panelDidEnd();
 
     QPointer<PDFVarnelDocument> m_document;
@@ -110,7 +149,10 @@ private:
     const std::shared_ptr<VRL_ImposedPDFDocument> m_imposed = std::make_shared<VRL_ImposedPDFDocument>();
     std::unique_ptr<VRL_StepRepeatRulesTable> m_rules;
     VRL_ImpositionExport* m_exporter = nullptr;
+    plat::UndoManager* m_undo = nullptr;
     bool m_filling = false;
+    QString m_message;
+    bool m_statusIsMine = false; // the status line shows m_message or the layout's error
 
     VRL_ImpositionPreview* m_preview = nullptr;
     QComboBox* m_templatesPopup = nullptr;
@@ -127,6 +169,7 @@ private:
     QPushButton* m_removeRule = nullptr;
     QLabel* m_sequenceInfo = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_cancel = nullptr;
     QPushButton* m_done = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;

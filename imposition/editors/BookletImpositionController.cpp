@@ -1,5 +1,6 @@
 #include "imposition/editors/BookletImpositionController.h"
 
+#include "imposition/editors/EditorSupport.h"
 #include "imposition/editors/ImposedPagesList.h"
 #include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
@@ -28,26 +29,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+using ImpositionEditor::lengthFormatter;
+using ImpositionEditor::localized;
 
-QString localized(const char* key)
-{
-    return plat::tr("Imposition", key);
-}
+namespace {
 
 // No code of the paper table: the "Default" item and sizes without an item.
 constexpr qint64 kDefaultTag = -2;
 constexpr qint64 kOtherTag = -1;
 constexpr int kSheetsPerSignatureChoices = 16;
-
-std::shared_ptr<const TQMetricsFormatter> lengthFormatter()
-{
-    if (VRL_AppServices* services = VRL_AppServices::shared())
-        if (auto shared = services->sharedMetricsFormatter())
-            return shared;
-    static const auto points = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QString());
-    return points;
-}
 
 double fieldValue(const TQMetricsTextField* field)
 {

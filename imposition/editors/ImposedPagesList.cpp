@@ -62,8 +62,13 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_sheetNumbers.size())
+        if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
+            || size_t(index.row()) >= m_sheetNumbers.size())
             return {};
+        if (role == Qt::ToolTipRole) {
+            const VRL_SheetSide* side = m_sheets.objectAtIndex(index.row());
+            return side ? side->sourceName() : QString();
+        }
         if (index.column() == 0)
             return index.row() + 1;
         const VRL_SheetSide* side = m_sheets.objectAtIndex(index.row());

@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // A paint device that only notes whether anything was drawn on it (state
@@ -229,13 +231,27 @@ void VRL_ImpositionExport::write(const VRL_ImposedPDFDocument& imposed, const QS
     m_job = ImposedWriteJob::start(std::move(*snapshot.value), path, std::move(callbacks));
 }
 
+void VRL_ImpositionExport::cancel()
+{
+    if (!m_job)
+        return;
+    m_cancelled = true;
+    m_job->cancel();
+}
+
 void VRL_ImpositionExport::finish(const QString& error)
 {
+    const bool cancelled = std::exchange(m_cancelled, false) && !error.isEmpty();
     m_job.reset();
     if (m_enable)
         m_enable(true);
     m_progress->setValue(m_progress->maximum());
-    if (error.isEmpty()) {
+    if (cancelled) {
+        // The user stopped it: told in the sheet, no alert.
+        m_progress->hide();
+        m_status->setText(plat::tr("Imposition", "Export cancelled: no file was written."));
+        m_status->show();
+    } else if (error.isEmpty()) {
         m_status->setText(plat::tr("Imposition", "Finished Saving Document"));
         QTimer::singleShot(2500, this, [this] {
             if (isWriting())
@@ -253,7 +269,7 @@ void VRL_ImpositionExport::finish(const QString& error)
         alert->setInformativeText(error);
         alert->beginSheet(m_sheet, [alert](int) { alert->deleteLater(); });
     }
-    emit ended(error.isEmpty(), error);
+    emit ended(error.isEmpty(), cancelled ? QString() : error);
 }
 
 QString VRL_ImpositionExport::statusText() const

@@ -42,6 +42,10 @@ public:
     void askAndWrite(const VRL_ImposedPDFDocument* imposed, const QString& proposedName);
     void write(const VRL_ImposedPDFDocument& imposed, const QString& path);
     bool isWriting() const { return bool(m_job); }
+    // Stops the running write: the target is left as it was and the status
+    // says the export was cancelled (a write that had already finished is
+    // told as finished).
+    void cancel();
     // The status line as shown, empty when hidden.
     QString statusText() const;
 
@@ -63,5 +67,6 @@ private:
     QString m_failureMessage;
     std::function<void(bool)> m_enable;
     std::shared_ptr<ImposedWriteJob> m_job;
+    bool m_cancelled = false;
     QPointer<PDFVarnelDocument> m_owner;
 };

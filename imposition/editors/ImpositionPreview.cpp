@@ -311,9 +311,18 @@ bool VRL_ImpositionPreview::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_field
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter
+            || key == Qt::Key_Escape) {
             if (event->type() == QEvent::ShortcutOverride) {
                 event->accept();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                // Ends this field's editing (its number is already in the
+                // sequence), and nothing around it.
+                endEditingPageSequence();
+                m_activeSide = m_activeSlot = -1;
+                emit pageSequenceEdited();
                 return true;
             }
             return commitByKey(key);

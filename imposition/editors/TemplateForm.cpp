@@ -3,6 +3,9 @@
 #include "imposition/ImpositionTemplate.h"
 #include "platform/l10n/Strings.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace TemplateForm {
 
 namespace {
@@ -33,21 +36,40 @@ ImpositionStatus grid(VRL_ImpositionTemplate& t, const QVariant& v, bool rows)
     return rows ? t.setRows(n) : t.setColumns(n);
 }
 
-#define VRL_REAL(field, kind, getter, setter)                                                                \
+// The largest length a field takes, in points (about 35 metres).
+constexpr double kMaxLength = 100000;
+// Slug lines may be moved that far to the left of or below their slot.
+constexpr double kMinOffset = -9999;
+
+#define VRL_REAL(field, kind, title, low, high, getter, setter)                                              \
     Field                                                                                                    \
     {                                                                                                        \
-        QStringLiteral(field), kind, [](const VRL_ImpositionTemplate& t) { return QVariant(t.getter()); },   \
+        QStringLiteral(field), kind, title, low, high,                                                       \
+            [](const VRL_ImpositionTemplate& t) { return QVariant(t.getter()); },                            \
             [](VRL_ImpositionTemplate& t, const QVariant& v) {                                               \
                 t.setter(single(v));                                                                         \
                 return ImpositionStatus {};                                                                  \
             }                                                                                                \
     }
-#define VRL_LENGTH(field, getter, setter) VRL_REAL(field, Kind::Length, getter, setter)
-#define VRL_NUMBER(field, getter, setter) VRL_REAL(field, Kind::Number, getter, setter)
-#define VRL_COUNT(field, getter, setter)                                                                     \
+#define VRL_LENGTH(field, title, getter, setter)                                                             \
+    VRL_REAL(field, Kind::Length, title, 0, kMaxLength, getter, setter)
+#define VRL_OFFSET(field, title, getter, setter)                                                             \
+    VRL_REAL(field, Kind::Length, title, kMinOffset, kMaxLength, getter, setter)
+// Shown and typed in per cent, held as a factor.
+#define VRL_PERCENT(field, title, getter, setter)                                                            \
     Field                                                                                                    \
     {                                                                                                        \
-        QStringLiteral(field), Kind::Count,                                                                  \
+        QStringLiteral(field), Kind::Percent, title, 0, 100000,                                              \
+            [](const VRL_ImpositionTemplate& t) { return QVariant(double(float(t.getter() * 100))); },       \
+            [](VRL_ImpositionTemplate& t, const QVariant& v) {                                               \
+                t.setter(single(v.toDouble() / 100));                                                        \
+                return ImpositionStatus {};                                                                  \
+            }                                                                                                \
+    }
+#define VRL_COUNT(field, title, getter, setter)                                                              \
+    Field                                                                                                    \
+    {                                                                                                        \
+        QStringLiteral(field), Kind::Count, title, 0, 0xffff,                                                \
             [](const VRL_ImpositionTemplate& t) { return QVariant(qint64(t.getter())); },                    \
             [](VRL_ImpositionTemplate& t, const QVariant& v) {                                               \
                 const auto n = count16(v);                                                                   \
@@ -56,93 +78,160 @@ ImpositionStatus grid(VRL_ImpositionTemplate& t, const QVariant& v, bool rows)
                 return ImpositionStatus { n.error };                                                         \
             }                                                                                                \
     }
-#define VRL_INSETS(prefix, getterPrefix, setterPrefix)                                                       \
-    VRL_LENGTH(prefix "LeftTextField", getterPrefix##Left, setterPrefix##Left),                              \
-        VRL_LENGTH(prefix "TopTextField", getterPrefix##Top, setterPrefix##Top),                             \
-        VRL_LENGTH(prefix "RightTextField", getterPrefix##Right, setterPrefix##Right),                       \
-        VRL_LENGTH(prefix "BottomTextField", getterPrefix##Bottom, setterPrefix##Bottom)
+#define VRL_INSETS(prefix, box, getterPrefix, setterPrefix)                                                  \
+    VRL_LENGTH(prefix "LeftTextField", box " Left:", getterPrefix##Left, setterPrefix##Left),                \
+        VRL_LENGTH(prefix "TopTextField", box " Top:", getterPrefix##Top, setterPrefix##Top),                \
+        VRL_LENGTH(prefix "RightTextField", box " Right:", getterPrefix##Right, setterPrefix##Right),        \
+        VRL_LENGTH(prefix "BottomTextField", box " Bottom:", getterPrefix##Bottom, setterPrefix##Bottom)
 
-#define VRL_CHECK(box, getter, setter)                                                                       \
+#define VRL_CHECK(box, title, getter, setter)                                                                \
     CheckBox                                                                                                 \
     {                                                                                                        \
-        QStringLiteral(box), [](const VRL_ImpositionTemplate& t) { return bool(t.getter()); },               \
+        QStringLiteral(box), title, [](const VRL_ImpositionTemplate& t) { return bool(t.getter()); },        \
             [](VRL_ImpositionTemplate& t, bool on) { t.setter(on); }                                         \
     }
+
+// How far the margins reach past the sheet (or below 0): 0 when they leave room.
+double marginsExcess(const VRL_ImpositionTemplate& t)
+{
+    const QSizeF sheet = t.sheetSize();
+    double excess = 0;
+    for (const QRectF& m : { t.sheetMarginsOddPages(), t.sheetMarginsEvenPages() }) {
+        for (double inset : { m.x(), m.y(), m.width(), m.height() })
+            excess = std::max(excess, -inset);
+        // A sheet side of 0 is sized by the layout (step and repeat).
+        if (sheet.width() > 0)
+            excess = std::max(excess, m.x() + m.width() - sheet.width() + 1);
+        if (sheet.height() > 0)
+            excess = std::max(excess, m.y() + m.height() - sheet.height() + 1);
+    }
+    return excess;
+}
+
+// Margin and sheet-size fields: a value that leaves less room on the sheet
+// than there is, and none at all, is refused (a template that already had
+// too wide margins may still be mended step by step).
+Field keepingRoom(Field f)
+{
+    f.apply = [apply = f.apply](VRL_ImpositionTemplate& t, const QVariant& v) {
+        const double before = marginsExcess(t);
+        const QRectF odd = t.sheetMarginsOddPages(), even = t.sheetMarginsEvenPages();
+        const QSizeF sheet = t.sheetSize();
+        ImpositionStatus status = apply(t, v);
+        const double after = marginsExcess(t);
+        if (status.ok() && after > 0 && after > before) {
+            status.error = marginsProblem(t);
+            t.setSheetMarginsOddPages(odd);
+            t.setSheetMarginsEvenPages(even);
+            t.setSheetSize(sheet);
+        }
+        return status;
+    };
+    return f;
+}
 
 } // namespace
 
 const std::vector<Field>& textFields()
 {
     static const std::vector<Field> fields = {
-        Field { QStringLiteral("nameTextField"), Kind::Text,
+        Field { QStringLiteral("nameTextField"), Kind::Text, "Name:", 0, 0,
             [](const VRL_ImpositionTemplate& t) { return QVariant(t.name()); },
             [](VRL_ImpositionTemplate& t, const QVariant& v) {
                 t.setName(v.toString());
                 return ImpositionStatus {};
             } },
-        Field { QStringLiteral("rowsTextField"), Kind::Count,
+        Field { QStringLiteral("rowsTextField"), Kind::Count, "Rows:", 0, VRL_ImpositionTemplate::kMaxGrid,
             [](const VRL_ImpositionTemplate& t) { return QVariant(qint64(t.rows())); },
             [](VRL_ImpositionTemplate& t, const QVariant& v) { return grid(t, v, true); } },
-        Field { QStringLiteral("columnsTextField"), Kind::Count,
+        Field { QStringLiteral("columnsTextField"), Kind::Count, "Columns:", 0,
+            VRL_ImpositionTemplate::kMaxGrid,
             [](const VRL_ImpositionTemplate& t) { return QVariant(qint64(t.columns())); },
             [](VRL_ImpositionTemplate& t, const QVariant& v) { return grid(t, v, false); } },
-        VRL_COUNT("rowGroupsTextField", rowGroupingBy, setRowGroupingBy),
-        VRL_COUNT("columnGroupsTextField", columnGroupingBy, setColumnGroupingBy),
-        VRL_LENGTH("columnGuttersTextField", horizontalInterGroupGutter, setHorizontalInterGroupGutter),
-        VRL_LENGTH("rowGuttersTextField", verticalInterGroupGutter, setVerticalInterGroupGutter),
-        VRL_COUNT("sheetsPerSignatureTextField", sheetsPerSignature, setSheetsPerSignature),
-        VRL_LENGTH("sheetThicknessTextField", sheetThickness, setSheetThickness),
-        VRL_LENGTH("sheetWidthTextField", sheetWidth, setSheetWidth),
-        VRL_LENGTH("sheetHeightTextField", sheetHeight, setSheetHeight),
-        VRL_LENGTH("leftMarginFrontTextField", sheetMarginOddPagesLeft, setSheetMarginOddPagesLeft),
-        VRL_LENGTH("topMarginFrontTextField", sheetMarginOddPagesTop, setSheetMarginOddPagesTop),
-        VRL_LENGTH("rightMarginFrontTextField", sheetMarginOddPagesRight, setSheetMarginOddPagesRight),
-        VRL_LENGTH("bottomMarginFrontTextField", sheetMarginOddPagesBottom, setSheetMarginOddPagesBottom),
-        VRL_LENGTH("leftMarginBackTextField", sheetMarginEvenPagesLeft, setSheetMarginEvenPagesLeft),
-        VRL_LENGTH("topMarginBackTextField", sheetMarginEvenPagesTop, setSheetMarginEvenPagesTop),
-        VRL_LENGTH("rightMarginBackTextField", sheetMarginEvenPagesRight, setSheetMarginEvenPagesRight),
-        VRL_LENGTH("bottomMarginBackTextField", sheetMarginEvenPagesBottom, setSheetMarginEvenPagesBottom),
-        VRL_LENGTH("horizontalSlotSizeTextField", fixedSlotWidth, setFixedSlotWidth),
-        VRL_LENGTH("verticalSlotSizeTextField", fixedSlotHeight, setFixedSlotHeight),
-        VRL_NUMBER("fitPageToSlotHorizontalPercentageTextField", contentScalingX, setContentScalingX),
-        VRL_NUMBER("fitPageToSlotVerticalPercentageTextField", contentScalingY, setContentScalingY),
-        VRL_LENGTH("slotFrameLineThicknessTextField", slotFrameThickness, setSlotFrameThickness),
-        VRL_LENGTH("pageFrameLineThicknessTextField", pageFrameThickness, setPageFrameThickness),
+        VRL_COUNT("rowGroupsTextField", "Rows per Group:", rowGroupingBy, setRowGroupingBy),
+        VRL_COUNT("columnGroupsTextField", "Columns per Group:", columnGroupingBy, setColumnGroupingBy),
+        VRL_LENGTH("columnGuttersTextField", "Gutter between Column Groups:", horizontalInterGroupGutter,
+            setHorizontalInterGroupGutter),
+        VRL_LENGTH("rowGuttersTextField", "Gutter between Row Groups:", verticalInterGroupGutter,
+            setVerticalInterGroupGutter),
+        VRL_COUNT("sheetsPerSignatureTextField", "Sheets per Signature:", sheetsPerSignature,
+            setSheetsPerSignature),
+        VRL_LENGTH("sheetThicknessTextField", "Sheet Thickness:", sheetThickness, setSheetThickness),
+        keepingRoom(VRL_LENGTH("sheetWidthTextField", "Sheet Width:", sheetWidth, setSheetWidth)),
+        keepingRoom(VRL_LENGTH("sheetHeightTextField", "Sheet Height:", sheetHeight, setSheetHeight)),
+        keepingRoom(VRL_LENGTH("leftMarginFrontTextField", "Front Margin Left:", sheetMarginOddPagesLeft,
+            setSheetMarginOddPagesLeft)),
+        keepingRoom(VRL_LENGTH("topMarginFrontTextField", "Front Margin Top:", sheetMarginOddPagesTop,
+            setSheetMarginOddPagesTop)),
+        keepingRoom(VRL_LENGTH("rightMarginFrontTextField", "Front Margin Right:", sheetMarginOddPagesRight,
+            setSheetMarginOddPagesRight)),
+        keepingRoom(VRL_LENGTH("bottomMarginFrontTextField",
+            "Front Margin Bottom:", sheetMarginOddPagesBottom, setSheetMarginOddPagesBottom)),
+        keepingRoom(VRL_LENGTH("leftMarginBackTextField", "Back Margin Left:", sheetMarginEvenPagesLeft,
+            setSheetMarginEvenPagesLeft)),
+        keepingRoom(VRL_LENGTH("topMarginBackTextField", "Back Margin Top:", sheetMarginEvenPagesTop,
+            setSheetMarginEvenPagesTop)),
+        keepingRoom(VRL_LENGTH("rightMarginBackTextField", "Back Margin Right:", sheetMarginEvenPagesRight,
+            setSheetMarginEvenPagesRight)),
+        keepingRoom(VRL_LENGTH("bottomMarginBackTextField", "Back Margin Bottom:", sheetMarginEvenPagesBottom,
+            setSheetMarginEvenPagesBottom)),
+        VRL_LENGTH("horizontalSlotSizeTextField", "Slot Width:", fixedSlotWidth, setFixedSlotWidth),
+        VRL_LENGTH("verticalSlotSizeTextField", "Slot Height:", fixedSlotHeight, setFixedSlotHeight),
+        VRL_PERCENT("fitPageToSlotHorizontalPercentageTextField", "Horizontal Scale (%):", contentScalingX,
+            setContentScalingX),
+        VRL_PERCENT("fitPageToSlotVerticalPercentageTextField", "Vertical Scale (%):", contentScalingY,
+            setContentScalingY),
+        VRL_LENGTH("slotFrameLineThicknessTextField", "Slot Frame Thickness:", slotFrameThickness,
+            setSlotFrameThickness),
+        VRL_LENGTH("pageFrameLineThicknessTextField", "Page Frame Thickness:", pageFrameThickness,
+            setPageFrameThickness),
+        VRL_LENGTH("horizontalBleedMarksLengthTextField",
+            "Bleed Marks Horizontal Length:", bleedMarkHorizontalLength, setBleedMarkHorizontalLength),
+        VRL_LENGTH("verticalBleedMarksLengthTextField",
+            "Bleed Marks Vertical Length:", bleedMarkVerticalLength, setBleedMarkVerticalLength),
+        VRL_LENGTH("horizontalBleedMarksGapTextField", "Bleed Marks Horizontal Gap:", bleedMarkHorizontalGap,
+            setBleedMarkHorizontalGap),
+        VRL_LENGTH("verticalBleedMarksGapTextField", "Bleed Marks Vertical Gap:", bleedMarkVerticalGap,
+            setBleedMarkVerticalGap),
+        VRL_LENGTH("horizontalBleedMarksInsetTextField",
+            "Bleed Marks Horizontal Inset:", bleedMarkHorizontalInset, setBleedMarkHorizontalInset),
+        VRL_LENGTH("verticalBleedMarksInsetTextField", "Bleed Marks Vertical Inset:", bleedMarkVerticalInset,
+            setBleedMarkVerticalInset),
+        VRL_LENGTH("horizontalTrimMarksLengthTextField",
+            "Trim Marks Horizontal Length:", trimMarkHorizontalLength, setTrimMarkHorizontalLength),
+        VRL_LENGTH("verticalTrimMarksLengthTextField", "Trim Marks Vertical Length:", trimMarkVerticalLength,
+            setTrimMarkVerticalLength),
+        VRL_LENGTH("horizontalTrimMarksGapTextField", "Trim Marks Horizontal Gap:", trimMarkHorizontalGap,
+            setTrimMarkHorizontalGap),
+        VRL_LENGTH("verticalTrimMarksGapTextField", "Trim Marks Vertical Gap:", trimMarkVerticalGap,
+            setTrimMarkVerticalGap),
+        VRL_LENGTH("horizontalTrimMarksInsetTextField",
+            "Trim Marks Horizontal Inset:", trimMarkHorizontalInset, setTrimMarkHorizontalInset),
+        VRL_LENGTH("verticalTrimMarksInsetTextField", "Trim Marks Vertical Inset:", trimMarkVerticalInset,
+            setTrimMarkVerticalInset),
         VRL_LENGTH(
-            "horizontalBleedMarksLengthTextField", bleedMarkHorizontalLength, setBleedMarkHorizontalLength),
-        VRL_LENGTH("verticalBleedMarksLengthTextField", bleedMarkVerticalLength, setBleedMarkVerticalLength),
-        VRL_LENGTH("horizontalBleedMarksGapTextField", bleedMarkHorizontalGap, setBleedMarkHorizontalGap),
-        VRL_LENGTH("verticalBleedMarksGapTextField", bleedMarkVerticalGap, setBleedMarkVerticalGap),
-        VRL_LENGTH(
-            "horizontalBleedMarksInsetTextField", bleedMarkHorizontalInset, setBleedMarkHorizontalInset),
-        VRL_LENGTH("verticalBleedMarksInsetTextField", bleedMarkVerticalInset, setBleedMarkVerticalInset),
-        VRL_LENGTH(
-            "horizontalTrimMarksLengthTextField", trimMarkHorizontalLength, setTrimMarkHorizontalLength),
-        VRL_LENGTH("verticalTrimMarksLengthTextField", trimMarkVerticalLength, setTrimMarkVerticalLength),
-        VRL_LENGTH("horizontalTrimMarksGapTextField", trimMarkHorizontalGap, setTrimMarkHorizontalGap),
-        VRL_LENGTH("verticalTrimMarksGapTextField", trimMarkVerticalGap, setTrimMarkVerticalGap),
-        VRL_LENGTH("horizontalTrimMarksInsetTextField", trimMarkHorizontalInset, setTrimMarkHorizontalInset),
-        VRL_LENGTH("verticalTrimMarksInsetTextField", trimMarkVerticalInset, setTrimMarkVerticalInset),
-        VRL_LENGTH("lineWidthTextField", finishingMarksLineWidth, setFinishingMarksLineWidth),
-        VRL_LENGTH("registrationMarkInnerCircleTextField", registrationMarkInnerCircleDiameter,
-            setRegistrationMarkInnerCircleDiameter),
-        VRL_LENGTH("registrationMarkOuterCircleTextField", registrationMarkOuterCircleDiameter,
-            setRegistrationMarkOuterCircleDiameter),
-        VRL_LENGTH("registrationMarkCrossHairLengthTextField", registrationMarkCrosshairLength,
-            setRegistrationMarkCrosshairLength),
-        VRL_LENGTH("registrationMarkPageGapTextField", registrationMarkPageGap, setRegistrationMarkPageGap),
-        VRL_LENGTH("registrationMarkTrimMarkGapTextField", registrationMarkTrimMarkGap,
-            setRegistrationMarkTrimMarkGap),
-        VRL_LENGTH("tintBarSquareSizeTextField", tintBarSquareSize, setTintBarSquareSize),
-        VRL_LENGTH("tintBarMarkGapTextField", tintBarMarkGap, setTintBarMarkGap),
-        VRL_LENGTH("tintBarPageGapTextField", tintBarPageGap, setTintBarPageGap),
-        VRL_LENGTH(
-            "slugLineHorizontalOffsetTextField", slugLineHorizontalOffset, setSlugLineHorizontalOffset),
-        VRL_LENGTH("slugLineVerticalOffsetTextField", slugLineVerticalOffset, setSlugLineVerticalOffset),
-        VRL_INSETS("displayBoxesCropBox", cropBoxBounds, setCropBoxBounds),
-        VRL_INSETS("displayBoxesBleedBox", bleedBoxBounds, setBleedBoxBounds),
-        VRL_INSETS("displayBoxesTrimBox", trimBoxBounds, setTrimBoxBounds),
-        VRL_INSETS("displayBoxesArtBox", artBoxBounds, setArtBoxBounds),
+            "lineWidthTextField", "Marks Line Width:", finishingMarksLineWidth, setFinishingMarksLineWidth),
+        VRL_LENGTH("registrationMarkInnerCircleTextField", "Registration Mark Inner Circle:",
+            registrationMarkInnerCircleDiameter, setRegistrationMarkInnerCircleDiameter),
+        VRL_LENGTH("registrationMarkOuterCircleTextField", "Registration Mark Outer Circle:",
+            registrationMarkOuterCircleDiameter, setRegistrationMarkOuterCircleDiameter),
+        VRL_LENGTH("registrationMarkCrossHairLengthTextField", "Registration Mark Crosshair Length:",
+            registrationMarkCrosshairLength, setRegistrationMarkCrosshairLength),
+        VRL_LENGTH("registrationMarkPageGapTextField",
+            "Registration Mark Gap to Page:", registrationMarkPageGap, setRegistrationMarkPageGap),
+        VRL_LENGTH("registrationMarkTrimMarkGapTextField", "Registration Mark Gap to Trim Marks:",
+            registrationMarkTrimMarkGap, setRegistrationMarkTrimMarkGap),
+        VRL_LENGTH("tintBarSquareSizeTextField", "Bar Square Size:", tintBarSquareSize, setTintBarSquareSize),
+        VRL_LENGTH("tintBarMarkGapTextField", "Bar Gap to Marks:", tintBarMarkGap, setTintBarMarkGap),
+        VRL_LENGTH("tintBarPageGapTextField", "Bar Gap to Page:", tintBarPageGap, setTintBarPageGap),
+        VRL_OFFSET("slugLineHorizontalOffsetTextField",
+            "Slug Line Horizontal Offset:", slugLineHorizontalOffset, setSlugLineHorizontalOffset),
+        VRL_OFFSET("slugLineVerticalOffsetTextField", "Slug Line Vertical Offset:", slugLineVerticalOffset,
+            setSlugLineVerticalOffset),
+        VRL_INSETS("displayBoxesCropBox", "Crop Box", cropBoxBounds, setCropBoxBounds),
+        VRL_INSETS("displayBoxesBleedBox", "Bleed Box", bleedBoxBounds, setBleedBoxBounds),
+        VRL_INSETS("displayBoxesTrimBox", "Trim Box", trimBoxBounds, setTrimBoxBounds),
+        VRL_INSETS("displayBoxesArtBox", "Art Box", artBoxBounds, setArtBoxBounds),
     };
     return fields;
 }
@@ -158,78 +247,87 @@ const Field* textField(const QString& name)
 const std::vector<CheckBox>& checkBoxes()
 {
     static const std::vector<CheckBox> boxes = {
-        VRL_CHECK("flipEvenRowsCheckBox", flipsEvenRows, setFlipsEvenRows),
-        VRL_CHECK("flipOddRowsCheckBox", flipsOddRows, setFlipsOddRows),
-        VRL_CHECK("flipEvenColumnsCheckBox", flipsEvenColumns, setFlipsEvenColumns),
-        VRL_CHECK("flipOddColumnsCheckBox", flipsOddColumns, setFlipsOddColumns),
-        VRL_CHECK("invertRowFlippingOnBacksideCheckBox", reversesRowFlippingOnBackSide,
-            setReversesRowFlippingOnBackSide),
-        VRL_CHECK("invertColumnFlippingOnBacksideCheckBox", reversesColumnFlippingOnBackSide,
-            setReversesColumnFlippingOnBackSide),
-        VRL_CHECK("frameSlotsCheckBox", framesSlots, setFramesSlots),
-        VRL_CHECK("framePagesCheckBox", framesPages, setFramesPages),
-        VRL_CHECK("userCommonBackCheckBox", usesCommonBack, setUsesCommonBack),
-        VRL_CHECK("special2x2UpCheckBox", splitHalves, setSplitHalves),
-        VRL_CHECK("applyAutoMirroredTrimBoxCheckBox", autoApplyMirroredTrimBox, setAutoApplyMirroredTrimBox),
-        VRL_CHECK("drawBleedMarksCheckBox", drawsBleedMarks, setDrawsBleedMarks),
-        VRL_CHECK("forceInnerBleedMarksCheckBox", forcesInnerBleedMarks, setForcesInnerBleedMarks),
-        VRL_CHECK("drawCenterBleedMarksCheckBox", drawsCenterBleedMarks, setDrawsCenterBleedMarks),
-        VRL_CHECK("drawTrimMarksCheckBox", drawsTrimMarks, setDrawsTrimMarks),
-        VRL_CHECK("forceInnerTrimMarksCheckBox", forcesInnerTrimMarks, setForcesInnerTrimMarks),
-        VRL_CHECK("drawCenterTrimMarksCheckBox", drawsCenterTrimMarks, setDrawsCenterTrimMarks),
-        VRL_CHECK("solidTrimMarksOnlyCheckBox", forcesSolidTrimMarks, setForcesSolidTrimMarks),
-        VRL_CHECK("deriveBleedAndTrimMarksFromSourcePagesCheckBox", derivesMarksFromSourcePages,
+        VRL_CHECK("flipEvenRowsCheckBox", "Turn Even Rows", flipsEvenRows, setFlipsEvenRows),
+        VRL_CHECK("flipOddRowsCheckBox", "Turn Odd Rows", flipsOddRows, setFlipsOddRows),
+        VRL_CHECK("flipEvenColumnsCheckBox", "Turn Even Columns", flipsEvenColumns, setFlipsEvenColumns),
+        VRL_CHECK("flipOddColumnsCheckBox", "Turn Odd Columns", flipsOddColumns, setFlipsOddColumns),
+        VRL_CHECK("invertRowFlippingOnBacksideCheckBox", "Swap Turned Rows on the Back",
+            reversesRowFlippingOnBackSide, setReversesRowFlippingOnBackSide),
+        VRL_CHECK("invertColumnFlippingOnBacksideCheckBox", "Swap Turned Columns on the Back",
+            reversesColumnFlippingOnBackSide, setReversesColumnFlippingOnBackSide),
+        VRL_CHECK("frameSlotsCheckBox", "Frame Slots", framesSlots, setFramesSlots),
+        VRL_CHECK("framePagesCheckBox", "Frame Pages", framesPages, setFramesPages),
+        VRL_CHECK("userCommonBackCheckBox", "Common Back", usesCommonBack, setUsesCommonBack),
+        VRL_CHECK("singleCommonBackAtEndCheckBox", "Single Common Back at the End", singleCommonBackAtEnd,
+            setSingleCommonBackAtEnd),
+        VRL_CHECK("special2x2UpCheckBox", "Special 2 × 2-Up Layout", splitHalves, setSplitHalves),
+        VRL_CHECK("centerContentWithinSheetMarginsCheckBox", "Centre Contents within Sheet Margins",
+            centersContentsWithinSheetMargins, setCentersContentsWithinSheetMargins),
+        VRL_CHECK("startNewSheetAfterEachRuleCheckBox", "Start a New Sheet for Each Rule",
+            sheetBreakForEachRule, setSheetBreakForEachRule),
+        VRL_CHECK("applyAutoMirroredTrimBoxCheckBox", "Mirror Trim Box on Opposite Pages",
+            autoApplyMirroredTrimBox, setAutoApplyMirroredTrimBox),
+        VRL_CHECK("drawBleedMarksCheckBox", "Bleed Marks", drawsBleedMarks, setDrawsBleedMarks),
+        VRL_CHECK("forceInnerBleedMarksCheckBox", "Inner Bleed Marks", forcesInnerBleedMarks,
+            setForcesInnerBleedMarks),
+        VRL_CHECK("drawCenterBleedMarksCheckBox", "Centre Bleed Marks", drawsCenterBleedMarks,
+            setDrawsCenterBleedMarks),
+        VRL_CHECK("drawTrimMarksCheckBox", "Trim Marks", drawsTrimMarks, setDrawsTrimMarks),
+        VRL_CHECK(
+            "forceInnerTrimMarksCheckBox", "Inner Trim Marks", forcesInnerTrimMarks, setForcesInnerTrimMarks),
+        VRL_CHECK("drawCenterTrimMarksCheckBox", "Centre Trim Marks", drawsCenterTrimMarks,
+            setDrawsCenterTrimMarks),
+        VRL_CHECK("solidTrimMarksOnlyCheckBox", "Solid Trim Marks Only", forcesSolidTrimMarks,
+            setForcesSolidTrimMarks),
+        VRL_CHECK("deriveBleedAndTrimMarksFromSourcePagesCheckBox",
+            "Marks from the Pages' Bleed and Trim Boxes", derivesMarksFromSourcePages,
             setDerivesMarksFromSourcePages),
-        VRL_CHECK("baseAllMarksOnSlotBoundsCheckBox", basesMarksOnSlotBounds, setBasesMarksOnSlotBounds),
-        VRL_CHECK("drawRegistrationMarksCheckBox", drawsRegistrationMarks, setDrawsRegistrationMarks),
-        VRL_CHECK("fillRegistrationMarkInnerCircleCheckBox", fillsRegistrationMarksInnerCircle,
-            setFillsRegistrationMarksInnerCircle),
-        VRL_CHECK("drawColorBarCheckBox", drawsColorBar, setDrawsColorBar),
-        VRL_CHECK("drawGrayscaleBarCheckBox", drawsGrayBar, setDrawsGrayBar),
-        VRL_CHECK("drawSlugLineCheckBox", drawSlugLine, setDrawSlugLine),
+        VRL_CHECK("baseAllMarksOnSlotBoundsCheckBox", "Place All Marks at the Slots' Edges",
+            basesMarksOnSlotBounds, setBasesMarksOnSlotBounds),
+        VRL_CHECK("drawRegistrationMarksCheckBox", "Registration Marks", drawsRegistrationMarks,
+            setDrawsRegistrationMarks),
+        VRL_CHECK("fillRegistrationMarkInnerCircleCheckBox", "Fill Inner Circle",
+            fillsRegistrationMarksInnerCircle, setFillsRegistrationMarksInnerCircle),
+        VRL_CHECK("drawColorBarCheckBox", "Colour Bar", drawsColorBar, setDrawsColorBar),
+        VRL_CHECK("drawGrayscaleBarCheckBox", "Grey Bar", drawsGrayBar, setDrawsGrayBar),
+        VRL_CHECK("drawSlugLineCheckBox", "Slug Line", drawSlugLine, setDrawSlugLine),
     };
     return boxes;
 }
 
-#define VRL_CHOICE(popup, getter, setter, ...)                                                               \
+#define VRL_CHOICE(popup, title, getter, setter, ...)                                                        \
     Choice                                                                                                   \
     {                                                                                                        \
-        QStringLiteral(popup), QStringList { __VA_ARGS__ },                                                  \
+        QStringLiteral(popup), title, QStringList { __VA_ARGS__ },                                           \
             [](const VRL_ImpositionTemplate& t) { return int(t.getter()); },                                 \
             [](VRL_ImpositionTemplate& t, int index) { t.setter(index); }                                    \
     }
+#define VRL_BOX_TYPE(popup, title, getter, setter)                                                           \
+    VRL_CHOICE(popup, title, getter, setter, QStringLiteral("Not Set"), QStringLiteral("From Layout"),       \
+        QStringLiteral("Inset Media Box"))
 
 const std::vector<Choice>& choices()
 {
-    static const QStringList boxTypes
-        = { QStringLiteral("Not Set"), QStringLiteral("From Layout"), QStringLiteral("Inset Media Box") };
     static const std::vector<Choice> popups = {
-        VRL_CHOICE("slotSizePopupButton", slotSizeMode, setSlotSizeMode, QStringLiteral("Share the Sheet"),
-            QStringLiteral("Fixed Size"), QStringLiteral("Scale to Fit"), QStringLiteral("Page Size"),
-            QStringLiteral("Scale Down Only")),
-        VRL_CHOICE("fitPageToSlotPopupButton", contentFit, setContentFit, QStringLiteral("Don't Scale"),
-            QStringLiteral("Fit Proportionally"), QStringLiteral("Stretch to Fill"),
-            QStringLiteral("Fit Width"), QStringLiteral("Fit Height"), QStringLiteral("Scale By")),
-        VRL_CHOICE("slotAlignmentPopupButton", alignmentWithinSlot, setAlignmentWithinSlot,
-            QStringLiteral("None"), QStringLiteral("Top Left"), QStringLiteral("Middle Left"),
-            QStringLiteral("Bottom Left"), QStringLiteral("Top Center"), QStringLiteral("Center"),
-            QStringLiteral("Bottom Center"), QStringLiteral("Top Right"), QStringLiteral("Middle Right"),
-            QStringLiteral("Bottom Right")),
-        VRL_CHOICE("cutStackOptionsPopupButton", cutStackType, setCutStackType,
+        VRL_CHOICE("slotSizePopupButton", "Slot Size:", slotSizeMode, setSlotSizeMode,
+            QStringLiteral("Share the Sheet"), QStringLiteral("Fixed Size"), QStringLiteral("Scale to Fit"),
+            QStringLiteral("Page Size"), QStringLiteral("Scale Down Only")),
+        VRL_CHOICE("fitPageToSlotPopupButton", "Page in Slot:", contentFit, setContentFit,
+            QStringLiteral("Don't Scale"), QStringLiteral("Fit Proportionally"),
+            QStringLiteral("Stretch to Fill"), QStringLiteral("Fit Width"), QStringLiteral("Fit Height"),
+            QStringLiteral("Scale By")),
+        VRL_CHOICE("slotAlignmentPopupButton", "Alignment in Slot:", alignmentWithinSlot,
+            setAlignmentWithinSlot, QStringLiteral("None"), QStringLiteral("Top Left"),
+            QStringLiteral("Middle Left"), QStringLiteral("Bottom Left"), QStringLiteral("Top Center"),
+            QStringLiteral("Center"), QStringLiteral("Bottom Center"), QStringLiteral("Top Right"),
+            QStringLiteral("Middle Right"), QStringLiteral("Bottom Right")),
+        VRL_CHOICE("cutStackOptionsPopupButton", "Cut Stack:", cutStackType, setCutStackType,
             QStringLiteral("No Cut Stack"), QStringLiteral("Cut Stack Across"),
             QStringLiteral("Cut Stack Down")),
-        Choice { QStringLiteral("displayBoxesCropBoxTypePopupButton"), boxTypes,
-            [](const VRL_ImpositionTemplate& t) { return int(t.cropBoxType()); },
-            [](VRL_ImpositionTemplate& t, int i) { t.setCropBoxType(i); } },
-        Choice { QStringLiteral("displayBoxesBleedBoxTypePopupButton"), boxTypes,
-            [](const VRL_ImpositionTemplate& t) { return int(t.bleedBoxType()); },
-            [](VRL_ImpositionTemplate& t, int i) { t.setBleedBoxType(i); } },
-        Choice { QStringLiteral("displayBoxesTrimBoxTypePopupButton"), boxTypes,
-            [](const VRL_ImpositionTemplate& t) { return int(t.trimBoxType()); },
-            [](VRL_ImpositionTemplate& t, int i) { t.setTrimBoxType(i); } },
-        Choice { QStringLiteral("displayBoxesArtBoxTypePopupButton"), boxTypes,
-            [](const VRL_ImpositionTemplate& t) { return int(t.artBoxType()); },
-            [](VRL_ImpositionTemplate& t, int i) { t.setArtBoxType(i); } },
+        VRL_BOX_TYPE("displayBoxesCropBoxTypePopupButton", "Crop Box:", cropBoxType, setCropBoxType),
+        VRL_BOX_TYPE("displayBoxesBleedBoxTypePopupButton", "Bleed Box:", bleedBoxType, setBleedBoxType),
+        VRL_BOX_TYPE("displayBoxesTrimBoxTypePopupButton", "Trim Box:", trimBoxType, setTrimBoxType),
+        VRL_BOX_TYPE("displayBoxesArtBoxTypePopupButton", "Art Box:", artBoxType, setArtBoxType),
     };
     return popups;
 }
@@ -251,10 +349,31 @@ const QStringList& registrationPositionCheckBoxes()
     return boxes;
 }
 
+QString marginsProblem(const VRL_ImpositionTemplate& t)
+{
+    if (marginsExcess(t) <= 0)
+        return {};
+    for (const QRectF& m : { t.sheetMarginsOddPages(), t.sheetMarginsEvenPages() })
+        if (m.x() < 0 || m.y() < 0 || m.width() < 0 || m.height() < 0)
+            return plat::tr("Imposition", "Margins cannot be negative.");
+    return plat::tr("Imposition",
+        "The margins leave no room on the sheet: left and right together must be less than its width, top "
+        "and "
+        "bottom less than its height.");
+}
+
 ImpositionStatus apply(VRL_ImpositionTemplate& t, const QString& field, const QVariant& value)
 {
     const Field* f = textField(field);
-    return f ? f->apply(t, value) : ImpositionStatus {};
+    if (!f)
+        return {};
+    if (f->kind != Kind::Text && f->kind != Kind::Count) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || v < f->minimum || v > f->maximum)
+            return { plat::tr("Imposition", "Enter a value from %1 to %2.").arg(f->minimum).arg(f->maximum) };
+    }
+    return f->apply(t, value);
 }
 
 } // namespace TemplateForm

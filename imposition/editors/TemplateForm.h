@@ -21,13 +21,17 @@ enum class Kind {
     Text, // the template's name
     Count, // a whole number (grid, groupings, sheets per signature)
     Length, // points, shown in the user's unit
-    Number, // a plain number (percentages)
+    Percent, // a scale factor, shown and typed as a percentage
 };
 
 struct Field
 {
     QString name;
     Kind kind;
+    const char* title; // the label beside the field (English, localised when shown)
+    // The values the field takes (points for lengths, per cent for percentages).
+    double minimum = 0;
+    double maximum = 0;
     std::function<QVariant(const VRL_ImpositionTemplate&)> value;
     // Refuses a value the setting cannot hold with a message (nothing changes then).
     std::function<ImpositionStatus(VRL_ImpositionTemplate&, const QVariant&)> apply;
@@ -36,6 +40,7 @@ struct Field
 struct CheckBox
 {
     QString name;
+    const char* title;
     std::function<bool(const VRL_ImpositionTemplate&)> value;
     std::function<void(VRL_ImpositionTemplate&, bool)> apply;
 };
@@ -44,6 +49,7 @@ struct CheckBox
 struct Choice
 {
     QString name;
+    const char* title;
     QStringList items; // English titles, localised when shown
     std::function<int(const VRL_ImpositionTemplate&)> value;
     std::function<void(VRL_ImpositionTemplate&, int)> apply;
@@ -57,6 +63,10 @@ const std::vector<CheckBox>& checkBoxes();
 const QStringList& registrationPositionCheckBoxes();
 
 // Applies a field's value to the template; an unknown field changes nothing.
+// A value outside the field's limits, or margins that leave no room on the
+// sheet, are refused with the reason (nothing changes then).
 ImpositionStatus apply(VRL_ImpositionTemplate& t, const QString& field, const QVariant& value);
+// Why the template's sheet margins leave no room on its sheet, or nothing.
+QString marginsProblem(const VRL_ImpositionTemplate& t);
 
 } // namespace TemplateForm

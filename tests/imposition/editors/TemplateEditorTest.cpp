@@ -27,10 +27,12 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/SavePanel.h"
+#include "platform/undo/UndoManager.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -38,18 +40,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -93,6 +99,79 @@ protected:
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, text);
+    }
+    // Typed and ended with Return: applied at once.
+    static void enter(QLineEdit* field, const QString& text)
+    {
+        type(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    // The document in the window becomes `pages` pages of one solid colour, each exactly `size`.
+    void openSolidPages(int pages, QSizeF size)
+    {
+        window.close();
+        const QByteArray w = QByteArray::number(size.width(), 'f', 10),
+                         h = QByteArray::number(size.height(), 'f', 10);
+        const QByteArray content = "0.2 0.3 0.7 rg 0 0 " + w + ' ' + h + " re f";
+        QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>", {} };
+        QByteArray kids;
+        for (int i = 0; i < pages; ++i) {
+            const int page = 3 + 2 * i;
+            kids += QByteArray::number(page) + " 0 R ";
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h + "] /Contents "
+                    + QByteArray::number(page + 1) + " 0 R >>";
+            objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                    + "\nendstream";
+        }
+        objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+        const QString path = dir.filePath(QStringLiteral("Cards.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::rawPdf(objects)));
+        window = varnel::test::openCanvasWindow(path);
+        ASSERT_TRUE(window);
+    }
+    // A field of the rules table's first row (1 pages, 2 amount), as it is now.
+    static QLineEdit* ruleField(VRL_AdvancedImpositionsController* editor, int column)
+    {
+        plat::EventPump::endEvent();
+        auto* rows = imposition_test::control<QTableWidget>(editor, "stepRepeatSubviewTableView");
+        auto* field = rows ? qobject_cast<QLineEdit*>(rows->cellWidget(0, column)) : nullptr;
+        EXPECT_TRUE(field);
+        return field;
+    }
+    // A new user: the shipped templates are copied when the editor opens.
+    void startFromTheShippedTemplates()
+    {
+        ASSERT_TRUE(QFile::remove(QDir(templatesFolder()).filePath(ImpositionTemplatesFile::fileName())));
+    }
+    // The template whose name starts so, chosen in the pop-up with the keyboard.
+    static void chooseTemplate(VRL_AdvancedImpositionsController* editor, const QString& start)
+    {
+        auto* popup = imposition_test::control<QComboBox>(editor, "templatesPopupButton");
+        ASSERT_TRUE(popup);
+        int wanted = -1;
+        for (int i = 0; i < popup->count(); ++i)
+            if (popup->itemText(i).startsWith(start))
+                wanted = i;
+        ASSERT_GE(wanted, 0) << start.toStdString();
+        popup->setFocus();
+        while (popup->currentIndex() != wanted)
+            QTest::keyClick(popup, popup->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(editor->selectedTemplate(), editor->impositionTemplates().at(wanted));
+    }
+    // Export…, the save panel into the test's folder, and the write's end.
+    QString exportFromTheSheet(VRL_AdvancedImpositionsController* editor)
+    {
+        QTest::mouseClick(imposition_test::control<QPushButton>(editor, "exportButton"), Qt::LeftButton);
+        plat::SavePanel* panel = imposition_test::shownSavePanel(editor);
+        EXPECT_TRUE(panel);
+        if (!panel)
+            return {};
+        panel->setDirectory(dir.path());
+        panel->save();
+        const QString out = dir.filePath(panel->nameFieldStringValue());
+        EXPECT_TRUE(
+            plat::EventPump::until([&] { return QFile::exists(out) && !editor->isWriting(); }, 30000));
+        return out;
     }
 
     plat::TempXdg xdg;
@@ -280,7 +359,7 @@ TEST_F(TemplateEditor, TheListTheRulesAndTheExport)
     EXPECT_EQ(editor->rulesTable().rowCount(), 0);
     editor->templateSelected(1);
     EXPECT_EQ(editor->rulesTable().rowCount(), 1);
-    window.doc->undoManager()->undo();
+    editor->undoManager()->undo();
     EXPECT_EQ(editor->rulesTable().rowCount(), 0);
     EXPECT_FALSE(added->stepAndRepeat());
 
@@ -481,4 +560,413 @@ TEST_F(TemplateEditor, TheSheetSizeMenuTheCreepToolsAndTheColourWells)
     EXPECT_EQ(t->colorBarColors().size(), 12);
     well->deactivate();
     plat::ColorPanel::shared()->close();
+}
+
+// The shipped 10-up business-card sheet: every card fills its slot to the
+// edge in the written file, with no white sliver between neighbours.
+TEST_F(TemplateEditor, BusinessCardsFillTheirPlacesOnTheWrittenSheet)
+{
+    const QSizeF card(240.9448818897638, 155.90551181102364); // 85 x 55 mm
+    openSolidPages(1, card);
+    startFromTheShippedTemplates();
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    chooseTemplate(editor, QStringLiteral("Business Cards"));
+    ASSERT_EQ(editor->imposedPDF().pageCount(), 1u);
+    const VRL_SheetSide& side = *editor->imposedPDF().sheetSideAtIndex(0);
+    ASSERT_EQ(side.sheetSlots().size(), 10u);
+    QRectF block;
+    for (const auto& slot : side.sheetSlots()) {
+        EXPECT_EQ(slot->creep, QSizeF(0, 0));
+        block = block.isNull() ? slot->bounds : block.united(slot->bounds);
+    }
+    const QString out = exportFromTheSheet(editor);
+    ASSERT_FALSE(out.isEmpty());
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"),
+            dir.filePath(QStringLiteral("m%d.png")), out });
+    ASSERT_TRUE(mutool.waitForFinished(60000));
+    EXPECT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
+
+    // At 300 dpi (poppler), every pixel of the block of cards is card.
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+            out, dir.filePath(QStringLiteral("sheet")) });
+    ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+    const QImage sheet(dir.filePath(QStringLiteral("sheet.png")));
+    ASSERT_FALSE(sheet.isNull());
+    const double k = 300.0 / 72.0;
+    const QSizeF media = side.boundsForBox(0).size();
+    const QRect inside = QRectF(
+        block.left() * k, (media.height() - block.bottom()) * k, block.width() * k, block.height() * k)
+                             .toAlignedRect()
+                             .adjusted(3, 3, -3, -3);
+    ASSERT_TRUE(sheet.rect().contains(inside));
+    int light = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = sheet.pixelColor(x, y);
+            light += c.red() > 120 || c.green() > 140;
+        }
+    EXPECT_EQ(light, 0) << "pixels between the cards that are not card";
+}
+
+// A layout that failed is not exported: Export waits with the reason, and
+// a write asked for all the same writes nothing and says so.
+TEST_F(TemplateEditor, AFailedLayoutIsNeverExported)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    ASSERT_EQ(editor->rulesTable().rowCount(), 1);
+    // Each of the 4 pages 10000 times, one to a sheet side: more sides than a layout makes.
+    enter(ruleField(editor, 2), QStringLiteral("10000"));
+    ASSERT_EQ(editor->rulesTable().ruleAt(0)->distributionAmount(), 10000u);
+    ASSERT_FALSE(editor->imposedPDF().layoutStatus().ok());
+    auto* exportButton = control<QPushButton>(editor, "exportButton");
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_EQ(exportButton->toolTip(), editor->imposedPDF().layoutStatus().error);
+    EXPECT_TRUE(
+        control<QLabel>(editor, "statusLabel")->text().contains(editor->imposedPDF().layoutStatus().error));
+
+    bool ended = false, ok = true;
+    QObject::connect(editor, &VRL_AdvancedImpositionsController::writeEnded, editor, [&](bool success) {
+        ended = true;
+        ok = success;
+    });
+    const QString out = dir.filePath(QStringLiteral("failed.pdf"));
+    editor->writeTo(out);
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_NE(editor->statusText(), QStringLiteral("Finished Saving Document"));
+    plat::EventPump::endEvent();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QDialog*>(w); alert && alert != editor && alert->isVisible())
+            alert->done(0);
+
+    // Within the limit again, the sheets are exported.
+    enter(ruleField(editor, 2), QStringLiteral("2"));
+    EXPECT_TRUE(editor->imposedPDF().layoutStatus().ok());
+    EXPECT_TRUE(exportButton->isEnabled());
+    const QString good = exportFromTheSheet(editor);
+    const auto written = plat::PDFDocument::fromFile(good);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pageCount(), 8);
+}
+
+// Margins that leave no room, and negative ones, are refused where they are
+// typed, with the reason; the field shows what the template keeps.
+TEST_F(TemplateEditor, MarginsThatLeaveNoRoomAreRefusedWhereTyped)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+    ASSERT_EQ(t->sheetSize(), QSizeF(500, 800));
+    auto* left = control<TQMetricsTextField>(editor, "leftMarginFrontTextField");
+    auto* right = control<TQMetricsTextField>(editor, "rightMarginFrontTextField");
+    enter(left, QStringLiteral("200"));
+    EXPECT_EQ(t->sheetMarginOddPagesLeft(), 200);
+    struct Case
+    {
+        TQMetricsTextField* field;
+        const char* typed;
+    };
+    for (const Case& c : { Case { right, "300" }, Case { right, "-5" }, Case { left, "99999999" } }) {
+        SCOPED_TRACE(c.typed);
+        enter(c.field, QString::fromLatin1(c.typed));
+        EXPECT_FALSE(editor->statusText().isEmpty());
+        EXPECT_EQ(t->sheetMarginsOddPages(), QRectF(200, 0, 0, 0));
+        EXPECT_EQ(c.field->value().toDouble(), c.field == left ? 200 : 0);
+        EXPECT_TRUE(editor->imposedPDF().layoutStatus().ok());
+    }
+    // A sheet narrower than the margins is refused too, typed or chosen.
+    enter(control<TQMetricsTextField>(editor, "sheetWidthTextField"), QStringLiteral("150"));
+    EXPECT_EQ(t->sheetSize(), QSizeF(500, 800));
+    EXPECT_TRUE(editor->statusText().contains(QStringLiteral("no room")))
+        << editor->statusText().toStdString();
+    // A value that leaves room clears the message.
+    enter(right, QStringLiteral("100"));
+    EXPECT_EQ(t->sheetMarginsOddPages(), QRectF(200, 0, 100, 0));
+    EXPECT_TRUE(editor->statusText().isEmpty()) << editor->statusText().toStdString();
+}
+
+// Escape ends only the editing of a field; an export is stopped with its
+// Cancel, which leaves no file and says so.
+TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+    auto stillOpen = [&] {
+        plat::EventPump::endEvent();
+        return VRL_ImpositionEditors::editor(window.window->window()) == editor && editor->isVisible();
+    };
+    auto* top = control<TQMetricsTextField>(editor, "topMarginFrontTextField");
+    type(top, QStringLiteral("12"));
+    QTest::keyClick(top, Qt::Key_Escape);
+    EXPECT_TRUE(stillOpen());
+    EXPECT_EQ(t->sheetMarginOddPagesTop(), 12) << "what was typed is kept";
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(stillOpen());
+
+    // The page-number field of a slot in the preview.
+    VRL_ImpositionPreview* preview = editor->previewCanvas();
+    QWidget* page = control<QWidget>(preview, "impositionPreviewPage");
+    ASSERT_FALSE(preview->sideRects().isEmpty());
+    QTest::mouseDClick(page, Qt::LeftButton, {}, preview->sideRects().first().center().toPoint());
+    ASSERT_TRUE(preview->pageSequenceField());
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Escape);
+    EXPECT_FALSE(preview->pageSequenceField());
+    EXPECT_TRUE(stillOpen());
+
+    // Many sheets, so that the write is still running when Cancel is clicked.
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    enter(ruleField(editor, 2), QStringLiteral("1500"));
+    ASSERT_TRUE(editor->imposedPDF().layoutStatus().ok());
+    bool ended = false;
+    QObject::connect(editor, &VRL_AdvancedImpositionsController::writeEnded, editor, [&] { ended = true; });
+    const QString out = dir.filePath(QStringLiteral("cancelled.pdf"));
+    editor->writeTo(out);
+    ASSERT_TRUE(editor->isWriting());
+    auto* cancel = control<QPushButton>(editor, "cancelExportButton");
+    EXPECT_TRUE(cancel->isVisible());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(stillOpen());
+    EXPECT_TRUE(editor->isWriting() || ended) << "Escape leaves the write alone";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("cancelled*") }).isEmpty()) << "no part left";
+    EXPECT_TRUE(editor->statusText().contains(QStringLiteral("cancelled")))
+        << editor->statusText().toStdString();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(control<QPushButton>(editor, "doneButton")->isEnabled());
+    EXPECT_TRUE(stillOpen());
+}
+
+// The wheel over the form scrolls it; a pop-up under the pointer changes by
+// the wheel only once it has the keyboard focus.
+TEST_F(TemplateEditor, TheWheelScrollsPastPopUps)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    auto* alignment = control<QComboBox>(editor, "slotAlignmentPopupButton");
+    QScrollArea* pane = nullptr;
+    for (QWidget* w = alignment->parentWidget(); w && !pane; w = w->parentWidget())
+        pane = qobject_cast<QScrollArea*>(w);
+    ASSERT_TRUE(pane);
+    pane->verticalScrollBar()->setValue(0);
+    editor->setFocus();
+    const int before = alignment->currentIndex();
+    const qint64 setting = editor->selectedTemplate()->alignmentWithinSlot();
+    auto wheel = [&](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    };
+    wheel(alignment);
+    EXPECT_EQ(alignment->currentIndex(), before);
+    EXPECT_EQ(editor->selectedTemplate()->alignmentWithinSlot(), setting);
+    EXPECT_FALSE(alignment->hasFocus());
+    EXPECT_EQ(alignment->focusPolicy(), Qt::StrongFocus) << "the wheel gives it no focus";
+    auto* rows = control<QTableWidget>(editor, "stepRepeatSubviewTableView");
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    auto* ruleType = qobject_cast<QComboBox*>(rows->cellWidget(0, 0));
+    ASSERT_TRUE(ruleType);
+    wheel(ruleType);
+    EXPECT_EQ(editor->rulesTable().ruleAt(0)->ruleType(), 1) << "the rules' pop-ups too";
+    QApplication::setActiveWindow(editor);
+    alignment->setFocus();
+    wheel(alignment);
+    EXPECT_NE(alignment->currentIndex(), before);
+}
+
+// Template edits are the templates file's: the document stays unchanged,
+// and the editor's own undo takes rules and settings back, by its keys and
+// by the Edit menu.
+TEST_F(TemplateEditor, TheEditorUndoesItsOwnChanges)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+    EXPECT_FALSE(window.doc->isDocumentEdited());
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    ASSERT_EQ(editor->rulesTable().rowCount(), 1);
+    plat::EventPump::endEvent();
+    auto* frames = control<QCheckBox>(editor, "frameSlotsCheckBox");
+    ASSERT_FALSE(t->framesSlots());
+    QTest::mouseClick(frames, Qt::LeftButton, {}, QPoint(8, frames->height() / 2));
+    ASSERT_TRUE(t->framesSlots());
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(window.doc->isDocumentEdited());
+    EXPECT_FALSE(window.doc->undoManager()->canUndo());
+
+    // Edit > Undo of the sheet's menu bar names the step and takes it back.
+    auto* bar = control<QMenuBar>(editor, "impositionEditorMenuBar");
+    ASSERT_TRUE(bar);
+    QMenu* edit = plat::MenuBuilder::findMenu(bar, { QStringLiteral("Edit") });
+    ASSERT_TRUE(edit);
+    ASSERT_GE(edit->actions().size(), 2);
+    QAction* undo = edit->actions().at(0);
+    emit edit->aboutToShow();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Template Change"));
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    ASSERT_TRUE(undo->isEnabled());
+    QApplication::setActiveWindow(editor);
+    frames->setFocus();
+    undo->trigger();
+    EXPECT_FALSE(t->framesSlots());
+    EXPECT_FALSE(frames->isChecked());
+    // Ctrl+Z takes back the rule, Ctrl+Shift+Z brings it again.
+    QTest::keyClick(frames, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->rulesTable().rowCount(), 0);
+    EXPECT_FALSE(t->stepAndRepeat());
+    QTest::keyClick(frames, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->rulesTable().rowCount(), 1);
+    QTest::keyClick(frames, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(t->framesSlots());
+    EXPECT_TRUE(frames->isChecked());
+    // A typed value is one step too.
+    enter(control<TQMetricsTextField>(editor, "sheetWidthTextField"), QStringLiteral("450"));
+    ASSERT_EQ(t->sheetSize(), QSizeF(450, 800));
+    plat::EventPump::endEvent();
+    frames->setFocus();
+    QTest::keyClick(frames, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(t->sheetSize(), QSizeF(500, 800));
+    EXPECT_EQ(control<TQMetricsTextField>(editor, "sheetWidthTextField")->value().toDouble(), 500);
+    EXPECT_FALSE(window.doc->isDocumentEdited());
+}
+
+// The rules table: a refused entry is told until the user's next change,
+// and its cell shows what the rule keeps.
+TEST_F(TemplateEditor, RefusedRuleEntriesAreToldAndShowWhatTheRuleKeeps)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    const auto rule = editor->rulesTable().ruleAt(0);
+    ASSERT_TRUE(rule);
+    // Page ranges need the rule type of ranges.
+    auto* rows = control<QTableWidget>(editor, "stepRepeatSubviewTableView");
+    auto* ruleType = qobject_cast<QComboBox*>(rows->cellWidget(0, 0));
+    ASSERT_TRUE(ruleType);
+    ruleType->setFocus();
+    QTest::keyClick(ruleType, Qt::Key_Up);
+    ASSERT_EQ(editor->rulesTable().ruleAt(0)->ruleType(), 0);
+    enter(ruleField(editor, 1), QStringLiteral("2-3"));
+    const auto ranges = editor->rulesTable().ruleAt(0)->pageRanges();
+    ASSERT_EQ(ranges.size(), 1);
+    const QString shown = ruleField(editor, 1)->text();
+
+    enter(ruleField(editor, 1), QStringLiteral("7-3"));
+    plat::EventPump::until([] { return false; }, 300);
+    EXPECT_TRUE(editor->statusText().contains(QStringLiteral("7-3"))) << editor->statusText().toStdString();
+    EXPECT_EQ(editor->rulesTable().ruleAt(0)->pageRanges(), ranges);
+    EXPECT_EQ(ruleField(editor, 1)->text(), shown);
+
+    const quint64 amount = editor->rulesTable().ruleAt(0)->distributionAmount();
+    enter(ruleField(editor, 2), QStringLiteral("99999999"));
+    plat::EventPump::until([] { return false; }, 300);
+    EXPECT_TRUE(editor->statusText().contains(QStringLiteral("whole number")))
+        << editor->statusText().toStdString();
+    EXPECT_EQ(editor->rulesTable().ruleAt(0)->distributionAmount(), amount);
+    EXPECT_EQ(ruleField(editor, 2)->text(), QString::number(amount));
+
+    // The user's next change ends the message.
+    enter(ruleField(editor, 2), QStringLiteral("3"));
+    EXPECT_EQ(editor->rulesTable().ruleAt(0)->distributionAmount(), 3u);
+    EXPECT_TRUE(editor->statusText().isEmpty()) << editor->statusText().toStdString();
+}
+
+// What the form offers is kept: cut stack and slug line come back at the
+// next opening. The commands of step and repeat have their boxes, and the
+// form speaks the user's words (percentages in per cent).
+TEST_F(TemplateEditor, CutStackAndSlugLineAreKeptAndTheFormIsLabelled)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const QString id = editor->selectedTemplate()->uniqueID();
+    auto* cutStack = control<QComboBox>(editor, "cutStackOptionsPopupButton");
+    cutStack->setFocus();
+    QTest::keyClick(cutStack, Qt::Key_End);
+    ASSERT_EQ(editor->selectedTemplate()->cutStackType(), 2);
+    auto* slug = control<QCheckBox>(editor, "drawSlugLineCheckBox");
+    slug->setChecked(true);
+    enter(control<TQMetricsTextField>(editor, "slugLineHorizontalOffsetTextField"), QStringLiteral("-20"));
+    ASSERT_EQ(editor->selectedTemplate()->slugLineHorizontalOffset(), -20);
+    struct Box
+    {
+        const char* name;
+        bool (VRL_ImpositionTemplate::*flag)() const;
+    };
+    for (const Box& b : { Box { "centerContentWithinSheetMarginsCheckBox",
+                              &VRL_ImpositionTemplate::centersContentsWithinSheetMargins },
+             Box { "startNewSheetAfterEachRuleCheckBox", &VRL_ImpositionTemplate::sheetBreakForEachRule },
+             Box { "singleCommonBackAtEndCheckBox", &VRL_ImpositionTemplate::singleCommonBackAtEnd } }) {
+        SCOPED_TRACE(b.name);
+        auto* box = control<QCheckBox>(editor, b.name);
+        ASSERT_TRUE(box);
+        const bool was = (editor->selectedTemplate().get()->*b.flag)();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_NE((editor->selectedTemplate().get()->*b.flag)(), was);
+    }
+    // Labels are words, not names of the code.
+    EXPECT_EQ(control<QCheckBox>(editor, "userCommonBackCheckBox")->text(), QStringLiteral("Common Back"));
+    EXPECT_EQ(control<QCheckBox>(editor, "special2x2UpCheckBox")->text(),
+        QStringLiteral("Special 2 × 2-Up Layout"));
+    auto* scale = control<QLineEdit>(editor, "fitPageToSlotHorizontalPercentageTextField");
+    EXPECT_EQ(scale->text(), QStringLiteral("100"));
+    enter(scale, QStringLiteral("50"));
+    EXPECT_EQ(editor->selectedTemplate()->contentScaling().x(), 0.5);
+
+    QTest::mouseClick(control<QPushButton>(editor, "doneButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
+    editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto again = editor->selectedTemplate();
+    ASSERT_EQ(again->uniqueID(), id);
+    EXPECT_EQ(again->cutStackType(), 2);
+    EXPECT_TRUE(again->drawSlugLine());
+    EXPECT_EQ(again->slugLineHorizontalOffset(), -20);
+    EXPECT_EQ(control<QComboBox>(editor, "cutStackOptionsPopupButton")->currentIndex(), 2);
+    EXPECT_TRUE(control<QCheckBox>(editor, "drawSlugLineCheckBox")->isChecked());
+}
+
+// A template this version refuses stays in the templates file through the
+// editor's Done.
+TEST_F(TemplateEditor, ARefusedTemplateIsNotDeletedFromTheFile)
+{
+    const QString file = QDir(templatesFolder()).filePath(ImpositionTemplatesFile::fileName());
+    plat::PlistReadResult read = plat::Plist::readFile(file);
+    ASSERT_TRUE(read.ok());
+    plat::PlistValue huge = read.value[QStringLiteral("impositionTemplates")].array().front();
+    huge.dict().insert(QStringLiteral("name"), plat::PlistValue(QStringLiteral("Huge")));
+    huge.dict().insert(QStringLiteral("uniqueID"), plat::PlistValue(QStringLiteral("HUGE")));
+    huge.dict().insert(QStringLiteral("rows"), plat::PlistValue(qint64(200)));
+    plat::PlistArray templates = read.value[QStringLiteral("impositionTemplates")].array();
+    templates.push_back(huge);
+    read.value.dict().insert(QStringLiteral("impositionTemplates"), plat::PlistValue(templates));
+    ASSERT_TRUE(plat::Plist::writeFile(file, read.value));
+
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->impositionTemplates().size(), 1);
+    EXPECT_TRUE(editor->statusText().contains(QStringLiteral("Huge"))) << editor->statusText().toStdString();
+    editor->addImpositionLayout();
+    QTest::mouseClick(control<QPushButton>(editor, "doneButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
+    const plat::PlistReadResult after = plat::Plist::readFile(file);
+    ASSERT_TRUE(after.ok());
+    const plat::PlistArray& kept = after.value[QStringLiteral("impositionTemplates")].array();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.back(), huge);
 }

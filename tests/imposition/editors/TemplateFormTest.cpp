@@ -29,7 +29,7 @@ TEST(TemplateForm, TypedValuesReachTheirSettingAndKeepTheRest)
         { "sheetsPerSignatureTextField", 3, [](const auto& t) { return t.sheetsPerSignature() == 3; } },
         { "registrationMarkInnerCircleTextField", 7.5,
             [](const auto& t) { return t.registrationMarkInnerCircleDiameter() == 7.5; } },
-        { "fitPageToSlotVerticalPercentageTextField", 0.5,
+        { "fitPageToSlotVerticalPercentageTextField", 50,
             [](const auto& t) { return t.contentScaling() == QPointF(1, 0.5); } },
         { "displayBoxesTrimBoxRightTextField", 4,
             [](const auto& t) { return t.trimBoxBounds() == QRectF(0, 0, 4, 0); } },
@@ -112,4 +112,49 @@ TEST(TemplateForm, PopUpsSelectTheSettingsValueByIndex)
     EXPECT_EQ(t.alignmentWithinSlot(), 9);
     EXPECT_EQ(t.cutStackType(), 2);
     EXPECT_EQ(t.artBoxType(), 2);
+}
+
+TEST(TemplateForm, LengthsOutsideTheirLimitsAndMarginsWithoutRoomAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        const char* field;
+        QVariant typed;
+        bool ok;
+    };
+    // On a 595 x 842 sheet whose front margins are 100 left and 100 top.
+    const Case cases[] = {
+        { "room left", "rightMarginFrontTextField", 400, true },
+        { "left and right as wide as the sheet", "rightMarginFrontTextField", 495, false },
+        { "top and bottom higher than the sheet", "bottomMarginFrontTextField", 800, false },
+        { "a negative margin", "leftMarginBackTextField", -1, false },
+        { "a sheet narrower than the margins", "sheetWidthTextField", 90, false },
+        { "a sheet sized by the layout", "sheetWidthTextField", 0, true },
+        { "a slug line left of its slot", "slugLineHorizontalOffsetTextField", -30, true },
+        { "a negative length", "horizontalTrimMarksLengthTextField", -3, false },
+        { "an absurd length", "tintBarSquareSizeTextField", 1e12, false },
+        { "not a number", "sheetThicknessTextField", QStringLiteral("thick"), false },
+        { "a negative percentage", "fitPageToSlotHorizontalPercentageTextField", -50, false },
+    };
+    for (const Case& c : cases) {
+        VRL_ImpositionTemplate t;
+        t.setSheetMarginsOddPages(QRectF(100, 0, 0, 100));
+        const VRL_ImpositionTemplate before(t);
+        const ImpositionStatus s = apply(t, QString::fromLatin1(c.field), c.typed);
+        EXPECT_EQ(s.ok(), c.ok) << c.what << ": " << s.error.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(s.error.isEmpty()) << c.what;
+            EXPECT_EQ(t.dictionaryForSerialization(), before.dictionaryForSerialization()) << c.what;
+            EXPECT_EQ(t.slugLineHorizontalOffset(), before.slugLineHorizontalOffset());
+        }
+    }
+    // A template whose margins already leave no room may still be mended step by step.
+    VRL_ImpositionTemplate t;
+    t.setSheetMarginsOddPages(QRectF(400, 0, 400, 0));
+    EXPECT_FALSE(marginsProblem(t).isEmpty());
+    EXPECT_TRUE(apply(t, QStringLiteral("leftMarginFrontTextField"), 300).ok());
+    EXPECT_FALSE(apply(t, QStringLiteral("leftMarginFrontTextField"), 350).ok());
+    EXPECT_TRUE(apply(t, QStringLiteral("rightMarginFrontTextField"), 100).ok());
+    EXPECT_TRUE(marginsProblem(t).isEmpty());
 }

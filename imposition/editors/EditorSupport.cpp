@@ -1,0 +1,76 @@
+#include "imposition/editors/EditorSupport.h"
+
+#include "app/services/AppServices.h"
+#include "foundation/MetricsFormatter.h"
+#include "platform/l10n/Strings.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QWidget>
+
+namespace ImpositionEditor {
+
+namespace {
+
+// Lets a wheel event pass a control without the focus on to its parents.
+class WheelGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->hasFocus())
+            return false;
+        // Ignored and taken: the application hands it to the parent.
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+QString localized(const char* key)
+{
+    return plat::tr("Imposition", key);
+}
+
+std::shared_ptr<const TQMetricsFormatter> lengthFormatter()
+{
+    if (VRL_AppServices* services = VRL_AppServices::shared())
+        if (auto shared = services->sharedMetricsFormatter())
+            return shared;
+    static const auto points = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QString());
+    return points;
+}
+
+void wheelOnlyWithFocus(QWidget* root)
+{
+    if (!root)
+        return;
+    static const QString name = QStringLiteral("wheelOnlyWithFocusGuard");
+    QObject* guard = root->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    if (!guard) {
+        guard = new WheelGuard(root);
+        guard->setObjectName(name);
+    }
+    QList<QWidget*> controls;
+    for (QComboBox* c : root->findChildren<QComboBox*>())
+        controls.append(c);
+    for (QAbstractSpinBox* s : root->findChildren<QAbstractSpinBox*>())
+        controls.append(s);
+    for (QWidget* w : controls) {
+        // The wheel no longer gives the focus either.
+        if (w->focusPolicy() == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+        w->removeEventFilter(guard);
+        w->installEventFilter(guard);
+    }
+}
+
+} // namespace ImpositionEditor
