@@ -208,14 +208,250 @@ PlistValue VRL_ImpositionTemplate::dictionaryForSerialization() const
     return PlistValue(std::move(d));
 }
 
+namespace {
+
+// The keys of one template's dictionary, as the reader takes them.
+struct DictionaryIn
+{
+    const PlistValue& dict;
+
+    bool has(const char* key) const { return dict[QString::fromLatin1(key)].isValid(); }
+    const PlistValue& value(const char* key) const { return dict[QString::fromLatin1(key)]; }
+    bool flag(const char* key) const { return value(key).toBool(); }
+    qint64 int32(const char* key) const { return qint64(qint32(value(key).toInteger())); }
+};
+
+using T = VRL_ImpositionTemplate;
+
+// 3-6. Name (a template always keeps one), sheet, margins, sequences and slots.
+void readSheetAndSlots(T& t, const DictionaryIn& in)
+{
+    if (in.has("name"))
+        t.setName(in.value("name").toString());
+    if (t.name().isEmpty())
+        t.setName(VRL_ImpositionTemplate::defaultName());
+    t.setSheetSize(GS::sizeFromString(in.value("sheetSize").toString()));
+    t.setSheetMarginsEvenPages(readRect(in.value("sheetMarginsEvenPages")));
+    t.setSheetMarginsOddPages(readRect(in.value("sheetMarginsOddPages")));
+    t.setSheetThickness(readReal(in.value("sheetThickness")));
+    // 4.
+    t.setSheetsPerSignature(
+        quint16(in.has("defaultSheetsPerSignature") ? in.value("defaultSheetsPerSignature").toInteger()
+                                                    : in.value("sheetsPerSignature").toInteger()));
+    // 5. Page sequences.
+    auto sequence = [&](const char* key) {
+        QList<qint64> s;
+        if (in.value(key).isArray()) {
+            for (const PlistValue& v : in.value(key).array())
+                s.append(v.toInteger());
+        }
+        return s;
+    };
+    t.setPageSequenceFrontSide(sequence("pageSequenceFrontSide"));
+    t.setPageSequenceBackSide(sequence("pageSequenceBackSide"));
+    // 6. Slots.
+    t.setSlotSizeMode(in.int32("slotSizeMode"));
+    t.setFixedSlotSize(GS::sizeFromString(in.value("fixedSlotSize").toString()));
+    t.setContentFit(in.int32("contentScalingMode"));
+    t.setContentScaling(GS::pointFromString(in.value("contentScaling").toString()));
+    t.setColumnGroupingBy(quint16(in.value("horizontalSlotGrouping").toInteger()));
+    t.setRowGroupingBy(quint16(in.value("verticalSlotGrouping").toInteger()));
+    t.setHorizontalInterGroupGutter(readReal(in.value("horizontalInterGroupGutter")));
+    t.setVerticalInterGroupGutter(readReal(in.value("verticalInterGroupGutter")));
+    t.setAlignmentWithinSlot(in.int32("alignmentWithinSlot"));
+}
+
+// 1, 7 and 8. The sheet sides' boxes (older files have their bottom and top
+// exchanged) and the box the pages are measured by.
+void readBoxes(T& t, const DictionaryIn& in)
+{
+    QRectF boxBounds[4] = { readRect(in.value("cropBoxBounds")), readRect(in.value("bleedBoxBounds")),
+        readRect(in.value("trimBoxBounds")), readRect(in.value("artBoxBounds")) };
+    if (in.has("itplVersion") && float(in.value("itplVersion").toReal()) < 2.5f) {
+        for (QRectF& r : boxBounds)
+            r = QRectF(r.x(), r.height(), r.width(), r.y());
+    }
+    t.setCropBoxType(in.int32("cropBoxType"));
+    t.setCropBoxBounds(boxBounds[0]);
+    t.setBleedBoxType(in.int32("bleedBoxType"));
+    t.setBleedBoxBounds(boxBounds[1]);
+    t.setTrimBoxType(in.int32("trimBoxType"));
+    t.setTrimBoxBounds(boxBounds[2]);
+    t.setArtBoxType(in.int32("artBoxType"));
+    t.setArtBoxBounds(boxBounds[3]);
+    // 8.
+    const qint64 displayBox = in.value("displayBoxToUse").toInteger(-1);
+    t.setDisplayBoxForDrawingPages(
+        !in.has("displayBoxToUse") || displayBox == -1 ? std::numeric_limits<qint64>::max() : displayBox);
+}
+
+// 10. Frames and mark colours.
+void readFrames(T& t, const DictionaryIn& in)
+{
+    t.setPageFrameThickness(readReal(in.value("pageFrameThickness")));
+    t.setSlotFrameThickness(readReal(in.value("slotFrameThickness")));
+    auto colour = [&](const char* key, void (VRL_ImpositionTemplate::*set)(const QColor&)) {
+        if (const std::optional<QColor> c = readColor(in.value(key)))
+            (t.*set)(*c);
+    };
+    colour("pageFrameColor", &VRL_ImpositionTemplate::setPageFrameColor);
+    colour("slotFrameColor", &VRL_ImpositionTemplate::setSlotFrameColor);
+    colour("bleedMarkColor", &VRL_ImpositionTemplate::setBleedMarkColor);
+    colour("trimMarkColor", &VRL_ImpositionTemplate::setTrimMarkColor);
+    colour("registrationMarkColor", &VRL_ImpositionTemplate::setRegistrationMarkColor);
+}
+
+// 11 and 12. Flags.
+void readFlags(T& t, const DictionaryIn& in)
+{
+    t.setFlipsEvenRows(in.flag("evenRowsFlipped"));
+    t.setFlipsOddRows(in.flag("oddRowsFlipped"));
+    t.setFlipsEvenColumns(in.flag("evenColumnsFlipped"));
+    t.setFlipsOddColumns(in.flag("oddColumnsFlipped"));
+    t.setReversesRowFlippingOnBackSide(in.flag("reversesRowFlippingOnBackSide"));
+    t.setReversesColumnFlippingOnBackSide(in.flag("reversesColumnFlippingOnBackSide"));
+    t.setDerivesMarksFromSourcePages(in.flag("derivesMarksFromSourcePages"));
+    t.setBasesMarksOnSlotBounds(in.flag("basesMarksOnSlotBounds"));
+    t.setForcesInnerBleedMarks(in.flag("forcesInnerBleedMarks"));
+    t.setForcesInnerTrimMarks(in.flag("forcesInnerTrimMarks"));
+    t.setDrawsCenterBleedMarks(in.flag("drawsCenterBleedMarks"));
+    t.setDrawsCenterTrimMarks(in.flag("drawsCenterTrimMarks"));
+    t.setBleedMarksManual(in.flag("bleedMarksManual"));
+    t.setTrimMarksManual(in.flag("trimMarksManual"));
+    t.setStepAndRepeat(in.flag("isStepAndRepeatTemplate"));
+    t.setCentersContentsWithinSheetMargins(in.flag("centersContentsWithinSheetMargins"));
+    t.setSheetBreakForEachRule(in.flag("sheetBreakForEachRule"));
+    t.setDrawsTrimMarks(in.flag("drawsTrimMarks"));
+    t.setDrawsBleedMarks(in.flag("drawsBleedMarks"));
+    t.setDrawsRegistrationMarks(in.flag("drawsRegistrationMarks"));
+    t.setFillsRegistrationMarksInnerCircle(in.flag("fillsRegistrationMarksInnerCircle"));
+    t.setDrawsColorBar(in.flag("drawsColorBar"));
+    t.setDrawsGrayBar(in.flag("drawsGrayBar"));
+    t.setDrawsMediaBox(in.flag("drawsMediaBox"));
+    t.setDrawsCropBox(in.flag("drawsCropBox"));
+    t.setDrawsBleedBox(in.flag("drawsBleedBox"));
+    t.setDrawsTrimBox(in.flag("drawsTrimBox"));
+    t.setDrawsArtBox(in.flag("drawsArtBox"));
+    t.setFramesPages(in.flag("framesPages"));
+    t.setFramesSlots(in.flag("framesSlots"));
+    t.setUsesCommonBack(in.flag("usesCommonBack"));
+    t.setSingleCommonBackAtEnd(in.flag("singleCommonBackAtEnd"));
+    t.setSplitHalves(in.flag("splitHalves"));
+    // 12.
+    if (in.has("splitHalvesImpositionType"))
+        t.setSplitHalvesImpositionType(qint32(in.int32("splitHalvesImpositionType")));
+    t.setAutoApplyMirroredTrimBox(in.flag("autoApplyMirroredTrimBox"));
+}
+
+// 13 and 14. Bars and marks; the cut stack and the slug line.
+void readMarksAndBars(T& t, const DictionaryIn& in)
+{
+    t.setTintBarSquareSize(readReal(in.value("tintBarSquareSize")));
+    t.setTintBarPageGap(readReal(in.value("tintBarPageGap")));
+    t.setTintBarMarkGap(readReal(in.value("tintBarMarkGap")));
+    t.setFinishingMarksLineWidth(readReal(in.value("finishingMarksLineWidth")));
+    t.setBleedMarkHorizontalLength(readReal(in.value("bleedMarkHorizontalLength")));
+    t.setBleedMarkVerticalLength(readReal(in.value("bleedMarkVerticalLength")));
+    t.setBleedMarkHorizontalGap(readReal(in.value("bleedMarkHorizontalGap")));
+    t.setBleedMarkVerticalGap(readReal(in.value("bleedMarkVerticalGap")));
+    t.setBleedMarkHorizontalInset(readReal(in.value("bleedMarkHorizontalInset")));
+    t.setBleedMarkVerticalInset(readReal(in.value("bleedMarkVerticalInset")));
+    t.setTrimMarkHorizontalLength(readReal(in.value("trimMarkHorizontalLength")));
+    t.setTrimMarkVerticalLength(readReal(in.value("trimMarkVerticalLength")));
+    t.setTrimMarkHorizontalGap(readReal(in.value("trimMarkHorizontalGap")));
+    t.setTrimMarkVerticalGap(readReal(in.value("trimMarkVerticalGap")));
+    t.setTrimMarkHorizontalInset(readReal(in.value("trimMarkHorizontalInset")));
+    t.setTrimMarkVerticalInset(readReal(in.value("trimMarkVerticalInset")));
+    t.setRegistrationMarkInnerCircleDiameter(readReal(in.value("registrationMarkInnerCircleDiameter")));
+    t.setRegistrationMarkOuterCircleDiameter(readReal(in.value("registrationMarkOuterCircleDiameter")));
+    t.setRegistrationMarkCrosshairLength(readReal(in.value("registrationMarkCrosshairLength")));
+    t.setRegistrationMarkPageGap(readReal(in.value("registrationMarkPageGap")));
+    t.setRegistrationMarkTrimMarkGap(readReal(in.value("registrationMarkTrimMarkGap")));
+    t.setDrawnRegistrationMarks(quint64(in.value("drawnRegistrationMarks").toInteger()));
+    t.setDrawsCMYKPlateIdentifier(in.flag("drawsCMYKPlateIdentifier"));
+    t.setRequestedSourceDisplayBox(in.value("requestedSourceDisplayBox").toInteger());
+    t.setOverrideRequestedDisplayBox(in.flag("overrideRequestedDisplayBox"));
+    t.setOverriddenSourceDisplayBoxBounds(readRect(in.value("overriddenSourceDisplayBoxBounds")));
+    t.setMirrorRequestedDisplayBoxOnOppositePages(in.flag("mirrorRequestedDisplayBoxOnOppositePages"));
+    t.setReadingDirection(qint32(in.int32("readingDirection")));
+    t.setQuartzFilterPath(in.value("quartzFilterPath").toString());
+    if (const auto bar = readColorList(in.value("colorBarColors")))
+        t.setColorBarColors(*bar);
+    if (const auto bar = readColorList(in.value("grayBarColors")))
+        t.setGrayBarColors(*bar);
+    // The cut stack and the slug line, when the dictionary has them.
+    if (in.has("cutStackType"))
+        t.setCutStackType(qint32(std::clamp<qint64>(in.int32("cutStackType"), 0, 2)));
+    if (in.has("drawSlugLine"))
+        t.setDrawSlugLine(in.flag("drawSlugLine"));
+    if (in.has("slugLineHorizontalOffset"))
+        t.setSlugLineHorizontalOffset(readReal(in.value("slugLineHorizontalOffset")));
+    if (in.has("slugLineVerticalOffset"))
+        t.setSlugLineVerticalOffset(readReal(in.value("slugLineVerticalOffset")));
+}
+
+// 15 and 16. Creep steps, padded to the present grid, then the grid.
+void readCreepAndGrid(T& t, const DictionaryIn& in, qint64 rows, qint64 columns)
+{
+    auto creep = [&](const char* key) {
+        QList<TQIntegerPoint> points;
+        if (in.value(key).isArray()) {
+            for (const PlistValue& v : in.value(key).array())
+                points.append(TQIntegerPoint::fromString(v.toString()));
+        }
+        while (quint64(points.size()) < t.slotsPerSheetSide())
+            points.append(TQIntegerPoint());
+        return points;
+    };
+    t.setSlotCreepIndexesFrontSide(creep("slotCreepIndexesFrontSide"));
+    t.setSlotCreepIndexesBackSide(creep("slotCreepIndexesBackSide"));
+    // 16. The grid (checked above).
+    t.setRowsColumns(rows, columns);
+}
+
+// 17. Keys only older dictionaries hold.
+void readOlderKeys(T& t, const DictionaryIn& in)
+{
+    t.setNumberOfBlankPagesToPrefix(quint64(in.value("numberOfBlankPagesToPrefix").toInteger()));
+    if (in.has("deriveMarksFromSourcePages"))
+        t.setDerivesMarksFromSourcePages(in.flag("deriveMarksFromSourcePages"));
+    if (in.has("forceInnerMarks")) {
+        t.setForcesInnerBleedMarks(in.flag("forceInnerMarks"));
+        t.setForcesInnerTrimMarks(in.flag("forceInnerMarks"));
+    }
+    if (in.has("drawCenterMarks")) {
+        t.setDrawsCenterBleedMarks(in.flag("drawCenterMarks"));
+        t.setDrawsCenterTrimMarks(in.flag("drawCenterMarks"));
+    }
+    auto margins = [&](const char* key, bool even, bool odd) {
+        if (!in.has(key))
+            return;
+        const QRectF m = readRect(in.value(key));
+        if (even) {
+            t.setSheetMarginEvenPagesLeft(m.x());
+            t.setSheetMarginEvenPagesBottom(m.y());
+            t.setSheetMarginEvenPagesRight(m.width());
+            t.setSheetMarginEvenPagesTop(m.height());
+        }
+        if (odd) {
+            t.setSheetMarginOddPagesLeft(m.x());
+            t.setSheetMarginOddPagesBottom(m.y());
+            t.setSheetMarginOddPagesRight(m.width());
+            t.setSheetMarginOddPagesTop(m.height());
+        }
+    };
+    margins("sheetMargins", true, true);
+    margins("sheetMarginsEven", true, false);
+    margins("sheetMarginsOdd", false, true);
+}
+
+} // namespace
+
 ImpositionStatus VRL_ImpositionTemplate::deserializeFromDictionary(const PlistValue& dict)
 {
-    auto has = [&](const char* key) { return dict[QString::fromLatin1(key)].isValid(); };
-    auto value = [&](const char* key) -> const PlistValue& { return dict[QString::fromLatin1(key)]; };
-    auto flag = [&](const char* key) { return value(key).toBool(); };
-    auto int32 = [&](const char* key) { return qint64(qint32(value(key).toInteger())); };
+    const DictionaryIn in { dict };
     auto refuse = [&](const QString& why) {
-        const QString name = value("name").toString();
+        const QString name = in.value("name").toString();
         return ImpositionStatus { name.isEmpty()
                 ? why
                 : plat::tr("Imposition", "The imposition template \u201c%1\u201d is refused: %2")
@@ -225,7 +461,7 @@ ImpositionStatus VRL_ImpositionTemplate::deserializeFromDictionary(const PlistVa
         return { plat::tr("Imposition", "An imposition template is not a dictionary.") };
 
     // Everything that could make huge arrays is checked before anything changes.
-    const qint64 rows = value("rows").toInteger(), columns = value("columns").toInteger();
+    const qint64 rows = in.value("rows").toInteger(), columns = in.value("columns").toInteger();
     if (rows < 0 || rows > kMaxGrid || columns < 0 || columns > kMaxGrid)
         return refuse(plat::tr("Imposition", "a grid of %1 rows and %2 columns is outside 0 to %3.")
                           .arg(rows)
@@ -234,11 +470,11 @@ ImpositionStatus VRL_ImpositionTemplate::deserializeFromDictionary(const PlistVa
     constexpr std::size_t maxSlots = std::size_t(kMaxGrid) * kMaxGrid;
     for (const char* key : { "pageSequenceFrontSide", "pageSequenceBackSide", "slotCreepIndexesFrontSide",
              "slotCreepIndexesBackSide" }) {
-        if (value(key).count() > maxSlots)
+        if (in.value(key).count() > maxSlots)
             return refuse(plat::tr("Imposition", "it has more than %1 slot entries.").arg(maxSlots));
     }
     QList<std::shared_ptr<VRL_StepRepeatRule>> rules;
-    const PlistValue& ruleDicts = value("stepAndRepeatRules");
+    const PlistValue& ruleDicts = in.value("stepAndRepeatRules");
     if (ruleDicts.isArray()) {
         if (ruleDicts.count() > maxSlots)
             return refuse(plat::tr("Imposition", "it has more than %1 step-and-repeat rules.").arg(maxSlots));
@@ -250,203 +486,15 @@ ImpositionStatus VRL_ImpositionTemplate::deserializeFromDictionary(const PlistVa
         }
     }
 
-    // 1. Box bounds, with the older files' bottom and top exchanged.
-    QRectF boxBounds[4] = { readRect(value("cropBoxBounds")), readRect(value("bleedBoxBounds")),
-        readRect(value("trimBoxBounds")), readRect(value("artBoxBounds")) };
-    if (has("itplVersion") && float(value("itplVersion").toReal()) < 2.5f) {
-        for (QRectF& r : boxBounds)
-            r = QRectF(r.x(), r.height(), r.width(), r.y());
-    }
-    // 3. Name (a template always keeps one), sheet and margins.
-    if (has("name"))
-        setName(value("name").toString());
-    if (m_name.isEmpty())
-        setName(defaultName());
-    setSheetSize(GS::sizeFromString(value("sheetSize").toString()));
-    setSheetMarginsEvenPages(readRect(value("sheetMarginsEvenPages")));
-    setSheetMarginsOddPages(readRect(value("sheetMarginsOddPages")));
-    setSheetThickness(readReal(value("sheetThickness")));
-    // 4.
-    setSheetsPerSignature(
-        quint16(has("defaultSheetsPerSignature") ? value("defaultSheetsPerSignature").toInteger()
-                                                 : value("sheetsPerSignature").toInteger()));
-    // 5. Page sequences.
-    auto sequence = [&](const char* key) {
-        QList<qint64> s;
-        if (value(key).isArray()) {
-            for (const PlistValue& v : value(key).array())
-                s.append(v.toInteger());
-        }
-        return s;
-    };
-    setPageSequenceFrontSide(sequence("pageSequenceFrontSide"));
-    setPageSequenceBackSide(sequence("pageSequenceBackSide"));
-    // 6. Slots.
-    setSlotSizeMode(int32("slotSizeMode"));
-    setFixedSlotSize(GS::sizeFromString(value("fixedSlotSize").toString()));
-    setContentFit(int32("contentScalingMode"));
-    setContentScaling(GS::pointFromString(value("contentScaling").toString()));
-    setColumnGroupingBy(quint16(value("horizontalSlotGrouping").toInteger()));
-    setRowGroupingBy(quint16(value("verticalSlotGrouping").toInteger()));
-    setHorizontalInterGroupGutter(readReal(value("horizontalInterGroupGutter")));
-    setVerticalInterGroupGutter(readReal(value("verticalInterGroupGutter")));
-    setAlignmentWithinSlot(int32("alignmentWithinSlot"));
-    // 7. Boxes.
-    setCropBoxType(int32("cropBoxType"));
-    setCropBoxBounds(boxBounds[0]);
-    setBleedBoxType(int32("bleedBoxType"));
-    setBleedBoxBounds(boxBounds[1]);
-    setTrimBoxType(int32("trimBoxType"));
-    setTrimBoxBounds(boxBounds[2]);
-    setArtBoxType(int32("artBoxType"));
-    setArtBoxBounds(boxBounds[3]);
-    // 8.
-    const qint64 displayBox = value("displayBoxToUse").toInteger(-1);
-    setDisplayBoxForDrawingPages(
-        !has("displayBoxToUse") || displayBox == -1 ? std::numeric_limits<qint64>::max() : displayBox);
+    readSheetAndSlots(*this, in);
+    readBoxes(*this, in);
     // 9.
     setStepAndRepeatRules(rules);
-    // 10. Frames and mark colours.
-    setPageFrameThickness(readReal(value("pageFrameThickness")));
-    setSlotFrameThickness(readReal(value("slotFrameThickness")));
-    auto colour = [&](const char* key, void (VRL_ImpositionTemplate::*set)(const QColor&)) {
-        if (const std::optional<QColor> c = readColor(value(key)))
-            (this->*set)(*c);
-    };
-    colour("pageFrameColor", &VRL_ImpositionTemplate::setPageFrameColor);
-    colour("slotFrameColor", &VRL_ImpositionTemplate::setSlotFrameColor);
-    colour("bleedMarkColor", &VRL_ImpositionTemplate::setBleedMarkColor);
-    colour("trimMarkColor", &VRL_ImpositionTemplate::setTrimMarkColor);
-    colour("registrationMarkColor", &VRL_ImpositionTemplate::setRegistrationMarkColor);
-    // 11. Flags.
-    setFlipsEvenRows(flag("evenRowsFlipped"));
-    setFlipsOddRows(flag("oddRowsFlipped"));
-    setFlipsEvenColumns(flag("evenColumnsFlipped"));
-    setFlipsOddColumns(flag("oddColumnsFlipped"));
-    setReversesRowFlippingOnBackSide(flag("reversesRowFlippingOnBackSide"));
-    setReversesColumnFlippingOnBackSide(flag("reversesColumnFlippingOnBackSide"));
-    setDerivesMarksFromSourcePages(flag("derivesMarksFromSourcePages"));
-    setBasesMarksOnSlotBounds(flag("basesMarksOnSlotBounds"));
-    setForcesInnerBleedMarks(flag("forcesInnerBleedMarks"));
-    setForcesInnerTrimMarks(flag("forcesInnerTrimMarks"));
-    setDrawsCenterBleedMarks(flag("drawsCenterBleedMarks"));
-    setDrawsCenterTrimMarks(flag("drawsCenterTrimMarks"));
-    setBleedMarksManual(flag("bleedMarksManual"));
-    setTrimMarksManual(flag("trimMarksManual"));
-    setStepAndRepeat(flag("isStepAndRepeatTemplate"));
-    setCentersContentsWithinSheetMargins(flag("centersContentsWithinSheetMargins"));
-    setSheetBreakForEachRule(flag("sheetBreakForEachRule"));
-    setDrawsTrimMarks(flag("drawsTrimMarks"));
-    setDrawsBleedMarks(flag("drawsBleedMarks"));
-    setDrawsRegistrationMarks(flag("drawsRegistrationMarks"));
-    setFillsRegistrationMarksInnerCircle(flag("fillsRegistrationMarksInnerCircle"));
-    setDrawsColorBar(flag("drawsColorBar"));
-    setDrawsGrayBar(flag("drawsGrayBar"));
-    setDrawsMediaBox(flag("drawsMediaBox"));
-    setDrawsCropBox(flag("drawsCropBox"));
-    setDrawsBleedBox(flag("drawsBleedBox"));
-    setDrawsTrimBox(flag("drawsTrimBox"));
-    setDrawsArtBox(flag("drawsArtBox"));
-    setFramesPages(flag("framesPages"));
-    setFramesSlots(flag("framesSlots"));
-    setUsesCommonBack(flag("usesCommonBack"));
-    setSingleCommonBackAtEnd(flag("singleCommonBackAtEnd"));
-    setSplitHalves(flag("splitHalves"));
-    // 12.
-    if (has("splitHalvesImpositionType"))
-        setSplitHalvesImpositionType(qint32(int32("splitHalvesImpositionType")));
-    setAutoApplyMirroredTrimBox(flag("autoApplyMirroredTrimBox"));
-    // 13. Bars and marks.
-    setTintBarSquareSize(readReal(value("tintBarSquareSize")));
-    setTintBarPageGap(readReal(value("tintBarPageGap")));
-    setTintBarMarkGap(readReal(value("tintBarMarkGap")));
-    setFinishingMarksLineWidth(readReal(value("finishingMarksLineWidth")));
-    setBleedMarkHorizontalLength(readReal(value("bleedMarkHorizontalLength")));
-    setBleedMarkVerticalLength(readReal(value("bleedMarkVerticalLength")));
-    setBleedMarkHorizontalGap(readReal(value("bleedMarkHorizontalGap")));
-    setBleedMarkVerticalGap(readReal(value("bleedMarkVerticalGap")));
-    setBleedMarkHorizontalInset(readReal(value("bleedMarkHorizontalInset")));
-    setBleedMarkVerticalInset(readReal(value("bleedMarkVerticalInset")));
-    setTrimMarkHorizontalLength(readReal(value("trimMarkHorizontalLength")));
-    setTrimMarkVerticalLength(readReal(value("trimMarkVerticalLength")));
-    setTrimMarkHorizontalGap(readReal(value("trimMarkHorizontalGap")));
-    setTrimMarkVerticalGap(readReal(value("trimMarkVerticalGap")));
-    setTrimMarkHorizontalInset(readReal(value("trimMarkHorizontalInset")));
-    setTrimMarkVerticalInset(readReal(value("trimMarkVerticalInset")));
-    setRegistrationMarkInnerCircleDiameter(readReal(value("registrationMarkInnerCircleDiameter")));
-    setRegistrationMarkOuterCircleDiameter(readReal(value("registrationMarkOuterCircleDiameter")));
-    setRegistrationMarkCrosshairLength(readReal(value("registrationMarkCrosshairLength")));
-    setRegistrationMarkPageGap(readReal(value("registrationMarkPageGap")));
-    setRegistrationMarkTrimMarkGap(readReal(value("registrationMarkTrimMarkGap")));
-    setDrawnRegistrationMarks(quint64(value("drawnRegistrationMarks").toInteger()));
-    setDrawsCMYKPlateIdentifier(flag("drawsCMYKPlateIdentifier"));
-    setRequestedSourceDisplayBox(value("requestedSourceDisplayBox").toInteger());
-    setOverrideRequestedDisplayBox(flag("overrideRequestedDisplayBox"));
-    setOverriddenSourceDisplayBoxBounds(readRect(value("overriddenSourceDisplayBoxBounds")));
-    setMirrorRequestedDisplayBoxOnOppositePages(flag("mirrorRequestedDisplayBoxOnOppositePages"));
-    setReadingDirection(qint32(int32("readingDirection")));
-    setQuartzFilterPath(value("quartzFilterPath").toString());
-    // 14. Bars.
-    if (const auto bar = readColorList(value("colorBarColors")))
-        setColorBarColors(*bar);
-    if (const auto bar = readColorList(value("grayBarColors")))
-        setGrayBarColors(*bar);
-    // 15. Creep steps, padded to the present grid.
-    auto creep = [&](const char* key) {
-        QList<TQIntegerPoint> points;
-        if (value(key).isArray()) {
-            for (const PlistValue& v : value(key).array())
-                points.append(TQIntegerPoint::fromString(v.toString()));
-        }
-        while (quint64(points.size()) < slotsPerSheetSide())
-            points.append(TQIntegerPoint());
-        return points;
-    };
-    setSlotCreepIndexesFrontSide(creep("slotCreepIndexesFrontSide"));
-    setSlotCreepIndexesBackSide(creep("slotCreepIndexesBackSide"));
-    // 16. The grid (checked above).
-    setRowsColumns(rows, columns);
-    // The cut stack and the slug line, when the dictionary has them.
-    if (has("cutStackType"))
-        setCutStackType(qint32(std::clamp<qint64>(int32("cutStackType"), 0, 2)));
-    if (has("drawSlugLine"))
-        setDrawSlugLine(flag("drawSlugLine"));
-    if (has("slugLineHorizontalOffset"))
-        setSlugLineHorizontalOffset(readReal(value("slugLineHorizontalOffset")));
-    if (has("slugLineVerticalOffset"))
-        setSlugLineVerticalOffset(readReal(value("slugLineVerticalOffset")));
-    // 17. Older keys.
-    setNumberOfBlankPagesToPrefix(quint64(value("numberOfBlankPagesToPrefix").toInteger()));
-    if (has("deriveMarksFromSourcePages"))
-        setDerivesMarksFromSourcePages(flag("deriveMarksFromSourcePages"));
-    if (has("forceInnerMarks")) {
-        setForcesInnerBleedMarks(flag("forceInnerMarks"));
-        setForcesInnerTrimMarks(flag("forceInnerMarks"));
-    }
-    if (has("drawCenterMarks")) {
-        setDrawsCenterBleedMarks(flag("drawCenterMarks"));
-        setDrawsCenterTrimMarks(flag("drawCenterMarks"));
-    }
-    auto margins = [&](const char* key, bool even, bool odd) {
-        if (!has(key))
-            return;
-        const QRectF m = readRect(value(key));
-        if (even) {
-            setSheetMarginEvenPagesLeft(m.x());
-            setSheetMarginEvenPagesBottom(m.y());
-            setSheetMarginEvenPagesRight(m.width());
-            setSheetMarginEvenPagesTop(m.height());
-        }
-        if (odd) {
-            setSheetMarginOddPagesLeft(m.x());
-            setSheetMarginOddPagesBottom(m.y());
-            setSheetMarginOddPagesRight(m.width());
-            setSheetMarginOddPagesTop(m.height());
-        }
-    };
-    margins("sheetMargins", true, true);
-    margins("sheetMarginsEven", true, false);
-    margins("sheetMarginsOdd", false, true);
+    readFrames(*this, in);
+    readFlags(*this, in);
+    readMarksAndBars(*this, in);
+    readCreepAndGrid(*this, in, rows, columns);
+    readOlderKeys(*this, in);
     // 18.
     if (slotsPerSheetSide() > 2 && m_sheetsPerSignature > 1)
         setSheetsPerSignature(1);
