@@ -128,6 +128,17 @@ void VRL_AdvancedImpositionsController::buildControls()
     undo->redoAction()->setShortcuts(redoKeys);
     edit->addAction(undo->undoAction());
     edit->addAction(undo->redoAction());
+    // The sheet has a menu bar of its own, so the program's window keys
+    // leave it alone: Ctrl+W (the desktop's Close key) ends it here.
+    auto* close = new QAction(this);
+    QList<QKeySequence> closeKeys { QKeySequence(Qt::CTRL | Qt::Key_W) };
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(key))
+            closeKeys.append(key);
+    close->setShortcuts(closeKeys);
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QAction::triggered, this, [this] { reject(); });
+    addAction(close);
 
     auto* top = new QHBoxLayout;
     root->addLayout(top);
@@ -507,13 +518,14 @@ void VRL_AdvancedImpositionsController::refreshStatus()
 void VRL_AdvancedImpositionsController::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        // Escape ends the typing in a field (what was typed is applied), nothing more.
-        if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus))
-            if (qobject_cast<QLineEdit*>(focus)) {
-                applyPendingFields();
-                setFocus();
-            }
         event->accept();
+        // Escape in a field ends its typing (what was typed is applied), nothing more.
+        if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus) && qobject_cast<QLineEdit*>(focus)) {
+            applyPendingFields();
+            setFocus();
+            return;
+        }
+        reject();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -521,7 +533,7 @@ void VRL_AdvancedImpositionsController::keyPressEvent(QKeyEvent* event)
 
 void VRL_AdvancedImpositionsController::reject()
 {
-    // The sheet ends by Done; closing it meanwhile keeps a running write going.
+    // Closing keeps a running write going: it is stopped by its Cancel.
     if (!isWriting())
         dismiss();
 }

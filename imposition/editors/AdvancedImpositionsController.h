@@ -11,8 +11,9 @@
 //
 // Template edits belong to the templates file, not to the document: the
 // editor keeps its own undo (Undo and Redo of the sheet's Edit menu, Ctrl+Z
-// and Ctrl+Shift+Z while it is open). Escape ends the editing of a field, never the sheet;
-// a running export is stopped with its Cancel button.
+// and Ctrl+Shift+Z while it is open). Escape in a field ends its editing
+// only; otherwise Escape and Ctrl+W end the sheet as Done does, except while
+// an export runs: that is stopped with its Cancel button.
 #pragma once
 
 #include "imposition/ImposedDocument.h"
@@ -100,7 +101,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // Escape and the window's close come here: the sheet ends by Done only.
+    // Escape, Ctrl+W and the window's close: Done, unless an export runs.
     void reject() override;
 
 private:

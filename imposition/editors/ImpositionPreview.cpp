@@ -92,6 +92,10 @@ VRL_ImpositionPreview::VRL_ImpositionPreview(QWidget* parent)
     setWidget(m_page);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sides are as wide as the view: a scroll bar that came and went
+    // with their height would change their width, and so their height, for
+    // ever (a sheet that just fits without it).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMinimumSize(320, 240);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!m_goingToPage)

@@ -695,8 +695,9 @@ TEST_F(TemplateEditor, MarginsThatLeaveNoRoomAreRefusedWhereTyped)
     EXPECT_TRUE(editor->statusText().isEmpty()) << editor->statusText().toStdString();
 }
 
-// Escape ends only the editing of a field; an export is stopped with its
-// Cancel, which leaves no file and says so.
+// Escape in a field ends only its editing, and closes nothing while an
+// export runs; the export is stopped with its Cancel, which leaves no file
+// and says so.
 TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
 {
     VRL_AdvancedImpositionsController* editor = openFromMenu();
@@ -711,8 +712,6 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     QTest::keyClick(top, Qt::Key_Escape);
     EXPECT_TRUE(stillOpen());
     EXPECT_EQ(t->sheetMarginOddPagesTop(), 12) << "what was typed is kept";
-    QTest::keyClick(editor, Qt::Key_Escape);
-    EXPECT_TRUE(stillOpen());
 
     // The page-number field of a slot in the preview.
     VRL_ImpositionPreview* preview = editor->previewCanvas();
@@ -737,7 +736,9 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     EXPECT_TRUE(cancel->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_TRUE(stillOpen());
-    EXPECT_TRUE(editor->isWriting() || ended) << "Escape leaves the write alone";
+    QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(stillOpen());
+    EXPECT_TRUE(editor->isWriting() || ended) << "Escape and Ctrl+W leave the write alone";
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
     EXPECT_FALSE(QFile::exists(out));
@@ -747,6 +748,11 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_TRUE(control<QPushButton>(editor, "doneButton")->isEnabled());
     EXPECT_TRUE(stillOpen());
+    // With no field being edited and no write running, Escape ends the sheet as Done does.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(
+        plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
 }
 
 // The wheel over the form scrolls it; a pop-up under the pointer changes by
@@ -969,4 +975,37 @@ TEST_F(TemplateEditor, ARefusedTemplateIsNotDeletedFromTheFile)
     const plat::PlistArray& kept = after.value[QStringLiteral("impositionTemplates")].array();
     ASSERT_EQ(kept.size(), 3u);
     EXPECT_EQ(kept.back(), huge);
+}
+
+// Whatever the editor's height, its preview settles: a sheet that just fits
+// must not bring its scroll bar and take it away again for ever.
+TEST_F(TemplateEditor, ThePreviewSettlesAtEveryHeight)
+{
+    const QSizeF card(240.9448818897638, 155.90551181102364);
+    openSolidPages(1, card);
+    startFromTheShippedTemplates();
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    chooseTemplate(editor, QStringLiteral("Business Cards"));
+    QWidget* page = editor->previewCanvas()->widget();
+    ASSERT_TRUE(page);
+    struct Counter : QObject
+    {
+        int resizes = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            resizes += e->type() == QEvent::Resize;
+            return false;
+        }
+    } counter;
+    page->installEventFilter(&counter);
+    const int width = editor->width();
+    for (int h = editor->minimumSizeHint().height(); h < editor->minimumSizeHint().height() + 400; h += 2) {
+        editor->resize(width, h);
+        QTest::qWait(1);
+        counter.resizes = 0;
+        QTest::qWait(15);
+        ASSERT_LE(counter.resizes, 1) << "the preview keeps resizing at a height of " << h;
+    }
+    page->removeEventFilter(&counter);
 }
