@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -472,13 +473,17 @@ TEST_F(TextAutomation, LinksByFormulaThroughTheSheet)
     open(contentsPdf());
     auto* sheet = openSheet<VRL_AutoLinkSheet>("linkCrossDocumentReferences");
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Link Cross-Document References to Target Pages"));
     EXPECT_EQ(sheet->pageRangesTokenField()->text(), QStringLiteral("1-4"));
     EXPECT_FALSE(sheet->captureOrderPopupButton()->isEnabled());
-    // An invalid formula is reported before anything runs.
+    // An invalid formula is reported in words before anything runs.
     sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(sheet->problemLabel()->text().isEmpty());
+    EXPECT_EQ(sheet->problemLabel()->text(),
+        QStringLiteral(
+            "The formula is not a valid regular expression. A parenthesis is not matched by another, "
+            "at the end of the expression."));
     sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));
     sheet->pageRangesTokenField()->setText(QStringLiteral("2-99999999999"));
     int linked = -2;
@@ -995,6 +1000,16 @@ TEST_F(TextAutomation, IndexPageLinksThroughTheSheet)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->linkIndexesOnlyCheckBox()->isChecked());
     EXPECT_FALSE(sheet->specialTermsTableView()->isVisibleTo(sheet));
+    // The index sheet speaks of indexes, not of contents and outlines.
+    QStringList boxes;
+    for (auto* box : sheet->findChildren<QGroupBox*>())
+        boxes << box->title();
+    EXPECT_EQ(boxes,
+        (QStringList { QStringLiteral("Index Table Range"), QStringLiteral("Preparation"),
+            QStringLiteral("Resulting Links") }));
+    EXPECT_TRUE(sheet->infoLabel()->text().startsWith(
+        QStringLiteral("Drag on the page to select the area from which to extract the indexes.")));
+    EXPECT_FALSE(sheet->infoLabel()->text().contains(QStringLiteral("outlines")));
     // An invalid skip expression is reported before anything runs.
     sheet->specialTermsTextField()->setText(QStringLiteral("see ("));
     sheet->view()->setInterestingRects({ QRectF(50, 500, 400, 250) });
