@@ -180,10 +180,10 @@ void VRL_OutlineListFindReplaceController::buildInterface()
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("resultStatusTextField"));
     // The popover keeps its size while the status grows: the text wraps
-    // within the room the other controls give it, on at most two lines.
+    // within the room the other controls give it, on at most three lines.
     m_status->setWordWrap(true);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_status->setFixedHeight(2 * m_status->fontMetrics().lineSpacing());
+    m_status->setFixedHeight(3 * m_status->fontMetrics().lineSpacing());
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const auto button = [this](const char* title, const char* name, auto slot) {
         // "&" is shown as it is, not as a shortcut mark.

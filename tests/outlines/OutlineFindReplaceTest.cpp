@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -166,6 +167,9 @@ TEST_F(OutlineFindReplace, InvalidPatternChangesNothing)
             "at the end of the expression."))
         << status;
     EXPECT_EQ(c->window()->size(), before) << "the popover does not move while its status grows";
+    auto* label = c->findChild<QLabel*>(QStringLiteral("resultStatusTextField"));
+    ASSERT_TRUE(label);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the whole status shows";
     EXPECT_FALSE(c->isReplacingAll());
 }
 
