@@ -94,10 +94,11 @@ void DocumentProgress::setClosing()
     m_cancel = true;
 }
 
-void DocumentProgress::beginLongWindedOperation()
+void DocumentProgress::beginLongWindedOperation(bool veilWindow)
 {
     const bool was = m_busy.exchange(true);
     m_cancel = false;
+    m_veilWindow = veilWindow;
     if (!was)
         emit busyChanged(true);
 }
@@ -136,7 +137,7 @@ void DocumentProgress::showTopRibbonForTabAtIndex(int tab, bool animated)
         m_ribbon->setCurrentIndex(tab);
     m_shown = true;
     slideRibbon(true, animated);
-    if (m_veil && longWindedOperationInProgress()) {
+    if (m_veil && longWindedOperationInProgress() && m_veilWindow) {
         if (m_animationMs > 0 && animated)
             m_veil->animateOpacity(BusyVeilOpacity);
         else
@@ -186,6 +187,7 @@ void DocumentProgress::setupAndShowProgressRibbonWithInitialText(const QString& 
     m_indeterminate = true;
     m_barRunning = true;
     updateView();
+    emit progressTextChanged(text);
     showProgressRibbonAnimated(true);
 }
 
@@ -232,6 +234,7 @@ void DocumentProgress::setProgressText(const QString& text)
     onMain([this, text] {
         m_text = text;
         updateView();
+        emit progressTextChanged(text);
     });
 }
 

@@ -81,8 +81,12 @@ public:
     // it is. Irreversible.
     void setClosing();
 
-    // Step 1 and step 4 of a long operation (main thread).
-    void beginLongWindedOperation();
+    // Step 1 and step 4 of a long operation (main thread). An operation that
+    // leaves the window usable (it reads on a worker and changes nothing
+    // until its end) begins without the veil: the page list, scrolling and
+    // the menus answer while it runs; commands that change the document stay
+    // disabled while it is busy.
+    void beginLongWindedOperation(bool veilWindow = true);
     void endLongWindedOperation(bool wrapUp = true);
     // Step 4 of an operation that never showed the ribbon: busy off and the
     // veil away; the ribbon is left to those that showed it.
@@ -137,6 +141,8 @@ signals:
     void topRibbonShownChanged(bool shown);
     // The user pressed Cancel (userCancelRequested() is already set).
     void cancelRequested();
+    // The progress text changed (main thread).
+    void progressTextChanged(const QString& text);
 
 private:
     void slideRibbon(bool in, bool animated);
@@ -147,6 +153,7 @@ private:
     std::atomic<bool> m_busy { false };
     std::atomic<bool> m_cancel { false };
     std::atomic<bool> m_closing { false };
+    bool m_veilWindow = true;
     bool m_shown = false;
     int m_requests = 0;
     int m_tab = 0;

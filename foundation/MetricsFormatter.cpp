@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -113,6 +114,16 @@ QString decimalSeparatorOf(const QLocale& locale)
     return locale.decimalPoint();
 }
 
+// A value that rounds to zero is written without a sign ("0", never "-0").
+QString numberText(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-'))
+        && std::all_of(text.begin() + 1, text.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
+        text.remove(0, 1);
+    return text;
+}
+
 } // namespace
 
 TQMetricsFormatter::TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision,
@@ -173,12 +184,11 @@ QString TQMetricsFormatter::stringForObjectValue(const QVariant& object) const
         const double whole = std::isfinite(picas) ? double(picas) : 0.0;
         const double rest = v - 12.0 * whole;
         const int decimals = TQPrecisionDecimals(m_maxPrecision, m_precisionFixed, rest);
-        text = QString::number(whole, 'f', 0) + QLatin1Char('p') + QString::number(rest, 'f', decimals);
+        text = numberText(whole, 0) + QLatin1Char('p') + numberText(rest, decimals);
     } else {
         const double x = v * (1.0 / TQPointsPerUnit(m_defaultUnitType));
         const int decimals = TQPrecisionDecimals(m_maxPrecision, m_precisionFixed, x);
-        text
-            = QString::number(x, 'f', decimals) + QLatin1Char(' ') + TQShortUnitTypeString(m_defaultUnitType);
+        text = numberText(x, decimals) + QLatin1Char(' ') + TQShortUnitTypeString(m_defaultUnitType);
     }
     const QString separator = decimalSeparatorOf(locale());
     if (separator != QLatin1String("."))

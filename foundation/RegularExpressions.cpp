@@ -73,11 +73,77 @@ TQRegularExpression::TQRegularExpression(const QString& pattern, std::uint32_t o
         m_error = QStringLiteral("%1 at offset %2")
                       .arg(QString::fromLatin1(u_errorName(status)))
                       .arg(parseError.offset);
+        m_errorCode = int(status);
+        m_errorOffset = parseError.offset;
         return;
     }
     auto c = std::make_shared<Compiled>();
     c->pattern = std::move(compiled);
     m_pattern = std::move(c);
+}
+
+QString TQRegularExpression::errorDescription() const
+{
+    if (isValid())
+        return {};
+    const char* what = nullptr;
+    switch (UErrorCode(m_errorCode)) {
+    case U_REGEX_MISSING_CLOSE_BRACKET:
+        what = "A \u201c[\u201d is not closed by a \u201c]\u201d";
+        break;
+    case U_REGEX_MISMATCHED_PAREN:
+        what = "A parenthesis is not matched by another";
+        break;
+    case U_REGEX_BAD_ESCAPE_SEQUENCE:
+        what = "A backslash is followed by a character it cannot stand before";
+        break;
+    case U_REGEX_BAD_INTERVAL:
+    case U_REGEX_MAX_LT_MIN:
+        what = "A repeat count in braces is not valid";
+        break;
+    case U_REGEX_NUMBER_TOO_BIG:
+    case U_REGEX_OCTAL_TOO_BIG:
+        what = "A number in the expression is too big";
+        break;
+    case U_REGEX_INVALID_RANGE:
+        what = "A range of characters runs backwards";
+        break;
+    case U_REGEX_PROPERTY_SYNTAX:
+        what = "A character property is not written correctly";
+        break;
+    case U_REGEX_INVALID_BACK_REF:
+        what = "A back reference names a group the expression does not have";
+        break;
+    case U_REGEX_LOOK_BEHIND_LIMIT:
+        what = "A look-behind can match text of any length";
+        break;
+    case U_REGEX_INVALID_FLAG:
+        what = "An option flag is not valid";
+        break;
+    case U_REGEX_INVALID_CAPTURE_GROUP_NAME:
+        what = "A group name is not valid";
+        break;
+    case U_REGEX_PATTERN_TOO_BIG:
+        what = "The expression is too long";
+        break;
+    case U_REGEX_RULE_SYNTAX:
+        what = "A repeat sign (*, + or ?) or another operator stands where it cannot";
+        break;
+    default:
+        what = "The expression is not valid";
+        break;
+    }
+    const QString sentence = TQLocalizedString(QString::fromUtf8(what));
+    if (m_errorOffset < 0)
+        return sentence + QLatin1Char('.');
+    // The engine points just past the character where it noticed the fault
+    // (so its offset is that character's number counted from 1), or at the
+    // end when the pattern ended too soon.
+    if (m_errorOffset >= m_source.size())
+        return TQLocalizedString(QStringLiteral("%1, at the end of the expression.")).arg(sentence);
+    return TQLocalizedString(QStringLiteral("%1, at character %2 of the expression."))
+        .arg(sentence)
+        .arg(std::max<qint64>(m_errorOffset, 1));
 }
 
 int TQRegularExpression::captureCount() const

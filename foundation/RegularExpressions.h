@@ -59,8 +59,11 @@ public:
     bool isValid() const { return m_pattern != nullptr; }
     QString pattern() const { return m_source; }
     std::uint32_t options() const { return m_options; }
-    // The compile error of an invalid pattern.
+    // The compile error of an invalid pattern, as the engine names it.
     QString errorString() const { return m_error; }
+    // The compile error as a sentence a user reads: what is wrong and at
+    // which character of the pattern (counting from 1). Empty when valid.
+    QString errorDescription() const;
     // Number of capture groups; 0 for an invalid pattern.
     int captureCount() const;
 
@@ -100,6 +103,8 @@ private:
     std::shared_ptr<const Compiled> m_pattern;
     QString m_source;
     QString m_error;
+    int m_errorCode = 0;
+    qint64 m_errorOffset = -1;
     std::uint32_t m_options = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "foundation/RegularExpressions.h"
 #include "model/VRL_PDFDocument.h"
-#include "platform/l10n/Strings.h"
+#include "outlines/OutlineStrings.h"
 #include "platform/ui/Sheet.h"
 
 #include <QCheckBox>
@@ -15,14 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString localized(const char* text)
-{
-    return plat::tr(QStringLiteral("Outlines"), text);
-}
-
-} // namespace
+using VRL_OutlineStrings::localized;
 
 VRL_AutoLinkSheet::VRL_AutoLinkSheet(PDFVarnelDocument* document, bool toPattern, QWidget* parent)
     : QDialog(parent)
@@ -31,6 +24,9 @@ VRL_AutoLinkSheet::VRL_AutoLinkSheet(PDFVarnelDocument* document, bool toPattern
 {
     setObjectName(toPattern ? QStringLiteral("TQAutoLinkFormulationToPattern")
                             : QStringLiteral("TQAutoLinkFormulation"));
+    // The sheet is named as the command that opens it.
+    setWindowTitle(toPattern ? localized("Link Cross-Document References to Web Addresses")
+                             : localized("Link Cross-Document References to Target Pages"));
     const auto settings = document ? document->autoLinkSettings() : PDFVarnelDocument::AutoLinkSettings {};
     const auto pdf = document ? document->sourcePDFDocument() : nullptr;
     const int pages = pdf ? pdf->pageCount() : 0;

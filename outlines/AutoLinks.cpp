@@ -7,6 +7,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "outlines/ContentsOutlines.h"
+#include "outlines/OutlineStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotationLink.h"
@@ -23,12 +24,9 @@
 #include <atomic>
 #include <optional>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString tr(const char* text)
-{
-    return plat::tr(QStringLiteral("Outlines"), text);
-}
+namespace {
 
 // The platform's reading of an integer: white space, a sign, digits; 0 else.
 qint64 integerValue(const QString& text)
@@ -83,12 +81,13 @@ QList<qint64> pageNumbers(const QString& pageRanges, qint64 pageCount)
 QString problemWith(const VRL_AutoLinkRequest& request)
 {
     if (request.formula.isEmpty())
-        return tr("Enter a formula.");
+        return localized("Enter a formula.");
     const TQRegularExpression expression(request.formula);
     if (!expression.isValid())
-        return tr("The formula is not a valid regular expression: %1").arg(expression.errorString());
+        return localized("The formula is not a valid regular expression. %1")
+            .arg(expression.errorDescription());
     if (expression.captureCount() == 0)
-        return tr("The formula needs a group in parentheses that captures the text to link.");
+        return localized("The formula needs a group in parentheses that captures the text to link.");
     return {};
 }
 
@@ -209,10 +208,9 @@ struct RunState
     bool cancelled = false;
 };
 
-} // namespace
-
-void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
-    std::function<void(int, const QString&)> done)
+// Main thread: the request's values stay with the document for the next
+// opening of the sheet.
+void storeSettings(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request)
 {
     auto settings = document.autoLinkSettings();
     settings.formula = request.formula;
@@ -221,6 +219,127 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
     settings.pattern = request.linkPattern;
     settings.pageRanges = request.pageRanges;
     document.setAutoLinkSettings(settings);
+}
+
+// Main thread: the pages and the page of each label as the run starts.
+void snapshotPages(RunState& state, const PDFVarnelDocument& document)
+{
+    state.pdf = document.sourcePDFDocument();
+    if (state.pdf)
+        for (qint64 i = 0; i < state.pdf->pageCount(); ++i)
+            state.pages.push_back(state.pdf->varnelPageAtIndex(i));
+    const auto dictionary = document.pageLabelsDictionary();
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+        const auto found = std::find(state.pages.begin(), state.pages.end(), it.value());
+        if (found != state.pages.end())
+            state.labels.insert(it.key(), qint64(found - state.pages.begin()));
+    }
+}
+
+// Worker: reads the listed pages (several at once where the PDF layer can)
+// and finds their matches on the reading threads; the links are planned
+// here, page after page in the order of the list.
+void planAllLinks(RunState& state, DocumentProgress* progress)
+{
+    const TQRegularExpression expression(state.request.formula);
+    const QList<qint64> numbers = pageNumbers(state.request.pageRanges, qint64(state.pages.size()));
+    PageAccess targets;
+    targets.textOf = [&](qint64 page) { return state.pages[size_t(page)]->string(); };
+    targets.lineBoundsOf = [&](qint64 page, qint64 location, qint64 length) {
+        return state.pages[size_t(page)]->textPage()->lineBoundsOfRange(location, length);
+    };
+    std::vector<std::shared_ptr<plat::PDFPage>> scanned;
+    scanned.reserve(size_t(numbers.size()));
+    for (const qint64 n : numbers)
+        scanned.push_back(state.pages[size_t(n - 1)]);
+    struct Found
+    {
+        std::vector<VRL_AutoLinkMatch> matches;
+        std::vector<std::vector<QRectF>> lines;
+    };
+    std::vector<Found> found(scanned.size());
+    std::atomic<bool> cancel { false };
+    QHash<qint64, QString> targetTexts;
+    int reported = 0;
+    const auto examine = [&](size_t i, const plat::PDFPageTextScan& page) {
+        Found& f = found[i];
+        f.matches = matchesOnPage(page.string(), expression, state.request, state.labels);
+        for (const VRL_AutoLinkMatch& m : f.matches)
+            f.lines.push_back(page.lineBoundsOfRange(m.location, m.length));
+    };
+    const auto examined = [&](size_t i) {
+        if (progress->userCancelRequested() || progress->isClosing()) {
+            state.cancelled = true;
+            cancel = true;
+            return;
+        }
+        Found f = std::move(found[i]);
+        for (size_t k = 0; k < f.matches.size(); ++k)
+            planLinks(numbers.at(qsizetype(i)) - 1, f.matches[k], f.lines[k], state.request, targets,
+                targetTexts, state.ranges, state.links);
+        if (state.ranges / 5 != reported / 5) {
+            reported = state.ranges;
+            progress->setProgressText(QStringLiteral("%1: %2")
+                                          .arg(localized("Linking cross-document references"))
+                                          .arg(state.ranges));
+        }
+    };
+    if (state.pdf)
+        plat::scanPageTexts(*state.pdf, scanned, cancel, examine, examined);
+}
+
+// Main thread: adds the planned links whose pages are still there, in one
+// undo step; the number of ranges linked, and the first target (label mode).
+int addLinks(
+    const RunState& state, PDFVarnelDocument& document, std::optional<plat::PDFDestination>& firstDestination)
+{
+    plat::UndoManager* um = document.undoManager();
+    bool open = false;
+    QSet<int> ranges;
+    for (const VRL_PlannedLink& l : state.links) {
+        const auto& page = state.pages[size_t(l.page)];
+        if (document.pageListIndexOfPage(page.get()) < 0)
+            continue;
+        auto link = std::make_shared<plat::PDFAnnotationLink>(l.bounds);
+        if (l.targetPage >= 0) {
+            const auto& target = state.pages[size_t(l.targetPage)];
+            if (document.pageListIndexOfPage(target.get()) < 0)
+                continue;
+            link->setDestination(plat::PDFDestination(target, l.point));
+            if (!firstDestination)
+                firstDestination = link->destination();
+        } else {
+            link->setURL(l.url);
+        }
+        if (!open) {
+            um->beginUndoGrouping();
+            open = true;
+        }
+        document.undoableNoFeedbackAddAnnotation(link, page, true);
+        ranges.insert(l.range);
+    }
+    if (open) {
+        um->setActionName(localized("Add annotations"));
+        um->endUndoGrouping();
+    }
+    return int(ranges.size());
+}
+
+// Main thread: the canvas shows the first target linked to.
+void showDestination(PDFVarnelDocument& document, const plat::PDFDestination& destination)
+{
+    for (plat::WindowController* wc : document.windowControllers())
+        if (auto* window = qobject_cast<DocumentWindowController*>(wc);
+            window && window->isWindowLoaded() && window->pdfView())
+            window->pdfView()->plat::PDFView::goToDestination(destination);
+}
+
+} // namespace
+
+void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
+    std::function<void(int, const QString&)> done)
+{
+    storeSettings(document, request);
     const QString problem = problemWith(request);
     if (!problem.isEmpty()) {
         if (done)
@@ -230,117 +349,28 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
     auto state = std::make_shared<RunState>();
     state->document = &document;
     state->request = request;
-    state->pdf = document.sourcePDFDocument();
-    if (state->pdf)
-        for (qint64 i = 0; i < state->pdf->pageCount(); ++i)
-            state->pages.push_back(state->pdf->varnelPageAtIndex(i));
-    const auto dictionary = document.pageLabelsDictionary();
-    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
-        const auto found = std::find(state->pages.begin(), state->pages.end(), it.value());
-        if (found != state->pages.end())
-            state->labels.insert(it.key(), qint64(found - state->pages.begin()));
-    }
+    snapshotPages(*state, document);
     DocumentProgress* progress = document.progress();
-    progress->beginLongWindedOperation();
-    progress->setupAndShowProgressRibbonWithInitialText(tr("Preparing to link cross-document references"));
+    progress->beginLongWindedOperation(false);
+    progress->setupAndShowProgressRibbonWithInitialText(
+        localized("Preparing to link cross-document references"));
     const QPointer<DocumentProgress> guard(progress);
     plat::Dispatch::longJob([state, progress, guard, done = std::move(done)] {
-        const TQRegularExpression expression(state->request.formula);
-        const QList<qint64> numbers
-            = VRL_AutoLinks::pageNumbers(state->request.pageRanges, qint64(state->pages.size()));
-        PageAccess targets;
-        targets.textOf = [&](qint64 page) { return state->pages[size_t(page)]->string(); };
-        targets.lineBoundsOf = [&](qint64 page, qint64 location, qint64 length) {
-            return state->pages[size_t(page)]->textPage()->lineBoundsOfRange(location, length);
-        };
-        // The pages are read (several at once where the PDF layer can) and
-        // their matches found on the reading threads; the links are planned
-        // here, page after page in the order of the list.
-        std::vector<std::shared_ptr<plat::PDFPage>> scanned;
-        scanned.reserve(size_t(numbers.size()));
-        for (const qint64 n : numbers)
-            scanned.push_back(state->pages[size_t(n - 1)]);
-        struct Found
-        {
-            std::vector<VRL_AutoLinkMatch> matches;
-            std::vector<std::vector<QRectF>> lines;
-        };
-        std::vector<Found> found(scanned.size());
-        std::atomic<bool> cancel { false };
-        QHash<qint64, QString> targetTexts;
-        int reported = 0;
-        const auto examine = [&](size_t i, const plat::PDFPageTextScan& page) {
-            Found& f = found[i];
-            f.matches = matchesOnPage(page.string(), expression, state->request, state->labels);
-            for (const VRL_AutoLinkMatch& m : f.matches)
-                f.lines.push_back(page.lineBoundsOfRange(m.location, m.length));
-        };
-        const auto examined = [&](size_t i) {
-            if (progress->userCancelRequested() || progress->isClosing()) {
-                state->cancelled = true;
-                cancel = true;
-                return;
-            }
-            Found f = std::move(found[i]);
-            for (size_t k = 0; k < f.matches.size(); ++k)
-                planLinks(numbers.at(qsizetype(i)) - 1, f.matches[k], f.lines[k], state->request, targets,
-                    targetTexts, state->ranges, state->links);
-            if (state->ranges / 5 != reported / 5) {
-                reported = state->ranges;
-                progress->setProgressText(
-                    QStringLiteral("%1: %2").arg(tr("Linking cross-document references")).arg(state->ranges));
-            }
-        };
-        if (state->pdf)
-            plat::scanPageTexts(*state->pdf, scanned, cancel, examine, examined);
+        // The document stays open while it is busy, so its progress outlives the run.
+        planAllLinks(*state, progress);
         plat::Dispatch::mainAsync([state, guard, done] {
-            PDFVarnelDocument* document = state->document;
             int linked = 0;
-            if (document && !state->cancelled) {
-                plat::UndoManager* um = document->undoManager();
-                bool open = false;
-                QSet<int> ranges;
-                std::optional<plat::PDFDestination> firstDestination;
-                for (const VRL_PlannedLink& l : state->links) {
-                    const auto& page = state->pages[size_t(l.page)];
-                    if (document->pageListIndexOfPage(page.get()) < 0)
-                        continue;
-                    auto link = std::make_shared<plat::PDFAnnotationLink>(l.bounds);
-                    if (l.targetPage >= 0) {
-                        const auto& target = state->pages[size_t(l.targetPage)];
-                        if (document->pageListIndexOfPage(target.get()) < 0)
-                            continue;
-                        link->setDestination(plat::PDFDestination(target, l.point));
-                        if (!firstDestination)
-                            firstDestination = link->destination();
-                    } else {
-                        link->setURL(l.url);
-                    }
-                    if (!open) {
-                        um->beginUndoGrouping();
-                        open = true;
-                    }
-                    document->undoableNoFeedbackAddAnnotation(link, page, true);
-                    ranges.insert(l.range);
-                }
-                if (open) {
-                    um->setActionName(tr("Add annotations"));
-                    um->endUndoGrouping();
-                }
-                linked = int(ranges.size());
-                // The canvas shows the first target linked to (label mode).
-                if (firstDestination)
-                    for (plat::WindowController* wc : document->windowControllers())
-                        if (auto* window = qobject_cast<DocumentWindowController*>(wc);
-                            window && window->isWindowLoaded() && window->pdfView())
-                            window->pdfView()->plat::PDFView::goToDestination(*firstDestination);
+            if (state->document && !state->cancelled) {
+                std::optional<plat::PDFDestination> first;
+                linked = addLinks(*state, *state->document, first);
+                if (first)
+                    showDestination(*state->document, *first);
             }
             if (guard) {
-                guard->setProgressText(state->cancelled
-                        ? tr("Cancelled")
-                        : (linked ? QStringLiteral("%1 %2").arg(linked).arg(
-                               tr("Cross-Document References Linked"))
-                                  : tr("No cross-document references were linked")));
+                guard->setProgressText(state->cancelled ? localized("Cancelled")
+                        : linked                        ? QStringLiteral("%1 %2").arg(linked).arg(
+                                                     localized("Cross-Document References Linked"))
+                                 : localized("No cross-document references were linked"));
                 guard->endLongWindedOperation(true);
             }
             if (done)

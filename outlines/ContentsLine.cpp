@@ -1,9 +1,13 @@
 #include "outlines/ContentsLine.h"
 
 #include "foundation/RegularExpressions.h"
-#include "platform/l10n/Strings.h"
+#include "outlines/OutlineStrings.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+
+using VRL_OutlineStrings::localized;
 
 namespace {
 
@@ -111,11 +115,11 @@ TQOutlineGenerationSpecialTerm TQOutlineGenerationSpecialTerm::fromVariant(const
 VRL_SpecialTerms VRL_defaultSpecialTerms()
 {
     TQOutlineGenerationSpecialTerm toc;
-    toc.string = plat::tr(QStringLiteral("Outlines"), "Table of Contents");
+    toc.string = localized("Table of Contents");
     toc.linkLineToPageItAppearsOn = true;
     toc.matchCase = true;
     TQOutlineGenerationSpecialTerm chapter;
-    chapter.string = plat::tr(QStringLiteral("Outlines"), "Chapter");
+    chapter.string = localized("Chapter");
     chapter.hideTerm = true;
     chapter.hasTrailer = true;
     chapter.matchCase = true;
@@ -196,6 +200,16 @@ VRL_ContentsLineParser::VRL_ContentsLineParser(
     , m_style(indentationStyle)
     , m_labels(std::move(labels))
 {
+    for (const auto& term : m_terms) {
+        const QString pattern = m_style == VRL_IndentVisual
+            ? QStringLiteral("^%1").arg(term.string)
+            : QStringLiteral("^%1|^\\S*\\s%2").arg(term.string, term.string);
+        TQRegularExpression expression(pattern, caseOption(term));
+        m_termPatterns.push_back(expression.isValid() ? std::optional(expression) : std::nullopt);
+    }
+    for (qint64 i = 0; i < m_labels.size(); ++i)
+        if (!m_labels.at(i).isNull())
+            m_pagesOfLabel[m_labels.at(i)].push_back(i);
 }
 
 QString VRL_ContentsLineParser::cleanupOutlineCandidateString(const QString& input)
@@ -218,14 +232,10 @@ int VRL_ContentsLineParser::specialOutlineGenerationWordInString(const QString& 
     int best = -1;
     std::int64_t bestLength = 0;
     for (int i = 0; i < m_terms.size(); ++i) {
-        const auto& term = m_terms.at(i);
-        const QString pattern = m_style == VRL_IndentVisual
-            ? QStringLiteral("^%1").arg(term.string)
-            : QStringLiteral("^%1|^\\S*\\s%2").arg(term.string, term.string);
-        const TQRegularExpression expression(pattern, caseOption(term));
-        if (!expression.isValid())
+        const auto& expression = m_termPatterns[size_t(i)];
+        if (!expression)
             continue;
-        const TQRange r = rangeOfRegularExpression(text, expression);
+        const TQRange r = rangeOfRegularExpression(text, *expression);
         if (r.found() && r.length > bestLength) {
             best = i;
             bestLength = r.length;
@@ -260,12 +270,16 @@ qint64 VRL_ContentsLineParser::pageWithLabel(QString label) const
     const auto matches = [&](const QString& pageLabel) {
         return label == pageLabel || label == QLatin1Char('.') + pageLabel;
     };
+    // Each page tried takes a leading "." and a final "!" off the label;
+    // once nothing more comes off (so no "." leads it), the next page
+    // bearing it is looked up rather than walked to.
     for (qint64 i = 0; i < m_labels.size(); ++i) {
         const QString& pageLabel = m_labels.at(i);
         if (pageLabel.isNull())
             continue;
         if (matches(pageLabel))
             return i;
+        const QString before = label;
         if (label.startsWith(QLatin1Char('.')))
             label.remove(0, 1);
         const qsizetype bang = label.indexOf(QLatin1Char('!'));
@@ -273,16 +287,25 @@ qint64 VRL_ContentsLineParser::pageWithLabel(QString label) const
             label.chop(1);
         if (matches(pageLabel))
             return i;
+        if (label == before) {
+            const auto pages = m_pagesOfLabel.constFind(label);
+            if (pages == m_pagesOfLabel.constEnd())
+                return -1;
+            const auto at = std::upper_bound(pages->begin(), pages->end(), i);
+            return at != pages->end() ? *at : -1;
+        }
     }
     return -1;
 }
 
 std::vector<TQOutlineGenerationLine> VRL_ContentsLineParser::parseAll(
-    const std::vector<VRL_ContentsItem>& items) const
+    const std::vector<VRL_ContentsItem>& items, const std::function<void(int)>& progress) const
 {
     std::vector<TQOutlineGenerationLine> lines(items.size());
     QString next; // the page label the look-ahead from the current index finds
     for (size_t i = items.size(); i-- > 0;) {
+        if (progress)
+            progress(int(items.size() - i));
         lines[i] = parseWith(items[i], next);
         if (!lines[i].targetPageLabel.isNull())
             next = lines[i].targetPageLabel;

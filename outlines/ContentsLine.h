@@ -7,12 +7,17 @@
 // that they can be made on a worker from a snapshot of the page labels.
 #pragma once
 
+#include "foundation/RegularExpressions.h"
+
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct TQOutlineGenerationSpecialTerm
@@ -92,7 +97,9 @@ public:
     // The line of every item, each parsed as if alone with the items after
     // it to look ahead into (a term line without a page label takes the
     // label of the next line that has one). Linear in the number of items.
-    std::vector<TQOutlineGenerationLine> parseAll(const std::vector<VRL_ContentsItem>& items) const;
+    // progress gets the number of lines parsed so far.
+    std::vector<TQOutlineGenerationLine> parseAll(
+        const std::vector<VRL_ContentsItem>& items, const std::function<void(int)>& progress = {}) const;
     // The line of the item at index of items.
     TQOutlineGenerationLine parse(const std::vector<VRL_ContentsItem>& items, size_t index) const;
 
@@ -114,4 +121,8 @@ private:
     int m_location;
     int m_style;
     QStringList m_labels;
+    // Each term's pattern at a line's start, compiled once (none: invalid).
+    std::vector<std::optional<TQRegularExpression>> m_termPatterns;
+    // The pages of each label, in page order.
+    QHash<QString, std::vector<qint64>> m_pagesOfLabel;
 };

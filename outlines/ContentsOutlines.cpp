@@ -6,6 +6,7 @@
 #include "foundation/RegularExpressions.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "outlines/OutlineStrings.h"
 #include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotationLink.h"
@@ -13,6 +14,7 @@
 #include "platform/pdf/PDFSelection.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -20,12 +22,9 @@
 #include <map>
 #include <numeric>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString tr(const char* text)
-{
-    return plat::tr(QStringLiteral("Outlines"), text);
-}
+namespace {
 
 constexpr double kMaxMargin = VRL_UnspecifiedCoordinate;
 
@@ -79,13 +78,65 @@ void VRL_OutlineGenerationRequest::storeIn(PDFVarnelDocument& document) const
     document.setOutlineGenerationSettings(s);
 }
 
+struct VRL_StepClock
+{
+    QElapsedTimer timer;
+};
+
+VRL_StepReporter::VRL_StepReporter(std::function<void(const QString&)> sink)
+    : m_sink(std::move(sink))
+    , m_clock(std::make_shared<VRL_StepClock>())
+{
+    m_clock->timer.start();
+}
+
+void VRL_StepReporter::report(const char* format, qint64 count, qint64 total)
+{
+    if (!m_sink)
+        return;
+    const bool newStep = format != m_format;
+    if (newStep) {
+        finish();
+        m_format = format;
+        m_localized = localized(format);
+    }
+    const QString text = total < 0 ? m_localized.arg(count) : m_localized.arg(count).arg(total);
+    const qint64 now = m_clock->timer.elapsed();
+    if (newStep || now - m_lastShown >= 100) {
+        m_sink(text);
+        m_lastShown = now;
+        m_pending.clear();
+    } else {
+        m_pending = text;
+    }
+}
+
+void VRL_StepReporter::finish()
+{
+    if (m_sink && !m_pending.isEmpty())
+        m_sink(m_pending);
+    m_pending.clear();
+}
+
+std::vector<VRL_GatheredLine::Piece> VRL_GatheredLine::pageRanges(qint64 from, qint64 length) const
+{
+    std::vector<Piece> out;
+    const qint64 to = from + length;
+    for (const Piece& p : pieces) {
+        const qint64 a = std::max(from, p.lineOffset), b = std::min(to, p.lineOffset + p.length);
+        if (a < b)
+            out.push_back({ a, p.location + (a - p.lineOffset), b - a });
+    }
+    return out;
+}
+
 namespace VRL_ContentsOutlines {
 
-std::vector<VRL_ContentsItem> gatherLines(const VRL_PageList& pages,
-    const VRL_OutlineGenerationRequest& request, const std::function<bool()>& cancel,
+std::vector<VRL_GatheredLine> gatherTextLines(const VRL_PageList& pages,
+    const VRL_OutlineGenerationRequest& request, bool joinAfterComma, const std::function<bool()>& cancel,
     const std::function<void(int)>& progress)
 {
-    std::vector<VRL_ContentsItem> items;
+    std::vector<VRL_GatheredLine> out;
     int count = 0;
     const qint64 end = std::min<qint64>(request.endIndex, qint64(pages.size()) - 1);
     for (qint64 i = std::max<qint64>(0, request.startIndex); i <= end; ++i) {
@@ -94,37 +145,59 @@ std::vector<VRL_ContentsItem> gatherLines(const VRL_PageList& pages,
         const VRL_PDFPage* page = pages[size_t(i)].get();
         if (!page)
             continue;
+        const QString pageText = page->string();
         for (const QRectF& source : request.sourceRects) {
-            const plat::PDFSelection selection
-                = page->selectionForRect(shiftedForPage(source, i, request.evenPageOffset));
-            const std::vector<plat::PDFSelection> lines = selection.selectionsByLine();
-            for (size_t k = 0; k < lines.size();) {
+            const std::vector<plat::PDFSelection> parts
+                = page->selectionForRect(shiftedForPage(source, i, request.evenPageOffset))
+                      .selectionsByLine();
+            for (size_t k = 0; k < parts.size();) {
                 if (progress)
                     progress(++count);
-                QString text = lines[k].string();
-                QRectF bounds = lines[k].boundsForPage(page);
+                VRL_GatheredLine line;
+                line.pageIndex = i;
+                const auto add = [&](const plat::PDFSelection& part) {
+                    if (!line.text.isEmpty())
+                        line.text += QLatin1Char(' ');
+                    for (const auto& r : part.ranges()) {
+                        line.pieces.push_back({ line.text.size(), r.location, r.length });
+                        line.text += pageText.mid(qsizetype(r.location), qsizetype(r.length));
+                    }
+                };
+                add(parts[k]);
+                line.bounds = parts[k].boundsForPage(page);
                 size_t next = k + 1;
-                while (!request.keepLinePiecesApart && next < lines.size()) {
-                    const QRectF b = lines[next].boundsForPage(page);
-                    if (!onSameLine(bounds, b))
+                for (; next < parts.size(); ++next) {
+                    const QRectF b = parts[next].boundsForPage(page);
+                    const bool comma = joinAfterComma && line.text.trimmed().endsWith(QLatin1Char(','));
+                    if (!comma && (request.keepLinePiecesApart || !onSameLine(line.bounds, b)))
                         break;
-                    text += QLatin1Char(' ') + lines[next].string();
-                    bounds = bounds.united(b);
-                    ++next;
+                    add(parts[next]);
+                    line.bounds = line.bounds.united(b);
                 }
-                if (text.trimmed().size() >= 4)
-                    items.push_back({ text, bounds, i });
                 k = next;
+                if (!line.text.trimmed().isEmpty())
+                    out.push_back(std::move(line));
             }
         }
     }
+    return out;
+}
+
+std::vector<VRL_ContentsItem> gatherLines(const VRL_PageList& pages,
+    const VRL_OutlineGenerationRequest& request, const std::function<bool()>& cancel,
+    const std::function<void(int)>& progress)
+{
+    std::vector<VRL_ContentsItem> items;
+    for (VRL_GatheredLine& line : gatherTextLines(pages, request, false, cancel, progress))
+        if (line.text.trimmed().size() >= 4)
+            items.push_back({ std::move(line.text), line.bounds, line.pageIndex });
     return items;
 }
 
-std::vector<TQOutlineGenerationLine> entriesFromLines(
-    const VRL_ContentsLineParser& parser, const std::vector<VRL_ContentsItem>& items, bool ownPageIsEntry)
+std::vector<TQOutlineGenerationLine> entriesFromLines(const VRL_ContentsLineParser& parser,
+    const std::vector<VRL_ContentsItem>& items, bool ownPageIsEntry, const std::function<void(int)>& progress)
 {
-    const std::vector<TQOutlineGenerationLine> lines = parser.parseAll(items);
+    const std::vector<TQOutlineGenerationLine> lines = parser.parseAll(items, progress);
     std::vector<TQOutlineGenerationLine> entries;
     std::optional<TQOutlineGenerationLine> pending;
     for (size_t k = 0; k < items.size(); ++k) {
@@ -193,7 +266,8 @@ std::optional<QPointF> pointOfLabelOnPage(const VRL_PDFPage& page, QString label
 
 std::vector<VRL_OutlineRecord> buildTree(const std::vector<TQOutlineGenerationLine>& entries,
     const std::vector<double>& margins, const VRL_OutlineGenerationRequest& request,
-    const QStringList& labels, const std::vector<double>& mediaHeights, const PointFinder& findPoint)
+    const QStringList& labels, const std::vector<double>& mediaHeights, const PointFinder& findPoint,
+    const std::function<void(int)>& progress)
 {
     QHash<QString, qint64> labelPages;
     for (qint64 i = 0; i < labels.size(); ++i)
@@ -210,6 +284,8 @@ std::vector<VRL_OutlineRecord> buildTree(const std::vector<TQOutlineGenerationLi
     const int style = request.indentationStyle;
 
     for (size_t e = 0; e < entries.size(); ++e) {
+        if (progress)
+            progress(int(e + 1));
         const TQOutlineGenerationLine& entry = entries[e];
         const TQOutlineGenerationSpecialTerm* term
             = entry.specialTerm >= 0 && entry.specialTerm < request.specialTerms.size()
@@ -325,8 +401,8 @@ std::vector<size_t> readingOrder(const std::vector<QRectF>& bounds)
     return order;
 }
 
-std::vector<std::shared_ptr<plat::PDFAnnotation>> gatherLinks(
-    const VRL_PageList& pages, const VRL_OutlineGenerationRequest& request)
+std::vector<std::shared_ptr<plat::PDFAnnotation>> gatherLinks(const VRL_PageList& pages,
+    const VRL_OutlineGenerationRequest& request, const std::function<void(int)>& progress)
 {
     std::vector<std::shared_ptr<plat::PDFAnnotation>> links;
     const qint64 end = std::min<qint64>(request.endIndex, qint64(pages.size()) - 1);
@@ -340,6 +416,8 @@ std::vector<std::shared_ptr<plat::PDFAnnotation>> gatherLinks(
         for (const QRectF& source : request.sourceRects)
             for (const auto& a : annotations)
                 if (std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a) && source.contains(a->bounds())) {
+                    if (progress)
+                        progress(int(links.size() + onPage.size() + 1));
                     onPage.push_back(a);
                     bounds.push_back(a->bounds());
                 }
@@ -374,41 +452,44 @@ void showOutlineList(PDFVarnelDocument& document)
 // Worker: the entries of the contents lines inside the rectangles; none
 // (and the run marked cancelled) when Cancel was pressed meanwhile.
 std::vector<TQOutlineGenerationLine> gatherEntries(
-    RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress, bool ownPageIsEntry)
+    RunState& s, const std::function<bool()>& cancel, VRL_StepReporter& steps, bool ownPageIsEntry)
 {
     const VRL_ContentsLineParser parser(
         s.request.specialTerms, s.request.pageIndexLocation, s.request.indentationStyle, s.labels);
-    const auto items = gatherLines(s.pages, s.request, cancel, [&](int n) {
-        if (progress && n % 10 == 1)
-            progress->setProgressText(tr("Extracting Entries (%1)").arg(n));
-    });
+    const auto items
+        = gatherLines(s.pages, s.request, cancel, [&](int n) { steps.report("Extracting Entries (%1)", n); });
     s.cancelled = cancel();
-    return s.cancelled ? std::vector<TQOutlineGenerationLine> {}
-                       : entriesFromLines(parser, items, ownPageIsEntry);
+    if (s.cancelled)
+        return {};
+    return entriesFromLines(
+        parser, items, ownPageIsEntry, [&](int n) { steps.report("Processing Entries (%1)", n); });
 }
 
 // Worker: outlines from the contents lines.
-void computeOutlines(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
+void computeOutlines(RunState& s, const std::function<bool()>& cancel, VRL_StepReporter& steps)
 {
-    const auto entries = gatherEntries(s, cancel, progress, true);
+    const auto entries = gatherEntries(s, cancel, steps, true);
     if (s.cancelled)
         return;
     std::vector<double> margins;
     for (const auto& e : entries)
         margins.push_back(leftMargin(e.bounds, s.request.sourceRects));
-    s.records = buildTree(entries, margins, s.request, s.labels, s.mediaHeights,
+    s.records = buildTree(
+        entries, margins, s.request, s.labels, s.mediaHeights,
         [&](qint64 page, const QString& label) -> std::optional<QPointF> {
             if (cancel() || size_t(page) >= s.pages.size())
                 return std::nullopt;
             return pointOfLabelOnPage(*s.pages[size_t(page)], label);
-        });
+        },
+        [&](int n) { steps.report("Creating Outlines (%1)", n); });
     s.cancelled = cancel();
 }
 
 // Worker: outlines from the links inside the rectangles.
-void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
+void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, VRL_StepReporter& steps)
 {
-    const auto links = gatherLinks(s.pages, s.request);
+    const auto links
+        = gatherLinks(s.pages, s.request, [&](int n) { steps.report("Collecting links (%1)", n); });
     std::vector<VRL_ContentsItem> items;
     std::vector<double> margins;
     int count = 0;
@@ -417,8 +498,7 @@ void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, 
             s.cancelled = true;
             return;
         }
-        if (progress)
-            progress->setProgressText(tr("Collecting link info (%1)").arg(++count));
+        steps.report("Collecting link info (%1)", ++count);
         const auto page = std::static_pointer_cast<VRL_PDFPage>(link->page());
         const qint64 index
             = page ? qint64(std::find(s.pages.begin(), s.pages.end(), page) - s.pages.begin()) : -1;
@@ -431,7 +511,8 @@ void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, 
     }
     const VRL_ContentsLineParser parser(
         s.request.specialTerms, s.request.pageIndexLocation, s.request.indentationStyle, s.labels);
-    std::vector<TQOutlineGenerationLine> lines = parser.parseAll(items);
+    std::vector<TQOutlineGenerationLine> lines
+        = parser.parseAll(items, [&](int n) { steps.report("Processing link info (%1)", n); });
     // A link collected twice takes its line from its first place.
     for (size_t i = 0; i < links.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -441,7 +522,8 @@ void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, 
             }
     VRL_OutlineGenerationRequest flat = s.request;
     flat.guessTargetPoints = false;
-    s.records = buildTree(lines, margins, flat, s.labels, s.mediaHeights, {});
+    s.records = buildTree(lines, margins, flat, s.labels, s.mediaHeights, {},
+        [&](int n) { steps.report("Creating Outlines (%1)", n); });
     for (size_t i = 0; i < s.records.size(); ++i) {
         s.records[i].link = links[i];
         s.records[i].pageIndex = -1; // the link's own destination is copied
@@ -449,13 +531,15 @@ void computeOutlinesFromLinks(RunState& s, const std::function<bool()>& cancel, 
 }
 
 // Worker: links over the contents lines.
-void computeLinks(RunState& s, const std::function<bool()>& cancel, DocumentProgress* progress)
+void computeLinks(RunState& s, const std::function<bool()>& cancel, VRL_StepReporter& steps)
 {
-    for (const TQOutlineGenerationLine& entry : gatherEntries(s, cancel, progress, false)) {
+    int count = 0;
+    for (const TQOutlineGenerationLine& entry : gatherEntries(s, cancel, steps, false)) {
         if (cancel()) {
             s.cancelled = true;
             return;
         }
+        steps.report("Linking Entries (%1)", ++count);
         qint64 target = -1;
         for (qint64 i = 0; i < s.labels.size() && target < 0; ++i)
             if (!s.labels.at(i).isNull()
@@ -478,20 +562,61 @@ void computeLinks(RunState& s, const std::function<bool()>& cancel, DocumentProg
     }
 }
 
+// Main thread: tells the lists once that the tree changed.
+void outlinesChangedOnce(PDFVarnelDocument& document)
+{
+    if (const auto& reload = document.editingHooks().reloadPageLists)
+        reload();
+    emit document.outlinesChanged();
+}
+
+void removeMadeOutlines(
+    PDFVarnelDocument& document, const std::vector<std::shared_ptr<plat::PDFOutline>>& tops);
+
+// Main thread: puts the top outlines of a run (their own outlines already
+// under them) at the end of the root, undoably, and tells the lists once:
+// a run of thousands of outlines is one change, not thousands.
+void insertMadeOutlines(PDFVarnelDocument& document, const std::shared_ptr<plat::PDFOutline>& root,
+    const std::vector<std::shared_ptr<plat::PDFOutline>>& tops)
+{
+    if (plat::UndoManager* um = document.undoManager())
+        um->registerUndo(&document, [document = QPointer<PDFVarnelDocument>(&document), tops] {
+            if (document)
+                removeMadeOutlines(*document, tops);
+        });
+    for (const auto& outline : tops)
+        root->insertChild(outline, root->numberOfChildren());
+    outlinesChangedOnce(document);
+}
+
+void removeMadeOutlines(
+    PDFVarnelDocument& document, const std::vector<std::shared_ptr<plat::PDFOutline>>& tops)
+{
+    const auto root = tops.empty() ? nullptr : tops.front()->parent();
+    if (!root)
+        return;
+    if (plat::UndoManager* um = document.undoManager())
+        um->registerUndo(&document, [document = QPointer<PDFVarnelDocument>(&document), root, tops] {
+            if (document)
+                insertMadeOutlines(*document, root, tops);
+        });
+    for (const auto& outline : tops)
+        outline->removeFromParent();
+    outlinesChangedOnce(document);
+}
+
 // Main thread: the outlines go into the tree, one undo step.
 int insertOutlines(RunState& s, PDFVarnelDocument& document)
 {
-    if (s.records.empty())
+    if (s.records.empty() || !document.sourcePDFDocument())
         return 0;
-    const auto pdf = document.sourcePDFDocument();
-    if (!pdf)
-        return 0;
+    VRL_StepReporter steps([&document](const QString& text) { document.progress()->setProgressText(text); });
     plat::UndoManager* um = document.undoManager();
     um->beginUndoGrouping();
     const auto root = document.makeOutlineRootIfNeeded();
-    std::vector<std::shared_ptr<plat::PDFOutline>> made;
-    int inserted = 0;
+    std::vector<std::shared_ptr<plat::PDFOutline>> made, tops;
     for (size_t i = 0; i < s.records.size(); ++i) {
+        steps.report("Inserting Outlines (%1)", qint64(i + 1));
         const VRL_OutlineRecord& r = s.records[i];
         auto outline = std::make_shared<plat::PDFOutline>();
         outline->setLabel(r.label);
@@ -508,18 +633,21 @@ int insertOutlines(RunState& s, PDFVarnelDocument& document)
                 outline->setDestination(plat::PDFDestination(page, r.point));
         }
         made.push_back(outline);
-        const auto parent = r.parent >= 0 && size_t(r.parent) < made.size() ? made[size_t(r.parent)] : root;
-        if (s.document && s.document->progress())
-            s.document->progress()->setProgressText(tr("Inserting Outlines (%1)").arg(i + 1));
-        document.insertOutline(outline, parent, parent->numberOfChildren());
-        ++inserted;
+        // An outline under one of the run goes there at once (that one is in
+        // no tree yet); those under the root go in together below.
+        if (r.parent >= 0 && size_t(r.parent) + 1 < made.size())
+            made[size_t(r.parent)]->insertChild(outline, made[size_t(r.parent)]->numberOfChildren());
+        else
+            tops.push_back(outline);
     }
+    steps.finish();
+    insertMadeOutlines(document, root, tops);
     um->setActionName(s.request.job == VRL_OutlineGenerationRequest::OutlinesFromLinks
-            ? tr("Create Outlines from Links")
-            : tr("Create Outlines from Table of Contents"));
+            ? localized("Create Outlines from Links")
+            : localized("Create Outlines from Table of Contents"));
     um->endUndoGrouping();
     showOutlineList(document);
-    return inserted;
+    return int(made.size());
 }
 
 // Main thread: the links go onto the contents pages, one undo step.
@@ -540,8 +668,8 @@ int insertLinks(RunState& s, PDFVarnelDocument& document)
         ++added;
     }
     if (added > 0) {
-        um->setActionName(added < 2 ? tr("Link selection to corresponding page")
-                                    : tr("Link selection to corresponding pages"));
+        um->setActionName(added < 2 ? localized("Link selection to corresponding page")
+                                    : localized("Link selection to corresponding pages"));
         um->endUndoGrouping();
     }
     return added;
@@ -566,26 +694,30 @@ void run(
     }
     request.storeIn(document);
     DocumentProgress* progress = document.progress();
-    progress->beginLongWindedOperation();
+    // The run reads on a worker and changes the document only at its end:
+    // the window stays usable meanwhile.
+    progress->beginLongWindedOperation(false);
     progress->setupAndShowProgressRibbonWithInitialText(
-        request.job == VRL_OutlineGenerationRequest::LinkContentsLines ? tr("Linking Entries")
-                                                                       : tr("Creating Outlines"));
+        request.job == VRL_OutlineGenerationRequest::LinkContentsLines ? localized("Linking Entries")
+                                                                       : localized("Creating Outlines"));
     const QPointer<DocumentProgress> guard(progress);
     plat::Dispatch::longJob([state, progress, guard, done = std::move(done)] {
         // The document stays open while it is busy, so its progress outlives the run.
         const std::function<bool()> cancel
             = [progress] { return progress->userCancelRequested() || progress->isClosing(); };
+        VRL_StepReporter steps([progress](const QString& text) { progress->setProgressText(text); });
         switch (state->request.job) {
         case VRL_OutlineGenerationRequest::OutlinesFromLinks:
-            computeOutlinesFromLinks(*state, cancel, progress);
+            computeOutlinesFromLinks(*state, cancel, steps);
             break;
         case VRL_OutlineGenerationRequest::LinkContentsLines:
-            computeLinks(*state, cancel, progress);
+            computeLinks(*state, cancel, steps);
             break;
         default:
-            computeOutlines(*state, cancel, progress);
+            computeOutlines(*state, cancel, steps);
             break;
         }
+        steps.finish();
         plat::Dispatch::mainAsync([state, guard, done] {
             int made = 0;
             PDFVarnelDocument* document = state->document;
@@ -597,13 +729,13 @@ void run(
             }
             if (guard) {
                 if (cancelled)
-                    guard->setProgressText(tr("Cancelled"));
+                    guard->setProgressText(localized("Cancelled"));
                 else if (state->request.job == VRL_OutlineGenerationRequest::LinkContentsLines)
-                    guard->setProgressText(
-                        made ? tr("Finished (%1 Links created)").arg(made) : tr("No entry could be linked"));
+                    guard->setProgressText(made ? localized("Finished (%1 Links created)").arg(made)
+                                                : localized("No entry could be linked"));
                 else
-                    guard->setProgressText(made ? tr("Finished (%1 Outlines created)").arg(made)
-                                                : tr("No outlines were created"));
+                    guard->setProgressText(made ? localized("Finished (%1 Outlines created)").arg(made)
+                                                : localized("No outlines were created"));
                 guard->endLongWindedOperation(true);
             }
             if (done)

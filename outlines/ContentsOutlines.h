@@ -73,12 +73,65 @@ struct VRL_ContentsLink
     QPointF point;
 };
 
+// One line read from a page: its text, where it stands, and which characters
+// of the page's text make it (the pieces of a joined line are joined by one
+// space, which stands for no character of the page).
+struct VRL_GatheredLine
+{
+    struct Piece
+    {
+        qint64 lineOffset = 0; // where the piece starts in text
+        qint64 location = 0; // where it starts in the page's text
+        qint64 length = 0;
+    };
+    QString text;
+    QRectF bounds;
+    qint64 pageIndex = -1;
+    std::vector<Piece> pieces;
+
+    // The ranges of the page's text that make the characters from..from+length
+    // of text, in order.
+    std::vector<Piece> pageRanges(qint64 from, qint64 length) const;
+};
+
+// Tells a run's steps as it goes: each step's text with its running count
+// ("Extracting Entries (%1)"), shown at the step's first item, then at most
+// ten times a second, and with its last count before the next step starts
+// (or at finish()). Used from the worker; the sink posts to the window.
+class VRL_StepReporter
+{
+public:
+    explicit VRL_StepReporter(std::function<void(const QString&)> sink);
+    // format: an English text of the strings table with "%1" for the count
+    // (and "%2" for the total, when one is given).
+    void report(const char* format, qint64 count, qint64 total = -1);
+    // Shows the latest count of the step under way.
+    void finish();
+
+private:
+    std::function<void(const QString&)> m_sink;
+    const char* m_format = nullptr;
+    QString m_localized;
+    QString m_pending;
+    qint64 m_lastShown = 0; // milliseconds of the clock below
+    std::shared_ptr<struct VRL_StepClock> m_clock;
+};
+
 namespace VRL_ContentsOutlines {
 
 // The text lines inside the rectangles on the pages start..end (the
-// rectangles moved by offset on every second page), pieces of one visual
-// line joined unless kept apart; lines of fewer than 4 characters left out.
-// Stops between pages when cancel is set.
+// rectangles moved by offset on every second page, the 2nd, 4th ... page),
+// page by page, rectangle by rectangle: pieces of one visual line (the next
+// piece's vertical middle inside the line's height) are joined unless the
+// request keeps them apart, and with joinAfterComma a line ending in a comma
+// takes the next line too. Lines whose text is only white space are left
+// out. progress gets the running count of lines started; stops between
+// pages when cancel is set (and returns nothing).
+std::vector<VRL_GatheredLine> gatherTextLines(const VRL_PageList& pages,
+    const VRL_OutlineGenerationRequest& request, bool joinAfterComma,
+    const std::function<bool()>& cancel = {}, const std::function<void(int)>& progress = {});
+
+// The contents lines: the text lines above of at least 4 characters.
 std::vector<VRL_ContentsItem> gatherLines(const VRL_PageList& pages,
     const VRL_OutlineGenerationRequest& request, const std::function<bool()>& cancel = {},
     const std::function<void(int)>& progress = {});
@@ -86,8 +139,10 @@ std::vector<VRL_ContentsItem> gatherLines(const VRL_PageList& pages,
 // Joins the lines into entries: a line without a target page waits for the
 // following ones. With ownPageIsEntry a line whose term links it to its
 // own page is an entry by itself.
-std::vector<TQOutlineGenerationLine> entriesFromLines(
-    const VRL_ContentsLineParser& parser, const std::vector<VRL_ContentsItem>& items, bool ownPageIsEntry);
+// progress gets the number of lines parsed so far.
+std::vector<TQOutlineGenerationLine> entriesFromLines(const VRL_ContentsLineParser& parser,
+    const std::vector<VRL_ContentsItem>& items, bool ownPageIsEntry,
+    const std::function<void(int)>& progress = {});
 
 // The left edge of bounds from the first rectangle it meets; 0 when none.
 double leftMargin(const QRectF& bounds, const QList<QRectF>& rects);
@@ -99,9 +154,11 @@ using PointFinder = std::function<std::optional<QPointF>(qint64 pageIndex, const
 // Places the entries in a tree. labels: the label of each page in order (the
 // last page wins among pages that share one); mediaHeights: each page's
 // media box height. margins: the left margin of each entry (visual style).
+// progress gets the number of outlines made so far.
 std::vector<VRL_OutlineRecord> buildTree(const std::vector<TQOutlineGenerationLine>& entries,
     const std::vector<double>& margins, const VRL_OutlineGenerationRequest& request,
-    const QStringList& labels, const std::vector<double>& mediaHeights, const PointFinder& findPoint);
+    const QStringList& labels, const std::vector<double>& mediaHeights, const PointFinder& findPoint,
+    const std::function<void(int)>& progress = {});
 
 // The point of the label on the page, searched literally, then ignoring
 // case, then without spaces, then with any run of white space for a space.
@@ -114,8 +171,8 @@ std::vector<size_t> readingOrder(const std::vector<QRectF>& bounds);
 
 // The links inside the rectangles on the pages start..end, page by page in
 // reading order (a link inside two rectangles comes twice).
-std::vector<std::shared_ptr<plat::PDFAnnotation>> gatherLinks(
-    const VRL_PageList& pages, const VRL_OutlineGenerationRequest& request);
+std::vector<std::shared_ptr<plat::PDFAnnotation>> gatherLinks(const VRL_PageList& pages,
+    const VRL_OutlineGenerationRequest& request, const std::function<void(int)>& progress = {});
 
 // Runs the request's job on the document: reads on a worker, changes the
 // document on the main thread in one undo step, then calls done (main

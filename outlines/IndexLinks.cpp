@@ -5,20 +5,17 @@
 #include "foundation/RegularExpressions.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "outlines/OutlineStrings.h"
 #include "platform/base/Dispatch.h"
-#include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QPointer>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString localized(const char* text)
-{
-    return plat::tr(QStringLiteral("Outlines"), text);
-}
+namespace {
 
 const QString kSeparators = QStringLiteral(" ,\u2013-\u00AD\u2014\t");
 
@@ -27,32 +24,30 @@ bool inTrimSet(QChar c)
     return c.isSpace() || kSeparators.contains(c);
 }
 
-QString trimmed(const QString& text)
+// A token of a line and where it stands in the line's text.
+struct Token
 {
-    qsizetype from = 0, to = text.size();
-    while (from < to && inTrimSet(text.at(from)))
-        ++from;
-    while (to > from && inTrimSet(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
-// A pattern that finds the text with any run of white space for its own.
-QString tolerantPattern(const QString& text)
-{
-    QString pattern = stringByEscapingRegexOperators(text);
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    pattern.replace(spaces, QStringLiteral("\\s+"));
-    return pattern;
-}
-
-struct IndexLine
-{
-    qint64 page = -1;
     QString text;
-    qint64 start = 0; // in the page's text
-    qint64 length = 0;
+    qsizetype at = 0;
 };
+
+// The tokens of text[from, to), split at every character of the trim set
+// (two separators in a row give an empty token).
+std::vector<Token> tokensOf(const QString& text, qsizetype from, qsizetype to)
+{
+    std::vector<Token> tokens;
+    Token token { QString(), from };
+    for (qsizetype i = from; i < to; ++i) {
+        if (inTrimSet(text.at(i))) {
+            tokens.push_back(token);
+            token = { QString(), i + 1 };
+        } else {
+            token.text += text.at(i);
+        }
+    }
+    tokens.push_back(token);
+    return tokens;
+}
 
 struct PlannedLink
 {
@@ -61,6 +56,125 @@ struct PlannedLink
     qint64 target = -1;
     QPointF point;
 };
+
+// One run of the job: what it reads (taken on the main thread when it
+// starts) and the links it plans on the worker.
+struct IndexRun
+{
+    QPointer<PDFVarnelDocument> document;
+    VRL_OutlineGenerationRequest request;
+    bool linkWholeMatch = false;
+    QString skip;
+    VRL_PageList pages;
+    QHash<QString, qint64> labels;
+    std::vector<double> heights;
+    std::vector<PlannedLink> links;
+    bool cancelled = false;
+};
+
+// Main thread: the pages, their labels and heights as the run starts.
+void snapshotPages(IndexRun& run, const PDFVarnelDocument& document)
+{
+    const auto pdf = document.sourcePDFDocument();
+    if (!pdf)
+        return;
+    for (qint64 i = 0; i < pdf->pageCount(); ++i) {
+        auto page = pdf->varnelPageAtIndex(i);
+        run.heights.push_back(page ? page->boundsForBox(plat::PDFDisplayBox::Media).height() : 0);
+        const QString label = page ? page->label() : QString();
+        if (!label.isEmpty())
+            run.labels.insert(label, i);
+        run.pages.push_back(std::move(page));
+    }
+}
+
+// Worker: where a link to the target page points. With guessing, 4 points
+// left of and above the entry text on that page (or its first word), else
+// the top of the page.
+QPointF targetPoint(const IndexRun& run, qint64 target, const QString& entry)
+{
+    const QPointF top(VRL_UnspecifiedCoordinate, run.heights[size_t(target)]);
+    if (!run.request.guessTargetPoints || entry.isEmpty())
+        return top;
+    const VRL_PDFPage* page = run.pages[size_t(target)].get();
+    VRL_TextRange r = page->rangeOfString(entry, {}, false, false);
+    if (!r.found()) {
+        qsizetype cut = 0;
+        while (cut < entry.size() && !inTrimSet(entry.at(cut)))
+            ++cut;
+        if (cut < entry.size())
+            r = page->rangeOfString(entry.left(cut), {}, false, false);
+    }
+    return r.found() ? page->basePointForRange(r, 4) : top;
+}
+
+// Worker: the links of one index line, one per text line of each record's
+// characters, where they stand on the page.
+void planLinksOfLine(IndexRun& run, const VRL_GatheredLine& line)
+{
+    const auto records = VRL_IndexLinks::recordsForLine(line.text, run.labels, run.linkWholeMatch, run.skip);
+    if (records.empty())
+        return;
+    const QString& entry = records.back().entryText;
+    const VRL_PDFPage* page = run.pages[size_t(line.pageIndex)].get();
+    for (const VRL_IndexRecord& record : records) {
+        plat::PDFSelection selection;
+        for (const auto& piece : line.pageRanges(record.location, record.length))
+            selection.addSelection(page->selectionForRange(piece.location, piece.length));
+        if (selection.isEmpty())
+            continue;
+        const QPointF point = targetPoint(run, record.targetPage, entry);
+        for (const auto& part : selection.selectionsByLine()) {
+            const QRectF b = part.boundsForPage(page);
+            // An inset never takes more than the line's height (less a point).
+            const double inset = std::min(run.request.linkHeightInset, (b.height() - 1) / 2);
+            run.links.push_back(
+                { line.pageIndex, b.adjusted(0, inset, 0, -inset), record.targetPage, point });
+        }
+    }
+}
+
+// Worker: reads the index lines and plans their links, telling each step
+// with its count.
+void planLinks(IndexRun& run, DocumentProgress* progress)
+{
+    const auto cancelled = [progress] { return progress->userCancelRequested() || progress->isClosing(); };
+    VRL_StepReporter steps([progress](const QString& text) { progress->setProgressText(text); });
+    const auto lines = VRL_ContentsOutlines::gatherTextLines(
+        run.pages, run.request, true, cancelled, [&](int n) { steps.report("Preparing: %1", n); });
+    run.cancelled = cancelled();
+    const qint64 total = qint64(lines.size());
+    for (qint64 n = 1; n <= total && !run.cancelled; ++n) {
+        steps.report("Linking entry %1 of %2", n, total);
+        planLinksOfLine(run, lines[size_t(n - 1)]);
+        run.cancelled = cancelled();
+    }
+    steps.finish();
+}
+
+// Main thread: adds the planned links in one undo step; the number added.
+int addLinks(IndexRun& run, PDFVarnelDocument& document)
+{
+    plat::UndoManager* um = document.undoManager();
+    int made = 0;
+    for (const PlannedLink& l : run.links) {
+        const auto& page = run.pages[size_t(l.page)];
+        const auto& target = run.pages[size_t(l.target)];
+        if (document.pageListIndexOfPage(page.get()) < 0 || document.pageListIndexOfPage(target.get()) < 0)
+            continue;
+        if (made == 0)
+            um->beginUndoGrouping();
+        auto link = std::make_shared<plat::PDFAnnotationLink>(l.bounds);
+        link->setDestination(plat::PDFDestination(target, l.point));
+        document.undoableNoFeedbackAddAnnotation(link, page, true);
+        ++made;
+    }
+    if (made > 0) {
+        um->setActionName(localized("Link Index Entries To Target Pages"));
+        um->endUndoGrouping();
+    }
+    return made;
+}
 
 } // namespace
 
@@ -72,53 +186,45 @@ QString problemWithSkipExpression(const QString& skip)
         return {};
     const TQRegularExpression expression(skip);
     if (!expression.isValid())
-        return localized("The skip expression is not a valid regular expression: %1")
-            .arg(expression.errorString());
+        return localized("The skip expression is not a valid regular expression. %1")
+            .arg(expression.errorDescription());
     return {};
 }
 
 std::vector<VRL_IndexRecord> recordsForLine(
     const QString& lineText, const QHash<QString, qint64>& labels, bool linkWholeMatch, const QString& skip)
 {
-    QString text = lineText;
+    qsizetype to = lineText.size();
     if (!skip.isEmpty()) {
-        const TQRange cut = rangeOfRegularExpressionWithPattern(text, skip);
+        const TQRange cut = rangeOfRegularExpressionWithPattern(lineText, skip);
         if (cut.found())
-            text = text.left(qsizetype(cut.location));
+            to = qsizetype(cut.location);
     }
-    const QString clean = trimmed(text);
-    QStringList tokens;
-    QString token;
-    for (const QChar c : clean) {
-        if (inTrimSet(c)) {
-            tokens << token;
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    tokens << token;
+    // The clean text: the line up to the cut, trimmed of the trim set.
+    qsizetype from = 0;
+    while (from < to && inTrimSet(lineText.at(from)))
+        ++from;
+    while (to > from && inTrimSet(lineText.at(to - 1)))
+        --to;
+    const std::vector<Token> tokens = tokensOf(lineText, from, to);
     std::vector<VRL_IndexRecord> records;
-    for (qsizetype i = tokens.size(); i-- > 0;) {
-        const QString& t = tokens.at(i);
-        if (t.isEmpty())
+    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
+        if (t->text.isEmpty())
             continue;
-        const auto page = labels.constFind(t);
+        const auto page = labels.constFind(t->text);
         if (page != labels.constEnd()) {
-            records.push_back({ t, page.value(), QString() });
+            records.push_back({ t->text, page.value(), QString(), t->at, t->text.size() });
             continue;
         }
+        // The first word that is no label ends the walk; the words up to it
+        // are the entry.
         if (!records.empty()) {
             VRL_IndexRecord& last = records.back();
-            const qsizetype at = clean.lastIndexOf(t);
-            last.entryText = clean.left(at + t.size());
+            last.entryText = lineText.mid(from, t->at + t->text.size() - from);
             if (linkWholeMatch) {
-                const TQRange r = rangeOfRegularExpressionWithPattern(clean,
-                    stringByEscapingRegexOperators(last.entryText) + QStringLiteral(".*?")
-                        + stringByEscapingRegexOperators(last.linkText));
-                // Without a match the number alone is linked.
-                if (r.found())
-                    last.linkText = clean.left(qsizetype(r.end()));
+                last.length = last.location + last.length - from;
+                last.location = from;
+                last.linkText = lineText.mid(from, qsizetype(last.length));
             }
         }
         break;
@@ -139,159 +245,31 @@ void run(PDFVarnelDocument& document, const VRL_OutlineGenerationRequest& reques
             done(-1);
         return;
     }
-    struct State
-    {
-        QPointer<PDFVarnelDocument> document;
-        VRL_PageList pages;
-        QHash<QString, qint64> labels;
-        std::vector<double> heights;
-        std::vector<PlannedLink> links;
-        bool cancelled = false;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<IndexRun>();
     state->document = &document;
-    if (const auto pdf = document.sourcePDFDocument())
-        for (qint64 i = 0; i < pdf->pageCount(); ++i) {
-            auto page = pdf->varnelPageAtIndex(i);
-            state->pages.push_back(page);
-            state->heights.push_back(page ? page->boundsForBox(plat::PDFDisplayBox::Media).height() : 0);
-            const QString label = page ? page->label() : QString();
-            if (!label.isEmpty())
-                state->labels.insert(label, i);
-        }
+    state->request = request;
+    state->linkWholeMatch = linkWholeMatch;
+    state->skip = skip;
+    snapshotPages(*state, document);
     DocumentProgress* progress = document.progress();
-    progress->beginLongWindedOperation();
+    // The run reads on a worker and changes the document only at its end:
+    // the window stays usable meanwhile.
+    progress->beginLongWindedOperation(false);
     progress->setupAndShowProgressRibbonWithInitialText(localized("Linking Index Entries"));
     const QPointer<DocumentProgress> guard(progress);
-    const bool apart = request.keepLinePiecesApart;
-    plat::Dispatch::longJob([state, request, linkWholeMatch, skip, apart, progress, guard, done] {
-        const auto cancelled
-            = [progress] { return progress->userCancelRequested() || progress->isClosing(); };
-        // The index lines: pieces of one visual line, and lines after a
-        // trailing comma, are joined.
-        std::vector<IndexLine> lines;
-        const qint64 end = std::min<qint64>(request.endIndex, qint64(state->pages.size()) - 1);
-        for (qint64 i = std::max<qint64>(0, request.startIndex); i <= end && !state->cancelled; ++i) {
-            if (cancelled()) {
-                state->cancelled = true;
-                break;
-            }
-            const VRL_PDFPage* page = state->pages[size_t(i)].get();
-            for (QRectF source : request.sourceRects) {
-                if (i % 2 == 1)
-                    source.translate(request.evenPageOffset, 0);
-                const auto parts = page->selectionForRect(source).selectionsByLine();
-                for (size_t k = 0; k < parts.size();) {
-                    IndexLine line;
-                    line.page = i;
-                    QRectF bounds = parts[k].boundsForPage(page);
-                    QString text = parts[k].string();
-                    qint64 first = -1, last = -1;
-                    const auto extend = [&](const plat::PDFSelection& s) {
-                        for (const auto& r : s.ranges()) {
-                            first = first < 0 ? r.location : std::min(first, r.location);
-                            last = std::max(last, r.location + r.length);
-                        }
-                    };
-                    extend(parts[k]);
-                    size_t next = k + 1;
-                    while (next < parts.size()) {
-                        const QRectF b = parts[next].boundsForPage(page);
-                        const double middle = b.center().y();
-                        const bool comma = text.trimmed().endsWith(QLatin1Char(','));
-                        if (!comma && (apart || !(middle > bounds.top() && middle < bounds.bottom())))
-                            break;
-                        text += QLatin1Char(' ') + parts[next].string();
-                        bounds = bounds.united(b);
-                        extend(parts[next]);
-                        ++next;
-                    }
-                    k = next;
-                    if (text.trimmed().isEmpty() || first < 0)
-                        continue;
-                    line.text = text;
-                    line.start = first;
-                    line.length = last - first;
-                    lines.push_back(line);
-                }
-            }
-        }
-        const QString none;
-        int n = 0;
-        for (const IndexLine& line : lines) {
-            if (state->cancelled || cancelled()) {
-                state->cancelled = true;
-                break;
-            }
-            if (++n % 50 == 0)
-                progress->setProgressText(QStringLiteral("%1 %2 %3 %4")
-                                              .arg(localized("Linking entry"))
-                                              .arg(n)
-                                              .arg(localized("of"))
-                                              .arg(lines.size()));
-            const VRL_PDFPage* page = state->pages[size_t(line.page)].get();
-            const QString pageText = page->string();
-            const auto records = recordsForLine(line.text, state->labels, linkWholeMatch, skip);
-            const QString entry = records.empty() ? QString() : records.back().entryText;
-            for (const VRL_IndexRecord& record : records) {
-                const TQRange found = rangeOfRegularExpressionWithPattern(pageText,
-                    tolerantPattern(record.linkText), 0,
-                    TQMakeRange(line.start, std::min<qint64>(line.length + 1, pageText.size() - line.start)));
-                if (!found.found())
-                    continue;
-                QPointF point(VRL_UnspecifiedCoordinate, state->heights[size_t(record.targetPage)]);
-                if (request.guessTargetPoints && !entry.isEmpty()) {
-                    const VRL_PDFPage* target = state->pages[size_t(record.targetPage)].get();
-                    VRL_TextRange r = target->rangeOfString(entry, {}, false, false);
-                    if (!r.found()) {
-                        qsizetype cut = 0;
-                        while (cut < entry.size() && !inTrimSet(entry.at(cut)))
-                            ++cut;
-                        if (cut < entry.size())
-                            r = target->rangeOfString(entry.left(cut), {}, false, false);
-                    }
-                    if (r.found())
-                        point = target->basePointForRange(r, 4);
-                }
-                for (const auto& part :
-                    page->selectionForRange(found.location, found.length).selectionsByLine()) {
-                    const QRectF b = part.boundsForPage(page);
-                    const double inset = std::min(request.linkHeightInset, (b.height() - 1) / 2);
-                    state->links.push_back(
-                        { line.page, b.adjusted(0, inset, 0, -inset), record.targetPage, point });
-                }
-            }
-        }
+    plat::Dispatch::longJob([state, progress, guard, done] {
+        // The document stays open while it is busy, so its progress outlives the run.
+        planLinks(*state, progress);
         plat::Dispatch::mainAsync([state, guard, done] {
-            int made = 0;
-            PDFVarnelDocument* document = state->document;
-            if (document && !state->cancelled) {
-                plat::UndoManager* um = document->undoManager();
-                for (const PlannedLink& l : state->links) {
-                    const auto& page = state->pages[size_t(l.page)];
-                    const auto& target = state->pages[size_t(l.target)];
-                    if (document->pageListIndexOfPage(page.get()) < 0
-                        || document->pageListIndexOfPage(target.get()) < 0)
-                        continue;
-                    if (made == 0)
-                        um->beginUndoGrouping();
-                    auto link = std::make_shared<plat::PDFAnnotationLink>(l.bounds);
-                    link->setDestination(plat::PDFDestination(target, l.point));
-                    document->undoableNoFeedbackAddAnnotation(link, page, true);
-                    ++made;
-                }
-                if (made > 0) {
-                    um->setActionName(localized("Link Index Entries To Target Pages"));
-                    um->endUndoGrouping();
-                }
-            }
+            const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
+            const int made = state->document && !cancelled ? addLinks(*state, *state->document) : 0;
             if (guard) {
                 guard->setProgressText(
-                    state->cancelled ? localized("Cancelled") : localized("Linked %1 entries").arg(made));
+                    cancelled ? localized("Cancelled") : localized("Linked %1 entries").arg(made));
                 guard->endLongWindedOperation(true);
             }
             if (done)
-                done(state->cancelled ? -1 : made);
+                done(cancelled ? -1 : made);
         });
     });
 }

@@ -12,13 +12,19 @@
 
 #include <vector>
 
-// One link of an index line: the text to link and the page it leads to; the
-// entry text (the words before the numbers) rides on the leftmost number.
+// One link of an index line: the text to link, where it stands in the line
+// and the page it leads to; the entry text (the words before the numbers)
+// rides on the leftmost number.
 struct VRL_IndexRecord
 {
     QString linkText;
     qint64 targetPage = -1;
     QString entryText;
+    // The linked characters of the line's text: the number where the walk
+    // found it (with link whole match, the leftmost number from the start of
+    // the entry).
+    qint64 location = -1;
+    qint64 length = 0;
 };
 
 namespace VRL_IndexLinks {

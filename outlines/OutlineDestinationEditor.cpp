@@ -3,11 +3,13 @@
 #include "app/services/AppServices.h"
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentStrings.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/PushbackMessenger.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "outlines/OutlineListModel.h"
+#include "outlines/OutlineStrings.h"
 #include "outlines/OutlineView.h"
 #include "platform/base/Beep.h"
 #include "platform/l10n/Strings.h"
@@ -29,12 +31,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
-namespace {
+using VRL_DocumentStrings::undoingOrRedoing;
+using VRL_OutlineStrings::localized;
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+namespace {
 
 const QUrl kPlaceholderWebAddress(QStringLiteral("http://www.example.com"));
 const QUrl kPlaceholderMailAddress(QStringLiteral("mailto:someone@example.com"));
@@ -89,11 +89,6 @@ const TQMetricsFormatter* lengthFormatter()
     return services ? services->metricsFormatter() : nullptr;
 }
 
-bool undoingOrRedoing(const plat::UndoManager* um)
-{
-    return um && (um->isUndoing() || um->isRedoing());
-}
-
 } // namespace
 
 VRL_OutlineDestinationEditor::VRL_OutlineDestinationEditor(
@@ -126,11 +121,11 @@ void VRL_OutlineDestinationEditor::buildInterface()
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 6, 8, 6);
-    m_typeLabel = new QLabel(text("Type:"));
+    m_typeLabel = new QLabel(localized("Type:"));
     m_kind = new QComboBox;
     m_kind->setObjectName(QStringLiteral("linkTypePopupButton"));
     for (const char* item : { "Local PDF Page", "Web Address", "File", "Email Address" })
-        m_kind->addItem(text(item));
+        m_kind->addItem(localized(item));
     const auto field = [this](const char* name) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -147,26 +142,26 @@ void VRL_OutlineDestinationEditor::buildInterface()
         s->setRange(-1, 99999);
         s->setIncrement(1);
     }
-    m_getDestination = new QPushButton(text("Get Destination"));
+    m_getDestination = new QPushButton(localized("Get Destination"));
     m_getDestination->setObjectName(QStringLiteral("getDestinationButton"));
-    m_test = new QPushButton(text("Test"));
+    m_test = new QPushButton(localized("Test"));
     m_test->setObjectName(QStringLiteral("testDestinationButton"));
 
     int r = 0;
     grid->addWidget(m_typeLabel, r, 0);
     grid->addWidget(m_kind, r++, 1, 1, 4);
-    grid->addWidget(new QLabel(text("Page:")), r, 0);
+    grid->addWidget(new QLabel(localized("Page:")), r, 0);
     grid->addWidget(m_page, r++, 1, 1, 4);
-    grid->addWidget(new QLabel(text("Target Coordinates on Page")), r++, 0, 1, 5);
-    grid->addWidget(new QLabel(text("X:")), r, 0);
+    grid->addWidget(new QLabel(localized("Target Coordinates on Page")), r++, 0, 1, 5);
+    grid->addWidget(new QLabel(localized("X:")), r, 0);
     grid->addWidget(m_x, r, 1);
     grid->addWidget(m_xStepper, r, 2);
-    grid->addWidget(new QLabel(text("Y:")), r, 3);
+    grid->addWidget(new QLabel(localized("Y:")), r, 3);
     grid->addWidget(m_y, r, 4);
     grid->addWidget(m_yStepper, r++, 5);
-    grid->addWidget(new QLabel(text("Destination Zoom:")), r, 0, 1, 2);
+    grid->addWidget(new QLabel(localized("Destination Zoom:")), r, 0, 1, 2);
     grid->addWidget(m_zoom, r++, 2, 1, 3);
-    grid->addWidget(new QLabel(text("URL:")), r, 0);
+    grid->addWidget(new QLabel(localized("URL:")), r, 0);
     grid->addWidget(m_url, r++, 1, 1, 5);
     grid->addWidget(m_getDestination, r, 0, 1, 3);
     grid->addWidget(m_test, r++, 3, 1, 3);
@@ -393,11 +388,11 @@ void VRL_OutlineDestinationEditor::controlTextDidChange(int tag)
         // new action (the item's own one is what Undo puts back).
         auto changed = std::make_shared<plat::PDFActionRemoteGoTo>(*remote);
         changed->setURL(QUrl::fromLocalFile(expandTilde(m_url->text().trimmed())));
-        undoableChangeOutline(o, changed, text("Set outline destination to external file"));
+        undoableChangeOutline(o, changed, localized("Set outline destination to external file"));
         return;
     }
     undoableChangeOutline(
-        o, std::make_shared<plat::PDFActionURL>(url), text("Set outline destination to external file"));
+        o, std::make_shared<plat::PDFActionURL>(url), localized("Set outline destination to external file"));
 }
 
 void VRL_OutlineDestinationEditor::resetSelectedOutlineDestinationFromCurrentEditorValues()
@@ -422,8 +417,8 @@ void VRL_OutlineDestinationEditor::resetSelectedOutlineDestinationFromCurrentEdi
             ? old.onPage(page)
             : plat::PDFDestination(page, point, zoom > 0 ? zoom : plat::PDFUnspecified);
         undoableChangeOutline(o, d,
-            m_controlTextChangeSourceTag == PageTag ? text("Change outline target page")
-                                                    : text("Change outline target point"));
+            m_controlTextChangeSourceTag == PageTag ? localized("Change outline target page")
+                                                    : localized("Change outline target point"));
         return;
     }
     if (auto* remote = dynamic_cast<const plat::PDFActionRemoteGoTo*>(action.get())) {
@@ -434,7 +429,7 @@ void VRL_OutlineDestinationEditor::resetSelectedOutlineDestinationFromCurrentEdi
         changed->setPageIndex(n - 1);
         if (m_controlTextChangeSourceTag != PageTag)
             changed->setPoint(point);
-        undoableChangeOutline(o, changed, text("Change outline target page"));
+        undoableChangeOutline(o, changed, localized("Change outline target page"));
         return;
     }
     plat::Beep::play();
@@ -456,7 +451,7 @@ void VRL_OutlineDestinationEditor::stepTargetPointValue(int tag, double value)
     else if (tag == YTag)
         p.setY(coordinate);
     undoableChangeOutline(
-        o, plat::PDFDestination(old.page(), p, old.zoom()), text("Change outline target point"));
+        o, plat::PDFDestination(old.page(), p, old.zoom()), localized("Change outline target point"));
 }
 
 // ---- kind -------------------------------------------------------------------------------------------
@@ -472,22 +467,22 @@ void VRL_OutlineDestinationEditor::changeLinkType(int kind)
     case LocalPDFPage:
         if (!o->destination().isValid() && m_document->countOfPages() > 0)
             undoableChangeOutline(o, plat::PDFDestination(m_document->objectInPagesAtIndex(0)),
-                text("Set outline destination to local PDF page"));
+                localized("Set outline destination to local PDF page"));
         m_url->clear();
         break;
     case WebAddress:
         if (isWebScheme(scheme))
             break;
         undoableChangeOutline(o, std::make_shared<plat::PDFActionURL>(kPlaceholderWebAddress),
-            text("Set outline destination to web address"));
+            localized("Set outline destination to web address"));
         showAddress(kPlaceholderWebAddress);
         break;
     case File: {
         if (url.isLocalFile())
             break;
         const QUrl file = QUrl::fromLocalFile(expandTilde(QStringLiteral("~/some.file")));
-        undoableChangeOutline(
-            o, std::make_shared<plat::PDFActionURL>(file), text("Set outline destination to external file"));
+        undoableChangeOutline(o, std::make_shared<plat::PDFActionURL>(file),
+            localized("Set outline destination to external file"));
         showAddress(file, true);
         break;
     }
@@ -495,7 +490,7 @@ void VRL_OutlineDestinationEditor::changeLinkType(int kind)
         if (scheme == QLatin1String("mailto"))
             break;
         undoableChangeOutline(o, std::make_shared<plat::PDFActionURL>(kPlaceholderMailAddress),
-            text("Set outline destination to email address"));
+            localized("Set outline destination to email address"));
         showAddress(kPlaceholderMailAddress);
         break;
     default:
@@ -593,7 +588,7 @@ void VRL_OutlineDestinationEditor::endGettingLinkDestinationWithPoint(
         plat::Beep::play();
         return;
     }
-    undoableChangeOutline(o, plat::PDFDestination(page, point), text("Set outline destination"));
+    undoableChangeOutline(o, plat::PDFDestination(page, point), localized("Set outline destination"));
     if (canvas) {
         canvas->unsetCursor();
         canvas->horizontalScrollBar()->setValue(m_returnPoint.x());

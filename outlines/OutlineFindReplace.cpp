@@ -3,6 +3,7 @@
 #include "document/DocumentProgress.h"
 #include "model/VRL_PDFDocument.h"
 #include "outlines/OutlineListModel.h"
+#include "outlines/OutlineStrings.h"
 #include "outlines/OutlineView.h"
 #include "platform/base/Beep.h"
 #include "platform/base/Dispatch.h"
@@ -23,12 +24,9 @@
 #include <memory>
 #include <unordered_set>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+namespace {
 
 // "%i" and "%@" of the strings tables, filled in order.
 QString fill(QString format, const QStringList& values)
@@ -63,7 +61,7 @@ Matcher::Matcher(const Query& query)
         if (pattern.isValid())
             m_pattern = pattern;
         else
-            m_error = pattern.errorString();
+            m_error = pattern.errorDescription();
     }
 }
 
@@ -174,22 +172,28 @@ void VRL_OutlineListFindReplaceController::buildInterface()
     m_replace = new QLineEdit;
     m_replace->setObjectName(QStringLiteral("replaceField"));
     m_style = new QComboBox;
-    m_style->addItems({ text("Literal"), text("Regular Expression") });
-    m_ignoreCase = new QCheckBox(text("Ignore Case"));
+    m_style->addItems({ localized("Literal"), localized("Regular Expression") });
+    m_ignoreCase = new QCheckBox(localized("Ignore Case"));
     m_indentAction = new QComboBox;
-    m_indentAction->addItems(
-        { text("Indent Following Siblings until next match"), text("Indent"), text("Outdent") });
+    m_indentAction->addItems({ localized("Indent Following Siblings until next match"), localized("Indent"),
+        localized("Outdent") });
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("resultStatusTextField"));
+    // The popover keeps its size while the status grows: the text wraps
+    // within the room the other controls give it, on at most three lines.
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setFixedHeight(3 * m_status->fontMetrics().lineSpacing());
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const auto button = [this](const char* title, const char* name, auto slot) {
         // "&" is shown as it is, not as a shortcut mark.
-        auto* b = new QPushButton(text(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+        auto* b = new QPushButton(localized(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
-    grid->addWidget(new QLabel(text("Find:")), 0, 0);
+    grid->addWidget(new QLabel(localized("Find:")), 0, 0);
     grid->addWidget(m_find, 0, 1, 1, 3);
     grid->addWidget(m_style, 1, 1);
     grid->addWidget(m_ignoreCase, 1, 2);
@@ -197,7 +201,7 @@ void VRL_OutlineListFindReplaceController::buildInterface()
     moves->addWidget(button("Previous", "previousButton", [this] { findPrevious(); }));
     moves->addWidget(button("Next", "nextButton", [this] { findNext(); }));
     grid->addLayout(moves, 1, 3);
-    grid->addWidget(new QLabel(text("Replace:")), 2, 0);
+    grid->addWidget(new QLabel(localized("Replace:")), 2, 0);
     grid->addWidget(m_replace, 2, 1, 1, 3);
     auto* replacing = new QHBoxLayout;
     replacing->addWidget(button("Replace", "replaceButton", [this] { replace(); }));
@@ -207,7 +211,7 @@ void VRL_OutlineListFindReplaceController::buildInterface()
     grid->addLayout(replacing, 3, 1, 1, 3);
     grid->addWidget(m_indentAction, 4, 1, 1, 2);
     grid->addWidget(button("Apply", "applyButton", [this] { applyIndentationAction(); }), 4, 3);
-    grid->addWidget(new QLabel(text("Result:")), 5, 0);
+    grid->addWidget(new QLabel(localized("Result:")), 5, 0);
     grid->addWidget(m_status, 5, 1, 1, 2);
     grid->addWidget(button("Done", "doneButton", [this] { emit dismissRequested(); }), 5, 3);
 }
@@ -250,7 +254,7 @@ std::optional<VRL_OutlineFind::Matcher> VRL_OutlineListFindReplaceController::ma
     VRL_OutlineFind::Matcher matcher(query(t));
     if (!matcher.errorString().isEmpty()) {
         // An invalid pattern finds and changes nothing.
-        setStatus(text("Invalid regular expression: ") + matcher.errorString());
+        setStatus(localized("The regular expression is not valid. ") + matcher.errorString());
         plat::Beep::play();
         return std::nullopt;
     }
@@ -309,9 +313,9 @@ void VRL_OutlineListFindReplaceController::findAndReport(bool backwards)
     if (!VRL_OutlineFind::Matcher(query(m_find->text())).errorString().isEmpty())
         return;
     if (backwards)
-        setStatus(found ? text("Previous match found.") : text("No previous match found."));
+        setStatus(found ? localized("Previous match found.") : localized("No previous match found."));
     else
-        setStatus(found ? text("Next match found.") : text("No next match found."));
+        setStatus(found ? localized("Next match found.") : localized("No next match found."));
     if (!found)
         plat::Beep::play();
 }
@@ -327,15 +331,15 @@ bool VRL_OutlineListFindReplaceController::replaceStep()
     // A single replacement writes a counter token as it was typed.
     const QString title = matcher->replaced(o->label(), m_replace->text());
     if (title == o->label()) {
-        setStatus(text("Nothing replaced."));
+        setStatus(localized("Nothing replaced."));
         plat::Beep::play();
         return false;
     }
     VRL_OutlineEdits::setLabel(m_document, o, title);
     ++m_numberReplaced;
     if (plat::UndoManager* um = m_document->undoManager())
-        um->setActionName(text("Replace in outline"));
-    setStatus(text("One or more matches replaced."));
+        um->setActionName(localized("Replace in outline"));
+    setStatus(localized("One or more matches replaced."));
     return true;
 }
 
@@ -352,11 +356,11 @@ void VRL_OutlineListFindReplaceController::replaceAndFind()
     const bool replaced = replaceStep();
     const bool found = find(m_find->text(), false);
     if (replaced)
-        setStatus(found ? text("Match replaced and next match found.")
-                        : text("Match replaced but no next match found."));
+        setStatus(found ? localized("Match replaced and next match found.")
+                        : localized("Match replaced but no next match found."));
     else
-        setStatus(found ? text("Nothing replaced but next match found.")
-                        : text("Nothing replaced and no next match found."));
+        setStatus(found ? localized("Nothing replaced but next match found.")
+                        : localized("Nothing replaced and no next match found."));
 }
 
 void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done)
@@ -390,7 +394,7 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
     const QString replacement = m_replace->text();
     const quint64 total = m_totalOutlines;
     const quint64 frequency = m_updateFrequency;
-    const QString processing = text("Processing Outline: %i of %i");
+    const QString processing = localized("Processing Outline: %i of %i");
     plat::Dispatch::global([=, matcher = *matcher]() mutable {
         auto newTitles = std::make_shared<std::vector<std::optional<QString>>>(
             VRL_OutlineFind::replaceAll(*titles, matcher, replacement, [&](size_t i) {
@@ -421,15 +425,15 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
                 if (!changes.empty()) {
                     VRL_OutlineEdits::setLabels(self->m_document, changes);
                     if (plat::UndoManager* um = self->m_document->undoManager())
-                        um->setActionName(text("Replace in all outlines"));
+                        um->setActionName(localized("Replace in all outlines"));
                 }
                 if (changes.size() == 1)
-                    self->setStatus(text("Replaced matches in 1 outline."));
+                    self->setStatus(localized("Replaced matches in 1 outline."));
                 else if (!changes.empty())
-                    self->setStatus(
-                        fill(text("Replaced matches in %i outlines."), { QString::number(changes.size()) }));
+                    self->setStatus(fill(
+                        localized("Replaced matches in %i outlines."), { QString::number(changes.size()) }));
                 else {
-                    self->setStatus(text("Nothing replaced."));
+                    self->setStatus(localized("Nothing replaced."));
                     plat::Beep::play();
                 }
                 progress->endLongWindedOperation(true);
@@ -501,14 +505,15 @@ void VRL_OutlineListFindReplaceController::applyIndentationAction()
         }
     }
     if (n == 0) {
-        setStatus(text("Action had no effect."));
+        setStatus(localized("Action had no effect."));
         return;
     }
     static const char* const nouns[3][2] = { { "sibling indentation", "sibling indentations" },
         { "indentation", "indentations" }, { "outdentation", "outdentations" } };
     static const char* const names[3] = { "Batch outline action: Indent Following Siblings",
         "Batch outline action: Indent", "Batch outline action: Outdent" };
-    setStatus(fill(text("%i %@ performed."), { QString::number(n), text(nouns[action][n == 1 ? 0 : 1]) }));
+    setStatus(fill(
+        localized("%i %@ performed."), { QString::number(n), localized(nouns[action][n == 1 ? 0 : 1]) }));
     if (plat::UndoManager* um = m_document->undoManager())
-        um->setActionName(text(names[action]));
+        um->setActionName(localized(names[action]));
 }

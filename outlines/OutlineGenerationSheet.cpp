@@ -6,6 +6,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "outlines/IndexLinks.h"
+#include "outlines/OutlineStrings.h"
 #include "outlines/TextAutomationsView.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
@@ -32,16 +33,36 @@
 
 #include <cmath>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString localized(const char* text)
-{
-    return plat::tr(QStringLiteral("Outlines"), text);
-}
+namespace {
 
 const char* const kOptionTitles[]
     = { "1. Has Page Label", "2. Hide Term", "3. Has Trailer", "4. Hide Trailer", "5. Has Text Numbering",
           "6. Link Line To Page It Appears On", "7. Match Case", "8. Outdent Self", "9. Indent Next Entry" };
+
+QString titleForJob(int job)
+{
+    switch (job) {
+    case VRL_OutlineGenerationRequest::LinkIndexPages:
+        return localized("Link Index Table Entries to Target Pages");
+    case VRL_OutlineGenerationRequest::LinkContentsLines:
+        return localized("Link Table of Contents Entries to Target Pages");
+    case VRL_OutlineGenerationRequest::OutlinesFromLinks:
+        return localized("Create Outlines from Links");
+    default:
+        return localized("Create Outlines from Table of Contents");
+    }
+}
+
+QHBoxLayout* withStepper(QWidget* field, QWidget* stepper)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field, 1);
+    row->addWidget(stepper);
+    return row;
+}
 
 } // namespace
 
@@ -52,55 +73,66 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     , m_job(jobType)
 {
     setObjectName(QStringLiteral("OutlineGeneration"));
-    const bool index = jobType == VRL_OutlineGenerationRequest::LinkIndexPages;
-    setWindowTitle(index ? localized("Link Index Table Entries to Target Pages")
-            : jobType == VRL_OutlineGenerationRequest::LinkContentsLines
-            ? localized("Link Table of Contents Entries to Target Pages")
-            : (jobType == VRL_OutlineGenerationRequest::OutlinesFromLinks
-                    ? localized("Create Outlines from Links")
-                    : localized("Create Outlines from Table of Contents")));
+    setWindowTitle(titleForJob(jobType));
     const VRL_OutlineGenerationRequest stored
         = document ? VRL_OutlineGenerationRequest::ofDocument(*document) : VRL_OutlineGenerationRequest {};
-    const auto pdf = document ? document->sourcePDFDocument() : nullptr;
-    const int pages = pdf ? pdf->pageCount() : 0;
+    makeRangeControls(stored);
+    makeSettingControls(stored);
+    makeTermControls(stored);
+    layOut();
+    connectControls();
+    showStoredArea(stored);
+}
 
+bool VRL_OutlineGenerationSheet::isIndexSheet() const
+{
+    return m_job == VRL_OutlineGenerationRequest::LinkIndexPages;
+}
+
+void VRL_OutlineGenerationSheet::makeRangeControls(const VRL_OutlineGenerationRequest& stored)
+{
+    const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
     m_view = new VRL_TextAutomationsView(this);
     m_view->setMinimumSize(360, 420);
     if (pdf)
         m_view->setDocument(pdf);
-
-    auto* info = new QLabel(
-        localized("With a valid range set, drag on the page to select the area from which to extract\n"
-                  "the outlines. Make sure to leave out headers and footers for best results."));
-    info->setWordWrap(true);
-
+    m_info = new QLabel(isIndexSheet()
+            ? localized("Drag on the page to select the area from which to extract the indexes. Make sure to "
+                        "leave out headers and footers for best results.")
+                + QLatin1Char('\n')
+                + localized("If the table consists of columns, select the whole table area (after setting "
+                            "first and last page) and then click")
+                + QStringLiteral(" \u201c%1\u201d.").arg(localized("Detect Columns And Offset"))
+            : localized("With a valid range set, drag on the page to select the area from which to extract\n"
+                        "the outlines. Make sure to leave out headers and footers for best results."));
+    m_info->setWordWrap(true);
     m_from = new QSpinBox;
     m_to = new QSpinBox;
     m_current = new QSpinBox;
-    const auto fillRange = [this, stored](int pages) {
-        for (QSpinBox* s : { m_from, m_to, m_current })
-            s->setRange(0, std::max(pages, 0));
-        m_current->setRange(pages > 0 ? 1 : 0, pages);
-        if (pages > 0 && stored.startIndex < pages) {
-            m_from->setValue(int(stored.startIndex + 1));
-            m_to->setValue(int(std::min<qint64>(stored.endIndex + 1, pages)));
-        }
-    };
-    fillRange(pages);
+    fillRange(pdf ? pdf->pageCount() : 0, stored);
     // A locked document has no pages until the password is given, which the
-    // page view below may take: then the range covers its pages.
-    if (document)
-        connect(document, &PDFVarnelDocument::pdfDidUnlock, this, [this, fillRange] {
+    // page view may take: then the range covers its pages.
+    if (m_document)
+        connect(m_document, &PDFVarnelDocument::pdfDidUnlock, this, [this, stored] {
             const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
             if (pdf && m_from->maximum() == 0)
-                fillRange(pdf->pageCount());
+                fillRange(pdf->pageCount(), stored);
         });
-    auto* range = new QGroupBox(localized("Table of Contents"));
-    auto* rangeForm = new QFormLayout(range);
-    rangeForm->addRow(localized("First Line On Page:"), m_from);
-    rangeForm->addRow(localized("Last Line On Page:"), m_to);
-    rangeForm->addRow(localized("Page"), m_current);
+}
 
+void VRL_OutlineGenerationSheet::fillRange(int pages, const VRL_OutlineGenerationRequest& stored)
+{
+    for (QSpinBox* s : { m_from, m_to, m_current })
+        s->setRange(0, std::max(pages, 0));
+    m_current->setRange(pages > 0 ? 1 : 0, pages);
+    if (pages > 0 && stored.startIndex < pages) {
+        m_from->setValue(int(stored.startIndex + 1));
+        m_to->setValue(int(std::min<qint64>(stored.endIndex + 1, pages)));
+    }
+}
+
+void VRL_OutlineGenerationSheet::makeSettingControls(const VRL_OutlineGenerationRequest& stored)
+{
     m_style = new QComboBox;
     m_style->addItems({ localized("Follow Visual Indentation"),
         localized("Follow Chapter/Paragraph Numbering"), localized("None") });
@@ -129,40 +161,22 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     m_offsetStepper->setValue(stored.evenPageOffset);
     m_inset->setValue(stored.linkHeightInset);
     m_insetStepper->setValue(stored.linkHeightInset);
-    const auto withStepper = [](QWidget* field, QWidget* stepper) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(field, 1);
-        row->addWidget(stepper);
-        return row;
-    };
     m_detect = new QPushButton(localized("Detect Columns And Offset"));
     m_gap = new QSlider(Qt::Horizontal);
     m_gap->setRange(2, 40);
     m_gap->setValue(10);
     m_gap->setToolTip(localized("Inter Column Gap"));
-    auto* gapLabel = new QLabel(localized("Inter Column Gap"));
-    m_insetLabel = new QLabel(localized("Line Height Inset:"));
     m_guess = new QCheckBox(localized("Locate Targets"));
     m_guess->setToolTip(plat::tr(QStringLiteral("ToolTips"),
         "Check if you want PDF Varnel to guess the location of the linked to heading on the target page."));
     m_guess->setChecked(stored.guessTargetPoints);
     m_indexesOnly = new QCheckBox(localized("Link Indexes Only"));
-    m_indexesOnly->setChecked(!(document && document->autoLinkSettings().linkWholeMatch));
-    m_skip = new QLineEdit(document ? document->autoLinkSettings().indexSkipExpression : QString());
-    auto* skipLabel = new QLabel(localized("Skip Regular Expression:"));
-    auto* structure = new QGroupBox(index ? localized("Resulting Links") : localized("Structure"));
-    auto* structureForm = new QFormLayout(structure);
-    structureForm->addRow(localized("Indentation:"), m_style);
-    structureForm->addRow(localized("Page Index:"), m_location);
-    structureForm->addRow(gapLabel, m_gap);
-    structureForm->addRow(QString(), m_detect);
-    structureForm->addRow(localized("Even Pages Offset:"), withStepper(m_offset, m_offsetStepper));
-    structureForm->addRow(m_insetLabel, withStepper(m_inset, m_insetStepper));
-    structureForm->addRow(QString(), m_guess);
-    structureForm->addRow(skipLabel, m_skip);
-    structureForm->addRow(QString(), m_indexesOnly);
+    m_indexesOnly->setChecked(!(m_document && m_document->autoLinkSettings().linkWholeMatch));
+    m_skip = new QLineEdit(m_document ? m_document->autoLinkSettings().indexSkipExpression : QString());
+}
 
+void VRL_OutlineGenerationSheet::makeTermControls(const VRL_OutlineGenerationRequest& stored)
+{
     m_table = new QTableWidget(0, 2);
     m_table->setHorizontalHeaderLabels(
         { localized("Special Terms"), localized("Characteristics & Options") });
@@ -172,55 +186,81 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     m_add = new QPushButton(QStringLiteral("+"));
     m_remove = new QPushButton(QStringLiteral("\u2212"));
     m_terms = stored.specialTerms;
-
     m_ok = new QPushButton(localized("OK"));
     m_cancel = new QPushButton(localized("Cancel"));
     m_ok->setDefault(true);
+}
+
+void VRL_OutlineGenerationSheet::layOut()
+{
+    const bool index = isIndexSheet();
+    auto* range = new QGroupBox(index ? localized("Index Table Range") : localized("Table of Contents"));
+    auto* rangeForm = new QFormLayout(range);
+    rangeForm->addRow(localized("First Line On Page:"), m_from);
+    rangeForm->addRow(localized("Last Line On Page:"), m_to);
+    rangeForm->addRow(localized("Page"), m_current);
 
     auto* right = new QVBoxLayout;
     right->addWidget(range);
-    right->addWidget(structure);
-    right->addWidget(m_table, 1);
-    auto* termButtons = new QHBoxLayout;
-    termButtons->addWidget(m_add);
-    termButtons->addWidget(m_remove);
-    termButtons->addStretch();
-    right->addLayout(termButtons);
+    if (index) {
+        // The index sheet: how the table is read, then what the links are.
+        auto* preparation = new QGroupBox(localized("Preparation"));
+        auto* form = new QFormLayout(preparation);
+        form->addRow(localized("Inter Column Gap"), m_gap);
+        form->addRow(QString(), m_detect);
+        form->addRow(localized("Even Pages Offset:"), withStepper(m_offset, m_offsetStepper));
+        form->addRow(localized("Skip Regular Expression:"), m_skip);
+        auto* links = new QGroupBox(localized("Resulting Links"));
+        auto* linksForm = new QFormLayout(links);
+        linksForm->addRow(localized("Link Height Inset:"), withStepper(m_inset, m_insetStepper));
+        linksForm->addRow(QString(), m_guess);
+        linksForm->addRow(QString(), m_indexesOnly);
+        right->addWidget(preparation);
+        right->addWidget(links);
+        right->addStretch(1);
+    } else {
+        auto* structure = new QGroupBox(localized("Structure"));
+        auto* form = new QFormLayout(structure);
+        form->addRow(localized("Indentation:"), m_style);
+        form->addRow(localized("Page Index:"), m_location);
+        form->addRow(localized("Even Pages Offset:"), withStepper(m_offset, m_offsetStepper));
+        // The inset is for links over contents lines only.
+        if (m_job == VRL_OutlineGenerationRequest::LinkContentsLines)
+            form->addRow(localized("Line Height Inset:"), withStepper(m_inset, m_insetStepper));
+        if (m_job != VRL_OutlineGenerationRequest::OutlinesFromLinks)
+            form->addRow(QString(), m_guess);
+        right->addWidget(structure);
+        right->addWidget(m_table, 1);
+        auto* termButtons = new QHBoxLayout;
+        termButtons->addWidget(m_add);
+        termButtons->addWidget(m_remove);
+        termButtons->addStretch();
+        right->addLayout(termButtons);
+        m_style->setEnabled(m_job != VRL_OutlineGenerationRequest::LinkContentsLines);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     right->addLayout(buttons);
-    auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(info);
+    left->addWidget(m_info);
     left->addWidget(m_view, 1);
+    auto* top = new QHBoxLayout(this);
     top->addLayout(left, 1);
     top->addLayout(right);
-    setLayout(top);
+    // What the job does not use stays out of sight (and out of the layout).
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { m_style, m_location, m_offset, m_offsetStepper, m_inset,
+            m_insetStepper, m_detect, m_gap, m_guess, m_indexesOnly, m_skip, m_table, m_add, m_remove })
+        if (!w->parentWidget()) {
+            w->setParent(this);
+            w->hide();
+        }
+}
 
-    // Controls by job.
-    m_style->setEnabled(m_job != VRL_OutlineGenerationRequest::LinkContentsLines);
-    const bool inset = m_job == VRL_OutlineGenerationRequest::LinkContentsLines || index;
-    for (QWidget* w : { static_cast<QWidget*>(m_style), static_cast<QWidget*>(m_location),
-             static_cast<QWidget*>(m_table), static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_remove) })
-        w->setVisible(!index);
-    structureForm->labelForField(m_style)->setVisible(!index);
-    structureForm->labelForField(m_location)->setVisible(!index);
-    m_skip->setVisible(index);
-    skipLabel->setVisible(index);
-    m_indexesOnly->setVisible(index);
-    m_inset->setVisible(inset);
-    m_insetStepper->setVisible(inset);
-    m_insetLabel->setVisible(inset);
-    // Column detection: the index table's columns.
-    m_detect->setVisible(index);
-    m_gap->setVisible(index);
-    gapLabel->setVisible(index);
-    m_guess->setVisible(m_job != VRL_OutlineGenerationRequest::OutlinesFromLinks);
-
-    m_view->setInterestingRects(stored.sourceRects);
-    m_view->setEvenPageOffset(stored.evenPageOffset);
+void VRL_OutlineGenerationSheet::connectControls()
+{
     const auto syncRange = [this] { m_view->setPageRange(m_from->value() - 1, m_to->value() - 1); };
     syncRange();
     const auto showPage = [this](int number) {
@@ -228,14 +268,11 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
         if (pdf && number >= 1 && number <= pdf->pageCount())
             m_view->goToPage(pdf->pageAtIndex(number - 1));
     };
-    connect(m_from, qOverload<int>(&QSpinBox::valueChanged), this, [=](int v) {
-        syncRange();
-        showPage(v);
-    });
-    connect(m_to, qOverload<int>(&QSpinBox::valueChanged), this, [=](int v) {
-        syncRange();
-        showPage(v);
-    });
+    for (QSpinBox* end : { m_from, m_to })
+        connect(end, qOverload<int>(&QSpinBox::valueChanged), this, [=](int v) {
+            syncRange();
+            showPage(v);
+        });
     connect(m_current, qOverload<int>(&QSpinBox::valueChanged), this, showPage);
     connect(m_view, &plat::PDFView::pageChanged, this, [this] {
         const auto pdf = m_view->document();
@@ -281,7 +318,14 @@ VRL_OutlineGenerationSheet::VRL_OutlineGenerationSheet(
     connect(m_ok, &QPushButton::clicked, this, [this] { endSession(plat::Sheet::OK); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { endSession(plat::Sheet::Cancel); });
     reloadTerms();
-    if (pdf && pages > 0) {
+}
+
+void VRL_OutlineGenerationSheet::showStoredArea(const VRL_OutlineGenerationRequest& stored)
+{
+    m_view->setInterestingRects(stored.sourceRects);
+    m_view->setEvenPageOffset(stored.evenPageOffset);
+    const auto pdf = m_view->document();
+    if (pdf && pdf->pageCount() > 0) {
         const qint64 start = m_from->value() > 0 ? m_from->value() - 1 : 0;
         m_view->goToPage(pdf->pageAtIndex(start));
         m_current->setValue(int(start + 1));

@@ -62,6 +62,7 @@ public:
     QTableWidget* specialTermsTableView() const { return m_table; }
     QCheckBox* linkIndexesOnlyCheckBox() const { return m_indexesOnly; }
     QLineEdit* specialTermsTextField() const { return m_skip; }
+    QLabel* infoLabel() const { return m_info; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     const VRL_SpecialTerms& specialTerms() const { return m_terms; }
@@ -75,6 +76,18 @@ public:
     std::function<void(int)> onJobDone;
 
 private:
+    // The steps of setting up: the page view and range, the settings, the
+    // special terms and buttons, their places (by job), their connections,
+    // and the page and rectangles kept from the last run.
+    void makeRangeControls(const VRL_OutlineGenerationRequest& stored);
+    void fillRange(int pages, const VRL_OutlineGenerationRequest& stored);
+    void makeSettingControls(const VRL_OutlineGenerationRequest& stored);
+    void makeTermControls(const VRL_OutlineGenerationRequest& stored);
+    void layOut();
+    void connectControls();
+    void showStoredArea(const VRL_OutlineGenerationRequest& stored);
+    bool isIndexSheet() const;
+
     void endSession(int code);
     void panelDidEnd(int code);
     void reloadTerms();
@@ -96,7 +109,7 @@ private:
     plat::Stepper* m_insetStepper;
     QPushButton* m_detect;
     QSlider* m_gap;
-    QLabel* m_insetLabel;
+    QLabel* m_info;
     QComboBox* m_style;
     QComboBox* m_location;
     QCheckBox* m_guess;

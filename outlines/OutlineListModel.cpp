@@ -1,5 +1,6 @@
 #include "outlines/OutlineListModel.h"
 #include "document/DocumentStrings.h"
+#include "outlines/OutlineStrings.h"
 
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
@@ -21,8 +22,8 @@ using plat::PDFOutline;
 
 namespace {
 
-using VRL_DocumentStrings::text;
 using VRL_DocumentStrings::undoingOrRedoing;
+using VRL_OutlineStrings::localized;
 
 // The page indexes a drag of the page list carries ("token\nsession\nrows"),
 // when it comes from this process; the session ID of its document.
@@ -78,7 +79,7 @@ void setLabel(PDFVarnelDocument* document, const VRL_OutlinePtr& outline, const 
         QPointer<PDFVarnelDocument> d(document);
         um->registerUndo(document, [d, outline, old = outline->label()] { setLabel(d, outline, old); });
         if (!undoingOrRedoing(um))
-            um->setActionName(text("Edit outline label"));
+            um->setActionName(localized("Edit outline label"));
     }
     outline->setLabel(label);
     emit document->outlinesChanged();
@@ -415,7 +416,7 @@ bool VRL_OutlineListModel::dropMimeData(
         }
         insertChild(outline, target, k);
         if (plat::UndoManager* um = m_document->undoManager(); um && !undoingOrRedoing(um))
-            um->setActionName(text("Add outline"));
+            um->setActionName(localized("Add outline"));
         return true;
     }
     case DropKind::None:
@@ -469,7 +470,7 @@ bool VRL_OutlineListModel::moveItems(
         before = *it;
     }
     if (um && !undoingOrRedoing(um))
-        um->setActionName(outlines.size() == 1 ? text("Move outline") : text("Move outlines"));
+        um->setActionName(outlines.size() == 1 ? localized("Move outline") : localized("Move outlines"));
     adjustSelection(outlines);
     // Redo selects the moved outlines again; undo gives back the former
     // selection.
@@ -512,7 +513,7 @@ void VRL_OutlineListModel::insertOutlinesForPageIndexes(
         if (!page)
             continue;
         auto outline = std::make_shared<PDFOutline>();
-        outline->setLabel(text("Page %@").replace(QLatin1String("%@"), page->label()));
+        outline->setLabel(localized("Page %@").replace(QLatin1String("%@"), page->label()));
         outline->setDestination(
             plat::PDFDestination(page, QPointF(0, page->boundsForBox(plat::PDFDisplayBox::Media).height())));
         parent->insertChild(outline, std::min(k, parent->numberOfChildren()));
@@ -526,8 +527,8 @@ void VRL_OutlineListModel::insertOutlinesForPageIndexes(
         }
     }
     if (um && !undoingOrRedoing(um))
-        um->setActionName(
-            pageIndexes.size() == 1 ? text("Add outline for page") : text("Add outlines for pages"));
+        um->setActionName(pageIndexes.size() == 1 ? localized("Add outline for page")
+                                                  : localized("Add outlines for pages"));
     emit m_document->outlinesChanged();
 }
 

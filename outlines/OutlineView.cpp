@@ -7,6 +7,7 @@
 #include "outlines/OutlineDestinationEditor.h"
 #include "outlines/OutlineFindReplace.h"
 #include "outlines/OutlineListModel.h"
+#include "outlines/OutlineStrings.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdfview/PDFView.h"
@@ -22,12 +23,9 @@
 #include <QMenu>
 #include <algorithm>
 
-namespace {
+using VRL_OutlineStrings::localized;
 
-QString text(const char* s)
-{
-    return plat::tr(plat::kDefaultStringsTable, s);
-}
+namespace {
 
 // Named actions that only move through the document.
 bool isNavigation(int name)
@@ -387,21 +385,21 @@ void VRL_PDFOutlineView::keyPressEvent(QKeyEvent* event)
 QMenu* VRL_PDFOutlineView::makeContextMenu()
 {
     auto* menu = new QMenu(this);
-    QAction* remove = menu->addAction(text("Remove Selected Outlines"));
+    QAction* remove = menu->addAction(localized("Remove Selected Outlines"));
     remove->setObjectName(QStringLiteral("removeSelectedOutlines"));
     connect(remove, &QAction::triggered, this, [this] { deleteSelectedOutlines(); });
-    QAction* edit = menu->addAction(text("Edit Destination"));
+    QAction* edit = menu->addAction(localized("Edit Destination"));
     edit->setObjectName(QStringLiteral("editOutlineDestination"));
     edit->setEnabled(selectedOutlines().size() == 1);
     connect(edit, &QAction::triggered, this, [this] { showDestinationEditor(); });
-    QAction* find = menu->addAction(text("Find and Replace…"));
+    QAction* find = menu->addAction(localized("Find and Replace…"));
     find->setObjectName(QStringLiteral("findAndReplaceOutlines"));
     connect(find, &QAction::triggered, this, [this] { showFindReplace(); });
     menu->addSeparator();
     const qint64 levels = maxOutlineLevels();
     for (qint64 n = 1; n <= levels; ++n) {
-        QAction* item
-            = menu->addAction(text("Select Level %ld").replace(QLatin1String("%ld"), QString::number(n)));
+        QAction* item = menu->addAction(
+            localized("Select Level %ld").replace(QLatin1String("%ld"), QString::number(n)));
         item->setData(n - 1);
         connect(item, &QAction::triggered, this, [this, n] { selectItemsAtRequestedLevel(n - 1); });
     }

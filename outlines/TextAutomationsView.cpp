@@ -3,6 +3,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFSelection.h"
+#include "platform/ui/ModifierKeys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -139,7 +140,10 @@ void VRL_TextAutomationsView::mousePressEvent(QMouseEvent* event)
     int hit = -1;
     m_dragging = elementForPoint(m_press, index, &hit);
     if (m_dragging == None) {
-        // A new rectangle, in the space of even pages.
+        // A new rectangle, in the space of even pages. It replaces those
+        // drawn before unless Caps Lock is on, which adds a column.
+        if (!plat::ModifierKeys::isCapsLockKeyDown())
+            m_rects.clear();
         m_rects.append(QRectF(m_press.x() - shiftFor(index), m_press.y(), 0, 0));
         m_active = int(m_rects.size()) - 1;
         m_dragging = BottomRight;
@@ -150,10 +154,34 @@ void VRL_TextAutomationsView::mousePressEvent(QMouseEvent* event)
     viewport()->update();
 }
 
+Qt::CursorShape VRL_TextAutomationsView::cursorForElement(int element)
+{
+    switch (element) {
+    case TopLeft:
+    case TopRight:
+    case BottomRight:
+    case BottomLeft:
+        return Qt::SizeAllCursor;
+    case Top:
+    case Bottom:
+        return Qt::SizeVerCursor;
+    case Left:
+    case Right:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
 void VRL_TextAutomationsView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragging == None || !m_dragPage || m_active < 0) {
-        plat::PDFView::mouseMoveEvent(event);
+        // Over a corner or an edge the cursor tells how a drag reshapes.
+        const auto page = pageForPoint(event->position(), false);
+        const int element = page
+            ? elementForPoint(convertPointToPage(event->position(), *page), indexOfPage(*page))
+            : int(None);
+        viewport()->setCursor(cursorForElement(element));
         return;
     }
     const QPointF p = convertPointToPage(event->position(), *m_dragPage);

@@ -61,6 +61,9 @@ public:
     std::optional<double> detectColumnsAndOffset(double gap);
     bool canAutoDetect() const { return m_rects.size() == 1; }
 
+    // The cursor over an element: corners move two edges, edges one.
+    static Qt::CursorShape cursorForElement(int element);
+
 signals:
     void rectsChanged();
 

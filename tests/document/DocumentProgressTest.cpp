@@ -184,6 +184,25 @@ TEST(DocumentProgress, DrivesBarLabelVeilAndCancel)
     EXPECT_FALSE(ribbon->isVisible());
     EXPECT_DOUBLE_EQ(veil->opacity(), 0.0);
     EXPECT_EQ(veil->topMargin(), 0);
+
+    // An operation that leaves the window usable shows its ribbon without
+    // the veil, and tells each text it shows.
+    QStringList told;
+    QObject::connect(&p, &DocumentProgress::progressTextChanged, [&](const QString& t) { told << t; });
+    p.beginLongWindedOperation(false);
+    p.setupAndShowProgressRibbonWithInitialText(QStringLiteral("Reading"));
+    EXPECT_TRUE(ribbon->isVisible());
+    EXPECT_TRUE(p.longWindedOperationInProgress());
+    EXPECT_DOUBLE_EQ(veil->opacity(), 0.0);
+    p.setProgressText(QStringLiteral("Step (1)"));
+    EXPECT_EQ(told, (QStringList { QStringLiteral("Reading"), QStringLiteral("Step (1)") }));
+    p.endLongWindedOperation(false);
+    // The next operation veils as before.
+    p.beginLongWindedOperation();
+    p.showProgressRibbonWithMinValue(0, 1, false);
+    EXPECT_DOUBLE_EQ(veil->opacity(), DocumentProgress::BusyVeilOpacity);
+    p.hideTopRibbonAnimated(false);
+    p.endLongWindedOperation(false);
 }
 
 // A window taken apart while its ribbon slides: the slide goes with the

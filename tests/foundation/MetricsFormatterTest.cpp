@@ -104,6 +104,11 @@ TEST(MetricsFormatter, WritesValues)
         { static_cast<TQUnitType>(9), 3, 0, 5.0, "5 ??" }, // unknown unit: factor 1
         { TQUnitPoints, 3, 0, QVariant(), "" },
         { TQUnitPoints, 3, 0, QVariant(QPointF(1, 2)), "" },
+        // A value that rounds to zero carries no sign.
+        { TQUnitMillimeters, 2, 0, -0.001, "0 mm" },
+        { TQUnitMillimeters, 2, 0, -0.0, "0 mm" },
+        { TQUnitMillimeters, 2, 0, -0.1, "-0.04 mm" },
+        { TQUnitPicas, 3, 0, -0.0001, "0p0" },
     };
     for (const auto& c : cases) {
         auto f = formatter(c.unit, c.precision, c.fixed);

@@ -135,6 +135,33 @@ TEST(RegularExpressions, ReplacementAndRanges)
     EXPECT_EQ(count, 2);
 }
 
+// A pattern that does not compile is described in words: what is wrong and
+// where, never by the engine's code.
+TEST(RegularExpressions, ErrorsAreDescribedInWords)
+{
+    const struct
+    {
+        const char* pattern;
+        const char* description;
+    } cases[] = {
+        { "ab[c", "A \u201c[\u201d is not closed by a \u201c]\u201d, at the end of the expression." },
+        { "(ab", "A parenthesis is not matched by another, at the end of the expression." },
+        { "ab)c", "A parenthesis is not matched by another, at character 3 of the expression." },
+        { "*a",
+            "A repeat sign (*, + or ?) or another operator stands where it cannot, at character 1 of the "
+            "expression." },
+        { "a{3,1}", "A repeat count in braces is not valid, at the end of the expression." },
+        { "[z-a]", "A range of characters runs backwards, at character 4 of the expression." },
+    };
+    for (const auto& c : cases) {
+        const TQRegularExpression expression(QString::fromUtf8(c.pattern));
+        ASSERT_FALSE(expression.isValid()) << c.pattern;
+        EXPECT_EQ(expression.errorDescription(), QString::fromUtf8(c.description))
+            << c.pattern << ": " << expression.errorString().toStdString();
+    }
+    EXPECT_TRUE(TQRegularExpression(QStringLiteral("a(b)")).errorDescription().isEmpty());
+}
+
 TEST(RegularExpressions, RunawayPatternStopsInTime)
 {
     const std::int32_t saved = TQRegularExpression::timeLimit();

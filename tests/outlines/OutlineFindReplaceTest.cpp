@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -143,19 +144,32 @@ TEST_F(OutlineFindReplace, CancelledReplaceAllKeepsNothingHalfDone)
     EXPECT_FALSE(c->isReplacingAll());
 }
 
-// An invalid pattern reports its error and leaves every title as it was.
+// An invalid pattern reports in words what is wrong and where, leaves every
+// title as it was, and the popover keeps its size while the status grows.
 TEST_F(OutlineFindReplace, InvalidPatternChangesNothing)
 {
     open(2, "a b");
     auto* c = openPopover();
-    set(c, "[", "", VRL_OutlineListFindReplaceController::RegularExpression);
+    plat::EventPump::endEvent();
+    const QSize before = c->window()->size();
+    set(c, "ab[c", "", VRL_OutlineListFindReplaceController::RegularExpression);
     press(c, "replaceAllButton");
     plat::EventPump::endEvent();
     click("b");
     press(c, "replaceButton");
     press(c, "nextButton");
+    plat::EventPump::endEvent();
     EXPECT_EQ(describe(doc.data()), "a b");
-    EXPECT_TRUE(c->status().contains("regular expression")) << c->status().toStdString();
+    const std::string status = c->status().toStdString();
+    EXPECT_EQ(c->status(),
+        QStringLiteral(
+            "The regular expression is not valid. A \u201c[\u201d is not closed by a \u201c]\u201d, "
+            "at the end of the expression."))
+        << status;
+    EXPECT_EQ(c->window()->size(), before) << "the popover does not move while its status grows";
+    auto* label = c->findChild<QLabel*>(QStringLiteral("resultStatusTextField"));
+    ASSERT_TRUE(label);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the whole status shows";
     EXPECT_FALSE(c->isReplacingAll());
 }
 

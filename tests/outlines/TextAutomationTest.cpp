@@ -22,12 +22,14 @@
 #include "platform/pdf/PageTextScan.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/testing/EventPump.h"
+#include "platform/ui/ModifierKeys.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -224,9 +226,30 @@ TEST_F(TextAutomation, OutlinesFromAContentsPageThroughTheSheet)
     sheet->guessTargetPointCheckBox()->setChecked(true);
     int made = -1;
     sheet->onJobDone = [&](int n) { made = n; };
+    // The ribbon tells every step with its count; the window is not veiled
+    // (its page list and menus answer) though commands that change the
+    // document wait.
+    QStringList told;
+    double veiled = 0;
+    QObject watching; // goes before what it writes to
+    QObject::connect(doc->progress(), &DocumentProgress::progressTextChanged, &watching,
+        [&](const QString& text) { told << text; });
+    QObject::connect(window->overlay(), &plat::OverlayWidget::opacityChanged, &watching,
+        [&](qreal opacity) { veiled = std::max(veiled, double(opacity)); });
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->longWindedOperationInProgress() || made >= 0);
     ASSERT_TRUE(plat::EventPump::until([&] { return made >= 0; }));
     EXPECT_EQ(made, 3);
+    EXPECT_EQ(veiled, 0.0);
+    const QStringList steps { QStringLiteral("Extracting Entries (3)"),
+        QStringLiteral("Processing Entries (3)"), QStringLiteral("Creating Outlines (3)"),
+        QStringLiteral("Inserting Outlines (3)"), QStringLiteral("Finished (3 Outlines created)") };
+    qsizetype at = 0;
+    for (const QString& step : steps) {
+        at = told.indexOf(step, at);
+        EXPECT_GE(at, 0) << step.toStdString() << " in " << told.join(QStringLiteral(" | ")).toStdString();
+        at = std::max<qsizetype>(at, 0);
+    }
     EXPECT_EQ(describe(doc, true), QStringLiteral("Introduction@1(Scope of work@2) Setup@3"));
     // The destination points just above the heading on its page.
     const auto intro = find(doc, QStringLiteral("Introduction"));
@@ -450,13 +473,17 @@ TEST_F(TextAutomation, LinksByFormulaThroughTheSheet)
     open(contentsPdf());
     auto* sheet = openSheet<VRL_AutoLinkSheet>("linkCrossDocumentReferences");
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Link Cross-Document References to Target Pages"));
     EXPECT_EQ(sheet->pageRangesTokenField()->text(), QStringLiteral("1-4"));
     EXPECT_FALSE(sheet->captureOrderPopupButton()->isEnabled());
-    // An invalid formula is reported before anything runs.
+    // An invalid formula is reported in words before anything runs.
     sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+"));
     QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(sheet->problemLabel()->text().isEmpty());
+    EXPECT_EQ(sheet->problemLabel()->text(),
+        QStringLiteral(
+            "The formula is not a valid regular expression. A parenthesis is not matched by another, "
+            "at the end of the expression."));
     sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));
     sheet->pageRangesTokenField()->setText(QStringLiteral("2-99999999999"));
     int linked = -2;
@@ -618,8 +645,10 @@ TEST_F(TextAutomation, DetectsColumnsAndOffsetOfAnIndexTable)
     EXPECT_EQ(made, 40);
 }
 
-// Rectangles drawn side by side get the same left text margin when the
-// mouse is let go, unless Alt is held.
+// A rectangle drawn outside the others replaces them unless Caps Lock is on
+// (then it adds a column). Rectangles drawn side by side get the same left
+// text margin when the mouse is let go, unless Alt is held. Over corners and
+// edges the cursor shows how a drag reshapes.
 TEST_F(TextAutomation, DrawnRectanglesLineUpTheirTextMargins)
 {
     open(twoColumnPdf());
@@ -634,9 +663,14 @@ TEST_F(TextAutomation, DrawnRectanglesLineUpTheirTextMargins)
     };
     for (const bool alt : { true, false }) {
         SCOPED_TRACE(alt ? "Alt held" : "no Alt");
-        view->setInterestingRects({});
+        view->setInterestingRects({ QRectF(400, 20, 50, 50) });
         drag(view, QPointF(55, h - 100), QPointF(250, h - 290), alt ? Qt::AltModifier : Qt::NoModifier);
-        drag(view, QPointF(315, h - 100), QPointF(560, h - 290), alt ? Qt::AltModifier : Qt::NoModifier);
+        ASSERT_EQ(view->interestingRects().size(), 1) << "the new rectangle replaces the old";
+        {
+            const plat::ModifierKeys::ScopedOverride capsLock(plat::ModifierKeys::CapsLock);
+            drag(view, QPointF(315, h - 100), QPointF(560, h - 290), alt ? Qt::AltModifier : Qt::NoModifier);
+        }
+        EXPECT_EQ(view->activeRectIndex(), 1);
         const QList<QRectF> rects = view->interestingRects();
         ASSERT_EQ(rects.size(), 2);
         const double first = marginOf(rects.at(0)), second = marginOf(rects.at(1));
@@ -650,9 +684,41 @@ TEST_F(TextAutomation, DrawnRectanglesLineUpTheirTextMargins)
         }
     }
     // A rectangle holding no text keeps its place when the margins line up.
-    drag(view, QPointF(100, h - 400), QPointF(200, h - 500));
+    {
+        const plat::ModifierKeys::ScopedOverride capsLock(plat::ModifierKeys::CapsLock);
+        drag(view, QPointF(100, h - 400), QPointF(200, h - 500));
+    }
     ASSERT_EQ(view->interestingRects().size(), 3);
     EXPECT_NEAR(view->interestingRects().at(2).left(), 100, 2);
+    // Without Caps Lock a new drag starts afresh: only its rectangle stays.
+    drag(view, QPointF(100, h - 550), QPointF(300, h - 650));
+    ASSERT_EQ(view->interestingRects().size(), 1);
+    EXPECT_EQ(view->activeRectIndex(), 0);
+    const QRectF r = view->interestingRects().at(0);
+    EXPECT_NEAR(r.left(), 100, 2);
+
+    // Cursors over the rectangle's corners, edges and inside.
+    const struct
+    {
+        QPointF at;
+        Qt::CursorShape shape;
+    } spots[] = {
+        { r.topLeft(), Qt::SizeAllCursor },
+        { QPointF(r.right(), r.bottom()), Qt::SizeAllCursor },
+        { QPointF(r.center().x(), r.bottom()), Qt::SizeVerCursor },
+        { QPointF(r.center().x(), r.top()), Qt::SizeVerCursor },
+        { QPointF(r.left(), r.center().y()), Qt::SizeHorCursor },
+        { QPointF(r.right(), r.center().y()), Qt::SizeHorCursor },
+        { r.center() + QPointF(10, 10), Qt::ArrowCursor },
+        { QPointF(r.right() + 40, r.center().y()), Qt::ArrowCursor },
+    };
+    for (const auto& spot : spots) {
+        const QPointF in = view->convertPointFromPage(spot.at, *page);
+        QMouseEvent move(QEvent::MouseMove, in, view->viewport()->mapToGlobal(in), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        EXPECT_EQ(view->viewport()->cursor().shape(), spot.shape) << spot.at.x() << ", " << spot.at.y();
+    }
 }
 
 // The offset and inset are lengths in the preferred unit: typed with a unit,
@@ -844,6 +910,87 @@ TEST(IndexLinks, TokenWalksFromTheRightUntilANumberIsNoLabel)
     EXPECT_TRUE(VRL_IndexLinks::problemWithSkipExpression(QString()).isEmpty());
 }
 
+// Each number of an index line is linked where it stands, also when its
+// digits come earlier in the line (inside another number or the entry). The
+// lines mark the linked characters with brackets; the first page's lines are
+// linked with "Link Indexes Only", the second page's with the whole match.
+TEST_F(TextAutomation, IndexLinksCoverTheNumbersWhereTheyStand)
+{
+    const QStringList indexOnly { QStringLiteral("Bananas [12], [2]"),
+        QStringLiteral("Kiwis [21], [1], [11]"), QStringLiteral("Limes [2], [12], [2]"),
+        QStringLiteral("Route 122 [12], [2]") };
+    const QStringList wholeMatch { QStringLiteral("[Pears 12], [2]"), QStringLiteral("[Route 122 12], [2]"),
+        QStringLiteral("[Figs 1], [11], [1]") };
+    const auto plain = [](QStringList lines) {
+        for (QString& l : lines)
+            l.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        return lines;
+    };
+    QList<QStringList> pages { plain(indexOnly), plain(wholeMatch) };
+    while (pages.size() < 22)
+        pages << QStringList { QStringLiteral("Page %1").arg(pages.size() + 1) };
+    open(plat::testing::linesPdf(pages));
+    const auto pdf = doc->sourcePDFDocument();
+
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p == 0 ? "link indexes only" : "link whole match");
+        auto* sheet = openSheet<VRL_OutlineGenerationSheet>("linkIndexEntries");
+        ASSERT_TRUE(sheet);
+        sheet->fromPageTextField()->setValue(p + 1);
+        sheet->toPageTextField()->setValue(p + 1);
+        sheet->linkIndexesOnlyCheckBox()->setChecked(p == 0);
+        sheet->view()->setInterestingRects({ QRectF(50, 500, 400, 250) });
+        int made = -2;
+        sheet->onJobDone = [&](int n) { made = n; };
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(plat::EventPump::until([&] { return made > -2; }));
+
+        // Where each bracketed piece stands: the characters' bounds on the page.
+        const auto page = pdf->pageAtIndex(p);
+        const QString text = page->string();
+        struct Expected
+        {
+            QString piece;
+            QRectF bounds;
+            qint64 target;
+        };
+        std::vector<Expected> expected;
+        for (const QString& marked : p == 0 ? indexOnly : wholeMatch) {
+            const qsizetype line = text.indexOf(plain({ marked }).first());
+            ASSERT_GE(line, 0) << marked.toStdString();
+            qsizetype removed = 0;
+            for (qsizetype open = marked.indexOf(QLatin1Char('[')); open >= 0;
+                 open = marked.indexOf(QLatin1Char('['), open + 1)) {
+                const qsizetype close = marked.indexOf(QLatin1Char(']'), open);
+                const QString piece = marked.mid(open + 1, close - open - 1);
+                const qint64 at = line + open - removed;
+                removed += 2;
+                const QString number = piece.split(QLatin1Char(' ')).last().remove(QLatin1Char(','));
+                expected.push_back(
+                    { piece, page->selectionForRange(at, piece.size()).boundsForPage(page.get()),
+                        number.toLongLong() - 1 });
+            }
+        }
+        std::vector<std::shared_ptr<plat::PDFAnnotationLink>> links;
+        for (const auto& a : page->annotations())
+            if (auto l = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+                links.push_back(l);
+        EXPECT_EQ(made, int(expected.size()));
+        EXPECT_EQ(links.size(), expected.size());
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.piece.toStdString());
+            const auto covers = std::count_if(links.begin(), links.end(), [&](const auto& l) {
+                const QRectF b = l->bounds();
+                return std::abs(b.left() - e.bounds.left()) < 0.5
+                    && std::abs(b.right() - e.bounds.right()) < 0.5
+                    && std::abs(b.center().y() - e.bounds.center().y()) < 2
+                    && pdf->indexForPage(l->destination().page().get()) == e.target;
+            });
+            EXPECT_EQ(covers, 1) << "one link over the piece's characters, to its page";
+        }
+    }
+}
+
 TEST_F(TextAutomation, IndexPageLinksThroughTheSheet)
 {
     open(plat::testing::linesPdf({ { QStringLiteral("Apples, 2, 4"), QStringLiteral("Bananas 3,"),
@@ -853,6 +1000,16 @@ TEST_F(TextAutomation, IndexPageLinksThroughTheSheet)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->linkIndexesOnlyCheckBox()->isChecked());
     EXPECT_FALSE(sheet->specialTermsTableView()->isVisibleTo(sheet));
+    // The index sheet speaks of indexes, not of contents and outlines.
+    QStringList boxes;
+    for (auto* box : sheet->findChildren<QGroupBox*>())
+        boxes << box->title();
+    EXPECT_EQ(boxes,
+        (QStringList { QStringLiteral("Index Table Range"), QStringLiteral("Preparation"),
+            QStringLiteral("Resulting Links") }));
+    EXPECT_TRUE(sheet->infoLabel()->text().startsWith(
+        QStringLiteral("Drag on the page to select the area from which to extract the indexes.")));
+    EXPECT_FALSE(sheet->infoLabel()->text().contains(QStringLiteral("outlines")));
     // An invalid skip expression is reported before anything runs.
     sheet->specialTermsTextField()->setText(QStringLiteral("see ("));
     sheet->view()->setInterestingRects({ QRectF(50, 500, 400, 250) });
