@@ -127,6 +127,9 @@ void VRL_ScriptObject::removeElement(const QString& key, int)
 namespace {
 bool allFinite(const QVariant& value)
 {
+    // A script's array or object as the engine hands it over.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return allFinite(value.value<QJSValue>().toVariant());
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
