@@ -139,8 +139,14 @@ int main(int argc, char** argv)
 
     const QStringList launchArguments
         = VRL_CommandLine::launchArguments(arguments.value(0), commandLine.files);
-    if (!application.launch(launchArguments))
-        return 0; // the files went to the instance that already runs
+    if (!application.launch(launchArguments)) {
+        // The files went to the instance that already runs; the script
+        // runs there too, and this start ends with its status.
+        if (commandLine.script.isEmpty())
+            return 0;
+        return VRL_ScriptLaunch::runInRunningProgram(
+            commandLine.script, plat::Application::filesFromArguments(launchArguments));
+    }
     // The menu window shows only when no document window opened.
     delegate.updateApplicationWindowVisibility();
     // Scripts from other programs, and the one the command line names.

@@ -590,8 +590,8 @@ public:
     VRL_DocumentWorkingSettings& workingSettings() { return m_working; }
     const VRL_DocumentWorkingSettings& workingSettings() const { return m_working; }
     // The printing sheet: the stored size while it is fixed, else the paper
-    // of the print settings. Setting stores the size with undo (no action
-    // name); the margins have plain setters.
+    // of the print settings. Setting stores the size and fixes it, with undo
+    // (no action name); the margins have plain setters.
     QSizeF sheetSize() const;
     void setSheetSize(const QSizeF& size);
     QRectF sheetMarginsOdd() const { return m_working.sheetMarginsOdd; }

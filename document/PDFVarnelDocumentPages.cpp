@@ -410,15 +410,27 @@ QSizeF PDFVarnelDocument::sheetSize() const
     return m_printInfo ? m_printInfo->paperSize() : plat::PrintInfo().paperSize();
 }
 
-void PDFVarnelDocument::setSheetSize(const QSizeF& size)
+namespace {
+// Stores the sheet size and whether it is fixed, with undo putting both back.
+void storeSheetSize(PDFVarnelDocument* document, const QSizeF& size, bool fixed)
 {
-    if (plat::UndoManager* um = undoManager()) {
-        const QSizeF old = m_working.sheetSize;
-        QPointer<PDFVarnelDocument> self(this);
-        um->registerUndo(this, [self, old] {
+    VRL_DocumentWorkingSettings& working = document->workingSettings();
+    if (plat::UndoManager* um = document->undoManager()) {
+        const QSizeF old = working.sheetSize;
+        const bool wasFixed = working.sheetSizeFixed;
+        QPointer<PDFVarnelDocument> self(document);
+        um->registerUndo(document, [self, old, wasFixed] {
             if (self)
-                self->setSheetSize(old);
+                storeSheetSize(self, old, wasFixed);
         });
     }
-    m_working.sheetSize = size;
+    working.sheetSize = size;
+    working.sheetSizeFixed = fixed;
+}
+} // namespace
+
+void PDFVarnelDocument::setSheetSize(const QSizeF& size)
+{
+    // A size set is the sheet's from now on, whatever the paper.
+    storeSheetSize(this, size, true);
 }

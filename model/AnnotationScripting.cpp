@@ -70,10 +70,20 @@ template <size_t N> std::optional<int> valueFor(const CodeEntry (&table)[N], qui
     return std::nullopt;
 }
 
-// Scripts edit without undo; the document still has to ask to be saved.
-void scriptChanged(PDFAnnotation& a)
+// A script's change of one property, as the window makes it: its inverse
+// registered for Undo, then announced, marked as changed and redrawn.
+template <class A, class V, class Read, class Write>
+void undoableScriptSet(A& a, const V& value, Read read, Write write)
 {
-    VRL_markDocumentDirtyForAnnotation(a);
+    const V old = read(a);
+    if (old == value)
+        return;
+    VRL_registerAnnotationUndo(a, [old, read, write](PDFAnnotation& x) {
+        if (auto* same = dynamic_cast<A*>(&x))
+            undoableScriptSet(*same, old, read, write);
+    });
+    write(a, value);
+    VRL_finishAnnotationEdit(a);
 }
 
 PDFBorder borderOrDefault(const PDFAnnotation& a)
@@ -200,8 +210,7 @@ void setScriptingLineWidth(PDFAnnotation& a, double width)
 {
     PDFBorder b = borderOrDefault(a);
     b.setLineWidth(width);
-    a.setBorder(b);
-    scriptChanged(a);
+    undoableSetBorder(a, b);
 }
 
 quint32 scriptingBorderStyle(const PDFAnnotation& a)
@@ -214,8 +223,7 @@ void setScriptingBorderStyle(PDFAnnotation& a, quint32 code)
 {
     PDFBorder b = borderOrDefault(a);
     b.setStyle(borderStyleForNumber(code));
-    a.setBorder(b);
-    scriptChanged(a);
+    undoableSetBorder(a, b);
 }
 
 std::optional<QList<double>> dashPattern(const PDFAnnotation& a)
@@ -230,8 +238,7 @@ void setDashPattern(PDFAnnotation& a, const QList<double>& pattern)
 {
     PDFBorder b = borderOrDefault(a);
     b.setDashPattern(pattern);
-    a.setBorder(b);
-    scriptChanged(a);
+    undoableSetBorder(a, b);
 }
 
 std::optional<quint32> scriptingStartLineShape(const PDFAnnotationLine& a)
@@ -240,8 +247,9 @@ std::optional<quint32> scriptingStartLineShape(const PDFAnnotationLine& a)
 }
 void setScriptingStartLineShape(PDFAnnotationLine& a, quint32 code)
 {
-    a.setStartLineStyle(lineStyleForNumber(code));
-    scriptChanged(a);
+    undoableScriptSet(
+        a, lineStyleForNumber(code), [](const PDFAnnotationLine& x) { return x.startLineStyle(); },
+        [](PDFAnnotationLine& x, int v) { x.setStartLineStyle(v); });
 }
 std::optional<quint32> scriptingEndLineShape(const PDFAnnotationLine& a)
 {
@@ -249,8 +257,9 @@ std::optional<quint32> scriptingEndLineShape(const PDFAnnotationLine& a)
 }
 void setScriptingEndLineShape(PDFAnnotationLine& a, quint32 code)
 {
-    a.setEndLineStyle(lineStyleForNumber(code));
-    scriptChanged(a);
+    undoableScriptSet(
+        a, lineStyleForNumber(code), [](const PDFAnnotationLine& x) { return x.endLineStyle(); },
+        [](PDFAnnotationLine& x, int v) { x.setEndLineStyle(v); });
 }
 
 std::optional<quint32> scriptingIconType(const PDFAnnotationText& a)
@@ -259,8 +268,9 @@ std::optional<quint32> scriptingIconType(const PDFAnnotationText& a)
 }
 void setScriptingIconType(PDFAnnotationText& a, quint32 code)
 {
-    a.setIconType(iconTypeForNumber(code));
-    scriptChanged(a);
+    undoableScriptSet(
+        a, iconTypeForNumber(code), [](const PDFAnnotationText& x) { return x.iconType(); },
+        [](PDFAnnotationText& x, int v) { x.setIconType(v); });
 }
 
 quint32 scriptingControlType(const PDFAnnotationButtonWidget& a)
@@ -269,9 +279,19 @@ quint32 scriptingControlType(const PDFAnnotationButtonWidget& a)
 }
 void setScriptingControlType(PDFAnnotationButtonWidget& a, quint32 code)
 {
-    a.setControlType(controlTypeForNumber(code));
-    scriptChanged(a);
+    undoableScriptSet(
+        a, controlTypeForNumber(code), [](const PDFAnnotationButtonWidget& x) { return x.controlType(); },
+        [](PDFAnnotationButtonWidget& x, int v) { x.setControlType(v); });
 }
+
+namespace {
+void setFont(PDFAnnotationTextWidget& a, const QFont& font)
+{
+    undoableScriptSet(
+        a, font, [](const PDFAnnotationTextWidget& x) { return x.font(); },
+        [](PDFAnnotationTextWidget& x, const QFont& v) { x.setFont(v); });
+}
+} // namespace
 
 void setFontName(PDFAnnotationTextWidget& a, const QString& name)
 {
@@ -280,8 +300,7 @@ void setFontName(PDFAnnotationTextWidget& a, const QString& name)
     const QFont current = a.font();
     QFont f(name);
     f.setPointSizeF(current.pointSizeF() > 0 ? current.pointSizeF() : 12.0);
-    a.setFont(f);
-    scriptChanged(a);
+    setFont(a, f);
 }
 
 void setFontSize(PDFAnnotationTextWidget& a, double size)
@@ -290,8 +309,7 @@ void setFontSize(PDFAnnotationTextWidget& a, double size)
     if (f.family().isEmpty() || !(size > 0))
         return;
     f.setPointSizeF(size);
-    a.setFont(f);
-    scriptChanged(a);
+    setFont(a, f);
 }
 
 // ---- actions
@@ -326,13 +344,22 @@ std::optional<QUrl> urlOf(const std::shared_ptr<PDFAction>& action)
     return std::nullopt;
 }
 
-// The action was changed in place: every annotation holding it writes it again.
-void replaceAction(PDFAnnotation& a, const std::shared_ptr<PDFAction>& action)
+// The action was changed in place (or is new): every annotation holding it
+// writes it again. Undo puts back the action as it was before (before: the
+// former action, or a copy of it taken before the change).
+void replaceAction(
+    PDFAnnotation& a, const std::shared_ptr<PDFAction>& action, const std::shared_ptr<PDFAction>& before)
 {
+    VRL_registerAnnotationUndo(a, [before](PDFAnnotation& x) { undoableSetMouseUpAction(x, before); });
     a.setMouseUpAction(action);
     if (action)
         plat::actionDidChange(*action);
-    scriptChanged(a);
+    VRL_finishAnnotationEdit(a);
+}
+
+std::shared_ptr<PDFAction> copyOf(const std::shared_ptr<PDFAction>& action)
+{
+    return action ? action->copy() : nullptr;
 }
 } // namespace
 
@@ -363,7 +390,7 @@ void setActionType(PDFAnnotation& a, quint32 code)
         action = std::make_shared<PDFActionNamed>();
     else if (code == VRL_fourCharCode("RstF"))
         action = std::make_shared<PDFActionResetForm>();
-    replaceAction(a, action);
+    replaceAction(a, action, a.mouseUpAction());
 }
 
 std::shared_ptr<PDFPage> actionPage(const PDFAnnotation& a)
@@ -383,8 +410,9 @@ void setActionPage(PDFAnnotation& a, const std::shared_ptr<PDFPage>& page)
             "Attempt to set the action page of an object that has no action page property.");
         return;
     }
+    const auto before = copyOf(goTo);
     goTo->setDestination(goTo->destination().onPage(page)); // the same view there
-    replaceAction(a, goTo);
+    replaceAction(a, goTo, before);
 }
 
 std::optional<QPointF> actionPoint(const PDFAnnotation& a)
@@ -402,12 +430,13 @@ std::optional<QPointF> actionPoint(const PDFAnnotation& a)
 void setActionPoint(PDFAnnotation& a, const QPointF& point)
 {
     const auto action = a.mouseUpAction();
+    const auto before = copyOf(action);
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
         goTo->setDestination(PDFDestination(goTo->destination().page(), point));
-        replaceAction(a, goTo);
+        replaceAction(a, goTo, before);
     } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
         remote->setPoint(point);
-        replaceAction(a, remote);
+        replaceAction(a, remote, before);
     } else {
         VRL_reportScriptError(
             "Attempt to set the action point of an object that has no action point property.");
@@ -428,12 +457,13 @@ void setActionUrl(PDFAnnotation& a, const QString& text)
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || text.contains(QLatin1Char(' ')))
         url = QUrl::fromLocalFile(text);
+    const auto before = copyOf(action);
     if (auto u = std::dynamic_pointer_cast<PDFActionURL>(action)) {
         u->setURL(url);
-        replaceAction(a, u);
+        replaceAction(a, u, before);
     } else if (auto r = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
         r->setURL(url);
-        replaceAction(a, r);
+        replaceAction(a, r, before);
     } else {
         VRL_reportScriptError("Attempt to set the URL of an object that has no URL property.");
     }
@@ -464,8 +494,9 @@ void setActionName(PDFAnnotation& a, quint32 code)
         VRL_reportScriptError("There is no named action by this name.");
         return;
     }
+    const auto before = copyOf(named);
     named->setName(*name);
-    replaceAction(a, named);
+    replaceAction(a, named, before);
 }
 
 qint64 actionPageIndex(const PDFAnnotation& a)
@@ -486,15 +517,16 @@ qint64 actionPageIndex(const PDFAnnotation& a)
 void setActionPageIndex(PDFAnnotation& a, qint64 index)
 {
     const auto action = a.mouseUpAction();
+    const auto before = copyOf(action);
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
         const auto own = a.page();
         PDFDocument* doc = own ? own->document() : nullptr;
         const auto page = doc ? doc->pageAtIndex(index - 1) : nullptr;
         goTo->setDestination(goTo->destination().onPage(page)); // the same view there
-        replaceAction(a, goTo);
+        replaceAction(a, goTo, before);
     } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
         remote->setPageIndex(index - 1);
-        replaceAction(a, remote);
+        replaceAction(a, remote, before);
     } else {
         VRL_reportScriptError("You can only set the page index of \"Go To\" and \"Remote Go To\" actions.");
     }

@@ -4,11 +4,11 @@
 // values travel as four-character codes (a 32-bit number whose bytes, most
 // significant first, are the code's characters).
 //
-// Apart from the bounds (one undo step), these setters change the annotation
-// directly: no undo step, no stamping, no notification; they mark the
-// document as changed so that a script's edits ask to be saved. Failures of
-// the action properties go to the running script command's error text
-// (VRL_setScriptErrorHandler) and leave the annotation unchanged.
+// The setters change the annotation as the window does: each registers its
+// inverse with the document's Undo (a script's changes are one step), is
+// stamped and announced, marks the document as changed and redraws.
+// Failures of the action properties go to the running script command's
+// error text (VRL_setScriptErrorHandler) and leave the annotation unchanged.
 #pragma once
 
 #include "platform/pdf/PDFAnnotationKinds.h"

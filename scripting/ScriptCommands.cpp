@@ -18,13 +18,14 @@ namespace VRL_ScriptCommands {
 namespace {
 
 // Calls the handlers for the engine's command methods, and keeps the
-// engine's object that gives a class its commands.
+// engine's object that gives a class its commands (one for each run's
+// JavaScript engine, its child).
 class Invoker : public QObject
 {
     Q_OBJECT
 public:
     explicit Invoker(VRL_ScriptEngine* engine)
-        : QObject(engine)
+        : QObject(&engine->jsEngine())
         , m_engine(engine)
     {
     }
@@ -118,7 +119,7 @@ void attachCommands(VRL_ScriptEngine& engine, QObject* object, QJSValue& value)
     auto* scriptObject = qobject_cast<VRL_ScriptObject*>(object);
     if (!scriptObject)
         return;
-    auto* invoker = engine.findChild<Invoker*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* invoker = engine.jsEngine().findChild<Invoker*>(QString(), Qt::FindDirectChildrenOnly);
     if (!invoker) {
         invoker = new Invoker(&engine);
         QJSEngine::setObjectOwnership(invoker, QJSEngine::CppOwnership);

@@ -2,6 +2,7 @@
 // text and refresh. Each calls the operation the window's menu calls.
 #include "canvas/VRL_PDFView.h"
 #include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "ocr/OcrController.h"
 #include "ocr/TesseractWrapper.h"
 #include "platform/store/UserDefaults.h"
@@ -148,6 +149,24 @@ QJSValue deskew(Call& call)
     return {};
 }
 
+// Straightens this page alone, by the skew measured on its media box, and
+// waits for the turn (one change of the script's undo step).
+QJSValue deskewPage(Call& call)
+{
+    auto& receiver = static_cast<VRL_ScriptPage&>(call.receiver);
+    PDFVarnelDocument* document = receiver.document();
+    const std::shared_ptr<VRL_PDFPage> page = receiver.page();
+    if (!document || !page || !page->document() || !call.engine.documents().contains(document)) {
+        call.engine.raise(
+            VRL_ScriptEngine::kNoSuchObject, QStringLiteral("The page is no longer in its document."));
+        return {};
+    }
+    waitUntilDone([document, page](std::function<void()> done) {
+        document->queueAutoDeskewPages({ page }, plat::PDFDisplayBox::Media, true, std::move(done));
+    });
+    return {};
+}
+
 QJSValue refresh(Call& call)
 {
     if (VRL_PDFView* canvas = canvasOf(documentOf(call)))
@@ -277,6 +296,7 @@ QList<Command> documentCommands()
         { document, QStringLiteral("sortPages"), sortPages },
         { document, QStringLiteral("save"), save },
         { document, QStringLiteral("deskew"), deskew },
+        { QStringLiteral("page"), QStringLiteral("deskew"), deskewPage },
         { document, QStringLiteral("recognizeText"), recognizeText },
         { document, QStringLiteral("refresh"), refresh },
     };

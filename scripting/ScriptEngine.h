@@ -5,6 +5,12 @@
 // number and message. Errors a script raises itself keep their own `number`
 // when they have one.
 //
+// Each run has a JavaScript engine of its own, made when it starts and
+// dropped when it ends: nothing a script defines or redefines (globals,
+// JSON.stringify) reaches the next one, and what it allocated is given back.
+// A run whose engine grows the program by more than the memory bound is
+// stopped with kOutOfMemory.
+//
 // The texts of failed property reads and writes that are not errors of their
 // own (outline items) are kept as the script's `app.lastError`.
 #pragma once
@@ -16,6 +22,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 class PDFVarnelDocument;
 
@@ -41,7 +49,8 @@ public:
     void setDocumentSource(DocumentSource source);
     QList<PDFVarnelDocument*> documents() const;
 
-    QJSEngine& jsEngine() { return m_engine; }
+    // The engine of the running script (made on demand outside a run).
+    QJSEngine& jsEngine();
     QString lastError() const { return m_lastError; }
     void setLastError(const QString& text) { m_lastError = text; }
 
@@ -58,11 +67,25 @@ public:
     static constexpr int kInvalidArgument = 6;
     // The script was stopped before its end (as a user's cancel).
     static constexpr int kStopped = -128;
+    // The script's engine outgrew the memory bound.
+    static constexpr int kOutOfMemory = -108;
+    // Any other uncaught throw.
+    static constexpr int kGenericScriptError = -2700;
+
+    // How much a script's run may grow the program, in bytes: the
+    // environment's VARNEL_SCRIPT_MEMORY_MB, else 2 GiB.
+    static qint64 memoryBound();
 
 private:
-    QJSEngine m_engine;
+    void makeEngine();
+    void dropEngine();
+
+    std::unique_ptr<QJSEngine> m_js;
+    // Guards m_js against the interrupt of other threads.
+    std::mutex m_jsMutex;
     QJSValue m_elements;
     QJSValue m_toJson;
     DocumentSource m_documentSource;
     QString m_lastError;
+    bool m_running = false;
 };

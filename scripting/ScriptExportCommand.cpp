@@ -2,7 +2,8 @@
 // split into even and odd pages, groups of pages or one file per outline
 // entry), its text, its text spoken into an audio file, or its pages as
 // image files — through the same exporters as the window's export commands,
-// without their panels. Every export answers only once its files are written
+// without their panels. Without an export type, the destination's extension
+// chooses it (PDF for an extension no type has). Every export answers only once its files are written
 // (1, or the number of image files) or throws the failure.
 #include "commands/DocumentExports.h"
 #include "commands/SpokenAudioExport.h"
@@ -162,9 +163,15 @@ QJSValue exportDocument(Call& call)
         }
     }
 
-    // 2. The extension: checked against the type, or the type's added.
+    // 2. The extension: checked against the type, or the type's added;
+    // without a type, the type whose extension the destination has (PDF
+    // for any other).
     QString path = *destination;
     const QString extension = QFileInfo(path).suffix();
+    if (!typed && !extension.isEmpty())
+        for (const ExportType& t : exportTypes())
+            if (t.accepted.contains(extension))
+                type = &t;
     if (extension.isEmpty()) {
         if (!path.endsWith(QLatin1Char('.')))
             path += QLatin1Char('.');
@@ -277,14 +284,26 @@ QJSValue exportDocument(Call& call)
         return failed(outcome);
     }
 
-    // 7. Page images: the pages selected in the page list, else every page,
-    // at the resolution asked for (72 without one), bounded by the largest
-    // page image the PDF layer makes.
+    // 7. Page images: the pages of the ranges given, else the pages
+    // selected in the page list, else every page, at the resolution asked
+    // for (72 without one), bounded by the largest page image the PDF layer
+    // makes.
     if (!args.contains(QStringLiteral("DPI")) || settings.exportBitmapDPIValue == 0)
         settings.exportBitmapDPIValue = 72;
     std::set<qint64> indexes;
-    for (qint64 i : document->selectedPageIndexes())
-        indexes.insert(i);
+    if (args.contains(QStringLiteral("pageRanges"))) {
+        for (qint64 n :
+            pageNumbersOfRanges(args.value(QStringLiteral("pageRanges")).toStringList(), pdf->pageCount()))
+            indexes.insert(n - 1);
+        if (indexes.empty()) {
+            engine.raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("Invalid value for pageRanges: it names no page of the document."));
+            return {};
+        }
+    } else {
+        for (qint64 i : document->selectedPageIndexes())
+            indexes.insert(i);
+    }
     if (indexes.empty())
         for (qint64 i = 0; i < pdf->pageCount(); ++i)
             indexes.insert(i);

@@ -1,10 +1,15 @@
 #include "scripting/ScriptLaunch.h"
 
+#include "scripting/ScriptClient.h"
 #include "scripting/ScriptService.h"
 #include "scripting/module/ScriptingModule.h"
 
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+
 #include "platform/base/ProgramModule.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 
@@ -144,6 +149,14 @@ void runAfterLaunch(const QString& scriptPath)
         0, QCoreApplication::instance(), [source, scriptPath] { report(run(source, scriptPath)); });
 }
 
+int runInRunningProgram(const QString& scriptPath, const QStringList& files)
+{
+    QString source;
+    if (!readScript(scriptPath, &source))
+        return 2;
+    return VRL_ScriptClient::send(QStringLiteral("pdf-varnel"), source, files);
+}
+
 int runWithoutWindows(const QString& scriptPath, const QStringList& files)
 {
     QString source;
@@ -159,9 +172,18 @@ int runWithoutWindows(const QString& scriptPath, const QStringList& files)
                   failed = !doc;
                   why = (e.localizedDescription + QLatin1Char(' ') + e.localizedFailureReason).trimmed();
               });
+        // A file whose pages a password keeps shut would show a script no
+        // pages at all: it is not opened either.
+        const auto* pdf = qobject_cast<PDFVarnelDocument*>(d);
+        if (!failed && pdf && pdf->sourcePDFDocument() && pdf->sourcePDFDocument()->isLocked()) {
+            failed = true;
+            why = QStringLiteral("the file is protected by a password, which a script cannot give.");
+        }
         if (!d || failed) {
             std::fprintf(stderr, "pdf-varnel: cannot open %s%s%s\n", qPrintable(f), why.isEmpty() ? "" : ": ",
                 qPrintable(why));
+            for (plat::Document* open : controller->documents())
+                open->close();
             return 2;
         }
     }

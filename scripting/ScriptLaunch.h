@@ -29,6 +29,11 @@ void installService();
 // Runs the script file once the event loop runs: the result goes to
 // standard output, an error to standard error.
 void runAfterLaunch(const QString& scriptPath);
+// Sends the script to the program that already runs on the display, to
+// run once the files are open there, and prints what it answers; the exit
+// status of varnel-script (0, 1 for a script error, 2 when the script cannot
+// be read, 3 when the program cannot be reached).
+int runInRunningProgram(const QString& scriptPath, const QStringList& files);
 // Opens the files without windows, runs the script, prints its result and
 // closes the documents unsaved. The exit status: 0, 1 for a script error,
 // 2 when the script or a file cannot be read.

@@ -91,7 +91,7 @@ QVariant VRL_ScriptDocument::sheetSizeForScripting() const
 
 void VRL_ScriptDocument::setSheetSizeForScripting(const QVariant& size)
 {
-    if (!live())
+    if (!live() || !finiteOrFail(size, QStringLiteral("sheetSizeForScripting")))
         return;
     m_document->setSheetSize(SV::sizeFromScript(size));
     m_document->refreshLayouts();
@@ -104,7 +104,7 @@ QVariant VRL_ScriptDocument::evenSheetMarginsForScripting() const
 
 void VRL_ScriptDocument::setEvenSheetMarginsForScripting(const QVariant& margins)
 {
-    if (!live())
+    if (!live() || !finiteOrFail(margins, QStringLiteral("evenSheetMarginsForScripting")))
         return;
     m_document->setSheetMarginsEven(SV::rectangleFromScript(margins));
     m_document->refreshLayouts();
@@ -117,7 +117,7 @@ QVariant VRL_ScriptDocument::oddSheetMarginsForScripting() const
 
 void VRL_ScriptDocument::setOddSheetMarginsForScripting(const QVariant& margins)
 {
-    if (!live())
+    if (!live() || !finiteOrFail(margins, QStringLiteral("oddSheetMarginsForScripting")))
         return;
     m_document->setSheetMarginsOdd(SV::rectangleFromScript(margins));
     m_document->refreshLayouts();

@@ -30,11 +30,12 @@
 #include "platform/pdfview/PDFFormFiller.h"
 #include "platform/undo/UndoManager.h"
 
-#include <QApplication>
 #include <QColor>
+
 #include <QJSEngine>
 #include <QUrl>
-#include <QWidget>
+#include <cfloat>
+#include <cmath>
 
 namespace SV = VRL_ScriptValues;
 
@@ -123,6 +124,53 @@ void VRL_ScriptObject::removeElement(const QString& key, int)
     raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Can't delete %1 of %2.").arg(key, className()));
 }
 
+namespace {
+bool allFinite(const QVariant& value)
+{
+    // A script's array or object as the engine hands it over.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return allFinite(value.value<QJSValue>().toVariant());
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QString: {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        // Text that is no number reads as 0; "nan" and "inf" are numbers.
+        return !ok || (std::isfinite(d) && std::abs(d) <= double(FLT_MAX));
+    }
+    case QMetaType::QVariantList:
+        for (const QVariant& item : value.toList())
+            if (!allFinite(item))
+                return false;
+        return true;
+    case QMetaType::QVariantMap:
+        for (const QVariant& item : value.toMap())
+            if (!allFinite(item))
+                return false;
+        return true;
+    default:
+        return true;
+    }
+}
+} // namespace
+
+bool VRL_ScriptObject::finiteOrFail(const QVariant& value, const QString& property) const
+{
+    if (allFinite(value))
+        return true;
+    raise(VRL_ScriptEngine::kInvalidArgument,
+        QStringLiteral("Invalid value for %1: every number must be finite.").arg(property));
+    return false;
+}
+
+void VRL_ScriptObject::checkProperties(const QVariantMap& properties) const
+{
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (!finiteOrFail(it.value(), it.key()))
+            return;
+}
+
 QJSValue VRL_ScriptObject::elements(const QString& key) const
 {
     return m_engine->elementList(
@@ -174,7 +222,9 @@ VRL_ScriptDocument::VRL_ScriptDocument(VRL_ScriptEngine* engine, PDFVarnelDocume
 
 bool VRL_ScriptDocument::live() const
 {
-    if (m_document && m_document->sourcePDFDocument())
+    // A document the user closed (it may not be gone yet) is no longer open.
+    if (m_document && m_document->sourcePDFDocument()
+        && scriptEngine()->documents().contains(m_document.data()))
         return true;
     const_cast<VRL_ScriptDocument*>(this)->raise(
         VRL_ScriptEngine::kNoSuchObject, QStringLiteral("The document is no longer open."));
@@ -205,7 +255,12 @@ int VRL_ScriptDocument::pageCount() const
 
 bool VRL_ScriptDocument::modified() const
 {
-    return m_document && m_document->isDocumentEdited();
+    if (!m_document)
+        return false;
+    // A script's changes are one open undo group until it ends: they count
+    // as changes from the first one on.
+    const plat::UndoManager* um = m_document->undoManager();
+    return m_document->isDocumentEdited() || (um && um->hasOpenChanges());
 }
 
 QJSValue VRL_ScriptDocument::currentPage() const
@@ -454,7 +509,7 @@ VRL_ScriptPage::VRL_ScriptPage(
 
 bool VRL_ScriptPage::live() const
 {
-    if (m_document && m_page && m_page->document())
+    if (m_document && m_page && m_page->document() && scriptEngine()->documents().contains(m_document.data()))
         return true;
     const_cast<VRL_ScriptPage*>(this)->raise(
         VRL_ScriptEngine::kNoSuchObject, QStringLiteral("The page is no longer in its document."));
@@ -496,6 +551,10 @@ QVariant VRL_ScriptPage::scriptingBox(int box) const
 void VRL_ScriptPage::setScriptingBox(int box, const QVariant& value)
 {
     if (!live())
+        return;
+    static const char* const keys[] = { "mediaBoxForScripting", "cropBoxForScripting", "bleedBoxForScripting",
+        "trimBoxForScripting", "artBoxForScripting" };
+    if (!finiteOrFail(value, QLatin1String(keys[qBound(0, box, 4)])))
         return;
     const QRectF media = m_page->boundsForBox(plat::PDFDisplayBox::Media);
     const QRectF bounds = SV::boundsFromScriptBox(box, SV::rectangleFromScript(value), media);
@@ -687,8 +746,11 @@ std::shared_ptr<VRL_PageObject> VRL_ScriptPage::newShape(
     const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& p)
 {
     QString kind = key;
-    if (key == QLatin1String("scriptingShapes"))
-        kind = p.value(QStringLiteral("kind"), QStringLiteral("rectangle")).toString() + QLatin1Char('s');
+    if (key == QLatin1String("scriptingShapes")) {
+        // The kind a shape reads, as a list's key ("textBox": "textBoxes").
+        kind = p.value(QStringLiteral("kind"), QStringLiteral("rectangle")).toString();
+        kind += kind == QLatin1String("textBox") ? QStringLiteral("es") : QStringLiteral("s");
+    }
     // Without bounds: a 10 by 10 square in the middle of the media box.
     const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
     const QRectF bounds = p.contains(QStringLiteral("scriptingBounds"))
@@ -866,7 +928,7 @@ std::optional<QColor> VRL_ScriptShape::colorArgument(const QString& text) const
 
 void VRL_ScriptShape::change(const char* actionName, const std::function<void()>& edit)
 {
-    if (!m_object || !m_document) {
+    if (!m_object || !m_document || !scriptEngine()->documents().contains(m_document.data())) {
         raise(VRL_ScriptEngine::kNoSuchObject, QStringLiteral("The object is no longer on a page."));
         return;
     }
@@ -895,6 +957,8 @@ QVariant VRL_ScriptShape::scriptingBounds() const
 void VRL_ScriptShape::setScriptingBounds(const QVariant& value)
 {
     VRL_SHAPE_OR();
+    if (!finiteOrFail(value, QStringLiteral("scriptingBounds")))
+        return;
     const QRectF bounds = SV::rectangleFromScript(value);
     change("Set bounds", [&] {
         s->undoableSetBounds(bounds);
@@ -1109,15 +1173,24 @@ QVariant VRL_ScriptAnnotation::scriptingBounds() const
     return m_annotation ? SV::scriptRectangle(::scriptingBounds(*m_annotation)) : QVariant();
 }
 
+bool VRL_ScriptAnnotation::editable() const
+{
+    if (m_annotation && m_document && scriptEngine()->documents().contains(m_document.data()))
+        return true;
+    raise(
+        VRL_ScriptEngine::kNoSuchObject, QStringLiteral("The annotation is no longer in an open document."));
+    return false;
+}
+
 void VRL_ScriptAnnotation::setScriptingBounds(const QVariant& value)
 {
-    if (m_annotation)
+    if (editable() && finiteOrFail(value, QStringLiteral("scriptingBounds")))
         ::setScriptingBounds(*m_annotation, SV::rectangleFromScript(value));
 }
 
 void VRL_ScriptAnnotation::setContents(const QString& contents)
 {
-    if (!m_annotation)
+    if (!editable())
         return;
     undoableSetContents(*m_annotation, contents);
     nameAction(m_document, text("Edit annotation"));
@@ -1130,7 +1203,7 @@ double VRL_ScriptAnnotation::scriptingLineWidth() const
 
 void VRL_ScriptAnnotation::setScriptingLineWidth(double width)
 {
-    if (m_annotation)
+    if (editable())
         ::setScriptingLineWidth(*m_annotation, width);
 }
 
@@ -1142,7 +1215,7 @@ QVariant VRL_ScriptAnnotation::scriptingBorderStyle() const
 
 void VRL_ScriptAnnotation::setScriptingBorderStyle(const QVariant& code)
 {
-    if (m_annotation)
+    if (editable())
         ::setScriptingBorderStyle(*m_annotation, SV::codeFromScript(code));
 }
 
@@ -1155,6 +1228,8 @@ QVariant VRL_ScriptAnnotation::iconType() const
 
 void VRL_ScriptAnnotation::setIconType(const QVariant& code)
 {
+    if (!editable())
+        return;
     auto* note = dynamic_cast<plat::PDFAnnotationText*>(m_annotation.get());
     if (!note) {
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only notes have an icon."));
@@ -1171,7 +1246,7 @@ QVariant VRL_ScriptAnnotation::actionType() const
 
 void VRL_ScriptAnnotation::setActionType(const QVariant& code)
 {
-    if (m_annotation)
+    if (editable())
         ::setActionType(*m_annotation, SV::codeFromScript(code));
 }
 
@@ -1183,7 +1258,7 @@ QVariant VRL_ScriptAnnotation::actionUrl() const
 
 void VRL_ScriptAnnotation::setActionUrl(const QVariant& url)
 {
-    if (m_annotation)
+    if (editable())
         ::setActionUrl(*m_annotation, url.toString());
 }
 
@@ -1197,7 +1272,7 @@ QVariant VRL_ScriptAnnotation::actionPageIndex() const
 
 void VRL_ScriptAnnotation::setActionPageIndex(const QVariant& index)
 {
-    if (m_annotation)
+    if (editable())
         ::setActionPageIndex(*m_annotation, index.toLongLong());
 }
 
@@ -1221,6 +1296,8 @@ QVariant VRL_ScriptAnnotation::stringValue() const
 
 void VRL_ScriptAnnotation::setStringValue(const QVariant& value)
 {
+    if (!editable())
+        return;
     const auto widget = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(m_annotation);
     if (!widget || !m_document || !widget->page()) {
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only form fields on a page have a value."));
@@ -1285,6 +1362,8 @@ QVariant VRL_ScriptAnnotation::state() const
 
 void VRL_ScriptAnnotation::setState(const QVariant& state)
 {
+    if (!editable())
+        return;
     auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(m_annotation.get());
     if (!button) {
         raise(VRL_ScriptEngine::kInvalidArgument,
@@ -1324,32 +1403,36 @@ QVariant VRL_ScriptCanvas::displayBoxForScripting() const
 
 void VRL_ScriptCanvas::setDisplayBoxForScripting(const QVariant& code)
 {
-    const auto box = SV::boxCodes().valueFor(code.toString());
-    if (!box || !m_document)
+    if (!m_document)
         return;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (VRL_PDFView* view : top->findChildren<VRL_PDFView*>())
-            if (view->varnelDocument() == m_document)
-                view->setDisplayBox(plat::PDFDisplayBox(*box));
+    const auto box = SV::boxCodes().valueFor(code.toString());
+    if (!box) {
+        raise(VRL_ScriptEngine::kInvalidArgument,
+            QStringLiteral("Invalid value for displayBoxForScripting: one of Embx, Ecbx, Ebbx, Etbx, Eabx."));
+        return;
+    }
+    VRL_PDFView* view = VRL_ScriptCommands::canvasOf(m_document);
+    if (!view) {
+        raise(VRL_ScriptEngine::kInvalidArgument,
+            QStringLiteral("Can't set displayBoxForScripting: the document is shown in no window."));
+        return;
+    }
+    view->setDisplayBox(plat::PDFDisplayBox(*box));
 }
 
 QJSValue VRL_ScriptCanvas::currentSelection() const
 {
     if (!m_document)
         return QJSValue(QJSValue::NullValue);
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (VRL_PDFView* view : top->findChildren<VRL_PDFView*>())
-            if (view->varnelDocument() == m_document) {
-                const plat::PDFSelection& selection = view->currentSelection();
-                if (selection.isEmpty())
-                    return QJSValue(QJSValue::NullValue);
-                const auto pages = selection.pages();
-                std::optional<QRectF> bounds;
-                if (!pages.empty())
-                    bounds = selection.boundsForPage(pages.front().get());
-                return wrap(new VRL_ScriptSelection(scriptEngine(), m_document, selection.string(), bounds));
-            }
-    return QJSValue(QJSValue::NullValue);
+    // The canvas's selection, or in a document shown in no window its own.
+    const plat::PDFSelection selection = VRL_ScriptCommands::currentSelection(m_document);
+    if (selection.isEmpty())
+        return QJSValue(QJSValue::NullValue);
+    const auto pages = selection.pages();
+    std::optional<QRectF> bounds;
+    if (!pages.empty())
+        bounds = selection.boundsForPage(pages.front().get());
+    return wrap(new VRL_ScriptSelection(scriptEngine(), m_document, selection.string(), bounds));
 }
 
 // ---- outline item -------------------------------------------------------------------------------
@@ -1655,6 +1738,8 @@ QVariant VRL_ScriptOutline::actionPoint() const
 void VRL_ScriptOutline::setActionPoint(const QVariant& value)
 {
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
+    if (!finiteOrFail(value, QStringLiteral("actionPoint")))
+        return;
     const QPointF point = SV::pointFromScript(value);
     if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get()))
         changeAction("Set outline destination", a, newDestination(goTo->destination().page(), point));
@@ -1975,6 +2060,8 @@ void VRL_ScriptAction::setScriptingPoint(const QVariant& value)
             QStringLiteral("Only a remote go-to action has a point to set."));
         return;
     }
+    if (!finiteOrFail(value, QStringLiteral("scriptingPoint")))
+        return;
     const QPointF p = SV::pointFromScript(value);
     const double unspecified = plat::PDFDestination::unspecifiedPoint().x();
     const QPointF stored(p.x() == 0 ? unspecified : p.x(), p.y() == 0 ? unspecified : p.y());
@@ -2035,6 +2122,8 @@ void VRL_ScriptAction::setScriptingDestinationPoint(const QVariant& point)
             QStringLiteral("Only a go-to action has a destination point."));
         return;
     }
+    if (!finiteOrFail(point, QStringLiteral("scriptingDestinationPoint")))
+        return;
     change(newDestination(goTo->destination().page(), SV::pointFromScript(point)));
 }
 
@@ -2044,6 +2133,8 @@ void VRL_ScriptAction::changeDestination(const QJSValue& page, const QVariant& t
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only a go-to action has a destination."));
         return;
     }
+    if (!finiteOrFail(targetPoint, QStringLiteral("targetPoint")))
+        return;
     auto* p = unwrap<VRL_ScriptPage>(page);
     const QPointF point = targetPoint.isValid() ? SV::pointFromScript(targetPoint) : QPointF(0, 0);
     change(newDestination(p ? p->page() : nullptr, point));
@@ -2131,4 +2222,22 @@ QString VRL_ScriptSelection::objectSpecifier() const
 QVariant VRL_ScriptSelection::scriptingBounds() const
 {
     return m_bounds ? QVariant(SV::scriptRectangle(*m_bounds)) : QVariant();
+}
+
+const QList<VRL_ScriptClass>& VRL_scriptClasses()
+{
+    static const QList<VRL_ScriptClass> table {
+        { QStringLiteral("application"), &VRL_ScriptApplication::staticMetaObject },
+        { QStringLiteral("document"), &VRL_ScriptDocument::staticMetaObject },
+        { QStringLiteral("page"), &VRL_ScriptPage::staticMetaObject },
+        { QStringLiteral("shape"), &VRL_ScriptShape::staticMetaObject },
+        { QStringLiteral("annotation"), &VRL_ScriptAnnotation::staticMetaObject },
+        { QStringLiteral("canvas"), &VRL_ScriptCanvas::staticMetaObject },
+        { QStringLiteral("outline"), &VRL_ScriptOutline::staticMetaObject },
+        { QStringLiteral("action"), &VRL_ScriptAction::staticMetaObject },
+        { QStringLiteral("destination"), &VRL_ScriptDestination::staticMetaObject },
+        { QStringLiteral("watermark"), &VRL_ScriptWatermark::staticMetaObject },
+        { QStringLiteral("selection"), &VRL_ScriptSelection::staticMetaObject },
+    };
+    return table;
 }

@@ -61,8 +61,15 @@ public:
     // (counting from 0; -1 or none: where the list puts new elements).
     Q_INVOKABLE virtual QJSValue makeElement(const QString& key, const QVariantMap& properties, int index);
     Q_INVOKABLE virtual void removeElement(const QString& key, int index);
+    // Fails the script (error 6 naming the property) when a number among
+    // the properties of a new element, at any depth, is not finite.
+    Q_INVOKABLE void checkProperties(const QVariantMap& properties) const;
 
 protected:
+    // Whether every number of a geometry value is finite (and fits the
+    // single precision geometry is read in); if not, fails the script with
+    // error 6 naming the property.
+    bool finiteOrFail(const QVariant& value, const QString& property) const;
     // An element list object of the prelude for the key.
     QJSValue elements(const QString& key) const;
     QJSValue wrap(VRL_ScriptObject* object) const;
@@ -461,6 +468,8 @@ public:
     void setState(const QVariant& state);
 
 private:
+    // The annotation is in a document still open; otherwise fails the script.
+    bool editable() const;
     QPointer<PDFVarnelDocument> m_document;
     std::shared_ptr<plat::PDFAnnotation> m_annotation;
 };
@@ -720,3 +729,13 @@ private:
     QString m_text;
     std::optional<QRectF> m_bounds;
 };
+
+// The engine's class table: every class of script object, by the name
+// scripts see (className) and its meta-object (its properties and
+// methods). The engine's commands are in VRL_ScriptCommands::commands().
+struct VRL_ScriptClass
+{
+    QString name;
+    const QMetaObject* metaObject;
+};
+const QList<VRL_ScriptClass>& VRL_scriptClasses();

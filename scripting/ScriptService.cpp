@@ -1,12 +1,17 @@
 #include "scripting/ScriptService.h"
 
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
@@ -112,29 +117,83 @@ QString VRL_ScriptService::replyFor(const VRL_ScriptResult& r)
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
-QString VRL_ScriptService::RunScript(const QString& source)
+QString VRL_ScriptService::boundedReply(VRL_ScriptResult result)
+{
+    // A message larger than the bus takes would end the program's
+    // connection (and the service with it): such a result is an error.
+    if (result.ok) {
+        const qint64 bytes = result.json.size() * 3 > kMaxResultBytes ? result.json.toUtf8().size() : 0;
+        if (bytes > kMaxResultBytes) {
+            result.ok = false;
+            result.json.clear();
+            result.errorNumber = kResultTooLarge;
+            result.errorMessage = QStringLiteral("The result is too large to send (%1 MB; at most %2 MB): "
+                                                 "write it to a file instead.")
+                                      .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+                                      .arg(kMaxResultBytes / (1024 * 1024));
+        }
+    }
+    return replyFor(result);
+}
+
+bool VRL_ScriptService::callerIsThisUser()
 {
     // Scripts change the user's documents: only the user's own programs may
     // send them.
-    if (calledFromDBus()) {
-        const auto uid = connection().interface()->serviceUid(message().service());
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            sendErrorReply(
-                QDBusError::AccessDenied, QStringLiteral("Scripts are accepted from this user only."));
-            return {};
+    if (!calledFromDBus())
+        return true;
+    const auto uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Scripts are accepted from this user only."));
+    return false;
+}
+
+QString VRL_ScriptService::runFromBus(const QString& source)
+{
+    if (calledFromDBus() && m_interrupter) {
+        QString reply;
+        {
+            const SenderWatch watch(m_interrupter, connection(), message().service());
+            reply = boundedReply(m_runner(source, QStringLiteral("script")));
         }
-        if (m_interrupter) {
-            QString reply;
-            {
-                const SenderWatch watch(m_interrupter, connection(), message().service());
-                reply = replyFor(m_runner(source, QStringLiteral("script")));
-            }
-            // A sender that left just as the script ended stops nothing more.
-            m_interrupter(false);
-            return reply;
+        // A sender that left just as the script ended stops nothing more.
+        m_interrupter(false);
+        return reply;
+    }
+    return boundedReply(m_runner(source, QStringLiteral("script")));
+}
+
+QString VRL_ScriptService::RunScript(const QString& source)
+{
+    if (!callerIsThisUser())
+        return {};
+    return runFromBus(source);
+}
+
+QString VRL_ScriptService::RunScriptOnFiles(const QString& source, const QStringList& files)
+{
+    if (!callerIsThisUser())
+        return {};
+    auto* controller = plat::DocumentController::shared();
+    for (const QString& path : files) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        // The completion runs before openDocument returns.
+        QString why;
+        const plat::Document* opened
+            = controller->openDocument(url, true, [&why](plat::Document* d, bool, const plat::Error& e) {
+                  if (!d)
+                      why = (e.localizedDescription + QLatin1Char(' ') + e.localizedFailureReason).trimmed();
+              });
+        if (!opened || !why.isEmpty()) {
+            VRL_ScriptResult failed;
+            failed.errorNumber = kCannotOpen;
+            failed.errorMessage = QStringLiteral("The file %1 cannot be opened%2%3")
+                                      .arg(path, why.isEmpty() ? QString() : QStringLiteral(": "), why);
+            return replyFor(failed);
         }
     }
-    return replyFor(m_runner(source, QStringLiteral("script")));
+    return runFromBus(source);
 }
 
 // Its meta-object is compiled here, apart from the engine's classes, so

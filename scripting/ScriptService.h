@@ -1,7 +1,8 @@
 // The program's scripting service on the session bus: "com.ostrelle.PDFVarnel"
 // at the path "/Scripting" answers RunScript(source) with a JSON text:
 // {"ok": true, "result": <the result>} or {"ok": false, "number": <error
-// number>, "message": <text>}. Only callers of the same user are served.
+// number>, "message": <text>}; RunScriptOnFiles(source, files) opens the
+// files first. Only callers of the same user are served.
 #pragma once
 
 #include "scripting/ScriptResult.h"
@@ -9,6 +10,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 inline constexpr const char* kVRL_ScriptServiceName = "com.ostrelle.PDFVarnel";
 inline constexpr const char* kVRL_ScriptServicePath = "/Scripting";
@@ -31,11 +33,26 @@ public:
 
     // The reply text of a run, as the bus sends it.
     static QString replyFor(const VRL_ScriptResult& result);
+    // The same, with a result larger than the bus carries turned into the
+    // error kResultTooLarge.
+    static QString boundedReply(VRL_ScriptResult result);
+    static constexpr qint64 kMaxResultBytes = 32 * 1024 * 1024;
+    static constexpr int kResultTooLarge = -2701;
+    // A file a script was sent with cannot be opened.
+    static constexpr int kCannotOpen = -43;
 
 public slots:
     QString RunScript(const QString& source);
+    // The same once the files (absolute paths) are open in windows of the
+    // program, opened as the program opens a file handed to it (a file open
+    // already is used as it is); a file that cannot be opened fails the
+    // script, which then does not run.
+    QString RunScriptOnFiles(const QString& source, const QStringList& files);
 
 private:
+    bool callerIsThisUser();
+    QString runFromBus(const QString& source);
+
     VRL_ScriptRunner m_runner;
     VRL_ScriptInterrupter m_interrupter;
 };

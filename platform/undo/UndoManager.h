@@ -68,6 +68,9 @@ public:
     void beginGrouping() { beginUndoGrouping(); }
     void endGrouping() { endUndoGrouping(); }
     int groupingLevel() const { return m_level; }
+    // Whether the open group holds a registered change (a change made since
+    // it opened, not yet a step of the history).
+    bool hasOpenChanges() const { return m_level > 0 && !m_open.isEmpty(); }
 
     // ---- undo and redo
     // undo() first closes the automatic group of the current event; while a

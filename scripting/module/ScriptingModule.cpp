@@ -8,7 +8,8 @@
 
 namespace {
 
-// The program's one engine, made at the first run (main thread); read by the
+// The program's script runner (each run makes a JavaScript engine of its
+// own), made at the first run (main thread); read by the
 // interrupt from other threads.
 std::atomic<VRL_ScriptEngine*> g_engine { nullptr };
 
@@ -30,8 +31,7 @@ extern "C" __attribute__((visibility("default"))) void varnel_scripting_interrup
     VRL_ScriptEngine* engine = g_engine.load();
     if (!engine)
         return;
+    // Each run has an engine of its own: the next one starts afresh anyway.
     if (stop)
         engine->interrupt();
-    else
-        engine->jsEngine().setInterrupted(false);
 }

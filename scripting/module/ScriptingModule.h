@@ -9,7 +9,7 @@
 #include "scripting/ScriptResult.h"
 
 extern "C" {
-// Runs source in the program's one engine (made at the first call; main
+// Runs source in a fresh engine of its own (the first call opens the runner; main
 // thread only) and stores what it gave into result.
 void varnel_scripting_run(const QString& source, const QString& fileName, VRL_ScriptResult* result);
 // Stops the script running in that engine (stop true; any thread), or lets

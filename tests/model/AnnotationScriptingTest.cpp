@@ -54,17 +54,28 @@ TEST(AnnotationScripting, BorderAndBoundsProperties)
     EXPECT_EQ(scriptingLineWidth(*link), 0);
     EXPECT_FALSE(dashPattern(*link));
     doc.pdf->setDirty(false);
-    setScriptingLineWidth(*link, 3);
+    // A script's edit is an undoable step that asks to be saved.
+    doc.edit([&] { setScriptingLineWidth(*link, 3); });
     EXPECT_EQ(link->border()->lineWidth(), 3);
-    EXPECT_EQ(doc.delegate.undo.undoCount(), 0);
+    EXPECT_EQ(doc.delegate.undo.undoCount(), 1);
     EXPECT_TRUE(doc.pdf->dirty()) << "a script's edit still asks to be saved";
+    doc.delegate.undo.undo();
+    EXPECT_EQ(scriptingLineWidth(*link), 0);
+    doc.delegate.undo.redo();
+    EXPECT_EQ(scriptingLineWidth(*link), 3);
+    doc.delegate.undo.removeAllActions();
 
     auto square = doc.add<VRL_PDFAnnotationSquare>(QRectF(10, 10, 50, 20));
     square->setBorder(std::nullopt);
-    setScriptingBorderStyle(*square, code("BdDs"));
+    doc.edit([&] {
+        setScriptingBorderStyle(*square, code("BdDs"));
+        setDashPattern(*square, { 4, 1 });
+    });
     EXPECT_EQ(square->border()->style(), int(plat::PDFBorder::Dashed));
-    setDashPattern(*square, { 4, 1 });
     EXPECT_EQ(dashPattern(*square), (QList<double> { 4, 1 }));
+    doc.delegate.undo.undo();
+    EXPECT_FALSE(square->border());
+    doc.delegate.undo.removeAllActions();
 
     doc.edit([&] { setScriptingBounds(*square, QRectF(1, 2, 30, 40)); });
     EXPECT_EQ(square->bounds(), QRectF(1, 2, 30, 40));

@@ -14,12 +14,14 @@
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -34,6 +36,9 @@ protected:
         ASSERT_TRUE(plat::testing::writeFile(path,
             plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
                 QStringLiteral("four"), QStringLiteral("five") })));
+        // The program's document type, so that the document saves as PDF.
+        plat::DocumentController::shared()->registerDocumentType({ QStringLiteral("com.adobe.pdf"),
+            QStringLiteral("PDF Document"), { QStringLiteral("pdf") }, false, true });
         plat::Error error;
         ASSERT_TRUE(
             doc.initWithContentsOfUrl(QUrl::fromLocalFile(path), QStringLiteral("com.adobe.pdf"), &error));
@@ -41,10 +46,13 @@ protected:
         ASSERT_FALSE(doc.isDocumentEdited());
     }
 
+    // Runs the script after `given`: each script starts from a clean scope,
+    // so the names a test keeps using are defined again in each.
+    VRL_ScriptEngine::Result run(const QString& source) { return engine.run(given + source); }
     // The script's JSON result; a failure fails the test.
     QString value(const QString& source)
     {
-        const auto r = engine.run(source);
+        const auto r = run(source);
         EXPECT_TRUE(r.ok) << source.toStdString() << ": " << r.errorNumber << " "
                           << r.errorMessage.toStdString();
         return r.json;
@@ -54,6 +62,7 @@ protected:
     QTemporaryDir dir;
     PDFVarnelDocument doc;
     VRL_ScriptEngine engine;
+    QString given;
 };
 
 TEST_F(ScriptObjects, DocumentsAndPagesCountFromOneAndNameThemselves)
@@ -69,13 +78,13 @@ TEST_F(ScriptObjects, DocumentsAndPagesCountFromOneAndNameThemselves)
     // Results that are objects come back as their specifiers.
     EXPECT_EQ(value("app.documents.item(1).pages.item(4)"), "\"app.documents.item(1).pages.item(4)\"");
 
-    const auto bad = engine.run(QStringLiteral("app.documents.item(1).pages.item(6)"));
+    const auto bad = run(QStringLiteral("app.documents.item(1).pages.item(6)"));
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.errorNumber, -1728);
-    const auto own = engine.run(QStringLiteral("var e = new Error('mine'); e.number = 42; throw e;"));
+    const auto own = run(QStringLiteral("var e = new Error('mine'); e.number = 42; throw e;"));
     EXPECT_EQ(own.errorNumber, 42);
     EXPECT_EQ(own.errorMessage, "mine");
-    EXPECT_FALSE(engine.run(QStringLiteral("app.documents.item(")).ok);
+    EXPECT_FALSE(run(QStringLiteral("app.documents.item(")).ok);
 }
 
 TEST_F(ScriptObjects, InformationFieldsChangeWithUndoAndTheTitleLosesOnlyAPdfEnding)
@@ -119,6 +128,7 @@ TEST_F(ScriptObjects, InformationFieldsChangeWithUndoAndTheTitleLosesOnlyAPdfEnd
 TEST_F(ScriptObjects, BoxesReadAndWriteAsMarginsWithUndo)
 {
     const auto page = doc.objectInPagesAtIndex(0);
+    given = QStringLiteral("var p = app.documents.item(1).pages.item(1);");
     EXPECT_EQ(value("app.documents.item(1).pages.item(1).cropBoxForScripting"), "[0,0,0,0]");
     value("app.documents.item(1).pages.item(1).cropBoxForScripting = [10, 10, 10, 10]");
     EXPECT_EQ(page->boundsForBox(plat::PDFDisplayBox::Crop), QRectF(10, 10, 592, 772));
@@ -144,6 +154,7 @@ TEST_F(ScriptObjects, BoxesReadAndWriteAsMarginsWithUndo)
 TEST_F(ScriptObjects, DrawingObjectsAreMadeInKindOrderAndFoundByRangeAndRelativeReferences)
 {
     const auto page = doc.objectInPagesAtIndex(1);
+    given = QStringLiteral("var p = app.documents.item(1).pages.item(2);");
     value("p = app.documents.item(1).pages.item(2);"
           "r1 = p.rectangles.make({scriptingBounds: [10, 10, 50, 50]});"
           "o = p.ovals.make({scriptingBounds: [100, 10, 50, 50]});"
@@ -159,7 +170,7 @@ TEST_F(ScriptObjects, DrawingObjectsAreMadeInKindOrderAndFoundByRangeAndRelative
     EXPECT_EQ(value("p.rectangles.range(p.rectangles.item(1), p.ovals.item(1)).length"), "1");
     EXPECT_EQ(value("p.scriptingShapes.range(p.rectangles.item(1), p.ovals.item(1)).length"), "2");
     EXPECT_EQ(value("p.rectangles.after(p.ovals.item(1)).scriptingBounds[0]"), "200");
-    const auto off = engine.run(QStringLiteral("p.rectangles.before(p.rectangles.item(1))"));
+    const auto off = run(QStringLiteral("p.rectangles.before(p.rectangles.item(1))"));
     EXPECT_FALSE(off.ok);
     EXPECT_EQ(off.errorNumber, -1728);
     EXPECT_EQ(value("p.scriptingShapes.item(3).objectSpecifier"),
@@ -177,6 +188,7 @@ TEST_F(ScriptObjects, DrawingObjectsAreMadeInKindOrderAndFoundByRangeAndRelative
 TEST_F(ScriptObjects, ObjectAttributesChangeThroughUndoableSettersWithTheirCodes)
 {
     value("s = app.documents.item(1).pages.item(1).rectangles.make({scriptingBounds: [10, 10, 50, 50]})");
+    given = QStringLiteral("var s = app.documents.item(1).pages.item(1).rectangles.item(1);");
     const auto object
         = std::dynamic_pointer_cast<VRL_Shape>(doc.objectInPagesAtIndex(0)->pageObjects().first());
     ASSERT_TRUE(object);
@@ -209,7 +221,7 @@ TEST_F(ScriptObjects, ObjectAttributesChangeThroughUndoableSettersWithTheirCodes
     undo().redo();
     EXPECT_EQ(object->bounds(), QRectF(20, 30, 40, 50));
     EXPECT_EQ(value("s.scriptingDashPattern = [4, 2]; s.scriptingDashPattern"), "[4,2]");
-    EXPECT_FALSE(engine.run(QStringLiteral("s.scriptingStrokeColor = 'no colour'")).ok);
+    EXPECT_FALSE(run(QStringLiteral("s.scriptingStrokeColor = 'no colour'")).ok);
 }
 
 TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
@@ -219,6 +231,7 @@ TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
           "a = d.outlines.make({label: 'A', actionType: 'GoTo', actionPage: d.pages.item(3), actionPoint: "
           "[10, 20]});"
           "b = d.outlines.make({label: 'B', actionType: 'URLT', actionUrl: 'https://example.org/x'});");
+    given = QStringLiteral("var d = app.documents.item(1), a = d.outlines.item(2), b = d.outlines.item(1);");
     // Without a position a new item becomes the first.
     EXPECT_EQ(value("d.outlines.map(o => o.label)"), "[\"B\",\"A\"]");
     EXPECT_TRUE(doc.isDocumentEdited());
@@ -251,7 +264,7 @@ TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
         "\"app.documents.item(1).outlines.item(2).outlines.item(1)\"");
     value("a.outlines.remove(1)");
     EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->numberOfChildren(), 0);
-    EXPECT_FALSE(engine.run(QStringLiteral("a.outlines.remove(1)")).ok);
+    EXPECT_FALSE(run(QStringLiteral("a.outlines.remove(1)")).ok);
     undo().undo();
     EXPECT_EQ(pdf->outlineRoot()->childAtIndex(1)->numberOfChildren(), 1);
     undo().undo(); // the new label and child, one script's step
@@ -271,6 +284,9 @@ TEST_F(ScriptObjects, ActionsAndDestinationsNameTheirOwnersAndChangeWithUndo)
           "d.pages.item(4),"
           " actionPoint: [7, 8]});"
           "d.outlines.make({label: 'remote', actionType: 'RGTo', actionUrl: '/tmp/other.pdf'}, 2)");
+    given = QStringLiteral(
+        "var d = app.documents.item(1), a = d.pages.item(1).scriptingAnnotations.item(1).mouseUpAction, o = "
+        "d.outlines.item(1).outlines.item(1), r = d.outlines.item(2).action;");
 
     EXPECT_EQ(value("a = d.pages.item(1).scriptingAnnotations.item(1).mouseUpAction; a.objectSpecifier"),
         "\"app.documents.item(1).pages.item(1).scriptingAnnotations.item(1).mouseUpAction\"");
@@ -304,7 +320,7 @@ TEST_F(ScriptObjects, ActionsAndDestinationsNameTheirOwnersAndChangeWithUndo)
     EXPECT_TRUE(plat::PDFDestination::isUnspecified(remote->point().x()));
     EXPECT_EQ(remote->point().y(), 12);
     EXPECT_EQ(value("r.scriptingURL"), "\"file:///tmp/other.pdf\"");
-    EXPECT_FALSE(engine.run(QStringLiteral("a.scriptingPoint = [1, 1]")).ok);
+    EXPECT_FALSE(run(QStringLiteral("a.scriptingPoint = [1, 1]")).ok);
 }
 
 // A script's action is the object its holder keeps: its owner is searched
@@ -332,21 +348,20 @@ TEST_F(ScriptObjects, ActionsAreFoundByTheirHoldersInEveryOpenDocumentAndShared)
     const auto shared = remoteLink(QStringLiteral("/tmp/b.pdf"));
     const auto pdf = doc.sourcePDFDocument();
     pdf->pageAtIndex(2)->addAnnotation(shared);
-    value("d = app.documents.item(1); e = app.documents.item(2);"
-          "['A', 'B', 'C', 'D'].forEach((l, i) => d.outlines.make({label: l, actionType: 'URLT',"
+    given = QStringLiteral("var d = app.documents.item(1), e = app.documents.item(2);");
+    value("['A', 'B', 'C', 'D'].forEach((l, i) => d.outlines.make({label: l, actionType: 'URLT',"
           " actionUrl: 'https://example.org/' + l}, i + 1))");
     const auto root = pdf->outlineRoot();
     ASSERT_EQ(root->numberOfChildren(), 4);
     const auto itemB = root->childAtIndex(1), itemC = root->childAtIndex(2), itemD = root->childAtIndex(3);
     itemC->setAction(shared->mouseUpAction()); // as a file's items and links share one action object
     itemD->setDestination(plat::PDFDestination(pdf->pageAtIndex(1), QPointF(1, 2)));
-    value("w = e.pages.item(2).scriptingAnnotations.item(1).mouseUpAction;"
-          "m = d.outlines.item(1).action; x = d.outlines.item(2).action;"
-          "s = d.outlines.item(3).action; p = d.outlines.item(4).action");
-
-    // Found in the document that holds it, wherever its holder went, or not at all.
-    root->childAtIndex(1)->insertChild(root->childAtIndex(0), 0); // A moves under B
-    itemB->setAction(std::make_shared<plat::PDFActionURL>(QUrl("https://example.org/new")));
+    // Found in the document that holds it, wherever its holder went, or not
+    // at all: the holders move while the script waits for its pages to turn.
+    QTimer::singleShot(0, [&] {
+        root->childAtIndex(1)->insertChild(root->childAtIndex(0), 0); // A moves under B
+        itemB->setAction(std::make_shared<plat::PDFActionURL>(QUrl("https://example.org/new")));
+    });
     struct Case
     {
         const char* script;
@@ -367,8 +382,21 @@ TEST_F(ScriptObjects, ActionsAreFoundByTheirHoldersInEveryOpenDocumentAndShared)
             "[\"app.documents.item(1).outlines.item(3).action\","
             "\"app.documents.item(1).outlines.item(3).destination\"]" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(value(QString::fromLatin1(c.script)), c.result) << c.script;
+    QStringList scripts, results;
+    for (const Case& c : cases) {
+        scripts << QString::fromLatin1(c.script);
+        results << QString::fromLatin1(c.result);
+    }
+    EXPECT_EQ(value("var w = e.pages.item(2).scriptingAnnotations.item(1).mouseUpAction,"
+                    " m = d.outlines.item(1).action, x = d.outlines.item(2).action,"
+                    " s = d.outlines.item(3).action, p = d.outlines.item(4).action;"
+                    "d.deskew(); ["
+                  + scripts.join(QStringLiteral(", ")) + QLatin1Char(']')),
+        QLatin1Char('[') + results.join(QLatin1Char(',')) + QLatin1Char(']'));
+    // The same objects as the script finds them now.
+    given = QStringLiteral("var d = app.documents.item(1), e = app.documents.item(2),"
+                           " w = e.pages.item(2).scriptingAnnotations.item(1).mouseUpAction,"
+                           " s = d.outlines.item(2).action, p = d.outlines.item(3).action;");
 
     // A change through the link is the outline item's; Undo gives the values back to both.
     value("d.pages.item(3).scriptingAnnotations.item(1).mouseUpAction.scriptingPoint = [9, 10]");
@@ -401,6 +429,7 @@ TEST_F(ScriptObjects, ActionsAreFoundByTheirHoldersInEveryOpenDocumentAndShared)
 
 TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
 {
+    given = QStringLiteral("var d = app.documents.item(1), p = d.pages.item(1), q = d.pages.item(2);");
     // Appended without label: labelled with its number, named "Insert page".
     EXPECT_EQ(value("d = app.documents.item(1); d.pages.make({}).label"), "\"6\"");
     EXPECT_EQ(doc.countOfPages(), 6);
@@ -422,7 +451,7 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
     EXPECT_EQ(doc.countOfPages(), 5);
 
     // A watermark needs its name; "layer" counts from 1.
-    const auto nameless = engine.run(QStringLiteral("d.watermarks.make({opacity: 0.5})"));
+    const auto nameless = run(QStringLiteral("d.watermarks.make({opacity: 0.5})"));
     EXPECT_FALSE(nameless.ok);
     EXPECT_EQ(nameless.errorNumber, 5);
     EXPECT_EQ(
@@ -451,6 +480,7 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
 
 TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
 {
+    given = QStringLiteral("var d = app.documents.item(1), p = d.pages.item(1), q = d.pages.item(2);");
     const auto page = doc.objectInPagesAtIndex(0);
     value("p = app.documents.item(1).pages.item(1);"
           "p.annotationSquares.make({scriptingBounds: [20, 20, 60, 40], color: '#ff0000', contents: 'box'});"
@@ -494,7 +524,7 @@ TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
     // Mark-ups, stamps and inks are not made by scripts.
     for (const char* refused : { "p.annotationMarkups.make({})", "p.annotationInks.make({})",
              "p.scriptingAnnotations.make({kind: 'stamp'})" }) {
-        const auto r = engine.run(QString::fromLatin1(refused));
+        const auto r = run(QString::fromLatin1(refused));
         EXPECT_FALSE(r.ok) << refused;
         EXPECT_EQ(r.errorNumber, 6) << refused;
     }
@@ -506,6 +536,7 @@ TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
 
 TEST_F(ScriptObjects, WholeListsAreReplacedThroughTheDocumentsUndoableEdits)
 {
+    given = QStringLiteral("var d = app.documents.item(1), p = d.pages.item(1), q = d.pages.item(2);");
     const auto first = doc.objectInPagesAtIndex(0);
     const auto second = doc.objectInPagesAtIndex(1);
     value("p = app.documents.item(1).pages.item(1); q = app.documents.item(1).pages.item(2);"
@@ -529,11 +560,11 @@ TEST_F(ScriptObjects, WholeListsAreReplacedThroughTheDocumentsUndoableEdits)
     EXPECT_EQ(undo().undoActionName(), "Delete dynamic annotations");
     undo().undo();
     ASSERT_EQ(first->annotations().size(), 1u);
-    const auto refused = engine.run(QStringLiteral("q.scriptingAnnotations = p.scriptingAnnotations"));
+    const auto refused = run(QStringLiteral("q.scriptingAnnotations = p.scriptingAnnotations"));
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.errorNumber, 6);
     EXPECT_EQ(first->annotations().size(), 1u);
-    EXPECT_FALSE(engine.run(QStringLiteral("p.scriptingShapes = [p]")).ok);
+    EXPECT_FALSE(run(QStringLiteral("p.scriptingShapes = [p]")).ok);
     EXPECT_EQ(first->pageObjects().size(), 2);
     undo().undo();
     undo().undo();
@@ -543,6 +574,7 @@ TEST_F(ScriptObjects, WholeListsAreReplacedThroughTheDocumentsUndoableEdits)
 
 TEST_F(ScriptObjects, StyledTextsComeAsRunsOfOneStyle)
 {
+    given = QStringLiteral("var d = app.documents.item(1), p = d.pages.item(1), q = d.pages.item(2);");
     EXPECT_EQ(
         value("app.documents.item(1).pages.item(3).styledTextForScripting.map(r => r.text).join('').trim()"),
         "\"three\"");
@@ -576,23 +608,26 @@ TEST_F(ScriptObjects, SaveWritesTheFileThroughTheDocumentsOwnSave)
     untitled.setSourcePDFDocument(
         VRL_PDFDocument::fromData(plat::testing::makePdf({ QStringLiteral("new") })));
     engine.setDocumentSource([&untitled] { return QList<PDFVarnelDocument*> { &untitled }; });
-    const auto r = engine.run(QStringLiteral("app.documents.item(1).save()"));
+    const auto r = run(QStringLiteral("app.documents.item(1).save()"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.errorNumber, VRL_ScriptEngine::kInvalidArgument);
 }
 
 TEST_F(ScriptObjects, SheetSizeAndMarginsAreTheDocumentsSettings)
 {
-    const QString paper = value("d = app.documents.item(1); d.sheetSizeForScripting");
-    // While the size is not fixed the sheet is the print settings' paper,
-    // whatever was stored.
+    given = QStringLiteral("var d = app.documents.item(1), p = d.pages.item(1), q = d.pages.item(2);");
+    const QString paper = value("d.sheetSizeForScripting");
+    // A size set is the sheet's from then on, whatever the paper; Undo gives
+    // the paper back, Redo the size.
     value("d.sheetSizeForScripting = [1000, 2000.1]");
-    EXPECT_EQ(value("d.sheetSizeForScripting"), paper);
-    EXPECT_EQ(doc.workingSettings().sheetSize, QSizeF(1000, double(2000.1f)));
-    doc.workingSettings().sheetSizeFixed = true;
     EXPECT_EQ(value("d.sheetSizeForScripting[0]"), "1000");
+    EXPECT_TRUE(doc.workingSettings().sheetSizeFixed);
+    EXPECT_EQ(doc.workingSettings().sheetSize, QSizeF(1000, double(2000.1f)));
     undo().undo();
-    EXPECT_EQ(value("d.sheetSizeForScripting"), "[0,0]");
+    EXPECT_FALSE(doc.workingSettings().sheetSizeFixed);
+    EXPECT_EQ(value("d.sheetSizeForScripting"), paper);
+    undo().redo();
+    EXPECT_EQ(value("d.sheetSizeForScripting[0]"), "1000");
 
     value("d.evenSheetMarginsForScripting = [1, 2, 3, 4]; d.oddSheetMarginsForScripting = [5, 6]");
     EXPECT_EQ(doc.sheetMarginsEven(), QRectF(1, 2, 3, 4));

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +114,21 @@ TEST(ScriptTransport, AScriptWhoseSenderQuitsIsStopped)
     runInsidePrivateBus("StopsAScriptWhenItsSenderQuits");
 }
 
+TEST(ScriptTransport, FailuresAndOversizedResultsAreErrorRepliesAndTheServiceStays)
+{
+    runInsidePrivateBus("AnswersFailuresAsErrorsAndStaysOnTheBus");
+}
+
+TEST(ScriptTransport, AnnotationChangesOfAScriptAreUndoneFromTheEditMenu)
+{
+    runInsidePrivateBus("UndoesAScriptsAnnotationChangesFromTheMenuBar");
+}
+
+TEST(ScriptTransport, ASecondStartWithAScriptRunsItInTheRunningProgram)
+{
+    runInsidePrivateBus("RunsTheScriptOfASecondStartInTheRunningProgram");
+}
+
 // The tests run again inside the private bus: each with a one-page letter
 // in a folder of its own.
 class ScriptTransportInsideBus : public ::testing::Test
@@ -142,6 +159,23 @@ protected:
         doc->makeWindowControllers();
         doc->showWindows();
         return doc;
+    }
+
+    // Runs a script file through varnel-script; its exit status, output and
+    // errors.
+    struct Sent
+    {
+        int status;
+        QByteArray out;
+        QByteArray err;
+    };
+    Sent send(const QString& name, const QByteArray& source) const
+    {
+        QProcess client;
+        client.start(QStringLiteral(VARNEL_SCRIPT_CLIENT), { writeScript(dir, name, source) });
+        if (!plat::EventPump::until([&] { return client.state() == QProcess::NotRunning; }, 120000))
+            ADD_FAILURE() << "varnel-script did not end";
+        return { client.exitCode(), client.readAllStandardOutput().trimmed(), client.readAllStandardError() };
     }
 
     QTemporaryDir dir;
@@ -269,6 +303,136 @@ TEST_F(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
     doc->undoManager()->undo();
     EXPECT_EQ(doc->objectInPagesAtIndex(0)->pageObjects().size(), 0);
     doc->close();
+}
+
+// A throw of any value is an error reply; a result larger than the bus takes
+// is an error reply too, and the program stays on the bus for the next.
+TEST_F(ScriptTransportInsideBus, AnswersFailuresAsErrorsAndStaysOnTheBus)
+{
+    PDFVarnelDocument* doc = openInWindow();
+    ASSERT_TRUE(doc);
+    VRL_ScriptEngine engine;
+    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
+    VRL_ScriptService service(
+        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
+    QString why;
+    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+
+    const Sent thrown = send(QStringLiteral("throw.js"), "var n = 1;\nthrow 'no title';");
+    EXPECT_EQ(thrown.status, 1);
+    EXPECT_TRUE(thrown.err.startsWith("error -2700: Uncaught exception: no title (line 2)"))
+        << thrown.err.constData();
+    EXPECT_TRUE(thrown.out.isEmpty());
+
+    const Sent huge = send(QStringLiteral("huge.js"), "'x'.repeat(40 * 1024 * 1024)");
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_TRUE(huge.err.startsWith("error -2701: The result is too large")) << huge.err.constData();
+
+    const Sent next = send(QStringLiteral("next.js"), "app.documents.item(1).pageCount");
+    EXPECT_EQ(next.status, 0) << next.err.constData();
+    EXPECT_EQ(next.out, "1");
+    doc->close();
+}
+
+// A script changes a note's width and icon in the open window; Undo from the
+// window's Edit menu takes both back, and the page shows the note as before.
+TEST_F(ScriptTransportInsideBus, UndoesAScriptsAnnotationChangesFromTheMenuBar)
+{
+    PDFVarnelDocument* doc = openInWindow();
+    ASSERT_TRUE(doc);
+    auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
+    ASSERT_TRUE(wc);
+    VRL_ScriptEngine engine;
+    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
+    VRL_ScriptService service(
+        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
+    QString why;
+    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+
+    const Sent made = send(QStringLiteral("make.js"),
+        "app.documents.item(1).pages.item(1).annotationTexts.make({scriptingBounds: [100, 100, 20, 20],"
+        " contents: 'note'}); var n = app.documents.item(1).pages.item(1).annotationTexts.item(1);"
+        "[n.iconType, n.scriptingLineWidth]");
+    ASSERT_EQ(made.status, 0) << made.err.constData();
+    const Sent changed = send(QStringLiteral("change.js"),
+        "var n = app.documents.item(1).pages.item(1).annotationTexts.item(1);"
+        "n.iconType = 'KyIc'; n.scriptingLineWidth = 5; [n.iconType, n.scriptingLineWidth]");
+    ASSERT_EQ(changed.status, 0) << changed.err.constData();
+    EXPECT_EQ(changed.out, "[\"KyIc\",5]");
+    ASSERT_NE(made.out, changed.out);
+
+    plat::ActionDispatcher dispatcher;
+    plat::PDFView* view = wc->pdfView();
+    dispatcher.setChainStart([view] { return view; });
+    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
+    QAction* undo = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && !undo)
+            undo = findCommand(top->menu(), QStringLiteral("undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(dispatcher.validateAction(undo));
+    undo->trigger();
+    const Sent after = send(QStringLiteral("read.js"),
+        "var n = app.documents.item(1).pages.item(1).annotationTexts.item(1); [n.iconType, "
+        "n.scriptingLineWidth]");
+    EXPECT_EQ(after.status, 0) << after.err.constData();
+    EXPECT_EQ(after.out, made.out);
+    doc->close();
+}
+
+// The program runs on the display; `pdf-varnel --script FILE.js A.pdf`
+// hands A.pdf over, runs the script there once it is open and exits with
+// the script's status.
+TEST_F(ScriptTransportInsideBus, RunsTheScriptOfASecondStartInTheRunningProgram)
+{
+    QProcessEnvironment env = batchEnvironment(dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString other = dir.filePath(QStringLiteral("Other.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(
+        other, plat::testing::makePdf({ QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z") })));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VARNEL_PROGRAM), { path });
+    ASSERT_TRUE(first.waitForStarted());
+    const auto served = [] {
+        return QDBusConnection::sessionBus()
+            .interface()
+            ->isServiceRegistered(QStringLiteral("com.ostrelle.PDFVarnel"))
+            .value();
+    };
+    ASSERT_TRUE(plat::EventPump::until(served, 60000)) << first.readAllStandardError().toStdString();
+
+    const auto second = [&](const QByteArray& source) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VARNEL_PROGRAM),
+            { QStringLiteral("--script"), writeScript(dir, QStringLiteral("second.js"), source), other });
+        const bool ended = p.waitForFinished(120000);
+        EXPECT_TRUE(ended);
+        return Sent { p.exitCode(), p.readAllStandardOutput().trimmed(), p.readAllStandardError() };
+    };
+    const Sent counted
+        = second("app.documents.all().filter(function (d) { return d.name.indexOf('Other') === 0; })"
+                 ".map(function (d) { return d.pageCount; })");
+    EXPECT_EQ(counted.status, 0) << counted.err.constData();
+    EXPECT_EQ(counted.out, "[3]");
+    const Sent failed = second("throw 'stop here';");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.contains("error -2700: Uncaught exception: stop here")) << failed.err.constData();
+    // The first program still runs and answers.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(send(QStringLiteral("count.js"), "app.documents.length").out, "2");
+
+    first.terminate();
+    if (!first.waitForFinished(20000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
 }
 
 TEST(ScriptBatch, RunsOnTheFilesWithoutWindowsAndExitsWithTheScriptsStatus)

@@ -4,15 +4,10 @@
 // (2 for a usage error, 3 when the program cannot be reached). A script
 // still running after 10 minutes, or when varnel-script is interrupted, is
 // stopped in the program.
+#include "scripting/ScriptClient.h"
+
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -36,49 +31,5 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString source = QString::fromUtf8(file.readAll());
-
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.ostrelle.PDFVarnel"),
-        QStringLiteral("/Scripting"), QStringLiteral("com.ostrelle.PDFVarnel.Scripting"),
-        QStringLiteral("RunScript"));
-    call << source;
-    // Scripts over many pages take their time.
-    constexpr int kWait = 10 * 60 * 1000;
-    QElapsedTimer waited;
-    waited.start();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kWait);
-    // The program stops a script whose sender has gone: one that took too
-    // long here, or whose run the user broke off with Ctrl+C.
-    if (reply.type() == QDBusMessage::ErrorMessage
-        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        && waited.elapsed() >= kWait) {
-        std::fprintf(stderr, "varnel-script: the script did not end within 10 minutes and was stopped\n");
-        return 1;
-    }
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        std::fprintf(
-            stderr, "varnel-script: PDF Varnel cannot be reached: %s\n", qPrintable(reply.errorMessage()));
-        return 3;
-    }
-    const QJsonObject answer
-        = QJsonDocument::fromJson(reply.arguments().first().toString().toUtf8()).object();
-    if (answer.value(QStringLiteral("ok")).toBool()) {
-        const QJsonValue result = answer.value(QStringLiteral("result"));
-        QString text;
-        if (result.isString())
-            text = result.toString();
-        else if (result.isArray())
-            text = QString::fromUtf8(QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact));
-        else if (result.isObject())
-            text = QString::fromUtf8(QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact));
-        else if (!result.isNull() && !result.isUndefined())
-            text = QString::fromUtf8(QJsonDocument(QJsonArray { result }).toJson(QJsonDocument::Compact))
-                       .mid(1)
-                       .chopped(1);
-        std::printf("%s\n", qPrintable(text));
-        return 0;
-    }
-    std::fprintf(stderr, "error %d: %s\n", answer.value(QStringLiteral("number")).toInt(),
-        qPrintable(answer.value(QStringLiteral("message")).toString()));
-    return 1;
+    return VRL_ScriptClient::send(QStringLiteral("varnel-script"), QString::fromUtf8(file.readAll()));
 }
