@@ -180,6 +180,10 @@ function(_varnel_unity_setup target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEL_UNITY_BATCH_SIZE})
+  # A class with a member or base from an anonymous namespace is fine in the
+  # file that declares it; GCC warns only where that file is included, as a
+  # unity group includes every one of its sources.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   get_target_property(sources ${target} SOURCES)
   foreach(src IN LISTS sources)
     get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
