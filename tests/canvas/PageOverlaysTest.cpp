@@ -487,6 +487,31 @@ TEST(PageOverlaysAnnotations, WhatCannotShowOnTheDeviceIsNotDrawn)
     EXPECT_EQ(strokedIn(clipped.operations(), Qt::magenta).size(), 1u);
 }
 
+TEST(PageOverlaysShapes, WhatCannotShowOnTheDeviceIsNotDrawn)
+{
+    Document doc;
+    auto inside = doc.place(VRL_Rectangle::create(doc.page, QRectF(100, 100, 50, 50)));
+    auto reaching = doc.place(VRL_Rectangle::create(doc.page, QRectF(303, 100, 50, 50))); // handles reach in
+    auto outside = doc.place(VRL_Rectangle::create(doc.page, QRectF(500, 500, 50, 50)));
+    auto turned = doc.place(VRL_Rectangle::create(doc.page, QRectF(500, 100, 50, 50)));
+    turned->setRotation(30); // drawn as ever, wherever it lies
+    auto state = annotationMode();
+    state.selected = { inside.get(), reaching.get(), outside.get(), turned.get() };
+    plat::RecordingPageCanvas canvas(QSize(300, 300));
+    drawShapeMarquees(canvas, *doc.page, state, {});
+    const auto red = strokedIn(canvas.operations(), Qt::red);
+    ASSERT_EQ(red.size(), 3u);
+    EXPECT_EQ(red[0].path.boundingRect(), QRectF(100, 100, 50, 50));
+    EXPECT_EQ(red[1].path.boundingRect(), QRectF(303, 100, 50, 50));
+    EXPECT_EQ(canvas.operations(Op::Rects).size(), 24u);
+
+    // A clip counts as well.
+    plat::RecordingPageCanvas clipped;
+    clipped.painter().setClipRect(QRectF(0, 0, 200, 200));
+    drawShapeMarquees(clipped, *doc.page, state, {});
+    EXPECT_EQ(strokedIn(clipped.operations(), Qt::red).size(), 2u);
+}
+
 TEST(PageOverlaysHandles, StampedCirclesMatchDrawnOnes)
 {
     // Handles of a 100-pixel square centred where stamps land exactly (on
