@@ -195,12 +195,12 @@ function(_varnel_unity_setup target)
 endfunction()
 
 # LLVM's linker, when installed, links the large test programs several times
-# faster than the default one.
+# faster than the default one. The program and its tools keep the default
+# linker: it takes from the libraries' archives only what the program calls
+# at the point each archive is read, which keeps the scripting layer's engine
+# out of the program (see scripting/CMakeLists.txt).
 find_program(VARNEL_LLD ld.lld)
 mark_as_advanced(VARNEL_LLD)
-if(VARNEL_LLD)
-  add_link_options(-fuse-ld=lld)
-endif()
 
 # Warnings and sanitizer flags of every target of ours (the PCH holders too, so
 # that the precompiled headers stay valid for the targets that reuse them).
@@ -372,6 +372,9 @@ function(varnel_add_test_suite library)
     set(pch testcore)
   endif()
   target_link_libraries(${exe} PRIVATE ${library} ${A_DEPS} ${support} GTest::gtest GTest::gmock)
+  if(VARNEL_LLD)
+    target_link_options(${exe} PRIVATE -fuse-ld=lld)
+  endif()
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
   _varnel_unity_setup(${exe})
   varnel_target_setup(${exe} PCH ${pch})
