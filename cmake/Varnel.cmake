@@ -174,9 +174,14 @@ set(VARNEL_UNITY_SEPARATE
   tests/shapes/editors/TextBoxTest.cpp
 )
 
+# Libraries compiled file by file even in a unity build: the program takes
+# single objects from their archives (the scripting launch, not the engine
+# that the rest of the library brings with Qt Qml).
+set(VARNEL_UNITY_OFF varnel_scripting)
+
 # Keeps the listed sources of a target out of its unity groups.
 function(_varnel_unity_setup target)
-  if(NOT VARNEL_UNITY_BUILD)
+  if(NOT VARNEL_UNITY_BUILD OR target IN_LIST VARNEL_UNITY_OFF)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEL_UNITY_BATCH_SIZE})

@@ -267,7 +267,8 @@ TEST(PageOverlaysShapes, MarqueesAndHandlesInTheirColours)
         auto state = annotationMode(scale);
         state.selected = { selected.get(), locked.get(), active.get() };
         state.activeShape = active;
-        plat::RecordingPageCanvas canvas(QSize(1000, 1000), false, QTransform::fromScale(scale, scale));
+        // A device that shows every object at this scale.
+        plat::RecordingPageCanvas canvas(QSize(2400, 2400), false, QTransform::fromScale(scale, scale));
         drawShapeMarquees(canvas, *doc.page, state, {});
 
         // Marquees: every object but the grouped one, red (active at 0.6).
