@@ -33,6 +33,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/FontSystem.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -50,11 +51,13 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(early.text), stdout);
         return 0;
     }
-    // A batch script needs no display.
+    // A batch script needs no display, and no fonts read ahead for windows.
     if (const auto early = VRL_CommandLine::parse(rawArguments, QStringLiteral(PDF_VARNEL_VERSION));
-        early.kind == VRL_CommandLine::Result::Run && early.noWindow
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        early.kind == VRL_CommandLine::Result::Run && early.noWindow) {
+        plat::FontSystem::noWindowsWillShow();
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     // Without a display Qt would end the process with its own message.
     if (const QString missing = VRL_GraphicalSession::missingDisplayMessage(rawArguments);
         !missing.isEmpty()) {

@@ -5,7 +5,9 @@
 //                  drawing object and the annotation under a point, with
 //                  their handles, as every mouse movement asks) and of a
 //                  repaint of the overlays with 500 selected objects, each
-//                  against its limit (1 ms and 6 ms)
+//                  against its limit (1 ms and 4 ms), the repaint as the
+//                  median of its repeats with their spread
+//                  (BENCH_CANVAS_PAINT_RUNS, at least 30)
 //   bench_canvas scroll FILE
 //                  scrolls FILE (the 10,000-page file of
 //                  bench/make-text-vector-pdf.py) from the first page to the
@@ -49,7 +51,7 @@ constexpr int kObjects = 2000;
 constexpr int kSelected = 500;
 
 // The median of the runs of f, in milliseconds.
-template <class F> double medianMs(int runs, F&& f)
+template <class F> double medianMs(int runs, F&& f, std::vector<double>* all = nullptr)
 {
     std::vector<double> times;
     QElapsedTimer t;
@@ -59,6 +61,8 @@ template <class F> double medianMs(int runs, F&& f)
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
+    if (all)
+        *all = times;
     return times[times.size() / 2];
 }
 
@@ -235,17 +239,24 @@ int main(int argc, char** argv)
     // A repaint of one page's overlays at 1.5 times, into a window-sized image.
     QImage image(1400, 1000, QImage::Format_ARGB32_Premultiplied);
     const QTransform toDevice = QTransform(1, 0, 0, -1, 0, 792).scale(1.5, 1.5);
-    const double paint = medianMs(30, [&](int) {
-        QPainter painter(&image);
-        painter.setWorldTransform(toDevice);
-        plat::ScreenPageCanvas canvas(painter, toDevice);
-        VRL_PageOverlays::drawBeneathPage(canvas, *page, state);
-        VRL_PageOverlays::drawAbovePage(canvas, *page, state, {});
-    });
+    const int paintRuns = std::max(qEnvironmentVariableIntValue("BENCH_CANVAS_PAINT_RUNS"), 30);
+    std::vector<double> paints;
+    const double paint = medianMs(
+        paintRuns,
+        [&](int) {
+            QPainter painter(&image);
+            painter.setWorldTransform(toDevice);
+            plat::ScreenPageCanvas canvas(painter, toDevice);
+            VRL_PageOverlays::drawBeneathPage(canvas, *page, state);
+            VRL_PageOverlays::drawAbovePage(canvas, *page, state, {});
+        },
+        &paints);
 
     std::printf(
         "page with %d annotations and %d drawing objects, %d selected\n", kObjects, kObjects, kSelected);
     report("hit test under the mouse (objects and annotations)", hit, 1);
-    report("repaint of the overlays", paint, 6);
+    report("repaint of the overlays (median of the repeats)", paint, 4);
+    std::printf("  %d repeats: fastest %.3f ms, 90th percentile %.3f ms, slowest %.3f ms\n",
+        int(paints.size()), paints.front(), paints[paints.size() * 9 / 10], paints.back());
     return 0;
 }

@@ -42,10 +42,16 @@ report() {  # name limit ours mutool
                n, ot, mt, r, l, om, mm, (mm > 0 ? om / mm : 0) }'
 }
 
+# Ours draws several pages at once (THREADS, default 4: varnel-pdf's own
+# default on a machine with at least 4 processors); mutool draw renders its
+# pages one after another on one thread (it uses threads only for bands of
+# one page, -B with -T).
+threads=${THREADS:-4}
 rm -f "$work"/o*.png "$work"/m*.png
-report "render 100 pages at 150 dpi" 1.15 \
-    "$(best "$tool" render "$work/a1000.pdf" 1-100 150 "$work/o%d.png")" \
+report "render 100 pages at 150 dpi" 0.5 \
+    "$(best "$tool" render "$work/a1000.pdf" 1-100 150 "$work/o%d.png" --threads "$threads")" \
     "$(best mutool draw -q -r 150 -o "$work/m%d.png" "$work/a1000.pdf" 1-100)"
+echo "  (threads drawing pages: ours $threads, mutool 1)"
 report "open 10,000 pages, count, render page 1" "1.5 (memory 2)" \
     "$(best "$tool" render "$work/p10000.pdf" 1 150 "$work/one.png")" \
     "$(best mutool draw -q -r 150 -o "$work/mone.png" "$work/p10000.pdf" 1)"

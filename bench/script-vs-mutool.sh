@@ -68,3 +68,56 @@ fi
 awk -v pt="$pt" -v ms="$ms" 'BEGIN{
     printf "script job with saving: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: within 2x)\n",
         pt, ms, pt / ms }'
+
+# The same job over 20 corpus files (the first 20 of the manifest that are
+# neither encrypted nor damaged, of at most 20 pages): every page's text read
+# and a rectangle added, each file saved as a new one. Once as one run over
+# all 20 files, once as one run per file.
+corpus=$(dirname "$book")
+mapfile -t files < <(awk -F'\t' -v d="$corpus" 'NR > 1 && $6 == "none" && $8 ~ /^no/ && $5 + 0 <= 20 { print d "/" $1 }' \
+    "$corpus/MANIFEST.tsv" | head -20)
+[[ ${#files[@]} == 20 ]] || { echo "the corpus has fewer than 20 such files" >&2; exit 1; }
+mkdir -p "$work/ours" "$work/theirs"
+cat >"$work/batch.js" <<JS
+var out = [];
+for (var i = 1; i <= app.documents.length; ++i) {
+    var d = app.documents.item(i), chars = 0;
+    d.pages.forEach(function (p) {
+        chars += p.unstyledTextForScripting.length;
+        p.rectangles.make({scriptingBounds: [36, 36, 100, 50]});
+    });
+    d.save({File: "$work/ours/" + i + ".pdf"});
+    out.push(d.pageCount);
+}
+out.join(" ")
+JS
+cat >"$work/mutool-batch.js" <<JS
+var out = [];
+for (var f = 0; f < scriptArgs.length; ++f) {
+    var doc = new Document(scriptArgs[f]), chars = 0, n = doc.countPages();
+    for (var i = 0; i < n; ++i) {
+        var page = doc.loadPage(i), text = "";
+        page.toStructuredText().walk({ onChar: function (c) { text += c; } });
+        chars += text.length;
+        var a = page.createAnnotation("Square");
+        a.setRect([36, 36, 136, 86]);
+        a.update();
+    }
+    doc.save("$work/theirs/" + f + ".pdf");
+    out.push(n);
+}
+print(out.join(" "));
+JS
+{
+    echo 'for f in "$@"; do "'"$program"'" --script "'"$work/batch.js"'" --no-window "$f" >/dev/null || exit 1; done'
+} >"$work/per-file-ours.sh"
+{
+    echo 'for f in "$@"; do mutool run "'"$work/mutool-batch.js"'" "$f" >/dev/null || exit 1; done'
+} >"$work/per-file-mutool.sh"
+bt=$(best "$program" --script "$work/batch.js" --no-window "${files[@]}")
+bm=$(best mutool run "$work/mutool-batch.js" "${files[@]}")
+ft=$(best bash "$work/per-file-ours.sh" "${files[@]}")
+fm=$(best bash "$work/per-file-mutool.sh" "${files[@]}")
+awk -v bt="$bt" -v bm="$bm" -v ft="$ft" -v fm="$fm" 'BEGIN{
+    printf "20 files in one run: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.2)\n", bt, bm, bt / bm
+    printf "20 files, one run each: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.5)\n", ft, fm, ft / fm }'

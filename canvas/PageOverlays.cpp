@@ -725,10 +725,18 @@ void drawShapeMarquees(plat::PageCanvas& canvas, const VRL_PDFPage& page, const 
     QPainter& painter = canvas.painter();
     PainterState saved(painter);
     painter.setTransform(geometry.contentTransform, true);
+    const QRectF visible = visibleArea(painter);
+    // How far from its frame an unturned rectangle draws: its handles.
+    const double margin = 8.0 / usableScale(state.scaleFactor);
     VRL_PixelRects pixels(painter);
     for (const auto& object : page.pageObjects()) {
         const auto* shape = dynamic_cast<const VRL_Shape*>(object.get());
         if (!shape || shape == state.textBoxBeingEdited)
+            continue;
+        // An unturned rectangle that cannot show on the device is skipped
+        // (other objects may draw beyond their frames: callouts, lines).
+        if (const auto frame = unturnedRectangleFrame(*shape);
+            frame && !shape->hasCallout() && !reaches(visible, *frame, margin))
             continue;
         if (pixels.active()) {
             drawShapeOnPixels(painter, pixels, *shape, state);

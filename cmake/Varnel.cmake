@@ -60,10 +60,164 @@ endforeach()
 
 set(VARNEL_WARNINGS -Wall -Wextra)
 
+# A lean build (the default: neither sanitizers nor benchmarks) keeps line
+# tables only as debug information: failures and backtraces still show files
+# and lines, and compiling and linking take far less time and room. The test
+# suites' own code is optimised lightly (the libraries they test are not):
+# it runs little, and -O2 spends much of a suite's compile time on it. The
+# sanitizer and benchmark builds keep full debug information and -O2
+# everywhere.
+if(VARNEL_SANITIZE OR VARNEL_TSAN OR VARNEL_BUILD_BENCH)
+  set(VARNEL_LEAN_BUILD OFF)
+else()
+  set(VARNEL_LEAN_BUILD ON)
+endif()
+set(VARNEL_LEAN_FLAGS "$<$<CONFIG:RelWithDebInfo>:-g1>")
+set(VARNEL_LEAN_TEST_FLAGS "$<$<CONFIG:RelWithDebInfo>:-O1>")
+
+# Unity builds: the sources of a library or test suite are compiled a few at
+# a time as one file each, so that the headers they share are read and their
+# templates instantiated once per group. Names at file scope (anonymous
+# namespaces, statics, usings, macros) must then differ between the files of
+# one library or suite.
+option(VARNEL_UNITY_BUILD "Compile the sources of each library and test suite in groups" ON)
+set(VARNEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per group of a unity build")
+# Sources compiled on their own even in a unity build: each defines at file
+# scope a name (or macro) that another source of its library or suite defines
+# too, or includes system headers whose macros would break the sources after
+# it (X11). A new clash shows as a redefinition error: rename the helper, or
+# list the file here.
+set(VARNEL_UNITY_SEPARATE
+  platform/ui/ModifierKeys.cpp
+  pagetools/MeasurementsWindow.cpp
+  outlines/OutlineListModel.cpp
+  tests/document/PDFVarnelDocumentFilesTest.cpp
+  tests/app/PdfServiceTest.cpp
+  app/BookmarksWindow.cpp
+  app/PreferencesWindow.cpp
+  app/StartUpDialog.cpp
+  canvas/PageOverlays.cpp
+  canvas/TileSettingsPopover.cpp
+  canvas/VRL_PDFViewAnnotationMode.cpp
+  canvas/VRL_PDFViewArrange.cpp
+  canvas/VRL_PDFViewClipboard.cpp
+  canvas/VRL_PDFViewContextMenu.cpp
+  canvas/VRL_PDFViewCropAndShift.cpp
+  canvas/VRL_PDFViewOverlays.cpp
+  canvas/VRL_PDFViewPanels.cpp
+  canvas/VRL_PDFViewRecognizedText.cpp
+  canvas/VRL_PDFViewRecognizedTextCommands.cpp
+  canvas/VRL_PDFViewSplitPages.cpp
+  commands/CreationTools.cpp
+  commands/DocumentExports.cpp
+  commands/DocumentImportCommands.cpp
+  commands/DocumentImports.cpp
+  commands/ExportNames.cpp
+  commands/FindCommands.cpp
+  commands/MenuValidation.cpp
+  commands/PageSurgery.cpp
+  commands/PageSurgeryCommands.cpp
+  commands/PermissionGate.cpp
+  commands/SpokenAudioExport.cpp
+  commands/TextImport.cpp
+  commands/TextMarkup.cpp
+  commands/ViewCommands.cpp
+  document/PDFVarnelDocumentResize.cpp
+  imposition/editors/BookletImpositionController.cpp
+  imposition/editors/ImposedPagesList.cpp
+  imposition/editors/TemplatePanels.cpp
+  model/Watermark.cpp
+  ocr/ScannerWindowController.cpp
+  ocr/SetupOCRWindowController.cpp
+  outlines/ContentsOutlines.cpp
+  outlines/IndexLinks.cpp
+  outlines/OutlineFindReplace.cpp
+  outlines/OutlineGenerationSheet.cpp
+  outlines/OutlineView.cpp
+  platform/store/ColorCodec.cpp
+  platform/store/KeyedArchiver.cpp
+  platform/ui/DocumentController.cpp
+  platform/ui/ResponderChain.cpp
+  platform/ui/SegmentedControl.cpp
+  platform/ui/Sheet.cpp
+  scripting/ScriptMaking.cpp
+  scripting/ScriptObjects.cpp
+  tests/app/BookmarksWindowTest.cpp
+  tests/app/StartUpDialogTest.cpp
+  tests/canvas/ObjectClipboardTest.cpp
+  tests/canvas/RecognizedTextTest.cpp
+  tests/canvas/TextModeTest.cpp
+  tests/canvas/VRL_PDFViewAnnotationModeTest.cpp
+  tests/canvas/VRL_PDFViewTest.cpp
+  tests/commands/DocumentExportsTest.cpp
+  tests/commands/OverlayAndMergeTest.cpp
+  tests/commands/PageSurgeryTest.cpp
+  tests/commands/TextMarkupTest.cpp
+  tests/document/DocumentGeometryTest.cpp
+  tests/document/DocumentPrintingTest.cpp
+  tests/document/DocumentWindowOpeningTest.cpp
+  tests/document/DocumentWindowTest.cpp
+  tests/document/PDFVarnelDocumentFilesTest.cpp
+  tests/document/PDFVarnelDocumentLostPagesTest.cpp
+  tests/document/SaveAsTest.cpp
+  tests/document/SearchResultsTest.cpp
+  tests/document/WindowStateCacheTest.cpp
+  tests/model/AnnotationStampButtonTest.cpp
+  tests/outlines/OutlineFileTest.cpp
+  tests/outlines/OutlineTreeTest.cpp
+  tests/outlines/TextAutomationTest.cpp
+  tests/platform/pdf/PDFPageTest.cpp
+  tests/platform/pdf/VarnelPdfToolTest.cpp
+  tests/platform/pdfview/PDFViewTest.cpp
+  tests/platform/ui/ResponderChainTest.cpp
+  tests/platform/ui/SplitViewTest.cpp
+  tests/shapes/editors/TextBoxTest.cpp
+)
+
+# Libraries compiled file by file even in a unity build: the program takes
+# single objects from their archives (the scripting launch, not the engine
+# that the rest of the library brings with Qt Qml).
+set(VARNEL_UNITY_OFF varnel_scripting)
+
+# Keeps the listed sources of a target out of its unity groups.
+function(_varnel_unity_setup target)
+  if(NOT VARNEL_UNITY_BUILD OR target IN_LIST VARNEL_UNITY_OFF)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEL_UNITY_BATCH_SIZE})
+  # A class with a member or base from an anonymous namespace is fine in the
+  # file that declares it; GCC warns only where that file is included, as a
+  # unity group includes every one of its sources.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    if(rel IN_LIST VARNEL_UNITY_SEPARATE)
+      set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# LLVM's linker, when installed, links the large test programs several times
+# faster than the default one. The program and its tools keep the default
+# linker: it takes from the libraries' archives only what the program calls
+# at the point each archive is read, which keeps the scripting layer's engine
+# out of the program (see scripting/CMakeLists.txt).
+find_program(VARNEL_LLD ld.lld)
+mark_as_advanced(VARNEL_LLD)
+
 # Warnings and sanitizer flags of every target of ours (the PCH holders too, so
 # that the precompiled headers stay valid for the targets that reuse them).
 function(_varnel_compile_flags target)
+  cmake_parse_arguments(A "TEST" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${VARNEL_WARNINGS})
+  if(VARNEL_LEAN_BUILD)
+    target_compile_options(${target} PRIVATE ${VARNEL_LEAN_FLAGS})
+    if(A_TEST)
+      target_compile_options(${target} PRIVATE ${VARNEL_LEAN_TEST_FLAGS})
+    endif()
+  endif()
   if(VARNEL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
@@ -101,7 +255,11 @@ function(_varnel_pch_holder kind type out)
     else()
       target_link_libraries(${holder} PRIVATE Qt6::Core)
     endif()
-    _varnel_compile_flags(${holder})
+    if(kind MATCHES "^test")
+      _varnel_compile_flags(${holder} TEST)
+    else()
+      _varnel_compile_flags(${holder})
+    endif()
     target_precompile_headers(${holder} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h")
   endif()
   set(${out} ${holder} PARENT_SCOPE)
@@ -114,7 +272,11 @@ function(varnel_target_setup target)
   if(NOT A_PCH)
     set(A_PCH core)
   endif()
-  _varnel_compile_flags(${target})
+  if(A_PCH MATCHES "^test")
+    _varnel_compile_flags(${target} TEST)
+  else()
+    _varnel_compile_flags(${target})
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     _varnel_pch_holder(${A_PCH} exe holder)
@@ -147,6 +309,7 @@ function(varnel_add_library target)
   endforeach()
   target_link_libraries(${target} PUBLIC ${A_DEPS} ${qt_libs})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  _varnel_unity_setup(${target})
   varnel_target_setup(${target} PCH ${A_PCH})
 endfunction()
 
@@ -214,7 +377,11 @@ function(varnel_add_test_suite library)
     set(pch testcore)
   endif()
   target_link_libraries(${exe} PRIVATE ${library} ${A_DEPS} ${support} GTest::gtest GTest::gmock)
+  if(VARNEL_LLD)
+    target_link_options(${exe} PRIVATE -fuse-ld=lld)
+  endif()
   set_target_properties(${exe} PROPERTIES AUTOMOC ON)
+  _varnel_unity_setup(${exe})
   varnel_target_setup(${exe} PCH ${pch})
   add_test(NAME ${library} COMMAND ${exe} --gtest_brief=1)
   set_tests_properties(${library} PROPERTIES

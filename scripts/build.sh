@@ -30,3 +30,9 @@ if [[ ${#targets[@]} -gt 0 ]]; then
 else
   cmake --build "$dir" -j "$jobs"
 fi
+# The processor time the configure and build steps took (user + system, all
+# jobs together): what a machine with fewer cores pays for this build.
+times >"$dir/.build-times"   # (in this shell: a subshell would count none)
+read -r user sys < <(tail -1 "$dir/.build-times")
+awk -v u="$user" -v s="$sys" 'function sec(t,  m) { m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t }
+  BEGIN { us = sec(u); ss = sec(s); printf "Build CPU time: %.1f min (user %.0f s + system %.0f s)\n", (us + ss) / 60, us, ss }'

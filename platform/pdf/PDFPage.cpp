@@ -756,8 +756,37 @@ qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const
 bool PDFPage::isImageAtPoint(const QPointF& point) const
 {
     const auto text = textPage();
-    return std::any_of(text->imageRects().begin(), text->imageRects().end(),
-        [&](const QRectF& r) { return r.contains(point); });
+    // Where images lie is read once for the text of this version, in a pass
+    // of its own (the text's pass leaves images undecoded).
+    const std::vector<QRectF>& images = text->imageRects([&] {
+        std::vector<QRectF> rects;
+        guardPDF("imageRects", [&] {
+            RenderCancel cancel;
+            fz_cookie* cookie = &cancel.box()->cookie;
+            Deadline deadline(cookie, 60000);
+            QTransform muToUser;
+            StextPage st;
+            {
+                const Core c = core();
+                Lock lock(c->mutex);
+                pdf_obj* obj = pageObject();
+                const qint64 hint = index();
+                bool ok = false;
+                muToUser = userToMuPDF().inverted(&ok);
+                LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
+                pdf_page* pp = page.get();
+                st.reset(run([&](fz_context* cc) { return readContentText(cc, pp, cookie, true); }));
+            }
+            for (const fz_stext_block* b = st->first_block; b; b = b->next)
+                if (b->type == FZ_STEXT_BLOCK_IMAGE)
+                    rects.push_back(muToUser.mapRect(
+                        QRectF(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1))
+                            .normalized()));
+            return true;
+        });
+        return rects;
+    });
+    return std::any_of(images.begin(), images.end(), [&](const QRectF& r) { return r.contains(point); });
 }
 
 // ---- selections -------------------------------------------------------------------------

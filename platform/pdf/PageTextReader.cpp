@@ -14,10 +14,10 @@
 
 namespace plat::mu {
 
-fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie)
+fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie, bool images)
 {
     fz_stext_options opts {};
-    opts.flags = FZ_STEXT_PRESERVE_IMAGES; // for where images lie
+    opts.flags = images ? FZ_STEXT_PRESERVE_IMAGES : 0;
     fz_stext_page* text = fz_new_stext_page(c, pdf_bound_page(c, page));
     fz_device* dev = nullptr;
     fz_var(dev);
@@ -101,11 +101,6 @@ std::shared_ptr<TextPage> textPageOf(fz_context* c, const fz_stext_page* st, con
     int line = 0;
     bool first = true;
     for (fz_stext_block* b = st->first_block; b; b = b->next) {
-        if (b->type == FZ_STEXT_BLOCK_IMAGE) {
-            const QRectF r(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1));
-            tp->m_images.push_back(muToUser.mapRect(r.normalized()));
-            continue;
-        }
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (fz_stext_line* ln = b->u.t.first_line; ln; ln = ln->next) {

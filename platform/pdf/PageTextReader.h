@@ -29,10 +29,12 @@ class TextPage;
 
 namespace plat::mu {
 
-// Runs the page's content (not its annotations) into a new text page that
-// keeps where images lie; a content stream that fails part way keeps what
-// was read before. Call inside run(), with the page's document locked.
-fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie);
+// Runs the page's content (not its annotations) into a new text page; a
+// content stream that fails part way keeps what was read before. With
+// images, the page also keeps where images lie: MuPDF then loads (and
+// decodes, for JPEG 2000) every image the content draws, which the text
+// alone never needs. Call inside run(), with the page's document locked.
+fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie, bool images = false);
 
 // The code point a character of the text device stands for in a page
 // string: tabs read as spaces, values that are no character as U+FFFD.

@@ -80,8 +80,7 @@ TextPage::Quad TextPage::quadOf(qint64 index) const
 std::size_t TextPage::bytes() const
 {
     std::size_t n = sizeof(TextPage) + m_chars.capacity() * sizeof(Char) + std::size_t(m_text.capacity()) * 2
-        + m_images.capacity() * sizeof(QRectF) + m_styles.capacity() * sizeof(Style)
-        + m_turned.capacity() * sizeof(m_turned[0]);
+        + m_styles.capacity() * sizeof(Style) + m_turned.capacity() * sizeof(m_turned[0]);
     for (const Font& f : m_fonts)
         n += sizeof f + std::size_t(f.name.size()) * 2;
     return n;

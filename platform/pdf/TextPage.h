@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -81,8 +83,15 @@ public:
     // The character's quad: its box, or the turned quad as read.
     Quad quadOf(qint64 index) const;
     int lineCount() const { return m_lines; }
-    // Where the content draws images (user space), in drawing order.
-    const std::vector<QRectF>& imageRects() const { return m_images; }
+    // Where the content draws images (user space), in drawing order. The
+    // text is read without them (its images need not be decoded for it):
+    // the first call reads them through read, later calls answer what that
+    // gave.
+    const std::vector<QRectF>& imageRects(const std::function<std::vector<QRectF>()>& read) const
+    {
+        std::call_once(m_imagesRead, [&] { m_images = read(); });
+        return m_images;
+    }
     // What the page's text takes in memory (estimated).
     std::size_t bytes() const;
 
@@ -110,7 +119,8 @@ public:
     std::vector<Font> m_fonts;
     std::vector<Style> m_styles;
     std::vector<std::pair<quint32, std::array<float, 8>>> m_turned; // by character index
-    std::vector<QRectF> m_images;
+    mutable std::once_flag m_imagesRead;
+    mutable std::vector<QRectF> m_images;
     int m_lines = 0;
 };
 

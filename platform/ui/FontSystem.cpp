@@ -6,12 +6,26 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <atomic>
 #include <mutex>
 
 namespace plat::FontSystem {
 
+namespace {
+
+std::atomic<bool> g_noWindows { false };
+
+} // namespace
+
+void noWindowsWillShow()
+{
+    g_noWindows = true;
+}
+
 void prepareInBackground()
 {
+    if (g_noWindows)
+        return;
     static std::once_flag once;
     std::call_once(once, [] {
         // Programs without a display draw no text.

@@ -10,4 +10,10 @@ namespace plat::FontSystem {
 
 void prepareInBackground();
 
+// A process that shows no windows (a batch run) reads the configuration only
+// if and when it lays out text: prepareInBackground() does nothing after
+// this call. Reading it ahead would cost such a run its time, and its end
+// would wait for the reader.
+void noWindowsWillShow();
+
 } // namespace plat::FontSystem

@@ -267,7 +267,8 @@ TEST(PageOverlaysShapes, MarqueesAndHandlesInTheirColours)
         auto state = annotationMode(scale);
         state.selected = { selected.get(), locked.get(), active.get() };
         state.activeShape = active;
-        plat::RecordingPageCanvas canvas(QSize(1000, 1000), false, QTransform::fromScale(scale, scale));
+        // A device that shows every object at this scale.
+        plat::RecordingPageCanvas canvas(QSize(2400, 2400), false, QTransform::fromScale(scale, scale));
         drawShapeMarquees(canvas, *doc.page, state, {});
 
         // Marquees: every object but the grouped one, red (active at 0.6).
@@ -485,6 +486,31 @@ TEST(PageOverlaysAnnotations, WhatCannotShowOnTheDeviceIsNotDrawn)
     clipped.painter().setClipRect(QRectF(0, 0, 200, 200));
     drawAnnotationMarquees(clipped, *doc.page, state, {});
     EXPECT_EQ(strokedIn(clipped.operations(), Qt::magenta).size(), 1u);
+}
+
+TEST(PageOverlaysShapes, WhatCannotShowOnTheDeviceIsNotDrawn)
+{
+    Document doc;
+    auto inside = doc.place(VRL_Rectangle::create(doc.page, QRectF(100, 100, 50, 50)));
+    auto reaching = doc.place(VRL_Rectangle::create(doc.page, QRectF(303, 100, 50, 50))); // handles reach in
+    auto outside = doc.place(VRL_Rectangle::create(doc.page, QRectF(500, 500, 50, 50)));
+    auto turned = doc.place(VRL_Rectangle::create(doc.page, QRectF(500, 100, 50, 50)));
+    turned->setRotation(30); // drawn as ever, wherever it lies
+    auto state = annotationMode();
+    state.selected = { inside.get(), reaching.get(), outside.get(), turned.get() };
+    plat::RecordingPageCanvas canvas(QSize(300, 300));
+    drawShapeMarquees(canvas, *doc.page, state, {});
+    const auto red = strokedIn(canvas.operations(), Qt::red);
+    ASSERT_EQ(red.size(), 3u);
+    EXPECT_EQ(red[0].path.boundingRect(), QRectF(100, 100, 50, 50));
+    EXPECT_EQ(red[1].path.boundingRect(), QRectF(303, 100, 50, 50));
+    EXPECT_EQ(canvas.operations(Op::Rects).size(), 24u);
+
+    // A clip counts as well.
+    plat::RecordingPageCanvas clipped;
+    clipped.painter().setClipRect(QRectF(0, 0, 200, 200));
+    drawShapeMarquees(clipped, *doc.page, state, {});
+    EXPECT_EQ(strokedIn(clipped.operations(), Qt::red).size(), 2u);
 }
 
 TEST(PageOverlaysHandles, StampedCirclesMatchDrawnOnes)

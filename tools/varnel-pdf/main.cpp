@@ -1,11 +1,12 @@
 // varnel-pdf: the PDF layer from the command line.
 //
 //   varnel-pdf info FILE [--password P]
-//   varnel-pdf render FILE PAGE DPI OUT.png [--no-annotations] [--password P]
+//   varnel-pdf render FILE PAGE DPI OUT.png [--no-annotations] [--password P] [--threads N]
 //   varnel-pdf text FILE PAGE [--password P]
 //
 // PAGE is a number or a range A-B; for a range OUT.png contains %d, replaced
-// by each page number.
+// by each page number. The pages of a range are drawn and written N at a
+// time (default: the processors available, at most 4).
 //   varnel-pdf write IN OUT [--password P] [--user-password U] [--owner-password O] [--no-copy] [--no-print]
 //   varnel-pdf merge OUT IN...
 //   varnel-pdf annotate IN OUT
@@ -31,9 +32,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace plat;
 
@@ -44,6 +50,7 @@ struct Args
     QStringList positional;
     QString password, userPassword, ownerPassword;
     bool noAnnotations = false, noCopy = false, noPrint = false;
+    int threads = 0; // 0: chosen from the processors available
 };
 
 // The documents a command read, open until the process ends (see finish()).
@@ -103,7 +110,12 @@ Args parse(const QStringList& list)
             a.userPassword = value();
         else if (s == QLatin1String("--owner-password"))
             a.ownerPassword = value();
-        else if (s == QLatin1String("--no-annotations"))
+        else if (s == QLatin1String("--threads")) {
+            bool ok = false;
+            a.threads = value().toInt(&ok);
+            if (!ok || a.threads < 1 || a.threads > 64)
+                fail(QStringLiteral("--threads must be between 1 and 64"), 2);
+        } else if (s == QLatin1String("--no-annotations"))
             a.noAnnotations = true;
         else if (s == QLatin1String("--no-copy"))
             a.noCopy = true;
@@ -220,23 +232,53 @@ int render(const Args& a)
     o.transparent = false;
     o.opaqueRGB = true;
     o.timeoutMs = 120000;
-    for (int n = first; n <= last; ++n) {
-        auto page = d->pageAtIndex(n - 1);
-        if (!page)
-            fail(QStringLiteral("page %1 cannot be read").arg(n));
-        PDFResult<QImage> rendered = page->render(o);
-        if (!rendered)
-            fail(QStringLiteral("page %1 cannot be drawn: %2").arg(n).arg(rendered.failure().message));
-        QImage img = std::move(rendered).value();
-        const int dpm = int(dpi / 0.0254 + 0.5);
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        QString out = a.positional[3];
-        out.replace(QLatin1String("%d"), QString::number(n));
-        QString why;
-        if (!writePng(img, out, &why))
-            fail(QStringLiteral("cannot write %1: %2").arg(out, why));
-    }
+    // Each page is drawn from its own display list outside the document's
+    // lock, so several pages are drawn (and encoded) at once; the first
+    // failure in page order is reported.
+    const int pages = last - first + 1;
+    const int threads = std::min(
+        pages, a.threads > 0 ? a.threads : std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+    std::atomic<int> next { first };
+    std::mutex failureMutex;
+    int failedPage = last + 1;
+    QString failure;
+    auto work = [&] {
+        for (int n = next++; n <= last; n = next++) {
+            QString why;
+            auto page = d->pageAtIndex(n - 1);
+            if (!page) {
+                why = QStringLiteral("page %1 cannot be read").arg(n);
+            } else if (PDFResult<QImage> rendered = page->render(o); !rendered) {
+                why = QStringLiteral("page %1 cannot be drawn: %2").arg(n).arg(rendered.failure().message);
+            } else {
+                QImage img = std::move(rendered).value();
+                const int dpm = int(dpi / 0.0254 + 0.5);
+                img.setDotsPerMeterX(dpm);
+                img.setDotsPerMeterY(dpm);
+                QString out = a.positional[3];
+                out.replace(QLatin1String("%d"), QString::number(n));
+                QString writeError;
+                if (!writePng(img, out, &writeError))
+                    why = QStringLiteral("cannot write %1: %2").arg(out, writeError);
+            }
+            if (!why.isEmpty()) {
+                std::lock_guard l(failureMutex);
+                if (n < failedPage) {
+                    failedPage = n;
+                    failure = why;
+                }
+                next = last + 1; // no new pages after a failure
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (!failure.isEmpty())
+        fail(failure);
     return 0;
 }
 

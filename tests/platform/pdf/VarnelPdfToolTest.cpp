@@ -191,7 +191,18 @@ TEST(VarnelPdfTool, EveryCommandDoesItsWorkOrFailsWithAMessage)
                     checkImage(path("p%1.png").arg(n), n - 1, 50.5);
                 }
             } },
+        // Pages drawn at once, each into its own file with its own pixels.
+        { "render a range three pages at a time",
+            { "render", in, "1-3", "40", path("t%d.png"), "--threads", "3" }, "t3.png",
+            [&](const ToolRun&, const QString&) {
+                for (int n = 1; n <= 3; ++n) {
+                    SCOPED_TRACE(n);
+                    checkImage(path("t%1.png").arg(n), n - 1, 40);
+                }
+            } },
         { "a page out of range", { "text", in, "4" }, nullptr, {} },
+        { "no thread to draw with", { "render", in, "1-3", "40", path("n%d.png"), "--threads", "0" }, nullptr,
+            {} },
         { "an unknown option", { "write", in, path("never.pdf"), "--sign" }, nullptr, {} },
         { "a missing input", { "write", path("none.pdf"), path("never.pdf") }, nullptr, {} },
         { "an output folder that does not exist", { "merge", path("none/never.pdf"), in }, nullptr, {} },
