@@ -12,7 +12,6 @@
 #include "platform/pdf/PDFSelection.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,28 +24,23 @@ struct VRL_PDFDocument::FindState
 {
     std::mutex mutex;
     std::condition_variable ended;
-    // Changed under the mutex; also read with acquire after the wait, so that
-    // ThreadSanitizer sees the ordering from the atomic itself (GCC 12's
-    // runtime was seen to lose the mutex a condition variable takes again on
-    // waking: the count reported against its change, that mutex shown as
-    // destroyed while the state held it alive).
-    std::atomic<int> running { 0 };
+    int running = 0; // under mutex
 
     void begin()
     {
         std::lock_guard lock(mutex);
-        running.fetch_add(1, std::memory_order_relaxed);
+        ++running;
     }
     void end()
     {
         std::lock_guard lock(mutex);
-        running.fetch_sub(1, std::memory_order_release);
+        --running;
         ended.notify_all();
     }
     void wait()
     {
         std::unique_lock lock(mutex);
-        ended.wait(lock, [&] { return running.load(std::memory_order_acquire) == 0; });
+        ended.wait(lock, [&] { return running == 0; });
     }
 };
 

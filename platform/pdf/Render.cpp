@@ -2,12 +2,12 @@
 
 #include <sys/mman.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -88,15 +88,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One watchdog thread for all deadlines of the process. The deadlines lie in
-// a fixed table of slots; the lock orders their setting and clearing against
-// the watchdog's rounds (a deadline's cookie is never touched after its
-// Deadline cleared it). The slots' fields are atomics as well: ThreadSanitizer
-// (the runtime of GCC 12) was seen to lose the ordering a mutex gives across a
-// condition variable's wait in the suites' busy processes, reporting the
-// watchdog's reading of a list under the lock against the list's change under
-// the same lock (that lock shown as destroyed, in an object never freed).
-// Atomic fields leave it nothing to misreport; the lock does the ordering.
+// One watchdog thread for all deadlines of the process.
 class Watchdog
 {
 public:
@@ -105,74 +97,47 @@ public:
         static Watchdog* w = new Watchdog; // lives for the process
         return *w;
     }
-    // The slot now holding the deadline.
-    int add(fz_cookie* c, Clock::time_point t)
+    void add(fz_cookie* c, Clock::time_point t)
     {
-        std::unique_lock l(m_m);
-        int slot = -1;
-        // More deadlines at once than slots (one per rendering or reading
-        // thread is usual): wait for one to end.
-        m_freed.wait(l, [&] {
-            slot = freeSlot();
-            return slot >= 0;
-        });
-        m_slots[slot].when.store(t.time_since_epoch().count(), std::memory_order_relaxed);
-        m_slots[slot].cookie.store(c, std::memory_order_release);
+        std::lock_guard l(m_m);
+        m_items.push_back({ c, t });
         if (!m_thread.joinable())
             m_thread = std::thread([this] { loop(); });
         m_cv.notify_one();
-        return slot;
     }
-    void remove(int slot)
+    void remove(fz_cookie* c)
     {
         std::lock_guard l(m_m);
-        m_slots[slot].cookie.store(nullptr, std::memory_order_release);
-        m_freed.notify_one();
+        m_items.remove_if([c](const Item& i) { return i.cookie == c; });
     }
 
 private:
-    static constexpr int kSlots = 1024;
-    struct Slot
+    struct Item
     {
-        std::atomic<fz_cookie*> cookie { nullptr }; // null: free
-        std::atomic<Clock::rep> when { 0 };
+        fz_cookie* cookie;
+        Clock::time_point when;
     };
-    int freeSlot() const
-    {
-        for (int i = 0; i < kSlots; ++i)
-            if (!m_slots[i].cookie.load(std::memory_order_relaxed))
-                return i;
-        return -1;
-    }
     void loop()
     {
         std::unique_lock l(m_m);
         for (;;) {
-            bool any = false;
-            Clock::rep next = 0;
-            const Clock::rep now = Clock::now().time_since_epoch().count();
-            for (const Slot& s : m_slots) {
-                fz_cookie* c = s.cookie.load(std::memory_order_acquire);
-                if (!c)
-                    continue;
-                const Clock::rep when = s.when.load(std::memory_order_relaxed);
-                if (when <= now) {
-                    abortCookie(c);
-                    continue;
-                }
-                next = any ? std::min(next, when) : when;
-                any = true;
-            }
-            if (any)
-                m_cv.wait_until(l, Clock::time_point(Clock::duration(next)));
-            else
+            if (m_items.empty()) {
                 m_cv.wait(l);
+                continue;
+            }
+            auto next = m_items.front().when;
+            for (const auto& i : m_items)
+                next = std::min(next, i.when);
+            m_cv.wait_until(l, next);
+            const auto now = Clock::now();
+            for (auto& i : m_items)
+                if (i.when <= now)
+                    abortCookie(i.cookie);
         }
     }
     std::mutex m_m;
-    std::condition_variable m_cv; // a deadline was added
-    std::condition_variable m_freed; // a slot was freed
-    Slot m_slots[kSlots];
+    std::condition_variable m_cv;
+    std::list<Item> m_items; // under m_m
     std::thread m_thread;
 };
 
@@ -182,14 +147,15 @@ Deadline::Deadline(fz_cookie* cookie, int timeoutMs)
     : m_cookie(cookie)
     , m_active(timeoutMs > 0 && cookie)
 {
-    if (m_active)
-        m_slot = Watchdog::instance().add(cookie, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (m_active) {
+        Watchdog::instance().add(cookie, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
 }
 
 Deadline::~Deadline()
 {
     if (m_active)
-        Watchdog::instance().remove(m_slot);
+        Watchdog::instance().remove(m_cookie);
 }
 
 namespace {

@@ -40,7 +40,6 @@ public:
 private:
     fz_cookie* m_cookie;
     bool m_active;
-    int m_slot = -1; // the watchdog's slot of the deadline
 };
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
