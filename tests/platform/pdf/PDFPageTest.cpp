@@ -549,6 +549,11 @@ TEST(PDFPage, CopiesImagesAndDataRepresentation)
 // as setting a box of a fresh page did).
 TEST(PDFPage, AFreshPageIsMadeOnceTakingTheDocumentsLockBeforeItsOwn)
 {
+    {
+        PDFPage fresh;
+        fresh.setBoundsForBox(QRectF(0, 0, 300, 200), PDFDisplayBox::Media);
+        EXPECT_EQ(fresh.boundsForBox(PDFDisplayBox::Crop), QRectF(0, 0, 300, 200));
+    }
     for (int round = 0; round < 8; ++round) {
         auto page = std::make_shared<PDFPage>();
         std::vector<std::shared_ptr<mu::DocCore>> cores(4);
