@@ -12,12 +12,13 @@
 
 namespace {
 
-// Hands a counter back and forth under a lock, after each of three processes.
+// Hands a counter back and forth under a lock, after each of ten processes
+// (the sanitizer lost the locks after about every other start).
 void startProcessesAndHandOver()
 {
     std::mutex mutex;
     int handed = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QProcess p;
         p.start(QStringLiteral("true"), {});
         EXPECT_TRUE(p.waitForFinished(30000));
@@ -32,7 +33,7 @@ void startProcessesAndHandOver()
         }
         other.join();
     }
-    EXPECT_EQ(handed, 6);
+    EXPECT_EQ(handed, 20);
 }
 
 } // namespace
