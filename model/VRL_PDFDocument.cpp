@@ -16,11 +16,32 @@
 #include <mutex>
 #include <thread>
 
+// The finds in annotations under way on their threads. A find's thread owns
+// the state with the document and touches nothing else once it has counted
+// itself out: what it held (the document, the copied texts) it dropped
+// before, so a caller done waiting may destroy them on its own thread.
 struct VRL_PDFDocument::FindState
 {
     std::mutex mutex;
     std::condition_variable ended;
-    int running = 0;
+    int running = 0; // under mutex
+
+    void begin()
+    {
+        std::lock_guard lock(mutex);
+        ++running;
+    }
+    void end()
+    {
+        std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return running == 0; });
+    }
 };
 
 VRL_PDFDocument::VRL_PDFDocument()
@@ -289,15 +310,12 @@ void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 opt
     std::shared_ptr<VRL_PDFDocument> self
         = std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
     std::shared_ptr<FindState> state = m_findState;
-    {
-        std::lock_guard lock(state->mutex);
-        ++state->running;
-    }
-    std::thread([self, state, pages = noteTextsOf(*this), text, options] {
+    state->begin();
+    std::thread([self, state, pages = noteTextsOf(*this), text, options]() mutable {
         findInNoteTexts(*self, pages, text, options);
-        std::lock_guard lock(state->mutex);
-        --state->running;
-        state->ended.notify_all();
+        self.reset();
+        pages.clear();
+        state->end();
     }).detach();
 }
 
@@ -310,8 +328,7 @@ void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)
 
 void VRL_PDFDocument::waitForFindInAnnotations()
 {
-    std::unique_lock lock(m_findState->mutex);
-    m_findState->ended.wait(lock, [&] { return m_findState->running == 0; });
+    m_findState->wait();
 }
 
 const plat::PropertyTable& VRL_PDFDocument::kvTable() const

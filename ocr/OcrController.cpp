@@ -47,46 +47,7 @@
 
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-#define VARNEL_TSAN_RESULTS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VARNEL_TSAN_RESULTS 1
-#endif
-#endif
-#ifdef VARNEL_TSAN_RESULTS
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace {
-
-// A page's result is made on a worker and reaches the finaliser's thread
-// through the run's lock, the main thread (Dispatch::mainSync) and the
-// finaliser's start (Dispatch::longJob): each of those orders the two, so the
-// finaliser reads a finished result. The ThreadSanitizer runtime of GCC 12
-// intermittently fails to carry the worker's part of that chain past the main
-// thread: the main thread is credited with the worker's writes, yet a thread
-// that then synchronises with the main thread is not (shown with a value
-// written on the worker, read without a report on the main thread and then
-// reported on the finaliser). Sanitizer builds therefore also hand each result
-// over directly, keyed by its page: nothing changes in other builds.
-void resultMade(const VRL_PDFPage* page)
-{
-#ifdef VARNEL_TSAN_RESULTS
-    __tsan_release(const_cast<VRL_PDFPage*>(page));
-#else
-    (void)page;
-#endif
-}
-
-void resultTaken(const VRL_PDFPage* page)
-{
-#ifdef VARNEL_TSAN_RESULTS
-    __tsan_acquire(const_cast<VRL_PDFPage*>(page));
-#else
-    (void)page;
-#endif
-}
 
 QString text(const char* s)
 {
@@ -402,10 +363,7 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
     };
 
     // Each worker holds the run itself rather than reading it from this
-    // frame. This frame is written before the workers start, yet GCC 12's
-    // ThreadSanitizer intermittently reported the workers' reads of it against
-    // a write it could not show, on threads the pool had used for an earlier
-    // run or finalisation (the same lost ordering as with resultMade).
+    // frame (a copy of the pointer, kept for the worker's whole life).
     const auto work = [&, run] {
         // The worker's engine: made for its first page, kept for the next.
         std::unique_ptr<VRL_OCREngine> engine;
@@ -473,7 +431,6 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                         (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
                 }
                 result = engine->extractLayoutInfoFromRects(rects);
-                resultMade(page.get());
             } else if (!engine->error().isEmpty()) {
                 plat::Log::warning(engine->error());
             }
@@ -857,7 +814,6 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                 progress->setProgressValue(double(i + 1));
                 progress->setProgressText(fill(text("Finalizing page %i of %i"), { i + 1, m }));
             });
-            resultTaken(page.get());
             const std::shared_ptr<VRL_OCRPage> result = page->ocrPageInfo();
             const QString pageName = QString::number(page->index() + 1);
             // A text-only page of nothing would be a blank page: the page stays.

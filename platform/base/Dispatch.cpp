@@ -10,17 +10,6 @@
 #include <atomic>
 #include <memory>
 
-#if defined(__SANITIZE_THREAD__)
-#define VARNEL_TSAN_HANDOVER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VARNEL_TSAN_HANDOVER 1
-#endif
-#endif
-#ifdef VARNEL_TSAN_HANDOVER
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace plat {
 
 namespace {
@@ -33,8 +22,23 @@ QObject* mainContext()
     return app;
 }
 
-// A pool job whose hand-over to its worker ThreadSanitizer sees: released
-// after it is made, acquired before the worker touches it.
+// The system's Qt hands work to another thread (a pool's worker, the main
+// thread's event queue) through locks of its own that ThreadSanitizer cannot
+// see: Qt is not built with it and locks with bare futexes. Each hand-over
+// here therefore also passes through an atomic flag, stored with release
+// before the work is queued and loaded with acquire where it runs: the
+// ordering the queue gives is then one the sanitizer checks too (and in every
+// build it costs one store and one load).
+class HandOver
+{
+public:
+    void give() { m_given.store(true, std::memory_order_release); }
+    void take() const { (void)m_given.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_given { false };
+};
+
 class PoolJob final : public QRunnable
 {
 public:
@@ -42,25 +46,24 @@ public:
         : m_fn(std::move(fn))
     {
         setAutoDelete(true);
-    }
-
-    void handOver()
-    {
-#ifdef VARNEL_TSAN_HANDOVER
-        __tsan_release(this);
-#endif
+        m_handOver.give();
     }
 
     void run() override
     {
-#ifdef VARNEL_TSAN_HANDOVER
-        __tsan_acquire(this);
-#endif
+        m_handOver.take();
         m_fn();
     }
 
 private:
     std::function<void()> m_fn;
+    HandOver m_handOver;
+};
+
+struct MainJob
+{
+    std::function<void()> fn;
+    HandOver handOver;
 };
 } // namespace
 
@@ -72,20 +75,16 @@ bool Dispatch::isMainThread()
 
 void Dispatch::mainAsync(std::function<void()> fn)
 {
-#ifdef VARNEL_TSAN_HANDOVER
-    // As for pool jobs: the queue of the system's Qt is invisible to the sanitizer.
-    auto job = std::make_shared<std::function<void()>>(std::move(fn));
-    __tsan_release(job.get());
+    auto job = std::make_shared<MainJob>();
+    job->fn = std::move(fn);
+    job->handOver.give();
     QMetaObject::invokeMethod(
         mainContext(),
         [job] {
-            __tsan_acquire(job.get());
-            (*job)();
+            job->handOver.take();
+            job->fn();
         },
         Qt::QueuedConnection);
-#else
-    QMetaObject::invokeMethod(mainContext(), std::move(fn), Qt::QueuedConnection);
-#endif
 }
 
 void Dispatch::mainSync(const std::function<void()>& fn)
@@ -96,23 +95,19 @@ void Dispatch::mainSync(const std::function<void()>& fn)
     }
     Q_ASSERT_X(g_mainWaiting.load() == 0, "Dispatch::mainSync",
         "the main thread is waiting for workers: this call would deadlock");
-#ifdef VARNEL_TSAN_HANDOVER
-    // What each side wrote before the hand-over is the other's to read after it.
-    const void* handOver = &fn;
-    __tsan_release(const_cast<void*>(handOver));
+    // What each side wrote before the hand-over is the other's to read after
+    // it: there and back.
+    HandOver there, back;
+    there.give();
     QMetaObject::invokeMethod(
         mainContext(),
-        [&fn, handOver] {
-            __tsan_acquire(const_cast<void*>(handOver));
+        [&fn, &there, &back] {
+            there.take();
             fn();
-            __tsan_release(const_cast<void*>(handOver));
+            back.give();
         },
         Qt::BlockingQueuedConnection);
-    __tsan_acquire(const_cast<void*>(handOver));
-#else
-    QMetaObject::invokeMethod(
-        mainContext(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
-#endif
+    back.take();
 }
 
 void Dispatch::after(double seconds, std::function<void()> fn)
@@ -163,9 +158,7 @@ void Dispatch::longJob(std::function<void()> fn)
 
 void Dispatch::start(QThreadPool& pool, std::function<void()> fn, int priority)
 {
-    auto* job = new PoolJob(std::move(fn));
-    job->handOver();
-    pool.start(job, priority);
+    pool.start(new PoolJob(std::move(fn)), priority);
 }
 
 Dispatch::MainWaitScope::MainWaitScope()

@@ -5,7 +5,8 @@
 //
 // Locking: one recursive mutex per document (in its core) guards every MuPDF
 // call on it. Page-tree changes happen under it; readers never hold MuPDF
-// pages across them.
+// pages across them. It is taken before the document's page list lock and
+// before any lock of its pages (the order is set out in PDFPage.h).
 #pragma once
 
 #include "platform/pdf/PDFFilter.h"

@@ -218,14 +218,21 @@ PDFPage::~PDFPage()
 
 std::shared_ptr<DocCore> PDFPage::core() const
 {
-    std::lock_guard l(m_stateMutex);
-    if (!m_core) {
-        // A page made without a document: a blank Letter page in a private
-        // holding document, created on first use.
-        auto* self = const_cast<PDFPage*>(this);
-        Core holding = newCore();
+    {
+        std::lock_guard l(m_stateMutex);
+        if (m_core)
+            return m_core;
+    }
+    // A page made without a document: a blank Letter page in a private
+    // holding document, created on first use. It is made without the page's
+    // lock, which is never held while a document's lock is taken (see the
+    // header); a thread that binds the page meanwhile wins, and the holding
+    // document made here is dropped.
+    Core holding = newCore();
+    pdf_obj* obj = nullptr;
+    {
         Lock lock(holding->mutex);
-        pdf_obj* obj = run([&](fz_context* c) {
+        obj = run([&](fz_context* c) {
             pdf_obj* res = pdf_new_dict(c, holding->doc, 1);
             fz_buffer* contents = nullptr;
             pdf_obj* p = nullptr;
@@ -247,10 +254,21 @@ std::shared_ptr<DocCore> PDFPage::core() const
             }
             return p;
         });
-        self->m_core = holding;
-        self->m_obj = obj;
     }
-    return m_core;
+    Core bound;
+    {
+        std::lock_guard l(m_stateMutex);
+        if (!m_core) {
+            auto* self = const_cast<PDFPage*>(this);
+            self->m_core = holding;
+            self->m_obj = obj;
+            return holding;
+        }
+        bound = m_core;
+    }
+    Lock lock(holding->mutex);
+    pdf_drop_obj(ctx(), obj);
+    return bound;
 }
 
 pdf_obj* PDFPage::pageObject() const
@@ -952,11 +970,15 @@ void PDFPage::rebindAnnotations(const std::vector<pdf_obj*>& dicts)
     auto self = shared_from_this();
     if (list.size() != dicts.size()) {
         // The dictionaries did not all come along: reload from the file.
-        std::lock_guard l(m_stateMutex);
-        m_annotationsLoaded = false;
+        // Unbound after the page's lock is left: unbinding takes the lock of
+        // the document the annotation was in.
+        {
+            std::lock_guard l(m_stateMutex);
+            m_annotationsLoaded = false;
+            m_annotations.clear();
+        }
         for (auto& a : list)
             a->unbind();
-        m_annotations.clear();
         return;
     }
     for (size_t i = 0; i < list.size(); ++i)

@@ -7,6 +7,14 @@
 // Thread safety: every method may be called from any thread; MuPDF work is
 // done under the owning document's lock, rendering and text analysis of
 // display lists outside it.
+//
+// Lock order, everywhere in the PDF layer: a document's lock (the recursive
+// mutex of its core; two documents' locks only together, through std::lock)
+// before its list of pages (PDFDocument's page mutex), before a page's or an
+// annotation's own state lock (m_stateMutex), before the leaf locks (the
+// core's kept geometry, the page cache). A page's state lock is never held
+// while a document's lock is taken: a page that needs a document of its own
+// (core()) makes it without that lock.
 #pragma once
 
 #include "platform/pdf/PDFResult.h"

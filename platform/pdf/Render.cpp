@@ -137,7 +137,7 @@ private:
     }
     std::mutex m_m;
     std::condition_variable m_cv;
-    std::list<Item> m_items;
+    std::list<Item> m_items; // under m_m
     std::thread m_thread;
 };
 

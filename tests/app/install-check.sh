@@ -58,6 +58,18 @@ printf '%%%%MediaBox 0 0 300 200\nBT /F1 24 Tf 40 100 Td (Installed) Tj ET\n' > 
 printf '%%%%Font F1 Helvetica\n' | cat - "$tmp/page.txt" > "$tmp/page2.txt"
 mutool create -o "$doc" "$tmp/page2.txt"
 
+# A sanitizer build's options name suppression files in the source tree,
+# which is hidden from the installed program below: the program reads copies.
+for var in TSAN_OPTIONS LSAN_OPTIONS; do
+  opts=${!var:-}
+  [[ "$opts" == *suppressions=* ]] || continue
+  file=${opts#*suppressions=}
+  file=${file%%:*}
+  [[ -r "$file" ]] || fail "$var names $file, which cannot be read"
+  cp "$file" "$tmp/$var.supp"
+  export "$var=${opts/suppressions=$file/suppressions=$tmp/$var.supp}"
+done
+
 run=("$prefix/bin/pdf-varnel" "$doc")
 hidden=no
 if [[ $(id -u) == 0 ]] && command -v unshare >/dev/null && unshare --mount true 2>/dev/null; then

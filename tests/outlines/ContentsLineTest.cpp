@@ -149,7 +149,12 @@ TEST(ContentsLine, LooksAheadInLinearTime)
     QElapsedTimer timer;
     timer.start();
     const auto lines = parser.parseAll(items);
-    EXPECT_LT(timer.elapsed(), 1000);
+#if defined(__SANITIZE_THREAD__)
+    constexpr qint64 limitMs = 10000; // the sanitizer slows every step about tenfold
+#else
+    constexpr qint64 limitMs = 1000;
+#endif
+    EXPECT_LT(timer.elapsed(), limitMs);
     ASSERT_EQ(lines.size(), 10000u);
     EXPECT_TRUE(lines.front().targetPageLabel.isNull());
     EXPECT_EQ(lines.front().outlineLabelText, QStringLiteral("Part"));

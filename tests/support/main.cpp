@@ -11,6 +11,39 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#if defined(__SANITIZE_THREAD__)
+#include <cstdarg>
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/types.h>
+
+// Qt starts processes (QProcess) with clone(CLONE_VM | CLONE_VFORK): the child
+// runs in the parent's memory, with the parent thread's thread-local data,
+// until it execs. ThreadSanitizer's clone interceptor then does its after-fork
+// work for the child on the parent thread's own state (a child of a
+// multi-threaded process gets its synchronisation ignored), and that thread
+// goes on with its locks and atomics unseen: every later hand-over from it is
+// reported as a race, against the objects it guards, with the lock shown as
+// destroyed. In the sanitizer build of the tests the child gets its own copy
+// of the memory instead; the parent still waits until the child has exec'd
+// (CLONE_VFORK), and Qt reports a failed start through a pipe, not through
+// the shared memory.
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
+{
+    va_list more;
+    va_start(more, arg);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const auto next = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+    if ((flags & CLONE_VM) && (flags & CLONE_VFORK))
+        flags &= ~CLONE_VM;
+    return next(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+#endif
+
 #ifdef VARNEL_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace plat;
 
@@ -539,4 +540,35 @@ TEST(PDFPage, CopiesImagesAndDataRepresentation)
     auto one = PDFDocument::fromData(d->pageAtIndex(1)->dataRepresentation().value());
     ASSERT_EQ(one->pageCount(), 1);
     EXPECT_EQ(one->pageAtIndex(0)->string(), QStringLiteral("Copied"));
+}
+
+// A page in no document makes a holding document of its own when first used,
+// from whichever thread comes first: every thread then works on that one. Its
+// making takes the document's lock without the page's held, the order every
+// other path takes them in (ThreadSanitizer reports the two taken both ways,
+// as setting a box of a fresh page did).
+TEST(PDFPage, AFreshPageIsMadeOnceTakingTheDocumentsLockBeforeItsOwn)
+{
+    {
+        PDFPage fresh;
+        fresh.setBoundsForBox(QRectF(0, 0, 300, 200), PDFDisplayBox::Media);
+        EXPECT_EQ(fresh.boundsForBox(PDFDisplayBox::Crop), QRectF(0, 0, 300, 200));
+    }
+    for (int round = 0; round < 8; ++round) {
+        auto page = std::make_shared<PDFPage>();
+        std::vector<std::shared_ptr<mu::DocCore>> cores(4);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < cores.size(); ++t)
+            threads.emplace_back([&, t] {
+                if (t == 0)
+                    page->setBoundsForBox(QRectF(0, 0, 300, 200), PDFDisplayBox::Media);
+                cores[t] = page->core();
+                (void)page->boundsForBox(PDFDisplayBox::Crop);
+            });
+        for (auto& t : threads)
+            t.join();
+        for (const auto& c : cores)
+            EXPECT_EQ(c, cores[0]);
+        EXPECT_EQ(page->boundsForBox(PDFDisplayBox::Media), QRectF(0, 0, 300, 200));
+    }
 }
