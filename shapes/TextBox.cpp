@@ -358,6 +358,10 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                     fit = bottom;
                 }
             }
+            // A box lower than its first line shows that line cut at its
+            // edge: its text is never lost from sight (nor from the file).
+            if (fit <= 0)
+                fit = b.height();
             if (fit > 0) {
                 painter.save();
                 painter.setWorldTransform(t, true);

@@ -189,8 +189,8 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     data.setUrls({ QUrl::fromLocalFile(file) });
     ASSERT_TRUE(dropAt(*view, &data, 1));
     ASSERT_TRUE(plat::EventPump::until([&] { return document->countOfPages() == 5; }));
-    // The file's pages stand before B (an untitled file's pages keep the
-    // empty title as source name).
+    // The file's pages stand before B (an untitled file's pages are named
+    // after the file).
     EXPECT_EQ(document->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("A"));
     EXPECT_EQ(document->objectInPagesAtIndex(3)->sourceName(), QStringLiteral("B"));
     EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
