@@ -379,9 +379,9 @@ LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
         if (at == obj || pdf_to_num(c, at) == pdf_to_num(c, obj))
             index = int(hint);
     }
-    // A page out of the document (taken out, held for an undo) may still
-    // name the parent it had: it is not looked for in the tree.
-    if (index < 0 && listedByItsParent(obj)) {
+    // A page out of the document (taken out, held for an undo; no hint) may
+    // still name the parent it had: it is not looked for in the tree.
+    if (index < 0 && (hint >= 0 || listedByItsParent(obj))) {
         try {
             index = run([&](fz_context* cc) {
                 const int at = pdf_lookup_page_number(cc, m_doc, obj);

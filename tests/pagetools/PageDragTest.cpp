@@ -192,8 +192,9 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     // The file's pages stand before B (an untitled file's pages are named
     // after the file).
     EXPECT_EQ(document->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("A"));
+    EXPECT_EQ(document->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("two"));
     EXPECT_EQ(document->objectInPagesAtIndex(3)->sourceName(), QStringLiteral("B"));
-    EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
+    EXPECT_EQ(Documents::names(document), QStringLiteral("AtwotwoBC"));
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import"));
     undo(document);
     EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
