@@ -383,10 +383,7 @@ LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
     // still name the parent it had: it is not looked for in the tree.
     if (index < 0 && (hint >= 0 || listedByItsParent(obj))) {
         try {
-            index = run([&](fz_context* cc) {
-                const int at = pdf_lookup_page_number(cc, m_doc, obj);
-                return pdf_to_num(cc, pdf_lookup_page_obj(cc, m_doc, at)) == pdf_to_num(cc, obj) ? at : -1;
-            });
+            index = run([&](fz_context* cc) { return pdf_lookup_page_number(cc, m_doc, obj); });
         } catch (const PDFError&) {
             index = -1;
         }
