@@ -90,6 +90,9 @@ void VRL_PDFView::keyPressEvent(QKeyEvent* event)
             moveSplitPoint(key);
             return;
         }
+        // With nothing to nudge the arrows scroll the page view.
+        if (m_selectedObjects.isEmpty() && !nudgedRecognizedTextPage())
+            break;
         if (key == Qt::Key_Up)
             moveUp(this);
         else if (key == Qt::Key_Down)

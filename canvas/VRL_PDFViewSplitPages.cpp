@@ -353,14 +353,12 @@ void VRL_PDFView::drawSplitForPage(
 
     if (m_pageSurgery->showPageSplitHelpText) {
         const QString help = vertical
-            ? text(
-                "• Drag divider or use left/right arrow keys to set split point.\n• Hit return to split "
-                "page.\n• Hit option-return to split selected pages.\n• Hit shift-option-return to split all "
-                "pages.")
-            : text(
-                "• Drag divider or use up/down arrow keys to set split point.\n• Hit return to split "
-                "page.\n• Hit option-return to split selected pages.\n• Hit shift-option-return to split all "
-                "pages.");
+            ? text("• Drag divider or use left/right arrow keys to set split point.\n• Hit return to split "
+                   "page.\n• Hit Alt-Return to split selected pages.\n• Hit Shift-Alt-Return to split all "
+                   "pages.")
+            : text("• Drag divider or use up/down arrow keys to set split point.\n• Hit return to split "
+                   "page.\n• Hit Alt-Return to split selected pages.\n• Hit Shift-Alt-Return to split all "
+                   "pages.");
         const QSizeF helpSize = measure(help);
         const double centreX = vertical ? at.x() : r.center().x();
         drawLabel(

@@ -21,6 +21,7 @@
 
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -192,14 +193,18 @@ QWidget* DocumentWindowController::makeWindow()
     m_overlay = new plat::OverlayWidget(central);
     m_overlay->setObjectName(QStringLiteral("overlayWindow"));
 
-    window->resize(1100, 860);
-    // A new window opens below and right of the one opened before it.
+    // A new window opens below and right of the one opened before it, its
+    // frame (title bar and borders, as the last window's) within the screen.
     static QPointer<QWidget> s_lastWindow;
-    if (s_lastWindow && s_lastWindow->isVisible()) {
-        const QScreen* screen = s_lastWindow->screen();
-        const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-        window->move(cascadePoint(s_lastWindow->pos(), available, window->size()));
-    }
+    const bool cascading = s_lastWindow && s_lastWindow->isVisible();
+    const QScreen* screen = cascading ? s_lastWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QSize frame = cascading
+        ? (s_lastWindow->frameGeometry().size() - s_lastWindow->size()).expandedTo({ 0, 0 })
+        : QSize(0, 0);
+    window->resize(QSize(1100, 860).boundedTo(available.size() - frame));
+    if (cascading)
+        window->move(cascadePoint(s_lastWindow->pos(), available, window->size() + frame));
     s_lastWindow = window;
     window->installEventFilter(this);
     // Files dropped where no pane takes them open as documents.

@@ -145,8 +145,9 @@ QString PDFVarnelDocument::sourceNameForPDF(const VRL_PDFDocument& pdf, const QS
 {
     const QVariantMap attributes = pdf.documentAttributes();
     const auto title = attributes.constFind(plat::PDFDocumentAttribute::Title);
-    // Only a missing title falls back to the file name; an empty one stays empty.
-    const QString name = title != attributes.constEnd() ? title->toString() : QFileInfo(path).fileName();
+    // A missing or blank title falls back to the file name.
+    const QString given = title != attributes.constEnd() ? title->toString() : QString();
+    const QString name = !given.trimmed().isEmpty() ? given : QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
 }

@@ -343,6 +343,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
             doc->setTextWidth(b.width() + 2 * lineFragmentPadding());
             // Only the lines that fit the box's height are drawn.
             double fit = 0;
+            double firstBottom = 0; // the first line's baseline
             QAbstractTextDocumentLayout* layout = doc->documentLayout();
             bool full = false;
             for (QTextBlock block = doc->begin(); block.isValid() && !full; block = block.next()) {
@@ -351,12 +352,22 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 for (int i = 0; lines && i < lines->lineCount(); ++i) {
                     const QTextLine line = lines->lineAt(i);
                     const double bottom = br.top() + line.y() + line.height();
+                    if (firstBottom <= 0)
+                        firstBottom = br.top() + line.y() + line.ascent();
                     if (bottom > b.height() + 1e-6) {
                         full = true;
                         break;
                     }
                     fit = bottom;
                 }
+            }
+            // A box lower than its first line shows that line with its
+            // baseline near its lower edge, cut at its upper one: its text is
+            // never lost from sight (nor from the file).
+            double lift = 0;
+            if (fit <= 0) {
+                fit = b.height();
+                lift = std::max(0.0, firstBottom - b.height() * 0.85);
             }
             if (fit > 0) {
                 painter.save();
@@ -366,7 +377,8 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 painter.scale(1, -1);
                 const QRectF area(0, 0, b.width() + 2 * lineFragmentPadding(), fit);
                 painter.setClipRect(area, Qt::IntersectClip);
-                doc->drawContents(&painter, area);
+                painter.translate(0, -lift);
+                doc->drawContents(&painter, area.translated(0, lift));
                 painter.restore();
             }
         }

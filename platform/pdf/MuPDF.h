@@ -214,6 +214,10 @@ struct DocCore
     // The page objects (their numbers) that have the appearances their form
     // asks for (/NeedAppearances); under mutex.
     std::set<int> formAppearancesMade;
+    // The form asked that (its /NeedAppearances, taken out of the document
+    // once read: the program makes the appearances itself, and MuPDF would
+    // otherwise draw the fields its own way on screen); under mutex.
+    bool formAskedAppearances = false;
     struct KeptPageGeometry
     {
         PageGeometry geometry;

@@ -169,6 +169,9 @@ protected:
     // the standard ones) answer true and draw in drawOwnAppearance().
     virtual bool drawsOwnAppearance() const { return false; }
     virtual void drawOwnAppearance(QPainter&, const QSizeF&) { }
+    // Kinds that write their appearance streams themselves answer true once
+    // they have (called under the document lock); MuPDF then makes none.
+    virtual bool writeOwnAppearanceStreams(pdf_obj*) { return false; }
     // Copies state a kind keeps outside the dictionary (copy()).
     virtual void copyStateFrom(const PDFAnnotation&) { }
     // Called under the document lock right before MuPDF regenerates the

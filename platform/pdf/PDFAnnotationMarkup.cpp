@@ -3,6 +3,9 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 
+#include <QPainter>
+#include <QPen>
+
 #include <algorithm>
 
 namespace plat {
@@ -132,6 +135,65 @@ void PDFAnnotationMarkup::setBounds(const QRectF& b)
     writePoints(pts);
     PDFAnnotation::setBounds(b);
     updateAppearance();
+}
+
+namespace {
+// The dash pattern of a border drawn dashed; empty for a solid one.
+QList<double> dashesOf(const std::optional<PDFBorder>& border)
+{
+    if (!border || border->style() != PDFBorder::Dashed)
+        return {};
+    QList<double> dashes;
+    for (double d : border->dashPattern())
+        if (d > 0)
+            dashes << d;
+    return dashes.isEmpty() ? QList<double> { 3.0 } : dashes;
+}
+} // namespace
+
+bool PDFAnnotationMarkup::drawsOwnAppearance() const
+{
+    const int type = markupType();
+    return (type == PDFMarkupTypeUnderline || type == PDFMarkupTypeStrikeOut)
+        && !dashesOf(border()).isEmpty();
+}
+
+void PDFAnnotationMarkup::drawOwnAppearance(QPainter& p, const QSizeF& size)
+{
+    const QRectF b = bounds();
+    const std::vector<QPointF> pts = pagePoints();
+    const bool strike = markupType() == PDFMarkupTypeStrikeOut;
+    QList<double> dashes = dashesOf(border());
+    QColor ink = color();
+    if (!ink.isValid())
+        ink = defaultColor(markupType());
+    p.setRenderHint(QPainter::Antialiasing);
+    for (size_t i = 0; i + 3 < pts.size(); i += 4) {
+        // The area's lower and upper edges (page space, y up), whatever the
+        // order of its points.
+        double left = pts[i].x(), right = left, low = pts[i].y(), high = low;
+        for (size_t k = i; k < i + 4; ++k) {
+            left = std::min(left, pts[k].x());
+            right = std::max(right, pts[k].x());
+            low = std::min(low, pts[k].y());
+            high = std::max(high, pts[k].y());
+        }
+        const double h = high - low;
+        const double width = std::max(0.5, h / 14);
+        const double y = strike ? low + h * 0.375 : low + h / 7;
+        // The painter runs y down from the top of the bounds.
+        const double py = b.y() + b.height() - y;
+        QPen pen(ink, width, Qt::SolidLine, Qt::FlatCap);
+        if (dashes.size() % 2)
+            dashes += dashes;
+        QList<qreal> pattern;
+        for (double d : dashes)
+            pattern << d / width;
+        pen.setDashPattern(pattern);
+        p.setPen(pen);
+        p.drawLine(QPointF(left - b.x(), py), QPointF(right - b.x(), py));
+    }
+    (void)size;
 }
 
 } // namespace plat

@@ -30,6 +30,12 @@ public:
 
     void setBounds(const QRectF& bounds) override;
 
+protected:
+    // An underline or strike-out with a dashed border is drawn dashed, as
+    // recorded (MuPDF draws every mark-up line solid).
+    bool drawsOwnAppearance() const override;
+    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+
 private:
     std::vector<QPointF> pagePoints() const;
     void writePoints(const std::vector<QPointF>& pagePoints);

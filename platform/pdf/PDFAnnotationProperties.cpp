@@ -730,13 +730,17 @@ void PDFAnnotation::updateAppearance()
         changed();
         return;
     }
+    bool ownStreams = false;
     if (drawsOwnAppearance()) {
         writeAppearance([this](QPainter& p, const QSizeF& s) { drawOwnAppearance(p, s); });
     } else {
         Lock lock(c->mutex);
         pdf_obj* d = dictionary();
         const QString subtype = nameOf(dget(d, PDF_NAME(Subtype)));
-        if (subtype != QLatin1String("Link") && subtype != QLatin1String("Popup")) {
+        if (writeOwnAppearanceStreams(d)) {
+            // Made here, in the field's own style: drawn as the file's own.
+            ownStreams = true;
+        } else if (subtype != QLatin1String("Link") && subtype != QLatin1String("Popup")) {
             const qint64 hint = pg->index();
             LoadedPage loaded(c, pg->pageObject(), hint == PDFNotFound ? -1 : hint);
             pdf_page* mp = loaded.get();
@@ -773,7 +777,7 @@ void PDFAnnotation::updateAppearance()
             appearanceWasRegenerated();
         }
     }
-    m_regenerated = true;
+    m_regenerated = !ownStreams;
     m_programAppearance = false;
     m_needsAppearance = false;
     changed();

@@ -7,6 +7,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
 
@@ -401,7 +402,210 @@ void PDFAnnotationButtonWidget::setState(int state)
                     && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject()))
                         != otherPages.end())
                     p->changed();
-    updateAppearance();
+    fieldValueChanged();
+}
+
+namespace {
+// The form's resource dictionary (/DR), made when missing.
+pdf_obj* formResources(fz_context* cc, pdf_document* doc)
+{
+    formFields(cc, doc);
+    pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, doc), "Root/AcroForm");
+    pdf_obj* dr = pdf_dict_get(cc, form, PDF_NAME(DR));
+    if (!pdf_is_dict(cc, dr))
+        dr = pdf_dict_put_dict(cc, form, PDF_NAME(DR), 1);
+    return dr;
+}
+
+// Whether a font dictionary is the standard font base (not embedded) in its
+// built-in encoding.
+bool isPlainStandardFont(fz_context* cc, pdf_obj* font, const char* base)
+{
+    return pdf_is_dict(cc, font)
+        && pdf_name_eq(cc, pdf_dict_get(cc, font, PDF_NAME(Subtype)), PDF_NAME(Type1))
+        && !strcmp(pdf_to_name(cc, pdf_dict_get(cc, font, PDF_NAME(BaseFont))), base)
+        && !pdf_dict_get(cc, font, PDF_NAME(FontDescriptor)) && !pdf_dict_get(cc, font, PDF_NAME(Encoding));
+}
+
+// The form's ZapfDingbats (/DR /Font /ZaDb), put there when missing or
+// when the entry would not draw the symbols (a text encoding given to it);
+// a font the file embeds under that name stays. A new reference.
+pdf_obj* formDingbats(fz_context* cc, pdf_document* doc)
+{
+    pdf_obj* dr = formResources(cc, doc);
+    pdf_obj* fonts = pdf_dict_get(cc, dr, PDF_NAME(Font));
+    if (!pdf_is_dict(cc, fonts))
+        fonts = pdf_dict_put_dict(cc, dr, PDF_NAME(Font), 2);
+    pdf_obj* zadb = pdf_dict_gets(cc, fonts, "ZaDb");
+    if (isPlainStandardFont(cc, zadb, "ZapfDingbats"))
+        return pdf_keep_obj(cc, zadb);
+    const bool embedded = pdf_is_dict(cc, zadb) && pdf_dict_get(cc, zadb, PDF_NAME(FontDescriptor));
+    pdf_obj* font = pdf_add_new_dict(cc, doc, 3);
+    fz_try(cc)
+    {
+        pdf_dict_put(cc, font, PDF_NAME(Type), PDF_NAME(Font));
+        pdf_dict_put(cc, font, PDF_NAME(Subtype), PDF_NAME(Type1));
+        pdf_dict_put_name(cc, font, PDF_NAME(BaseFont), "ZapfDingbats");
+        if (!embedded)
+            pdf_dict_puts(cc, fonts, "ZaDb", font);
+    }
+    fz_catch(cc)
+    {
+        pdf_drop_obj(cc, font);
+        fz_rethrow(cc);
+    }
+    return font;
+}
+
+// The colour operands of a content stream (gray, RGB).
+QByteArray colorOperands(const QColor& color, bool stroke)
+{
+    const QColor c = color.toRgb();
+    if (c.red() == c.green() && c.green() == c.blue())
+        return QByteArray::number(c.redF(), 'f', 3) + (stroke ? " G\n" : " g\n");
+    return QByteArray::number(c.redF(), 'f', 3) + ' ' + QByteArray::number(c.greenF(), 'f', 3) + ' '
+        + QByteArray::number(c.blueF(), 'f', 3) + (stroke ? " RG\n" : " rg\n");
+}
+
+QByteArray num(double v)
+{
+    return QByteArray::number(v, 'f', 3);
+}
+
+// A circle path of radius r around (cx, cy).
+QByteArray circlePath(double cx, double cy, double r)
+{
+    const double k = r * 0.5523;
+    QByteArray s;
+    s += num(cx + r) + ' ' + num(cy) + " m\n";
+    s += num(cx + r) + ' ' + num(cy + k) + ' ' + num(cx + k) + ' ' + num(cy + r) + ' ' + num(cx) + ' '
+        + num(cy + r) + " c\n";
+    s += num(cx - k) + ' ' + num(cy + r) + ' ' + num(cx - r) + ' ' + num(cy + k) + ' ' + num(cx - r) + ' '
+        + num(cy) + " c\n";
+    s += num(cx - r) + ' ' + num(cy - k) + ' ' + num(cx - k) + ' ' + num(cy - r) + ' ' + num(cx) + ' '
+        + num(cy - r) + " c\n";
+    s += num(cx + k) + ' ' + num(cy - r) + ' ' + num(cx + r) + ' ' + num(cy - k) + ' ' + num(cx + r) + ' '
+        + num(cy) + " c\n";
+    return s;
+}
+
+// A PDF string operand of one byte.
+QByteArray stringOperand(char c)
+{
+    if (c == '(' || c == ')' || c == '\\')
+        return QByteArray("(\\") + c + ')';
+    return QByteArray("(") + c + ')';
+}
+} // namespace
+
+bool PDFAnnotationButtonWidget::writeOwnAppearanceStreams(pdf_obj* d)
+{
+    const int type = controlType();
+    if (type == PDFWidgetPushButtonControl || !isDict(d))
+        return false;
+    const bool radio = type == PDFWidgetRadioButtonControl;
+    const QString onState = onStateOf(d);
+    const QRectF r = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
+    // A turned field (/MK /R 90, 270) lies across its rectangle.
+    pdf_obj* mk = dget(d, PDF_NAME(MK));
+    const int turn = ((intOf(dget(mk, PDF_NAME(R))) % 360) + 360) % 360;
+    const double w = std::max(1.0, turn % 180 ? r.height() : r.width());
+    const double h = std::max(1.0, turn % 180 ? r.width() : r.height());
+    const QColor bg = readColor(dget(mk, PDF_NAME(BG)));
+    const QColor bc = readColor(dget(mk, PDF_NAME(BC)));
+    double bw = 0;
+    if (bc.isValid()) {
+        pdf_obj* bs = dget(d, PDF_NAME(BS));
+        pdf_obj* width = dget(bs, PDF_NAME(W));
+        bw = width ? realOf(width) : 1.0;
+        bw = std::clamp(bw, 0.0, std::min(w, h) / 4);
+    }
+    QString ca = textOf(dget(mk, PDF_NAME(CA)));
+    const char glyph = ca.size() == 1 && ca[0].unicode() > 32 && ca[0].unicode() < 127 ? char(ca[0].unicode())
+                                                                                       : (radio ? 'l' : '4');
+    QColor ink = PDFTextStyle::fontColor(d);
+    if (!ink.isValid())
+        ink = Qt::black;
+    const double inner = std::min(w, h) - 2 * bw;
+    double size = PDFTextStyle::font(d).pointSizeF();
+    if (!(size > 0) || size > inner)
+        size = std::max(1.0, inner * 0.8);
+
+    // The frame both states share: background and border, round for a radio
+    // button.
+    QByteArray frame = "q\n";
+    if (bg.isValid()) {
+        frame += colorOperands(bg, false);
+        frame += radio ? circlePath(w / 2, h / 2, std::min(w, h) / 2) + "f\n"
+                       : "0 0 " + num(w) + ' ' + num(h) + " re f\n";
+    }
+    if (bw > 0) {
+        frame += colorOperands(bc, true) + num(bw) + " w\n";
+        frame += radio ? circlePath(w / 2, h / 2, (std::min(w, h) - bw) / 2) + "s\n"
+                       : num(bw / 2) + ' ' + num(bw / 2) + ' ' + num(w - bw) + ' ' + num(h - bw) + " re S\n";
+    }
+    frame += "Q\n";
+    // The symbols of ZapfDingbats are about 0.78 em wide and 0.72 em high.
+    QByteArray on = frame;
+    on += "q BT\n" + colorOperands(ink, false) + "/ZaDb " + num(size) + " Tf\n";
+    on += num((w - size * 0.78) / 2) + ' ' + num((h - size * 0.70) / 2) + " Td\n";
+    on += stringOperand(glyph) + " Tj\nET Q\n";
+    const QByteArray onName = onState.toLatin1();
+
+    const fz_matrix matrix = turn == 90 ? fz_make_matrix(0, 1, -1, 0, float(h), 0)
+        : turn == 180                   ? fz_make_matrix(-1, 0, 0, -1, float(w), float(h))
+        : turn == 270                   ? fz_make_matrix(0, -1, 1, 0, 0, float(w))
+                                        : fz_identity;
+    pdf_document* doc = core()->doc;
+    run([&](fz_context* cc) {
+        pdf_obj* font = formDingbats(cc, doc);
+        pdf_obj* res = nullptr;
+        fz_buffer* offBuf = nullptr;
+        fz_buffer* onBuf = nullptr;
+        pdf_obj* offObj = nullptr;
+        pdf_obj* onObj = nullptr;
+        fz_var(offBuf);
+        fz_var(onBuf);
+        fz_var(offObj);
+        fz_var(onObj);
+        fz_var(res);
+        fz_try(cc)
+        {
+            res = pdf_new_dict(cc, doc, 1);
+            pdf_obj* fonts = pdf_dict_put_dict(cc, res, PDF_NAME(Font), 1);
+            pdf_dict_puts(cc, fonts, "ZaDb", font);
+            const fz_rect bbox = fz_make_rect(0, 0, float(w), float(h));
+            offBuf = fz_new_buffer_from_copied_data(
+                cc, reinterpret_cast<const unsigned char*>(frame.constData()), size_t(frame.size()));
+            onBuf = fz_new_buffer_from_copied_data(
+                cc, reinterpret_cast<const unsigned char*>(on.constData()), size_t(on.size()));
+            offObj = pdf_new_xobject(cc, doc, bbox, matrix, res, offBuf);
+            onObj = pdf_new_xobject(cc, doc, bbox, matrix, res, onBuf);
+            pdf_obj* ap = pdf_dict_put_dict(cc, d, PDF_NAME(AP), 1);
+            pdf_obj* n = pdf_dict_put_dict(cc, ap, PDF_NAME(N), 2);
+            pdf_dict_puts(cc, n, onName.constData(), onObj);
+            pdf_dict_put(cc, n, PDF_NAME(Off), offObj);
+            if (!pdf_dict_get(cc, d, PDF_NAME(AS)))
+                pdf_dict_put(cc, d, PDF_NAME(AS), PDF_NAME(Off));
+            // The appearances are those of the widget as it stands: MuPDF
+            // must not make its own in their place for the changes made.
+            pdf_clean_obj(cc, d);
+        }
+        fz_always(cc)
+        {
+            fz_drop_buffer(cc, offBuf);
+            fz_drop_buffer(cc, onBuf);
+            pdf_drop_obj(cc, offObj);
+            pdf_drop_obj(cc, onObj);
+            pdf_drop_obj(cc, res);
+            pdf_drop_obj(cc, font);
+        }
+        fz_catch(cc)
+        {
+            fz_rethrow(cc);
+        }
+    });
+    return true;
 }
 
 bool PDFAnnotationButtonWidget::resetToDefault()
@@ -787,6 +991,44 @@ void PDFAnnotationChoiceWidget::setSelectedValues(const QStringList& values)
         }))
         return;
     fieldValueChanged();
+}
+
+bool PDFAnnotationChoiceWidget::drawsOwnAppearance() const
+{
+    return isListChoice() || PDFAnnotationWidget::drawsOwnAppearance();
+}
+
+void PDFAnnotationChoiceWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
+{
+    if (!isListChoice()) {
+        PDFAnnotationWidget::drawOwnAppearance(p, size);
+        return;
+    }
+    const QStringList shown = choices();
+    const QStringList values = exportValues();
+    const QStringList chosen = selectedValues();
+    const int top
+        = withDictionary([](pdf_obj* d) { return std::max(0, intOf(dgetInheritable(d, PDF_NAME(TI)))); }, 0);
+    QFont f = font();
+    if (!(f.pointSizeF() > 0))
+        f.setPointSizeF(12);
+    drawFrameAndFont(p, size);
+    p.setFont(f);
+    const QColor ink = p.pen().color();
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(bw, bw, -bw, -bw);
+    const double line = QFontMetricsF(f).lineSpacing();
+    p.save();
+    p.setClipRect(inside);
+    double y = inside.top();
+    for (int i = top; i < shown.size() && y < inside.bottom(); ++i, y += line) {
+        const QRectF row(inside.left(), y, inside.width(), line);
+        if (chosen.contains(values.value(i)))
+            p.fillRect(row, QColor::fromRgbF(0.6f, 0.75f, 0.85f));
+        p.setPen(ink);
+        p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, shown[i]);
+    }
+    p.restore();
 }
 
 // ---- registration --------------------------------------------------------------------------------

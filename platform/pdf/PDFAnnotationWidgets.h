@@ -89,6 +89,12 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool h);
 
+protected:
+    // A check box or radio button: its off and on appearances, the on one
+    // showing the field's caption style (/MK /CA) in ZapfDingbats, with the
+    // font among the form's resources.
+    bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+
 private:
     void copyStateFrom(const PDFAnnotation& other) override;
     bool m_highlighted = false;
@@ -155,6 +161,10 @@ public:
 
 protected:
     QString displayedText() const override { return stringValue(); }
+    // A list box draws its options, the chosen ones marked, from the first
+    // the field shows (/TI).
+    bool drawsOwnAppearance() const override;
+    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
 };
 
 } // namespace plat

@@ -25,6 +25,41 @@ namespace {
 
 constexpr fz_rect kLetter { 0, 0, 612, 792 };
 
+// Whether the form asked its readers to make the appearances of its fields
+// (/NeedAppearances). The request is taken out of the document when first
+// read, before any page is drawn: the program makes those appearances
+// itself, and MuPDF would otherwise draw every field its own way on screen.
+// Under the document lock.
+bool formAsksAppearances(DocCore& c)
+{
+    if (!c.formAskedAppearances)
+        run([&](fz_context* cc) {
+            pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, c.doc), "Root/AcroForm");
+            if (pdf_to_bool(cc, pdf_dict_gets(cc, form, "NeedAppearances"))) {
+                c.formAskedAppearances = true;
+                pdf_dict_dels(cc, form, "NeedAppearances");
+            }
+        });
+    return c.formAskedAppearances;
+}
+
+// Whether the page's parent lists it among its kids.
+bool listedByItsParent(pdf_obj* page)
+{
+    try {
+        return run([&](fz_context* cc) {
+            pdf_obj* kids = pdf_dict_get(cc, pdf_dict_get(cc, page, PDF_NAME(Parent)), PDF_NAME(Kids));
+            const int n = pdf_array_len(cc, kids);
+            for (int i = 0; i < n; ++i)
+                if (pdf_to_num(cc, pdf_array_get(cc, kids, i)) == pdf_to_num(cc, page))
+                    return true;
+            return false;
+        });
+    } catch (const PDFError&) {
+        return false;
+    }
+}
+
 void deleteEntries(fz_context* c, pdf_obj* array, pdf_obj* entry)
 {
     for (int i = pdf_array_len(c, array) - 1; i >= 0; --i)
@@ -362,7 +397,9 @@ LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
         if (at == obj || pdf_to_num(c, at) == pdf_to_num(c, obj))
             index = int(hint);
     }
-    if (index < 0) {
+    // A page out of the document (taken out, held for an undo; no hint) may
+    // still name the parent it had: it is not looked for in the tree.
+    if (index < 0 && (hint >= 0 || listedByItsParent(obj))) {
         try {
             index = run([&](fz_context* cc) { return pdf_lookup_page_number(cc, m_doc, obj); });
         } catch (const PDFError&) {
@@ -453,6 +490,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
         pdf_obj* obj = pageObject();
         const qint64 hint = index();
         lists->userToMuPDF = userToMuPDF();
+        (void)formAsksAppearances(*c);
         LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
         const char* usage = printing ? "Print" : "View";
         auto build = [&](bool annots) {
@@ -479,6 +517,10 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
                         if (fz_caught(cc) == FZ_ERROR_ABORT || fz_caught(cc) == FZ_ERROR_MEMORY)
                             fz_rethrow(cc);
                         fz_warn(cc, "page drawn in part: %s", fz_caught_message(cc));
+                        // What the page opened before it failed (clips, masks,
+                        // groups, tiles) is closed, so that the list plays back
+                        // whole and what follows it is drawn.
+                        closeOpenContainers(cc, dev);
                     }
                     fz_close_device(cc, dev);
                 }
@@ -932,9 +974,7 @@ void PDFPage::loadAnnotations() const
     // A form that asks its readers to make the appearances of its fields
     // (/NeedAppearances; its files often carry empty ones) shows the stored
     // values of its filled text and choice fields, made once for the page.
-    const bool asked = run([&](fz_context* cc) {
-        return pdf_to_bool(cc, pdf_dict_getp(cc, pdf_trailer(cc, c->doc), "Root/AcroForm/NeedAppearances"));
-    });
+    const bool asked = formAsksAppearances(*c);
     if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
         return;
     // Setting the value anew makes the appearance of every widget of its field.
@@ -943,7 +983,8 @@ void PDFPage::loadAnnotations() const
             if (const QString v = text->stringValue(); !v.isEmpty())
                 text->setStringValue(v);
         } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get())) {
-            if (const QStringList v = choice->selectedValues(); !v.isEmpty())
+            // A list box shows its options, chosen or not.
+            if (const QStringList v = choice->selectedValues(); !v.isEmpty() || choice->isListChoice())
                 choice->setSelectedValues(v);
         }
     }

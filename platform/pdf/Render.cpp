@@ -173,6 +173,10 @@ void runListsOnce(
             fz_try(c)
             {
                 fz_run_display_list(c, list, dev, ctm, area, cookie);
+                // A run cut short by a cancel leaves its clips and groups
+                // open; the drawing is thrown away, but the device closes.
+                if (cookie && isAborted(cookie))
+                    closeOpenContainers(c, dev);
                 fz_close_device(c, dev);
             }
             fz_always(c)

@@ -28,6 +28,35 @@ inline bool isAborted(fz_cookie* cookie)
     return std::atomic_ref<int>(cookie->abort).load(std::memory_order_relaxed) != 0;
 }
 
+// Closes what a device was given to open and not to close (a page whose
+// content failed half-way, a run cancelled), innermost first.
+inline void closeOpenContainers(fz_context* c, fz_device* dev)
+{
+    while (dev && dev->container_len > 0) {
+        const int before = dev->container_len;
+        const int type = dev->container[before - 1].type;
+        switch (type) {
+        case fz_device_container_stack_is_mask:
+            fz_end_mask(c, dev); // the mask becomes a clip, popped next
+            break;
+        case fz_device_container_stack_is_group:
+            fz_end_group(c, dev);
+            break;
+        case fz_device_container_stack_is_tile:
+            fz_end_tile(c, dev);
+            break;
+        default:
+            fz_pop_clip(c, dev);
+            break;
+        }
+        const bool closed = dev->container_len < before
+            || (type == fz_device_container_stack_is_mask
+                && dev->container[before - 1].type == fz_device_container_stack_is_clip);
+        if (!closed)
+            break; // a device that no longer keeps count
+    }
+}
+
 // Sets cookie->abort when the time is up (0 = never), for its lifetime.
 class Deadline
 {

@@ -922,6 +922,29 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         m_writeWarnings.clear();
     }
 
+    // 0. A form that asks its readers to make the appearances of its fields
+    //    (/NeedAppearances) has them made here, on every page as the pages
+    //    show them, and then asks no more: each reader would otherwise draw
+    //    the fields its own way, some not at all.
+    {
+        const bool asks = [&] {
+            Lock lock(m_core->mutex);
+            return m_core->formAskedAppearances || run([&](fz_context* c) {
+                return pdf_to_bool(
+                    c, pdf_dict_getp(c, pdf_trailer(c, m_core->doc), "Root/AcroForm/NeedAppearances"));
+            });
+        }();
+        if (asks) {
+            for (const auto& page : pages)
+                page->annotations();
+            Lock lock(m_core->mutex);
+            run([&](fz_context* c) {
+                pdf_dict_dels(
+                    c, pdf_dict_getp(c, pdf_trailer(c, m_core->doc), "Root/AcroForm"), "NeedAppearances");
+            });
+        }
+    }
+
     // 1. Every page draws itself; its own content is a marker, the program's
     //    drawing becomes overlay pages.
     QByteArray overlayBytes;

@@ -109,6 +109,9 @@ void PDFThumbnailView::setPDFView(PDFView* view)
             auto it = std::find(m_pages.begin(), m_pages.end(), page);
             if (it == m_pages.end())
                 return;
+            // A page picked among others (Ctrl- or Shift-click) keeps them picked.
+            if (QListWidgetItem* shown = item(int(it - m_pages.begin())); shown && shown->isSelected())
+                return;
             m_syncing = true;
             setCurrentRow(int(it - m_pages.begin()), QItemSelectionModel::ClearAndSelect);
             m_syncing = false;

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,21 @@ void PDFView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_Space: {
+        // Space scrolls a screenful down, Shift-Space up (a page in a
+        // single-page mode that shows all of it).
+        const bool up = event->modifiers() & Qt::ShiftModifier;
+        QScrollBar* bar = verticalScrollBar();
+        if (!continuous && (up ? bar->value() == bar->minimum() : bar->value() == bar->maximum())) {
+            if (up)
+                goToPreviousPage();
+            else
+                goToNextPage();
+        } else {
+            bar->triggerAction(up ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+        }
+        return;
+    }
     default:
         break;
     }

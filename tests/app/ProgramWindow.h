@@ -141,10 +141,12 @@ public:
     }
 
     // Draws a text box on the shown page with Tools > Static Annotations >
-    // Add Text Box, dragged from 150 points into the page, and types text
-    // into its editor in place of what the box holds. The box, still being
-    // edited; none (and a failure of the running test) when that fails.
-    std::shared_ptr<VRL_TextBox> typeIntoNewTextBox(VRL_PDFPage& page, const QString& text) const
+    // Add Text Box, dragged from 150 points into the page by drag (view
+    // points), and types text into its editor in place of what the box
+    // holds. The box, still being edited; none (and a failure of the
+    // running test) when that fails.
+    std::shared_ptr<VRL_TextBox> typeIntoNewTextBox(
+        VRL_PDFPage& page, const QString& text, QPoint drag = QPoint(200, 60)) const
     {
         VRL_PDFView* canvas = m_canvas;
         if (!canvas
@@ -155,8 +157,8 @@ public:
         }
         const QPoint at = (canvas->pageRectInView(page).topLeft() + QPointF(150, 150)).toPoint();
         QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseMove(canvas->viewport(), at + QPoint(100, 30));
-        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(200, 60));
+        QTest::mouseMove(canvas->viewport(), at + drag / 2);
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at + drag);
         std::shared_ptr<VRL_TextBox> box;
         for (const auto& object : page.pageObjects())
             if (auto b = std::dynamic_pointer_cast<VRL_TextBox>(object))

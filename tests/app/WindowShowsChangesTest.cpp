@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -103,6 +104,61 @@ TEST_F(WindowShowsChanges, ATextBoxShowsItsTextWhenTheEditingEnds)
         handles << space.rectToView(thumb).adjusted(-2, -2, 2, 2);
     const QRectF inside = space.rectToView(box->bounds()).adjusted(2, 2, -2, -2);
     EXPECT_GT(inkIn(shot, inside, handles), 20) << "the typed text is drawn on the page";
+}
+
+// A text box dragged lower than one line of its text keeps what is typed
+// into it: on the page once the editing ends (cut at the box's edge) and in
+// the written file.
+TEST_F(WindowShowsChanges, ATextBoxLowerThanALineKeepsItsText)
+{
+    ProgramWindow w;
+    ASSERT_TRUE(
+        w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))));
+    VRL_PDFView* canvas = w.canvas();
+    canvas->setScaleFactor(1.0);
+    const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
+    canvas->goToPage(page);
+    const std::shared_ptr<VRL_TextBox> box
+        = w.typeIntoNewTextBox(*page, QStringLiteral("Lowbox"), QPoint(200, 7));
+    ASSERT_TRUE(box);
+    w.shortcut(QKeySequence(Qt::Key_Escape));
+    plat::EventPump::endEvent();
+    ASSERT_FALSE(box->isEditing());
+    ASSERT_LT(box->bounds().height(), 12) << "the box stays lower than its line";
+    // Deselected, so that no handle is counted as ink.
+    canvas->setScaleFactor(3.0);
+    canvas->goToRect(box->bounds(), page);
+    w.shortcut(QKeySequence(Qt::Key_Escape));
+    plat::EventPump::endEvent();
+    const QImage shot = settledView(*canvas);
+    const QRectF inside = canvas->pageSpace(*page).rectToView(box->bounds()).adjusted(4, 1, -4, -1);
+    EXPECT_GT(inkIn(shot, inside), 10) << "the typed text is drawn on the page";
+
+    const QString saved = dir.filePath(QStringLiteral("Saved.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(w.doc()->writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
+        << error.toString().toStdString();
+    const auto text = plat::testing::pdftotextText(saved);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Lowbox"))) << text->toStdString();
+}
+
+// Three documents opened together: each window, cascaded below and right of
+// the one before, lies within the screen.
+TEST_F(WindowShowsChanges, WindowsOpenedTogetherStayWithinTheScreen)
+{
+    ProgramWindow a, b, c;
+    ProgramWindow* windows[] = { &a, &b, &c };
+    int i = 0;
+    for (ProgramWindow* w : windows) {
+        ASSERT_TRUE(w->open(
+            file(QStringLiteral("Doc%1.pdf").arg(++i), plat::testing::makePdf({ QStringLiteral("x") })),
+            QSize()));
+        const QRect available = w->widget()->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(w->widget()->frameGeometry()))
+            << "window " << i << " runs off the screen: " << w->widget()->frameGeometry().y() << "+"
+            << w->widget()->frameGeometry().height() << " of " << available.height();
+    }
 }
 
 // Page labels drawn at the top of every page: a blank page put in from the

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -485,4 +488,235 @@ TEST_F(FormFillingTest, AClickOnAListItemPicksIt)
     key(Qt::Key_Escape);
     menu("undo");
     EXPECT_EQ(values(), QStringList { QStringLiteral("Banana") });
+}
+
+namespace {
+
+// A page of a file drawn at 144 dpi by another reader ("pdftoppm" or
+// "mutool"), or a null image when it cannot run.
+QImage renderedBy(const QString& tool, const QString& file, const QString& stem)
+{
+    QProcess p;
+    if (tool == QLatin1String("pdftoppm"))
+        p.start(tool,
+            { QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"), QStringLiteral("1"),
+                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), file, stem });
+    else
+        p.start(tool,
+            { QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-o"),
+                stem + QStringLiteral(".png"), file, QStringLiteral("1") });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels of the list boxes' mark of a chosen row (a light blue).
+QRect markBox(const QImage& image, const QRect& r)
+{
+    QRect box;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!image.valid(x, y))
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - 153) < 12 && std::abs(c.green() - 191) < 12
+                && std::abs(c.blue() - 217) < 12)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+struct FieldAction
+{
+    enum Kind { Click, Pick, Type } kind;
+    const char* field;
+    const char* detail; // the on state clicked, the option picked, the text typed
+};
+
+struct FieldLook
+{
+    const char* field;
+    const char* on; // a button of a group: its on state
+    bool inked; // a check box or radio button shows its mark
+};
+
+struct CorpusForm
+{
+    const char* file;
+    std::vector<FieldAction> actions;
+    std::vector<FieldLook> buttons;
+    QStringList texts; // values every reader finds in the page's text
+    const char* list; // a list box whose chosen row is marked alike everywhere
+};
+
+} // namespace
+
+// Every kind of field of the corpus's forms filled through the window: what
+// the page shows at once, what the program draws of the saved file, and what
+// both other families of readers draw and extract of it are the same values.
+TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
+{
+    VARNEL_REQUIRE_CORPUS();
+    for (const char* tool : { "pdftoppm", "pdftotext", "mutool" })
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    const CorpusForm forms[] = {
+        { "libreoffice-form.pdf",
+            { { FieldAction::Click, "female", "1" }, { FieldAction::Pick, "Nationality", "French" },
+                { FieldAction::Click, "gdpr", "" }, { FieldAction::Click, "other", "" } },
+            { { "female", "1", true }, { "female", "2", false }, { "gdpr", "", true },
+                { "other", "", true } },
+            { QStringLiteral("French"), QStringLiteral("Alice") }, nullptr },
+        { "form-field-types-libreoffice.pdf",
+            { { FieldAction::Click, "r1", "2" }, { FieldAction::Click, "checkbox1", "" },
+                { FieldAction::Click, "checkbox2", "" }, { FieldAction::Click, "r2", "3" },
+                { FieldAction::Pick, "drop1", "elephant" }, { FieldAction::Pick, "combolist1", "four" },
+                { FieldAction::Pick, "combodrop1", "gamma" }, { FieldAction::Type, "text", "Hello" },
+                { FieldAction::Pick, "list1", "seven" } },
+            { { "r1", "1", false }, { "r1", "2", true }, { "checkbox1", "", true },
+                { "checkbox2", "", false }, { "r2", "2", false }, { "r2", "3", true } },
+            { QStringLiteral("elephant"), QStringLiteral("four"), QStringLiteral("gamma"),
+                QStringLiteral("Hello"), QStringLiteral("salad") },
+            "list1" },
+    };
+    for (const CorpusForm& form : forms) {
+        SCOPED_TRACE(form.file);
+        const auto entry = varnel::test::corpusEntry(QString::fromLatin1(form.file));
+        ASSERT_TRUE(entry);
+        varnel::test::noteCorpusFileUsed(*entry);
+        const QString copy = dir.filePath(QString::fromLatin1(form.file));
+        ASSERT_TRUE(QFile::copy(entry->path, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(open(copy));
+
+        for (const FieldAction& a : form.actions) {
+            const QString name = QString::fromLatin1(a.field), detail = QString::fromUtf8(a.detail);
+            SCOPED_TRACE(a.field);
+            if (a.kind == FieldAction::Click) {
+                click(name, detail);
+                continue;
+            }
+            click(name);
+            if (a.kind == FieldAction::Type) {
+                ASSERT_TRUE(line());
+                line()->selectAll();
+                QTest::keyClicks(line(), detail);
+            } else if (auto* combo = qobject_cast<QComboBox*>(w.canvas->formFiller().editor())) {
+                const int i = combo->findText(detail);
+                ASSERT_GE(i, 0);
+                QAbstractItemView* view = combo->view();
+                const QRect row = view->visualRect(view->model()->index(i, 0));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+                plat::EventPump::endEvent();
+            } else if (auto* list = qobject_cast<QListWidget*>(w.canvas->formFiller().editor())) {
+                const auto items = list->findItems(detail, Qt::MatchExactly);
+                ASSERT_EQ(items.size(), 1);
+                const QPoint at
+                    = list->viewport()->mapTo(w.canvas->viewport(), list->visualItemRect(items[0]).center());
+                QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, {}, at);
+                plat::EventPump::endEvent();
+            } else {
+                FAIL() << "no editor for " << a.field << "; focused: " << focused().toStdString()
+                       << " editor "
+                       << (w.canvas->formFiller().editor()
+                                  ? w.canvas->formFiller().editor()->metaObject()->className()
+                                  : "none");
+            }
+            key(Qt::Key_Tab);
+            key(Qt::Key_Escape);
+        }
+
+        // The page in the window shows the marks at once.
+        w.canvas->setScaleFactor(2);
+        for (const FieldLook& b : form.buttons) {
+            SCOPED_TRACE(std::string(b.field) + "/" + b.on);
+            auto f = fieldOf(doc(), QString::fromLatin1(b.field), QString::fromLatin1(b.on));
+            ASSERT_TRUE(f);
+            w.canvas->goToRect(f->bounds(), f->page());
+            w.canvas->viewport()->repaint();
+            ASSERT_TRUE(plat::EventPump::until([&] { return w.canvas->pendingRenders() == 0; }));
+            w.canvas->viewport()->repaint();
+            const QImage shot = w.canvas->viewport()->grab().toImage();
+            const QRect r = w.canvas->convertRectFromPage(f->bounds(), *f->page()).toAlignedRect();
+            const int ink
+                = inkIn(shot, r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4));
+            EXPECT_EQ(ink > 4, b.inked) << "on the canvas: " << ink;
+        }
+        if (form.list) {
+            // The list box shows its chosen row at once.
+            auto f = fieldOf(doc(), QString::fromLatin1(form.list));
+            ASSERT_TRUE(f);
+            w.canvas->goToRect(f->bounds(), f->page());
+            w.canvas->viewport()->repaint();
+            ASSERT_TRUE(plat::EventPump::until([&] { return w.canvas->pendingRenders() == 0; }));
+            w.canvas->viewport()->repaint();
+            const QImage shot = w.canvas->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QRect r = w.canvas->convertRectFromPage(f->bounds(), *f->page()).toAlignedRect();
+            EXPECT_FALSE(markBox(shot, r).isEmpty()) << "the chosen row is not marked on the canvas";
+        }
+        w.canvas->setScaleFactor(1);
+
+        const QString saved = dir.filePath(QStringLiteral("filled-") + QString::fromLatin1(form.file));
+        ASSERT_TRUE(saveChecked(saved));
+        w.close();
+
+        QString openError;
+        auto reopened = plat::PDFDocument::fromFile(saved, &openError);
+        ASSERT_TRUE(reopened) << openError.toStdString();
+        auto page = reopened->pageAtIndex(0);
+        const double height = page->boundsForBox(plat::PDFDisplayBox::Media).height();
+        plat::PDFRenderOptions options;
+        options.scale = 2;
+        options.transparent = false;
+        const auto own = page->render(options);
+        ASSERT_TRUE(own.ok());
+        const QImage ours = own.value().convertToFormat(QImage::Format_ARGB32);
+        const QImage poppler
+            = renderedBy(QStringLiteral("pdftoppm"), saved, dir.filePath(QStringLiteral("pop")));
+        const QImage mupdf = renderedBy(QStringLiteral("mutool"), saved, dir.filePath(QStringLiteral("mu")));
+        ASSERT_FALSE(poppler.isNull());
+        ASSERT_FALSE(mupdf.isNull());
+        const auto pixels = [&](const QRectF& b) {
+            return QRectF(b.left() * 2, (height - b.bottom()) * 2, b.width() * 2, b.height() * 2)
+                .toAlignedRect();
+        };
+        for (const FieldLook& b : form.buttons) {
+            auto f = fieldOf(*reopened, QString::fromLatin1(b.field), QString::fromLatin1(b.on));
+            ASSERT_TRUE(f);
+            const QRect r = pixels(f->bounds());
+            const QRect middle = r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4);
+            const std::pair<const char*, const QImage*> readers[]
+                = { { "the program", &ours }, { "pdftoppm", &poppler }, { "mutool", &mupdf } };
+            for (const auto& [who, image] : readers)
+                EXPECT_EQ(inkIn(*image, middle) > 4, b.inked)
+                    << b.field << "/" << b.on << " drawn by " << who;
+        }
+        if (form.list) {
+            auto f = fieldOf(*reopened, QString::fromLatin1(form.list));
+            ASSERT_TRUE(f);
+            const QRect r = pixels(f->bounds());
+            const QRect a = markBox(ours, r), p = markBox(poppler, r), m = markBox(mupdf, r);
+            EXPECT_FALSE(a.isEmpty()) << "the chosen row is marked";
+            EXPECT_LE(std::abs(a.center().y() - p.center().y()), 3) << "pdftoppm marks another row";
+            EXPECT_LE(std::abs(a.center().y() - m.center().y()), 3) << "mutool marks another row";
+        }
+
+        const auto popplerText = plat::testing::pdftotextText(saved);
+        ASSERT_TRUE(popplerText);
+        const QString mupdfText = mutoolText(saved);
+        for (const QString& value : form.texts) {
+            EXPECT_TRUE(popplerText->contains(value))
+                << value.toStdString() << " in " << popplerText->toStdString();
+            EXPECT_TRUE(mupdfText.contains(value))
+                << value.toStdString() << " in " << mupdfText.toStdString();
+        }
+        // Nothing is left for the readers to make up.
+        QProcess show;
+        show.start(QStringLiteral("mutool"),
+            { QStringLiteral("show"), saved, QStringLiteral("trailer/Root/AcroForm") });
+        ASSERT_TRUE(show.waitForFinished(60000));
+        const QString acroForm = QString::fromUtf8(show.readAllStandardOutput());
+        EXPECT_FALSE(acroForm.contains(QStringLiteral("NeedAppearances"))) << acroForm.toStdString();
+    }
 }

@@ -14,6 +14,7 @@
 #include "shapes/Shape.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 
 using namespace objcmds;
 namespace A = VRL_ObjectAlignment;
@@ -292,10 +293,26 @@ TEST_F(ObjectCommandsTest, ArrowKeysNudgeByOneScreenPixel)
         QApplication::sendEvent(d.canvas, &press);
         plat::EventPump::endEvent();
     };
-    key(Qt::Key_Up); // nothing selected: nothing happens
-    EXPECT_FALSE(d.undo().canUndo());
-    d.run(QStringLiteral("selectAll"));
+    // Nothing selected: the arrows, Space and Shift-Space scroll the view
+    // and change nothing.
+    QScrollBar* bar = d.canvas->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->pageStep()) << "the page is taller than the view";
+    bar->setValue(bar->minimum());
+    key(Qt::Key_Down);
+    const int stepped = bar->value();
+    EXPECT_GT(stepped, bar->minimum()) << "Down scrolls";
     key(Qt::Key_Up);
+    EXPECT_EQ(bar->value(), bar->minimum()) << "Up scrolls back";
+    key(Qt::Key_Space);
+    EXPECT_GT(bar->value(), stepped) << "Space scrolls a screenful";
+    key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), bar->minimum()) << "Shift-Space scrolls back";
+    EXPECT_FALSE(d.undo().canUndo());
+    EXPECT_EQ(a->bounds(), QRectF(100, 100, 50, 40));
+    d.run(QStringLiteral("selectAll"));
+    const int before = bar->value();
+    key(Qt::Key_Up);
+    EXPECT_EQ(bar->value(), before) << "a selection is nudged, not the view scrolled";
     EXPECT_EQ(a->bounds(), QRectF(100, 100.5, 50, 40));
     EXPECT_EQ(l->startPoint(), QPointF(10, 10.5));
     EXPECT_EQ(l->endPoint(), QPointF(20, 30.5));

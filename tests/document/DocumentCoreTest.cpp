@@ -370,7 +370,8 @@ TEST_F(DocumentCore, SourceNameIsTheTitleWithoutExtensionElseTheFileName)
     const Case cases[] = {
         { "any.pdf", "/Title (Annual Report.pdf)", QStringLiteral("Annual Report") },
         { "scan-17.pdf", "/Producer (x)", QStringLiteral("scan-17") },
-        { "named.pdf", "/Title ()", QString() },
+        { "named.pdf", "/Title ()", QStringLiteral("named") },
+        { "spaces.pdf", "/Title (  )", QStringLiteral("spaces") },
         { "plain.pdf", "/Title (Plain Title)", QStringLiteral("Plain Title") },
     };
     for (const Case& c : cases) {

@@ -112,10 +112,18 @@ TEST(ButtonWidget, DrawsByTypeAndState)
     auto check
         = doc.add<VRL_PDFAnnotationButtonWidget>(QRectF(0, 0, 20, 20), int(plat::PDFWidgetCheckBoxControl));
     check->setState(1);
-    ASSERT_FALSE(check->hasAppearanceStream());
+    // A ticked check box has appearances of its own, in the field's style:
+    // the screen shows them as files do.
+    ASSERT_TRUE(check->hasAppearanceStream());
+    {
+        RecordingCanvas screen;
+        check->draw(screen, plat::PDFDisplayBox::Crop);
+        EXPECT_EQ(screen.annotationsDrawnByLayer.size(), 1u);
+    }
+    // The platform's look of a check box.
     {
         RecordingCanvas canvas;
-        check->draw(canvas, plat::PDFDisplayBox::Crop);
+        VRL_drawButtonWidget(*check, canvas.painter());
         auto& ops = canvas.ops();
         ASSERT_EQ(ops.size(), 2u);
         EXPECT_EQ(ops[0].kind, Op::Stroke);

@@ -189,11 +189,12 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     data.setUrls({ QUrl::fromLocalFile(file) });
     ASSERT_TRUE(dropAt(*view, &data, 1));
     ASSERT_TRUE(plat::EventPump::until([&] { return document->countOfPages() == 5; }));
-    // The file's pages stand before B (an untitled file's pages keep the
-    // empty title as source name).
+    // The file's pages stand before B (an untitled file's pages are named
+    // after the file).
     EXPECT_EQ(document->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("A"));
+    EXPECT_EQ(document->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("two"));
     EXPECT_EQ(document->objectInPagesAtIndex(3)->sourceName(), QStringLiteral("B"));
-    EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
+    EXPECT_EQ(Documents::names(document), QStringLiteral("AtwotwoBC"));
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import"));
     undo(document);
     EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));

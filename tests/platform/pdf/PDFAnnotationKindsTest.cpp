@@ -522,3 +522,59 @@ TEST(PDFAnnotationKinds, BoundsOfManyAreEachOnesBounds)
     EXPECT_TRUE(bounds.back().isNull());
     EXPECT_TRUE(boundsOfAnnotations({}).empty());
 }
+
+namespace {
+// Ink changes along a row of an image between x0 and x1 (gaps of a dashed line).
+int inkChangesAlong(const QImage& img, int y, int x0, int x1)
+{
+    int changes = 0;
+    bool last = false;
+    for (int x = x0; x <= x1; ++x) {
+        bool ink = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            ink = ink || (img.valid(x, y + dy) && qGray(img.pixel(x, y + dy)) < 200);
+        if (x > x0 && ink != last)
+            ++changes;
+        last = ink;
+    }
+    return changes;
+}
+} // namespace
+
+// An underline recorded with a dashed border is drawn dashed by the program,
+// in the written file by poppler and MuPDF alike.
+TEST(PDFAnnotationKinds, ADashedUnderlineIsDashedEverywhere)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("one") }));
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const double height = page->boundsForBox(PDFDisplayBox::Media).height();
+    auto underline = std::make_shared<PDFAnnotationMarkup>(QRectF(100, 600, 300, 28), PDFMarkupTypeUnderline);
+    underline->setColor(Qt::black);
+    underline->setBorder(PDFBorder(PDFBorder::Dashed, 1, { 6, 6 }));
+    page->addAnnotation(underline);
+    const QString path = dir.filePath(QStringLiteral("underline.pdf"));
+    QString error;
+    ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
+
+    // The line lies a seventh of the area's height above its lower edge.
+    const int row = int(height - (600 + 28.0 / 7));
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+            path, dir.filePath(QStringLiteral("pop")) });
+    runTool(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-o"),
+            dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
+    PDFRenderOptions options;
+    options.transparent = false;
+    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
+    ASSERT_TRUE(own.ok());
+    const std::pair<const char*, QImage> images[]
+        = { { "the program", own.value() }, { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
+              { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
+    for (const auto& [who, image] : images) {
+        ASSERT_FALSE(image.isNull()) << who;
+        EXPECT_GT(inkChangesAlong(image, row, 110, 390), 20) << who << " draws it solid";
+    }
+}

@@ -615,3 +615,49 @@ TEST(PDFDocument, MessagesNameTheFileTheyAreAbout)
     }
     EXPECT_GT(messages, 0); // the repair was reported
 }
+
+// Pages of an unlocked encrypted file taken out, moved and put back, and
+// pages read while they are out of the document (as the undo history holds
+// them): every page stays listed by its parent, in the document and in the
+// file written with the file's own encryption.
+TEST(PDFDocument, PageEditsOfAnEncryptedFileKeepThePageTreeWhole)
+{
+    QTemporaryDir dir;
+    auto d = docOf(
+        { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four") });
+    const QString path = dir.filePath(QStringLiteral("enc.pdf"));
+    PDFWriteOptions o;
+    o.userPassword = QStringLiteral("userpw");
+    ASSERT_TRUE(d->writeToFile(path, o));
+
+    auto r = PDFDocument::fromFile(path);
+    ASSERT_TRUE(r->unlockWithPassword(QStringLiteral("userpw")));
+    plat::LogCapture log;
+    auto two = r->removePageAtIndex(1);
+    EXPECT_EQ(two->string(), QStringLiteral("Two")); // read while out of the document
+    PDFRenderOptions options;
+    EXPECT_TRUE(two->render(options).ok());
+    r->exchangePageAtIndex(0, 2); // One Three Four becomes Four Three One
+    ASSERT_TRUE(r->insertPage(two, 1).ok());
+    auto first = r->removePageAtIndex(0);
+    EXPECT_TRUE(first->render(options).ok());
+    EXPECT_EQ(r->pageAtIndex(0)->string(), QStringLiteral("Two"));
+    EXPECT_FALSE(log.contains(QStringLiteral("kid not found"))) << "a page its parent does not list";
+
+    const QString again = dir.filePath(QStringLiteral("again.pdf"));
+    PDFWriteOptions keep;
+    keep.keepsEncryption = true;
+    QString err;
+    ASSERT_TRUE(r->writeToFile(again, keep, &err)) << err.toStdString();
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(again, QStringLiteral("userpw"));
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    QProcess mutool;
+    mutool.start(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-p"), QStringLiteral("userpw"), QStringLiteral("-F"),
+            QStringLiteral("txt"), QStringLiteral("-o"), QStringLiteral("-"), again });
+    ASSERT_TRUE(mutool.waitForFinished(60000));
+    const QString text = QString::fromUtf8(mutool.readAllStandardOutput()).simplified();
+    const QString errors = QString::fromUtf8(mutool.readAllStandardError());
+    EXPECT_EQ(text, QStringLiteral("Two Three One")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("kid"))) << errors.toStdString();
+}

@@ -3,6 +3,7 @@
 // trees that promise more than they hold, reading, inserting, copying and
 // writing.
 #include "PdfTestUtil.h"
+#include "platform/base/Log.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFDocument.h"
@@ -454,4 +455,36 @@ TEST(PDFErrorResult, APageThatCannotBeMovedStaysInItsDocument)
     ASSERT_EQ(source->pageCount(), 1);
     EXPECT_EQ(source->pageAtIndex(0), page);
     EXPECT_EQ(page->document(), source.get());
+}
+
+// A drawing cut short by its time limit inside an open clip and group is
+// reported as cancelled, not as a broken page; the page then draws whole.
+TEST(PDFErrorResult, ADrawingCutShortInsideAClipIsCancelled)
+{
+    QByteArray content = "q 0 0 200 200 re W n /G gs\n";
+    for (int i = 0; i < 30000; ++i)
+        content += "0.5 g 0 0 200 200 re f\n";
+    content += "Q\n";
+    const QByteArray doc
+        = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+            " /Group << /S /Transparency >> /Resources << /ExtGState << /G << /ca 0.9 >> >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream" });
+    auto d = PDFDocument::fromData(doc);
+    ASSERT_TRUE(d);
+    auto page = d->pageAtIndex(0);
+    PDFRenderOptions quick;
+    quick.scale = 0.05;
+    ASSERT_TRUE(page->render(quick).ok()); // the page's drawing is recorded
+    plat::LogCapture log;
+    PDFRenderOptions slow;
+    slow.scale = 8;
+    slow.timeoutMs = 30;
+    const auto cut = page->render(slow);
+    ASSERT_FALSE(cut.ok()) << "the drawing ended within its time";
+    EXPECT_TRUE(cut.failure().isCancelled()) << cut.failure().message.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("left on stack")));
+    const auto whole = page->render(quick);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_LT(qGray(whole.value().pixel(5, 5)), 200);
 }

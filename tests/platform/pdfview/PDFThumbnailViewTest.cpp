@@ -67,14 +67,25 @@ TEST(PDFThumbnailView, FollowsViewSelectsAndRendersInBackground)
     thumbs.setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(view.currentPage(), doc->pageAtIndex(1));
 
-    // Multiple selection, in document order.
+    // Multiple selection with the mouse, in document order: Ctrl-clicks add
+    // thumbnails, a Shift-click the run up to the one clicked.
     thumbs.setAllowsMultipleSelection(true);
-    thumbs.item(4)->setSelected(true);
-    thumbs.item(0)->setSelected(true);
+    const auto clickOn = [&](int row, Qt::KeyboardModifiers modifiers) {
+        thumbs.scrollToItem(thumbs.item(row));
+        QTest::mouseClick(
+            thumbs.viewport(), Qt::LeftButton, modifiers, thumbs.visualItemRect(thumbs.item(row)).center());
+    };
+    clickOn(4, Qt::ControlModifier);
+    clickOn(0, Qt::ControlModifier);
     const auto sel = thumbs.selectedPages();
     ASSERT_EQ(sel.size(), 3u);
     EXPECT_EQ(sel[0], doc->pageAtIndex(0));
+    EXPECT_EQ(sel[1], doc->pageAtIndex(1));
     EXPECT_EQ(sel[2], doc->pageAtIndex(4));
+    clickOn(2, Qt::NoModifier);
+    clickOn(4, Qt::ShiftModifier);
+    ASSERT_EQ(thumbs.selectedPages().size(), 3u);
+    EXPECT_EQ(thumbs.selectedPages().front(), doc->pageAtIndex(2));
 
     // Thumbnails render at the chosen size: top half dark, bottom half white.
     thumbs.viewport()->repaint();
