@@ -332,23 +332,145 @@ void VRL_PDFView::elementInspectorChangeTextOfElement(
     syncAssistantOCRTextViewToTextChanges();
 }
 
+// What a text correction can change in the line it touches: the line's
+// words in order, each word's symbols in order, and the texts, boxes and
+// selection of all of them. A correction that splits a word adds words, one
+// that lengthens or shortens a word adds or removes symbols: its undo puts
+// this back as it was, rather than correcting the text back, which would
+// leave the words a split made.
+namespace {
+
+class CorrectedTextState
+{
+public:
+    explicit CorrectedTextState(const std::shared_ptr<VRL_OCRPageElement>& element)
+    {
+        if (const auto symbol = std::dynamic_pointer_cast<VRL_OCRSymbol>(element))
+            m_word = symbol->parentWord();
+        else if (const auto word = std::dynamic_pointer_cast<VRL_OCRWord>(element))
+            m_word = word;
+        else
+            m_line = std::dynamic_pointer_cast<VRL_OCRLine>(element);
+        if (m_word && m_word->parentLine())
+            m_line = m_word->parentLine();
+        if (m_line) {
+            m_lineState = state(*m_line);
+            for (const auto& word : m_line->words())
+                note(word);
+        } else if (m_word) {
+            note(m_word);
+        } else if (element) {
+            m_element = element;
+            m_elementState = state(*element);
+        }
+    }
+
+    void restore() const
+    {
+        if (m_line) {
+            std::vector<std::shared_ptr<VRL_OCRWord>> words;
+            for (const auto& word : m_words)
+                words.push_back(word.word);
+            m_line->setWords(words);
+            put(*m_line, m_lineState);
+        }
+        for (const auto& word : m_words) {
+            std::vector<std::shared_ptr<VRL_OCRSymbol>> symbols;
+            for (const auto& [symbol, text] : word.symbols)
+                symbols.push_back(symbol);
+            word.word->setSymbols(symbols);
+            put(*word.word, word.state);
+            for (const auto& [symbol, text] : word.symbols)
+                symbol->setSymbolText(text);
+            for (size_t i = 0; i < word.symbols.size(); ++i)
+                put(*word.symbols[i].first, word.symbolStates[i]);
+        }
+        if (m_element)
+            put(*m_element, m_elementState);
+    }
+
+private:
+    struct ElementState
+    {
+        QRectF bounds;
+        plat::AttributedString recognizedText;
+        bool selected = false;
+    };
+    struct WordState
+    {
+        std::shared_ptr<VRL_OCRWord> word;
+        ElementState state;
+        std::vector<std::pair<std::shared_ptr<VRL_OCRSymbol>, plat::AttributedString>> symbols;
+        std::vector<ElementState> symbolStates;
+    };
+
+    static ElementState state(const VRL_OCRPageElement& e)
+    {
+        return { e.bounds(), e.recognizedText(), e.isSelected() };
+    }
+    // The box alone: lines and words would move their children along.
+    static void put(VRL_OCRPageElement& e, const ElementState& s)
+    {
+        e.VRL_OCRPageElement::setBounds(s.bounds);
+        e.setRecognizedText(s.recognizedText);
+        e.setSelected(s.selected);
+    }
+    void note(const std::shared_ptr<VRL_OCRWord>& word)
+    {
+        WordState w { word, state(*word), {}, {} };
+        for (const auto& symbol : word->symbols()) {
+            w.symbols.emplace_back(symbol, symbol->symbolText());
+            w.symbolStates.push_back(state(*symbol));
+        }
+        m_words.push_back(std::move(w));
+    }
+
+    std::shared_ptr<VRL_OCRLine> m_line;
+    std::shared_ptr<VRL_OCRWord> m_word;
+    ElementState m_lineState;
+    std::vector<WordState> m_words;
+    std::shared_ptr<VRL_OCRPageElement> m_element;
+    ElementState m_elementState;
+};
+
+// Registers the step that puts back the line as back holds it; its own
+// undo (the redo) puts back forth the same way.
+void registerCorrectionStep(const QPointer<VRL_PDFView>& view,
+    const std::shared_ptr<VRL_OCRPageElement>& element, std::shared_ptr<const CorrectedTextState> back,
+    std::shared_ptr<const CorrectedTextState> forth)
+{
+    PDFVarnelDocument* document = view ? view->varnelDocument() : nullptr;
+    plat::UndoManager* um = document ? document->undoManager() : nullptr;
+    if (!um)
+        return;
+    um->registerUndo(element.get(), [view, element, back, forth] {
+        back->restore();
+        if (!view)
+            return;
+        registerCorrectionStep(view, element, forth, back);
+        if (PDFVarnelDocument* document = view->varnelDocument())
+            if (plat::UndoManager* um = document->undoManager())
+                um->setActionName(text("Text edit"));
+        view->setNeedsDisplay(true);
+        view->syncAssistantOCRTextViewToTextChanges();
+    });
+}
+
+} // namespace
+
 void VRL_PDFView::changeTextOfElement(
     const std::shared_ptr<VRL_OCRPageElement>& element, const plat::AttributedString& newText)
 {
     if (!element)
         return;
     plat::UndoManager* um = m_varnelDocument ? m_varnelDocument->undoManager() : nullptr;
-    const plat::AttributedString old = element->text();
-    if (um) {
-        const QPointer<VRL_PDFView> self(this);
-        um->registerUndo(element.get(), [self, element, old] {
-            if (self)
-                self->changeTextOfElement(element, old);
-        });
-    }
+    auto before = std::make_shared<CorrectedTextState>(element);
     element->textChanged(newText);
-    if (um && !undoingOrRedoing(um))
+    if (um) {
+        registerCorrectionStep(
+            this, element, std::move(before), std::make_shared<CorrectedTextState>(element));
         um->setActionName(text("Text edit"));
+    }
     setNeedsDisplay(true);
     syncAssistantOCRTextViewToTextChanges();
 }

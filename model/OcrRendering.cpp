@@ -168,27 +168,6 @@ void deselectAllRecognizedElements(const VRL_OCRPage* page)
     }
 }
 
-void fitMutableAttributedString(plat::AttributedString& text, double target)
-{
-    if (text.string.isEmpty())
-        return;
-    double w = VRL_OCRText::width(text);
-    if (w == target)
-        return;
-    const double step = w > target ? -0.1 : 0.1;
-    double kern = 0;
-    for (int i = 0; i < 10000; ++i) {
-        if (step < 0 ? !(w > target) : !(w < target))
-            break;
-        kern += step;
-        text = VRL_OCRText::withAttribute(text, VRL_OCRKernAttribute, kern);
-        const double next = VRL_OCRText::width(text);
-        if (next == w)
-            break;
-        w = next;
-    }
-}
-
 void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& delta, const QColor& color,
     bool finalizingOCR, bool hideOriginalPage)
 {

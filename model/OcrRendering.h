@@ -62,10 +62,6 @@ VRL_OCRElementList OCRElementsForScope(const VRL_OCRPage* page, int scope);
 // Clears the selection of every line, word and symbol.
 void deselectAllRecognizedElements(const VRL_OCRPage* page);
 
-// Adjusts the kerning of the text in steps of 0.1 point until it is about the
-// width (it may overshoot by one step); at most a bounded number of steps.
-void fitMutableAttributedString(plat::AttributedString& text, double width);
-
 // Draws the tree in a painter whose space is the drawn box's (y upwards,
 // origin at the box's corner). boxDelta is the recognised box's origin minus
 // the drawn box's origin. Word by word when finalizing (each word's text

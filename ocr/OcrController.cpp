@@ -6,6 +6,7 @@
 #include "document/DocumentWindow.h"
 #include "model/OcrModel.h"
 #include "model/OcrRendering.h"
+#include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrEngine.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SplitView.h"
 #include "platform/undo/UndoManager.h"
+#include "shapes/Shape.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -42,7 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include <unistd.h>
@@ -52,6 +54,25 @@ namespace {
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
+}
+
+// Runs fn, turning whatever it throws into a message: no exception may
+// leave a worker of a run (it would end the program and every document
+// open in it), nor a step a worker hands to the main thread.
+template <class F> bool guarded(QString* why, F&& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+        *why = text("There is not enough memory.");
+    } catch (const std::exception& e) {
+        *why = QString::fromUtf8(e.what());
+    } catch (...) {
+        *why = text("An unexpected error occurred.");
+    }
+    plat::Log::warning(*why);
+    return false;
 }
 
 std::atomic<int> g_maximumWorkers { 0 };
@@ -145,8 +166,14 @@ struct VRL_OCRController::Run
     // closes): the engines give up the pages in hand, whose results are
     // dropped, and no page is started.
     std::atomic<bool> cancel { false };
+    // Set when an engine cannot start: no page is started.
+    std::atomic<bool> failed { false };
+    // Written by the workers under the lock.
+    std::mutex lock;
     QString engineError;
-    bool cancelled = false;
+    QStringList problems;
+    // The pages the run straightened (main thread only).
+    std::vector<DeskewedPage> deskewed;
 };
 
 QStringList VRL_OCRController::commandNames()
@@ -269,6 +296,7 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
         document.setCanvasViewMode(0);
     m_ocrModeActive = true;
     m_lastError.clear();
+    m_lastNotice.clear();
     m_targetDPIFactor = request.targetDPIFactor;
     if (m_targetDPIFactor == 0)
         m_targetDPIFactor = unsigned(std::max<qint64>(
@@ -300,6 +328,12 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
             run->pages << page;
     m_run = run;
     m_running = true;
+    // Closing the window or quitting asks whether to stop the run (see
+    // plat::Document::canClose); the answer Stop is a cancel.
+    plat::ResponderChain::registerHandler(&document, QStringLiteral("stopBusyWork"), [this](QObject*) {
+        if (m_running && m_document)
+            m_document->progress()->setUserCancelRequested(true);
+    });
 
     // The progress: one page turns the bar; more count two steps a page.
     DocumentProgress* progress = document.progress();
@@ -340,36 +374,98 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
 void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr<Run> run)
 {
     const qsizetype n = run->pages.size();
-    struct Slot
-    {
-        bool started = false;
-        bool done = false;
-        std::shared_ptr<VRL_OCRPage> result;
-    };
-    std::vector<Slot> pageSlots(static_cast<size_t>(n));
-    std::mutex lock;
-    std::condition_variable changed;
-    qsizetype next = 0;
-    bool stopStarting = false;
-    int counter = 0;
-    int activeWorkers = 0;
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<int> counter { 0 };
 
     // Runs on the main thread and waits, unless the document has gone.
-    const auto onMain = [&](const std::function<void(VRL_OCRController&)>& fn) {
+    const auto onMain = [self, run](const std::function<void(VRL_OCRController&)>& fn) {
         plat::Dispatch::mainSync([&] {
             if (self && self->m_document && !run->stopped)
                 fn(*self);
+        });
+    };
+    const auto problem = [run](qsizetype i, const QString& why) {
+        std::lock_guard guard(run->lock);
+        run->problems << fill(text("Page %d could not be recognised."), { run->pages[i]->index() + 1 })
+                + (why.isEmpty() ? QString() : QStringLiteral(" ") + why);
+    };
+
+    // One page on the worker's engine: its preparation, its recognition and
+    // its result, which reaches the page on the main thread. The engine is
+    // made for the worker's first page and kept for the next.
+    const auto recognise = [&, run](qsizetype i, std::unique_ptr<VRL_OCREngine>& engine) {
+        const int number = ++counter;
+        QString error;
+        if (!engine)
+            engine = VRL_OCREngines::factory()(run->request.languages, &error);
+        if (!engine) {
+            std::lock_guard guard(run->lock);
+            if (run->engineError.isEmpty())
+                run->engineError = error.isEmpty() ? text("Text recognition could not start.") : error;
+            run->failed = true;
+            return;
+        }
+        // Whether this page was cut short by a cancel: it then keeps nothing.
+        bool stoppedHere = false;
+        engine->setStopCheck([&stoppedHere, cancel = &run->cancel] {
+            if (cancel->load())
+                stoppedHere = true;
+            return stoppedHere;
+        });
+        const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
+        QString why;
+        onMain([&](VRL_OCRController& c) {
+            c.m_document->progress()->setProgressText(
+                fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
+            if (run->request.autoDeskew && !run->cancel)
+                guarded(&why, [&] { c.deskewForRun(*run, page); });
+        });
+        std::shared_ptr<VRL_OCRPage> result;
+        bool built = false;
+        if (!run->cancel && engine->setPage(page, 0, run->request.filters)) {
+            built = true;
+            onMain([&](VRL_OCRController& c) {
+                DocumentProgress* progress = c.m_document->progress();
+                progress->incrementProgressBy(1);
+                progress->setProgressText(fill(text("OCR page %i of %i (Building Content)"), { number, n }));
+            });
+            // The areas of the boxes, in pixels from the media box's corner.
+            const double s = engine->scaleFactor();
+            const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
+            QList<QRectF> rects;
+            for (const int box : run->request.displayBoxes) {
+                const QRectF b = page->boundsForBox(plat::PDFDisplayBox(std::clamp(box, 0, 4)));
+                rects << QRectF(
+                    (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
+            }
+            result = engine->extractLayoutInfoFromRects(rects);
+        } else if (!run->cancel) {
+            why = engine->error();
+            if (!why.isEmpty())
+                plat::Log::warning(why);
+        }
+        engine->clearPage();
+        if (stoppedHere)
+            result.reset();
+        else if (!result && !run->cancel && !why.isEmpty())
+            problem(i, why);
+        onMain([&](VRL_OCRController& c) {
+            // A page finished counts, with a result or without.
+            if (!stoppedHere)
+                c.m_document->progress()->incrementProgressBy(built ? 1 : 2);
+            if (!result)
+                return;
+            page->setOcrPageInfo(result);
+            page->setRenderOCRText(false);
+            redraw(c.m_document);
         });
     };
 
     // Each worker holds the run itself rather than reading it from this
     // frame (a copy of the pointer, kept for the worker's whole life).
     const auto work = [&, run] {
-        // The worker's engine: made for its first page, kept for the next.
         std::unique_ptr<VRL_OCREngine> engine;
         for (;;) {
-            qsizetype i = 0;
-            int number = 0;
             // The cancel flag is read before each page, on the main thread
             // (where the document lives): the pages in hand are finished, the
             // next one is not started.
@@ -378,129 +474,125 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 if (self && self->m_document && !run->stopped)
                     cancel = self->m_document->progress()->userCancelRequested();
             });
-            {
-                std::lock_guard guard(lock);
-                if (stopStarting || next >= n)
-                    break;
-                if (cancel || run->stopped || run->cancel) {
-                    run->cancelled = !run->stopped;
-                    stopStarting = true;
-                    changed.notify_all();
-                    break;
-                }
-                i = next++;
-                number = ++counter;
-                pageSlots[size_t(i)].started = true;
-            }
-            QString error;
-            if (!engine)
-                engine = VRL_OCREngines::factory()(run->request.languages, &error);
-            if (!engine) {
-                std::lock_guard guard(lock);
-                if (run->engineError.isEmpty())
-                    run->engineError = error.isEmpty() ? text("Text recognition could not start.") : error;
-                stopStarting = true;
-                pageSlots[size_t(i)].done = true;
-                changed.notify_all();
+            if (cancel)
+                run->cancel = true;
+            if (run->cancel || run->failed)
                 break;
+            const qsizetype i = next++;
+            if (i >= n)
+                break;
+            QString why;
+            if (!guarded(&why, [&] { recognise(i, engine); })) {
+                // Whatever went wrong stays with the page: it keeps no result
+                // and the others go on.
+                problem(i, why);
+                if (engine)
+                    guarded(&why, [&] { engine->clearPage(); });
             }
-            engine->setStopCheck([cancel = &run->cancel] { return cancel->load(); });
-            const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
-            onMain([&](VRL_OCRController& c) {
-                DocumentProgress* progress = c.m_document->progress();
-                progress->incrementProgressBy(1);
-                progress->setProgressText(fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
-                if (run->request.autoDeskew && !run->cancel)
-                    c.m_document->autoDeskewPages({ page }, plat::PDFDisplayBox::Media, false);
-            });
-            std::shared_ptr<VRL_OCRPage> result;
-            if (!run->cancel && engine->setPage(page, 0, run->request.filters)) {
-                onMain([&](VRL_OCRController& c) {
-                    DocumentProgress* progress = c.m_document->progress();
-                    progress->incrementProgressBy(1);
-                    progress->setProgressText(
-                        fill(text("OCR page %i of %i (Building Content)"), { number, n }));
-                });
-                // The areas of the boxes, in pixels from the media box's corner.
-                const double s = engine->scaleFactor();
-                const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
-                QList<QRectF> rects;
-                for (const int box : run->request.displayBoxes) {
-                    const QRectF b = page->boundsForBox(plat::PDFDisplayBox(std::clamp(box, 0, 4)));
-                    rects << QRectF(
-                        (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
-                }
-                result = engine->extractLayoutInfoFromRects(rects);
-            } else if (!engine->error().isEmpty()) {
-                plat::Log::warning(engine->error());
-            }
-            engine->clearPage();
-            // A page cut short by a cancel may lack lines: it keeps nothing.
-            if (run->cancel)
-                result.reset();
-            std::lock_guard guard(lock);
-            pageSlots[size_t(i)].result = std::move(result);
-            pageSlots[size_t(i)].done = true;
-            changed.notify_all();
         }
-        if (engine)
-            engine->cleanup();
-        engine.reset();
-        std::lock_guard guard(lock);
-        --activeWorkers;
-        changed.notify_all();
+        if (engine) {
+            QString why;
+            guarded(&why, [&] { engine->cleanup(); });
+        }
     };
 
+    // The job's own thread is one of the workers.
     const int workers = int(std::min<qsizetype>(maximumWorkers(), std::max<qsizetype>(n, 1)));
-    {
-        std::lock_guard guard(lock);
-        activeWorkers = workers;
-    }
-    for (int w = 0; w < workers; ++w)
-        plat::Dispatch::longJob(work);
-
-    // The results reach their pages on the main thread, in page order.
-    for (qsizetype i = 0; i < n; ++i) {
-        std::shared_ptr<VRL_OCRPage> result;
-        {
-            std::unique_lock guard(lock);
-            changed.wait(guard, [&] {
-                const Slot& slot = pageSlots[size_t(i)];
-                return slot.done || (stopStarting && !slot.started);
-            });
-            if (!pageSlots[size_t(i)].done)
-                break;
-            result = std::move(pageSlots[size_t(i)].result);
-            // Another worker's engine may fail to start meanwhile: its error
-            // is written under the lock, and read under it.
-            if (!run->engineError.isEmpty())
-                result.reset();
-        }
-        if (!result)
-            continue;
-        const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
-        onMain([&](VRL_OCRController& c) {
-            page->setOcrPageInfo(result);
-            page->setRenderOCRText(false);
-            redraw(c.m_document);
-        });
-    }
-    {
-        std::unique_lock guard(lock);
-        changed.wait(guard, [&] { return activeWorkers == 0; });
-    }
+    std::vector<std::future<void>> others;
+    for (int w = 1; w < workers; ++w)
+        others.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& other : others)
+        other.wait();
     onMain([&](VRL_OCRController& c) { c.endRun(run); });
 }
+
+void VRL_OCRController::deskewForRun(Run& run, const std::shared_ptr<VRL_PDFPage>& page)
+{
+    DeskewedPage deskew;
+    deskew.page = page;
+    deskew.before = page->detachedContents();
+    if (const auto* shape = dynamic_cast<const VRL_Shape*>(deskew.before.get()))
+        deskew.beforeAngle = shape->rotation();
+    m_document->autoDeskewPages({ page }, plat::PDFDisplayBox::Media, false);
+    deskew.after = page->detachedContents();
+    if (const auto* shape = dynamic_cast<const VRL_Shape*>(deskew.after.get()))
+        deskew.afterAngle = shape->rotation();
+    if (deskew.after != deskew.before || deskew.afterAngle != deskew.beforeAngle)
+        run.deskewed.push_back(std::move(deskew));
+}
+
+namespace {
+
+void turnContents(
+    const std::shared_ptr<VRL_PDFPage>& page, const std::shared_ptr<VRL_PageObject>& contents, double angle)
+{
+    page->setDetachedContents(contents);
+    if (auto* shape = dynamic_cast<VRL_Shape*>(contents.get()))
+        shape->setRotation(angle);
+}
+
+// Registers the step that puts the pages back as they were before the
+// run straightened them, and whose redo straightens them again.
+void registerDeskewStep(plat::UndoManager* um, PDFVarnelDocument* document, const void* target,
+    std::vector<VRL_OCRController::DeskewedPage> pages, bool undo)
+{
+    QPointer<plat::UndoManager> manager(um);
+    QPointer<PDFVarnelDocument> doc(document);
+    um->registerUndo(target, [manager, doc, target, pages, undo] {
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it)
+            turnContents(it->page, undo ? it->before : it->after, undo ? it->beforeAngle : it->afterAngle);
+        if (doc)
+            doc->setCanvasNeedsDisplay();
+        if (manager)
+            registerDeskewStep(manager, doc, target, pages, !undo);
+    });
+    if (!um->isUndoing() && !um->isRedoing())
+        um->setActionName(text("Deskew pages"));
+}
+
+} // namespace
 
 void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
 {
     m_running = false;
     m_run.reset();
+    plat::ResponderChain::unregisterHandler(m_document, QStringLiteral("stopBusyWork"));
     DocumentProgress* progress = m_document->progress();
+    const auto settleDeskews = [&] {
+        // A page the run straightened and whose result is not kept is put
+        // back as it was; the others stay straightened, as one step the user
+        // can undo (which marks the document changed).
+        std::vector<DeskewedPage> kept;
+        for (auto it = run->deskewed.rbegin(); it != run->deskewed.rend(); ++it) {
+            if (it->page->ocrPageInfo())
+                kept.insert(kept.begin(), *it);
+            else
+                turnContents(it->page, it->before, it->beforeAngle);
+        }
+        if (!run->deskewed.empty())
+            m_document->setCanvasNeedsDisplay();
+        plat::UndoManager* um = m_document->undoManager();
+        if (kept.empty())
+            return;
+        if (um) {
+            um->beginUndoGrouping();
+            registerDeskewStep(um, m_document, this, kept, true);
+            um->endUndoGrouping();
+        } else {
+            m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
+        }
+    };
+    QStringList problems;
+    {
+        std::lock_guard guard(run->lock);
+        problems = run->problems;
+    }
     if (!run->engineError.isEmpty()) {
         // Nothing half done: the run leaves no results behind.
         for (const auto& page : run->pages)
             page->setOcrPageInfo(nullptr);
+        settleDeskews();
         m_ocrModeActive = false;
         progress->setProgressText(run->engineError);
         progress->endLongWindedOperation(true);
@@ -509,10 +601,22 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         emit runFinished();
         return;
     }
-    const bool aborted = run->cancelled || run->cancel || progress->userCancelRequested();
-    const bool recognised = std::any_of(run->pages.cbegin(), run->pages.cend(),
-        [](const auto& page) { return page->ocrPageInfo() != nullptr; });
-    if (aborted && !recognised) {
+    const bool aborted = run->cancel || progress->userCancelRequested();
+    QStringList kept;
+    QStringList dropped;
+    for (const auto& page : run->pages)
+        (page->ocrPageInfo() ? kept : dropped) << QString::number(page->index() + 1);
+    settleDeskews();
+    if (aborted) {
+        // Which pages the cancel left recognised, and which not.
+        m_lastNotice = kept.isEmpty()
+            ? text("Text recognition was cancelled before a page was finished; the document is as it was.")
+            : text("Text recognition was cancelled. Pages recognised: %1. Pages not recognised: %2.")
+                  .arg(kept.join(QStringLiteral(", ")),
+                      dropped.isEmpty() ? text("none") : dropped.join(QStringLiteral(", ")));
+        plat::Log::info(m_lastNotice);
+    }
+    if (aborted && kept.isEmpty()) {
         // Cancelled before any page was done: nothing to correct or
         // finalise, and the document is as it was.
         m_ocrModeActive = false;
@@ -533,12 +637,28 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
     progress->endLongWindedOperation(true);
     progress->setUserCancelRequested(false);
     emit runFinished();
+    if (!problems.isEmpty())
+        reportError(problems.join(QLatin1Char('\n')));
+    else if (aborted)
+        reportNotice(m_lastNotice);
     if (run->request.allowCorrections) {
         followCorrections();
         setupSplitViewForOCRMode();
     } else {
         finalizeOCR();
     }
+}
+
+void VRL_OCRController::reportNotice(const QString& message)
+{
+    QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
+    if (!window)
+        return;
+    auto* alert = new plat::Alert(this);
+    alert->setMessageText(text("Text recognition was cancelled."));
+    alert->setInformativeText(message);
+    alert->addButton(plat::Alert::localizedOK());
+    alert->beginSheet(window, [alert](int) { alert->deleteLater(); });
 }
 
 void VRL_OCRController::reportError(const QString& message)
@@ -750,11 +870,11 @@ void VRL_OCRController::finalizeOCR()
     default:
         putAwayOCRRibbonTab();
         m_ocrModeActive = false;
+        noteCorrectionTargets();
+        dropCorrectionSteps();
         emit finalized();
         break;
     }
-    if (plat::UndoManager* um = m_document->undoManager())
-        um->removeAllActions();
 }
 
 void VRL_OCRController::startFinalizeProgress(qsizetype count)
@@ -777,8 +897,8 @@ void VRL_OCRController::endFinalize()
     DocumentProgress* progress = m_document->progress();
     progress->endLongWindedOperation(true);
     progress->setUserCancelRequested(false);
-    if (plat::UndoManager* um = m_document->undoManager())
-        um->removeAllActions();
+    // The corrections go with the results they corrected; the rest of the
+    // history stays, the new pages' step on top.
     dropCorrectionSteps();
     redraw(m_document);
     emit finalized();
@@ -793,12 +913,12 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
     auto run = std::make_shared<Run>();
     run->pdf = m_document->sourcePDFDocument();
     m_run = run;
-    const double factor = double(std::max(1u, m_targetDPIFactor));
     QPointer<VRL_OCRController> self(this);
-    plat::Dispatch::longJob([self, run, pages, target, factor] {
+    plat::Dispatch::longJob([self, run, pages, target] {
         const qsizetype m = pages.size();
         QStringList problems;
         bool changed = false;
+        std::vector<std::pair<std::shared_ptr<VRL_PDFPage>, std::shared_ptr<VRL_PDFPage>>> made;
         const auto onMain = [&](const std::function<void(VRL_OCRController&)>& fn) {
             plat::Dispatch::mainSync([&] {
                 if (self && self->m_document && !run->stopped)
@@ -822,63 +942,85 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                     text("Page %d: no text was recognised; the page was kept."), { page->index() + 1 });
                 continue;
             }
-            QImage image
-                = page->imageRepresentationForBox(plat::PDFDisplayBox::Media, factor, QColor(Qt::white));
-            // factor pixels per point: the page keeps its size in points.
-            image.setDotsPerMeterX(int(std::lround(72.0 * factor / 0.0254)));
-            image.setDotsPerMeterY(int(std::lround(72.0 * factor / 0.0254)));
+            // The page keeps what it is made of (its images at their own
+            // resolution and encoding, its text and drawings) and gets the
+            // words as invisible text beneath it, or, text-only, in their
+            // place. A deskew made by the run is drawn turned, from the same
+            // content: no image is made anew.
             std::shared_ptr<VRL_PDFPage> finished;
-            if (!image.isNull()) {
-                auto made = VRL_PDFPage::fromImage(image);
-                if (made) {
-                    made->setBoundsForBox(
-                        page->boundsForBox(plat::PDFDisplayBox::Media), plat::PDFDisplayBox::Media);
-                    made->setOcrPageInfo(result);
-                    made->setRenderOCRText(true);
-                    made->setFinalizingOCR(true);
-                    made->setHideOriginalPage(target == VRL_OCRRequest::TextOnly);
-                    // The copy takes what the page draws (the words) into
-                    // its own content.
-                    finished = VRL_PDFPage::cast(plat::guardPDFOr("finalizeOCR",
-                        std::shared_ptr<plat::PDFPage>(), [&] { return plat::uprightCopyOfPage(*made); }));
-                }
+            QString why;
+            {
+                const bool wasRendering = page->renderOCRText();
+                const bool wasFinalizing = page->finalizingOCR();
+                const bool wasHiding = page->hideOriginalPage();
+                guarded(&why, [&] {
+                    page->setRenderOCRText(true);
+                    page->setFinalizingOCR(true);
+                    page->setHideOriginalPage(target == VRL_OCRRequest::TextOnly);
+                    // The copy takes what the page draws (the words) into its
+                    // own content.
+                    finished = VRL_PDFPage::cast(plat::uprightCopyOfPage(*page));
+                });
+                page->setRenderOCRText(wasRendering);
+                page->setFinalizingOCR(wasFinalizing);
+                page->setHideOriginalPage(wasHiding);
             }
             if (!finished) {
-                problems << fill(text("Page %d: its new image could not be made; the page was kept."),
-                    { page->index() + 1 });
+                problems << fill(text("Page %d could not be finalised; the page was kept."),
+                                { page->index() + 1 })
+                        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")"));
                 continue;
             }
             finished->setSourceName(text("OCR"));
-            onMain([&](VRL_OCRController& c) {
-                PDFVarnelDocument& document = *c.m_document;
-                const auto pdf = document.sourcePDFDocument();
-                const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
-                if (k == plat::PDFNotFound)
-                    return;
-                // The page shown stays shown through its replacement.
-                const bool shown = document.currentPageIndex() == k;
-                document.moveObjectOutOfPagesAtIndex(k);
-                document.moveObjectIntoPagesAtIndex(finished, k);
-                if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
-                    // The new page could not come in: the old one goes back.
-                    document.moveObjectIntoPagesAtIndex(page, k);
-                    problems << fill(text("Page %d could not be replaced; the page was kept."), { k + 1 });
-                    return;
-                }
-                page->setOcrPageInfo(nullptr);
-                changed = true;
-                if (VRL_PDFView* view = shown ? c.canvas() : nullptr)
-                    view->goToPage(finished);
-            });
+            made.emplace_back(page, finished);
         }
         onMain([&](VRL_OCRController& c) {
+            PDFVarnelDocument& document = *c.m_document;
+            const auto pdf = document.sourcePDFDocument();
+            plat::UndoManager* um = document.undoManager();
+            // The pages are replaced together, as one step the user can undo
+            // (which marks the document changed).
+            if (um && !made.empty())
+                um->beginUndoGrouping();
+            for (const auto& [page, finished] : made) {
+                QString why;
+                guarded(&why, [&, &page = page, &finished = finished] {
+                    const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
+                    if (k == plat::PDFNotFound)
+                        return;
+                    // The page shown stays shown through its replacement.
+                    const bool shown = document.currentPageIndex() == k;
+                    document.moveObjectOutOfPagesAtIndex(k);
+                    document.moveObjectIntoPagesAtIndex(finished, k);
+                    if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
+                        // The new page could not come in: the old one goes back.
+                        if (pdf->indexForPage(page.get()) == plat::PDFNotFound)
+                            document.moveObjectIntoPagesAtIndex(page, k);
+                        problems << fill(
+                            text("Page %d could not be replaced; the page was kept."), { k + 1 });
+                        return;
+                    }
+                    changed = true;
+                    if (VRL_PDFView* view = shown ? c.canvas() : nullptr)
+                        view->goToPage(finished);
+                });
+                if (!why.isEmpty())
+                    problems << fill(text("Page %d could not be replaced; the page was kept."),
+                                    { page->index() + 1 })
+                            + QStringLiteral(" (") + why + QStringLiteral(")");
+            }
+            if (um && !made.empty()) {
+                um->setActionName(
+                    target == VRL_OCRRequest::TextOnly ? text("Text-Only Pages") : text("Searchable Pages"));
+                um->endUndoGrouping();
+            }
             // What could not be finalised loses its result with the mode.
             for (const auto& page : pages) {
                 page->setOcrPageInfo(nullptr);
                 page->setRenderOCRText(false);
                 page->setFinalizingOCR(false);
             }
-            if (changed)
+            if (changed && !um)
                 c.m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
             c.m_ocrModeActive = false;
             // The finished pages stay under their progress for a moment

@@ -7,16 +7,26 @@
 // corrects the results before they are finalised, and what finalisation
 // makes (0 searchable pages, 1 text-only pages, 2 a rich-text file).
 //
-// The run recognises the pages on workers (one engine per page, several
+// The run recognises the pages on workers (one engine per worker, several
 // pages at once, bounded by cores and memory), shows its progress in the
-// document's progress ribbon with its Cancel, and attaches each page's
-// result on the main thread in page order. A cancel stops the engines in the
-// middle of the pages in hand, whose results are dropped, and starts no
-// other page; the pages recognised before it go on to correction or
-// finalisation, and when there are none the run ends with the document as
-// it was. An engine that cannot start ends the run with
-// a message naming what is missing. A closing document stops the run before
-// it touches the document again.
+// document's progress ribbon with its Cancel (the bar counts the pages
+// prepared and finished), and attaches each page's result on the main thread
+// as it is finished. A cancel stops the engines in the middle of the pages in
+// hand, whose results are dropped, and starts no other page; the pages
+// finished before it go on to correction or finalisation, and the user is
+// told which pages those are; when there are none the run ends with the
+// document as it was. A page the run straightened and whose result is not
+// kept is put back as it was; the others stay straightened as one step the
+// user can undo. An engine that cannot start ends the run with a message
+// naming what is missing; whatever else goes wrong with a page (nothing a
+// worker throws leaves it) leaves that page as it was, with a message naming
+// it. A closing document stops the run before it touches the document again.
+//
+// Finalising keeps each recognised page's own content (its images at their
+// own resolution and encoding, its text and drawings) and adds the words as
+// invisible text beneath it (searchable pages), or shows the words alone in
+// black (text-only pages); the new pages take the old ones' places as one
+// step the user can undo.
 #pragma once
 
 #include "document/PDFVarnelDocument.h"
@@ -35,6 +45,7 @@
 
 class VRL_OCRPageElement;
 class VRL_PDFPage;
+class VRL_PageObject;
 class VRL_PDFView;
 
 struct VRL_OCRRequest
@@ -83,6 +94,8 @@ public:
     int ocrTarget() const { return m_ocrTarget; }
     // Why the last run or finalisation failed, empty when it did not.
     QString lastError() const { return m_lastError; }
+    // What the last cancelled run left recognised, and what not.
+    QString lastNotice() const { return m_lastNotice; }
     // Pages at most recognised at once.
     static int maximumWorkers();
     static void setMaximumWorkers(int workers);
@@ -115,9 +128,22 @@ signals:
     // Finalisation or cancellation ended; correction mode is over.
     void finalized();
 
+public:
+    // A page the run straightened: its detached contents before and after.
+    struct DeskewedPage
+    {
+        std::shared_ptr<VRL_PDFPage> page;
+        std::shared_ptr<VRL_PageObject> before;
+        double beforeAngle = 0;
+        std::shared_ptr<VRL_PageObject> after;
+        double afterAngle = 0;
+    };
+
 private:
     explicit VRL_OCRController(PDFVarnelDocument* document);
     struct Run;
+    void deskewForRun(Run& run, const std::shared_ptr<VRL_PDFPage>& page);
+    void reportNotice(const QString& message);
     static void runJob(QPointer<VRL_OCRController> self, std::shared_ptr<Run> run);
     void endRun(const std::shared_ptr<Run>& run);
     void reportError(const QString& message);
@@ -145,6 +171,7 @@ private:
     unsigned m_targetDPIFactor = 1;
     int m_ocrTarget = 0;
     QString m_lastError;
+    QString m_lastNotice;
     std::shared_ptr<Run> m_run;
     QPointer<QWidget> m_pane;
     QPointer<QTextEdit> m_textView;

@@ -26,11 +26,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -357,7 +359,15 @@ void VRL_SetupOCRWindowController::buildControls()
         statusLayout->addWidget(spinner);
         m_languagesTable->setCellWidget(row, 1, status);
     }
+    // The status column holds its longest text beside the spinner.
+    int statusWidth = 0;
+    for (const char* status : { "installed", "not installed", "downloading", "download failed" })
+        statusWidth = std::max(statusWidth, m_languagesTable->fontMetrics().horizontalAdvance(text(status)));
+    statusWidth += plat::Spinner().sizeHint().width() + 24;
     m_languagesTable->setColumnWidth(0, 200);
+    m_languagesTable->setMinimumWidth(std::max(m_languagesTable->minimumWidth(),
+        200 + statusWidth + m_languagesTable->verticalScrollBar()->sizeHint().width()
+            + 2 * m_languagesTable->frameWidth()));
     langLayout->addWidget(m_languagesTable);
     auto* langButtons = new QHBoxLayout;
     langButtons->addWidget(helpButton(languages, 1));

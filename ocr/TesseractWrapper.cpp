@@ -179,9 +179,16 @@ std::unique_ptr<VRL_TesseractWrapper> VRL_TesseractWrapper::create(
         || api->init(wrapper->m_engine, path.constData(), codes.constData(), tesseract::OEM_DEFAULT, nullptr,
                0, nullptr, nullptr, 0, 0)
             != 0) {
-        if (error)
-            *error = QStringLiteral("Text recognition could not start with the languages %1 in %2.")
-                         .arg(QString::fromUtf8(codes), folder);
+        if (error) {
+            // The files the user knows, wherever the engine read them from
+            // (it may be a private folder of links to them).
+            QStringList files;
+            for (const QString& code : languages)
+                files << languageFile(code);
+            *error = QStringLiteral("Text recognition could not start with the languages %1: their language "
+                                    "data may be damaged (%2).")
+                         .arg(QString::fromUtf8(codes), files.join(QStringLiteral(", ")));
+        }
         if (wrapper->m_engine)
             api->destroy(wrapper->m_engine);
         wrapper->m_engine = nullptr;

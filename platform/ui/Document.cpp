@@ -15,12 +15,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 namespace plat {
@@ -43,6 +46,43 @@ mode_t currentUmask()
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
+}
+
+// While work the document can stop is under way (it answers "stopBusyWork"),
+// closing asks whether to stop it. Stopped, the document is asked again once
+// the work has ended (a question about unsaved changes may follow); kept,
+// the document stays open.
+void askToStopBusyWorkOf(Document* document, std::function<void(bool)> decision)
+{
+    auto* alert = new Alert;
+    alert->setMessageText(text("“%1” is still busy.").arg(document->displayName()));
+    alert->setInformativeText(text("Do you want to stop the work under way and close the document?"));
+    const int stopCode = alert->addButton(text("Stop"));
+    alert->addButton(Alert::localizedCancel());
+    QPointer<Document> self(document);
+    alert->beginSheet(document->windowForSheet(), [self, stopCode, decision, alert](int code) {
+        alert->deleteLater();
+        if (!self || code != stopCode) {
+            decision(false);
+            return;
+        }
+        ResponderChain::perform(self, QStringLiteral("stopBusyWork"));
+        // The work ends at its next page or step: the question of closing
+        // comes back then (a minute at most, else the document stays).
+        auto waited = std::make_shared<int>(0);
+        auto* poll = new QTimer(self);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, self, [self, poll, waited, decision] {
+            if (self->isBusy() && ++*waited < 1200)
+                return;
+            poll->deleteLater();
+            if (self->isBusy())
+                decision(false);
+            else
+                self->canClose(decision);
+        });
+        poll->start();
+    });
 }
 
 } // namespace
@@ -442,6 +482,10 @@ QWidget* Document::windowForSheet() const
 
 void Document::canClose(std::function<void(bool)> decision)
 {
+    if (!m_saving && isBusy() && ResponderChain::respondsTo(this, QStringLiteral("stopBusyWork"))) {
+        askToStopBusyWorkOf(this, std::move(decision));
+        return;
+    }
     if (m_saving || isBusy()) {
         decision(false);
         return;

@@ -179,7 +179,11 @@ void WindowController::askToClose()
         close();
         return;
     }
-    if (!m_document->windowShouldClose())
+    // A document busy with work it can stop is asked about it (canClose);
+    // other busy work, and a save, keep the window.
+    if (!m_document->windowShouldClose()
+        && (m_document->isSaving()
+            || !ResponderChain::respondsTo(m_document, QStringLiteral("stopBusyWork"))))
         return;
     m_asking = true;
     QPointer<WindowController> self(this);

@@ -226,9 +226,11 @@ TEST_F(OcrWindow, CancelInTheRibbonStopsThePagesInHand)
     ASSERT_TRUE(sheet);
     sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     DocumentProgress* progress = w.doc()->progress();
-    // Every page prepared and being read (two steps a page).
-    ASSERT_TRUE(plat::EventPump::until([&] { return progress->progressValue() >= 8.0; }, 20000))
+    // Every page prepared and being read (a step a page; the second comes
+    // when the page is done).
+    ASSERT_TRUE(plat::EventPump::until([&] { return progress->progressValue() >= 4.0; }, 20000))
         << progress->progressText().toStdString();
+    EXPECT_LT(progress->progressValue(), progress->progressMaximum());
     QPushButton* cancel = progress->progressView()->cancelButton();
     ASSERT_TRUE(cancel->isVisible());
     QTest::mouseClick(cancel, Qt::LeftButton);

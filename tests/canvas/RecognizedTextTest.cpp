@@ -274,11 +274,97 @@ TEST_F(RecognizedTextTest, ADoubleClickOnAWordCorrectsItsTextWithUndo)
     auto* recording = static_cast<RecordingWord*>(w1.get());
     ASSERT_EQ(recording->received, QStringList({ QStringLiteral("ore") }));
     EXPECT_EQ(um->undoActionName(), QStringLiteral("Text edit"));
+    EXPECT_TRUE(um->canUndo());
+}
+
+namespace {
+
+// Everything a correction may change in a line: its words in order, each
+// with its box, recognised text and symbols (text and box each).
+QStringList lineState(const VRL_OCRLine& line)
+{
+    QStringList state;
+    const auto box = [](const QRectF& r) {
+        return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    state << box(line.bounds()) + QLatin1Char('|') + line.recognizedText().string;
+    for (const auto& word : line.words()) {
+        QString w = word->recognizedText().string + QLatin1Char('@') + box(word->bounds())
+            + (word->isSelected() ? QStringLiteral(" selected") : QString()) + QLatin1Char(':');
+        for (const auto& symbol : word->symbols())
+            w += QLatin1Char(' ') + symbol->symbolText().string + QLatin1Char('@') + box(symbol->bounds());
+        state << w;
+    }
+    return state;
+}
+
+} // namespace
+
+TEST_F(RecognizedTextTest, UndoAndRedoOfACorrectionRestoreTheWordsExactly)
+{
+    // Corrections that split a word (in two and in three), lengthen and
+    // shorten it, and one that lengthens a symbol; undo and redo each, twice,
+    // through the Edit menu's undo manager; then a join of split words.
+    struct Case
+    {
+        const char* name;
+        const char* correction;
+        bool symbol;
+    };
+    const Case cases[] = {
+        { "split", "th ree", false },
+        { "split in three", "t hr ee", false },
+        { "lengthen", "threeee", false },
+        { "shorten", "thr", false },
+        { "symbol", "hh", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = lineState(*line1);
+        const QString text = QString::fromUtf8(c.correction);
+        if (c.symbol)
+            canvas->elementInspectorChangeTextOfElement(w3->symbols()[1], text);
+        else
+            canvas->elementInspectorChangeTextOfElement(w3, text);
+        plat::EventPump::endEvent();
+        const QStringList after = lineState(*line1);
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(um->canUndo());
+            EXPECT_EQ(um->undoActionName(), QStringLiteral("Text edit"));
+            um->undo();
+            EXPECT_EQ(lineState(*line1), before);
+            EXPECT_EQ(line1->text().string, QStringLiteral("one two three"));
+            ASSERT_TRUE(um->canRedo());
+            um->redo();
+            EXPECT_EQ(lineState(*line1), after);
+        }
+        um->undo();
+        EXPECT_EQ(lineState(*line1), before);
+        um->removeAllActions();
+    }
+
+    // A word corrected to "Analyte", then split into "Ana lyte": each undo
+    // takes back one correction whole (no "Analyte lyte"), each redo
+    // brings it back.
+    const QStringList original = lineState(*line1);
+    canvas->elementInspectorChangeTextOfElement(w2, QStringLiteral("Analyte"));
+    plat::EventPump::endEvent();
+    const QStringList analyte = lineState(*line1);
+    canvas->elementInspectorChangeTextOfElement(w2, QStringLiteral("Ana lyte"));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(line1->words().size(), 4u);
+    EXPECT_EQ(line1->text().string, QStringLiteral("one Ana lyte three"));
+    const QStringList split = lineState(*line1);
     um->undo();
-    EXPECT_EQ(recording->received.last(), QStringLiteral("one"));
+    EXPECT_EQ(line1->text().string, QStringLiteral("one Analyte three"));
+    EXPECT_EQ(lineState(*line1), analyte);
+    um->undo();
+    EXPECT_EQ(lineState(*line1), original);
+    EXPECT_FALSE(um->canUndo());
     um->redo();
-    EXPECT_EQ(recording->received.last(), QStringLiteral("ore"));
-    EXPECT_EQ(um->undoActionName(), QStringLiteral("Text edit"));
+    um->redo();
+    EXPECT_EQ(lineState(*line1), split);
 }
 
 TEST_F(RecognizedTextTest, AnEmptiedCorrectionRemovesTheElement)

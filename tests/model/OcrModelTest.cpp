@@ -262,24 +262,6 @@ TEST_F(OcrModel, QueriesWorkOnOneLevelWithHalfOpenRectangles)
     EXPECT_EQ(recognizedElementAtPoint(nullptr, QPointF(11, 81), 2), nullptr);
 }
 
-TEST_F(OcrModel, FittingAWideTextKernsItNarrowerInTenthSteps)
-{
-    AttributedString text = VRL_OCRText::make(
-        QStringLiteral("recognised"), { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } });
-    const double natural = VRL_OCRText::width(text);
-    VRL_RecognizedText::fitMutableAttributedString(text, natural - 4);
-    const double kern = VRL_OCRText::attributesAt(text, 0).value(VRL_OCRKernAttribute).toDouble();
-    EXPECT_LT(kern, 0);
-    EXPECT_NEAR(kern * 10, std::round(kern * 10), 1e-9); // whole steps of 0.1
-    EXPECT_LE(VRL_OCRText::width(text), natural - 4 + 1e-6);
-    // One step less is still too wide.
-    const AttributedString lessKern = VRL_OCRText::withAttribute(text, VRL_OCRKernAttribute, kern + 0.1);
-    EXPECT_GT(VRL_OCRText::width(lessKern), natural - 4);
-    AttributedString empty;
-    VRL_RecognizedText::fitMutableAttributedString(empty, 10);
-    EXPECT_TRUE(empty.runs.isEmpty());
-}
-
 TEST_F(OcrModel, GlyphsSitWithTheirLowestPointOnTheSymbolsBottomEdge)
 {
     const QFont font("DejaVu Sans", 20);
@@ -450,6 +432,7 @@ TEST_F(OcrModel, FittingEndsAndReachesTheWidth)
     const auto one = VRL_OCRText::make(QStringLiteral("x"));
     EXPECT_FALSE(VRL_OCRText::attributesAt(VRL_OCRWord::fitAttributedString(one, 100), 0)
                      .contains(VRL_OCRKernAttribute));
+    EXPECT_TRUE(VRL_OCRWord::fitAttributedString(plat::AttributedString(), 10).runs.isEmpty());
 }
 
 TEST_F(OcrModel, PlacementTakesOneSymbolPerSymbolTextAndRaisesDescenders)

@@ -332,6 +332,35 @@ TEST(OcrEngine, LanguagesFromTheSystemAndTheUsersFolderRecogniseTogether)
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/eng.traineddata")).symLinkTarget(), userEnglish);
 }
 
+TEST(OcrEngine, DamagedLanguageDataIsNamedByTheUsersFile)
+{
+    // "zzy" downloaded but damaged: the message names the user's file (the
+    // engine may read it through a private folder of links, never named).
+    const QStringList folders = VRL_OCREngines::tessdataFolders();
+    QString systemEnglish;
+    for (const QString& folder : folders.mid(1))
+        if (systemEnglish.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            systemEnglish = folder + QStringLiteral("/eng.traineddata");
+    if (systemEnglish.isEmpty())
+        GTEST_SKIP() << "no English language data in the system";
+    ASSERT_TRUE(QDir().mkpath(folders.front()));
+    // A download cut short: the first part of real language data.
+    const QString damaged = folders.front() + QStringLiteral("/zzy.traineddata");
+    {
+        QFile source(systemEnglish);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(source.read(source.size() / 3));
+    }
+    const auto cleanup = qScopeGuard([&] { QFile::remove(damaged); });
+    QString error;
+    const auto engine = VRL_TesseractWrapper::create({ QStringLiteral("zzy") }, &error);
+    ASSERT_FALSE(engine);
+    EXPECT_TRUE(error.contains(QFileInfo(damaged).absoluteFilePath())) << error.toStdString();
+    EXPECT_FALSE(error.contains(plat::Paths::privateTemp())) << error.toStdString();
+}
+
 // Asked to stop while it reads the words of a page, the engine gives the
 // page up there: the page's answer holds nothing (what it had is cut short),
 // and the engine reads the next page in full.

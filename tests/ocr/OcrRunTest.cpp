@@ -15,6 +15,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/text/Rtf.h"
 #include "platform/undo/UndoManager.h"
+#include "shapes/ShapeArchiving.h"
 
 #include "tests/support/Corpus.h"
 
@@ -22,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,6 +35,7 @@
 #include <atomic>
 #include <mutex>
 #include <semaphore>
+#include <stdexcept>
 
 namespace {
 
@@ -56,6 +59,12 @@ struct Recorder
     QSet<qint64> longPages;
     // Each word's box against its text's natural width.
     double widthFactor = 1.0;
+    // Pages (indexes) whose setPage throws bad_alloc, whose extraction
+    // throws a runtime error.
+    QSet<qint64> setPageThrows;
+    QSet<qint64> extractThrows;
+    // The progress bar's value at each setPage.
+    QList<double> values;
     PDFVarnelDocument* document = nullptr;
 };
 
@@ -116,7 +125,14 @@ public:
             std::lock_guard guard(m_recorder->lock);
             m_recorder->pages << m_index;
             m_recorder->texts << progressText(m_recorder->document);
+            if (PDFVarnelDocument* d = m_recorder->document) {
+                double value = 0;
+                plat::Dispatch::mainSync([&] { value = d->progress()->progressValue(); });
+                m_recorder->values << value;
+            }
         }
+        if (m_recorder->setPageThrows.contains(m_index))
+            throw std::bad_alloc();
         if (m_recorder->onSetPage)
             m_recorder->onSetPage(m_index);
         return true;
@@ -127,6 +143,8 @@ public:
             std::lock_guard guard(m_recorder->lock);
             m_recorder->texts << progressText(m_recorder->document);
         }
+        if (m_recorder->extractThrows.contains(m_index))
+            throw std::runtime_error("the engine broke down");
         if (m_recorder->longPages.contains(m_index)) {
             QElapsedTimer held;
             held.start();
@@ -158,6 +176,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // Deskewing turns a page's content as a drawing object, as in the program.
+        VRL_registerShapeClasses();
         VRL_OCRController::setMaximumWorkers(1);
         VRL_OCRController::setWrapUpDelay(0);
     }
@@ -253,6 +273,9 @@ TEST_F(OcrRun, RecognisesEveryPageInOrderWithTheProgressTexts)
     DocumentProgress* progress = doc->progress();
     EXPECT_EQ(progress->progressMaximum(), 6.0);
     EXPECT_EQ(progress->progressValue(), 6.0);
+    // The bar counts what is done: two steps a page, none of them before
+    // the page's preparation is over.
+    EXPECT_EQ(recorder->values, QList<double>({ 0.0, 2.0, 4.0 }));
     EXPECT_EQ(progress->progressText(), QStringLiteral("Finished OCR"));
     EXPECT_FALSE(doc->longWindedOperationInProgress());
     // One worker: one engine reads the three pages, dropping each page after
@@ -404,14 +427,96 @@ QStringList words(const QString& text)
     return text.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts);
 }
 
+// The output of a poppler tool, or nothing when it cannot run.
+std::optional<QString> tool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The images of the file as pdfimages lists them: pixel size, colour,
+// components, bits and encoding, one entry per image.
+QStringList imageList(const QString& file)
+{
+    QStringList images;
+    const auto list = tool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), file });
+    if (!list)
+        return { QStringLiteral("pdfimages failed") };
+    for (const QString& line : list->split(QLatin1Char('\n')).mid(2)) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() > 8)
+            images << f.mid(3, 6).join(QLatin1Char(' '));
+    }
+    return images;
+}
+
+// The font names pdffonts lists.
+QSet<QString> fontNames(const QString& file)
+{
+    QSet<QString> names;
+    const auto list = tool(QStringLiteral("pdffonts"), { file });
+    if (list)
+        for (const QString& line : list->split(QLatin1Char('\n')).mid(2))
+            if (!line.trimmed().isEmpty())
+                names << line.section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+
+// A scan: lines of dark bars (turned by skew degrees) on white, at dpi
+// dots per inch, width by height inches, as a file of its image alone.
+QString writeScan(const QString& file, double dpi, QSizeF inches, double skew, int pages = 1)
+{
+    QImage image(int(inches.width() * dpi), int(inches.height() * dpi), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.translate(image.width() / 2.0, image.height() / 2.0);
+        p.rotate(skew);
+        p.translate(-image.width() / 2.0, -image.height() / 2.0);
+        const double u = dpi / 72.0;
+        for (double y = 60 * u; y < image.height() - 60 * u; y += 20 * u)
+            for (double x = 50 * u; x < image.width() - 80 * u; x += 40 * u)
+                p.fillRect(QRectF(x, y, 30 * u, 8 * u), Qt::black);
+    }
+    image = image.convertToFormat(QImage::Format_Mono);
+    image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    auto page = VRL_PDFPage::fromImage(image);
+    page->setBoundsForBox(
+        QRectF(0, 0, inches.width() * 72, inches.height() * 72), plat::PDFDisplayBox::Media);
+    const auto data = page->dataRepresentation();
+    if (!data)
+        return {};
+    if (!plat::testing::writeFile(file, data.value()))
+        return {};
+    if (pages > 1) {
+        // The same page again, as often as asked.
+        auto many = VRL_PDFDocument::fromFile(file);
+        for (int i = 1; i < pages; ++i)
+            many->insertPage(VRL_PDFPage::fromImage(image), i);
+        for (int i = 0; i < pages; ++i)
+            many->varnelPageAtIndex(i)->setBoundsForBox(
+                QRectF(0, 0, inches.width() * 72, inches.height() * 72), plat::PDFDisplayBox::Media);
+        if (!many->writeToFile(file))
+            return {};
+    }
+    return file;
+}
+
 } // namespace
 
-TEST_F(OcrRun, SearchablePagesCarryTheWordsBeneathAnImage)
+TEST_F(OcrRun, SearchablePagesKeepTheirOwnTextAndFontsAndCanBeUndone)
 {
     auto doc = open(3);
     useFakeEngine();
     recorder->noResultPages = { 1 };
     doc->undoManager()->registerUndo(this, [] {});
+    const QString in = path(QStringLiteral("in.pdf"));
+    const QSet<QString> fontsBefore = fontNames(in);
+    ASSERT_FALSE(fontsBefore.isEmpty());
     VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable);
     r.targetDPIFactor = 2;
     ASSERT_TRUE(runAndWait(r, true));
@@ -424,8 +529,8 @@ TEST_F(OcrRun, SearchablePagesCarryTheWordsBeneathAnImage)
     EXPECT_EQ(doc->objectInPagesAtIndex(2)->sourceName(), QStringLiteral("OCR"));
     EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "-", "-" }));
     EXPECT_FALSE(controller->ocrModeActive());
-    EXPECT_FALSE(doc->undoManager()->canUndo());
     EXPECT_TRUE(controller->lastError().isEmpty()) << controller->lastError().toStdString();
+    EXPECT_TRUE(doc->isDocumentEdited());
 
     const QString out = path(QStringLiteral("searchable.pdf"));
     plat::Error error;
@@ -433,21 +538,173 @@ TEST_F(OcrRun, SearchablePagesCarryTheWordsBeneathAnImage)
     EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
     const auto text = plat::testing::pdftotextText(out);
     ASSERT_TRUE(text);
-    // The words of the results, and the original text of the untouched page
-    // (the images of the others hold theirs as pixels only).
+    // The words of the results beside the pages' own text, in their own
+    // fonts: nothing was turned into an image.
     const QString all = words(*text).join(QLatin1Char(' '));
     EXPECT_TRUE(all.contains(QStringLiteral("page 1 words"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("page 3 words"))) << all.toStdString();
-    EXPECT_TRUE(text->contains(QStringLiteral("Page text 2")));
-    EXPECT_FALSE(text->contains(QStringLiteral("Page text 1")));
-    // The image has 144 pixels per inch: 612 points wide make 1224 pixels.
-    QProcess images;
-    images.start(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
-    if (images.waitForFinished(30000) && images.exitCode() == 0) {
-        const QString list = QString::fromUtf8(images.readAllStandardOutput());
-        EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\b1224\\s+1584\\b"))))
-            << list.toStdString();
+    for (const char* own : { "Page text 1", "Page text 2", "Page text 3" })
+        EXPECT_TRUE(text->contains(QString::fromUtf8(own))) << own;
+    EXPECT_TRUE(fontNames(out).contains(fontsBefore));
+    EXPECT_EQ(imageList(out), QStringList());
+
+    // The new pages are one step to undo, above the history before the run.
+    plat::UndoManager* um = doc->undoManager();
+    ASSERT_TRUE(um->canUndo());
+    um->undo();
+    for (qint64 i = 0; i < 3; ++i)
+        EXPECT_NE(doc->objectInPagesAtIndex(i)->sourceName(), QStringLiteral("OCR")) << i;
+    EXPECT_TRUE(um->canUndo());
+    um->redo();
+    EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+}
+
+TEST_F(OcrRun, AScanMadeSearchableKeepsItsImageAtItsOwnResolution)
+{
+    // A 300-dpi one-bit scan, straight, and one skewed that the run
+    // straightens: both keep their image as it was (its pixels, its
+    // encoding), whatever resolution factor the run has.
+    for (const bool deskew : { false, true }) {
+        SCOPED_TRACE(deskew ? "deskewed" : "straight");
+        const QString in = writeScan(path(QStringLiteral("scan.pdf")), 300, QSizeF(6, 11), deskew ? 3 : 0);
+        ASSERT_FALSE(in.isEmpty());
+        const QStringList before = imageList(in);
+        ASSERT_EQ(before.size(), 1) << before.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(before[0].startsWith(QStringLiteral("1800 3300"))) << before[0].toStdString();
+        auto doc = openFile(in);
+        useFakeEngine();
+        VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable);
+        r.targetDPIFactor = 1;
+        r.autoDeskew = deskew;
+        ASSERT_TRUE(runAndWait(r, true));
+        EXPECT_TRUE(controller->lastError().isEmpty()) << controller->lastError().toStdString();
+        EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+        const QString out = path(QStringLiteral("scan-searchable.pdf"));
+        plat::Error error;
+        ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
+        EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+        EXPECT_EQ(imageList(out), before);
+        const auto text = plat::testing::pdftotextText(out);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(words(*text), QStringList({ "page", "1", "words" })) << text->toStdString();
+        doc.reset();
     }
+}
+
+TEST_F(OcrRun, NothingAWorkerThrowsEndsTheProgramAndThePageStaysAsItWas)
+{
+    // A page whose image cannot be made (out of memory) and one the engine
+    // breaks down on, among pages that go well, on one and on two workers;
+    // then a page far larger than any image could be, finalised.
+    for (const int workers : { 1, 2 }) {
+        SCOPED_TRACE(workers);
+        VRL_OCRController::setMaximumWorkers(workers);
+        recorder = std::make_shared<Recorder>();
+        auto doc = open(4);
+        useFakeEngine();
+        recorder->setPageThrows = { 1 };
+        recorder->extractThrows = { 2 };
+        ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+        EXPECT_EQ(pageTexts(*doc), QStringList({ "page 1 words\n", "-", "-", "page 4 words\n" }));
+        EXPECT_TRUE(controller->lastError().contains(QStringLiteral("Page 2")))
+            << controller->lastError().toStdString();
+        EXPECT_TRUE(controller->lastError().contains(QStringLiteral("Page 3")));
+        EXPECT_TRUE(controller->lastError().contains(QStringLiteral("broke down")));
+        EXPECT_FALSE(doc->longWindedOperationInProgress());
+        EXPECT_TRUE(controller->ocrModeActive());
+        EXPECT_EQ(recorder->cleanups.load(), recorder->engines.load());
+        controller->cancelOCR();
+    }
+    VRL_OCRController::setMaximumWorkers(1);
+    recorder = std::make_shared<Recorder>();
+    auto doc = open(1);
+    useFakeEngine();
+    const auto page = doc->objectInPagesAtIndex(0);
+    page->setBoundsForBox(QRectF(0, 0, 14400, 14400), plat::PDFDisplayBox::Media);
+    VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable);
+    r.targetDPIFactor = 3;
+    ASSERT_TRUE(runAndWait(r, true));
+    EXPECT_TRUE(controller->lastError().isEmpty()) << controller->lastError().toStdString();
+    ASSERT_EQ(doc->countOfPages(), 1);
+    EXPECT_EQ(
+        doc->objectInPagesAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 14400, 14400));
+    const QString out = path(QStringLiteral("huge.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
+    const auto text = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(words(*text).join(QLatin1Char(' ')).contains(QStringLiteral("page 1 words")));
+}
+
+TEST_F(OcrRun, ACancelledRunLeavesPagesItStraightenedAsTheyWere)
+{
+    const QString in = writeScan(path(QStringLiteral("skewed.pdf")), 150, QSizeF(4, 3), 3, 2);
+    ASSERT_FALSE(in.isEmpty());
+    auto doc = openFile(in);
+    useFakeEngine();
+    PDFVarnelDocument* d = doc.get();
+    plat::UndoManager* um = doc->undoManager();
+    // Cancelled in the middle of the first page: nothing stays straightened,
+    // nothing to undo, the document unchanged.
+    recorder->longPages = { 0 };
+    recorder->onSetPage = [d](qint64 index) {
+        if (index == 0)
+            plat::Dispatch::mainSync([d] { d->progress()->setUserCancelRequested(true); });
+    };
+    VRL_OCRRequest r = request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable);
+    r.autoDeskew = true;
+    ASSERT_TRUE(runAndWait(r));
+    EXPECT_EQ(recorder->pages, QList<qint64>({ 0 }));
+    EXPECT_FALSE(doc->objectInPagesAtIndex(0)->detachedContents());
+    EXPECT_FALSE(doc->objectInPagesAtIndex(1)->detachedContents());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_FALSE(um->canUndo());
+    EXPECT_FALSE(controller->ocrModeActive());
+
+    // A run whose results are kept keeps its straightening as a step to
+    // undo, also when the corrections are then cancelled.
+    recorder->longPages.clear();
+    recorder->onSetPage = {};
+    r.allowCorrections = true;
+    ASSERT_TRUE(runAndWait(r));
+    ASSERT_TRUE(doc->objectInPagesAtIndex(0)->detachedContents());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    controller->cancelOCR();
+    ASSERT_TRUE(um->canUndo());
+    EXPECT_EQ(um->undoActionName(), QStringLiteral("Deskew pages"));
+    um->undo();
+    EXPECT_FALSE(doc->objectInPagesAtIndex(0)->detachedContents());
+    EXPECT_FALSE(doc->objectInPagesAtIndex(1)->detachedContents());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    um->redo();
+    EXPECT_TRUE(doc->objectInPagesAtIndex(0)->detachedContents());
+}
+
+TEST_F(OcrRun, CancelWithSeveralEnginesKeepsEveryFinishedPageAndSaysWhich)
+{
+    // Two engines: page 1 takes until the run stops it; page 2 finishes;
+    // page 3 is in hand when the user cancels, and finishes all the same.
+    VRL_OCRController::setMaximumWorkers(2);
+    auto doc = open(4);
+    useFakeEngine();
+    PDFVarnelDocument* d = doc.get();
+    recorder->longPages = { 0 };
+    recorder->onSetPage = [d](qint64 index) {
+        if (index != 2)
+            return;
+        plat::Dispatch::mainSync([d] { d->progress()->setUserCancelRequested(true); });
+        // Long enough for the run to hear of the cancel.
+        QThread::msleep(300);
+    };
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, true)));
+    EXPECT_EQ(pageTexts(*doc), QStringList({ "-", "page 2 words\n", "page 3 words\n", "-" }));
+    EXPECT_EQ(doc->progress()->progressText(), QStringLiteral("OCR aborted"));
+    EXPECT_TRUE(controller->lastNotice().contains(QStringLiteral("Pages recognised: 2, 3.")))
+        << controller->lastNotice().toStdString();
+    EXPECT_TRUE(controller->lastNotice().contains(QStringLiteral("Pages not recognised: 1, 4.")));
+    // The bar counts the finished pages only.
+    EXPECT_LT(doc->progress()->progressValue(), doc->progress()->progressMaximum());
+    EXPECT_TRUE(controller->ocrModeActive());
 }
 
 TEST_F(OcrRun, WordsWiderOrNarrowerThanTheirTextStayWholeWordsInTheSavedText)
@@ -467,7 +724,16 @@ TEST_F(OcrRun, WordsWiderOrNarrowerThanTheirTextStayWholeWordsInTheSavedText)
             ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));
             const auto text = plat::testing::pdftotextText(out);
             ASSERT_TRUE(text);
-            EXPECT_EQ(words(*text), QStringList({ "page", "1", "words" })) << text->toStdString();
+            // A searchable page keeps its own text beside the words.
+            QStringList read = words(*text);
+            if (target == VRL_OCRRequest::Searchable) {
+                EXPECT_TRUE(text->contains(QStringLiteral("Page text 1")));
+                const qsizetype own = read.join(QLatin1Char(' ')).indexOf(QStringLiteral("Page text 1"));
+                ASSERT_GE(own, 0);
+                read
+                    = read.join(QLatin1Char(' ')).remove(own, 11).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            }
+            EXPECT_EQ(read, QStringList({ "page", "1", "words" })) << text->toStdString();
         }
     }
 }

@@ -33,10 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -45,6 +47,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <mutex>
 
@@ -629,6 +632,73 @@ TEST_F(OcrSetupSheet, TheLanguageTableFollowsInstallsAndDownloads)
     EXPECT_FALSE(welsh->isChecked());
     EXPECT_TRUE(welsh->isEnabled());
     EXPECT_FALSE(sheet->activeLanguages().contains(QStringLiteral("cym")));
+    // The status is shown whole, beside its spinner.
+    QLabel* status = sheet->languageStatusLabel(2);
+    EXPECT_EQ(status->text(), QStringLiteral("download failed"));
+    plat::EventPump::endEvent();
+    EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text()));
+    EXPECT_LE(status->parentWidget()->mapTo(table, QPoint(status->geometry().right(), 0)).x(),
+        table->viewport()->width());
+}
+
+TEST_F(OcrSetupSheet, ClosingTheWindowDuringARunAsksWhetherToStopIt)
+{
+    ASSERT_TRUE(open(3));
+    // Each page takes until the run stops its engine (half a minute at most).
+    VRL_OCREngines::setFactory([](const QStringList&, QString*) -> std::unique_ptr<VRL_OCREngine> {
+        class SlowEngine : public RecordingEngine
+        {
+        public:
+            using RecordingEngine::RecordingEngine;
+            std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(
+                const std::optional<QList<QRectF>>& rects) override
+            {
+                QElapsedTimer held;
+                held.start();
+                while (held.elapsed() < 30000 && !stopRequested())
+                    QThread::msleep(5);
+                return RecordingEngine::extractLayoutInfoFromRects(rects);
+            }
+        };
+        static Seen seen;
+        return std::make_unique<SlowEngine>(&seen);
+    });
+    VRL_OCRController* controller = VRL_OCRController::of(w.doc);
+    VRL_OCRRequest request;
+    request.affectedPagesType = VRL_OCRRequest::AllPages;
+    request.allowCorrections = true;
+    ASSERT_TRUE(controller->userDidRequestOCR(request));
+    ASSERT_TRUE(w.doc->isBusy());
+    QPointer<QWidget> window = w.window->window();
+    const auto answer = [&](const QString& button) {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(plat::EventPump::until([&] {
+            box = nullptr;
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        }));
+        if (!box)
+            return;
+        EXPECT_EQ(box->text(), QStringLiteral("\u201cscan.pdf\u201d is still busy."));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button)
+                b->click();
+        plat::EventPump::endEvent();
+    };
+    // Kept: the window stays and the run goes on.
+    window->close();
+    answer(plat::Alert::localizedCancel());
+    EXPECT_TRUE(window);
+    EXPECT_TRUE(controller->isRunning());
+    // Stopped: the run ends at once and the window closes with the document.
+    QElapsedTimer timer;
+    timer.start();
+    window->close();
+    answer(QStringLiteral("Stop"));
+    EXPECT_TRUE(plat::EventPump::until([&] { return !w.doc; }, 20000));
+    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 TEST(OcrSetupHelp, EachHelpTagHasItsTextAndOthersNone)
