@@ -166,7 +166,11 @@ void DocumentWindowController::updatePageControls()
         return;
     const auto document = m_pdfView->document();
     const auto page = m_pdfView->currentPage();
-    const qint64 index = document && page ? document->indexForPage(page.get()) : -1;
+    // The canvas may still show a page the document no longer has (the
+    // document tells of the change before the canvas lays its pages out
+    // again): no number then.
+    const qint64 found = document && page ? document->indexForPage(page.get()) : plat::PDFNotFound;
+    const qint64 index = found == plat::PDFNotFound ? -1 : found;
     const int count = document && !document->isLocked() ? document->pageCount() : 0;
     if (m_pageNumber && !m_pageNumber->hasFocus())
         m_pageNumber->setText(index >= 0 ? QString::number(index + 1) : QString());

@@ -98,7 +98,10 @@ VRL_OutlineDestinationEditor::VRL_OutlineDestinationEditor(
     , m_document(list ? list->document() : nullptr)
 {
     setObjectName(QStringLiteral("outlineEditorBox"));
+    // The editor is the messenger's target, and its parent too: the
+    // messenger and its pending typing go with the editor.
     m_typing = new QPPushbackMessenger(this, std::move(clock));
+    m_typing->setParent(this);
     m_typing->setDelay(0.5);
     buildInterface();
     if (!list)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <utility>
 
 using plat::PDFOutline;
 
@@ -169,10 +170,34 @@ void VRL_OutlineListModel::reload()
     beginResetModel();
     m_root.reset();
     const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
+    m_rootPDF = pdf;
     if (pdf && !pdf->isLocked() && !m_document->rotatingPages())
         m_root = pdf->outlineRoot();
     endResetModel();
     emit reloaded();
+}
+
+bool VRL_OutlineListModel::reloadIfStale()
+{
+    if (!m_root)
+        return false;
+    const auto pdf = m_document ? m_document->sourcePDFDocument() : nullptr;
+    if (pdf && m_rootPDF.lock() == pdf)
+        return false;
+    // Renaming in place or not, the tree goes.
+    const bool renaming = std::exchange(m_renaming, false);
+    reload();
+    m_renaming = renaming;
+    return true;
+}
+
+void VRL_OutlineListModel::setCanvas(plat::PDFView* canvas)
+{
+    if (m_canvas)
+        disconnect(m_canvas, nullptr, this, nullptr);
+    m_canvas = canvas;
+    if (canvas)
+        connect(canvas, &plat::PDFView::documentChanged, this, [this] { reloadIfStale(); });
 }
 
 VRL_OutlinePtr VRL_OutlineListModel::outlineForIndex(const QModelIndex& index) const

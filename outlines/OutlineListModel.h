@@ -43,8 +43,9 @@ public:
     explicit VRL_OutlineListModel(PDFVarnelDocument* document, QObject* parent = nullptr);
 
     PDFVarnelDocument* document() const { return m_document; }
-    // The canvas that drops of its text selection and moves go to.
-    void setCanvas(plat::PDFView* canvas) { m_canvas = canvas; }
+    // The canvas that drops of its text selection and moves go to. The
+    // list reads the tree again when the canvas shows another PDF.
+    void setCanvas(plat::PDFView* canvas);
     plat::PDFView* canvas() const { return m_canvas; }
 
     // The root shown: none while the PDF is locked or its pages are being
@@ -55,6 +56,11 @@ public:
     // Reads the tree again (the view keeps its selection and restores the
     // expansions from the open flags on `reloaded`).
     void reload();
+    // Reads the tree again when the one shown is of a PDF that is no longer
+    // the document's (read again from its file, reset, or the document
+    // closed): its outlines reach their PDF, which may be gone. True when
+    // it did.
+    bool reloadIfStale();
 
     // ---- operations, undoable
     // "Edit outline label".
@@ -111,5 +117,6 @@ private:
     QPointer<PDFVarnelDocument> m_document;
     QPointer<plat::PDFView> m_canvas;
     VRL_OutlinePtr m_root;
+    std::weak_ptr<VRL_PDFDocument> m_rootPDF; // whose tree m_root is
     bool m_renaming = false;
 };

@@ -252,6 +252,8 @@ void VRL_PDFOutlineView::updateExpansions()
 
 void VRL_PDFOutlineView::updateOutlineSelection()
 {
+    // The canvas tells of its new page before it tells of its new PDF.
+    m_model->reloadIfStale();
     if (!m_canvas || !m_document || !m_model->shownRoot())
         return;
     const auto pdf = m_document->sourcePDFDocument();

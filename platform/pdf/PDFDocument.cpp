@@ -97,6 +97,10 @@ PDFDocument::~PDFDocument()
     for (auto& p : m_pages)
         if (p)
             p->setDocument(nullptr);
+    // An outline kept past its document (by a list, an undo step) finds no
+    // document rather than this one gone.
+    if (m_outlineRoot)
+        m_outlineRoot->setDocument(nullptr);
     dropLazyRefs();
 }
 

@@ -368,7 +368,12 @@ void PDFFormFiller::focusField(const std::shared_ptr<PDFAnnotationWidget>& field
 
 QWidget* PDFFormFiller::editorFrame() const
 {
-    return m_frame ? static_cast<QWidget*>(m_frame.data()) : m_editor.data();
+    return m_frame ? m_frame.data() : m_editor.data();
+}
+
+PDFTurnedEditorFrame* PDFFormFiller::turnedFrame() const
+{
+    return static_cast<PDFTurnedEditorFrame*>(m_frame.data());
 }
 
 int PDFFormFiller::textAngle() const
@@ -389,7 +394,7 @@ int PDFFormFiller::textAngle() const
 QPointF PDFFormFiller::editorPoint(const QPointF& viewPoint) const
 {
     if (m_frame)
-        return m_frame->editorPoint(viewPoint);
+        return turnedFrame()->editorPoint(viewPoint);
     return m_editor ? QPointF(m_editor->mapFrom(m_view.viewport(), viewPoint.toPoint())) : viewPoint;
 }
 
@@ -501,11 +506,12 @@ void PDFFormFiller::openEditor()
     const int angle = textAngle();
     if (angle != 0 && (qobject_cast<QLineEdit*>(editor) || qobject_cast<QPlainTextEdit*>(editor))) {
         editor->setParent(nullptr);
-        m_frame = new PDFTurnedEditorFrame(editor, m_view.viewport());
-        m_frame->installEventFilter(this);
-        m_frame->place(r.toAlignedRect(), angle);
-        m_frame->show();
-        m_frame->focusEditor();
+        auto* frame = new PDFTurnedEditorFrame(editor, m_view.viewport());
+        m_frame = frame;
+        frame->installEventFilter(this);
+        frame->place(r.toAlignedRect(), angle);
+        frame->show();
+        frame->focusEditor();
         return;
     }
     editor->setGeometry(r.toAlignedRect());
@@ -521,7 +527,7 @@ void PDFFormFiller::placeEditor()
     if (r.isEmpty())
         return;
     if (m_frame)
-        m_frame->place(r, textAngle());
+        turnedFrame()->place(r, textAngle());
     else if (m_editor->geometry() != r)
         m_editor->setGeometry(r);
     const double fieldHeight = heightAcrossText(*m_focused);
@@ -556,7 +562,7 @@ void PDFFormFiller::closeEditor()
     if (!m_editor)
         return;
     QWidget* editor = m_editor;
-    QWidget* shown = m_frame ? static_cast<QWidget*>(m_frame.data()) : editor;
+    QWidget* shown = m_frame ? m_frame.data() : editor;
     m_editor = nullptr;
     m_frame = nullptr;
     // The view takes the focus first: a focused widget that hides hands the

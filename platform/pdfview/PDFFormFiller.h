@@ -93,7 +93,11 @@ private:
     PDFView& m_view;
     std::shared_ptr<PDFAnnotationWidget> m_focused;
     QPointer<QWidget> m_editor;
-    QPointer<PDFTurnedEditorFrame> m_frame; // for a turned text only
+    // The frame a turned text is edited in (none for an upright one). Held
+    // as a plain widget: the event filter meets it while it is being
+    // destroyed, when it is no frame any more.
+    QPointer<QWidget> m_frame;
+    PDFTurnedEditorFrame* turnedFrame() const;
     QString m_startText; // the editor's text when it opened
     bool m_ending = false;
 };

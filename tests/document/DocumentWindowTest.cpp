@@ -186,6 +186,30 @@ TEST_F(DocumentWindowTest, DraggedDividersStopAtTheirLimits)
     EXPECT_GE(wc->bookmarksSplitView()->positionOfDivider(0), h - 283 - 1);
 }
 
+// The page shown is taken out: the page controls show no number for the
+// page gone (never one past the largest number), and the right one again
+// once the canvas moves.
+TEST_F(DocumentWindowTest, PageControlsShowNoNumberForAPageTakenOut)
+{
+    auto* field = wc->window()->findChild<QLineEdit*>(QStringLiteral("toolbarPageNumberTextField"));
+    ASSERT_TRUE(field);
+    wc->pdfView()->goToLastPage();
+    plat::EventPump::endEvent();
+    EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 5 of 5"));
+    QStringList shown;
+    QObject::connect(field, &QLineEdit::textChanged, field, [&](const QString& t) { shown << t; });
+    doc->removeObjectFromPagesAtIndex(4);
+    plat::EventPump::endEvent();
+    for (const QString& t : shown)
+        EXPECT_TRUE(t.isEmpty() || (t.toInt() >= 1 && t.toInt() <= 4)) << t.toStdString();
+    EXPECT_FALSE(wc->statusBarRightSideLabel()->text().contains(QLatin1Char('-')))
+        << wc->statusBarRightSideLabel()->text().toStdString();
+    wc->pdfView()->goToFirstPage();
+    plat::EventPump::endEvent();
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_EQ(wc->statusBarRightSideLabel()->text(), QStringLiteral("Page 1 of 4"));
+}
+
 TEST_F(DocumentWindowTest, ThumbnailsFollowTheCanvasOnlyOnTheirTab)
 {
     EXPECT_EQ(wc->thumbnailView()->pdfView(), nullptr);

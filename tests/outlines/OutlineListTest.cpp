@@ -201,6 +201,28 @@ TEST_F(OutlineList, FollowsPageChanges)
     EXPECT_EQ(canvasPage(), 2);
 }
 
+// A document read again from its file (Revert) has a new tree: the list
+// shows it at once, before the canvas moves to the pages read back and asks
+// the list for the row of its page, and holds nothing of the tree that went
+// with the old pages.
+TEST_F(OutlineList, ShowsTheTreeReadBackOnRevert)
+{
+    open(3, "A@0 B@1 C@2");
+    find(doc.data(), "C")->setLabel(QStringLiteral("Changed"));
+    click("B");
+    EXPECT_EQ(canvasPage(), 1);
+    std::weak_ptr<plat::PDFOutline> oldRoot = doc->sourcePDFDocument()->outlineRoot();
+    ASSERT_TRUE(doc->revertToContentsOfUrl(doc->fileUrl(), QStringLiteral("com.adobe.pdf"), nullptr));
+    const auto root = doc->sourcePDFDocument()->outlineRoot();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(view->outlineModel()->shownRoot(), root);
+    EXPECT_TRUE(oldRoot.expired()) << "the list let go of the old tree";
+    plat::EventPump::endEvent();
+    EXPECT_EQ(rows(), QStringList({ "A", "B", "C" }));
+    click("C");
+    EXPECT_EQ(canvasPage(), 2);
+}
+
 // Turning a page replaces it by an upright copy: the list shows the outlines
 // again once the pages are in place, leading to the turned page.
 TEST_F(OutlineList, ShowsTheOutlinesAgainAfterAPageIsTurned)

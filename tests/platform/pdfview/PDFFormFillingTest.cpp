@@ -15,9 +15,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace plat;
 
@@ -273,4 +276,33 @@ TEST_F(PDFFormFilling, TheEditorFollowsZoomAndRotation)
     EventPump::endEvent();
     view.viewport()->repaint();
     EXPECT_EQ(shown->geometry(), view.convertRectFromPage(name->bounds(), *name->page()).toAlignedRect());
+}
+
+// A view closed while a turned text is being edited takes the frame and its
+// editor with it; the filler meets the frame in its destruction and only lets
+// it pass.
+TEST_F(PDFFormFilling, AViewClosedDuringTurnedEditingTakesItsFrame)
+{
+    auto other = std::make_unique<PDFView>();
+    other->resize(600, 600);
+    other->setDocument(doc);
+    other->show();
+    ASSERT_TRUE(EventPump::until([&] { return other->isVisible(); }));
+    doc->pageAtIndex(0)->setRotation(270);
+    other->layoutDocumentView();
+    EventPump::endEvent();
+    auto name = field(QStringLiteral("name"));
+    other->goToRect(name->bounds(), name->page());
+    const QPoint at = other->convertPointFromPage(name->bounds().center(), *name->page()).toPoint();
+    QTest::mouseClick(other->viewport(), Qt::LeftButton, {}, at);
+    EventPump::endEvent();
+    QPointer<QWidget> frame = other->formFiller().editorFrame();
+    QPointer<QWidget> line = other->formFiller().editor();
+    ASSERT_TRUE(frame && line);
+    ASSERT_NE(frame.data(), line.data()) << "the text is edited turned";
+    QTest::keyClicks(line, QStringLiteral("abc"));
+    other.reset();
+    EventPump::endEvent();
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(line);
 }
