@@ -352,8 +352,9 @@ TEST_F(ViewFixture, FittingDestinationsFitTheirPartIntoTheView)
         const QRectF shown = view->convertRectFromPage(c.part, *page(1));
         // Each side fits, at least one fills the view but for the margin.
         EXPECT_LE(shown.width(), port.width() + 1);
-        if (c.height)
+        if (c.height) {
             EXPECT_LE(shown.height(), port.height() + 1);
+        }
         const bool fillsWidth = shown.width() > port.width() * 0.9;
         const bool fillsHeight = shown.height() > port.height() * 0.9;
         EXPECT_TRUE((c.width && fillsWidth) || (c.height && fillsHeight))
