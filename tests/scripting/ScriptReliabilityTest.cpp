@@ -272,6 +272,9 @@ TEST_F(ScriptEngineRuns, OneScriptLeavesNothingBehindForTheNext)
 // next script.
 TEST_F(ScriptEngineRuns, TheMemoryOfAScriptIsGivenBackWhenItEnds)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory for themselves";
+#endif
     const auto resident = [] {
         QFile statm(QStringLiteral("/proc/self/statm"));
         return statm.open(QIODevice::ReadOnly) ? statm.readLine().split(' ').value(1).toLongLong() * 4096 : 0;
