@@ -747,6 +747,26 @@ PDFResult<QImage> PDFPage::contentImage(PDFDisplayBox box, double dpi, bool tran
 
 // ---- text ------------------------------------------------------------------------------
 
+namespace {
+
+// One pass over the page's content into a text page, under the document lock
+// (no display list kept); images are placed only when asked for. Sets the
+// transform from MuPDF's space to the page's.
+StextPage readPageContent(const PDFPage& p, fz_cookie* cookie, bool images, QTransform& muToUser)
+{
+    const Core c = p.core();
+    Lock lock(c->mutex);
+    pdf_obj* obj = p.pageObject();
+    const qint64 hint = p.index();
+    bool ok = false;
+    muToUser = p.userToMuPDF().inverted(&ok);
+    LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
+    pdf_page* pp = page.get();
+    return StextPage(run([&](fz_context* cc) { return readContentText(cc, pp, cookie, images); }));
+}
+
+} // namespace
+
 std::shared_ptr<const TextPage> PDFPage::textPage() const
 {
     PDFResult<std::shared_ptr<const TextPage>> text = guardPDF("textPage", [&] { return loadTextPage(); });
@@ -765,24 +785,12 @@ std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
             return text;
         }
     }
-    // Content only, straight into the text device under the document lock
-    // (one pass over the content; no display list kept for text).
+    // Content only, straight into the text device.
     RenderCancel cancel;
     fz_cookie* cookie = &cancel.box()->cookie;
     Deadline deadline(cookie, 60000);
     QTransform muToUser;
-    StextPage st;
-    {
-        const Core c = core();
-        Lock lock(c->mutex);
-        pdf_obj* obj = pageObject();
-        const qint64 hint = index();
-        bool ok = false;
-        muToUser = userToMuPDF().inverted(&ok);
-        LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
-        pdf_page* pp = page.get();
-        st.reset(run([&](fz_context* cc) { return readContentText(cc, pp, cookie); }));
-    }
+    const StextPage st = readPageContent(*this, cookie, false, muToUser);
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
     std::shared_ptr<TextPage> tp = textPageOf(ctx(), st.get(), muToUser);
@@ -825,18 +833,7 @@ bool PDFPage::isImageAtPoint(const QPointF& point) const
             fz_cookie* cookie = &cancel.box()->cookie;
             Deadline deadline(cookie, 60000);
             QTransform muToUser;
-            StextPage st;
-            {
-                const Core c = core();
-                Lock lock(c->mutex);
-                pdf_obj* obj = pageObject();
-                const qint64 hint = index();
-                bool ok = false;
-                muToUser = userToMuPDF().inverted(&ok);
-                LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
-                pdf_page* pp = page.get();
-                st.reset(run([&](fz_context* cc) { return readContentText(cc, pp, cookie, true); }));
-            }
+            const StextPage st = readPageContent(*this, cookie, true, muToUser);
             for (const fz_stext_block* b = st->first_block; b; b = b->next)
                 if (b->type == FZ_STEXT_BLOCK_IMAGE)
                     rects.push_back(muToUser.mapRect(
