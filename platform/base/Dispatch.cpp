@@ -172,3 +172,12 @@ Dispatch::MainWaitScope::~MainWaitScope()
 }
 
 } // namespace plat
+
+// For the test programs' ending: lets the long-job pool's threads go before
+// the leak check, so that no thread of it is still exiting while the check
+// stops the process's threads. Declared weak there: a program that never
+// started a long job has nothing to wait for.
+extern "C" void varnel_dispatch_wait_for_long_jobs()
+{
+    plat::Dispatch::longJobs().waitForDone();
+}

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <cstdlib>
 
 #if defined(__SANITIZE_THREAD__)
@@ -95,7 +97,38 @@ void useDesktopSizedScreen(const QTemporaryDir& home)
 
 } // namespace
 
+extern "C" void varnel_dispatch_wait_for_long_jobs() __attribute__((weak));
+
+namespace {
+
+// Qt's pool threads are detached: waitForDone() returns once their work is
+// over, while the threads themselves may still be on their way out. Waits
+// until the number of the process's threads stops falling (at most about
+// two seconds).
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+void letWorkerThreadsEnd()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    if (varnel_dispatch_wait_for_long_jobs)
+        varnel_dispatch_wait_for_long_jobs();
+    int last = threadCount();
+    for (int stable = 0, round = 0; stable < 5 && round < 200; ++round) {
+        QThread::msleep(10);
+        const int now = threadCount();
+        stable = now == last ? stable + 1 : 0;
+        last = now;
+    }
+}
+
+} // namespace
+
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
 // MuPDF's display lists pack what they keep (texts, colour spaces, images)
 // into 4-byte nodes, so half of those pointers are not 8-byte aligned. The
 // leak scan reads only aligned words by default and took the objects that
@@ -123,6 +156,14 @@ int main(int argc, char** argv)
     TestApplication::setApplicationName(QStringLiteral("PDF Varnel Tests"));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // The leak check runs here, with every worker thread gone, rather than at
+    // exit: the check stops every thread and reads its stack and thread-local
+    // memory, and a thread still ending at that moment crashes the check
+    // itself. What the application and the statics still hold is reachable.
+    letWorkerThreadsEnd();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
     varnel::test::reportCorpusUse(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
     return result;
 }
