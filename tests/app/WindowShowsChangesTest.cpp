@@ -65,6 +65,15 @@ int inkIn(const QImage& shot, const QRectF& area, const QList<QRectF>& besides =
 class WindowShowsChanges : public ::testing::Test
 {
 protected:
+    // A blank page opened in the window at 100 %, shown.
+    bool openBlankPage(ProgramWindow& w)
+    {
+        if (!w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))))
+            return false;
+        w.canvas()->setScaleFactor(1.0);
+        w.canvas()->goToPage(w.canvas()->document()->pageAtIndex(0));
+        return true;
+    }
     QString file(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
@@ -80,12 +89,9 @@ protected:
 TEST_F(WindowShowsChanges, ATextBoxShowsItsTextWhenTheEditingEnds)
 {
     ProgramWindow w;
-    ASSERT_TRUE(
-        w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))));
+    ASSERT_TRUE(openBlankPage(w));
     VRL_PDFView* canvas = w.canvas();
-    canvas->setScaleFactor(1.0);
     const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
-    canvas->goToPage(page);
     const std::shared_ptr<VRL_TextBox> box = w.typeIntoNewTextBox(*page, QStringLiteral("Hello there"));
     ASSERT_TRUE(box);
     // The page drawn while the editor shows the text.
@@ -112,12 +118,9 @@ TEST_F(WindowShowsChanges, ATextBoxShowsItsTextWhenTheEditingEnds)
 TEST_F(WindowShowsChanges, ATextBoxLowerThanALineKeepsItsText)
 {
     ProgramWindow w;
-    ASSERT_TRUE(
-        w.open(file(QStringLiteral("Blank.pdf"), plat::testing::drawPdf([](QPainter&, QPdfWriter&) {}))));
+    ASSERT_TRUE(openBlankPage(w));
     VRL_PDFView* canvas = w.canvas();
-    canvas->setScaleFactor(1.0);
     const auto page = VRL_PDFPage::cast(canvas->document()->pageAtIndex(0));
-    canvas->goToPage(page);
     const std::shared_ptr<VRL_TextBox> box
         = w.typeIntoNewTextBox(*page, QStringLiteral("Lowbox"), QPoint(200, 7));
     ASSERT_TRUE(box);

@@ -287,16 +287,23 @@ TEST(OcrEngine, TheEngineCutsPaleGreyPrintItselfUnlessTheUserChoseAThreshold)
     }
 }
 
+// The system's English language data (the first folder is the user's).
+static QString systemEnglishData()
+{
+    const QStringList folders = VRL_OCREngines::tessdataFolders();
+    for (const QString& folder : folders.mid(1))
+        if (QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            return folder + QStringLiteral("/eng.traineddata");
+    return {};
+}
+
 TEST(OcrEngine, LanguagesFromTheSystemAndTheUsersFolderRecogniseTogether)
 {
     // "zzx" stands for a language the user downloaded: a copy of the system's
     // English data in the user's folder, while "eng" stays in the system's.
     const QStringList folders = VRL_OCREngines::tessdataFolders();
     const QString userFolder = folders.front();
-    QString systemEnglish;
-    for (const QString& folder : folders.mid(1))
-        if (systemEnglish.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
-            systemEnglish = folder + QStringLiteral("/eng.traineddata");
+    const QString systemEnglish = systemEnglishData();
     if (systemEnglish.isEmpty())
         GTEST_SKIP() << "no English language data in the system";
     ASSERT_TRUE(QDir().mkpath(userFolder));
@@ -337,10 +344,7 @@ TEST(OcrEngine, DamagedLanguageDataIsNamedByTheUsersFile)
     // "zzy" downloaded but damaged: the message names the user's file (the
     // engine may read it through a private folder of links, never named).
     const QStringList folders = VRL_OCREngines::tessdataFolders();
-    QString systemEnglish;
-    for (const QString& folder : folders.mid(1))
-        if (systemEnglish.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
-            systemEnglish = folder + QStringLiteral("/eng.traineddata");
+    const QString systemEnglish = systemEnglishData();
     if (systemEnglish.isEmpty())
         GTEST_SKIP() << "no English language data in the system";
     ASSERT_TRUE(QDir().mkpath(folders.front()));

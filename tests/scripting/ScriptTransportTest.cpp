@@ -178,6 +178,22 @@ protected:
         return { client.exitCode(), client.readAllStandardOutput().trimmed(), client.readAllStandardError() };
     }
 
+    // Sends a command of the menu bar, as the window's menus send it.
+    static void triggerFromMenuBar(DocumentWindowController* wc, const QString& command)
+    {
+        plat::ActionDispatcher dispatcher;
+        plat::PDFView* view = wc->pdfView();
+        dispatcher.setChainStart([view] { return view; });
+        std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
+        QAction* action = nullptr;
+        for (QAction* top : bar->actions())
+            if (top->menu() && !action)
+                action = findCommand(top->menu(), command);
+        ASSERT_TRUE(action) << command.toStdString();
+        ASSERT_TRUE(dispatcher.validateAction(action)) << command.toStdString();
+        action->trigger();
+    }
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Letter.pdf"));
 };
@@ -220,17 +236,7 @@ TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
     EXPECT_TRUE(failing.readAllStandardError().startsWith("error -1728:"));
 
     // Save, as the File menu sends it from the window.
-    plat::ActionDispatcher dispatcher;
-    plat::PDFView* view = wc->pdfView();
-    dispatcher.setChainStart([view] { return view; });
-    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
-    QAction* save = nullptr;
-    for (QAction* top : bar->actions())
-        if (top->menu() && !save)
-            save = findCommand(top->menu(), QStringLiteral("saveDocument"));
-    ASSERT_TRUE(save);
-    ASSERT_TRUE(dispatcher.validateAction(save));
-    save->trigger();
+    ASSERT_NO_FATAL_FAILURE(triggerFromMenuBar(wc, QStringLiteral("saveDocument")));
     ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isDocumentEdited(); }, 30000));
     doc->close();
 
@@ -361,17 +367,7 @@ TEST_F(ScriptTransportInsideBus, UndoesAScriptsAnnotationChangesFromTheMenuBar)
     EXPECT_EQ(changed.out, "[\"KyIc\",5]");
     ASSERT_NE(made.out, changed.out);
 
-    plat::ActionDispatcher dispatcher;
-    plat::PDFView* view = wc->pdfView();
-    dispatcher.setChainStart([view] { return view; });
-    std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(&dispatcher));
-    QAction* undo = nullptr;
-    for (QAction* top : bar->actions())
-        if (top->menu() && !undo)
-            undo = findCommand(top->menu(), QStringLiteral("undo"));
-    ASSERT_TRUE(undo);
-    ASSERT_TRUE(dispatcher.validateAction(undo));
-    undo->trigger();
+    ASSERT_NO_FATAL_FAILURE(triggerFromMenuBar(wc, QStringLiteral("undo")));
     const Sent after = send(QStringLiteral("read.js"),
         "var n = app.documents.item(1).pages.item(1).annotationTexts.item(1); [n.iconType, "
         "n.scriptingLineWidth]");
