@@ -178,6 +178,26 @@ protected:
         return { client.exitCode(), client.readAllStandardOutput().trimmed(), client.readAllStandardError() };
     }
 
+    // The program's script engine serving the one document through the
+    // service the bus reaches.
+    struct Serving
+    {
+        explicit Serving(PDFVarnelDocument* doc)
+        {
+            engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
+        }
+        VRL_ScriptEngine engine;
+        VRL_ScriptService service { [this](const QString& source, const QString& fileName) {
+            return engine.run(source, fileName);
+        } };
+    };
+
+    static void serveOnTheBus(VRL_ScriptService& service)
+    {
+        QString why;
+        ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+    }
+
     // Sends a command of the menu bar, as the window's menus send it.
     static void triggerFromMenuBar(DocumentWindowController* wc, const QString& command)
     {
@@ -207,12 +227,8 @@ TEST_F(ScriptTransportInsideBus, ServesTheClientThenSavesFromTheMenuBar)
     auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
     ASSERT_TRUE(wc);
 
-    VRL_ScriptEngine engine;
-    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
-    VRL_ScriptService service(
-        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
-    QString why;
-    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+    Serving serving(doc);
+    ASSERT_NO_FATAL_FAILURE(serveOnTheBus(serving.service));
 
     const QString script = writeScript(dir, QStringLiteral("change.js"),
         "var d = app.documents.item(1);\n"
@@ -272,8 +288,7 @@ TEST_F(ScriptTransportInsideBus, StopsAScriptWhenItsSenderQuits)
             else
                 engine.jsEngine().setInterrupted(false);
         });
-    QString why;
-    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(serveOnTheBus(service));
 
     const QString endless = writeScript(dir, QStringLiteral("endless.js"),
         "var p = app.documents.item(1).pages.item(1);\n"
@@ -317,12 +332,8 @@ TEST_F(ScriptTransportInsideBus, AnswersFailuresAsErrorsAndStaysOnTheBus)
 {
     PDFVarnelDocument* doc = openInWindow();
     ASSERT_TRUE(doc);
-    VRL_ScriptEngine engine;
-    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
-    VRL_ScriptService service(
-        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
-    QString why;
-    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+    Serving serving(doc);
+    ASSERT_NO_FATAL_FAILURE(serveOnTheBus(serving.service));
 
     const Sent thrown = send(QStringLiteral("throw.js"), "var n = 1;\nthrow 'no title';");
     EXPECT_EQ(thrown.status, 1);
@@ -348,12 +359,8 @@ TEST_F(ScriptTransportInsideBus, UndoesAScriptsAnnotationChangesFromTheMenuBar)
     ASSERT_TRUE(doc);
     auto* wc = qobject_cast<DocumentWindowController*>(doc->windowControllers().constFirst());
     ASSERT_TRUE(wc);
-    VRL_ScriptEngine engine;
-    engine.setDocumentSource([doc] { return QList<PDFVarnelDocument*> { doc }; });
-    VRL_ScriptService service(
-        [&engine](const QString& source, const QString& fileName) { return engine.run(source, fileName); });
-    QString why;
-    ASSERT_TRUE(service.registerOnSessionBus(&why)) << why.toStdString();
+    Serving serving(doc);
+    ASSERT_NO_FATAL_FAILURE(serveOnTheBus(serving.service));
 
     const Sent made = send(QStringLiteral("make.js"),
         "app.documents.item(1).pages.item(1).annotationTexts.make({scriptingBounds: [100, 100, 20, 20],"
