@@ -31,14 +31,17 @@
 #include "platform/base/Paths.h"
 #include "platform/l10n/LanguageLoader.h"
 #include "platform/l10n/Strings.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/FontSystem.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -57,6 +60,10 @@ int main(int argc, char** argv)
         plat::FontSystem::noWindowsWillShow();
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Its event loop serves no desktop: the plain one starts for less
+        // than the GLib one.
+        if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
     }
     // Without a display Qt would end the process with its own message.
     if (const QString missing = VRL_GraphicalSession::missingDisplayMessage(rawArguments);
@@ -108,8 +115,18 @@ int main(int argc, char** argv)
     // Double-clicked recognised words open their correction popover.
     VRL_OCRElementInspectorViewController::install();
     // A batch script opens its files without windows and quits with its status.
-    if (commandLine.noWindow)
-        return VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);
+    if (commandLine.noWindow) {
+        const int status = VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);
+        // The run's documents are written and closed. What the process still
+        // owes is written now (work handed to the shared threads, the
+        // preferences, the output); the application object is then not taken
+        // down: its font database would read the whole font configuration
+        // only to free it, a good part of a one-file run.
+        QThreadPool::globalInstance()->waitForDone();
+        plat::UserDefaults::standard().synchronize();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
 
     plat::Application application;
     VRL_AppDelegate delegate;

@@ -29,7 +29,7 @@ using VRL_DocumentStrings::text;
 // More rotated pages than this make a long operation with a progress bar.
 constexpr quint64 kProgressThreshold = 20;
 // A file this large is scanned for rotated pages only once its first page has
-// been read for drawing (or after kFirstPageWait): reading every page object
+// been drawn (or after kFirstPageWait): reading every page object
 // would compete with it.
 constexpr qint64 kLargeFilePages = 1000;
 constexpr std::chrono::milliseconds kFirstPageWait(250);
@@ -98,7 +98,7 @@ void PDFVarnelDocument::beginNormalizingRotatedPages(std::function<void()> done)
     ++m_backgroundJobs;
     QPointer<PDFVarnelDocument> self(this);
     // A large file being opened is scanned once the page its window opens on
-    // has been read (at once when a page was read before).
+    // has been drawn (at once when a page was drawn before).
     std::shared_ptr<VRL_PDFDocument> waitFor;
     if (const auto pdf = sourcePDFDocument(); pdf && pdf->pageCount() >= kLargeFilePages)
         waitFor = pdf;

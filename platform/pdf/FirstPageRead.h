@@ -1,6 +1,6 @@
 // Background work that reads a whole document while it opens (a scan of every
 // page object) waits for the page the window opens on: it starts once a page's
-// content has been read for drawing, or after maxWait.
+// content has been drawn, or after maxWait.
 #pragma once
 
 #include <chrono>

@@ -243,8 +243,8 @@ struct DocCore
     Buffer sourceBytes;
 
     // The background check of a large page tree (PDFDocument) starts once a
-    // page's content has been read, or after a short while: the first page
-    // shown does not wait for the lock behind it.
+    // page's content has been drawn, or after a short while: the first page
+    // shown waits neither for the lock behind it nor for the processor.
     std::mutex checkMutex;
     std::condition_variable checkWake;
     bool checkMayStart = false; // under checkMutex

@@ -551,7 +551,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
     }
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
-    c->letPageTreeCheckStart();
+    lists->core = c;
     std::lock_guard l(m_stateMutex);
     if (m_version.load() == ver) {
         // The new entry replaces the page's previous one (it shares its lists).
@@ -726,7 +726,11 @@ QImage PDFPage::renderImage(const PDFRenderOptions& o) const
         ls.push_back(lists->content.get());
     if (o.annotations)
         ls.push_back(lists->annotations.get());
-    return rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
+    QImage image
+        = rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
+    if (o.content)
+        lists->contentWasDrawn();
+    return image;
 }
 
 PDFResult<QImage> PDFPage::contentImage(PDFDisplayBox box, double dpi, bool transparent) const

@@ -157,6 +157,8 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
             const QTransform muToDevice
                 = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
             rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie);
+            if (content && lists)
+                lists->contentWasDrawn();
         }
         return;
     }
@@ -171,6 +173,8 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         m_painter.setClipPath(m_userToDevice.map(clip), Qt::IntersectClip);
     m_painter.drawImage(pixels.topLeft(), img);
     m_painter.restore();
+    if (content && lists)
+        lists->contentWasDrawn();
 }
 
 QByteArray pdfBlendModeName(QPainter::CompositionMode mode)

@@ -97,6 +97,17 @@ struct PageLists
     // Estimated bytes each list keeps (for the page cache).
     std::size_t contentBytes = 0;
     std::size_t annotationBytes = 0;
+    // The document the lists were read from.
+    std::weak_ptr<mu::DocCore> core;
+    // Lets the document's background work start (the page tree check, and
+    // what waits for the first page): called once the content drawn from
+    // these lists is on its pixels, so that the first page shown does not
+    // share the processor with it.
+    void contentWasDrawn() const
+    {
+        if (const auto c = core.lock())
+            c->letPageTreeCheckStart();
+    }
 };
 
 } // namespace plat

@@ -64,9 +64,14 @@ void PDFPageMeasurer::start(
     const quint64 generation = m_generation;
     const size_t first = m_measured;
     QPointer<PDFPageMeasurer> self(this);
-    Dispatch::start(*m_pool, [self, doc = document, box, first, listsNow, n, generation, cancel, busy] {
+    auto measureTheRest = [self, doc = document, box, first, listsNow, n, generation, cancel, busy] {
+        // The renders asked for meanwhile (the pages in sight) go first: the
+        // rest waits for them, a while at most.
         QElapsedTimer clock;
         clock.start();
+        while (busy && busy->load() > 0 && !*cancel && clock.elapsed() < kRenderWaitMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock.restart();
         size_t sliceStart = first;
         Slice slice;
         auto hand = [&] {
@@ -99,7 +104,16 @@ void PDFPageMeasurer::start(
         }
         if (!*cancel)
             hand();
-    });
+    };
+    // Started once the caller is done: a view asks for the renders of the
+    // pages in sight right after its layout.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, measureTheRest = std::move(measureTheRest)]() mutable {
+            if (generation == m_generation)
+                Dispatch::start(*m_pool, std::move(measureTheRest));
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {

@@ -8,8 +8,10 @@
 // slices (at most 1024 pages or 50 ms each). The annotation lists of the
 // first pages are read at once, the others' on that thread. Until a page is measured, the
 // first page's size stands in for it; when a measured page differs from it,
-// sizesChanged() asks for a new layout. The measuring steps aside while page
-// renders run (the shared busy counter).
+// sizesChanged() asks for a new layout. The background measuring starts once
+// the caller has returned to the event loop, after the renders asked for by
+// then (a while at most), and steps aside while page renders run (the shared
+// busy counter).
 #pragma once
 
 #include "platform/pdf/PDFTypes.h"
@@ -34,6 +36,7 @@ class PDFPageMeasurer : public QObject
 public:
     static constexpr size_t kEagerPages = 1000; // documents up to this size are measured at once
     static constexpr size_t kFirstPages = 64; // measured at once in larger ones
+    static constexpr int kRenderWaitMs = 1000; // longest wait for renders before measuring the rest
 
     explicit PDFPageMeasurer(QObject* parent = nullptr);
     ~PDFPageMeasurer() override;

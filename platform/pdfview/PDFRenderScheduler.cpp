@@ -89,14 +89,20 @@ void PDFRenderScheduler::request(const std::shared_ptr<PDFPage>& page, double sc
     std::shared_ptr<const PDFPageDrawingState> state;
     if (m_ownRenderer)
         state = page->captureDrawingState(false);
+    // Counted from now until the job has run or is dropped unrun.
+    struct Ticket
+    {
+        std::shared_ptr<std::atomic<int>> count;
+        explicit Ticket(std::shared_ptr<std::atomic<int>> c)
+            : count(std::move(c))
+        {
+            count->fetch_add(1);
+        }
+        ~Ticket() { count->fetch_sub(1); }
+    };
+    auto ticket = std::make_shared<Ticket>(m_busy);
     Dispatch::start(
-        *m_pool, [this, page, scale, version, box, cancel, dpr, state, renderer = m_renderer, busy = m_busy] {
-            busy->fetch_add(1);
-            struct Done
-            {
-                std::atomic<int>& count;
-                ~Done() { count.fetch_sub(1); }
-            } running { *busy };
+        *m_pool, [this, page, scale, version, box, cancel, dpr, state, renderer = m_renderer, ticket] {
             QImage image;
             if (!cancel->isCancelled()) {
                 try {

@@ -9,8 +9,9 @@
 // few screenfuls of the view (never more than the limit); over that, the least
 // recently used images go first; the images of the pages in sight always stay.
 //
-// While a job runs, the shared busy counter is raised: the page measuring
-// steps aside for it (both need the document).
+// From the moment a job is asked for until it has run (or was dropped), the
+// shared busy counter is raised: the page measuring steps aside for it (both
+// need the document and the processor).
 #pragma once
 
 #include "platform/pdf/PDFTypes.h"

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -157,4 +158,46 @@ TEST(ScriptEndToEnd, ABatchScriptHighlightsAndExportsWhatTheMenusExport)
             box->close();
     document->close();
     plat::EventPump::endEvent();
+}
+
+// A batch run ends without taking its application down: what its script
+// changed in the preferences is still written, and its output is whole.
+TEST(ScriptEndToEnd, ABatchRunWritesThePreferencesItsScriptChanged)
+{
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("latex-mistitled-outlines.pdf"));
+    if (!entry)
+        GTEST_SKIP() << "corpus absent";
+    varnel::test::noteCorpusFileUsed(*entry);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("parts.js"));
+    ASSERT_TRUE(plat::testing::writeFile(script,
+        QStringLiteral("app.documents.item(1).export({to: '%1/Parts.pdf', explodeByOutlines: true,"
+                       " appendingFirstPageOfNextOutline: true});\n"
+                       "'done'\n")
+            .arg(dir.path())
+            .toUtf8()));
+    const QProcessEnvironment env = batchEnvironment(dir);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(VARNEL_PROGRAM),
+        { QStringLiteral("--script"), script, QStringLiteral("--no-window"), entry->path });
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.readAllStandardOutput().trimmed(), QByteArray("\"done\""));
+    EXPECT_FALSE(
+        QDir(dir.filePath(QStringLiteral("Parts"))).entryList({ QStringLiteral("*.pdf") }).isEmpty());
+
+    QStringList preferences;
+    QDirIterator it(dir.filePath(QStringLiteral("config")), { QStringLiteral("preferences.plist") },
+        QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        preferences << it.next();
+    ASSERT_EQ(preferences.size(), 1) << "no preferences written";
+    const QByteArray written = bytesOf(preferences.first());
+    const int key = int(written.indexOf("<key>VRL_AppendFirstPageOfNextOutline</key>"));
+    ASSERT_GE(key, 0) << written.toStdString();
+    EXPECT_TRUE(
+        written.mid(key).simplified().startsWith("<key>VRL_AppendFirstPageOfNextOutline</key> <true/>"))
+        << written.toStdString();
 }

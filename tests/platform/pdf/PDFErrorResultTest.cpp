@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
+#include "platform/pdf/FirstPageRead.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
@@ -225,6 +226,30 @@ TEST(PDFErrorResult, LargeFlatTreesAreCheckedAfterOpening)
             ASSERT_TRUE(doc->pageAtIndex(i)) << "page " << i;
         EXPECT_EQ(int(doc->pages().size()), c.pages);
     }
+}
+
+// The background work of a large file being opened (the page tree check, and
+// what waits for the first page) starts once a page's content is drawn, not
+// when it is merely read for drawing: the first page shown has the processor.
+TEST(PDFErrorResult, BackgroundWorkWaitsForTheFirstPageDrawn)
+{
+    auto doc = PDFDocument::fromData(flatTree(3000, -1, {}));
+    ASSERT_TRUE(doc);
+    const auto first = doc->pageAtIndex(0);
+    ASSERT_TRUE(first);
+    (void)first->displayLists(true, true, false, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    waitForFirstPageRead(*doc, std::chrono::milliseconds(150));
+    EXPECT_GE(timer.elapsed(), 140) << "read for drawing, the first page let the background work start";
+
+    PDFRenderOptions options;
+    options.scale = 0.5;
+    ASSERT_TRUE(first->render(options).ok());
+    timer.restart();
+    waitForFirstPageRead(*doc, std::chrono::milliseconds(20000));
+    EXPECT_LT(timer.elapsed(), 10000) << "drawn, the first page did not let the background work start";
+    EXPECT_TRUE(waitForPageTreeCheck(*doc));
 }
 
 // Asking for the pages lost finishes the check at once: a save that relies
