@@ -118,12 +118,14 @@ int main(int argc, char** argv)
     if (commandLine.noWindow) {
         const int status = VRL_ScriptLaunch::runWithoutWindows(commandLine.script, commandLine.files);
         // The run's documents are written and closed. What the process still
-        // owes is written now (work handed to the shared threads, the
-        // preferences, the output); the application object is then not taken
-        // down: its font database would read the whole font configuration
-        // only to free it, a good part of a one-file run.
+        // owes is done now (work handed to the shared threads, the
+        // preferences, the private temporary folder, the output); the
+        // application object is then not taken down: its font database would
+        // read the whole font configuration only to free it, a good part of a
+        // one-file run.
         QThreadPool::globalInstance()->waitForDone();
         plat::UserDefaults::standard().synchronize();
+        plat::Paths::removePrivateTemp();
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -58,10 +58,14 @@ QString Paths::preferencesFile()
         + QStringLiteral("/preferences.plist");
 }
 
+namespace {
+std::unique_ptr<QTemporaryDir> g_privateTemp;
+}
+
 QString Paths::privateTemp()
 {
     QMutexLocker lock(&g_tempMutex);
-    static std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir>& dir = g_privateTemp;
     if (!dir || !dir->isValid() || !QFileInfo(dir->path()).isDir()) {
         dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pdf-varnel-XXXXXX"));
         if (!dir->isValid()) {
@@ -73,6 +77,12 @@ QString Paths::privateTemp()
         dir->setAutoRemove(true);
     }
     return dir->path();
+}
+
+void Paths::removePrivateTemp()
+{
+    QMutexLocker lock(&g_tempMutex);
+    g_privateTemp.reset();
 }
 
 QString Paths::tempFolder(const QString& name)

@@ -20,6 +20,9 @@ public:
     // the system temporary folder and removed with its contents at exit.
     // Empty when it could not be made (the reason is logged).
     static QString privateTemp();
+    // Removes the private folder now, for a process that ends without its
+    // static objects being taken down. A later privateTemp() makes a new one.
+    static void removePrivateTemp();
 
     // A sub-folder of privateTemp() (e.g. "com.Ostrelle.PDFVarnel"), made
     // with mode 0700 when missing. Names are relative; absolute names and ".."

@@ -136,6 +136,14 @@ TEST(Paths, PrivateTempIsOwnerOnlyAndUnique)
     EXPECT_EQ(Paths::resetTempFolder("PDFVarnelTempDirectory/"), scans);
     EXPECT_TRUE(QDir(scans).isEmpty());
     EXPECT_EQ(Paths::tempFilePath("LepTiffData-3.tif"), root + "/LepTiffData-3.tif");
+
+    // A process that ends without its statics being taken down removes the
+    // folder itself; a later use makes a new one.
+    Paths::removePrivateTemp();
+    EXPECT_FALSE(QFileInfo::exists(root));
+    const QString again = Paths::privateTemp();
+    EXPECT_NE(again, root);
+    EXPECT_TRUE(QFileInfo(again).isDir());
 }
 
 TEST(Paths, BadTempNamesAreRefused)
