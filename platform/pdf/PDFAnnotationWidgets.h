@@ -148,6 +148,9 @@ public:
     void setIsListChoice(bool list);
     // A pop-up menu that also takes a typed text (/Ff bit 19).
     bool isEditable() const;
+    // A pop-up menu whose field is tall enough for several rows: it shows
+    // as a list, its value on the top row and its options beneath.
+    bool showsAsList() const;
     // A list box that selects several options (/Ff bit 22).
     bool allowsMultipleSelection() const;
     // The values stored for the options (the export values; the displayed
@@ -160,9 +163,12 @@ public:
     void setSelectedValues(const QStringList& values);
 
 protected:
-    QString displayedText() const override { return stringValue(); }
+    // The value as its option shows it (a picked option's own text where it
+    // stores another value).
+    QString displayedText() const override;
     // A list box draws its options, the chosen ones marked, from the first
-    // the field shows (/TI).
+    // the field shows (/TI); a pop-up menu shown as a list draws its value
+    // above its options.
     bool drawsOwnAppearance() const override;
     void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
 };
