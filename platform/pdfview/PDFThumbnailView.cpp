@@ -207,7 +207,7 @@ void PDFThumbnailView::paintEvent(QPaintEvent* event)
         const QRect r = visualItemRect(item(after ? count() - 1 : m_dropIndex));
         // One thumbnail a row (a narrow pane): the bar lies between rows;
         // else it stands between the thumbnails of a row.
-        const bool vertical = count() < 2 || visualItemRect(item(1)).top() > visualItemRect(item(0)).top();
+        const bool vertical = oneThumbnailARow();
         QPainter p(viewport());
         p.setPen(QPen(palette().color(QPalette::Highlight), 3));
         if (vertical) {
@@ -252,12 +252,17 @@ Qt::DropAction PDFThumbnailView::dropActionFor(const QMimeData* data) const
     return pages && pages->document() == m_document ? Qt::MoveAction : Qt::CopyAction;
 }
 
+bool PDFThumbnailView::oneThumbnailARow() const
+{
+    return count() < 2 || visualItemRect(item(1)).top() > visualItemRect(item(0)).top();
+}
+
 int PDFThumbnailView::dropIndexForPosition(const QPoint& pos) const
 {
-    // Before the first thumbnail the point is not past. Past a thumbnail is
-    // below its row, or in its row beyond its middle: along a row rightwards
-    // and downwards alike, so that the lower half or the right half of a
-    // thumbnail drops after it whether the grid has one column or several.
+    // Past a thumbnail is below its row, or in its row beyond its middle: the
+    // lower half of a thumbnail in a column; in rows of several, its right
+    // half, taken along the diagonal so that its lower half counts too.
+    const bool column = oneThumbnailARow();
     for (int r = 0; r < count(); ++r) {
         const QRect rect = visualItemRect(item(r));
         if (pos.y() > rect.bottom())
@@ -265,7 +270,7 @@ int PDFThumbnailView::dropIndexForPosition(const QPoint& pos) const
         if (pos.y() < rect.top())
             return r;
         const QPointF d = QPointF(pos) - QRectF(rect).center();
-        const bool past = flow() == QListView::TopToBottom && !isWrapping()
+        const bool past = column
             ? d.y() >= 0
             : d.x() / std::max(1, rect.width()) + d.y() / std::max(1, rect.height()) >= 0;
         if (!past)

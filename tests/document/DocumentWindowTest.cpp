@@ -352,6 +352,18 @@ TEST_F(DocumentWindowTest, ThumbnailsFillThePaneAndDropsLandBetweenNeighbours)
     // The thumbnails still show the pages in order and in rows.
     ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->count() == 5; }));
     EXPECT_EQ(rectOf(1).top(), rectOf(0).top());
+
+    // The largest thumbnails stand one a row: there the lower half drops
+    // after, wherever across the thumbnail the pointer is.
+    slider->setValue(slider->maximum());
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->thumbnailSize().width() == slider->maximum(); }));
+    thumbs->doItemsLayout();
+    ASSERT_GT(rectOf(1).top(), rectOf(0).top());
+    ASSERT_TRUE(dropAt(0, QPoint(rectOf(1).left() + 3, rectOf(1).bottom() - 3)));
+    EXPECT_EQ(order(), (QList<int> { 1, 0, 2, 3, 4 }));
+    ASSERT_TRUE(dropAt(4, QPoint(rectOf(0).right() - 3, rectOf(0).top() + 3)));
+    EXPECT_EQ(order(), (QList<int> { 4, 1, 0, 2, 3 }));
 }
 
 // Pages taken out or put back: the status bar counts the rows the list has
