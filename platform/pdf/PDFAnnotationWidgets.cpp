@@ -959,13 +959,43 @@ QFont rowFont(QFont f)
 }
 } // namespace
 
+double PDFAnnotationChoiceWidget::rowHeight() const
+{
+    // The font's size and a fifth, in points whatever the device.
+    return 1.2 * rowFont(font()).pointSizeF();
+}
+
+double PDFAnnotationChoiceWidget::valueRowHeight() const
+{
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    return bw + rowHeight() + 2;
+}
+
+int PDFAnnotationChoiceWidget::firstShownOption(double height) const
+{
+    // The options scrolled so that the picked one is in sight.
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    const int rows = std::max(1, int((height - bw - valueRowHeight()) / rowHeight()));
+    const int picked = int(exportValues().indexOf(stringValue()));
+    return std::max(0, picked - rows + 1);
+}
+
+int PDFAnnotationChoiceWidget::optionAtDepth(double depth) const
+{
+    if (!showsAsList())
+        return -1;
+    const double height = bounds().normalized().height();
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    if (depth < valueRowHeight() || depth > height - bw)
+        return -1;
+    const int i = firstShownOption(height) + int((depth - valueRowHeight()) / rowHeight());
+    return i < choices().size() ? i : -1;
+}
+
 bool PDFAnnotationChoiceWidget::showsAsList() const
 {
-    if (isListChoice())
-        return false;
-    // Room for the value's row and at least three options (a row: the
-    // font's size and a fifth).
-    return bounds().height() >= 4 * 1.2 * rowFont(font()).pointSizeF();
+    // Room for the value's row and at least three options.
+    return !isListChoice() && bounds().height() >= 4 * rowHeight();
 }
 
 bool PDFAnnotationChoiceWidget::allowsMultipleSelection() const
@@ -1056,23 +1086,19 @@ void PDFAnnotationChoiceWidget::drawOwnAppearance(QPainter& p, const QSizeF& siz
     const QColor ink = p.pen().color();
     const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
     const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(bw, bw, -bw, -bw);
-    // Measured as the appearance is drawn (in points), not as the screen is.
-    const double line = QFontMetricsF(f, p.device()).lineSpacing();
+    const double line = rowHeight();
     p.save();
     p.setClipRect(inside);
     double y = inside.top();
     if (comboList) {
         // The value (typed or picked) on its row, ruled off from the options.
-        const QRectF row(inside.left(), y, inside.width(), line + 2);
+        const QRectF row(inside.left(), y, inside.width(), valueRowHeight() - bw);
         p.setPen(ink);
         p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
         y = row.bottom();
         p.setPen(QPen(color().isValid() ? color() : QColor(Qt::black), std::max(0.5, bw / 2)));
         p.drawLine(QPointF(inside.left(), y), QPointF(inside.right(), y));
-        // The options scrolled so that the picked one is in sight.
-        const int rows = std::max(1, int((inside.bottom() - y) / line));
-        const int picked = int(values.indexOf(chosen.value(0)));
-        top = std::max(0, picked - rows + 1);
+        top = firstShownOption(size.height());
     }
     for (int i = top; i < shown.size() && y < inside.bottom(); ++i, y += line) {
         const QRectF row(inside.left(), y, inside.width(), line);

@@ -494,6 +494,48 @@ TEST_F(FormFillingTest, AClickOnAListItemPicksIt)
     EXPECT_EQ(values(), QStringList { QStringLiteral("Banana") });
 }
 
+// A combo box tall enough to show as a list is edited on its value's row,
+// its options staying in sight beneath; a click on one of them picks it, as
+// in a list, and Undo takes the pick back.
+TEST_F(FormFillingTest, AClickOnAnOptionOfAComboShownAsAListPicksIt)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("form-field-types-libreoffice.pdf"));
+    ASSERT_TRUE(entry);
+    varnel::test::noteCorpusFileUsed(*entry);
+    const QString copy = dir.filePath(QStringLiteral("types.pdf"));
+    ASSERT_TRUE(QFile::copy(entry->path, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(open(copy));
+    auto combo = std::dynamic_pointer_cast<plat::PDFAnnotationChoiceWidget>(
+        fieldOf(doc(), QStringLiteral("combolist1")));
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(combo->showsAsList());
+    ASSERT_EQ(combo->choices(),
+        (QStringList {
+            QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("pi"), QStringLiteral("four") }));
+    w.canvas->setScaleFactor(2);
+    w.canvas->goToRect(combo->bounds(), combo->page());
+    plat::EventPump::endEvent();
+    // The middle of the third option's row, below the value's row.
+    const QRectF b = combo->bounds().normalized();
+    const double depth = combo->valueRowHeight() + 2.5 * combo->rowHeight();
+    const QPoint pi
+        = w.canvas->convertPointFromPage(QPointF(b.left() + 10, b.bottom() - depth), *combo->page())
+              .toPoint();
+    QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, {}, pi);
+    plat::EventPump::endEvent();
+    EXPECT_EQ(combo->stringValue(), QStringLiteral("pi"));
+    QWidget* editor = w.canvas->formFiller().editor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    const QRect field = w.canvas->convertRectFromPage(combo->bounds(), *combo->page()).toAlignedRect();
+    EXPECT_LT(editor->height(), field.height() / 3) << "the editor covers the options";
+    EXPECT_LT(editor->geometry().bottom(), pi.y());
+    key(Qt::Key_Escape);
+    menu("undo");
+    EXPECT_EQ(combo->stringValue(), QString());
+}
+
 namespace {
 
 // A page of a file drawn at 144 dpi by another reader ("pdftoppm" or
