@@ -280,10 +280,19 @@ void PDFAnnotationWidget::drawFrameAndFont(QPainter& p, const QSizeF& size)
     const QColor bg = backgroundColor();
     if (bg.isValid())
         p.fillRect(r, bg);
+    // The frame in the field's own border colour (/MK /BC); a field that
+    // names that colour but no border style has the default, 1 point solid.
     const auto b = border();
-    if (b && b->lineWidth() > 0) {
-        p.setPen(QPen(color().isValid() ? color() : QColor(Qt::black), b->lineWidth()));
-        const double h = b->lineWidth() / 2;
+    QColor frame;
+    bool styled = false;
+    withDictionary([&](pdf_obj* d) {
+        frame = readColor(dget(dget(d, PDF_NAME(MK)), PDF_NAME(BC)));
+        styled = dget(d, PDF_NAME(BS)) || dget(d, PDF_NAME(Border));
+    });
+    const double width = b ? b->lineWidth() : (!styled && frame.isValid() ? 1.0 : 0.0);
+    if (width > 0) {
+        p.setPen(QPen(frame.isValid() ? frame : color().isValid() ? color() : QColor(Qt::black), width));
+        const double h = width / 2;
         p.drawRect(r.adjusted(h, h, -h, -h));
     }
     QFont f = font();
@@ -939,6 +948,56 @@ bool PDFAnnotationChoiceWidget::isEditable() const
     return !isListChoice() && (fieldFlags() & kFlagEditable);
 }
 
+namespace {
+// The font a choice field draws its rows in (its own size, or 12 points
+// where the size follows the field).
+QFont rowFont(QFont f)
+{
+    if (!(f.pointSizeF() > 0))
+        f.setPointSizeF(12);
+    return f;
+}
+} // namespace
+
+double PDFAnnotationChoiceWidget::rowHeight() const
+{
+    // The font's size and a fifth, in points whatever the device.
+    return 1.2 * rowFont(font()).pointSizeF();
+}
+
+double PDFAnnotationChoiceWidget::valueRowHeight() const
+{
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    return bw + rowHeight() + 2;
+}
+
+int PDFAnnotationChoiceWidget::firstShownOption(double height) const
+{
+    // The options scrolled so that the picked one is in sight.
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    const int rows = std::max(1, int((height - bw - valueRowHeight()) / rowHeight()));
+    const int picked = int(exportValues().indexOf(stringValue()));
+    return std::max(0, picked - rows + 1);
+}
+
+int PDFAnnotationChoiceWidget::optionAtDepth(double depth) const
+{
+    if (!showsAsList())
+        return -1;
+    const double height = bounds().normalized().height();
+    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
+    if (depth < valueRowHeight() || depth > height - bw)
+        return -1;
+    const int i = firstShownOption(height) + int((depth - valueRowHeight()) / rowHeight());
+    return i < choices().size() ? i : -1;
+}
+
+bool PDFAnnotationChoiceWidget::showsAsList() const
+{
+    // Room for the value's row and at least three options.
+    return !isListChoice() && bounds().height() >= 4 * rowHeight();
+}
+
 bool PDFAnnotationChoiceWidget::allowsMultipleSelection() const
 {
     return isListChoice() && (fieldFlags() & kFlagMultiSelect);
@@ -993,34 +1052,54 @@ void PDFAnnotationChoiceWidget::setSelectedValues(const QStringList& values)
     fieldValueChanged();
 }
 
+QString PDFAnnotationChoiceWidget::displayedText() const
+{
+    const QString value = stringValue();
+    const int i = int(exportValues().indexOf(value));
+    return i >= 0 ? choices().value(i, value) : value;
+}
+
 bool PDFAnnotationChoiceWidget::drawsOwnAppearance() const
 {
-    return isListChoice() || PDFAnnotationWidget::drawsOwnAppearance();
+    // MuPDF draws a pop-up menu's stored value, not the text its option shows.
+    return isListChoice() || showsAsList() || displayedText() != stringValue()
+        || PDFAnnotationWidget::drawsOwnAppearance();
 }
 
 void PDFAnnotationChoiceWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
 {
-    if (!isListChoice()) {
+    const bool list = isListChoice();
+    const bool comboList = !list && showsAsList();
+    if (!list && !comboList) {
         PDFAnnotationWidget::drawOwnAppearance(p, size);
         return;
     }
     const QStringList shown = choices();
     const QStringList values = exportValues();
     const QStringList chosen = selectedValues();
-    const int top
-        = withDictionary([](pdf_obj* d) { return std::max(0, intOf(dgetInheritable(d, PDF_NAME(TI)))); }, 0);
-    QFont f = font();
-    if (!(f.pointSizeF() > 0))
-        f.setPointSizeF(12);
+    int top = list
+        ? withDictionary([](pdf_obj* d) { return std::max(0, intOf(dgetInheritable(d, PDF_NAME(TI)))); }, 0)
+        : 0;
+    const QFont f = rowFont(font());
     drawFrameAndFont(p, size);
     p.setFont(f);
     const QColor ink = p.pen().color();
     const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
     const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(bw, bw, -bw, -bw);
-    const double line = QFontMetricsF(f).lineSpacing();
+    const double line = rowHeight();
     p.save();
     p.setClipRect(inside);
     double y = inside.top();
+    if (comboList) {
+        // The value (typed or picked) on its row, ruled off from the options.
+        const QRectF row(inside.left(), y, inside.width(), valueRowHeight() - bw);
+        p.setPen(ink);
+        p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+        y = row.bottom();
+        p.setPen(QPen(color().isValid() ? color() : QColor(Qt::black), std::max(0.5, bw / 2)));
+        p.drawLine(QPointF(inside.left(), y), QPointF(inside.right(), y));
+        top = firstShownOption(size.height());
+    }
     for (int i = top; i < shown.size() && y < inside.bottom(); ++i, y += line) {
         const QRectF row(inside.left(), y, inside.width(), line);
         if (chosen.contains(values.value(i)))

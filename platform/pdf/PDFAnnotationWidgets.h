@@ -148,6 +148,16 @@ public:
     void setIsListChoice(bool list);
     // A pop-up menu that also takes a typed text (/Ff bit 19).
     bool isEditable() const;
+    // A pop-up menu whose field is tall enough for several rows: it shows
+    // as a list, its value on the top row and its options beneath.
+    bool showsAsList() const;
+    // The height of a row of options, and that of the value's row (with the
+    // border above it) of a pop-up menu shown as a list, in points.
+    double rowHeight() const;
+    double valueRowHeight() const;
+    // Of a pop-up menu shown as a list: the option drawn at this depth below
+    // the field's top (in points), or -1 (the value's row, or no option).
+    int optionAtDepth(double depth) const;
     // A list box that selects several options (/Ff bit 22).
     bool allowsMultipleSelection() const;
     // The values stored for the options (the export values; the displayed
@@ -160,11 +170,18 @@ public:
     void setSelectedValues(const QStringList& values);
 
 protected:
-    QString displayedText() const override { return stringValue(); }
+    // The value as its option shows it (a picked option's own text where it
+    // stores another value).
+    QString displayedText() const override;
     // A list box draws its options, the chosen ones marked, from the first
-    // the field shows (/TI).
+    // the field shows (/TI); a pop-up menu shown as a list draws its value
+    // above its options.
     bool drawsOwnAppearance() const override;
     void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+
+private:
+    // The first option in sight in a field of this height shown as a list.
+    int firstShownOption(double height) const;
 };
 
 } // namespace plat

@@ -66,9 +66,12 @@ QFont editorFont(const PDFAnnotationWidget& w, double scale, double fieldHeight,
     return f;
 }
 
-// The field's extent across its text (its width when the text runs up or down).
+// The field's extent across its text (its width when the text runs up or
+// down; a pop-up menu shown as a list: its value's row).
 double heightAcrossText(const PDFAnnotationWidget& w)
 {
+    if (auto* choice = dynamic_cast<const PDFAnnotationChoiceWidget*>(&w); choice && choice->showsAsList())
+        return choice->valueRowHeight();
     const QRectF r = w.bounds().normalized();
     auto* text = dynamic_cast<const PDFAnnotationTextWidget*>(&w);
     return text && ((text->rotation() % 180) + 180) % 180 == 90 ? r.width() : r.height();
@@ -310,7 +313,19 @@ bool PDFFormFiller::mousePress(const QPointF& viewPoint)
         text->setTextCursor(
             text->cursorForPosition(text->viewport()->mapFrom(text, editorPoint(viewPoint).toPoint())));
     } else if (auto* combo = qobject_cast<QComboBox*>(m_editor.data())) {
-        combo->showPopup();
+        // Shown as a list, the option clicked is picked, as in a list; a
+        // click on the value's row opens the menu.
+        auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(widget.get());
+        const auto page = widget->page();
+        const int option = choice && page ? choice->optionAtDepth(widget->bounds().normalized().bottom()
+                               - m_view.convertPointToPage(viewPoint, *page).y())
+                                          : -1;
+        if (option >= 0 && option < combo->count()) {
+            combo->setCurrentIndex(option);
+            setValue(m_focused, { combo->itemData(option).toString() }, editActionName());
+        } else {
+            combo->showPopup();
+        }
     } else if (auto* list = qobject_cast<QListWidget*>(m_editor.data())) {
         // The click that opens the list also picks the item under it, as a
         // click in the list does.
@@ -403,7 +418,13 @@ QRectF PDFFormFiller::fieldRectInView() const
     auto page = m_focused ? m_focused->page() : nullptr;
     if (!page)
         return {};
-    return m_view.convertRectFromPage(m_focused->bounds(), *page);
+    QRectF r = m_focused->bounds();
+    // A pop-up menu shown as a list is edited on its value's row; its
+    // options stay in sight beneath.
+    if (auto* choice = dynamic_cast<const PDFAnnotationChoiceWidget*>(m_focused.get());
+        choice && choice->showsAsList())
+        r.setTop(r.bottom() - choice->valueRowHeight());
+    return m_view.convertRectFromPage(r, *page);
 }
 
 void PDFFormFiller::openEditor()

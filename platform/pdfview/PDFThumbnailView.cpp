@@ -65,8 +65,10 @@ PDFThumbnailView::PDFThumbnailView(QWidget* parent)
     m_pool = new QThreadPool(this);
     m_pool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount() - 1)));
     setViewMode(QListView::IconMode);
-    setFlow(QListView::TopToBottom);
-    setWrapping(false);
+    // A grid: as many columns as the pane's width holds, laid out again as it
+    // is resized.
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
@@ -203,7 +205,9 @@ void PDFThumbnailView::paintEvent(QPaintEvent* event)
         // A bar where the pages will go.
         const bool after = m_dropIndex >= count();
         const QRect r = visualItemRect(item(after ? count() - 1 : m_dropIndex));
-        const bool vertical = flow() == QListView::TopToBottom;
+        // One thumbnail a row (a narrow pane): the bar lies between rows;
+        // else it stands between the thumbnails of a row.
+        const bool vertical = oneThumbnailARow();
         QPainter p(viewport());
         p.setPen(QPen(palette().color(QPalette::Highlight), 3));
         if (vertical) {
@@ -248,13 +252,28 @@ Qt::DropAction PDFThumbnailView::dropActionFor(const QMimeData* data) const
     return pages && pages->document() == m_document ? Qt::MoveAction : Qt::CopyAction;
 }
 
+bool PDFThumbnailView::oneThumbnailARow() const
+{
+    return count() < 2 || visualItemRect(item(1)).top() > visualItemRect(item(0)).top();
+}
+
 int PDFThumbnailView::dropIndexForPosition(const QPoint& pos) const
 {
-    const bool vertical = flow() == QListView::TopToBottom;
+    // Past a thumbnail is below its row, or in its row beyond its middle: the
+    // lower half of a thumbnail in a column; in rows of several, its right
+    // half, taken along the diagonal so that its lower half counts too.
+    const bool column = oneThumbnailARow();
     for (int r = 0; r < count(); ++r) {
         const QRect rect = visualItemRect(item(r));
-        if (vertical ? pos.y() < rect.center().y()
-                     : (pos.y() < rect.bottom() && pos.x() < rect.center().x()) || pos.y() < rect.top())
+        if (pos.y() > rect.bottom())
+            continue;
+        if (pos.y() < rect.top())
+            return r;
+        const QPointF d = QPointF(pos) - QRectF(rect).center();
+        const bool past = column
+            ? d.y() >= 0
+            : d.x() / std::max(1, rect.width()) + d.y() / std::max(1, rect.height()) >= 0;
+        if (!past)
             return r;
     }
     return count();

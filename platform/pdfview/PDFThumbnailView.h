@@ -111,6 +111,8 @@ public:
     bool dropMimeDataAtIndex(const QMimeData* data, int index);
     // Insertion index for a drop at a viewport position.
     int dropIndexForPosition(const QPoint& viewportPos) const;
+    // Whether the pane is narrow enough for one thumbnail a row.
+    bool oneThumbnailARow() const;
 
 signals:
     void selectedPagesChanged();

@@ -43,7 +43,11 @@ Widget fieldOf(plat::PDFDocument& doc, const QString& name, const QString& on = 
         for (const auto& a : doc.pageAtIndex(i)->annotations()) {
             auto f = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(a);
             auto* b = dynamic_cast<plat::PDFAnnotationButtonWidget*>(a.get());
-            if (f && f->fieldName() == name && (on.isEmpty() || (b && b->onStateValue() == on)))
+            // By its full name, or by its last part (a form whose fields
+            // sit in a tree of subforms).
+            const bool named
+                = f && (f->fieldName() == name || f->fieldName().endsWith(QLatin1Char('.') + name));
+            if (named && (on.isEmpty() || (b && b->onStateValue() == on)))
                 return f;
         }
     return nullptr;
@@ -490,6 +494,48 @@ TEST_F(FormFillingTest, AClickOnAListItemPicksIt)
     EXPECT_EQ(values(), QStringList { QStringLiteral("Banana") });
 }
 
+// A combo box tall enough to show as a list is edited on its value's row,
+// its options staying in sight beneath; a click on one of them picks it, as
+// in a list, and Undo takes the pick back.
+TEST_F(FormFillingTest, AClickOnAnOptionOfAComboShownAsAListPicksIt)
+{
+    VARNEL_REQUIRE_CORPUS();
+    const auto entry = varnel::test::corpusEntry(QStringLiteral("form-field-types-libreoffice.pdf"));
+    ASSERT_TRUE(entry);
+    varnel::test::noteCorpusFileUsed(*entry);
+    const QString copy = dir.filePath(QStringLiteral("types.pdf"));
+    ASSERT_TRUE(QFile::copy(entry->path, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(open(copy));
+    auto combo = std::dynamic_pointer_cast<plat::PDFAnnotationChoiceWidget>(
+        fieldOf(doc(), QStringLiteral("combolist1")));
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(combo->showsAsList());
+    ASSERT_EQ(combo->choices(),
+        (QStringList {
+            QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("pi"), QStringLiteral("four") }));
+    w.canvas->setScaleFactor(2);
+    w.canvas->goToRect(combo->bounds(), combo->page());
+    plat::EventPump::endEvent();
+    // The middle of the third option's row, below the value's row.
+    const QRectF b = combo->bounds().normalized();
+    const double depth = combo->valueRowHeight() + 2.5 * combo->rowHeight();
+    const QPoint pi
+        = w.canvas->convertPointFromPage(QPointF(b.left() + 10, b.bottom() - depth), *combo->page())
+              .toPoint();
+    QTest::mouseClick(w.canvas->viewport(), Qt::LeftButton, {}, pi);
+    plat::EventPump::endEvent();
+    EXPECT_EQ(combo->stringValue(), QStringLiteral("pi"));
+    QWidget* editor = w.canvas->formFiller().editor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    const QRect field = w.canvas->convertRectFromPage(combo->bounds(), *combo->page()).toAlignedRect();
+    EXPECT_LT(editor->height(), field.height() / 3) << "the editor covers the options";
+    EXPECT_LT(editor->geometry().bottom(), pi.y());
+    key(Qt::Key_Escape);
+    menu("undo");
+    EXPECT_EQ(combo->stringValue(), QString());
+}
+
 namespace {
 
 // A page of a file drawn at 144 dpi by another reader ("pdftoppm" or
@@ -547,7 +593,9 @@ struct CorpusForm
     std::vector<FieldAction> actions;
     std::vector<FieldLook> buttons;
     QStringList texts; // values every reader finds in the page's text
-    const char* list; // a list box whose chosen row is marked alike everywhere
+    std::vector<const char*> lists; // lists whose chosen row is marked alike everywhere
+    std::vector<const char*> shown; // fields drawn (not blank) as soon as the form opens
+    std::vector<const char*> framed; // fields whose frame every reader draws once filled
 };
 
 } // namespace
@@ -567,7 +615,9 @@ TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
                 { FieldAction::Click, "gdpr", "" }, { FieldAction::Click, "other", "" } },
             { { "female", "1", true }, { "female", "2", false }, { "gdpr", "", true },
                 { "other", "", true } },
-            { QStringLiteral("French"), QStringLiteral("Alice") }, nullptr },
+            { QStringLiteral("French"), QStringLiteral("Alice") }, {}, {}, {} },
+        // A combo box tall enough for a list shows as one: its value above
+        // its options, at once, and the picked option marked.
         { "form-field-types-libreoffice.pdf",
             { { FieldAction::Click, "r1", "2" }, { FieldAction::Click, "checkbox1", "" },
                 { FieldAction::Click, "checkbox2", "" }, { FieldAction::Click, "r2", "3" },
@@ -578,7 +628,27 @@ TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
                 { "checkbox2", "", false }, { "r2", "2", false }, { "r2", "3", true } },
             { QStringLiteral("elephant"), QStringLiteral("four"), QStringLiteral("gamma"),
                 QStringLiteral("Hello"), QStringLiteral("salad") },
-            "list1" },
+            { "list1", "combolist1" }, { "list1", "combolist1" }, {} },
+        // A text field and a check box drawn by the typesetter, beside a push button.
+        { "pdflatex-forms.pdf",
+            { { FieldAction::Type, "Name", "Zoe Quill" }, { FieldAction::Click, "Check", "" } },
+            { { "Check", "", true } }, { QStringLiteral("Zoe Quill") }, {}, {} },
+        // Every kind the other maker writes, with options of their own export values.
+        { "acrobat-form-resetform.pdf",
+            { { FieldAction::Type, "Text1", "Delta" }, { FieldAction::Type, "Text5", "Kilo" },
+                { FieldAction::Click, "Check Box7", "" }, { FieldAction::Click, "Check Box10", "" },
+                { FieldAction::Click, "Group11", "Choice3" }, { FieldAction::Pick, "Dropdown12", "B" },
+                { FieldAction::Pick, "List Box13", "F" } },
+            { { "Check Box7", "", true }, { "Check Box8", "", false }, { "Check Box10", "", true },
+                { "Group11", "Choice1", false }, { "Group11", "Choice3", true } },
+            { QStringLiteral("Delta"), QStringLiteral("Kilo"), QStringLiteral("B") }, { "List Box13" }, {},
+            { "Dropdown12", "List Box13" } },
+        // A designer's form whose fields sit in subforms, on the first of two pages.
+        { "irs-form-1040-2010-prefilled.pdf",
+            { { FieldAction::Type, "p1-t4[0]", "Robin" }, { FieldAction::Type, "p1-t10[0]", "12 Elm Row" },
+                { FieldAction::Click, "c1_05[0]", "" } },
+            { { "c1_05[0]", "", true }, { "c1_06[0]", "", false } },
+            { QStringLiteral("Robin"), QStringLiteral("12 Elm Row") }, {}, {}, {} },
     };
     for (const CorpusForm& form : forms) {
         SCOPED_TRACE(form.file);
@@ -589,6 +659,24 @@ TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
         ASSERT_TRUE(QFile::copy(entry->path, copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(open(copy));
+        // What the page shows of a field before anything is done to it.
+        const auto inkOnCanvas = [&](const char* name, const char* on = "") {
+            auto f = fieldOf(doc(), QString::fromLatin1(name), QString::fromLatin1(on));
+            if (!f)
+                return -1;
+            w.canvas->goToRect(f->bounds(), f->page());
+            w.canvas->viewport()->repaint();
+            if (!plat::EventPump::until([&] { return w.canvas->pendingRenders() == 0; }))
+                return -1;
+            w.canvas->viewport()->repaint();
+            const QImage shot = w.canvas->viewport()->grab().toImage();
+            const QRect r = w.canvas->convertRectFromPage(f->bounds(), *f->page()).toAlignedRect();
+            return inkIn(shot, r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4));
+        };
+        w.canvas->setScaleFactor(2);
+        for (const char* name : form.shown)
+            EXPECT_GT(inkOnCanvas(name), 4) << name << " shows blank until it is clicked";
+        w.canvas->setScaleFactor(1);
 
         for (const FieldAction& a : form.actions) {
             const QString name = QString::fromLatin1(a.field), detail = QString::fromUtf8(a.detail);
@@ -643,9 +731,10 @@ TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
                 = inkIn(shot, r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4));
             EXPECT_EQ(ink > 4, b.inked) << "on the canvas: " << ink;
         }
-        if (form.list) {
-            // The list box shows its chosen row at once.
-            auto f = fieldOf(doc(), QString::fromLatin1(form.list));
+        for (const char* name : form.lists) {
+            // The list shows its chosen row at once.
+            SCOPED_TRACE(name);
+            auto f = fieldOf(doc(), QString::fromLatin1(name));
             ASSERT_TRUE(f);
             w.canvas->goToRect(f->bounds(), f->page());
             w.canvas->viewport()->repaint();
@@ -692,14 +781,31 @@ TEST_F(FormFillingTest, FilledFormsReadAlikeInEveryReader)
                 EXPECT_EQ(inkIn(*image, middle) > 4, b.inked)
                     << b.field << "/" << b.on << " drawn by " << who;
         }
-        if (form.list) {
-            auto f = fieldOf(*reopened, QString::fromLatin1(form.list));
+        for (const char* name : form.lists) {
+            SCOPED_TRACE(name);
+            auto f = fieldOf(*reopened, QString::fromLatin1(name));
             ASSERT_TRUE(f);
             const QRect r = pixels(f->bounds());
             const QRect a = markBox(ours, r), p = markBox(poppler, r), m = markBox(mupdf, r);
             EXPECT_FALSE(a.isEmpty()) << "the chosen row is marked";
+            // A row as high as a line of the field's text (in points, not
+            // in the screen's pixels).
+            const double size = f->font().pointSizeF() > 0 ? f->font().pointSizeF() : 12.0;
+            EXPECT_LE(a.height(), 2 * 1.35 * size) << "rows spaced wider than a line";
             EXPECT_LE(std::abs(a.center().y() - p.center().y()), 3) << "pdftoppm marks another row";
             EXPECT_LE(std::abs(a.center().y() - m.center().y()), 3) << "mutool marks another row";
+        }
+
+        for (const char* name : form.framed) {
+            // Ink along the field's left edge, away from its corners.
+            auto f = fieldOf(*reopened, QString::fromLatin1(name));
+            ASSERT_TRUE(f);
+            const QRect r = pixels(f->bounds());
+            const QRect edge(r.left(), r.top() + r.height() / 4, 3, r.height() / 2);
+            const std::pair<const char*, const QImage*> readers[]
+                = { { "the program", &ours }, { "pdftoppm", &poppler }, { "mutool", &mupdf } };
+            for (const auto& [who, image] : readers)
+                EXPECT_GT(inkIn(*image, edge), edge.height() / 2) << name << " has no frame drawn by " << who;
         }
 
         const auto popplerText = plat::testing::pdftotextText(saved);

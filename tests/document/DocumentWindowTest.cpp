@@ -24,17 +24,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <algorithm>
@@ -287,6 +292,78 @@ TEST_F(DocumentWindowTest, PageCommandsTakeThePagesSelectedInTheSideList)
     wc->showPageList();
     EXPECT_EQ(doc->indexSetWithSelectedPages(), (QList<qint64> { 4 }));
     EXPECT_EQ(wc->statusBarLeftSideLabel()->text().toStdString(), "1 of 5 pages selected");
+}
+
+// The thumbnails fill their pane in rows as wide as it is, and a drag still
+// puts pages where the user points: the right half of a thumbnail drops
+// after it, the left half before it, each one step that Undo takes back.
+TEST_F(DocumentWindowTest, ThumbnailsFillThePaneAndDropsLandBetweenNeighbours)
+{
+    wc->showThumbnails();
+    plat::PDFThumbnailView* thumbs = wc->thumbnailView();
+    ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->count() == 5; }));
+    auto* slider = wc->window()->findChild<QSlider*>(QStringLiteral("thumbnailSizeSlider"));
+    ASSERT_TRUE(slider && slider->isVisible());
+    slider->setValue(slider->minimum()); // the smallest thumbnails, as the user drags the slider
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->thumbnailSize().width() == slider->minimum(); }));
+    thumbs->doItemsLayout();
+    const QRect first = thumbs->visualItemRect(thumbs->item(0));
+    const QRect second = thumbs->visualItemRect(thumbs->item(1));
+    ASSERT_GT(thumbs->viewport()->width(), 2 * first.width()) << "the pane holds two thumbnails side by side";
+    EXPECT_EQ(second.top(), first.top()) << "the second thumbnail is beside the first, not below it";
+    EXPECT_GT(second.left(), first.right());
+
+    const auto pdf = wc->pdfView()->document();
+    const auto pages = pdf->pages();
+    const auto order = [&] {
+        QList<int> out;
+        for (const auto& p : pdf->pages())
+            out << int(std::find(pages.begin(), pages.end(), p) - pages.begin());
+        return out;
+    };
+    const auto dropAt = [&](int page, QPoint at) {
+        std::unique_ptr<QMimeData> data(thumbs->mimeDataForPages({ pdf->pageAtIndex(page) }));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(thumbs->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(thumbs->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(thumbs->viewport(), &drop);
+        plat::EventPump::endEvent();
+        return drop.isAccepted();
+    };
+    const auto rectOf = [&](int row) { return thumbs->visualItemRect(thumbs->item(row)); };
+    // The first page onto the right half of the second: after it.
+    ASSERT_TRUE(dropAt(0, QPoint(rectOf(1).right() - 3, rectOf(1).center().y())));
+    EXPECT_EQ(order(), (QList<int> { 1, 0, 2, 3, 4 }));
+    // The last page onto the left half of the first: before it.
+    ASSERT_TRUE(dropAt(4, QPoint(rectOf(0).left() + 3, rectOf(0).center().y())));
+    EXPECT_EQ(order(), (QList<int> { 4, 1, 0, 2, 3 }));
+    // Past the last thumbnail, beside it in its row: to the end.
+    const QRect last = rectOf(thumbs->count() - 1);
+    ASSERT_TRUE(dropAt(0, QPoint(last.right() + 4, last.center().y())));
+    EXPECT_EQ(order(), (QList<int> { 1, 0, 2, 3, 4 }));
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("undo"), nullptr, wc->pdfView()));
+    EXPECT_EQ(order(), (QList<int> { 4, 1, 0, 2, 3 }));
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("undo"), nullptr, wc->pdfView()));
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("undo"), nullptr, wc->pdfView()));
+    EXPECT_EQ(order(), (QList<int> { 0, 1, 2, 3, 4 }));
+    // The thumbnails still show the pages in order and in rows.
+    ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->count() == 5; }));
+    EXPECT_EQ(rectOf(1).top(), rectOf(0).top());
+
+    // The largest thumbnails stand one a row: there the lower half drops
+    // after, wherever across the thumbnail the pointer is.
+    slider->setValue(slider->maximum());
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(plat::EventPump::until([&] { return thumbs->thumbnailSize().width() == slider->maximum(); }));
+    thumbs->doItemsLayout();
+    ASSERT_GT(rectOf(1).top(), rectOf(0).top());
+    ASSERT_TRUE(dropAt(0, QPoint(rectOf(1).left() + 3, rectOf(1).bottom() - 3)));
+    EXPECT_EQ(order(), (QList<int> { 1, 0, 2, 3, 4 }));
+    ASSERT_TRUE(dropAt(4, QPoint(rectOf(0).right() - 3, rectOf(0).top() + 3)));
+    EXPECT_EQ(order(), (QList<int> { 4, 1, 0, 2, 3 }));
 }
 
 // Pages taken out or put back: the status bar counts the rows the list has
