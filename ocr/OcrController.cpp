@@ -44,7 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <future>
+#include <thread>
 #include <mutex>
 
 #include <unistd.h>
@@ -498,12 +498,12 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
 
     // The job's own thread is one of the workers.
     const int workers = int(std::min<qsizetype>(maximumWorkers(), std::max<qsizetype>(n, 1)));
-    std::vector<std::future<void>> others;
+    std::vector<std::thread> others;
     for (int w = 1; w < workers; ++w)
-        others.push_back(std::async(std::launch::async, work));
-    work();
+        others.push_back(plat::Dispatch::thread("Recognising text", work));
+    plat::Dispatch::guard("Recognising text", work);
     for (auto& other : others)
-        other.wait();
+        other.join();
     onMain([&](VRL_OCRController& c) { c.endRun(run); });
 }
 
