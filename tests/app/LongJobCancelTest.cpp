@@ -519,9 +519,12 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
             false, false,
             // An edit before it, whose step a cancelled tiling keeps.
             [](ProgramWindow& w) {
-                return w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"),
-                           QStringLiteral("Rotate Right") })
-                    && w.doc()->undoManager()->canUndo();
+                if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"),
+                        QStringLiteral("Rotate Right") }))
+                    return false;
+                // The step closes with the event.
+                plat::EventPump::endEvent();
+                return w.doc()->undoManager()->canUndo();
             } },
         { "Tools ▸ OCR (recognition)", 8, 8,
             [](ProgramWindow& w, const QString&) { return cancelTableRecognise(w); }, false },
