@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -526,6 +527,14 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                 plat::EventPump::endEvent();
                 return w.doc()->undoManager()->canUndo();
             } },
+        { "Tools ▸ Rotate ▸ Deskew (all pages)", 12, 12,
+            [](ProgramWindow& w, const QString&) {
+                w.window()->pagesListView()->selectAll();
+                plat::EventPump::endEvent();
+                return w.choose(
+                    { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Deskew") });
+            },
+            false },
         { "Tools ▸ OCR (recognition)", 8, 8,
             [](ProgramWindow& w, const QString&) { return cancelTableRecognise(w); }, false },
         { "OCR ▸ Finalize (searchable pages)", 8, 8,
