@@ -18,6 +18,7 @@
 #include "pagetools/PageTools.h"
 
 #include "platform/base/Beep.h"
+#include "platform/base/Dispatch.h"
 #include "platform/base/Paths.h"
 #include "platform/l10n/Strings.h"
 #include "platform/stubs/Services.h"
@@ -149,6 +150,21 @@ VRL_AppDelegate::~VRL_AppDelegate()
 VRL_AppDelegate* VRL_AppDelegate::shared()
 {
     return s_shared;
+}
+
+void VRL_AppDelegate::installWorkerFailureAlert()
+{
+    plat::Dispatch::setFailureHandler([](const QString& job, const QString& error) {
+        QWidget* window = QApplication::activeWindow();
+        if (!window)
+            return; // logged by the guard
+        auto* alert = new plat::Alert;
+        alert->setAlertStyle(plat::Alert::Style::Warning);
+        alert->setMessageText(plat::tr(plat::kDefaultStringsTable, "An operation stopped with an error."));
+        alert->setInformativeText(QStringLiteral("%1: %2").arg(job, error));
+        alert->addButton(plat::Alert::localizedOK());
+        alert->beginSheet(window, [](int) {});
+    });
 }
 
 void VRL_AppDelegate::registerDocumentTypes(plat::DocumentController* controller)

@@ -64,6 +64,12 @@ public:
     // reads but does not write.
     static void registerDocumentTypes(plat::DocumentController* controller);
 
+    // Tells the user, in an alert over the active window, of a background
+    // job that stopped with an error it could not tell itself (what a
+    // worker throws is caught and handed to the main thread). Installed as
+    // the program starts.
+    static void installWorkerFailureAlert();
+
     // ---- launch
     void applicationWillFinishLaunching() override;
     void applicationDidFinishLaunching() override;

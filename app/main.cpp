@@ -132,6 +132,8 @@ int main(int argc, char** argv)
 
     plat::Application application;
     VRL_AppDelegate delegate;
+    // What a background job throws and cannot tell itself is told in an alert.
+    VRL_AppDelegate::installWorkerFailureAlert();
     // The OCR set-up sheet lists the shell's languages and downloads them.
     VRL_OCRLanguageData::setCatalogue([&delegate] { return delegate.ocrLanguages()->ocrLanguages(); });
     VRL_OCRLanguageData::setDownloader(

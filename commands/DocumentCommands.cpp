@@ -190,7 +190,15 @@ void VRL_DocumentCommands::run(
 {
     QPointer<VRL_DocumentCommands> self(this);
     plat::Dispatch::longJob([self, work, failureTitle, doneMessage] {
-        const VRL_FilesOutcome outcome = work();
+        // What the job throws (a page beyond the memory limit) is its
+        // failure, told as any other: the run has ended the busy state.
+        VRL_FilesOutcome outcome;
+        QString error;
+        if (!plat::Dispatch::guard(
+                "Importing or exporting", [&] { outcome = work(); }, &error)) {
+            outcome = VRL_FilesOutcome {};
+            outcome.error = plat::Error(QStringLiteral("PDF Varnel"), -1, failureTitle, error);
+        }
         plat::Dispatch::mainAsync([self, outcome, failureTitle, doneMessage] {
             if (self)
                 self->report(outcome, failureTitle, doneMessage);

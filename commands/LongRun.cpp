@@ -3,6 +3,7 @@
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
 #include "platform/undo/UndoManager.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ VRL_LongRun::~VRL_LongRun()
             um->endUndoGrouping();
         }
         DocumentProgress* p = m_document.progress();
-        if (!p->progressLabelEndMessage().isEmpty())
+        if (m_sawCancel)
+            p->setProgressText(plat::tr(plat::kDefaultStringsTable, "Cancelled"));
+        else if (!p->progressLabelEndMessage().isEmpty())
             p->setProgressText(p->progressLabelEndMessage());
         p->endLongWindedOperation(true);
     });
@@ -53,7 +56,9 @@ VRL_LongRun::~VRL_LongRun()
 
 bool VRL_LongRun::cancelled() const
 {
-    return m_document.userCancelRequested();
+    if (m_document.userCancelRequested())
+        m_sawCancel = true;
+    return m_sawCancel;
 }
 
 void VRL_LongRun::step(const QString& text)

@@ -31,6 +31,8 @@ public:
     VRL_LongRun(const VRL_LongRun&) = delete;
     VRL_LongRun& operator=(const VRL_LongRun&) = delete;
 
+    // Whether the user cancelled; a run that was told so ends with
+    // "Cancelled" on its ribbon rather than its end message.
     bool cancelled() const;
     // Counts one step of the bar, showing text when one is given.
     void step(const QString& text = {});
@@ -42,4 +44,5 @@ private:
     PDFVarnelDocument& m_document;
     Kind m_kind;
     QString m_actionName;
+    mutable bool m_sawCancel = false;
 };

@@ -6,6 +6,8 @@
 // running ones.
 #pragma once
 
+#include "platform/base/Dispatch.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +30,7 @@ public:
     {
         const std::size_t threads = std::min<std::size_t>(std::size_t(std::max(workers, 1)), count);
         for (std::size_t i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
+            m_threads.push_back(plat::Dispatch::thread("Making pages", [this] { work(); }));
     }
     ~VRL_OrderedWork() { stop(); }
     VRL_OrderedWork(const VRL_OrderedWork&) = delete;

@@ -449,6 +449,7 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
             // Links to a removed page go with it: only the pages that hold
             // links are looked at, found once (tiles hold their page's links).
             VRL_LinkPagesScope linkPages(document);
+            bool changed = false;
             for (size_t i = 0; pdf && i < tilesOfPages.size(); ++i) {
                 const std::vector<std::shared_ptr<VRL_PDFPage>>& tiles = tilesOfPages[i];
                 if (tiles.empty())
@@ -464,10 +465,12 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
                     if (pdf->indexForPage(tile.get()) != plat::PDFNotFound)
                         ++at;
                 }
-                if (at == index)
+                if (at == index) {
                     document.reallyInsertObjectInPagesAtIndex(source.page, index);
-                else
+                } else {
                     linkPages.pageReplaced(source.page.get(), tiles);
+                    changed = true;
+                }
             }
             if (um) {
                 if (n > 1)
@@ -475,11 +478,13 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
                 else
                     um->setActionName(text("Tile Page"));
                 um->endUndoGrouping();
-                // Tiling several pages cannot be undone (the user agreed).
-                if (n > 1)
+                // Tiling several pages cannot be undone (the user agreed);
+                // a run cancelled before its first page changed nothing and
+                // keeps the history and the change mark as they were.
+                if (n > 1 && changed)
                     um->removeAllActions();
             }
-            if (n > 1)
+            if (n > 1 && changed)
                 document.updateChangeCount(plat::ChangeCounter::Change::Done);
             self->endRun(*run);
         });

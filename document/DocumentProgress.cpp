@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,8 +214,31 @@ bool DocumentProgress::isWrappingUp() const
     return !timers.isEmpty();
 }
 
+namespace {
+QMutex g_stepProbeMutex;
+DocumentProgress::StepProbe g_stepProbe;
+
+void probeStep(DocumentProgress& progress)
+{
+    DocumentProgress::StepProbe probe;
+    {
+        QMutexLocker lock(&g_stepProbeMutex);
+        probe = g_stepProbe;
+    }
+    if (probe)
+        probe(progress);
+}
+} // namespace
+
+void DocumentProgress::setStepProbe(StepProbe probe)
+{
+    QMutexLocker lock(&g_stepProbeMutex);
+    g_stepProbe = std::move(probe);
+}
+
 void DocumentProgress::setProgressValue(double value)
 {
+    probeStep(*this);
     onMain([this, value] {
         m_value = std::clamp(value, m_min, m_max);
         updateView();
@@ -223,6 +247,7 @@ void DocumentProgress::setProgressValue(double value)
 
 void DocumentProgress::incrementProgressBy(double delta)
 {
+    probeStep(*this);
     onMain([this, delta] {
         m_value = std::clamp(m_value + delta, m_min, m_max);
         updateView();
@@ -231,6 +256,7 @@ void DocumentProgress::incrementProgressBy(double delta)
 
 void DocumentProgress::setProgressText(const QString& text)
 {
+    probeStep(*this);
     onMain([this, text] {
         m_text = text;
         updateView();

@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -71,6 +72,13 @@ public:
 
     explicit DocumentProgress(QObject* parent = nullptr);
     ~DocumentProgress() override;
+
+    // For tests: called on the job's own thread (a worker, or the main
+    // thread) each time a job counts a step of its bar or changes its text,
+    // before the ribbon shows it; a test cancels there at the step it chooses, and the job sees
+    // the cancel before its next step. Empty: nothing is called.
+    using StepProbe = std::function<void(DocumentProgress& progress)>;
+    static void setStepProbe(StepProbe probe);
 
     // ---- busy flags: read from any thread; set on the main thread
     bool longWindedOperationInProgress() const { return m_busy.load(); }

@@ -2,6 +2,7 @@
 
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
@@ -311,12 +312,20 @@ void VRL_PDFDocument::beginFindAnnotationString(const QString& text, quint32 opt
         = std::static_pointer_cast<VRL_PDFDocument>(plat::PDFDocument::shared_from_this());
     std::shared_ptr<FindState> state = m_findState;
     state->begin();
-    std::thread([self, state, pages = noteTextsOf(*this), text, options]() mutable {
-        findInNoteTexts(*self, pages, text, options);
-        self.reset();
-        pages.clear();
-        state->end();
-    }).detach();
+    plat::Dispatch::thread("Finding in notes",
+        [self, state, pages = noteTextsOf(*this), text, options]() mutable {
+            if (!plat::Dispatch::guard(
+                    "Finding in notes", [&] { findInNoteTexts(*self, pages, text, options); })) {
+                // Ended as a find that came to the last note would.
+                self->setIsFindingInAnnotations(false);
+                plat::NotificationCenter::defaultCenter().post(VRL_FindInAnnotationsNotification::DidEnd,
+                    static_cast<const plat::PDFDocument*>(self.get()));
+            }
+            self.reset();
+            pages.clear();
+            state->end();
+        })
+        .detach();
 }
 
 void VRL_PDFDocument::findAnnotationString(const QString& text, quint32 options)

@@ -44,8 +44,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <future>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -498,12 +498,12 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
 
     // The job's own thread is one of the workers.
     const int workers = int(std::min<qsizetype>(maximumWorkers(), std::max<qsizetype>(n, 1)));
-    std::vector<std::future<void>> others;
+    std::vector<std::thread> others;
     for (int w = 1; w < workers; ++w)
-        others.push_back(std::async(std::launch::async, work));
-    work();
+        others.push_back(plat::Dispatch::thread("Recognising text", work));
+    plat::Dispatch::guard("Recognising text", work);
     for (auto& other : others)
-        other.wait();
+        other.join();
     onMain([&](VRL_OCRController& c) { c.endRun(run); });
 }
 
@@ -925,8 +925,16 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
                     fn(*self);
             });
         };
+        // The Cancel button, Edit ▸ Cancel and Escape stop the run before
+        // its next page: no page is replaced, the results and the correction
+        // pane stay for the user to finalise later.
+        bool cancelled = false;
         for (qsizetype i = 0; i < m && !run->stopped; ++i) {
             const std::shared_ptr<VRL_PDFPage>& page = pages[i];
+            onMain(
+                [&](VRL_OCRController& c) { cancelled = c.m_document->progress()->userCancelRequested(); });
+            if (cancelled)
+                break;
             onMain([&](VRL_OCRController& c) {
                 // The bar already runs from 0 to m (startFinalizeProgress);
                 // showing the ribbon again would leave it up after the end.
@@ -973,6 +981,25 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
             }
             finished->setSourceName(text("OCR"));
             made.emplace_back(page, finished);
+        }
+        if (!cancelled)
+            onMain(
+                [&](VRL_OCRController& c) { cancelled = c.m_document->progress()->userCancelRequested(); });
+        if (cancelled) {
+            onMain([&](VRL_OCRController& c) {
+                for (const auto& page : pages)
+                    page->setFinalizingOCR(false);
+                c.m_finalizing = false;
+                c.m_run.reset();
+                DocumentProgress* progress = c.m_document->progress();
+                progress->setProgressText(text("Cancelled"));
+                progress->endLongWindedOperation(true);
+                progress->setUserCancelRequested(false);
+                c.setupSplitViewForOCRMode();
+                c.showOCRRibbonTab();
+                redraw(c.m_document);
+            });
+            return;
         }
         onMain([&](VRL_OCRController& c) {
             PDFVarnelDocument& document = *c.m_document;

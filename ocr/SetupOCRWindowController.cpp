@@ -6,6 +6,7 @@
 #include "ocr/LeptonicaWrapper.h"
 #include "ocr/OcrLanguageData.h"
 #include "platform/base/Beep.h"
+#include "platform/base/Dispatch.h"
 #include "platform/l10n/Strings.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/UserDefaults.h"
@@ -675,22 +676,36 @@ void VRL_SetupOCRWindowController::setupBaseImage()
     const bool deskew = m_autoDeskew;
     ++m_spinnerRequestCount;
     m_spinner->startAnimation();
-    m_workers.start([this, copy, deskew, generation] {
-        if (deskew) {
-            const double angle = copy->autoDeskewAngleForBox(plat::PDFDisplayBox::Media);
-            copy->detachFromBaseForBox(plat::PDFDisplayBox::Media);
-            if (auto* contents = dynamic_cast<VRL_Shape*>(copy->detachedContents().get()))
-                contents->setRotation(angle);
-        }
-        const QImage image
-            = copy->imageRepresentationForBox(plat::PDFDisplayBox::Media, kPreviewFactor, Qt::white);
+    plat::Dispatch::start(m_workers, [this, copy, deskew, generation] {
+        // A page that cannot be drawn (its image does not fit in memory)
+        // shows why in place of the preview.
+        QImage image;
+        QString error;
+        plat::Dispatch::guard(
+            "Preparing the preview",
+            [&] {
+                if (deskew) {
+                    const double angle = copy->autoDeskewAngleForBox(plat::PDFDisplayBox::Media);
+                    copy->detachFromBaseForBox(plat::PDFDisplayBox::Media);
+                    if (auto* contents = dynamic_cast<VRL_Shape*>(copy->detachedContents().get()))
+                        contents->setRotation(angle);
+                }
+                image
+                    = copy->imageRepresentationForBox(plat::PDFDisplayBox::Media, kPreviewFactor, Qt::white);
+            },
+            &error);
         QMetaObject::invokeMethod(
             this,
-            [this, image, generation] {
+            [this, image, generation, error] {
                 if (--m_spinnerRequestCount == 0)
                     m_spinner->stopAnimation();
                 if (generation != m_baseGeneration)
                     return;
+                if (image.isNull() && !error.isEmpty()) {
+                    m_imageView->setPixmap({});
+                    m_imageView->setText(error);
+                    return;
+                }
                 m_baseImage = image;
                 ++m_baseImagesMade;
                 emit baseImageChanged();
@@ -715,15 +730,24 @@ void VRL_SetupOCRWindowController::updatePreview()
     const QImage base = m_baseImage;
     const QVariantMap wanted = filters();
     const quint64 generation = m_baseGeneration;
-    m_workers.start([this, base, wanted, generation] {
+    plat::Dispatch::start(m_workers, [this, base, wanted, generation] {
         // Each run filters its own copy of the base image.
         QString error;
-        Pix* pix = VRL_LeptonicaWrapper::pixFromImage(base, &error);
         QImage prepared;
-        if (pix) {
-            prepared = VRL_LeptonicaWrapper::preparedImageForPix(pix, wanted);
-            VRL_LeptonicaWrapper::destroy(pix);
-        }
+        plat::Dispatch::guard(
+            "Preparing the preview",
+            [&] {
+                Pix* pix = VRL_LeptonicaWrapper::pixFromImage(base, &error);
+                if (pix) {
+                    struct Drop
+                    {
+                        Pix* pix;
+                        ~Drop() { VRL_LeptonicaWrapper::destroy(pix); }
+                    } drop { pix };
+                    prepared = VRL_LeptonicaWrapper::preparedImageForPix(pix, wanted);
+                }
+            },
+            &error);
         QMetaObject::invokeMethod(
             this,
             [this, prepared, generation, error] {

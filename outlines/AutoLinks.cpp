@@ -357,9 +357,22 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
     const QPointer<DocumentProgress> guard(progress);
     plat::Dispatch::longJob([state, progress, guard, done = std::move(done)] {
         // The document stays open while it is busy, so its progress outlives the run.
-        planAllLinks(*state, progress);
-        plat::Dispatch::mainAsync([state, guard, done] {
+        // A page that cannot be read (its text beyond the memory limit)
+        // ends the run without a change: the ribbon says why.
+        QString error;
+        plat::Dispatch::guard(
+            "Linking cross-document references", [&] { planAllLinks(*state, progress); }, &error);
+        plat::Dispatch::mainAsync([state, guard, done, error] {
             int linked = 0;
+            if (!error.isEmpty()) {
+                if (guard) {
+                    guard->setProgressText(error);
+                    guard->endLongWindedOperation(true);
+                }
+                if (done)
+                    done(-1, error);
+                return;
+            }
             if (state->document && !state->cancelled) {
                 std::optional<plat::PDFDestination> first;
                 linked = addLinks(*state, *state->document, first);

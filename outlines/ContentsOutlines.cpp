@@ -706,22 +706,39 @@ void run(
         const std::function<bool()> cancel
             = [progress] { return progress->userCancelRequested() || progress->isClosing(); };
         VRL_StepReporter steps([progress](const QString& text) { progress->setProgressText(text); });
-        switch (state->request.job) {
-        case VRL_OutlineGenerationRequest::OutlinesFromLinks:
-            computeOutlinesFromLinks(*state, cancel, steps);
-            break;
-        case VRL_OutlineGenerationRequest::LinkContentsLines:
-            computeLinks(*state, cancel, steps);
-            break;
-        default:
-            computeOutlines(*state, cancel, steps);
-            break;
-        }
+        // A page that cannot be read (its text beyond the memory limit)
+        // ends the run without a change: the ribbon says why.
+        QString error;
+        plat::Dispatch::guard(
+            "Creating outlines",
+            [&] {
+                switch (state->request.job) {
+                case VRL_OutlineGenerationRequest::OutlinesFromLinks:
+                    computeOutlinesFromLinks(*state, cancel, steps);
+                    break;
+                case VRL_OutlineGenerationRequest::LinkContentsLines:
+                    computeLinks(*state, cancel, steps);
+                    break;
+                default:
+                    computeOutlines(*state, cancel, steps);
+                    break;
+                }
+            },
+            &error);
         steps.finish();
-        plat::Dispatch::mainAsync([state, guard, done] {
+        plat::Dispatch::mainAsync([state, guard, done, error] {
             int made = 0;
             PDFVarnelDocument* document = state->document;
             const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
+            if (!error.isEmpty()) {
+                if (guard) {
+                    guard->setProgressText(error);
+                    guard->endLongWindedOperation(true);
+                }
+                if (done)
+                    done(0);
+                return;
+            }
             if (document && !cancelled) {
                 made = state->request.job == VRL_OutlineGenerationRequest::LinkContentsLines
                     ? insertLinks(*state, *document)

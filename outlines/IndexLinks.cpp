@@ -259,17 +259,24 @@ void run(PDFVarnelDocument& document, const VRL_OutlineGenerationRequest& reques
     const QPointer<DocumentProgress> guard(progress);
     plat::Dispatch::longJob([state, progress, guard, done] {
         // The document stays open while it is busy, so its progress outlives the run.
-        planLinks(*state, progress);
-        plat::Dispatch::mainAsync([state, guard, done] {
+        // A page that cannot be read (its text beyond the memory limit)
+        // ends the run without a change: the ribbon says why.
+        QString error;
+        plat::Dispatch::guard(
+            "Linking index entries", [&] { planLinks(*state, progress); }, &error);
+        plat::Dispatch::mainAsync([state, guard, done, error] {
+            const bool failed = !error.isEmpty();
             const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
-            const int made = state->document && !cancelled ? addLinks(*state, *state->document) : 0;
+            const int made
+                = state->document && !cancelled && !failed ? addLinks(*state, *state->document) : 0;
             if (guard) {
-                guard->setProgressText(
-                    cancelled ? localized("Cancelled") : localized("Linked %1 entries").arg(made));
+                guard->setProgressText(failed ? error
+                        : cancelled           ? localized("Cancelled")
+                                              : localized("Linked %1 entries").arg(made));
                 guard->endLongWindedOperation(true);
             }
             if (done)
-                done(cancelled ? -1 : made);
+                done(cancelled || failed ? -1 : made);
         });
     });
 }

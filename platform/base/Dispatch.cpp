@@ -1,19 +1,43 @@
 #include "platform/base/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QRunnable>
+#include <QString>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <new>
 
 namespace plat {
 
 namespace {
 std::atomic<int> g_mainWaiting { 0 };
+
+QMutex g_failureMutex;
+Dispatch::FailureHandler g_failureHandler;
+
+void reportFailure(const char* job, const QString& error)
+{
+    const QString name = QString::fromUtf8(job ? job : "a background job");
+    qWarning("%s stopped with an error: %s", qPrintable(name), qPrintable(error));
+    if (!QCoreApplication::instance())
+        return;
+    Dispatch::mainAsync([name, error] {
+        Dispatch::FailureHandler handler;
+        {
+            QMutexLocker lock(&g_failureMutex);
+            handler = g_failureHandler;
+        }
+        if (handler)
+            handler(name, error);
+    });
+}
 
 QObject* mainContext()
 {
@@ -52,7 +76,7 @@ public:
     void run() override
     {
         m_handOver.take();
-        m_fn();
+        Dispatch::guard(nullptr, m_fn);
     }
 
 private:
@@ -159,6 +183,49 @@ void Dispatch::longJob(std::function<void()> fn)
 void Dispatch::start(QThreadPool& pool, std::function<void()> fn, int priority)
 {
     pool.start(new PoolJob(std::move(fn)), priority);
+}
+
+bool Dispatch::guard(const char* job, const std::function<void()>& fn, QString* caught)
+{
+    QString error;
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("There is not enough memory.");
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("An unknown error occurred.");
+    }
+    // Reporting allocates too: a failure there must not leave the thread
+    // either.
+    try {
+        if (caught) {
+            qWarning("%s stopped with an error: %s", job ? job : "a background job", qPrintable(error));
+            *caught = error;
+            return false;
+        }
+        reportFailure(job, error);
+    } catch (...) {
+    }
+    return false;
+}
+
+std::thread Dispatch::thread(const char* job, std::function<void()> fn)
+{
+    return std::thread([job, fn = std::move(fn)] { guard(job, fn); });
+}
+
+QThread* Dispatch::qthread(const char* job, std::function<void()> fn)
+{
+    return QThread::create([job, fn = std::move(fn)] { guard(job, fn); });
+}
+
+Dispatch::FailureHandler Dispatch::setFailureHandler(FailureHandler handler)
+{
+    QMutexLocker lock(&g_failureMutex);
+    return std::exchange(g_failureHandler, std::move(handler));
 }
 
 Dispatch::MainWaitScope::MainWaitScope()

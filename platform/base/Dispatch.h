@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 class QObject;
+class QString;
+class QThread;
 class QThreadPool;
 
 namespace plat {
@@ -44,6 +47,28 @@ public:
     // made before it over to the worker, which the sanitizer cannot see
     // through the system's uninstrumented Qt pool.
     static void start(QThreadPool& pool, std::function<void()> fn, int priority = 0);
+
+    // Every function of ours that runs on a thread of its own or on a pool
+    // starts through start() or one of the two below, which run it under
+    // guard(): nothing it throws leaves the thread (which would end the
+    // program with every unsaved document). The `tests/threads` check keeps
+    // the other ways of starting a thread out of the tree.
+    static std::thread thread(const char* job, std::function<void()> fn);
+    static QThread* qthread(const char* job, std::function<void()> fn);
+
+    // Runs fn and returns true, or catches what it throws (std::exception and
+    // anything else), reports it (below) and returns false. Called where a
+    // worker must clean up after a failure (clear a running flag, close a
+    // progress ribbon) before it ends. With `caught`, the text of what was
+    // caught is put there instead, for a caller that tells the user itself.
+    // `job` names the work for the message: a string literal.
+    static bool guard(const char* job, const std::function<void()>& fn, QString* caught = nullptr);
+
+    // What a guard caught is handed to the main thread and given to the
+    // handler there: the program installs one that tells the user. Without a
+    // handler it is logged. Replacing the handler returns the previous one.
+    using FailureHandler = std::function<void(const QString& job, const QString& error)>;
+    static FailureHandler setFailureHandler(FailureHandler handler);
 
     // Marks the main thread as waiting on workers for the lifetime of the
     // object; mainSync from a worker then asserts in debug builds.

@@ -1,6 +1,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPageLabels.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/LogSubject.h"
@@ -507,7 +508,7 @@ void PDFDocument::startPageTreeCheck()
     if (m_pageTreeChecked || m_pageTreeChecker.joinable() || !Engine::checksPageTreesInBackground())
         return;
     m_stopPageTreeCheck = false;
-    m_pageTreeChecker = std::thread([this, core = m_core] {
+    m_pageTreeChecker = Dispatch::thread("Checking the pages", [this, core = m_core] {
         {
             std::unique_lock l(core->checkMutex);
             core->checkWake.wait_for(
@@ -1883,50 +1884,57 @@ void PDFDocument::beginFindString(const QString& text, unsigned options)
             pageObjects.push_back(run([&](fz_context* c) { return objectNumber(c, obj); }));
         }
     }
-    m_findThread = std::thread([this, text, options, cancel, running, snapshot, source, pageObjects,
-                                   threads] {
-        post(PDFNotification::DidBeginFind);
-        const Qt::CaseSensitivity cs
-            = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        const auto report = [&](size_t pi, const std::vector<qsizetype>& offsets) {
-            for (qsizetype i : offsets) {
-                if (*cancel)
-                    return;
-                const PDFSelection sel(snapshot[pi], i, text.size());
-                if (m_delegate)
-                    m_delegate->didMatchString(sel);
-                if (matchHandler)
-                    matchHandler(sel);
-            }
-            if (!*cancel)
-                post(PDFNotification::DidEndPageFind, { { PDFNotification::PageIndexKey, qint64(pi) } });
-        };
-        // A page the readers leave is read through the document.
-        const auto findThrough = [&](size_t pi) {
-            QString s;
-            try {
-                s = snapshot[pi]->string();
-            } catch (const PDFError& e) {
-                logWarning(QStringLiteral("Find skipped page %1: %2").arg(pi + 1).arg(e.message()));
-            }
-            report(pi, matchesIn(s, text, cs));
-        };
-        if (source) {
-            findInPages(*source, pageObjects, text, cs, threads, *cancel, [&](size_t pi, PageMatches&& page) {
-                if (page.read)
-                    report(pi, page.offsets);
-                else
-                    findThrough(pi);
+    m_findThread = Dispatch::thread(
+        "Finding", [this, text, options, cancel, running, snapshot, source, pageObjects, threads] {
+            post(PDFNotification::DidBeginFind);
+            // What the find cannot go on with (a page whose text does not fit in
+            // memory) ends it as if it had come to the last page: the user is
+            // told, and the document is not left finding forever.
+            Dispatch::guard("Finding", [&] {
+                const Qt::CaseSensitivity cs
+                    = (options & PDFFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                const auto report = [&](size_t pi, const std::vector<qsizetype>& offsets) {
+                    for (qsizetype i : offsets) {
+                        if (*cancel)
+                            return;
+                        const PDFSelection sel(snapshot[pi], i, text.size());
+                        if (m_delegate)
+                            m_delegate->didMatchString(sel);
+                        if (matchHandler)
+                            matchHandler(sel);
+                    }
+                    if (!*cancel)
+                        post(PDFNotification::DidEndPageFind,
+                            { { PDFNotification::PageIndexKey, qint64(pi) } });
+                };
+                // A page the readers leave is read through the document.
+                const auto findThrough = [&](size_t pi) {
+                    QString s;
+                    try {
+                        s = snapshot[pi]->string();
+                    } catch (const PDFError& e) {
+                        logWarning(QStringLiteral("Find skipped page %1: %2").arg(pi + 1).arg(e.message()));
+                    }
+                    report(pi, matchesIn(s, text, cs));
+                };
+                if (source) {
+                    findInPages(
+                        *source, pageObjects, text, cs, threads, *cancel, [&](size_t pi, PageMatches&& page) {
+                            if (page.read)
+                                report(pi, page.offsets);
+                            else
+                                findThrough(pi);
+                        });
+                } else {
+                    for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi)
+                        findThrough(pi);
+                }
             });
-        } else {
-            for (size_t pi = 0; pi < snapshot.size() && !*cancel; ++pi)
-                findThrough(pi);
-        }
-        // Not finding any more by the time the end is announced: an observer
-        // that sees isFinding() then knows the end is that of an older find.
-        *running = false;
-        post(PDFNotification::DidEndFind);
-    });
+            // Not finding any more by the time the end is announced: an observer
+            // that sees isFinding() then knows the end is that of an older find.
+            *running = false;
+            post(PDFNotification::DidEndFind);
+        });
 }
 
 void PDFDocument::setFindThreads(int threads)

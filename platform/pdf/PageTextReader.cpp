@@ -4,6 +4,8 @@
 #include "platform/pdf/RenderInternal.h"
 #include "platform/pdf/TextPage.h"
 
+#include "platform/base/Dispatch.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -451,7 +453,8 @@ void readInPages(const FindSource& source, const std::vector<int>& pageObjects, 
             share.reading += count;
         }
         for (int t = 0; t < count; ++t)
-            readers.emplace_back([&] { readPages(share, source, pageObjects, cancel, read); });
+            readers.push_back(Dispatch::thread(
+                "Reading pages", [&] { readPages(share, source, pageObjects, cancel, read); }));
     };
     // One reader starts at once and the others once the first page is in
     // (or takes long): starting together they would take the cores the

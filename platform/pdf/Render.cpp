@@ -1,5 +1,7 @@
 #include "platform/pdf/RenderInternal.h"
 
+#include "platform/base/Dispatch.h"
+
 #include <sys/mman.h>
 
 #include <chrono>
@@ -102,7 +104,7 @@ public:
         std::lock_guard l(m_m);
         m_items.push_back({ c, t });
         if (!m_thread.joinable())
-            m_thread = std::thread([this] { loop(); });
+            m_thread = Dispatch::thread("Watching deadlines", [this] { loop(); });
         m_cv.notify_one();
     }
     void remove(fz_cookie* c)
@@ -214,7 +216,7 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
     }
     const int top = h / 2;
     std::exception_ptr failed;
-    std::thread lower([&] {
+    std::thread lower = Dispatch::thread("Drawing a page", [&] {
         try {
             Pixmap pix = pixmapOf(bits + qsizetype(top) * stride, h - top);
             runListsOnce(lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie);

@@ -1,5 +1,6 @@
 #include "platform/text/SpeechSynthesizer.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/base/SharedLibrary.h"
 
 #include <QMetaObject>
@@ -195,28 +196,38 @@ bool SpeechSynthesizer::startSpeakingToFile(const QString& text, const QString& 
     m_job = job;
     m_speaking = true;
     QPointer<SpeechSynthesizer> self(this);
-    job->thread = QThread::create([self, job, text, path] {
-        std::vector<short> samples;
-        int rate = 0;
-        {
-            std::lock_guard lock(engineMutex());
-            rate = engineSampleRate();
-            Rendition rendition { &samples, &job->stop };
-            const QByteArray utf8 = text.toUtf8();
-            if (rate > 0 && !utf8.isEmpty())
-                engineApi.synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                    espeakCHARS_UTF8, nullptr, &rendition);
-        }
-        bool finished = !job->stop.load() && rate > 0;
+    job->thread = Dispatch::qthread("Speaking", [self, job, text, path] {
+        bool finished = false;
         QString error;
-        if (finished) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(aiffFileData(samples, rate)) < 0
-                || !file.commit()) {
-                finished = false;
-                error = file.errorString();
-            }
-        }
+        // A failure (the samples of a long text outgrowing memory) ends the
+        // speech as one that could not be written: the caller is told.
+        const bool ran = Dispatch::guard(
+            "Speaking",
+            [&] {
+                std::vector<short> samples;
+                int rate = 0;
+                {
+                    std::lock_guard lock(engineMutex());
+                    rate = engineSampleRate();
+                    Rendition rendition { &samples, &job->stop };
+                    const QByteArray utf8 = text.toUtf8();
+                    if (rate > 0 && !utf8.isEmpty())
+                        engineApi.synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                            espeakCHARS_UTF8, nullptr, &rendition);
+                }
+                finished = !job->stop.load() && rate > 0;
+                if (finished) {
+                    QSaveFile file(path);
+                    if (!file.open(QIODevice::WriteOnly) || file.write(aiffFileData(samples, rate)) < 0
+                        || !file.commit()) {
+                        finished = false;
+                        error = file.errorString();
+                    }
+                }
+            },
+            &error);
+        if (!ran)
+            finished = false;
         QMetaObject::invokeMethod(
             self.data(),
             [self, finished, error] {

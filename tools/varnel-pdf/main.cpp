@@ -12,6 +12,7 @@
 //   varnel-pdf annotate IN OUT
 //
 // PAGE counts from 1. Errors go to stderr with a non-zero exit status.
+#include "platform/base/Dispatch.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationInk.h"
@@ -245,22 +246,33 @@ int render(const Args& a)
     auto work = [&] {
         for (int n = next++; n <= last; n = next++) {
             QString why;
-            auto page = d->pageAtIndex(n - 1);
-            if (!page) {
-                why = QStringLiteral("page %1 cannot be read").arg(n);
-            } else if (PDFResult<QImage> rendered = page->render(o); !rendered) {
-                why = QStringLiteral("page %1 cannot be drawn: %2").arg(n).arg(rendered.failure().message);
-            } else {
-                QImage img = std::move(rendered).value();
-                const int dpm = int(dpi / 0.0254 + 0.5);
-                img.setDotsPerMeterX(dpm);
-                img.setDotsPerMeterY(dpm);
-                QString out = a.positional[3];
-                out.replace(QLatin1String("%d"), QString::number(n));
-                QString writeError;
-                if (!writePng(img, out, &writeError))
-                    why = QStringLiteral("cannot write %1: %2").arg(out, writeError);
-            }
+            // What a page throws (an image that does not fit in memory) is
+            // that page's failure.
+            QString caught;
+            if (!Dispatch::guard(
+                    "Drawing pages",
+                    [&] {
+                        auto page = d->pageAtIndex(n - 1);
+                        if (!page) {
+                            why = QStringLiteral("page %1 cannot be read").arg(n);
+                        } else if (PDFResult<QImage> rendered = page->render(o); !rendered) {
+                            why = QStringLiteral("page %1 cannot be drawn: %2")
+                                      .arg(n)
+                                      .arg(rendered.failure().message);
+                        } else {
+                            QImage img = std::move(rendered).value();
+                            const int dpm = int(dpi / 0.0254 + 0.5);
+                            img.setDotsPerMeterX(dpm);
+                            img.setDotsPerMeterY(dpm);
+                            QString out = a.positional[3];
+                            out.replace(QLatin1String("%d"), QString::number(n));
+                            QString writeError;
+                            if (!writePng(img, out, &writeError))
+                                why = QStringLiteral("cannot write %1: %2").arg(out, writeError);
+                        }
+                    },
+                    &caught))
+                why = QStringLiteral("page %1 cannot be drawn: %2").arg(n).arg(caught);
             if (!why.isEmpty()) {
                 std::lock_guard l(failureMutex);
                 if (n < failedPage) {
@@ -273,7 +285,7 @@ int render(const Args& a)
     };
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i)
-        pool.emplace_back(work);
+        pool.push_back(Dispatch::thread("Drawing pages", work));
     work();
     for (std::thread& t : pool)
         t.join();

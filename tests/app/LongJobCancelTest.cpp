@@ -1,0 +1,589 @@
+// Cancel over every long job of the document window, early, midway and late,
+// as a user cancels: Escape, the Cancel button of the progress ribbon, Edit ▸
+// Cancel. Afterwards the document is as before (what a reader sees the same,
+// not marked changed) or changed, marked changed and one Undo away from
+// before; no half-written file is left where the user asked for one; the
+// ribbon or an alert tells the user; the window is free again.
+#include "ProgramWindow.h"
+
+#include "document/DocumentProgress.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
+#include "ocr/OcrController.h"
+#include "ocr/SetupOCRWindowController.h"
+#include "platform/base/Dispatch.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
+#include "tests/support/OcrWordEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+// What a reader sees of a document: its pages in order with their text,
+// boxes and rotation, and their annotations.
+QStringList cancelTableDump(PDFVarnelDocument& doc)
+{
+    QStringList lines;
+    const auto pdf = doc.sourcePDFDocument();
+    if (!pdf)
+        return { QStringLiteral("<no document>") };
+    lines << QStringLiteral("pages %1").arg(pdf->pageCount());
+    for (qint64 i = 0; i < pdf->pageCount(); ++i) {
+        const auto page = pdf->pageAtIndex(i);
+        const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
+        const QRectF crop = page->boundsForBox(plat::PDFDisplayBox::Crop);
+        QString line = QStringLiteral("%1 [%2] r%3 m%4,%5,%6,%7 c%8,%9,%10,%11")
+                           .arg(i)
+                           .arg(page->string().simplified())
+                           .arg(page->rotation())
+                           .arg(media.x())
+                           .arg(media.y())
+                           .arg(media.width())
+                           .arg(media.height())
+                           .arg(crop.x())
+                           .arg(crop.y())
+                           .arg(crop.width())
+                           .arg(crop.height());
+        for (const auto& annotation : page->annotations())
+            line += QStringLiteral(" {%1 %2}").arg(annotation->type(), annotation->contents());
+        lines << line;
+    }
+    return lines;
+}
+
+// A file the user asked for, complete: a PDF MuPDF reads whole, an image
+// that decodes.
+bool cancelTableWholeFile(const QString& path, QString* why)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf")) {
+        const auto pdf = plat::PDFDocument::fromFile(path);
+        if (!pdf || pdf->pageCount() < 1) {
+            *why = path + QStringLiteral(": not a readable PDF");
+            return false;
+        }
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            (void)pdf->pageAtIndex(i)->string();
+        return true;
+    }
+    if (QImageReader::supportedImageFormats().contains(suffix.toLatin1())) {
+        QImageReader reader(path);
+        if (reader.read().isNull()) {
+            *why = path + QStringLiteral(": ") + reader.errorString();
+            return false;
+        }
+        return true;
+    }
+    if (suffix == QLatin1String("txt"))
+        return true;
+    *why = path + QStringLiteral(": a file of a kind the job does not write");
+    return false;
+}
+
+// Edit ▸ Undo (named for the step it undoes), chosen as the user does.
+bool cancelTableUndo(ProgramWindow& w)
+{
+    QMenuBar* bar = w.window()->windowMenuBar();
+    QMenu* edit = bar ? plat::MenuBuilder::findMenu(bar, { QStringLiteral("Edit") }) : nullptr;
+    if (!edit)
+        return false;
+    emit edit->aboutToShow();
+    for (QAction* a : edit->actions())
+        if (a->text().startsWith(QLatin1String("Undo")) && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+enum class CancelWhen { Early, Midway, Late };
+
+const char* cancelWhenName(CancelWhen when)
+{
+    switch (when) {
+    case CancelWhen::Early:
+        return "early";
+    case CancelWhen::Midway:
+        return "midway";
+    case CancelWhen::Late:
+        return "late";
+    }
+    return "?";
+}
+
+// The visible file panel, once one is shown.
+plat::FilePanelDialog* cancelTablePanel()
+{
+    plat::FilePanelDialog* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    });
+    return panel;
+}
+
+// Chooses the path in the shown panel (a folder, a file to save or files to
+// open) as the user does.
+bool cancelTableChoose(const QString& path)
+{
+    plat::FilePanelDialog* panel = cancelTablePanel();
+    if (!panel)
+        return false;
+    if (QLineEdit* name = panel->nameField(); name && panel->acceptMode() == QFileDialog::AcceptSave) {
+        name->setText(path);
+    } else {
+        panel->setDirectory(QFileInfo(path).absolutePath());
+        panel->selectFile(path);
+    }
+    panel->accept();
+    plat::EventPump::endEvent();
+    return true;
+}
+
+// The texts of the alerts shown; each is closed with its first button.
+QStringList cancelTableAlerts()
+{
+    QStringList texts;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) {
+            texts << box->text() + QLatin1Char(' ') + box->informativeText();
+            box->accept();
+        }
+    }
+    plat::EventPump::endEvent();
+    return texts;
+}
+
+struct CancelJob
+{
+    const char* name;
+    // Pages of the document the job runs on.
+    int pages;
+    // The steps the job counts on its bar when it runs to the end.
+    int steps;
+    // Starts it through the window; `out` is a folder for what it writes.
+    std::function<bool(ProgramWindow& w, const QString& out)> start;
+    // Whether the job writes files the user asked for (then checked whole).
+    bool writes;
+    // Whether a change it makes is one Undo away (tiling several pages is
+    // not, by design: the user is asked first).
+    bool undoable = true;
+    // What comes before the job (another job whose steps are not counted).
+    std::function<bool(ProgramWindow& w)> prepare = {};
+};
+
+QStringList cancelTableTexts(int n)
+{
+    QStringList texts;
+    for (int i = 1; i <= n; ++i)
+        texts << QStringLiteral("Page %1").arg(i);
+    return texts;
+}
+
+class LongJobCancel : public ::testing::TestWithParam<CancelWhen>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override
+    {
+        DocumentProgress::setStepProbe({});
+        VRL_OCREngines::resetFactory();
+        VRL_OCRController::setWrapUpDelay(1000);
+    }
+
+    // What a run of a job leaves: the steps it reported, the files it wrote
+    // (their names), the document.
+    struct Run
+    {
+        int steps = -1;
+        QStringList files;
+        QStringList document;
+    };
+    Run runOnce(const CancelJob& job, int row, int at, CancelWhen when, const Run* whole = nullptr);
+    void runTable(const std::vector<CancelJob>& jobs);
+    QTemporaryDir dir;
+};
+
+// One run of the job in a window of its own on a fresh file; with `at` > 0
+// the user cancels when the job reports its at-th step. The steps the job
+// reported (-1, and a failure of the running test, when it did not end), what
+// it wrote and the document afterwards. A cancelled run is checked against
+// the whole one.
+LongJobCancel::Run LongJobCancel::runOnce(
+    const CancelJob& job, int row, int at, CancelWhen when, const Run* whole)
+{
+    Run run;
+    // The same names in each run: what the runs write compares.
+    const QString folder = dir.filePath(QStringLiteral("run%1-%2").arg(row).arg(at));
+    const QString file = QDir(folder).filePath(QStringLiteral("Doc.pdf"));
+    const QString out = QDir(folder).filePath(QStringLiteral("out"));
+    EXPECT_TRUE(QDir().mkpath(out));
+    EXPECT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(cancelTableTexts(job.pages))));
+    ProgramWindow w;
+    if (!w.open(file))
+        return run;
+    PDFVarnelDocument* doc = w.doc();
+    DocumentProgress* progress = doc->progress();
+    progress->setWrapUpDelay(0);
+    if (job.prepare && !job.prepare(w)) {
+        ADD_FAILURE() << "what comes before the job failed";
+        return run;
+    }
+    const QStringList before = cancelTableDump(*doc);
+    const bool editedBefore = doc->isDocumentEdited();
+    const int undoBefore = doc->undoManager()->undoCount();
+
+    // What the ribbon says, in order; the job's end (busy, then free).
+    QStringList said;
+    bool began = false;
+    bool ended = false;
+    QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+        [&said](const QString& text) { said << text; });
+    QObject::connect(progress, &DocumentProgress::busyChanged, w.widget(), [&](bool busy) {
+        if (busy)
+            began = true;
+        else if (began)
+            ended = true;
+    });
+    // The cancel, as the user gives it, at the chosen step.
+    std::atomic<int> steps { 0 };
+    std::atomic<bool> cancelled { false };
+    const auto cancel = [&w, when, progress] {
+        switch (when) {
+        case CancelWhen::Early:
+            w.shortcut(QKeySequence(Qt::Key_Escape));
+            break;
+        case CancelWhen::Midway: {
+            auto* view = w.widget()->findChild<VRL_ProgressView*>();
+            QPushButton* button = view ? view->cancelButton() : nullptr;
+            EXPECT_TRUE(button && button->isVisible()) << "no Cancel button in sight";
+            if (button)
+                button->click();
+            break;
+        }
+        case CancelWhen::Late:
+            EXPECT_TRUE(w.choose({ QStringLiteral("Edit"), QStringLiteral("Cancel") }));
+            break;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(progress->userCancelRequested())
+            << "the cancel did not reach the job; the keyboard is with "
+            << (focus ? focus->metaObject()->className() : "nothing") << " "
+            << (focus ? focus->objectName().toStdString() : std::string())
+            << (w.widget()->isActiveWindow() ? "" : " (the window is not active)");
+    };
+    DocumentProgress::setStepProbe([&](DocumentProgress& p) {
+        // Steps of the job only: while the window is busy with it.
+        if (&p != progress || !p.longWindedOperationInProgress())
+            return;
+        if (++steps < at || at <= 0 || cancelled.load())
+            return;
+        const auto decide = [&] {
+            // The key goes to the window: the user comes back to it from the
+            // panel that started the job.
+            if (when == CancelWhen::Early && !w.widget()->isActiveWindow()) {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top != w.widget() && top->isVisible() && qobject_cast<QDialog*>(top))
+                        ADD_FAILURE() << "a dialog is still up: " << top->windowTitle().toStdString();
+                w.widget()->activateWindow();
+                QApplication::setActiveWindow(w.widget());
+            }
+            cancelled = true;
+            cancel();
+        };
+        if (plat::Dispatch::isMainThread())
+            decide();
+        else
+            plat::Dispatch::mainSync(decide);
+    });
+    if (!job.start(w, out)) {
+        ADD_FAILURE() << "the job could not be started through the window";
+        return run;
+    }
+    // The job ends, and the window is free again.
+    const bool done = plat::EventPump::until([&] { return ended && !doc->isBusy(); }, 60000);
+    DocumentProgress::setStepProbe({});
+    if (!done) {
+        ADD_FAILURE() << "the job did not end; steps: " << steps.load()
+                      << "; said: " << said.join(QStringLiteral(" | ")).toStdString();
+        return run;
+    }
+    plat::EventPump::until([&] { return false; }, 30);
+    const QStringList alerts = cancelTableAlerts();
+    run.steps = steps.load();
+    run.files = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    run.document = cancelTableDump(*doc);
+    if (at <= 0 || !whole)
+        return run;
+    EXPECT_TRUE(cancelled.load());
+
+    // The document: as before, or changed, marked and one Undo away.
+    const QStringList after = run.document;
+    if (after == before) {
+        EXPECT_EQ(doc->undoManager()->undoCount(), undoBefore) << "unchanged, and the history lost";
+        EXPECT_EQ(doc->isDocumentEdited(), editedBefore)
+            << "unchanged but marked changed: " << after.join(QLatin1Char('\n')).toStdString();
+    } else {
+        EXPECT_TRUE(doc->isDocumentEdited()) << "changed but not marked";
+        if (job.undoable) {
+            EXPECT_TRUE(cancelTableUndo(w))
+                << "changed, and no Undo: " << after.join(QLatin1Char('\n')).toStdString();
+            plat::EventPump::endEvent();
+            EXPECT_EQ(cancelTableDump(*doc).join(QLatin1Char('\n')).toStdString(),
+                before.join(QLatin1Char('\n')).toStdString())
+                << "one Undo does not give the document back";
+            EXPECT_EQ(doc->isDocumentEdited(), editedBefore);
+        }
+    }
+    // No half-written file, no temporary left.
+    if (job.writes) {
+        for (const QFileInfo& info :
+            QDir(out).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            QString why;
+            EXPECT_TRUE(cancelTableWholeFile(info.filePath(), &why)) << why.toStdString();
+        }
+    } else {
+        EXPECT_TRUE(QDir(out).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    // Told: the ribbon's last words, or an alert; that it finished only
+    // when the cancel came after the last of the work.
+    std::cout << "  [" << job.name << ", " << cancelWhenName(when) << " at step " << at
+              << "] said: " << said.join(QStringLiteral(" | ")).toStdString()
+              << "; alerts: " << alerts.join(QStringLiteral(" | ")).toStdString() << std::endl;
+    const QString last = alerts.isEmpty() ? said.value(said.size() - 1) : alerts.constLast();
+    EXPECT_FALSE(last.isEmpty()) << "the user is not told";
+    if (last.contains(QStringLiteral("finished"), Qt::CaseInsensitive)) {
+        EXPECT_EQ(
+            run.files.join(QLatin1Char('|')).toStdString(), whole->files.join(QLatin1Char('|')).toStdString())
+            << "a cancelled job is reported as finished: " << last.toStdString();
+        EXPECT_EQ(run.document.join(QLatin1Char('\n')).toStdString(),
+            whole->document.join(QLatin1Char('\n')).toStdString())
+            << "a cancelled job is reported as finished: " << last.toStdString();
+    } else {
+        EXPECT_TRUE(last.contains(QStringLiteral("Cancel"), Qt::CaseInsensitive)
+            || last.contains(QStringLiteral("Abort"), Qt::CaseInsensitive))
+            << "not told of the cancel: " << last.toStdString();
+    }
+    return run;
+}
+
+void LongJobCancel::runTable(const std::vector<CancelJob>& jobs)
+{
+    const CancelWhen when = GetParam();
+    int row = 0;
+    for (const CancelJob& job : jobs) {
+        ++row;
+        SCOPED_TRACE(std::string(job.name) + ", cancelled " + cancelWhenName(when));
+        // The steps of a whole run first, then the cancelled run.
+        const Run whole = runOnce(job, row, 0, when);
+        const int steps = whole.steps;
+        ASSERT_GT(steps, 0) << "the job reports no step";
+        // Late: the last step before the job's closing words.
+        const int at = when == CancelWhen::Early ? 1
+            : when == CancelWhen::Midway         ? (steps + 1) / 2
+                                                 : std::max(steps - 1, 1);
+        runOnce(job, row, at, when, &whole);
+    }
+}
+
+QString cancelTableSeed(const QString& folder, int pages)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Insert.pdf"));
+    plat::testing::writeFile(path, plat::testing::makePdf(cancelTableTexts(pages)));
+    return path;
+}
+
+// Answers the question a job asks before it starts with its first button
+// that is not Cancel.
+bool cancelTableConfirm()
+{
+    QMessageBox* box = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    });
+    if (!box)
+        return false;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() != QLatin1String("Cancel")) {
+            button->click();
+            plat::EventPump::endEvent();
+            return true;
+        }
+    return false;
+}
+
+// Every page of the window's document, as the canvas's scope "all pages".
+QList<std::shared_ptr<VRL_PDFPage>> cancelTableAllPages(ProgramWindow& w)
+{
+    QList<std::shared_ptr<VRL_PDFPage>> pages;
+    const auto pdf = w.doc()->sourcePDFDocument();
+    for (qint64 i = 0; pdf && i < pdf->pageCount(); ++i)
+        pages << pdf->varnelPageAtIndex(i);
+    return pages;
+}
+
+// Tools ▸ OCR…, searchable text over every page, OK; with the program's
+// OCR on the document and a recognition that reads "Word<n>" on page n.
+bool cancelTableRecognise(ProgramWindow& w)
+{
+    varnel::test::OcrWordEngine::use(
+        [](const VRL_PDFPage& page) { return QStringLiteral("Word%1").arg(page.index() + 1); });
+    VRL_OCRController::setWrapUpDelay(0);
+    plat::UserDefaults& d = plat::UserDefaults::standard();
+    d.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
+    d.setInteger(QStringLiteral("VRL_OCRAffectedPages"), VRL_OCRRequest::AllPages);
+    if (!VRL_OCRController::install(w.doc())
+        || !w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }))
+        return false;
+    VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+    auto* actions = sheet ? sheet->findChild<QComboBox*>(QStringLiteral("actionTypePopupMenu")) : nullptr;
+    auto* ok = sheet ? sheet->findChild<QPushButton*>(QStringLiteral("okButton")) : nullptr;
+    if (!actions || !ok)
+        return false;
+    actions->setCurrentIndex(VRL_OCRRequest::Searchable);
+    ok->click();
+    return true;
+}
+
+std::vector<CancelJob> cancelTableJobs(const QString& scratch)
+{
+    const QStringList export_ = { QStringLiteral("File"), QStringLiteral("Export") };
+    const QStringList import = { QStringLiteral("File"), QStringLiteral("Import") };
+    const auto menu = [](QStringList path, const QString& item) {
+        path << item;
+        return path;
+    };
+    return {
+        { "Export ▸ Explode Into Bitmap Files", 8, 8,
+            [=](ProgramWindow& w, const QString& out) {
+                return w.choose(menu(export_, QStringLiteral("Explode Into Bitmap Files…")))
+                    && cancelTableChoose(out);
+            },
+            true },
+        { "Export ▸ Explode", 8, 8,
+            [=](ProgramWindow& w, const QString& out) {
+                return w.choose(menu(export_, QStringLiteral("Explode…"))) && cancelTableChoose(out);
+            },
+            true },
+        { "Export ▸ Split Into Even/Odd Pages", 8, 8,
+            [=](ProgramWindow& w, const QString& out) {
+                return w.choose(menu(export_, QStringLiteral("Split Into Even/Odd Pages…")))
+                    && cancelTableChoose(out);
+            },
+            true },
+        { "Split Pages Horizontally (all pages)", 12, 12,
+            [](ProgramWindow& w, const QString&) {
+                const auto first = w.doc()->sourcePDFDocument()->varnelPageAtIndex(0);
+                const QPointF centre = w.canvas()->pageRectInView(*first).center();
+                return w.canvas()->splitPagesHorizontally(centre) && w.canvas()->doSplitAllPages();
+            },
+            false },
+        { "Tile Pages (all pages, 2 by 2)", 12, 12,
+            [](ProgramWindow& w, const QString&) {
+                w.canvas()->setTileSettings(2, 2, {});
+                w.canvas()->tilePagesWithOverlap(QSizeF(0, 0), cancelTableAllPages(w));
+                return cancelTableConfirm();
+            },
+            false, false,
+            // An edit before it, whose step a cancelled tiling keeps.
+            [](ProgramWindow& w) {
+                if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"),
+                        QStringLiteral("Rotate Right") }))
+                    return false;
+                // The step closes with the event.
+                plat::EventPump::endEvent();
+                return w.doc()->undoManager()->canUndo();
+            } },
+        { "Tools ▸ Rotate ▸ Deskew (all pages)", 12, 12,
+            [](ProgramWindow& w, const QString&) {
+                w.window()->pagesListView()->selectAll();
+                plat::EventPump::endEvent();
+                return w.choose(
+                    { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Deskew") });
+            },
+            false },
+        { "Tools ▸ OCR (recognition)", 8, 8,
+            [](ProgramWindow& w, const QString&) { return cancelTableRecognise(w); }, false },
+        { "OCR ▸ Finalize (searchable pages)", 8, 8,
+            [](ProgramWindow& w, const QString&) {
+                QPushButton* finalize = w.widget()->findChild<QPushButton*>(QStringLiteral("finalizeOCR"));
+                if (!finalize || !finalize->isVisible())
+                    return false;
+                finalize->click();
+                return true;
+            },
+            false, true,
+            [](ProgramWindow& w) {
+                auto* controller = VRL_OCRController::of(w.doc());
+                return cancelTableRecognise(w)
+                    && plat::EventPump::until(
+                        [&] {
+                            controller = VRL_OCRController::of(w.doc());
+                            return controller && controller->ocrModeActive() && !controller->isRunning()
+                                && !w.doc()->isBusy();
+                        },
+                        60000);
+            } },
+        { "Import ▸ Insert Document", 2, 6,
+            [=](ProgramWindow& w, const QString&) {
+                const QString seed = cancelTableSeed(scratch, 6);
+                return w.choose(menu(import, QStringLiteral("Insert Document…"))) && cancelTableChoose(seed);
+            },
+            false },
+        { "Import ▸ Interleave PDF Documents", 6, 6,
+            [=](ProgramWindow& w, const QString&) {
+                const QString seed = cancelTableSeed(scratch, 6);
+                return w.choose(menu(import, QStringLiteral("Interleave PDF Documents…")))
+                    && cancelTableChoose(seed);
+            },
+            false },
+    };
+}
+
+} // namespace
+
+TEST_P(LongJobCancel, EveryJobEndsAsBeforeOrOneUndoAwayAndTellsTheUser)
+{
+    runTable(cancelTableJobs(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancel, LongJobCancel,
+    ::testing::Values(CancelWhen::Early, CancelWhen::Midway, CancelWhen::Late),
+    [](const ::testing::TestParamInfo<CancelWhen>& info) {
+        return std::string(cancelWhenName(info.param)) == "early" ? std::string("Early")
+            : std::string(cancelWhenName(info.param)) == "midway" ? std::string("Midway")
+                                                                  : std::string("Late");
+    });

@@ -1,0 +1,190 @@
+// A long job whose worker meets what the PDF layer or a library throws ends:
+// the user is told why, the document is as before, and the window and the
+// program go on.
+#include "ProgramWindow.h"
+
+#include "document/DocumentProgress.h"
+#include "platform/base/Dispatch.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/FilePanelDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+// Two pages of contents lines and two pages they lead to.
+QString workerFailureFixture(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Book.pdf"));
+    plat::testing::writeFile(path,
+        plat::testing::linesPdf({ { QStringLiteral("Chapter One 3"), QStringLiteral("Chapter Two 4") },
+            { QStringLiteral("Index"), QStringLiteral("Apples 3") }, { QStringLiteral("One") },
+            { QStringLiteral("Two") } }));
+    return path;
+}
+
+struct FailingJob
+{
+    const char* name;
+    std::function<bool(ProgramWindow& w)> start;
+};
+
+} // namespace
+
+// What the PDF layer or a library throws on a job's worker (here: memory
+// that cannot be had, thrown where the job reports its first step) ends the
+// job: the window is free again, the document as before, the user told.
+TEST(WorkerFailure, AJobWhoseWorkerThrowsEndsAndTellsWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = workerFailureFixture(dir.path());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const std::vector<FailingJob> jobs = {
+        { "File ▸ Import ▸ Insert Document",
+            [file](ProgramWindow& w) {
+                if (!w.choose({ QStringLiteral("File"), QStringLiteral("Import"),
+                        QStringLiteral("Insert Document…") }))
+                    return false;
+                plat::FilePanelDialog* panel = nullptr;
+                plat::EventPump::until([&] {
+                    for (QWidget* widget : QApplication::allWidgets())
+                        if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                            panel = d;
+                    return panel != nullptr;
+                });
+                if (!panel)
+                    return false;
+                panel->setDirectory(QFileInfo(file).absolutePath());
+                panel->selectFile(file);
+                panel->accept();
+                return true;
+            } },
+        { "File ▸ Export ▸ Explode",
+            [out](ProgramWindow& w) {
+                if (!w.choose(
+                        { QStringLiteral("File"), QStringLiteral("Export"), QStringLiteral("Explode…") }))
+                    return false;
+                plat::FilePanelDialog* panel = nullptr;
+                plat::EventPump::until([&] {
+                    for (QWidget* widget : QApplication::allWidgets())
+                        if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                            panel = d;
+                    return panel != nullptr;
+                });
+                if (!panel)
+                    return false;
+                panel->setDirectory(out);
+                panel->selectFile(out);
+                panel->accept();
+                return true;
+            } },
+    };
+    for (const FailingJob& job : jobs) {
+        SCOPED_TRACE(job.name);
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        PDFVarnelDocument* doc = w.doc();
+        DocumentProgress* progress = doc->progress();
+        progress->setWrapUpDelay(0);
+        const int pagesBefore = doc->sourcePDFDocument()->pageCount();
+        QStringList said;
+        QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+            [&said](const QString& text) { said << text; });
+        // The first step the job reports on its worker throws.
+        std::atomic<bool> thrown { false };
+        DocumentProgress::setStepProbe([&thrown](DocumentProgress&) {
+            if (!plat::Dispatch::isMainThread() && !thrown.exchange(true))
+                throw std::bad_alloc();
+        });
+        struct NoProbe
+        {
+            ~NoProbe() { DocumentProgress::setStepProbe({}); }
+        } noProbe;
+        ASSERT_TRUE(job.start(w));
+        ASSERT_TRUE(plat::EventPump::until([&] { return thrown.load(); }, 20000));
+        ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isBusy(); }, 20000))
+            << "the window stays busy; said: " << said.join(QStringLiteral(" | ")).toStdString();
+        plat::EventPump::until([] { return false; }, 50);
+        // Told why: on the ribbon or in an alert.
+        QString told = said.value(said.size() - 1);
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                told = box->text() + QLatin1Char(' ') + box->informativeText();
+                box->accept();
+            }
+        EXPECT_TRUE(told.contains(QStringLiteral("memory"), Qt::CaseInsensitive)) << told.toStdString();
+        // The document as before, or what came in before the failure
+        // marked and one Undo away; the window goes on.
+        if (doc->sourcePDFDocument()->pageCount() != pagesBefore) {
+            EXPECT_TRUE(doc->isDocumentEdited());
+            ASSERT_TRUE(doc->undoManager()->canUndo());
+            QMenu* edit
+                = plat::MenuBuilder::findMenu(w.window()->windowMenuBar(), { QStringLiteral("Edit") });
+            ASSERT_TRUE(edit);
+            emit edit->aboutToShow();
+            for (QAction* a : edit->actions())
+                if (a->text().startsWith(QLatin1String("Undo")) && a->isEnabled()) {
+                    a->trigger();
+                    break;
+                }
+            plat::EventPump::endEvent();
+        }
+        EXPECT_EQ(doc->sourcePDFDocument()->pageCount(), pagesBefore);
+        EXPECT_FALSE(doc->isDocumentEdited());
+        const qint64 shown = doc->currentPageIndex();
+        EXPECT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
+        plat::EventPump::endEvent();
+        EXPECT_EQ(doc->currentPageIndex(), shown + 1);
+    }
+}
+
+// What a job on a worker throws and does not tell itself reaches the user
+// in an alert over the active window; the window goes on.
+TEST(WorkerFailure, AnUntoldFailureOfAWorkerIsShownInAnAlert)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Two.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(
+        file, plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two") })));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    VRL_AppDelegate::installWorkerFailureAlert();
+    struct Uninstall
+    {
+        ~Uninstall() { plat::Dispatch::setFailureHandler({}); }
+    } uninstall;
+    plat::Dispatch::longJob([] { throw std::runtime_error("the stream is damaged"); });
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->text(), QStringLiteral("An operation stopped with an error."));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("the stream is damaged")));
+    box->accept();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
+    plat::EventPump::endEvent();
+    EXPECT_EQ(w.doc()->currentPageIndex(), 1);
+}
