@@ -27,7 +27,6 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
 #include "platform/undo/UndoManager.h"
-#include "shapes/Shape.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +334,9 @@ public:
     // Clicks the form field of that name, in text mode, as FormFilling does.
     void clickField(const QString& name) const
     {
+        // Fields are filled in text mode (the last mode a window used may
+        // be another).
+        w->choose({ QStringLiteral("Tools"), QStringLiteral("Work Mode"), QStringLiteral("Text Mode") });
         for (qint64 i = 0; i < canvas()->document()->pageCount(); ++i)
             for (const auto& a : page(int(i))->annotations())
                 if (auto f = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(a);
@@ -381,10 +383,6 @@ public:
                 { QStringLiteral("Tools"), QStringLiteral("Work Mode"), QStringLiteral("Annotate Mode") }))
             return false;
         canvas()->selectObject({ nullptr, vrl->pageObjects().constLast() }, false, false);
-        if (qEnvironmentVariableIsSet("VARNEL_ROUND_TRIP_DEBUG"))
-            if (auto shape = std::dynamic_pointer_cast<VRL_Shape>(vrl->pageObjects().constLast()))
-                qWarning() << "drawn" << shape->bounds() << shape->strokeColor() << shape->fillColor()
-                           << shape->lineWidth();
         canvas()->setFocus();
         plat::EventPump::endEvent();
         return true;
@@ -682,7 +680,13 @@ std::vector<RoundTripCase> roundTripCases()
             [](UndoRoundTrip& t) { return t.drawObject(QStringLiteral("Add Oval")); } },
         { "Add Line (Static Annotations)", nullptr,
             [](UndoRoundTrip& t) { return t.drawObject(QStringLiteral("Add Line")); } },
-        { "Move a drawn rectangle (arrow key)", rtDrawn("Add Rectangle"),
+        { "Move a drawn rectangle (arrow key, zoomed out)",
+            [](UndoRoundTrip& t) {
+                // An arrow moves the object a point of the screen: four of
+                // the page at a quarter of its size.
+                t.canvas()->setScaleFactor(0.25);
+                return t.drawObject(QStringLiteral("Add Rectangle"));
+            },
             rtKeys(QKeySequence(Qt::Key_Down)) },
         { "Delete a drawn oval (Edit menu)", rtDrawn("Add Oval"), rtMenu(edit("Delete")) },
         { "Duplicate a drawn rectangle (Edit menu)", rtDrawn("Add Rectangle"), rtMenu(edit("Duplicate")) },
@@ -701,7 +705,7 @@ std::vector<RoundTripCase> roundTripCases()
             [](UndoRoundTrip& t) { return t.selectOutline(QStringLiteral("Chapter Two")); },
             rtKeys(QKeySequence(Qt::Key_Tab)) },
         { "Rename an outline (typed in the list)",
-            [](UndoRoundTrip& t) { return t.selectOutline(QStringLiteral("Chapter One")); },
+            [](UndoRoundTrip& t) { return t.selectOutline(QStringLiteral("Chapter Two")); },
             [](UndoRoundTrip& t) {
                 QTest::keyClick(t.outlineList(), Qt::Key_F2);
                 plat::EventPump::endEvent();
@@ -841,6 +845,7 @@ TEST_F(UndoRoundTrip, EveryCommandUndoesAndRedoesToWhatAReaderSaw)
             const int stepsBefore = w->doc()->undoManager()->undoCount();
             const bool editedBefore = w->doc()->isDocumentEdited();
             const QString a = write("A");
+            settle();
 
             ASSERT_TRUE(c.command(*this)) << "the command cannot be given";
             settle();
