@@ -331,6 +331,26 @@ public:
         QTest::mouseClick(canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, onPage(index, at));
         plat::EventPump::endEvent();
     }
+    // Chooses the item at the path of the canvas's context menu, as it is
+    // made for a right click at that point of page one.
+    bool canvasMenu(const QStringList& path, QPointF at) const
+    {
+        std::unique_ptr<QMenu> menu(canvas()->menuForEvent(onPage(0, at)));
+        QMenu* in = menu.get();
+        QAction* chosen = nullptr;
+        for (int i = 0; in && i < path.size(); ++i) {
+            chosen = nullptr;
+            for (QAction* a : in->actions())
+                if (a->text() == path[i])
+                    chosen = a;
+            in = chosen ? chosen->menu() : nullptr;
+        }
+        if (!chosen || !chosen->isEnabled() || chosen->menu())
+            return false;
+        chosen->trigger();
+        settle();
+        return true;
+    }
     // Clicks the form field of that name, in text mode, as FormFilling does.
     void clickField(const QString& name) const
     {
@@ -694,6 +714,30 @@ std::vector<RoundTripCase> roundTripCases()
             rtMenu(tools({ "Layers", "Bring to Front" })) },
         { "Center a drawn rectangle on the page (Align)", rtDrawn("Add Rectangle"),
             rtMenu(tools({ "Align", "Center on Page" })) },
+        // The canvas's context menu.
+        { "Mark with Check Mark (canvas context menu)", nullptr,
+            [](UndoRoundTrip& t) {
+                return t.canvasMenu({ QStringLiteral("Mark with Check Mark") }, QPointF(480, 300));
+            } },
+        { "Mark with Cross (canvas context menu)", nullptr,
+            [](UndoRoundTrip& t) {
+                return t.canvasMenu({ QStringLiteral("Mark with Cross") }, QPointF(480, 300));
+            } },
+        { "Reverse Annotation Sequence (canvas context menu)", rtAnnotation(0, "Square"),
+            [](UndoRoundTrip& t) {
+                return t.canvasMenu({ QStringLiteral("Reverse Annotation Sequence") }, QPointF(480, 300));
+            } },
+        { "Frame a selected link with a box (canvas context menu)", rtAnnotation(0, "Link"),
+            [](UndoRoundTrip& t) {
+                return t.canvasMenu({ QStringLiteral("Frame selected annotations"), QStringLiteral("Box") },
+                    QPointF(150, 440));
+            } },
+        { "Frame a selected link with a hook (canvas context menu)", rtAnnotation(0, "Link"),
+            [](UndoRoundTrip& t) {
+                return t.canvasMenu(
+                    { QStringLiteral("Frame selected annotations"), QStringLiteral("Underline") },
+                    QPointF(150, 220));
+            } },
         // Outlines, from the outline list.
         { "Delete an outline (Edit menu)",
             [](UndoRoundTrip& t) { return t.selectOutline(QStringLiteral("Chapter One")); },
