@@ -10,6 +10,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/services/AppServices.h"
+#include "inspectors/AnnotationInspector.h"
+#include "inspectors/InspectorPresenter.h"
 #include "model/OutlineExtensions.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
@@ -243,6 +245,8 @@ protected:
         delegate = std::make_unique<VRL_AppDelegate>();
         VRL_AppServices::setupUserDefaults();
         delegate->setupObjectProperties();
+        // A double click opens an object's inspector, as in the program.
+        VRL_InspectorPresenter::installShared();
         fixture = dir.filePath(QStringLiteral("Every kind.pdf"));
         ASSERT_TRUE(plat::testing::writeFile(fixture, roundTripFixture()));
     }
@@ -348,6 +352,23 @@ public:
         if (!chosen || !chosen->isEnabled() || chosen->menu())
             return false;
         chosen->trigger();
+        settle();
+        return true;
+    }
+    // Opens the inspector of the selected annotation with a double click at
+    // that point of page one, edits it and closes it as a click elsewhere does;
+    // false when no inspector opened.
+    bool editInInspector(QPointF at, const std::function<void(VRL_AnnotationInspector&)>& edit) const
+    {
+        QTest::mouseDClick(canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, onPage(0, at));
+        plat::EventPump::until([&] { return canvas()->popover() && canvas()->popover()->isShown(); });
+        auto* inspector = canvas()->popover()
+            ? qobject_cast<VRL_AnnotationInspector*>(canvas()->popover()->contentWidget())
+            : nullptr;
+        if (!inspector)
+            return false;
+        edit(*inspector);
+        canvas()->closePopover();
         settle();
         return true;
     }
@@ -646,6 +667,7 @@ std::vector<RoundTripCase> roundTripCases()
             rtPageList({ QStringLiteral("Merge Selected Pages"), QStringLiteral("Stacking") }) },
         // Resizing writes the boxes and reloads the document from a
         // temporary file: it ends with an empty undo history.
+        { "Deskew (Tools menu)", rtPages({ 0 }), rtMenu(tools({ "Rotate", "Deskew" })) },
         { "Resize Pages to A4 (Tools menu)", rtPages({ 0, 1 }),
             [](UndoRoundTrip& t) {
                 if (!t.win().choose({ QStringLiteral("Tools"), QStringLiteral("Resize Pages"),
@@ -693,6 +715,24 @@ std::vector<RoundTripCase> roundTripCases()
                 QPointF(340, 480)) },
         { "Clear All Form Fields (Dynamic Annotations)", nullptr,
             rtMenu(tools({ "Dynamic Annotations", "Clear All Form Fields" })) },
+        { "Highlight Text (Mark Up, a text selection)",
+            [](UndoRoundTrip& t) {
+                const auto page = t.page(0);
+                t.canvas()->goToPage(page);
+                t.canvas()->setCurrentSelection(page->selectionForRange(0, 8));
+                plat::EventPump::endEvent();
+                return !t.canvas()->currentSelection().isEmpty();
+            },
+            rtMenu(tools({ "Dynamic Annotations", "Mark Up", "Highlight Text" })) },
+        { "Strike Through Text (Mark Up, a text selection)",
+            [](UndoRoundTrip& t) {
+                const auto page = t.page(0);
+                t.canvas()->goToPage(page);
+                t.canvas()->setCurrentSelection(page->selectionForRange(9, 10));
+                plat::EventPump::endEvent();
+                return !t.canvas()->currentSelection().isEmpty();
+            },
+            rtMenu(tools({ "Dynamic Annotations", "Mark Up", "Strike Through Text" })) },
         // Drawing objects.
         { "Add Rectangle (Static Annotations)", nullptr,
             [](UndoRoundTrip& t) { return t.drawObject(QStringLiteral("Add Rectangle")); } },
@@ -714,6 +754,12 @@ std::vector<RoundTripCase> roundTripCases()
             rtMenu(tools({ "Layers", "Bring to Front" })) },
         { "Center a drawn rectangle on the page (Align)", rtDrawn("Add Rectangle"),
             rtMenu(tools({ "Align", "Center on Page" })) },
+        // Restyled in the inspector.
+        { "Hide free text (inspector)", rtAnnotation(0, "FreeText"),
+            [](UndoRoundTrip& t) {
+                return t.editInInspector(QPointF(200, 220),
+                    [](VRL_AnnotationInspector& i) { i.displayCheckBox()->setChecked(false); });
+            } },
         // The canvas's context menu.
         { "Mark with Check Mark (canvas context menu)", nullptr,
             [](UndoRoundTrip& t) {
@@ -860,6 +906,7 @@ TEST_F(UndoRoundTrip, EveryCommandUndoesAndRedoesToWhatAReaderSaw)
     QStringList notUndoable;
     const std::vector<RoundTripCase> cases = roundTripCases();
     const QString only = qEnvironmentVariable("VARNEL_ROUND_TRIP_ONLY");
+    int rowNumber = 0;
     for (const RoundTripCase& c : cases) {
         if (!only.isEmpty() && !QString::fromUtf8(c.name).contains(only))
             continue;
@@ -867,7 +914,11 @@ TEST_F(UndoRoundTrip, EveryCommandUndoesAndRedoesToWhatAReaderSaw)
         // A failed assertion ends the row, not the table.
         const auto row = [&] {
             w = std::make_unique<ProgramWindow>();
-            ASSERT_TRUE(w->open(fixture));
+            // A file of its own: nothing a window remembers of a file (its
+            // zoom, its mode) carries over from another row.
+            const QString copy = dir.filePath(QStringLiteral("Row %1.pdf").arg(rowNumber++));
+            ASSERT_TRUE(QFile::copy(fixture, copy));
+            ASSERT_TRUE(w->open(copy));
             // New objects take the styles the program starts with.
             if (VRL_AppServices* services = VRL_AppServices::shared())
                 services->setupObjectProperties();
