@@ -659,6 +659,12 @@ std::vector<RoundTripCase> roundTripCases()
         { "Delete pages (Edit menu)", rtPages({ 1, 2 }), rtMenu(edit("Delete")) },
         { "Duplicate pages (Edit menu)", rtPages({ 0 }), rtMenu(edit("Duplicate")) },
         { "Cut pages (Edit menu)", rtPages({ 2 }), rtMenu(edit("Cut")) },
+        { "Paste copied pages (Edit menu)",
+            [](UndoRoundTrip& t) {
+                t.selectPages({ 2 });
+                return t.win().choose({ QStringLiteral("Edit"), QStringLiteral("Copy") });
+            },
+            rtMenu(edit("Paste")) },
         { "Reverse Order of Selected Pages (page list)", rtPages({ 0, 1, 2 }),
             rtPageList({ QStringLiteral("Reverse Order of Selected Pages") }) },
         { "Merge Selected Pages Side by Side (page list)", rtPages({ 1, 2 }),
@@ -691,6 +697,12 @@ std::vector<RoundTripCase> roundTripCases()
         { "Move a square annotation (arrow key)", rtAnnotation(0, "Square"),
             rtKeys(QKeySequence(Qt::Key_Right)) },
         { "Duplicate a square annotation (Edit menu)", rtAnnotation(0, "Square"), rtMenu(edit("Duplicate")) },
+        { "Paste a copied square annotation (Edit menu)",
+            [](UndoRoundTrip& t) {
+                return t.selectAnnotation(0, QStringLiteral("Square"))
+                    && t.win().choose({ QStringLiteral("Edit"), QStringLiteral("Copy") });
+            },
+            rtMenu(edit("Paste")) },
         { "Cut a free text (Edit menu)", rtAnnotation(0, "FreeText"), rtMenu(edit("Cut")) },
         // Annotations made with the tools.
         { "Add Note Comment (Dynamic Annotations)", nullptr,
@@ -834,6 +846,10 @@ std::vector<RoundTripCase> roundTripCases()
         { "Insert Document (File > Import)", rtPages({ 1 }),
             [](UndoRoundTrip& t) {
                 return t.importFile(QStringLiteral("Insert Document…"), t.otherFile());
+            } },
+        { "Interleave PDF Documents (File > Import)", nullptr,
+            [](UndoRoundTrip& t) {
+                return t.importFile(QStringLiteral("Interleave PDF Documents…"), t.otherFile());
             } },
         { "Overlay PDF Document (File > Import)", nullptr,
             [](UndoRoundTrip& t) {
