@@ -333,11 +333,13 @@ public:
     qint64 pageListIndexOfPage(const plat::PDFPage* page) const override;
 
     // ---- undoable command pairs (PDFVarnelDocumentCommands.cpp)
+    // An index of the page's annotations (putBackAt, 0 or more) puts back
+    // there an annotation whose removal is undone, as it was.
     void undoableAddAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation,
-        const std::shared_ptr<plat::PDFPage>& page, bool multiple);
+        const std::shared_ptr<plat::PDFPage>& page, bool multiple, qint64 putBackAt = -1);
     void undoableRemoveAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation, bool multiple);
     void undoableNoFeedbackAddAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation,
-        const std::shared_ptr<plat::PDFPage>& page, bool multiple);
+        const std::shared_ptr<plat::PDFPage>& page, bool multiple, qint64 putBackAt = -1);
     void undoableNoFeedbackRemoveAnnotation(
         const std::shared_ptr<plat::PDFAnnotation>& annotation, bool multiple);
     void undoableAddMarkup(

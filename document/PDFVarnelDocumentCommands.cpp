@@ -17,6 +17,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 using VRL_DocumentStrings::text;
@@ -136,8 +138,31 @@ void PDFVarnelDocument::canvasSelectObject(const Selectable& object, bool shiftK
 
 // ---- annotations --------------------------------------------------------------------------
 
+namespace {
+
+// The annotation's index among its page's annotations; -1 when it is on none.
+qint64 indexOnItsPage(const std::shared_ptr<plat::PDFAnnotation>& annotation, const plat::PDFPage& page)
+{
+    const auto list = page.annotations();
+    const auto at = std::find(list.begin(), list.end(), annotation);
+    return at == list.end() ? -1 : qint64(at - list.begin());
+}
+
+// Puts the annotation on the page: back at its old index as it was (an
+// undone removal), else on top.
+void placeAnnotation(
+    const std::shared_ptr<plat::PDFAnnotation>& annotation, plat::PDFPage& page, qint64 putBackAt)
+{
+    if (putBackAt >= 0)
+        page.putBackAnnotation(annotation, putBackAt);
+    else
+        page.addAnnotation(annotation);
+}
+
+} // namespace
+
 void PDFVarnelDocument::undoableAddAnnotation(const std::shared_ptr<plat::PDFAnnotation>& annotation,
-    const std::shared_ptr<plat::PDFPage>& page, bool multiple)
+    const std::shared_ptr<plat::PDFPage>& page, bool multiple, qint64 putBackAt)
 {
     if (!annotation || !page)
         return;
@@ -145,7 +170,7 @@ void PDFVarnelDocument::undoableAddAnnotation(const std::shared_ptr<plat::PDFAnn
         um->registerUndo(
             this, [this, annotation, multiple] { undoableRemoveAnnotation(annotation, multiple); });
     nameAction(multiple ? text("Add annotations") : text("Add annotation"));
-    page->addAnnotation(annotation);
+    placeAnnotation(annotation, *page, putBackAt);
     // Notes keep the tool mode; every other kind switches to annotation mode.
     if (!std::dynamic_pointer_cast<plat::PDFAnnotationText>(annotation)
         && canvasViewMode() != kAnnotationMode)
@@ -164,9 +189,11 @@ void PDFVarnelDocument::undoableRemoveAnnotation(
     forgetActiveObject({ annotation, nullptr });
     if (VRL_PageObject* box = textBoxBeingEdited())
         endEditingTextBox(*box);
+    const qint64 at = indexOnItsPage(annotation, *page);
     if (plat::UndoManager* um = undoManager())
-        um->registerUndo(
-            this, [this, annotation, page, multiple] { undoableAddAnnotation(annotation, page, multiple); });
+        um->registerUndo(this, [this, annotation, page, multiple, at] {
+            undoableAddAnnotation(annotation, page, multiple, at);
+        });
     nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);
     forgetSelectedObject({ annotation, nullptr });
@@ -180,7 +207,7 @@ void PDFVarnelDocument::undoableRemoveAnnotation(
 
 void PDFVarnelDocument::undoableNoFeedbackAddAnnotation(
     const std::shared_ptr<plat::PDFAnnotation>& annotation, const std::shared_ptr<plat::PDFPage>& page,
-    bool multiple)
+    bool multiple, qint64 putBackAt)
 {
     if (!annotation || !page)
         return;
@@ -188,7 +215,7 @@ void PDFVarnelDocument::undoableNoFeedbackAddAnnotation(
         um->registerUndo(
             this, [this, annotation, multiple] { undoableNoFeedbackRemoveAnnotation(annotation, multiple); });
     nameAction(multiple ? text("Add annotations") : text("Add annotation"));
-    page->addAnnotation(annotation);
+    placeAnnotation(annotation, *page, putBackAt);
 }
 
 void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
@@ -197,9 +224,10 @@ void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
     const std::shared_ptr<plat::PDFPage> page = annotation ? annotation->page() : nullptr;
     if (!page)
         return;
+    const qint64 at = indexOnItsPage(annotation, *page);
     if (plat::UndoManager* um = undoManager())
-        um->registerUndo(this, [this, annotation, page, multiple] {
-            undoableNoFeedbackAddAnnotation(annotation, page, multiple);
+        um->registerUndo(this, [this, annotation, page, multiple, at] {
+            undoableNoFeedbackAddAnnotation(annotation, page, multiple, at);
         });
     nameAction(multiple ? text("Remove annotations") : text("Remove annotation"));
     page->removeAnnotation(annotation);

@@ -111,6 +111,12 @@ public:
     bool hasAppearanceStream() const;
     // Drops the stored appearance; the layer draws it from the properties.
     void removeAllAppearanceStreams();
+    // Whether the dictionary holds an appearance (/AP) of any making.
+    bool holdsAppearanceEntry() const;
+    // Drops the stored appearance and draws none in its place, as a file's
+    // annotation that came without one is shown (an undone change gives such
+    // an annotation back as it was).
+    void removeAppearanceWithoutRedrawing();
     // The stored appearance as it is now, kept to be put back later (undoing
     // removeAllAppearanceStreams()); null when the annotation shows none.
     class AppearanceSnapshot;
@@ -184,12 +190,15 @@ protected:
     std::shared_ptr<PDFAction> m_pendingAction;
 
 private:
+    friend class PDFPage;
     bool runLocked(const std::function<void(pdf_obj*)>& f) const;
     void writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw);
     void linkPopup();
     bool m_regenerated = false;
     bool m_programAppearance = false;
     bool m_needsAppearance = false;
+    // Set while the page puts the annotation back (an undone removal).
+    bool m_keepAppearanceWhenAdded = false;
     std::shared_ptr<PDFAnnotation> m_popup;
     std::weak_ptr<PDFAnnotation> m_popupParent;
     mutable std::mutex m_stateMutex;

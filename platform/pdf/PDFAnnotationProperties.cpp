@@ -500,6 +500,21 @@ bool PDFAnnotation::hasAppearanceStream() const
     return withDictionary([&](pdf_obj* d) -> bool { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
 }
 
+bool PDFAnnotation::holdsAppearanceEntry() const
+{
+    return withDictionary([&](pdf_obj* d) -> bool { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
+}
+
+void PDFAnnotation::removeAppearanceWithoutRedrawing()
+{
+    if (!withDictionary([&](pdf_obj* d) { ddel(d, PDF_NAME(AP)); }))
+        return;
+    m_programAppearance = false;
+    m_regenerated = false;
+    m_needsAppearance = false;
+    changed();
+}
+
 void PDFAnnotation::removeAllAppearanceStreams()
 {
     if (!withDictionary([&](pdf_obj* d) { ddel(d, PDF_NAME(AP)); }))
@@ -794,7 +809,7 @@ void PDFAnnotation::annotationWasAdded()
         setMouseUpAction(pending);
     linkPopup();
     const bool hasAP = withDictionary([](pdf_obj* d) { return dget(d, PDF_NAME(AP)) != nullptr; }, false);
-    if (m_needsAppearance || (!hasAP && !m_programAppearance))
+    if (m_needsAppearance || (!hasAP && !m_programAppearance && !m_keepAppearanceWhenAdded))
         updateAppearance();
 }
 

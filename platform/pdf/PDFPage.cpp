@@ -1068,6 +1068,15 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
     annotation->annotationWasAdded();
 }
 
+void PDFPage::putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index)
+{
+    if (!annotation)
+        return;
+    annotation->m_keepAppearanceWhenAdded = true;
+    insertAnnotation(annotation, index);
+    annotation->m_keepAppearanceWhenAdded = false;
+}
+
 void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
 {
     if (!annotation || annotation->page().get() != this)

@@ -166,17 +166,57 @@ void write(const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList
     }
 }
 
+// The appearance a widget of a field showed before its value changed: the
+// file's own (a check box's drawing of its states), or none.
+struct FieldAppearance
+{
+    std::shared_ptr<PDFAnnotationWidget> widget;
+    std::shared_ptr<PDFAnnotation::AppearanceSnapshot> kept;
+    bool heldNone = false;
+};
+
+std::vector<FieldAppearance> appearancesOfField(const std::shared_ptr<PDFAnnotationWidget>& widget)
+{
+    std::vector<FieldAppearance> out;
+    const auto keep = [&](const std::shared_ptr<PDFAnnotationWidget>& w) {
+        if (w)
+            out.push_back({ w, w->appearanceSnapshot(), !w->holdsAppearanceEntry() });
+    };
+    keep(widget);
+    for (const auto& other : widget->otherWidgetsOfField())
+        keep(other);
+    return out;
+}
+
+// An undone change of value shows the field as it was, not drawn anew.
+void giveBackAppearances(const std::vector<FieldAppearance>& appearances)
+{
+    for (const FieldAppearance& a : appearances) {
+        if (a.kept)
+            a.widget->restoreAppearance(a.kept);
+        else if (a.heldNone)
+            a.widget->removeAppearanceWithoutRedrawing();
+    }
+}
+
 bool setValueOn(QPointer<PDFView> view, QPointer<UndoManager> undo,
     const std::shared_ptr<PDFAnnotationWidget>& widget, const QStringList& value, const QString& name)
 {
     const QStringList old = PDFFormFiller::valueOf(*widget);
     if (old == value)
         return false;
+    const bool registering = undo && undo->isUndoRegistrationEnabled();
+    const std::vector<FieldAppearance> before
+        = registering ? appearancesOfField(widget) : std::vector<FieldAppearance> {};
     write(widget, value);
     refreshField(view, widget);
-    if (undo && undo->isUndoRegistrationEnabled()) {
-        undo->registerUndo(
-            widget.get(), [view, undo, widget, old, name] { setValueOn(view, undo, widget, old, name); });
+    if (registering) {
+        undo->registerUndo(widget.get(), [view, undo, widget, old, name, before] {
+            if (!setValueOn(view, undo, widget, old, name))
+                return;
+            giveBackAppearances(before);
+            refreshField(view, widget);
+        });
         if (!undo->isUndoing() && !undo->isRedoing())
             undo->setActionName(name);
     }

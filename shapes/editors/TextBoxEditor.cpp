@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,16 @@ int viewPoints(double v)
 }
 
 } // namespace
+
+VRL_TextBoxEditor::~VRL_TextBoxEditor()
+{
+    // Taken out of the member first: the box's destructor finds no owner
+    // here, not a pointer in the middle of its release.
+    std::shared_ptr<VRL_TextBox> owner = std::exchange(m_owner, nullptr);
+    TQBorderedTextView::setOwner(nullptr);
+    setTextDelegate(nullptr);
+    owner.reset();
+}
 
 VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
     : TQBorderedTextView(parent)

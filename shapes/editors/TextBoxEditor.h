@@ -28,6 +28,10 @@ class VRL_TextBoxEditor : public TQBorderedTextView, public VRL_InPlaceTextEdito
     Q_OBJECT
 public:
     explicit VRL_TextBoxEditor(QWidget* parent = nullptr);
+    // Lets go of the box being edited while the editor is whole: the box
+    // may be held by nothing else (a window closed in the middle of an
+    // editing), and as it goes it asks its editor who owns it.
+    ~VRL_TextBoxEditor() override;
 
     // Makes the boxes take their editors from this class (once is enough).
     static void install();
