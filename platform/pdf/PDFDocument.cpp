@@ -73,6 +73,13 @@ constexpr size_t kPagesCheckedPerTurn = 128;
 // How long the check waits for the first page's content to be read before
 // it starts anyway.
 constexpr auto kPageTreeCheckDelay = std::chrono::milliseconds(250);
+// The most page tree nodes (the root among them) on the way down to a page
+// that the MuPDF library looks through soundly: its walks from the root
+// (finding a page by number, inserting and deleting pages) keep the nodes
+// passed in a list of eight, and in version 1.21 the list loses those eight
+// when it grows, so a deeper way down fails as a loop in the tree at random.
+// A deeper tree is made flat when it is read.
+constexpr size_t kDeepestPageTree = 8;
 
 } // namespace
 
@@ -387,7 +394,8 @@ void PDFDocument::loadPages(bool full)
         claimed = (count > 0 && count < 1e15) ? int64_t(count) : 0;
         // Iterative walk: bounded depth, each node once, bounded page count;
         // every node's /Count must match what is below it for MuPDF's own
-        // index lookups to agree with ours.
+        // index lookups to agree with ours, and no page may lie deeper than
+        // MuPDF looks soundly.
         struct Frame
         {
             pdf_obj* node;
@@ -431,6 +439,8 @@ void PDFDocument::loadPages(bool full)
                         regular = false;
                         continue;
                     }
+                    if (stack->size() >= kDeepestPageTree)
+                        regular = false;
                     stack->push_back({ kid, 0, 0 });
                 } else {
                     leaves.push_back(kid);

@@ -6,6 +6,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "ocr/SaneScanner.h"
 #include "ocr/ScannerWindowController.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/testing/EventPump.h"
@@ -331,6 +332,33 @@ TEST_F(ScannerWindow, ARealScanThroughSaneAddsAPage)
     const QSizeF size = page->boundsForBox(plat::PDFDisplayBox::Media).size();
     EXPECT_NEAR(size.width() / size.height(), 40.0 / 30.0, 0.1);
     EXPECT_TRUE(QDir(window->scanFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// Scan after scan of one session brings the same whole image. SANE's test
+// device hands each scan over from a thread of its own, which it cancels at
+// the end of the image, at any instruction: small images end that thread at
+// every moment of its last steps, and the program scans on after each.
+TEST_F(ScannerWindow, ScanAfterScanOfOneSessionBringsTheWholeImage)
+{
+    configure({ QStringLiteral("test") });
+    QString error;
+    const std::vector<VRL_Sane::Device> found = VRL_Sane::devices(&error);
+    ASSERT_FALSE(found.empty()) << error.toStdString();
+    std::unique_ptr<VRL_Sane::Session> session = VRL_Sane::Session::open(found.front().name, &error);
+    ASSERT_TRUE(session) << error.toStdString();
+    ASSERT_TRUE(session->setNumberValue("resolution", 10));
+    ASSERT_TRUE(session->setArea(QRectF(0, 0, 25.4, 12.7)));
+    QSize first;
+    for (int i = 0; i < 300; ++i) {
+        const QImage image = session->scan(&error);
+        ASSERT_FALSE(image.isNull()) << "scan " << i << ": " << error.toStdString();
+        if (i == 0)
+            first = image.size();
+        ASSERT_EQ(image.size(), first) << "scan " << i;
+    }
+    // An inch by half an inch at 10 dots per inch.
+    EXPECT_NEAR(first.width(), 10, 1);
+    EXPECT_NEAR(first.height(), 5, 1);
 }
 
 // A scan that makes a new untitled document leaves it with unsaved changes,

@@ -16,6 +16,7 @@
 #if defined(__SANITIZE_THREAD__)
 #include <cstdarg>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/types.h>
 
@@ -43,6 +44,29 @@ extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
     if ((flags & CLONE_VM) && (flags & CLONE_VFORK))
         flags &= ~CLONE_VM;
     return next(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+
+// SANE's backends (the test backend among them) hand a scan over from a
+// reader thread that allows asynchronous cancellation, and cancel it at the
+// end of each image, often while it still returns from its last write.
+// ThreadSanitizer's runtime cannot be unwound by a cancellation: a thread
+// stopped inside one of its hooks (a free, a lock, the write a deferred
+// cancellation acts in) leaves that hook's state behind, its "ignores" on
+// (reported as a thread that "finished with ignores enabled") or an internal
+// lock held (the next thread to allocate hangs). In the sanitizer build of
+// the tests a thread that asks for asynchronous cancellation is not cancelled
+// at all: the backends close the reader's pipe before they cancel it, so it
+// ends at its next write all the same, and their join returns then.
+// (The linker exports this definition: see tests/support/CMakeLists.txt.)
+extern "C" int pthread_setcanceltype(int type, int* oldType)
+{
+    using SetCancelType = int (*)(int, int*);
+    static const auto next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (type == PTHREAD_CANCEL_ASYNCHRONOUS) {
+        type = PTHREAD_CANCEL_DEFERRED;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    }
+    return next(type, oldType);
 }
 #endif
 

@@ -14,9 +14,12 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 using namespace plat;
 
@@ -225,6 +228,22 @@ QByteArray sixPageTree(const QByteArray& root, const QByteArray& three, const QB
     return pdftest::rawPdf(objects + more);
 }
 
+// MuPDF 1.21 walks down a page tree with a list of the nodes passed that,
+// beyond eight, loses them and reads what the heap held before in their
+// place: a false loop in the tree when that was the number of a node further
+// down. Freed memory full of such a number makes the fault show every time
+// (with an allocator that hands freed memory back as it was).
+void fillFreedMemoryWith(int value)
+{
+    std::vector<int*> blocks(4096);
+    for (int*& b : blocks) {
+        b = static_cast<int*>(std::malloc(16 * sizeof(int)));
+        std::fill_n(b, 16, value);
+    }
+    for (int* b : blocks)
+        std::free(b);
+}
+
 } // namespace
 
 // The program's drawing of each page goes onto that page, whatever the shape
@@ -270,6 +289,7 @@ TEST(PDFPage, WrittenDrawingStaysWithItsPageInAnyPageTree)
         ASSERT_TRUE(dynamic_cast<MarkedPage*>(pages[5].get()));
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
         QString err;
+        fillFreedMemoryWith(312); // the deepest branch of the deep tree
         ASSERT_TRUE(d->writeToFile(path, {}, &err)) << err.toStdString();
         const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
         EXPECT_TRUE(check.passed()) << check.report.toStdString();
@@ -279,6 +299,7 @@ TEST(PDFPage, WrittenDrawingStaysWithItsPageInAnyPageTree)
         for (int i = 0; i < 6; ++i) {
             const int width = int(r->pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media).width());
             EXPECT_EQ(width, 200 + i) << "page " << i;
+            fillFreedMemoryWith(312);
             EXPECT_EQ(r->pageAtIndex(i)->string().trimmed(), QStringLiteral("MARK%1").arg(width))
                 << "page " << i;
         }
