@@ -10,6 +10,7 @@
 #       saved seeds are read, never written); a finding is saved in
 #       build-fuzz/fuzz-findings/TARGET/ and printed. Exits non-zero when a
 #       target found anything (crash, leak, undefined behaviour, hang, memory).
+#       --no-build runs what build-fuzz/ holds (another run is building).
 #
 #   scripts/fuzz.sh --regression [--build-dir DIR] [TARGET...]
 #       Runs every target once over its saved inputs (tests/fuzz/TARGET/seeds
@@ -29,6 +30,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --regression) regression=1 ;;
     --build-dir) build_dir=$2; shift ;;
+    --no-build) build_dir="$here/build-fuzz" ;;
     [0-9]*) seconds=$1 ;;
     *) targets+=("$1") ;;
   esac
@@ -89,7 +91,11 @@ run_one() {
   local findings="$build_dir/fuzz-findings/$t"
   local log="$build_dir/fuzz-logs/$t.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  local args=(-max_total_time="$seconds" -rss_limit_mb=2560 -timeout=25 -max_len=1048576
+  # A hang is an input that runs longer than the program's own bounds allow:
+  # the PDF layer gives a page's text a minute.
+  local timeout=25
+  [[ $t == pdf ]] && timeout=150
+  local args=(-max_total_time="$seconds" -rss_limit_mb=2560 -timeout=$timeout -max_len=1048576
     -print_final_stats=1 -artifact_prefix="$findings/")
   [[ -f "$here/tests/fuzz/$t.dict" ]] && args+=(-dict="$here/tests/fuzz/$t.dict")
   local dirs

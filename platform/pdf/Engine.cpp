@@ -65,9 +65,18 @@ bool reserve(std::size_t n)
     return true;
 }
 
+// The cookie of the drawing or reading running on this thread (see
+// mu::AllocationCancel): once it is cancelled, the thread's allocations fail.
+thread_local fz_cookie* t_cancel = nullptr;
+
+bool cancelled()
+{
+    return t_cancel && std::atomic_ref<int>(t_cancel->abort).load(std::memory_order_relaxed) != 0;
+}
+
 void* allocFn(void*, size_t size)
 {
-    if (!reserve(size))
+    if (cancelled() || !reserve(size))
         return nullptr;
     void* p = std::malloc(size);
     if (!p) {
@@ -104,6 +113,8 @@ void* reallocFn(void* user, void* ptr, size_t size)
     // nothing.
     if (size <= old && size >= old / 2)
         return ptr;
+    if (size > old && cancelled())
+        return nullptr;
     if (size > old && !reserve(size - old))
         return nullptr;
     // MuPDF grows some blocks a little at a time (a document's object table
@@ -388,8 +399,24 @@ OwnThreadContext::~OwnThreadContext()
 void throwCaught(fz_context* c)
 {
     const int code = fz_caught(c);
+    // An allocation refused because the work was cancelled (or ran out of
+    // time) is the cancel, not a lack of memory.
+    if (code == FZ_ERROR_MEMORY && cancelled())
+        throw PDFError(PDFError::Aborted, QStringLiteral("The operation was cancelled."));
     const QString message = QString::fromUtf8(fz_caught_message(c));
     throw PDFError(code, message);
+}
+
+AllocationCancel::AllocationCancel(fz_cookie* cookie)
+    : m_previous(t_cancel)
+{
+    if (cookie)
+        t_cancel = cookie;
+}
+
+AllocationCancel::~AllocationCancel()
+{
+    t_cancel = m_previous;
 }
 
 SharedList share(fz_display_list* list)

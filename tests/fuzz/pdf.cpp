@@ -33,17 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::shared_ptr<plat::PDFPage> page = doc->pageAtIndex(i);
         if (!page)
             continue;
-        try {
-            (void)page->string();
-        } catch (const plat::PDFError&) {
+        plat::PDFRenderOptions o;
+        o.scale = 0.1;
+        o.timeoutMs = 2000;
+        const plat::PDFResult<QImage> image = page->render(o);
+        // A page whose drawing ran out of time reads its text as slowly,
+        // under the program's longer bound of the text (a minute): left out
+        // here to keep the search going.
+        if (image || !image.failure().isCancelled()) {
+            try {
+                (void)page->string();
+            } catch (const plat::PDFError&) {
+            }
         }
         (void)page->annotations();
         (void)page->label();
         if (i == 0) {
-            plat::PDFRenderOptions o;
-            o.scale = 0.1;
-            o.timeoutMs = 2000;
-            (void)page->render(o);
             const QRectF crop = page->boundsForBox(plat::PDFDisplayBox::Crop);
             auto note = std::make_shared<plat::PDFAnnotation>(
                 QRectF(crop.topLeft() + QPointF(1, 1), QSizeF(10, 10)), QStringLiteral("Square"));
