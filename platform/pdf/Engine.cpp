@@ -32,12 +32,18 @@ namespace {
 
 // ---- locks ---------------------------------------------------------------
 std::mutex g_locks[FZ_LOCK_MAX];
+// How many times this thread holds MuPDF's FreeType lock (see allocFn).
+thread_local int t_freetypeHeld = 0;
 void lockFn(void*, int lock)
 {
     g_locks[lock].lock();
+    if (lock == FZ_LOCK_FREETYPE)
+        ++t_freetypeHeld;
 }
 void unlockFn(void*, int lock)
 {
+    if (lock == FZ_LOCK_FREETYPE)
+        --t_freetypeHeld;
     g_locks[lock].unlock();
 }
 fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
@@ -74,9 +80,24 @@ bool cancelled()
     return t_cancel && std::atomic_ref<int>(t_cancel->abort).load(std::memory_order_relaxed) != 0;
 }
 
+// Counts n bytes more in use, or refuses them (false): beyond the limit, or
+// when the thread's work is cancelled. Never refused while the thread holds
+// MuPDF's FreeType lock: on a refusal MuPDF frees what its store keeps, and
+// dropping a font there takes that lock again (the thread would wait for
+// itself). FreeType's own allocations (a glyph's outline and bitmap) are
+// counted, and the drawing ends at the next allocation outside it.
+bool admit(std::size_t n)
+{
+    if (t_freetypeHeld > 0) {
+        g_inUse += n;
+        return true;
+    }
+    return !cancelled() && reserve(n);
+}
+
 void* allocFn(void*, size_t size)
 {
-    if (cancelled() || !reserve(size))
+    if (!admit(size))
         return nullptr;
     void* p = std::malloc(size);
     if (!p) {
@@ -113,9 +134,7 @@ void* reallocFn(void* user, void* ptr, size_t size)
     // nothing.
     if (size <= old && size >= old / 2)
         return ptr;
-    if (size > old && cancelled())
-        return nullptr;
-    if (size > old && !reserve(size - old))
+    if (size > old && !admit(size - old))
         return nullptr;
     // MuPDF grows some blocks a little at a time (a document's object table
     // by one entry per new object): a large block that grows is given room
