@@ -7,16 +7,30 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace {
+
+QString catalogue()
+{
+    static QTemporaryDir* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fuzz-ocr-XXXXXX"));
+    return dir->filePath(QStringLiteral("TesseractLanguages.plist"));
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     varnel::fuzz::startApplication(false);
+    // What the first reading keeps for the process (the resource folders,
+    // the strings tables) is made here, not counted in the first input.
+    VRL_OCRLanguages warm(nullptr);
+    warm.setCatalogueFile(catalogue());
+    (void)warm.ocrLanguages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fuzz-ocr-XXXXXX"));
-    const QString path = dir->filePath(QStringLiteral("TesseractLanguages.plist"));
+    const QString path = catalogue();
     {
         QFile out(path);
         VARNEL_FUZZ_CHECK(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -24,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     VRL_OCRLanguages languages(nullptr);
     languages.setCatalogueFile(path);
-    languages.setTessdataFolder(dir->filePath(QStringLiteral("tessdata")));
     const QVariantList& list = languages.ocrLanguages();
     for (const QVariant& entry : list) {
         const QVariantMap map = entry.toMap();
