@@ -59,8 +59,8 @@ inline void startApplication(bool gui)
 
 } // namespace varnel::fuzz
 
-#define VARNEL_FUZZ_CHECK(condition)                                                                     \
-    do {                                                                                                 \
-        if (!(condition))                                                                                \
-            varnel::fuzz::fail(#condition, __FILE__, __LINE__);                                          \
+#define VARNEL_FUZZ_CHECK(condition)                                                                         \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            varnel::fuzz::fail(#condition, __FILE__, __LINE__);                                              \
     } while (false)

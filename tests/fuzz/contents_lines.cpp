@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 64 * 1024)
         return 0;
     const unsigned options = data[0];
-    const QStringList lines = QString::fromUtf8(varnel::fuzz::bytes(data + 1, size - 1)).split(QLatin1Char('\n'));
+    const QStringList lines
+        = QString::fromUtf8(varnel::fuzz::bytes(data + 1, size - 1)).split(QLatin1Char('\n'));
     const QStringList labels = lines.value(0).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
     VRL_SpecialTerms terms = VRL_defaultSpecialTerms();
     if (!lines.value(1).isEmpty()) {

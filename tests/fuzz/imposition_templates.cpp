@@ -13,7 +13,8 @@ namespace {
 
 QTemporaryDir* folder()
 {
-    static QTemporaryDir* dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fuzz-imposition-XXXXXX"));
+    static QTemporaryDir* dir
+        = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/fuzz-imposition-XXXXXX"));
     return dir;
 }
 

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 64 * 1024)
         return 0;
     const bool linkWholeMatch = data[0] & 1;
-    const QStringList lines = QString::fromUtf8(varnel::fuzz::bytes(data + 1, size - 1)).split(QLatin1Char('\n'));
+    const QStringList lines
+        = QString::fromUtf8(varnel::fuzz::bytes(data + 1, size - 1)).split(QLatin1Char('\n'));
     QHash<QString, qint64> labels;
     const QStringList names = lines.value(0).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < names.size(); ++i)

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QString error;
-    const std::shared_ptr<plat::PDFDocument> doc = plat::PDFDocument::fromData(varnel::fuzz::bytes(data, size), &error);
+    const std::shared_ptr<plat::PDFDocument> doc
+        = plat::PDFDocument::fromData(varnel::fuzz::bytes(data, size), &error);
     if (!doc) {
         VARNEL_FUZZ_CHECK(!error.isEmpty());
         return 0;

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const plat::PlistWriteResult written = plat::Plist::write(read.value, format);
         // A binary list may hold NUL characters in its strings, which the
         // writer refuses with its reason; XML ones are refused when read.
-        if (!written.ok() && read.format == plat::PlistFormat::Binary && written.error.contains(QLatin1String("NUL")))
+        if (!written.ok() && read.format == plat::PlistFormat::Binary
+            && written.error.contains(QLatin1String("NUL")))
             return 0;
         if (!written.ok())
             std::fprintf(stderr, "write: %s\n", qPrintable(written.error));

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     VARNEL_FUZZ_CHECK(!filter->title.isEmpty());
     VARNEL_FUZZ_CHECK(filter->threshold >= 0 && filter->threshold <= 1);
-    VARNEL_FUZZ_CHECK(filter->imageMaxSize == 0 || (filter->imageMaxSize >= 16 && filter->imageMaxSize <= 100000));
+    VARNEL_FUZZ_CHECK(
+        filter->imageMaxSize == 0 || (filter->imageMaxSize >= 16 && filter->imageMaxSize <= 100000));
     VARNEL_FUZZ_CHECK(filter->imageQuality >= 0 && filter->imageQuality <= 100);
     for (const double gray : { 0.0, 0.25, 0.5, 0.75, 1.0 }) {
         const double out = filter->filteredGray(gray);

@@ -13,7 +13,8 @@ namespace {
 
 bool finiteRect(const QRectF& r)
 {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height());
 }
 
 } // namespace
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input = varnel::fuzz::bytes(data, size);
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(input, &error);
-    QVariant value = error.error == QJsonParseError::NoError ? json.toVariant() : QVariant(QString::fromUtf8(input));
+    QVariant value
+        = error.error == QJsonParseError::NoError ? json.toVariant() : QVariant(QString::fromUtf8(input));
 
     const QRectF r = rectangleFromScript(value);
     (void)pointFromScript(value);
@@ -42,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)numberListFromScript(scriptNumberList(numbers));
     (void)codeFromScript(value);
     const QString text = value.toString();
-    for (const CodeTable* table : { &boxCodes(), &scalingAlignmentCodes(), &strokeStyleCodes(), &blendModeCodes(),
-             &labelJustificationCodes(), &labelModeCodes(), &actionTypeCodes(), &namedActionCodes() }) {
+    for (const CodeTable* table :
+        { &boxCodes(), &scalingAlignmentCodes(), &strokeStyleCodes(), &blendModeCodes(),
+            &labelJustificationCodes(), &labelModeCodes(), &actionTypeCodes(), &namedActionCodes() }) {
         if (const auto v = table->valueFor(text))
             VARNEL_FUZZ_CHECK(table->codeFor(*v).has_value());
     }
@@ -78,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         list.inKind = [&list, kinds](Identity o) { return (kinds >> (list.whole.indexOf(o) % 7)) & 1; };
     const auto pick = [&](uint8_t b) -> Identity { return b % 18 < 16 ? &objects[b % 18] : nullptr; };
     const qint64 kindCount = list.kindList().size();
-    for (const auto& result :
-        { rangeIndexes(list, pick(data[2]), pick(data[3])), relativeIndexes(list, pick(data[2]), data[3] & 1) })
+    for (const auto& result : { rangeIndexes(list, pick(data[2]), pick(data[3])),
+             relativeIndexes(list, pick(data[2]), data[3] & 1) })
         if (result)
             for (const qint64 index : *result)
                 VARNEL_FUZZ_CHECK(index >= 0 && index < kindCount);

@@ -3,8 +3,8 @@
 // records applied to a document of three pages, the outline generation and
 // printer's mark settings); the drawing objects it gave the pages are then
 // drawn.
-#include "model/PagePersistence.h"
 #include "model/PageObject.h"
+#include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VARNEL_FUZZ_CHECK(applied >= 0 && applied <= 3);
     for (const QVariant& term : c.decodeObject(key("outlineGenerationSpecialTerms")).toList())
         (void)term.toMap();
-    for (const char* k : { "outlineGenerationStartIndex", "outlineGenerationEndIndex", "drawnRegistrationMarks" })
+    for (const char* k :
+        { "outlineGenerationStartIndex", "outlineGenerationEndIndex", "drawnRegistrationMarks" })
         (void)c.decodeInt64(key(k));
     for (const char* k : { "outlineGenerationIndentationStyle", "outlineGenerationPageIndexLocation" })
         (void)c.decodeInt32(key(k));
