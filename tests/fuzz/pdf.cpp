@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What the layer writes, it reads again, with every page.
     const std::shared_ptr<plat::PDFDocument> again = plat::PDFDocument::fromData(written.value(), &error);
     VARNEL_FUZZ_CHECK(again);
+    if (again->pageCount() != doc->pageCount())
+        std::fprintf(stderr, "pages: %d read, %d written and read again (lost on load: %d, %d)\n",
+            doc->pageCount(), again->pageCount(), doc->pagesLostOnLoad(), again->pagesLostOnLoad());
     VARNEL_FUZZ_CHECK(again->pageCount() == doc->pageCount());
     return 0;
 }
