@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -658,7 +659,10 @@ PlistReadResult readFile(const QString& path, const PlistLimits& limits)
         r.error = QStringLiteral("The file “%1” is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
         return r;
     }
-    const QByteArray bytes = f.read(limits.maxBytes + 1);
+    // What the file holds (and a byte more, to see one that grew since),
+    // not a buffer of the limit's size: that would be asked of the memory
+    // at every reading of a small file.
+    const QByteArray bytes = f.read(std::min(f.size(), limits.maxBytes) + 1);
     r = read(bytes, limits);
     if (!r.ok())
         r.error = QStringLiteral("“%1”: %2").arg(QFileInfo(path).fileName(), r.error);

@@ -335,6 +335,12 @@ TEST(Plist, FilesAreWrittenWholeAndReadBack)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value[QStringLiteral("version")].toString(), QStringLiteral("4"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    // A small file is read as it is under a limit far larger than memory (a
+    // fuzzing finding: each reading asked for a buffer of the limit's size).
+    PlistLimits vast;
+    vast.maxBytes = qint64(1) << 40;
+    const PlistReadResult underVastLimit = Plist::readFile(path, vast);
+    EXPECT_TRUE(underVastLimit.ok()) << underVastLimit.error.toStdString();
 
     EXPECT_FALSE(Plist::writeFile(
         dir.filePath(QStringLiteral("missing/x.plist")), PlistValue(d), PlistFormat::Xml, &error));
