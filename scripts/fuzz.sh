@@ -108,7 +108,7 @@ run_one() {
   echo "FINDING: $t (log: $log)"
   grep -E 'ERROR: |runtime error|fuzz: check failed|SUMMARY' "$log" | head -5 || true
   local f
-  for f in $(grep -oE "(crash|leak|timeout|oom|slow-unit)-[0-9a-f]+" "$log" | sort -u); do
+  for f in $(grep -oE "(crash|leak|timeout|oom)-[0-9a-f]+" "$log" | sort -u); do
     echo "input: $findings/$f"
     od -A x -t x1z -v "$findings/$f" | head -40
   done

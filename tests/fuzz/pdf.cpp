@@ -62,6 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // What the layer writes, it reads again, with every page.
     const std::shared_ptr<plat::PDFDocument> again = plat::PDFDocument::fromData(written.value(), &error);
+    if (!again) {
+        std::fprintf(stderr, "written, not read again: %s\n", qPrintable(error));
+        std::fprintf(
+            stderr, "warnings: %s\n", qPrintable(doc->lastWriteWarnings().join(QLatin1String("; "))));
+        if (const char* keep = std::getenv("VARNEL_FUZZ_KEEP_OUTPUT"))
+            if (FILE* f = std::fopen(keep, "wb")) {
+                std::fwrite(written.value().constData(), 1, size_t(written.value().size()), f);
+                std::fclose(f);
+            }
+    }
     VARNEL_FUZZ_CHECK(again);
     if (again->pageCount() != doc->pageCount())
         std::fprintf(stderr, "pages: %d read, %d written and read again (lost on load: %d, %d)\n",
