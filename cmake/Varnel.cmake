@@ -67,7 +67,7 @@ set(VARNEL_WARNINGS -Wall -Wextra)
 # it runs little, and -O2 spends much of a suite's compile time on it. The
 # sanitizer and benchmark builds keep full debug information and -O2
 # everywhere.
-if(VARNEL_SANITIZE OR VARNEL_TSAN OR VARNEL_BUILD_BENCH)
+if(VARNEL_SANITIZE OR VARNEL_TSAN OR VARNEL_FUZZ OR VARNEL_BUILD_BENCH)
   set(VARNEL_LEAN_BUILD OFF)
 else()
   set(VARNEL_LEAN_BUILD ON)
@@ -130,6 +130,7 @@ set(VARNEL_UNITY_SEPARATE
   ocr/ScannerWindowController.cpp
   ocr/SetupOCRWindowController.cpp
   outlines/ContentsOutlines.cpp
+  outlines/IndexLines.cpp
   outlines/IndexLinks.cpp
   outlines/OutlineFindReplace.cpp
   outlines/OutlineGenerationSheet.cpp
@@ -188,7 +189,9 @@ function(_varnel_unity_setup target)
   # A class with a member or base from an anonymous namespace is fine in the
   # file that declares it; GCC warns only where that file is included, as a
   # unity group includes every one of its sources.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(sources ${target} SOURCES)
   foreach(src IN LISTS sources)
     get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -225,6 +228,14 @@ function(_varnel_compile_flags target)
   if(VARNEL_TSAN)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
+  if(VARNEL_FUZZ)
+    # Coverage for libFuzzer in every library; the fuzz programs add the
+    # fuzzer's own main. The PCH holds no time stamp, so that the compiler
+    # cache can serve it.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Xclang -fno-pch-timestamp)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
 

@@ -16,21 +16,6 @@
 
 namespace {
 
-// What the archive may hold: the page records with their drawing objects,
-// strings, numbers, lists and colours. Anything else decodes as none.
-plat::KeyedClassRegistry stateArchiveClasses()
-{
-    plat::KeyedClassRegistry registry = VRL_ExtraPDFPagePersistence::allowedClasses();
-    const plat::KeyedClassRegistry standard = plat::KeyedClassRegistry::standard().restrictedTo(
-        { QStringLiteral("NSNumber"), QStringLiteral("NSColor"), QStringLiteral("NSString"),
-            QStringLiteral("NSMutableString"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray") });
-    for (const QString& name : standard.classNames())
-        if (!registry.contains(name))
-            if (const plat::KeyedDecoder* decoder = standard.decoderFor({ name }))
-                registry.registerClass(name, *decoder);
-    return registry;
-}
-
 // The largest archive read (the PDF itself is beside it).
 constexpr qint64 kMaxArchiveBytes = 256 * 1024 * 1024;
 
@@ -68,7 +53,7 @@ bool PDFVarnelDocument::unarchiveDocumentStateFromUrl(const QUrl& url)
         qInfo("The package has no readable state archive %s; it opens without it.", qPrintable(path));
         return false;
     }
-    plat::KeyedUnarchiver c(file.readAll(), stateArchiveClasses());
+    plat::KeyedUnarchiver c(file.readAll(), VRL_ExtraPDFPagePersistence::stateArchiveClasses());
     if (!c.isValid()) {
         qWarning("The state archive %s cannot be read (%s); the package opens without it.", qPrintable(path),
             qPrintable(c.errorString()));

@@ -53,6 +53,19 @@ plat::KeyedClassRegistry VRL_ExtraPDFPagePersistence::allowedClasses()
     return registry;
 }
 
+plat::KeyedClassRegistry VRL_ExtraPDFPagePersistence::stateArchiveClasses()
+{
+    plat::KeyedClassRegistry registry = allowedClasses();
+    const plat::KeyedClassRegistry standard = plat::KeyedClassRegistry::standard().restrictedTo(
+        { QStringLiteral("NSNumber"), QStringLiteral("NSColor"), QStringLiteral("NSString"),
+            QStringLiteral("NSMutableString"), QStringLiteral("NSArray"), QStringLiteral("NSMutableArray") });
+    for (const QString& name : standard.classNames())
+        if (!registry.contains(name))
+            if (const plat::KeyedDecoder* decoder = standard.decoderFor({ name }))
+                registry.registerClass(name, *decoder);
+    return registry;
+}
+
 void VRL_ExtraPDFPagePersistence::copySettingsToPage(VRL_PDFPage& page) const
 {
     page.setPrivSourceName(sourceName());

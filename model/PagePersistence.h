@@ -40,6 +40,10 @@ public:
     // The allow-list of a page-record archive: the record, strings, lists and
     // the drawing objects; nothing else is decoded.
     static plat::KeyedClassRegistry allowedClasses();
+    // The allow-list of a document package's whole state archive: the page
+    // records, and the numbers, colours, strings and lists of its settings.
+    // Anything else decodes as none.
+    static plat::KeyedClassRegistry stateArchiveClasses();
 
     // Applies the record to the page: source name and raw label (also when
     // none, no undo), and, when the record has objects, its list becomes the

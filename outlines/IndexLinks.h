@@ -35,6 +35,10 @@ namespace VRL_IndexLinks {
 std::vector<VRL_IndexRecord> recordsForLine(
     const QString& lineText, const QHash<QString, qint64>& labels, bool linkWholeMatch, const QString& skip);
 
+// Whether a character separates the words of an index line (white space,
+// commas, dashes); the trim set of a line's ends.
+bool isSeparator(QChar c);
+
 // Why the skip expression cannot be used; empty when it can.
 QString problemWithSkipExpression(const QString& skip);
 

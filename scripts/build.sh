@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds PDF Varnel. Usage: scripts/build.sh [--sanitize|--tsan] [--bench] [target...]
-# Build folders: build/ (default), build-asan/ (--sanitize), build-tsan/ (--tsan).
+# Configures and builds PDF Varnel. Usage: scripts/build.sh [--sanitize|--tsan|--fuzz] [--bench] [target...]
+# Build folders: build/ (default), build-asan/ (--sanitize), build-tsan/ (--tsan),
+# build-fuzz/ (--fuzz: the fuzz targets with clang 14 and libFuzzer, see scripts/fuzz.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir="$here/build"
@@ -10,6 +11,7 @@ for a in "$@"; do
   case "$a" in
     --sanitize) dir="$here/build-asan"; opts+=(-DVARNEL_SANITIZE=ON) ;;
     --tsan) dir="$here/build-tsan"; opts+=(-DVARNEL_TSAN=ON) ;;
+    --fuzz) dir="$here/build-fuzz"; opts+=(-DVARNEL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
     --bench) opts+=(-DVARNEL_BUILD_BENCH=ON) ;;
     *) targets+=("$a") ;;
   esac

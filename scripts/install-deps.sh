@@ -34,6 +34,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache
   clang-format-14 ccache
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' run-time
+  clang-14 libclang-rt-14-dev
   # installing and packaging: the desktop entry and AppStream validators, dpkg-shlibdeps
   desktop-file-utils appstream dpkg-dev
 )

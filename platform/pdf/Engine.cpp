@@ -32,12 +32,18 @@ namespace {
 
 // ---- locks ---------------------------------------------------------------
 std::mutex g_locks[FZ_LOCK_MAX];
+// How many times this thread holds MuPDF's FreeType lock (see allocFn).
+thread_local int t_freetypeHeld = 0;
 void lockFn(void*, int lock)
 {
     g_locks[lock].lock();
+    if (lock == FZ_LOCK_FREETYPE)
+        ++t_freetypeHeld;
 }
 void unlockFn(void*, int lock)
 {
+    if (lock == FZ_LOCK_FREETYPE)
+        --t_freetypeHeld;
     g_locks[lock].unlock();
 }
 fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
@@ -65,9 +71,33 @@ bool reserve(std::size_t n)
     return true;
 }
 
+// The cookie of the drawing or reading running on this thread (see
+// mu::AllocationCancel): once it is cancelled, the thread's allocations fail.
+thread_local fz_cookie* t_cancel = nullptr;
+
+bool cancelled()
+{
+    return t_cancel && std::atomic_ref<int>(t_cancel->abort).load(std::memory_order_relaxed) != 0;
+}
+
+// Counts n bytes more in use, or refuses them (false): beyond the limit, or
+// when the thread's work is cancelled. Never refused while the thread holds
+// MuPDF's FreeType lock: on a refusal MuPDF frees what its store keeps, and
+// dropping a font there takes that lock again (the thread would wait for
+// itself). FreeType's own allocations (a glyph's outline and bitmap) are
+// counted, and the drawing ends at the next allocation outside it.
+bool admit(std::size_t n)
+{
+    if (t_freetypeHeld > 0) {
+        g_inUse += n;
+        return true;
+    }
+    return !cancelled() && reserve(n);
+}
+
 void* allocFn(void*, size_t size)
 {
-    if (!reserve(size))
+    if (!admit(size))
         return nullptr;
     void* p = std::malloc(size);
     if (!p) {
@@ -104,7 +134,7 @@ void* reallocFn(void* user, void* ptr, size_t size)
     // nothing.
     if (size <= old && size >= old / 2)
         return ptr;
-    if (size > old && !reserve(size - old))
+    if (size > old && !admit(size - old))
         return nullptr;
     // MuPDF grows some blocks a little at a time (a document's object table
     // by one entry per new object): a large block that grows is given room
@@ -388,8 +418,24 @@ OwnThreadContext::~OwnThreadContext()
 void throwCaught(fz_context* c)
 {
     const int code = fz_caught(c);
+    // An allocation refused because the work was cancelled (or ran out of
+    // time) is the cancel, not a lack of memory.
+    if (code == FZ_ERROR_MEMORY && cancelled())
+        throw PDFError(PDFError::Aborted, QStringLiteral("The operation was cancelled."));
     const QString message = QString::fromUtf8(fz_caught_message(c));
     throw PDFError(code, message);
+}
+
+AllocationCancel::AllocationCancel(fz_cookie* cookie)
+    : m_previous(t_cancel)
+{
+    if (cookie)
+        t_cancel = cookie;
+}
+
+AllocationCancel::~AllocationCancel()
+{
+    t_cancel = m_previous;
 }
 
 SharedList share(fz_display_list* list)

@@ -40,6 +40,24 @@ fz_context* ctx();
 
 [[noreturn]] void throwCaught(fz_context* c);
 
+// While one lives, the calling thread's allocations fail once the cookie is
+// cancelled. MuPDF polls a cookie only between the operators of the content
+// it was handed, not inside the Type 3 glyphs, patterns and forms it runs
+// from there: content that nests them into one another would otherwise run
+// on long after its deadline. The failed allocation ends the work as a
+// cancel (throwCaught).
+class AllocationCancel
+{
+public:
+    explicit AllocationCancel(fz_cookie* cookie);
+    ~AllocationCancel();
+    AllocationCancel(const AllocationCancel&) = delete;
+    AllocationCancel& operator=(const AllocationCancel&) = delete;
+
+private:
+    fz_cookie* m_previous;
+};
+
 template <class F> auto run(F&& f) -> decltype(f(ctx()))
 {
     fz_context* c = ctx();

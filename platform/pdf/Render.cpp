@@ -148,6 +148,7 @@ private:
 Deadline::Deadline(fz_cookie* cookie, int timeoutMs)
     : m_cookie(cookie)
     , m_active(timeoutMs > 0 && cookie)
+    , m_allocations(cookie)
 {
     if (m_active) {
         Watchdog::instance().add(cookie, Clock::now() + std::chrono::milliseconds(timeoutMs));

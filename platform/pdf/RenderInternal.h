@@ -69,6 +69,7 @@ public:
 private:
     fz_cookie* m_cookie;
     bool m_active;
+    AllocationCancel m_allocations; // the deadline reaches into nested content too
 };
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new

@@ -61,9 +61,54 @@ Buffer writeToBuffer(pdf_document* doc, const pdf_write_options& opts)
     return buf;
 }
 
+// Drops the entries of o's dictionaries (o and the dictionaries and arrays
+// held directly in it) whose key is the empty name. MuPDF writes such a key
+// as a lone "/" run together with its value ("/" and null as "/null"), which
+// reads back as another key and shifts every entry after it: the object
+// (a page, say) could not be read again. No entry of the format has an
+// empty name.
+void dropEmptyKeys(fz_context* c, pdf_obj* o, int depth = 0)
+{
+    if (depth > 64 || !o || pdf_is_indirect(c, o))
+        return;
+    if (pdf_is_dict(c, o)) {
+        for (int i = pdf_dict_len(c, o) - 1; i >= 0; --i) {
+            pdf_obj* key = pdf_dict_get_key(c, o, i);
+            if (pdf_is_name(c, key) && pdf_to_name(c, key)[0] == '\0')
+                pdf_dict_del(c, o, key);
+            else
+                dropEmptyKeys(c, pdf_dict_get_val(c, o, i), depth + 1);
+        }
+    } else if (pdf_is_array(c, o)) {
+        for (int i = 0; i < pdf_array_len(c, o); ++i)
+            dropEmptyKeys(c, pdf_array_get(c, o, i), depth + 1);
+    }
+}
+
+// Whether o (or a dictionary held directly in it) has an empty-name key.
+bool hasEmptyKey(fz_context* c, pdf_obj* o, int depth = 0)
+{
+    if (depth > 64 || !o || pdf_is_indirect(c, o))
+        return false;
+    if (pdf_is_dict(c, o)) {
+        for (int i = 0; i < pdf_dict_len(c, o); ++i) {
+            pdf_obj* key = pdf_dict_get_key(c, o, i);
+            if ((pdf_is_name(c, key) && pdf_to_name(c, key)[0] == '\0')
+                || hasEmptyKey(c, pdf_dict_get_val(c, o, i), depth + 1))
+                return true;
+        }
+    } else if (pdf_is_array(c, o)) {
+        for (int i = 0; i < pdf_array_len(c, o); ++i)
+            if (hasEmptyKey(c, pdf_array_get(c, o, i), depth + 1))
+                return true;
+    }
+    return false;
+}
+
 // Replaces every object of doc that cannot be read with null and says which
 // (a damaged file that opened: a writer that reads every object stops at the
-// first of them). At most `limit` messages; the rest are counted.
+// first of them), and drops the empty keys of those that can. At most
+// `limit` messages; the rest are counted.
 QStringList nullUnreadableObjects(pdf_document* doc, int limit = 50)
 {
     QStringList out;
@@ -82,6 +127,7 @@ QStringList nullUnreadableObjects(pdf_document* doc, int limit = 50)
                 if (e->type == 0 || e->type == 'f')
                     break;
                 o = pdf_load_object(c, doc, i);
+                dropEmptyKeys(c, o);
                 // Stream data is copied as it is: it must be readable too.
                 if (pdf_is_stream(c, o))
                     raw = pdf_load_raw_stream_number(c, doc, i);
@@ -759,8 +805,12 @@ bool everyObjectReads(pdf_document* doc)
             fz_try(c)
             {
                 const pdf_xref_entry* e = pdf_get_xref_entry_no_null(c, doc, i);
-                if (e->type != 0 && e->type != 'f')
-                    pdf_cache_object(c, doc, i);
+                if (e->type != 0 && e->type != 'f') {
+                    const pdf_xref_entry* cached = pdf_cache_object(c, doc, i);
+                    // An empty key would not read back (dropEmptyKeys).
+                    if (cached && hasEmptyKey(c, cached->obj))
+                        reads = false;
+                }
             }
             fz_catch(c)
             {

@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -312,6 +313,8 @@ bool isNameChar(char c)
 
 QString checkXml(const QByteArray& b, const PlistLimits& limits)
 {
+    if (b.contains('\0'))
+        return QStringLiteral("The property list is damaged (a NUL character).");
     int depth = 0;
     qint64 objects = 0;
     bool sawPlist = false;
@@ -391,7 +394,7 @@ struct PlistFree
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
+bool fromNode(plist_t node, int depth, bool xml, PlistValue& out, QString& error)
 {
     if (depth > 1024) { // cannot happen after the checks; belt and braces
         error = QStringLiteral("The property list is nested too deeply.");
@@ -420,6 +423,12 @@ bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
         uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
         out = PlistValue(QString::fromUtf8(s, qsizetype(len)));
+        // XML cannot hold a NUL character, raw or as a reference: a text
+        // with one is damaged, and could not be written back either.
+        if (xml && out.toString().contains(QChar(0))) {
+            error = QStringLiteral("The property list is damaged (a string holds a NUL character).");
+            return false;
+        }
         return true;
     }
     case PLIST_DATA: {
@@ -433,7 +442,11 @@ bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
         plist_get_date_val(node, &sec, &usec);
         // The library splits a binary date by truncation and keeps the size of
         // the fraction only: -1000.25 arrives as (-1000, 250000).
-        const double fraction = std::fabs(double(usec)) / 1e6;
+        // The library reads the seconds as a 32-bit count: a date before
+        // the earliest one it holds (in December 1932) comes as that one, to
+        // the whole second, as the writer can store it again.
+        const double fraction
+            = sec == std::numeric_limits<int32_t>::min() ? 0.0 : std::fabs(double(usec)) / 1e6;
         out = PlistValue::fromReferenceSeconds(sec < 0 ? double(sec) - fraction : double(sec) + fraction);
         return true;
     }
@@ -449,7 +462,7 @@ bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
         a.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
             PlistValue v;
-            if (!fromNode(plist_array_get_item(node, i), depth + 1, v, error))
+            if (!fromNode(plist_array_get_item(node, i), depth + 1, xml, v, error))
                 return false;
             a.push_back(std::move(v));
         }
@@ -476,7 +489,7 @@ bool fromNode(plist_t node, int depth, PlistValue& out, QString& error)
             const QString k = QString::fromUtf8(key);
             std::free(key);
             PlistValue v;
-            if (!fromNode(value, depth + 1, v, error)) {
+            if (!fromNode(value, depth + 1, xml, v, error)) {
                 ok = false;
                 break;
             }
@@ -626,7 +639,7 @@ PlistReadResult read(const QByteArray& input, const PlistLimits& limits)
     PlistPtr guard(root);
     PlistValue value;
     QString error;
-    if (!fromNode(root, 0, value, error)) {
+    if (!fromNode(root, 0, r.format == PlistFormat::Xml, value, error)) {
         r.error = error;
         return r;
     }
@@ -646,7 +659,10 @@ PlistReadResult readFile(const QString& path, const PlistLimits& limits)
         r.error = QStringLiteral("The file “%1” is larger than %2 bytes.").arg(path).arg(limits.maxBytes);
         return r;
     }
-    const QByteArray bytes = f.read(limits.maxBytes + 1);
+    // What the file holds (and a byte more, to see one that grew since),
+    // not a buffer of the limit's size: that would be asked of the memory
+    // at every reading of a small file.
+    const QByteArray bytes = f.read(std::min(f.size(), limits.maxBytes) + 1);
     r = read(bytes, limits);
     if (!r.ok())
         r.error = QStringLiteral("“%1”: %2").arg(QFileInfo(path).fileName(), r.error);

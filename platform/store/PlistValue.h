@@ -33,8 +33,9 @@ class PlistDict
 public:
     PlistDict() = default;
 
-    int size() const { return int(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
+    // (Defined after PlistValue: the pair needs the complete type.)
+    int size() const;
+    bool isEmpty() const;
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
     int indexOf(const QString& key) const;
 
@@ -46,7 +47,7 @@ public:
     // Replaces the value of an existing key in place, else appends.
     void insert(const QString& key, PlistValue value);
     bool remove(const QString& key);
-    void clear() { m_items.clear(); }
+    void clear();
 
     QStringList keys() const;
     const std::vector<std::pair<QString, PlistValue>>& items() const { return m_items; }
@@ -137,6 +138,21 @@ private:
     PlistArray m_array;
     PlistDict m_dict;
 };
+
+inline int PlistDict::size() const
+{
+    return int(m_items.size());
+}
+
+inline bool PlistDict::isEmpty() const
+{
+    return m_items.empty();
+}
+
+inline void PlistDict::clear()
+{
+    m_items.clear();
+}
 
 // For tests and logs: a short one-line description.
 QString describe(const PlistValue& value);

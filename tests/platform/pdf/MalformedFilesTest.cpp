@@ -52,6 +52,16 @@ QByteArray deeplyNestedArrays()
     return pdftest::rawPdf(objects);
 }
 
+// One page whose dictionary holds an entry under the empty name "/" (a
+// fuzzing finding: it was written run together with its value, "/null",
+// and the page could not be read again).
+QByteArray emptyKey()
+{
+    QList<QByteArray> objects = onePage("0 0 1");
+    objects[2] = "<< /Type /Page /Parent 2 0 R / null /MediaBox [0 0 200 200] /Contents 4 0 R >>";
+    return pdftest::rawPdf(objects);
+}
+
 QString qpdfCheck(const QString& path)
 {
     QProcess p;
@@ -146,6 +156,7 @@ TEST(MalformedFiles, DocumentsThatOpenCanBeSaved)
     const Case cases[] = {
         { "nested arrays", deeplyNestedArrays(), QStringLiteral("Object 5 ") },
         { "sound file", pdftest::rawPdf(onePage("0 1 0")), QString() },
+        { "empty key", emptyKey(), QString() },
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <atomic>
@@ -512,4 +513,31 @@ TEST(PDFErrorResult, ADrawingCutShortInsideAClipIsCancelled)
     const auto whole = page->render(quick);
     ASSERT_TRUE(whole.ok());
     EXPECT_LT(qGray(whole.value().pixel(5, 5)), 200);
+}
+
+// A Type 3 glyph that draws a pattern that draws a glyph again: MuPDF runs
+// such nested content without looking at the drawing's deadline, so the
+// deadline reaches it through the allocations (a fuzzing finding; before,
+// this page drew on for minutes).
+TEST(PDFErrorResult, NestedType3GlyphsAndPatternsEndAtTheDeadline)
+{
+    const QString file = qEnvironmentVariable("VARNEL_TEST_DATA")
+        + QStringLiteral("/../fuzz/pdf/crashes/type3-glyph-pattern-nesting.pdf");
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    auto d = PDFDocument::fromFile(file);
+    ASSERT_TRUE(d);
+    auto page = d->pageAtIndex(0);
+    ASSERT_TRUE(page);
+    PDFRenderOptions o;
+    o.scale = 0.1;
+    o.timeoutMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const auto cut = page->render(o);
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_TRUE(cut.failure().isCancelled()) << cut.failure().message.toStdString();
+    // The document is still sound: its other uses go on.
+    EXPECT_EQ(d->pageCount(), 1);
+    EXPECT_TRUE(d->dataRepresentation().ok());
 }

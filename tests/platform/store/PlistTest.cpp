@@ -2,6 +2,7 @@
 
 #include "tests/support/Corpus.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -129,6 +130,26 @@ TEST(Plist, BinaryDatesKeepFractionsOfASecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PlistRoundTrip, ::testing::Values(PlistFormat::Xml, PlistFormat::Binary));
+
+// A binary date within the second before the earliest one the library reads
+// (its seconds are a 32-bit count) reads as that earliest date, which can be
+// written again (a fuzzing finding: the fraction put it out of reach).
+TEST(Plist, TheEarliestBinaryDateIsWrittenAgain)
+{
+    for (const double seconds : { -2147483648.5, -2147483648.0 }) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        QByteArray date(1, char(0x33));
+        for (int i = 7; i >= 0; --i)
+            date += char((bits >> (8 * i)) & 0xff);
+        const PlistReadResult r = Plist::read(bplist({ date }));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.value.referenceSeconds(), -2147483648.0);
+        const PlistWriteResult w = Plist::write(r.value, PlistFormat::Binary);
+        ASSERT_TRUE(w.ok()) << w.error.toStdString();
+        EXPECT_EQ(Plist::read(w.bytes).value, r.value);
+    }
+}
 
 TEST(Plist, ReadsFilesMadeByPythonPlistlib)
 {
@@ -269,6 +290,16 @@ TEST(Plist, HostileXmlIsRefused)
     small.maxBytes = 16;
     r = Plist::read(many, small);
     EXPECT_TRUE(r.error.contains(QStringLiteral("larger"))) << r.error.toStdString();
+
+    // XML holds no NUL character, raw or as a reference: a text with one is
+    // damaged (it was read as a string that no write could keep).
+    const char raw[] = "<plist><dict><key>k</key><string>a\0b</string></dict></plist>";
+    r = Plist::read(QByteArray(raw, sizeof(raw) - 1));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("NUL"))) << r.error.toStdString();
+    for (const QByteArray& reference : { QByteArray("<plist><string>a&#0;b</string></plist>"),
+             QByteArray("<plist><string>a&#x0;b</string></plist>") })
+        EXPECT_FALSE(Plist::read(reference).ok()) << reference.toStdString();
 }
 
 TEST(Plist, WritingRefusesWhatAPropertyListCannotHold)
@@ -304,6 +335,12 @@ TEST(Plist, FilesAreWrittenWholeAndReadBack)
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value[QStringLiteral("version")].toString(), QStringLiteral("4"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    // A small file is read as it is under a limit far larger than memory (a
+    // fuzzing finding: each reading asked for a buffer of the limit's size).
+    PlistLimits vast;
+    vast.maxBytes = qint64(1) << 40;
+    const PlistReadResult underVastLimit = Plist::readFile(path, vast);
+    EXPECT_TRUE(underVastLimit.ok()) << underVastLimit.error.toStdString();
 
     EXPECT_FALSE(Plist::writeFile(
         dir.filePath(QStringLiteral("missing/x.plist")), PlistValue(d), PlistFormat::Xml, &error));
