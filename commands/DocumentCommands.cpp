@@ -189,10 +189,18 @@ void VRL_DocumentCommands::run(
     std::function<VRL_FilesOutcome()> work, const QString& failureTitle, const QString& doneMessage)
 {
     QPointer<VRL_DocumentCommands> self(this);
-    plat::Dispatch::longJob([self, work, failureTitle, doneMessage] {
+    // The work reads the document: a document closed meanwhile waits for it
+    // before it goes, and tells nothing of it then.
+    QPointer<PDFVarnelDocument> document = m_document;
+    if (document)
+        document->beginBackgroundWork();
+    plat::Dispatch::longJob([self, document, work, failureTitle, doneMessage] {
         const VRL_FilesOutcome outcome = work();
-        plat::Dispatch::mainAsync([self, outcome, failureTitle, doneMessage] {
-            if (self)
+        plat::Dispatch::mainAsync([self, document, outcome, failureTitle, doneMessage] {
+            if (!document)
+                return;
+            document->endBackgroundWork();
+            if (self && !document->isClosing())
                 self->report(outcome, failureTitle, doneMessage);
         });
     });
