@@ -120,6 +120,10 @@ const QList<CloseWhileRunningCase>& closeWhileRunningCases()
             [](CloseWhileRunningRun& run) {
                 closeWhileRunningChooseFolder(run, QStringLiteral("splitIntoEvenOddPages"));
             } },
+        { "explode, then quit", CloseBy::Quit, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningChooseFolder(run, QStringLiteral("explode"));
+            } },
         { "explode", CloseBy::Shortcut, true,
             [](CloseWhileRunningRun& run) {
                 closeWhileRunningChooseFolder(run, QStringLiteral("explode"));
