@@ -189,7 +189,12 @@ void VRL_DocumentCommands::run(
     std::function<VRL_FilesOutcome()> work, const QString& failureTitle, const QString& doneMessage)
 {
     QPointer<VRL_DocumentCommands> self(this);
-    plat::Dispatch::longJob([self, work, failureTitle, doneMessage] {
+    // The work reads the document: a document closed meanwhile waits for it
+    // before it goes, and tells nothing of it then.
+    QPointer<PDFVarnelDocument> document = m_document;
+    if (document)
+        document->beginBackgroundWork();
+    plat::Dispatch::longJob([self, document, work, failureTitle, doneMessage] {
         // What the job throws (a page beyond the memory limit) is its
         // failure, told as any other: the run has ended the busy state.
         VRL_FilesOutcome outcome;
@@ -199,8 +204,11 @@ void VRL_DocumentCommands::run(
             outcome = VRL_FilesOutcome {};
             outcome.error = plat::Error(QStringLiteral("PDF Varnel"), -1, failureTitle, error);
         }
-        plat::Dispatch::mainAsync([self, outcome, failureTitle, doneMessage] {
-            if (self)
+        plat::Dispatch::mainAsync([self, document, outcome, failureTitle, doneMessage] {
+            if (!document)
+                return;
+            document->endBackgroundWork();
+            if (self && !document->isClosing())
                 self->report(outcome, failureTitle, doneMessage);
         });
     });

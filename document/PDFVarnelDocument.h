@@ -699,6 +699,11 @@ public:
     void beginNormalizingRotatedPages(std::function<void()> done = {});
     // Running background work of the document (tests, closing).
     bool waitForBackgroundWork(int timeoutMs);
+    // Work on a worker that reads this document, begun and ended on the main
+    // thread: the document that goes (its window closed, the program quit)
+    // asks it to stop and waits for its end first.
+    void beginBackgroundWork() { ++m_backgroundJobs; }
+    void endBackgroundWork() { --m_backgroundJobs; }
 
     // ---- the reset (PDFVarnelDocumentReset.cpp)
     // Writes the PDF (the program's drawing of each page put into the pages)

@@ -1,0 +1,293 @@
+// Closing a document window (File ▸ Close, Ctrl+W) or quitting while a long
+// job runs on its document: nothing crashes or hangs, no job is still at
+// work on the document when it goes, no partial file is left where the user
+// asked for one, and a changed document is either kept open or closed only
+// after the question about its changes.
+#include "ProgramWindow.h"
+
+#include "document/DocumentProgress.h"
+#include "model/VRL_PDFDocument.h"
+#include "platform/base/Dispatch.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/OpenPanel.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/SavePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+// How the document is closed while its job runs.
+enum class CloseBy { Menu, Shortcut, Quit };
+
+struct CloseWhileRunningRun
+{
+    ProgramWindow& w;
+    QString out; // the folder files are written to
+    // The file (or folder's file) the user asked for; empty when none.
+    QString asked;
+};
+
+struct CloseWhileRunningCase
+{
+    const char* name;
+    CloseBy by;
+    bool showsBusy; // the document is busy while the job runs
+    // Starts the job through the window's menus and panels.
+    std::function<void(CloseWhileRunningRun&)> start;
+};
+
+// A message box on screen, or null.
+QMessageBox* closeWhileRunningShownBox()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+int closeWhileRunningActiveJobs()
+{
+    return plat::Dispatch::longJobs().activeThreadCount()
+        + QThreadPool::globalInstance()->activeThreadCount();
+}
+
+// The command's save panel, answered with the name in the out folder.
+void closeWhileRunningSaveAs(CloseWhileRunningRun& run, const QString& command, const QString& name)
+{
+    ASSERT_TRUE(plat::ResponderChain::send(command, nullptr, run.w.widget())) << command.toStdString();
+    plat::SavePanel* panel = nullptr;
+    for (QObject* o : run.w.doc()->findChildren<plat::SavePanel*>())
+        panel = qobject_cast<plat::SavePanel*>(o);
+    ASSERT_TRUE(panel) << "no save panel for " << command.toStdString();
+    panel->setDirectory(run.out);
+    panel->setNameFieldStringValue(name);
+    run.asked = QDir(run.out).filePath(name);
+    panel->save();
+}
+
+// The command's folder panel, answered with the out folder.
+void closeWhileRunningChooseFolder(CloseWhileRunningRun& run, const QString& command)
+{
+    ASSERT_TRUE(plat::ResponderChain::send(command, nullptr, run.w.widget())) << command.toStdString();
+    plat::OpenPanel* panel = nullptr;
+    for (QObject* o : run.w.doc()->findChildren<plat::OpenPanel*>())
+        panel = qobject_cast<plat::OpenPanel*>(o);
+    ASSERT_TRUE(panel) << "no folder panel for " << command.toStdString();
+    panel->setDirectory(run.out);
+    panel->open();
+}
+
+const QList<CloseWhileRunningCase>& closeWhileRunningCases()
+{
+    static const QList<CloseWhileRunningCase> cases {
+        { "save", CloseBy::Menu, false,
+            [](CloseWhileRunningRun& run) {
+                run.asked = run.w.doc()->fileUrl().toLocalFile();
+                ASSERT_TRUE(
+                    plat::ResponderChain::send(QStringLiteral("saveDocument"), nullptr, run.w.widget()));
+            } },
+        { "save, then quit", CloseBy::Quit, false,
+            [](CloseWhileRunningRun& run) {
+                run.asked = run.w.doc()->fileUrl().toLocalFile();
+                ASSERT_TRUE(
+                    plat::ResponderChain::send(QStringLiteral("saveDocument"), nullptr, run.w.widget()));
+            } },
+        { "export text", CloseBy::Shortcut, false,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningSaveAs(run, QStringLiteral("exportText"), QStringLiteral("Book.txt"));
+            } },
+        { "export text, then quit", CloseBy::Quit, false,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningSaveAs(run, QStringLiteral("exportText"), QStringLiteral("Book.txt"));
+            } },
+        { "split into even and odd pages", CloseBy::Menu, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningChooseFolder(run, QStringLiteral("splitIntoEvenOddPages"));
+            } },
+        { "explode, then quit", CloseBy::Quit, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningChooseFolder(run, QStringLiteral("explode"));
+            } },
+        { "explode", CloseBy::Shortcut, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningChooseFolder(run, QStringLiteral("explode"));
+            } },
+        { "deskew", CloseBy::Menu, true,
+            [](CloseWhileRunningRun& run) {
+                ASSERT_TRUE(run.w.choose(
+                    { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Deskew") }));
+            } },
+        { "find", CloseBy::Shortcut, false,
+            [](CloseWhileRunningRun& run) { run.w.doc()->findString(QStringLiteral("Chapter")); } },
+    };
+    return cases;
+}
+
+} // namespace
+
+constexpr int kCloseWhileRunningPages = 400;
+
+TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
+{
+    QStringList pages;
+    for (int i = 1; i <= kCloseWhileRunningPages; ++i)
+        pages << QStringLiteral("Chapter %1 of the book, page %1").arg(i);
+    const QByteArray book = plat::testing::makePdf(pages);
+    for (const CloseWhileRunningCase& c : closeWhileRunningCases())
+        for (const bool midway : { false, true }) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(midway ? "closed once under way" : "closed at once");
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("Book.pdf"));
+            ASSERT_TRUE(plat::testing::writeFile(file, book));
+            const QString out = dir.filePath(QStringLiteral("out"));
+            ASSERT_TRUE(QDir().mkpath(out));
+            ProgramWindow w;
+            ASSERT_TRUE(w.open(file));
+            // A change not yet saved.
+            ASSERT_TRUE(w.choose(
+                { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+            plat::EventPump::endEvent();
+            ASSERT_TRUE(w.doc()->isDocumentEdited());
+
+            // The document's going: whether a job was still at work then.
+            QPointer<PDFVarnelDocument> doc = w.doc();
+            QPointer<QWidget> window = w.widget();
+            int jobsWhenGone = 0;
+            QObject::connect(doc, &QObject::destroyed, [&] { jobsWhenGone = closeWhileRunningActiveJobs(); });
+
+            CloseWhileRunningRun run { w, out, {} };
+            c.start(run);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            bool quitAnswered = false;
+            bool quitAllowed = false;
+            // Under way: the document says it is busy (the jobs that do not say
+            // so are closed at once).
+            if (midway && c.showsBusy)
+                plat::EventPump::until([&] { return w.doc()->isBusy() || w.doc()->isSaving(); }, 2000);
+            const bool busyAtClose = w.doc()->isBusy() || w.doc()->isSaving();
+            const bool editedAtClose = w.doc()->isDocumentEdited();
+            switch (c.by) {
+            case CloseBy::Menu:
+                // The menu's Close is off while the document is busy: the
+                // window's own close button then.
+                if (!w.choose({ QStringLiteral("File"), QStringLiteral("Close") })) {
+                    EXPECT_TRUE(busyAtClose);
+                    w.widget()->close();
+                }
+                break;
+            case CloseBy::Shortcut:
+                w.shortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+                break;
+            case CloseBy::Quit:
+                if (!plat::DocumentController::shared()->documents().contains(doc.data()))
+                    plat::DocumentController::shared()->addDocument(doc);
+                plat::DocumentController::shared()->closeAllDocuments([&](bool ok) {
+                    quitAnswered = true;
+                    quitAllowed = ok;
+                });
+                break;
+            }
+
+            // The questions asked until everything has ended: a busy document is
+            // stopped, its changes are not saved.
+            QStringList asked;
+            QElapsedTimer timer;
+            timer.start();
+            int quiet = 0;
+            while (quiet < 10 && timer.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (QMessageBox* box = closeWhileRunningShownBox()) {
+                    quiet = 0;
+                    asked << box->text();
+                    QString answer = box->buttons().value(0) ? box->buttons().value(0)->text() : QString();
+                    if (box->text().contains(QStringLiteral("still busy")))
+                        answer = QStringLiteral("Stop");
+                    else if (box->text().startsWith(QStringLiteral("Do you want to save")))
+                        answer = QStringLiteral("Don't Save");
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == answer) {
+                            b->click();
+                            break;
+                        }
+                    continue;
+                }
+                const bool busy = doc && (doc->isBusy() || doc->isSaving());
+                if (busy || closeWhileRunningActiveJobs() > 0)
+                    quiet = 0;
+                else
+                    ++quiet;
+                QThread::msleep(5);
+            }
+            ASSERT_LT(timer.elapsed(), 60000)
+                << "still running: " << asked.join(QStringLiteral(" | ")).toStdString();
+
+            if (!doc) {
+                // Gone: only after the question about its changes, with nothing
+                // of its jobs still at work on it.
+                EXPECT_FALSE(window);
+                EXPECT_EQ(jobsWhenGone, 0);
+                bool savedQuestion = false;
+                for (const QString& text : asked)
+                    savedQuestion = savedQuestion || text.startsWith(QStringLiteral("Do you want to save"));
+                EXPECT_TRUE(savedQuestion || !editedAtClose)
+                    << asked.join(QStringLiteral(" | ")).toStdString();
+            } else {
+                // Kept: open, its change still there (or saved), ready for work.
+                EXPECT_TRUE(window && window->isVisible());
+                EXPECT_FALSE(doc->isBusy());
+                if (c.by == CloseBy::Quit) {
+                    EXPECT_TRUE(quitAnswered);
+                    EXPECT_FALSE(quitAllowed);
+                }
+                const bool saved = run.asked == file && !doc->isDocumentEdited();
+                EXPECT_TRUE(doc->isDocumentEdited() || saved);
+            }
+            // What was written is whole, or not there at all.
+            QStringList written;
+            if (!run.asked.isEmpty())
+                written << run.asked;
+            for (const QString& name : QDir(out).entryList(QDir::Files))
+                if (!written.contains(QDir(out).filePath(name)))
+                    written << QDir(out).filePath(name);
+            for (const QString& path : written) {
+                if (!QFile::exists(path))
+                    continue;
+                SCOPED_TRACE(path.toStdString());
+                if (path.endsWith(QStringLiteral(".pdf"))) {
+                    EXPECT_TRUE(plat::testing::qpdfCheck(path).passed());
+                } else if (path.endsWith(QStringLiteral(".txt"))) {
+                    QFile text(path);
+                    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+                    const QByteArray bytes = text.readAll();
+                    QStringDecoder decode(
+                        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+                    const QString all = decode(bytes);
+                    EXPECT_TRUE(all.contains(QStringLiteral("Chapter %1").arg(kCloseWhileRunningPages)))
+                        << all.size() << " characters: " << all.right(200).toStdString() << "; asked "
+                        << asked.join(QStringLiteral(" | ")).toStdString() << "; gone " << !doc;
+                }
+            }
+            // No temporary file left beside them.
+            for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+        }
+}
