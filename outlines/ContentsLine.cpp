@@ -3,8 +3,6 @@
 #include "foundation/RegularExpressions.h"
 #include "outlines/OutlineStrings.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 using VRL_OutlineStrings::localized;
@@ -23,9 +21,25 @@ QString trimmedOf(const QString& text, const QString& characters)
     return text.mid(from, to - from);
 }
 
+// The words of the text, parted by runs of ASCII white space (a no-break
+// space inside a label keeps it whole).
 QStringList words(const QString& text)
 {
-    return text.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const auto isSeparator = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    };
+    const QString trimmed = text.trimmed();
+    QStringList list;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= trimmed.size(); ++i) {
+        if (i < trimmed.size() && !isSeparator(trimmed.at(i)))
+            continue;
+        if (i > from)
+            list << trimmed.mid(from, i - from);
+        from = i + 1;
+    }
+    return list;
 }
 
 std::uint32_t caseOption(const TQOutlineGenerationSpecialTerm& term)
@@ -206,6 +220,7 @@ VRL_ContentsLineParser::VRL_ContentsLineParser(
             : QStringLiteral("^%1|^\\S*\\s%2").arg(term.string, term.string);
         TQRegularExpression expression(pattern, caseOption(term));
         m_termPatterns.push_back(expression.isValid() ? std::optional(expression) : std::nullopt);
+        m_termExpressions.emplace_back(term.string, caseOption(term));
     }
     for (qint64 i = 0; i < m_labels.size(); ++i)
         if (!m_labels.at(i).isNull())
@@ -244,15 +259,15 @@ int VRL_ContentsLineParser::specialOutlineGenerationWordInString(const QString& 
     return best;
 }
 
-QString VRL_ContentsLineParser::removeSpecialTerm(
-    const TQOutlineGenerationSpecialTerm& term, const QString& text)
+namespace {
+
+QString removeTerm(
+    const TQOutlineGenerationSpecialTerm& term, const TQRegularExpression& expression, const QString& text)
 {
-    const TQRange first = rangeOfRegularExpressionWithPattern(text, term.string, caseOption(term));
+    const TQRange first = rangeOfRegularExpression(text, expression);
     if (!first.found() || first.location != 0)
         return text;
-    QString rest = stringByReplacingOccurrencesOfRegularExpressionWithPattern(
-        text, term.string, caseOption(term), QString())
-                       .value_or(text);
+    QString rest = expression.replaceAll(text, QString()).value_or(text);
     // The trailer (the first word after the term) leaves the text: the label
     // puts it back once, in front, unless it is hidden.
     if (term.hasTrailer) {
@@ -261,6 +276,14 @@ QString VRL_ContentsLineParser::removeSpecialTerm(
             rest = rest.mid(end);
     }
     return rest;
+}
+
+} // namespace
+
+QString VRL_ContentsLineParser::removeSpecialTerm(
+    const TQOutlineGenerationSpecialTerm& term, const QString& text)
+{
+    return removeTerm(term, TQRegularExpression(term.string, caseOption(term)), text);
 }
 
 qint64 VRL_ContentsLineParser::pageWithLabel(QString label) const
@@ -343,6 +366,8 @@ TQOutlineGenerationLine VRL_ContentsLineParser::parseWith(
     line.specialTerm = specialOutlineGenerationWordInString(text);
     const TQOutlineGenerationSpecialTerm* term
         = line.specialTerm >= 0 ? &m_terms.at(line.specialTerm) : nullptr;
+    const TQRegularExpression* termExpression
+        = line.specialTerm >= 0 ? &m_termExpressions[size_t(line.specialTerm)] : nullptr;
 
     const auto sourceLabel = [&] { return m_labels.value(item.pageIndex); };
     bool termRemoved = false;
@@ -361,7 +386,7 @@ TQOutlineGenerationLine VRL_ContentsLineParser::parseWith(
     };
 
     if (term) {
-        const TQRange r = rangeOfRegularExpressionWithPattern(text, term->string, caseOption(*term));
+        const TQRange r = rangeOfRegularExpression(text, *termExpression);
         if (term->hasTrailer && r.found()) {
             const QString trailer = firstWordAfter(text, qsizetype(r.end()));
             if (!trailer.isEmpty())
@@ -369,7 +394,7 @@ TQOutlineGenerationLine VRL_ContentsLineParser::parseWith(
         }
         if (term->linkLineToPageItAppearsOn)
             line.targetPageLabel = sourceLabel();
-        const QString removed = removeSpecialTerm(*term, text);
+        const QString removed = removeTerm(*term, *termExpression, text);
         termRemoved = removed != text;
         text = removed;
         if (text.trimmed().isEmpty() && !term->linkLineToPageItAppearsOn && !term->hideTerm) {

@@ -123,6 +123,9 @@ private:
     QStringList m_labels;
     // Each term's pattern at a line's start, compiled once (none: invalid).
     std::vector<std::optional<TQRegularExpression>> m_termPatterns;
+    // Each term's own pattern, compiled once: every line that bears a term
+    // is searched and cut with it.
+    std::vector<TQRegularExpression> m_termExpressions;
     // The pages of each label, in page order.
     QHash<QString, std::vector<qint64>> m_pagesOfLabel;
 };

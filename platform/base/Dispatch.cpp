@@ -169,6 +169,12 @@ QThreadPool& Dispatch::longJobs()
     static const bool configured = [] {
         pool.setMaxThreadCount(std::max(16, QThread::idealThreadCount() * 4));
         pool.setExpiryTimeout(30000);
+        // The pool's threads end with the application, while the libraries
+        // they used still stand: ended later, by the pool's own destruction
+        // among the statics, what a thread keeps for itself (the font
+        // library's faces of a thread that measured text) can no longer be
+        // given back, as the stores that know it are already gone.
+        qAddPostRoutine([] { longJobs().waitForDone(); });
         return true;
     }();
     (void)configured;

@@ -2,6 +2,7 @@
 #include "model/OcrRendering.h"
 #include "model/PageText.h"
 
+#include "platform/base/Dispatch.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/RecordingPageCanvas.h"
@@ -10,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
+#include <QSemaphore>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -306,6 +308,23 @@ TEST_F(OcrModel, FinalizedWordsDrawOnTheirLineFittedToTheirWidth)
     EXPECT_NEAR(texts[0].transform.map(texts[0].origin).x(), 10, 1e-6);
     EXPECT_EQ(texts[0].text, QStringLiteral("ab"));
     EXPECT_EQ(texts[0].pen.color(), QColor(Qt::black));
+}
+
+TEST_F(OcrModel, WordsMeasuredOnALongJobLeaveNothingBehindAtExit)
+{
+    // Finishing a recognition measures its words on a long job: the fonts
+    // that thread opened for itself are given back when the program ends
+    // (the sanitizer build reports the program's end otherwise).
+    const auto text = VRL_OCRText::make("ab", { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } });
+    QSemaphore done;
+    double width = 0;
+    plat::Dispatch::longJob([&] {
+        width = VRL_OCRText::width(text);
+        done.release();
+    });
+    ASSERT_TRUE(done.tryAcquire(1, 60000));
+    EXPECT_NEAR(
+        width, VRL_pointMetrics(QFont("DejaVu Sans", 12)).horizontalAdvance(QStringLiteral("ab")), 1e-6);
 }
 
 } // namespace

@@ -139,23 +139,31 @@ TEST(ContentsLine, TermsLinkToTheirOwnPageOrLookAhead)
 
 TEST(ContentsLine, LooksAheadInLinearTime)
 {
-    // 10,000 lines of a bare term without page labels: each looks ahead to
-    // the end, which must not cost the square of the lines nor deep calls.
+    // Lines of a bare term without page labels: each looks ahead to the end,
+    // which must not cost the square of the lines nor deep calls.
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's test runs unwind the whole stack at every
+    // allocation, about a millisecond for each line: 1,000 lines still take
+    // minutes if each looks ahead line by line.
+    constexpr int count = 1000;
+    constexpr qint64 limitMs = 5000;
+#elif defined(__SANITIZE_THREAD__)
+    constexpr int count = 10000;
+    constexpr qint64 limitMs = 10000; // the sanitizer slows every step about tenfold
+#else
+    constexpr int count = 10000;
+    constexpr qint64 limitMs = 1000;
+#endif
     const VRL_ContentsLineParser parser({ term(QStringLiteral("Part"), {}) }, 0, 0, labels());
     QStringList text;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < count; ++i)
         text << QStringLiteral("Part");
     const auto items = itemsOf(text);
     QElapsedTimer timer;
     timer.start();
     const auto lines = parser.parseAll(items);
-#if defined(__SANITIZE_THREAD__)
-    constexpr qint64 limitMs = 10000; // the sanitizer slows every step about tenfold
-#else
-    constexpr qint64 limitMs = 1000;
-#endif
     EXPECT_LT(timer.elapsed(), limitMs);
-    ASSERT_EQ(lines.size(), 10000u);
+    ASSERT_EQ(lines.size(), size_t(count));
     EXPECT_TRUE(lines.front().targetPageLabel.isNull());
     EXPECT_EQ(lines.front().outlineLabelText, QStringLiteral("Part"));
 }
