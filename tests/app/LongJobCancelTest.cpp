@@ -105,8 +105,12 @@ QStringList cancelTableDump(PDFVarnelDocument& doc)
         }
         lines << line;
     }
+    // An outline root without entries shows nothing (an undone outline
+    // generation leaves one).
     const auto root = pdf->outlineRoot();
-    lines << QStringLiteral("outline ") + (root ? cancelTableOutline(*pdf, *root) : QStringLiteral("<none>"));
+    lines << QStringLiteral("outline ")
+            + (root && root->numberOfChildren() > 0 ? cancelTableOutline(*pdf, *root)
+                                                    : QStringLiteral("<none>"));
     return lines;
 }
 
@@ -378,10 +382,6 @@ LongJobCancel::Run LongJobCancel::runOnce(
     run.steps = steps.load();
     run.files = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     run.document = cancelTableDump(*doc);
-    if (getenv("CANCEL_DEBUG"))
-        std::cout << "  whole [" << job.name << "] said: " << said.join(QStringLiteral(" | ")).toStdString()
-                  << "\n"
-                  << run.document.join(QLatin1Char('\n')).toStdString() << std::endl;
     if (at <= 0 || !whole)
         return run;
     EXPECT_TRUE(cancelled.load());
@@ -517,22 +517,25 @@ bool cancelTableRecognise(ProgramWindow& w)
     return true;
 }
 
-// A contents page whose entries ("Chapter k ........ k+1", at the left
-// margin) name the pages after it; each of those has its heading and a line
+// A contents page whose entries ("Title ........ k+1", at the left margin)
+// name the pages after it; each of those has its heading and a line
 // that refers to two other pages ("see page a and page b").
 QByteArray cancelTableContents()
 {
-    constexpr int chapters = 13;
+    static const char* const titles[] = { "Introduction", "Scope", "Setup", "Methods", "Materials", "Results",
+        "Discussion", "Summary", "Outlook", "Glossary", "Sources", "Credits", "Appendix" };
+    constexpr int chapters = int(std::size(titles));
     return plat::testing::drawPdf([](QPainter& p, QPdfWriter& writer) {
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(12);
         p.setFont(font);
         p.drawText(QPointF(72, 60), QStringLiteral("Contents"));
         for (int k = 1; k <= chapters; ++k)
-            p.drawText(QPointF(72, 100 + 20 * k), QStringLiteral("Chapter %1 ........ %2").arg(k).arg(k + 1));
+            p.drawText(QPointF(72, 100 + 20 * k),
+                QString::fromLatin1(titles[k - 1]) + QStringLiteral(" ........ %1").arg(k + 1));
         for (int k = 1; k <= chapters; ++k) {
             writer.newPage();
-            p.drawText(QPointF(72, 300), QStringLiteral("Chapter %1").arg(k));
+            p.drawText(QPointF(72, 300), QString::fromLatin1(titles[k - 1]));
             p.drawText(QPointF(72, 330),
                 QStringLiteral("Body text, see page %1 and page %2.")
                     .arg(k % chapters + 2)
