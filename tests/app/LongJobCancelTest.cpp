@@ -709,6 +709,89 @@ TEST_P(LongJobCancel, EveryJobEndsAsBeforeOrOneUndoAwayAndTellsTheUser)
     runTable(cancelTableJobs(dir.path()));
 }
 
+// File ▸ Save has no Cancel: it writes on the main thread, beside the file,
+// and replaces the file only when the write is whole. Escape, the ribbon's
+// button and Edit ▸ Cancel given while it writes leave it alone: the file is
+// whole and holds the change, the document is marked saved, no temporary is
+// left, and the ribbon says the save finished.
+TEST_P(LongJobCancel, SaveHasNoCancelAndWritesTheWholeFile)
+{
+    const CancelWhen when = GetParam();
+    const QString folder = dir.filePath(QStringLiteral("save"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Doc.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(cancelTableTexts(12))));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    PDFVarnelDocument* doc = w.doc();
+    DocumentProgress* progress = doc->progress();
+    progress->setWrapUpDelay(0);
+    ASSERT_TRUE(
+        w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(doc->isDocumentEdited());
+    const QStringList changed = cancelTableDump(*doc);
+    const int at = when == CancelWhen::Early ? 1 : when == CancelWhen::Midway ? 6 : 11;
+    int steps = 0;
+    bool gave = false;
+    DocumentProgress::setStepProbe([&](DocumentProgress& p) {
+        if (&p != progress || ++steps != at)
+            return;
+        plat::Dispatch::mainSync([&] {
+            gave = true;
+            switch (when) {
+            case CancelWhen::Early:
+                w.shortcut(QKeySequence(Qt::Key_Escape));
+                break;
+            case CancelWhen::Midway: {
+                auto* view = w.widget()->findChild<VRL_ProgressView*>();
+                QPushButton* button = view ? view->cancelButton() : nullptr;
+                if (button && button->isVisible())
+                    button->click();
+                break;
+            }
+            case CancelWhen::Late:
+                w.choose({ QStringLiteral("Edit"), QStringLiteral("Cancel") });
+                break;
+            }
+        });
+    });
+    QStringList said;
+    QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+        [&said](const QString& text) { said << text; });
+    EXPECT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    EXPECT_TRUE(plat::EventPump::until([&] { return !doc->isDocumentEdited(); }, 30000));
+    plat::EventPump::until([&] { return false; }, 30);
+    DocumentProgress::setStepProbe({});
+    EXPECT_TRUE(gave) << "the save reported " << steps << " steps";
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(cancelTableDump(*doc).join(QLatin1Char('\n')).toStdString(),
+        changed.join(QLatin1Char('\n')).toStdString())
+        << "the document is left alone";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("Doc.pdf") })
+        << "no temporary left beside the file";
+    ProgramWindow again;
+    ASSERT_TRUE(again.open(file));
+    // The save turns a rotated page's content itself (a page shown the same).
+    const auto shown = [](PDFVarnelDocument& d) {
+        QStringList pages;
+        const auto pdf = d.sourcePDFDocument();
+        for (qint64 i = 0; pdf && i < pdf->pageCount(); ++i) {
+            const auto page = pdf->pageAtIndex(i);
+            const QSizeF size = page->boundsForBox(plat::PDFDisplayBox::Crop).size();
+            pages << QStringLiteral("%1 %2x%3")
+                         .arg(page->string().simplified())
+                         .arg(page->rotation() % 180 ? size.height() : size.width())
+                         .arg(page->rotation() % 180 ? size.width() : size.height());
+        }
+        return pages.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(shown(*again.doc()), shown(*doc)) << "the file holds the change, whole";
+    EXPECT_EQ(said.value(said.size() - 1), QStringLiteral("Finished Saving Document"))
+        << said.join(QStringLiteral(" | ")).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cancel, LongJobCancel,
     ::testing::Values(CancelWhen::Early, CancelWhen::Midway, CancelWhen::Late),
     [](const ::testing::TestParamInfo<CancelWhen>& info) {
