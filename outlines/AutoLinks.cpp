@@ -364,6 +364,9 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
             "Linking cross-document references", [&] { planAllLinks(*state, progress); }, &error);
         plat::Dispatch::mainAsync([state, guard, done, error] {
             int linked = 0;
+            // A cancel given after the last page was read still counts: the
+            // user asked for no links.
+            const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
             if (!error.isEmpty()) {
                 if (guard) {
                     guard->setProgressText(error);
@@ -373,21 +376,21 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
                     done(-1, error);
                 return;
             }
-            if (state->document && !state->cancelled) {
+            if (state->document && !cancelled) {
                 std::optional<plat::PDFDestination> first;
                 linked = addLinks(*state, *state->document, first);
                 if (first)
                     showDestination(*state->document, *first);
             }
             if (guard) {
-                guard->setProgressText(state->cancelled ? localized("Cancelled")
-                        : linked                        ? QStringLiteral("%1 %2").arg(linked).arg(
-                                                     localized("Cross-Document References Linked"))
+                guard->setProgressText(cancelled ? localized("Cancelled")
+                        : linked                 ? QStringLiteral("%1 %2").arg(linked).arg(
+                                              localized("Cross-Document References Linked"))
                                  : localized("No cross-document references were linked"));
                 guard->endLongWindedOperation(true);
             }
             if (done)
-                done(state->cancelled ? -1 : linked, QString());
+                done(cancelled ? -1 : linked, QString());
         });
     });
 }

@@ -11,9 +11,14 @@
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrController.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "outlines/AutoLinkSheet.h"
+#include "outlines/OutlineGenerationSheet.h"
+#include "outlines/TextAutomationsView.h"
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
@@ -34,7 +39,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -46,8 +54,25 @@ namespace {
 
 using varnel::test::ProgramWindow;
 
+// The outline under parent: each entry's title and target page, nested.
+QString cancelTableOutline(const plat::PDFDocument& pdf, const plat::PDFOutline& parent)
+{
+    QStringList parts;
+    for (qint64 i = 0; i < parent.numberOfChildren(); ++i) {
+        const auto child = parent.childAtIndex(i);
+        QString part = child->label();
+        if (child->destination().isValid())
+            part += QLatin1Char('@') + QString::number(pdf.indexForPage(child->destination().page().get()));
+        if (child->numberOfChildren() > 0)
+            part += QLatin1Char('(') + cancelTableOutline(pdf, *child) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 // What a reader sees of a document: its pages in order with their text,
-// boxes and rotation, and their annotations.
+// boxes and rotation, and their annotations (a link with its target page);
+// its outline.
 QStringList cancelTableDump(PDFVarnelDocument& doc)
 {
     QStringList lines;
@@ -71,10 +96,21 @@ QStringList cancelTableDump(PDFVarnelDocument& doc)
                            .arg(crop.y())
                            .arg(crop.width())
                            .arg(crop.height());
-        for (const auto& annotation : page->annotations())
-            line += QStringLiteral(" {%1 %2}").arg(annotation->type(), annotation->contents());
+        for (const auto& annotation : page->annotations()) {
+            line += QStringLiteral(" {%1 %2").arg(annotation->type(), annotation->contents());
+            if (const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation))
+                line += QStringLiteral(" ->%1").arg(
+                    link->destination().isValid() ? pdf->indexForPage(link->destination().page().get()) : -1);
+            line += QLatin1Char('}');
+        }
         lines << line;
     }
+    // An outline root without entries shows nothing (an undone outline
+    // generation leaves one).
+    const auto root = pdf->outlineRoot();
+    lines << QStringLiteral("outline ")
+            + (root && root->numberOfChildren() > 0 ? cancelTableOutline(*pdf, *root)
+                                                    : QStringLiteral("<none>"));
     return lines;
 }
 
@@ -200,6 +236,8 @@ struct CancelJob
     bool undoable = true;
     // What comes before the job (another job whose steps are not counted).
     std::function<bool(ProgramWindow& w)> prepare = {};
+    // The document it runs on, when not `pages` pages of plain text.
+    std::function<QByteArray()> fixture = {};
 };
 
 QStringList cancelTableTexts(int n)
@@ -248,7 +286,8 @@ LongJobCancel::Run LongJobCancel::runOnce(
     const QString file = QDir(folder).filePath(QStringLiteral("Doc.pdf"));
     const QString out = QDir(folder).filePath(QStringLiteral("out"));
     EXPECT_TRUE(QDir().mkpath(out));
-    EXPECT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(cancelTableTexts(job.pages))));
+    EXPECT_TRUE(plat::testing::writeFile(
+        file, job.fixture ? job.fixture() : plat::testing::makePdf(cancelTableTexts(job.pages))));
     ProgramWindow w;
     if (!w.open(file))
         return run;
@@ -478,6 +517,64 @@ bool cancelTableRecognise(ProgramWindow& w)
     return true;
 }
 
+// A contents page whose entries ("Title ........ k+1", at the left margin)
+// name the pages after it; each of those has its heading and a line
+// that refers to two other pages ("see page a and page b").
+QByteArray cancelTableContents()
+{
+    static const char* const titles[] = { "Introduction", "Scope", "Setup", "Methods", "Materials", "Results",
+        "Discussion", "Summary", "Outlook", "Glossary", "Sources", "Credits", "Appendix" };
+    constexpr int chapters = int(std::size(titles));
+    return plat::testing::drawPdf([](QPainter& p, QPdfWriter& writer) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.drawText(QPointF(72, 60), QStringLiteral("Contents"));
+        for (int k = 1; k <= chapters; ++k)
+            p.drawText(QPointF(72, 100 + 20 * k),
+                QString::fromLatin1(titles[k - 1]) + QStringLiteral(" ........ %1").arg(k + 1));
+        for (int k = 1; k <= chapters; ++k) {
+            writer.newPage();
+            p.drawText(QPointF(72, 300), QString::fromLatin1(titles[k - 1]));
+            p.drawText(QPointF(72, 330),
+                QStringLiteral("Body text, see page %1 and page %2.")
+                    .arg(k % chapters + 2)
+                    .arg(1 + (k + 3) % chapters + 1));
+        }
+    });
+}
+
+template <class Sheet> Sheet* cancelTableSheet()
+{
+    Sheet* shown = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* sheet = qobject_cast<Sheet*>(widget); sheet && sheet->isVisible())
+                shown = sheet;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+// Tools ▸ Outline and Link Automation ▸ item, on the contents page (the
+// first) or on every page, with the area of the entries drawn; OK.
+bool cancelTableOutlineSheet(ProgramWindow& w, const QString& item, bool allPages)
+{
+    if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"), item }))
+        return false;
+    auto* sheet = cancelTableSheet<VRL_OutlineGenerationSheet>();
+    const auto pdf = w.doc()->sourcePDFDocument();
+    if (!sheet || !pdf)
+        return false;
+    sheet->fromPageTextField()->setValue(1);
+    sheet->toPageTextField()->setValue(allPages ? int(pdf->pageCount()) : 1);
+    // The area of the entries, below the heading.
+    const double h = pdf->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media).height();
+    sheet->view()->setInterestingRects({ QRectF(60, h - 400, 480, 290) });
+    sheet->okButton()->click();
+    return true;
+}
+
 std::vector<CancelJob> cancelTableJobs(const QString& scratch)
 {
     const QStringList export_ = { QStringLiteral("File"), QStringLiteral("Export") };
@@ -557,6 +654,38 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                         },
                         60000);
             } },
+        { "Tools ▸ Outline and Link Automation ▸ Create Outlines from Table of Contents", 14, 1,
+            [](ProgramWindow& w, const QString&) {
+                return cancelTableOutlineSheet(
+                    w, QStringLiteral("Create Outlines from Table of Contents…"), false);
+            },
+            false, true, {}, cancelTableContents },
+        { "Tools ▸ Outline and Link Automation ▸ Link Table of Contents Entries", 14, 1,
+            [](ProgramWindow& w, const QString&) {
+                return cancelTableOutlineSheet(
+                    w, QStringLiteral("Link Table of Contents Entries to Target Pages…"), false);
+            },
+            false, true, {}, cancelTableContents },
+        { "Tools ▸ Outline and Link Automation ▸ Link Index Table Entries", 14, 1,
+            [](ProgramWindow& w, const QString&) {
+                return cancelTableOutlineSheet(
+                    w, QStringLiteral("Link Index Table Entries to Target Pages…"), false);
+            },
+            false, true, {}, cancelTableContents },
+        { "Tools ▸ Outline and Link Automation ▸ Link Cross-Document References", 14, 1,
+            [](ProgramWindow& w, const QString&) {
+                if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"),
+                        QStringLiteral("Link Cross-Document References to Target Pages…") }))
+                    return false;
+                auto* sheet = cancelTableSheet<VRL_AutoLinkSheet>();
+                if (!sheet)
+                    return false;
+                sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));
+                sheet->pageRangesTokenField()->setText(QStringLiteral("1-14"));
+                sheet->okButton()->click();
+                return true;
+            },
+            false, true, {}, cancelTableContents },
         { "Import ▸ Insert Document", 2, 6,
             [=](ProgramWindow& w, const QString&) {
                 const QString seed = cancelTableSeed(scratch, 6);
@@ -578,6 +707,89 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
 TEST_P(LongJobCancel, EveryJobEndsAsBeforeOrOneUndoAwayAndTellsTheUser)
 {
     runTable(cancelTableJobs(dir.path()));
+}
+
+// File ▸ Save has no Cancel: it writes on the main thread, beside the file,
+// and replaces the file only when the write is whole. Escape, the ribbon's
+// button and Edit ▸ Cancel given while it writes leave it alone: the file is
+// whole and holds the change, the document is marked saved, no temporary is
+// left, and the ribbon says the save finished.
+TEST_P(LongJobCancel, SaveHasNoCancelAndWritesTheWholeFile)
+{
+    const CancelWhen when = GetParam();
+    const QString folder = dir.filePath(QStringLiteral("save"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Doc.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(cancelTableTexts(12))));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    PDFVarnelDocument* doc = w.doc();
+    DocumentProgress* progress = doc->progress();
+    progress->setWrapUpDelay(0);
+    ASSERT_TRUE(
+        w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(doc->isDocumentEdited());
+    const QStringList changed = cancelTableDump(*doc);
+    const int at = when == CancelWhen::Early ? 1 : when == CancelWhen::Midway ? 6 : 11;
+    int steps = 0;
+    bool gave = false;
+    DocumentProgress::setStepProbe([&](DocumentProgress& p) {
+        if (&p != progress || ++steps != at)
+            return;
+        plat::Dispatch::mainSync([&] {
+            gave = true;
+            switch (when) {
+            case CancelWhen::Early:
+                w.shortcut(QKeySequence(Qt::Key_Escape));
+                break;
+            case CancelWhen::Midway: {
+                auto* view = w.widget()->findChild<VRL_ProgressView*>();
+                QPushButton* button = view ? view->cancelButton() : nullptr;
+                if (button && button->isVisible())
+                    button->click();
+                break;
+            }
+            case CancelWhen::Late:
+                w.choose({ QStringLiteral("Edit"), QStringLiteral("Cancel") });
+                break;
+            }
+        });
+    });
+    QStringList said;
+    QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+        [&said](const QString& text) { said << text; });
+    EXPECT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    EXPECT_TRUE(plat::EventPump::until([&] { return !doc->isDocumentEdited(); }, 30000));
+    plat::EventPump::until([&] { return false; }, 30);
+    DocumentProgress::setStepProbe({});
+    EXPECT_TRUE(gave) << "the save reported " << steps << " steps";
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(cancelTableDump(*doc).join(QLatin1Char('\n')).toStdString(),
+        changed.join(QLatin1Char('\n')).toStdString())
+        << "the document is left alone";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("Doc.pdf") })
+        << "no temporary left beside the file";
+    ProgramWindow again;
+    ASSERT_TRUE(again.open(file));
+    // The save turns a rotated page's content itself (a page shown the same).
+    const auto shown = [](PDFVarnelDocument& d) {
+        QStringList pages;
+        const auto pdf = d.sourcePDFDocument();
+        for (qint64 i = 0; pdf && i < pdf->pageCount(); ++i) {
+            const auto page = pdf->pageAtIndex(i);
+            const QSizeF size = page->boundsForBox(plat::PDFDisplayBox::Crop).size();
+            pages << QStringLiteral("%1 %2x%3")
+                         .arg(page->string().simplified())
+                         .arg(page->rotation() % 180 ? size.height() : size.width())
+                         .arg(page->rotation() % 180 ? size.width() : size.height());
+        }
+        return pages.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(shown(*again.doc()), shown(*doc)) << "the file holds the change, whole";
+    EXPECT_EQ(said.value(said.size() - 1), QStringLiteral("Finished Saving Document"))
+        << said.join(QStringLiteral(" | ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cancel, LongJobCancel,

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -753,6 +756,57 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_TRUE(
         plat::EventPump::until([&] { return !VRL_ImpositionEditors::editor(window.window->window()); }));
+}
+
+// The export's Cancel, clicked when the first sheet, the middle one or the
+// last but one is written: either no file at all and the sheet says the
+// export was cancelled, or (the write already done) the whole file and the
+// sheet says it finished; the document is left alone either way.
+TEST_F(TemplateEditor, ExportCancelledEarlyMidwayOrLateLeavesNoPartOfTheFile)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(control<QPushButton>(editor, "stepRepeatAddRowButton"), Qt::LeftButton);
+    enter(ruleField(editor, 2), QStringLiteral("300"));
+    ASSERT_TRUE(editor->imposedPDF().layoutStatus().ok());
+    const int sides = int(editor->imposedPDF().pageCount());
+    ASSERT_GT(sides, 4);
+    auto* bar = control<QProgressBar>(editor, "progressIndicator");
+    auto* cancel = control<QPushButton>(editor, "cancelExportButton");
+    ASSERT_TRUE(bar && cancel);
+    const bool editedBefore = window.doc->isDocumentEdited();
+    for (const int at : { 1, (sides + 1) / 2, sides - 1 }) {
+        SCOPED_TRACE(at);
+        bool ended = false;
+        QObject watching;
+        QObject::connect(
+            editor, &VRL_AdvancedImpositionsController::writeEnded, &watching, [&] { ended = true; });
+        QObject::connect(bar, &QProgressBar::valueChanged, &watching, [&](int value) {
+            if (value >= at && cancel->isVisible())
+                cancel->click();
+        });
+        const QString name = QStringLiteral("cut%1").arg(at);
+        const QString out = dir.filePath(name + QStringLiteral(".pdf"));
+        editor->writeTo(out);
+        ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 60000));
+        const QString status = editor->statusText();
+        std::cout << "  cancel at " << at << " of " << sides << ": " << status.toStdString() << std::endl;
+        if (at == 1)
+            EXPECT_FALSE(QFile::exists(out)) << "cancelled at the first sheet of many, and written";
+        if (QFile::exists(out)) {
+            const auto written = plat::PDFDocument::fromFile(out);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->pageCount(), sides) << "a file only when whole";
+            EXPECT_TRUE(status.contains(QStringLiteral("Finished"))) << status.toStdString();
+        } else {
+            EXPECT_TRUE(status.contains(QStringLiteral("cancelled"))) << status.toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({ name + QLatin1Char('*') }, QDir::Files | QDir::Hidden).size(),
+            QFile::exists(out) ? 1 : 0)
+            << "no part left beside it";
+        EXPECT_EQ(window.doc->isDocumentEdited(), editedBefore);
+        EXPECT_FALSE(cancel->isVisible());
+    }
 }
 
 // The wheel over the form scrolls it; a pop-up under the pointer changes by
