@@ -773,6 +773,12 @@ std::vector<RoundTripCase> roundTripCases()
             [](UndoRoundTrip& t) {
                 return t.importFile(QStringLiteral("Merge Annotations from PDF Documents…"), t.fixture, true);
             } },
+        { "Import Form Data From CSV (File > Import)", nullptr,
+            [](UndoRoundTrip& t) {
+                const QString csv = t.dir.filePath(QStringLiteral("Form data.csv"));
+                plat::testing::writeFile(csv, QByteArray("name,Grace\nagree,Off"));
+                return t.importFile(QStringLiteral("Import Form Data From CSV…"), csv);
+            } },
         // Recognised text, finalised from the correction pane.
         { "Finalize OCR to searchable pages (correction pane)",
             [](UndoRoundTrip& t) { return t.recognise(VRL_OCRRequest::Searchable); },
