@@ -665,6 +665,13 @@ std::vector<RoundTripCase> roundTripCases()
                 return t.editInInspector(QPointF(200, 220),
                     [](VRL_AnnotationInspector& i) { i.displayCheckBox()->setChecked(false); });
             } },
+        { "Opacity of a square annotation (inspector)", rtAnnotation(0, "Square"),
+            [](UndoRoundTrip& t) {
+                return t.editInInspector(QPointF(150, 440), [](VRL_AnnotationInspector& i) {
+                    QTest::keyClick(i.opacityField(), Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(i.opacityField(), QStringLiteral("0.4"));
+                });
+            } },
         { "Opacity of a drawn rectangle (inspector)", rtDrawn("Add Rectangle"),
             [](UndoRoundTrip& t) {
                 return t.editInInspector(
