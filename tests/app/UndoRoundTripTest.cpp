@@ -744,6 +744,31 @@ std::vector<RoundTripCase> roundTripCases()
                 t.settle();
                 return true;
             } },
+        { "Rename an already selected outline (clicked again, typed in the list)",
+            [](UndoRoundTrip& t) {
+                // A click on the entry the list already selects.
+                return t.selectOutline(QStringLiteral("Chapter Two"))
+                    && t.selectOutline(QStringLiteral("Chapter Two"));
+            },
+            [](UndoRoundTrip& t) {
+                // F2 within the double-click time of that click is the
+                // click's: the editor opens once that time is over.
+                QTest::keyClick(t.outlineList(), Qt::Key_F2);
+                QLineEdit* editor = nullptr;
+                plat::EventPump::until([&] {
+                    for (QLineEdit* e : t.outlineList()->findChildren<QLineEdit*>())
+                        if (e->isVisible())
+                            editor = e;
+                    return editor != nullptr;
+                });
+                if (!editor)
+                    return false;
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("Prologue"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                t.settle();
+                return true;
+            } },
         // Form values, typed and clicked in place.
         { "Fill a text field (typed in place)", nullptr,
             [](UndoRoundTrip& t) {
