@@ -781,6 +781,10 @@ struct FieldValues
     std::shared_ptr<plat::PDFAnnotation> annotation;
     int state = 0;
     QString value;
+    // How the field looked: the file's own drawing (a check box's states), or
+    // none; given back with the value, not drawn anew.
+    std::shared_ptr<plat::PDFAnnotation::AppearanceSnapshot> appearance;
+    bool heldNoAppearance = false;
 };
 
 QList<FieldValues> captureFields(const VRL_PDFDocument& pdf)
@@ -797,6 +801,10 @@ QList<FieldValues> captureFields(const VRL_PDFDocument& pdf)
                 fields << FieldValues { a, 0, text->stringValue() };
             else if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(a.get()))
                 fields << FieldValues { a, 0, choice->stringValue() };
+            else
+                continue;
+            fields.last().appearance = a->appearanceSnapshot();
+            fields.last().heldNoAppearance = !a->holdsAppearanceEntry();
         }
     }
     return fields;
@@ -811,6 +819,10 @@ void restoreFields(const QList<FieldValues>& fields)
             text->setStringValue(f.value);
         else if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(f.annotation.get()))
             choice->setStringValue(f.value);
+        if (f.appearance)
+            f.annotation->restoreAppearance(f.appearance);
+        else if (f.heldNoAppearance)
+            f.annotation->removeAppearanceWithoutRedrawing();
     }
 }
 

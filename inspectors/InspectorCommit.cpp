@@ -32,19 +32,25 @@ using AppearanceSnapshot = std::shared_ptr<plat::PDFAnnotation::AppearanceSnapsh
 // first in the step, it runs last when the step is undone, after the values
 // (each of which may have drawn a new appearance) are back; redoing only
 // registers it again, since the redone values draw the edited appearance.
+// An annotation that showed no stored appearance and held none (heldNone)
+// gets none back: the file it is written to holds none, as before the edit.
 void registerAppearanceRestore(plat::UndoManager* um, const std::weak_ptr<plat::PDFAnnotation>& annotation,
-    const AppearanceSnapshot& kept, const QRectF& bounds)
+    const AppearanceSnapshot& kept, const QRectF& bounds, bool heldNone)
 {
-    um->registerUndo(um, [um, annotation, kept, bounds] {
+    um->registerUndo(um, [um, annotation, kept, bounds, heldNone] {
         if (const auto a = annotation.lock()) {
             // Drawing anew may have fitted the bounds to the new drawing.
             if (a->bounds() != bounds)
                 a->setBounds(bounds);
-            a->restoreAppearance(kept);
+            if (kept)
+                a->restoreAppearance(kept);
+            else if (heldNone)
+                a->removeAppearanceWithoutRedrawing();
             propagateChangesWithRect(*a);
         }
-        um->registerUndo(
-            um, [um, annotation, kept, bounds] { registerAppearanceRestore(um, annotation, kept, bounds); });
+        um->registerUndo(um, [um, annotation, kept, bounds, heldNone] {
+            registerAppearanceRestore(um, annotation, kept, bounds, heldNone);
+        });
     });
 }
 
@@ -59,12 +65,16 @@ VRL_InspectorCommit::VRL_InspectorCommit(QString actionName)
 std::function<void(plat::UndoManager*)> VRL_appearanceRestorer(
     const std::shared_ptr<plat::PDFAnnotation>& annotation)
 {
-    const AppearanceSnapshot kept = annotation ? annotation->appearanceSnapshot() : nullptr;
-    if (!kept)
+    if (!annotation)
+        return {};
+    const AppearanceSnapshot kept = annotation->appearanceSnapshot();
+    const bool heldNone = !annotation->holdsAppearanceEntry();
+    if (!kept && !heldNone)
         return {};
     const std::weak_ptr<plat::PDFAnnotation> weak = annotation;
     const QRectF bounds = annotation->bounds();
-    return [weak, kept, bounds](plat::UndoManager* um) { registerAppearanceRestore(um, weak, kept, bounds); };
+    return [weak, kept, bounds, heldNone](
+               plat::UndoManager* um) { registerAppearanceRestore(um, weak, kept, bounds, heldNone); };
 }
 
 void VRL_InspectorCommit::keepAppearanceOf(const std::shared_ptr<plat::PDFAnnotation>& annotation)

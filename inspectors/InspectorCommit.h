@@ -36,8 +36,9 @@ class UndoManager;
 
 // Keeps the annotation's stored appearance and bounds as they are now; the
 // function returned registers the undo that puts them back once the values
-// are back (call it first in the step's undo group, before the edits). Null
-// for an annotation without a stored appearance.
+// are back (call it first in the step's undo group, before the edits). An
+// annotation that holds no appearance gets none back (a drawing made for an
+// edit is dropped). Null for one that holds an appearance it no longer shows.
 std::function<void(plat::UndoManager*)> VRL_appearanceRestorer(
     const std::shared_ptr<plat::PDFAnnotation>& annotation);
 

@@ -10,14 +10,19 @@
 
 #include "app/AppDelegate.h"
 #include "app/services/AppServices.h"
+#include "document/DocumentProgress.h"
 #include "inspectors/AnnotationInspector.h"
 #include "inspectors/InspectorPresenter.h"
 #include "model/OutlineExtensions.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "ocr/OcrController.h"
+#include "ocr/OcrEngine.h"
+#include "ocr/SetupOCRWindowController.h"
 #include "outlines/OutlineView.h"
 #include "pagetools/LabelSettingsEditor.h"
+#include "pagetools/PagePopovers.h"
 #include "pagetools/WatermarksController.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
@@ -25,15 +30,20 @@
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFFormFiller.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/ColorPanel.h"
+#include "platform/ui/ColorWell.h"
 #include "platform/ui/FilePanelDialog.h"
 #include "platform/undo/UndoManager.h"
+#include "tests/support/OcrWordEngine.h"
 #include "tests/support/ReaderDump.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -43,6 +53,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -73,6 +84,8 @@ protected:
     void TearDown() override
     {
         w.reset();
+        VRL_OCREngines::resetFactory();
+        VRL_OCRController::setWrapUpDelay(1000);
         plat::EventPump::endEvent();
         delegate.reset();
     }
@@ -180,13 +193,23 @@ public:
     // false when no inspector opened.
     bool editInInspector(QPointF at, const std::function<void(VRL_AnnotationInspector&)>& edit) const
     {
-        QTest::mouseDClick(canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, onPage(0, at));
+        // A double click as the window system gives it: a click, then a
+        // second press and its release (QTest's double click alone sends
+        // neither the first click nor the last release).
+        const QPoint point = onPage(0, at);
+        QWidget* port = canvas()->viewport();
+        QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseDClick(port, Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, point);
         plat::EventPump::until([&] { return canvas()->popover() && canvas()->popover()->isShown(); });
         auto* inspector = canvas()->popover()
             ? qobject_cast<VRL_AnnotationInspector*>(canvas()->popover()->contentWidget())
             : nullptr;
         if (!inspector)
             return false;
+        // A stored appearance is first explained; Edit goes on to the controls.
+        if (inspector->showsAppearanceNotice())
+            QTest::mouseClick(inspector->editButton(), Qt::LeftButton);
         edit(*inspector);
         canvas()->closePopover();
         settle();
@@ -334,6 +357,44 @@ public:
         shown->accept();
         plat::EventPump::endEvent();
         return true;
+    }
+    // Tools > OCR… over every page with the given action, OK; true once
+    // the pages wait for their corrections. Page n (from 1) is recognised
+    // as the one word "Wordn".
+    bool recognise(int action) const
+    {
+        varnel::test::OcrWordEngine::use(
+            [](const VRL_PDFPage& page) { return QStringLiteral("Word%1").arg(page.index() + 1); });
+        VRL_OCRController::setWrapUpDelay(0);
+        plat::UserDefaults& d = plat::UserDefaults::standard();
+        d.setBool(QStringLiteral("VRL_OCRAllowCorrections"), true);
+        d.setInteger(QStringLiteral("VRL_OCRAffectedPages"), VRL_OCRRequest::AllPages);
+        d.setInteger(QStringLiteral("VRL_OCRSelectionScope"), 2);
+        VRL_OCRController* controller = VRL_OCRController::install(w->doc());
+        w->doc()->progress()->setWrapUpDelay(0);
+        if (!controller || !w->choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }))
+            return false;
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w->doc());
+        auto* actions = sheet ? sheet->findChild<QComboBox*>(QStringLiteral("actionTypePopupMenu")) : nullptr;
+        auto* ok = sheet ? sheet->findChild<QPushButton*>(QStringLiteral("okButton")) : nullptr;
+        if (!actions || !ok)
+            return false;
+        actions->setCurrentIndex(action);
+        ok->click();
+        return plat::EventPump::until(
+            [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000);
+    }
+    // Clicks the button of the OCR correction pane and waits for the pane to go.
+    bool ocrPaneButton(const char* name) const
+    {
+        auto* button = w->widget()->findChild<QPushButton*>(QString::fromLatin1(name));
+        VRL_OCRController* controller = VRL_OCRController::install(w->doc());
+        if (!button || !button->isVisible() || !controller)
+            return false;
+        button->click();
+        const bool done = plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000);
+        settle();
+        return done;
     }
     VRL_PDFOutlineView* outlineList() const
     {
@@ -539,6 +600,18 @@ std::vector<RoundTripCase> roundTripCases()
                 QPointF(450, 420)) },
         { "Add Free Text (Dynamic Annotations)", nullptr,
             rtAnnotationTool({ QStringLiteral("Add Free Text") }, QPointF(320, 500), QPointF(450, 420)) },
+        { "Add Link Default (Dynamic Annotations)", nullptr,
+            rtAnnotationTool({ QStringLiteral("Add Link"), QStringLiteral("Default") }, QPointF(320, 500),
+                QPointF(450, 470)) },
+        { "Add Link To Local PDF Page (Dynamic Annotations)", nullptr,
+            rtAnnotationTool({ QStringLiteral("Add Link"), QStringLiteral("To Local PDF Page") },
+                QPointF(320, 500), QPointF(450, 470)) },
+        { "Add Link To Web Address (Dynamic Annotations)", nullptr,
+            rtAnnotationTool({ QStringLiteral("Add Link"), QStringLiteral("To Web Address") },
+                QPointF(320, 500), QPointF(450, 470)) },
+        { "Add Link To Email Address (Dynamic Annotations)", nullptr,
+            rtAnnotationTool({ QStringLiteral("Add Link"), QStringLiteral("To Email Address") },
+                QPointF(320, 500), QPointF(450, 470)) },
         { "Add Text Field (Dynamic Annotations)", nullptr,
             rtAnnotationTool({ QStringLiteral("Forms"), QStringLiteral("Add Text Field") }, QPointF(320, 500),
                 QPointF(450, 470)) },
@@ -592,6 +665,34 @@ std::vector<RoundTripCase> roundTripCases()
                 return t.editInInspector(QPointF(200, 220),
                     [](VRL_AnnotationInspector& i) { i.displayCheckBox()->setChecked(false); });
             } },
+        { "Opacity of a square annotation (inspector)", rtAnnotation(0, "Square"),
+            [](UndoRoundTrip& t) {
+                return t.editInInspector(QPointF(150, 440), [](VRL_AnnotationInspector& i) {
+                    QTest::keyClick(i.opacityField(), Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(i.opacityField(), QStringLiteral("0.4"));
+                });
+            } },
+        { "Opacity of a drawn rectangle (inspector)", rtDrawn("Add Rectangle"),
+            [](UndoRoundTrip& t) {
+                return t.editInInspector(
+                    QPointF(385, 460), [](VRL_AnnotationInspector& i) { i.opacitySlider()->setValue(30); });
+            } },
+        { "End arrow and its colour of a drawn line (inspector)", rtDrawn("Add Line"),
+            [](UndoRoundTrip& t) {
+                return t.editInInspector(QPointF(385, 460), [](VRL_AnnotationInspector& i) {
+                    QComboBox* end = i.endArrowPopup();
+                    end->setCurrentIndex(end->count() - 1);
+                    emit end->activated(end->currentIndex());
+                    // The well's colour, picked in the shared colour panel.
+                    QTest::mouseClick(i.endColorWell(), Qt::LeftButton);
+                    if (plat::ColorPanel::shared()->activeWell() != i.endColorWell())
+                        return;
+                    plat::ColorPanel::shared()->userPickedColor(QColor(0, 128, 0));
+                    i.endColorWell()->deactivate();
+                    // The user closes the panel.
+                    plat::ColorPanel::shared()->close();
+                });
+            } },
         // The canvas's context menu.
         { "Mark with Check Mark (canvas context menu)", nullptr,
             [](UndoRoundTrip& t) {
@@ -643,6 +744,31 @@ std::vector<RoundTripCase> roundTripCases()
                 t.settle();
                 return true;
             } },
+        { "Rename an already selected outline (clicked again, typed in the list)",
+            [](UndoRoundTrip& t) {
+                // A click on the entry the list already selects.
+                return t.selectOutline(QStringLiteral("Chapter Two"))
+                    && t.selectOutline(QStringLiteral("Chapter Two"));
+            },
+            [](UndoRoundTrip& t) {
+                // F2 within the double-click time of that click is the
+                // click's: the editor opens once that time is over.
+                QTest::keyClick(t.outlineList(), Qt::Key_F2);
+                QLineEdit* editor = nullptr;
+                plat::EventPump::until([&] {
+                    for (QLineEdit* e : t.outlineList()->findChildren<QLineEdit*>())
+                        if (e->isVisible())
+                            editor = e;
+                    return editor != nullptr;
+                });
+                if (!editor)
+                    return false;
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("Prologue"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                t.settle();
+                return true;
+            } },
         // Form values, typed and clicked in place.
         { "Fill a text field (typed in place)", nullptr,
             [](UndoRoundTrip& t) {
@@ -679,6 +805,16 @@ std::vector<RoundTripCase> roundTripCases()
             [](UndoRoundTrip& t) {
                 return t.importFile(QStringLiteral("Merge Annotations from PDF Documents…"), t.fixture, true);
             } },
+        { "Import Form Data From CSV (File > Import)", nullptr,
+            [](UndoRoundTrip& t) {
+                const QString csv = t.dir.filePath(QStringLiteral("Form data.csv"));
+                plat::testing::writeFile(csv, QByteArray("name,Grace\nagree,Off"));
+                return t.importFile(QStringLiteral("Import Form Data From CSV…"), csv);
+            } },
+        // Recognised text, finalised from the correction pane.
+        { "Finalize OCR to searchable pages (correction pane)",
+            [](UndoRoundTrip& t) { return t.recognise(VRL_OCRRequest::Searchable); },
+            [](UndoRoundTrip& t) { return t.ocrPaneButton("finalizeOCR"); } },
         // Printer's marks.
         { "Show Trim and Fold Marks (Rendering)", nullptr,
             rtMenu(tools({ "Rendering", "Show Trim and Fold Marks" })) },
@@ -694,6 +830,31 @@ std::vector<RoundTripCase> roundTripCases()
                 const bool closed = plat::EventPump::until([&] { return !sheet->isVisible(); });
                 t.settle();
                 return closed;
+            } },
+        { "Relabel Selected Pages (page list)", rtPages({ 1, 2 }),
+            [](UndoRoundTrip& t) {
+                if (!t.pageListMenu({ QStringLiteral("Relabel Selected Pages…") }))
+                    return false;
+                VRL_RelabelViewController* panel = nullptr;
+                plat::EventPump::until([&] {
+                    for (QWidget* widget : QApplication::allWidgets())
+                        if (auto* r = qobject_cast<VRL_RelabelViewController*>(widget); r && r->isVisible())
+                            panel = r;
+                    return panel != nullptr;
+                });
+                if (!panel)
+                    return false;
+                panel->prefixField()->setText(QStringLiteral("App-"));
+                panel->startField()->setText(QStringLiteral("3"));
+                QPushButton* relabel = nullptr;
+                for (QPushButton* button : panel->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Relabel"))
+                        relabel = button;
+                if (!relabel)
+                    return false;
+                QTest::mouseClick(relabel, Qt::LeftButton);
+                t.settle();
+                return true;
             } },
         { "Add a watermark (Watermarks sheet)", nullptr,
             [](UndoRoundTrip& t) {
