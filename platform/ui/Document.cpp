@@ -85,6 +85,19 @@ void askToStopBusyWorkOf(Document* document, std::function<void(bool)> decision)
     });
 }
 
+// Work the document cannot stop from here keeps it open: the user is told
+// why, rather than finding Close doing nothing.
+void tellBusyWorkKeepsOpen(Document* document)
+{
+    auto* alert = new Alert;
+    alert->setMessageText(text("“%1” cannot close while it is busy.").arg(document->displayName()));
+    alert->setInformativeText(
+        text("Cancel the work under way from its progress bar, or wait for it to end; then close the "
+             "document again."));
+    alert->addButton(Alert::localizedOK());
+    alert->beginSheet(document->windowForSheet(), [alert](int) { alert->deleteLater(); });
+}
+
 } // namespace
 
 Document::Document(QObject* parent)
@@ -486,7 +499,12 @@ void Document::canClose(std::function<void(bool)> decision)
         askToStopBusyWorkOf(this, std::move(decision));
         return;
     }
-    if (m_saving || isBusy()) {
+    if (m_saving) {
+        decision(false);
+        return;
+    }
+    if (isBusy()) {
+        tellBusyWorkKeepsOpen(this);
         decision(false);
         return;
     }

@@ -179,11 +179,9 @@ void WindowController::askToClose()
         close();
         return;
     }
-    // A document busy with work it can stop is asked about it (canClose);
-    // other busy work, and a save, keep the window.
-    if (!m_document->windowShouldClose()
-        && (m_document->isSaving()
-            || !ResponderChain::respondsTo(m_document, QStringLiteral("stopBusyWork"))))
+    // A document busy with work it can stop is asked about it, other busy
+    // work keeps the window and says so (canClose); a save keeps the window.
+    if (m_document->isSaving())
         return;
     m_asking = true;
     QPointer<WindowController> self(this);

@@ -184,6 +184,7 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
                 plat::EventPump::until([&] { return w.doc()->isBusy() || w.doc()->isSaving(); }, 2000);
             const bool busyAtClose = w.doc()->isBusy() || w.doc()->isSaving();
             const bool editedAtClose = w.doc()->isDocumentEdited();
+            bool closeButtonUsed = false;
             switch (c.by) {
             case CloseBy::Menu:
                 // The menu's Close is off while the document is busy: the
@@ -191,6 +192,7 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
                 if (!w.choose({ QStringLiteral("File"), QStringLiteral("Close") })) {
                     EXPECT_TRUE(busyAtClose);
                     w.widget()->close();
+                    closeButtonUsed = true;
                 }
                 break;
             case CloseBy::Shortcut:
@@ -257,6 +259,13 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
                 if (c.by == CloseBy::Quit) {
                     EXPECT_TRUE(quitAnswered);
                     EXPECT_FALSE(quitAllowed);
+                }
+                // The close button that did not close said why.
+                if (closeButtonUsed) {
+                    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const QString& text) {
+                        return text.contains(QStringLiteral("cannot close while it is busy"))
+                            || text.contains(QStringLiteral("still busy"));
+                    })) << asked.join(QStringLiteral(" | ")).toStdString();
                 }
                 const bool saved = run.asked == file && !doc->isDocumentEdited();
                 EXPECT_TRUE(doc->isDocumentEdited() || saved);
