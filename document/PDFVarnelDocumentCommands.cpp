@@ -150,13 +150,20 @@ qint64 indexOnItsPage(const std::shared_ptr<plat::PDFAnnotation>& annotation, co
 
 // Puts the annotation on the page: back at its old index as it was (an
 // undone removal), else on top.
-void placeAnnotation(
+bool placeAnnotation(
     const std::shared_ptr<plat::PDFAnnotation>& annotation, plat::PDFPage& page, qint64 putBackAt)
 {
     if (putBackAt >= 0)
-        page.putBackAnnotation(annotation, putBackAt);
-    else
-        page.addAnnotation(annotation);
+        return page.putBackAnnotation(annotation, putBackAt);
+    return page.addAnnotation(annotation);
+}
+
+// What the user is told when a page of a damaged file cannot hold an
+// annotation (it has no dictionary of its own): nothing was added.
+plat::Error annotationRefused()
+{
+    return plat::Error(QStringLiteral("PDF Varnel"), -1, text("The annotation could not be added."),
+        text("The page is damaged: it cannot hold annotations."));
 }
 
 } // namespace
@@ -166,11 +173,14 @@ void PDFVarnelDocument::undoableAddAnnotation(const std::shared_ptr<plat::PDFAnn
 {
     if (!annotation || !page)
         return;
+    if (!placeAnnotation(annotation, *page, putBackAt)) {
+        presentError(annotationRefused());
+        return;
+    }
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, multiple] { undoableRemoveAnnotation(annotation, multiple); });
     nameAction(multiple ? text("Add annotations") : text("Add annotation"));
-    placeAnnotation(annotation, *page, putBackAt);
     // Notes keep the tool mode; every other kind switches to annotation mode.
     if (!std::dynamic_pointer_cast<plat::PDFAnnotationText>(annotation)
         && canvasViewMode() != kAnnotationMode)
@@ -211,11 +221,14 @@ void PDFVarnelDocument::undoableNoFeedbackAddAnnotation(
 {
     if (!annotation || !page)
         return;
+    if (!placeAnnotation(annotation, *page, putBackAt)) {
+        presentError(annotationRefused());
+        return;
+    }
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(
             this, [this, annotation, multiple] { undoableNoFeedbackRemoveAnnotation(annotation, multiple); });
     nameAction(multiple ? text("Add annotations") : text("Add annotation"));
-    placeAnnotation(annotation, *page, putBackAt);
 }
 
 void PDFVarnelDocument::undoableNoFeedbackRemoveAnnotation(
@@ -240,9 +253,12 @@ void PDFVarnelDocument::undoableAddMarkup(
 {
     if (!annotation || !page)
         return;
+    if (!page->addAnnotation(annotation)) {
+        presentError(annotationRefused());
+        return;
+    }
     if (plat::UndoManager* um = undoManager())
         um->registerUndo(this, [this, annotation, page] { undoableRemoveMarkup(annotation, page); });
-    page->addAnnotation(annotation);
     canvasSelectObject({ annotation, nullptr }, false, false);
     setCanvasNeedsDisplay();
 }

@@ -354,6 +354,9 @@ bool PDFVarnelDocument::writePDFDocument(
             *reason = text("You don't have permission to write into the folder of %1.").arg(quoted(path));
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
+        else if (layerReason.contains(QLatin1String("no catalog")))
+            *reason
+                = text("The file is damaged: it has no catalog with a page tree, so it cannot be written.");
         else if (layerReason.contains(QLatin1String("encryption could not be")))
             *reason = text("The file's protection could not be written again. Choose Save As… to set its "
                            "passwords and permissions.");

@@ -1027,15 +1027,27 @@ void PDFPage::rebindAnnotations(const std::vector<pdf_obj*>& dicts)
         list[i]->bind(c, dicts[i], self);
 }
 
-void PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
+bool PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
 {
-    insertAnnotation(annotation, -1);
+    return insertAnnotation(annotation, -1);
 }
 
-void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 at)
+bool PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 at)
 {
     if (!annotation)
-        return;
+        return false;
+    {
+        // A page of a damaged file may have no dictionary to hold the
+        // annotation (none at all, or none left once the repair an edit
+        // brings about has rebuilt the file's objects): refused before
+        // anything changes.
+        const Core c = core();
+        Lock lock(c->mutex);
+        c->prepareForEdit();
+        pdf_obj* obj = pageObject();
+        if (!obj || !run([&](fz_context* cc) { return pdf_is_dict(cc, obj) && !pdf_is_stream(cc, obj); }))
+            return false;
+    }
     if (auto old = annotation->page())
         old->removeAnnotation(annotation);
     loadAnnotations();
@@ -1066,15 +1078,17 @@ void PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
     }
     changed();
     annotation->annotationWasAdded();
+    return true;
 }
 
-void PDFPage::putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index)
+bool PDFPage::putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index)
 {
     if (!annotation)
-        return;
+        return false;
     annotation->m_keepAppearanceWhenAdded = true;
-    insertAnnotation(annotation, index);
+    const bool added = insertAnnotation(annotation, index);
     annotation->m_keepAppearanceWhenAdded = false;
+    return added;
 }
 
 void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)

@@ -134,14 +134,16 @@ public:
     // Annotations in /Annots order (widgets included), identity-stable.
     std::vector<std::shared_ptr<PDFAnnotation>> annotations() const;
     // Adds the annotation (taking it from its page, if any) at the end or at
-    // an index of /Annots; the object keeps its identity.
-    void addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
-    void insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
+    // an index of /Annots; the object keeps its identity. False, with
+    // nothing changed, on a page of a damaged file that has no dictionary
+    // to hold it.
+    bool addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
+    bool insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
     // Undoing a removal: puts the annotation back at its index of /Annots as
     // it was taken off, its appearance kept as it was (not drawn anew, which
     // would give a file's annotation without one an appearance and bounds of
     // the layer's making).
-    void putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
+    bool putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index);
     void removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation);
     // Moves the annotation at index `from` of /Annots to index `to` in place
     // (the same dictionary and object; nothing for equal or invalid indexes).

@@ -932,6 +932,21 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
     const WriteTarget nested(nullptr);
     if (isLocked())
         throw PDFError(PDFError::Locked, QStringLiteral("The document is locked."));
+    // A damaged file whose repair found no catalog with a page tree (none
+    // at all, or a stream where the catalog should be) would be written as
+    // a file that opens nowhere: refused, so nothing is written over the
+    // file it came from.
+    {
+        Lock lock(m_core->mutex);
+        const bool hasCatalog = run([&](fz_context* c) {
+            pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, m_core->doc), PDF_NAME(Root));
+            return pdf_is_dict(c, root) && !pdf_is_stream(c, root)
+                && pdf_is_dict(c, pdf_dict_get(c, root, PDF_NAME(Pages)));
+        });
+        if (!hasCatalog)
+            throw PDFError(PDFError::Generic,
+                QStringLiteral("The document has no catalog with a page tree: it cannot be written."));
+    }
     // The options of the written file.
     pdf_write_options o = pdf_default_write_options;
     o.do_garbage = options.garbageCollect ? 1 : 0;

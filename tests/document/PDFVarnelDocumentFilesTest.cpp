@@ -3,12 +3,15 @@
 #include "document/PDFVarnelDocument.h"
 #include "platform/testing/TestFiles.h"
 
+#include "model/AnnotationClasses.h"
+
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFTypes.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/WindowController.h"
+#include "platform/undo/UndoManager.h"
 #include "tests/platform/pdf/PdfTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -284,4 +288,82 @@ TEST_F(DocumentFilesTest, SavingADamagedFileSaysWhatWasLeftOut)
     PDFVarnelDocument reopened;
     ASSERT_TRUE(reopened.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
     EXPECT_EQ(reopened.sourcePDFDocument()->pageCount(), 1);
+}
+
+namespace {
+
+// An input the PDF fuzz target once failed on, copied into the folder.
+QString fuzzFinding(const QTemporaryDir& dir, const char* name)
+{
+    const QString source = qEnvironmentVariable("VARNEL_TEST_DATA") + QStringLiteral("/../fuzz/pdf/crashes/")
+        + QLatin1String(name);
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile::remove(path);
+    return QFile::copy(source, path) ? path : QString();
+}
+
+// The message box shown, once the events of the moment have run.
+QMessageBox* shownMessageBox()
+{
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                return b;
+    }
+    return nullptr;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A damaged file whose catalog could not be repaired holds no page the
+// program can show: it is not opened, so no save can replace it with a
+// file that opens nowhere (the layer refuses to write such a document).
+TEST_F(DocumentFilesTest, FileWithoutCatalogIsNotOpenedAndStaysAsItWas)
+{
+    const QString path = fuzzFinding(dir, "written-without-catalog.pdf");
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray original = contentsOf(path);
+    {
+        PDFVarnelDocument doc;
+        plat::Error error;
+        EXPECT_FALSE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error));
+        EXPECT_TRUE(error.toString().contains(QStringLiteral("damaged"))) << error.toString().toStdString();
+        plat::Error writeError;
+        EXPECT_FALSE(doc.writeToUrl(QUrl::fromLocalFile(path), kPdf, &writeError));
+    }
+    EXPECT_EQ(contentsOf(path), original);
+}
+
+// A note added to a page of a damaged file that has no dictionary to hold
+// it: the user is told, nothing changes, nothing is left to undo, and the
+// document goes on (before, the add threw and ended the program).
+TEST_F(DocumentFilesTest, NoteOnAPageWithoutDictionaryIsRefusedWithAMessage)
+{
+    const QString path = fuzzFinding(dir, "note-on-page-without-dictionary.pdf");
+    ASSERT_FALSE(path.isEmpty());
+    PDFVarnelDocument doc;
+    plat::Error error;
+    ASSERT_TRUE(doc.initWithContentsOfUrl(QUrl::fromLocalFile(path), kPdf, &error))
+        << error.toString().toStdString();
+    const auto pdf = doc.sourcePDFDocument();
+    ASSERT_GE(pdf->pageCount(), 1);
+    const auto page = pdf->pageAtIndex(0);
+    const size_t before = page->annotations().size();
+    auto note = std::make_shared<VRL_PDFAnnotationSquare>(QRectF(20, 20, 40, 40));
+    EXPECT_NO_THROW(doc.undoableAddAnnotation(note, page, false));
+    QMessageBox* box = shownMessageBox();
+    ASSERT_TRUE(box) << "nobody was told";
+    EXPECT_TRUE(box->text().contains(QStringLiteral("could not be added"))) << box->text().toStdString();
+    box->buttons().first()->click();
+    EXPECT_EQ(page->annotations().size(), before);
+    EXPECT_FALSE(note->page());
+    EXPECT_FALSE(doc.undoManager()->canUndo());
+    EXPECT_FALSE(doc.isDocumentEdited());
 }

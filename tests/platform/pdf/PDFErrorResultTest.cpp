@@ -7,6 +7,7 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/FirstPageRead.h"
+#include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
@@ -540,4 +541,76 @@ TEST(PDFErrorResult, NestedType3GlyphsAndPatternsEndAtTheDeadline)
     // The document is still sound: its other uses go on.
     EXPECT_EQ(d->pageCount(), 1);
     EXPECT_TRUE(d->dataRepresentation().ok());
+}
+
+namespace {
+
+QString fuzzFinding(const char* name)
+{
+    return qEnvironmentVariable("VARNEL_TEST_DATA") + QStringLiteral("/../fuzz/pdf/crashes/")
+        + QLatin1String(name);
+}
+
+} // namespace
+
+// A damaged file whose repaired catalog is a stream opens with no pages;
+// written, it would be a file without a catalog that opens nowhere. The
+// write is refused, and a save over the file leaves the file as it was (a
+// fuzzing finding; before, the write reported success).
+TEST(PDFErrorResult, DocumentWithoutCatalogIsNotWritten)
+{
+    const QString source = fuzzFinding("written-without-catalog.pdf");
+    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.pdf"));
+    ASSERT_TRUE(QFile::copy(source, path));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+
+    auto d = PDFDocument::fromFile(path);
+    ASSERT_TRUE(d);
+    const auto written = d->dataRepresentation();
+    if (written) {
+        // Whatever is written must open again.
+        QString error;
+        EXPECT_TRUE(PDFDocument::fromData(written.value(), &error)) << error.toStdString();
+        return;
+    }
+    EXPECT_TRUE(written.failure().message.contains(QStringLiteral("catalog")))
+        << written.failure().message.toStdString();
+    QString error;
+    EXPECT_FALSE(d->writeToFile(path, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), original) << "the file saved over was changed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
+}
+
+// A page whose dictionary is gone in a damaged file cannot hold a note: the
+// add is refused with nothing changed, and the document goes on (a fuzzing
+// finding; before, the add threw out of the layer and ended the program).
+TEST(PDFErrorResult, NoteOnPageWithoutDictionaryIsRefused)
+{
+    const QString source = fuzzFinding("note-on-page-without-dictionary.pdf");
+    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->pageCount(), 1);
+    auto page = d->pageAtIndex(0);
+    ASSERT_TRUE(page);
+    const int pages = d->pageCount();
+    const size_t before = page->annotations().size();
+    auto note = std::make_shared<PDFAnnotation>(QRectF(10, 10, 10, 10), QStringLiteral("Square"));
+    bool added = true;
+    EXPECT_NO_THROW(added = page->addAnnotation(note));
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(note->page());
+    EXPECT_EQ(page->annotations().size(), before);
+    // Put back (an undone removal) is refused as well.
+    EXPECT_NO_THROW(added = page->putBackAnnotation(note, 0));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(page->annotations().size(), before);
+    EXPECT_EQ(d->pageCount(), pages);
 }
