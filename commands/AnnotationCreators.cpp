@@ -32,6 +32,10 @@ constexpr int kAnnotationMode = 1;
 
 void openInspector(VRL_PDFView& canvas, const std::shared_ptr<plat::PDFAnnotation>& annotation)
 {
+    // A page that refused the annotation (a damaged one) has said so: there
+    // is nothing to edit.
+    if (!annotation->page())
+        return;
     if (VRL_CanvasInspectors* inspectors = VRL_CanvasInspectors::shared())
         inspectors->showInspectorForObject(canvas, { annotation, nullptr }, nullptr);
 }
