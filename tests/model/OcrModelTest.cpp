@@ -11,10 +11,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
-#include <QSemaphore>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -316,15 +318,14 @@ TEST_F(OcrModel, WordsMeasuredOnALongJobLeaveNothingBehindAtExit)
     // that thread opened for itself are given back when the program ends
     // (the sanitizer build reports the program's end otherwise).
     const auto text = VRL_OCRText::make("ab", { { VRL_OCRFontAttribute, QFont("DejaVu Sans", 12) } });
-    QSemaphore done;
-    double width = 0;
-    plat::Dispatch::longJob([&] {
-        width = VRL_OCRText::width(text);
-        done.release();
-    });
-    ASSERT_TRUE(done.tryAcquire(1, 60000));
-    EXPECT_NEAR(
-        width, VRL_pointMetrics(QFont("DejaVu Sans", 12)).horizontalAdvance(QStringLiteral("ab")), 1e-6);
+    // A promise, not a Qt semaphore: the thread sanitizer sees the hand-over
+    // of the width through it (Qt's own locks are not instrumented).
+    std::promise<double> measured;
+    std::future<double> width = measured.get_future();
+    plat::Dispatch::longJob([&] { measured.set_value(VRL_OCRText::width(text)); });
+    ASSERT_EQ(width.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_NEAR(width.get(),
+        VRL_pointMetrics(QFont("DejaVu Sans", 12)).horizontalAdvance(QStringLiteral("ab")), 1e-6);
 }
 
 } // namespace
