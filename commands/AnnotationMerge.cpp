@@ -226,6 +226,7 @@ VRL_ImportOutcome mergeAnnotations(PDFVarnelDocument& document, const QStringLis
     VRL_ImportOutcome outcome;
     VRL_LongRun run(document, VRL_LongRun::Kind::Import, tr("Merging Annotations"),
         tr("Finished Merging Annotations"), double(paths.size()));
+    run.watchFailures(outcome.failures);
     run.setActionName(tr("Merge annotations"));
     const PageAtIndex pageAt = [&](qint64 index) -> std::shared_ptr<plat::PDFPage> {
         return document.objectInPagesAtIndex(index);

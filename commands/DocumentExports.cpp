@@ -140,6 +140,7 @@ VRL_FilesOutcome exportPageSequence(
             tr("You first need to select pages to export.")));
     VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Gathering pages"),
         tr("Finished Saving Document"), double(indexes.size()));
+    operation.watchFailures(outcome.failures);
     const auto pdf = newExportPDF(document);
     for (qint64 index : std::as_const(indexes)) {
         operation.step();
@@ -166,6 +167,7 @@ VRL_FilesOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup>
     for (const PageGroup& g : groups)
         total += g.count;
     VRL_LongRun operation(document, VRL_LongRun::Kind::Export, QString(), endMessage, double(total));
+    operation.watchFailures(outcome.failures);
     outcome.ok = true;
     for (qsizetype k = 0; k < groups.size(); ++k) {
         const PageGroup& group = groups.at(k);
@@ -271,6 +273,7 @@ VRL_FilesOutcome exportEvenOdd(
     }
     VRL_LongRun operation(
         document, VRL_LongRun::Kind::Export, QString(), tr("Finished Splitting"), double(2 * n));
+    operation.watchFailures(outcome.failures);
     const auto odd = newExportPDF(document);
     const auto even = newExportPDF(document);
     for (qint64 t = 0; t < n; ++t) {
@@ -545,6 +548,7 @@ VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> ind
     const QStringList paths = bitmapPaths(basePath, indexes, type);
     VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Splitting into individual bitmaps…"),
         tr("Finished Exporting to Bitmaps"), double(indexes.size()));
+    operation.watchFailures(outcome.failures);
     // Each image is the page as the canvas shows it: its display box.
     const plat::PDFDisplayBox box = document.canvasDisplayBox();
     const double factor = dpi / 72.0;

@@ -193,6 +193,7 @@ VRL_ImportOutcome importFiles(
     VRL_LongRun run(document, VRL_LongRun::Kind::Import,
         several ? tr("Importing %1 documents").arg(paths.size()) : tr("Importing document (parsing source)"),
         several ? tr("Finished Importing Documents") : tr("Finished Importing Document"));
+    run.watchFailures(outcome.failures);
     run.setActionName(several ? tr("Import documents") : tr("Import document"));
     startIndex = std::clamp<qint64>(startIndex, 0, document.countOfPages());
     // From the last file to the first, each at the start index: the files
@@ -337,6 +338,7 @@ VRL_ImportOutcome interleaveFiles(
 {
     VRL_ImportOutcome outcome;
     VRL_LongRun run(document, VRL_LongRun::Kind::Import, tr("Interleaving"), tr("Finished Interleaving"));
+    run.watchFailures(outcome.failures);
     run.setActionName(paths.size() > 1 ? tr("Interleave documents") : tr("Interleave document"));
     for (const QString& path : paths) {
         if (run.cancelled()) {

@@ -50,6 +50,7 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
     VRL_LongRun run(document, VRL_LongRun::Kind::Import,
         plat::tr(plat::kDefaultStringsTable, "Overlaying Document"),
         plat::tr(plat::kDefaultStringsTable, "Finished Overlaying Document"), double(overlayPages));
+    run.watchFailures(outcome.failures);
     run.setActionName(plat::tr(plat::kDefaultStringsTable, "Overlay document"));
     // Undoing and redoing the step redraw the overlaid pages at both ends.
     QList<std::weak_ptr<VRL_PDFPage>> targets;

@@ -7,6 +7,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <algorithm>
+#include <exception>
 
 void VRL_LongRun::onMain(const std::function<void()>& fn)
 {
@@ -20,6 +21,7 @@ VRL_LongRun::VRL_LongRun(PDFVarnelDocument& document, Kind kind, const QString& 
     const QString& endMessage, std::optional<double> maximum)
     : m_document(document)
     , m_kind(kind)
+    , m_exceptionsAtStart(std::uncaught_exceptions())
 {
     onMain([&] {
         DocumentProgress* p = m_document.progress();
@@ -39,6 +41,7 @@ VRL_LongRun::VRL_LongRun(PDFVarnelDocument& document, Kind kind, const QString& 
 
 VRL_LongRun::~VRL_LongRun()
 {
+    const bool thrown = std::uncaught_exceptions() > m_exceptionsAtStart;
     onMain([&] {
         if (plat::UndoManager* um = m_document.undoManager(); um && m_kind == Kind::Import) {
             if (!um->isUndoing() && !um->isRedoing() && !m_actionName.isEmpty())
@@ -46,6 +49,19 @@ VRL_LongRun::~VRL_LongRun()
             um->endUndoGrouping();
         }
         DocumentProgress* p = m_document.progress();
+        if (thrown) {
+            // Why is told by whoever catches it.
+            p->endLongWindedOperationWithError(plat::tr(plat::kDefaultStringsTable, "Stopped by an error"));
+            return;
+        }
+        if (m_failures && !m_failures->isEmpty()) {
+            p->endLongWindedOperationWithError(m_failures->size() == 1
+                    ? m_failures->first()
+                    : plat::tr(plat::kDefaultStringsTable, "%1 (and %2 more)")
+                          .arg(m_failures->first())
+                          .arg(m_failures->size() - 1));
+            return;
+        }
         if (m_sawCancel)
             p->setProgressText(plat::tr(plat::kDefaultStringsTable, "Cancelled"));
         else if (!p->progressLabelEndMessage().isEmpty())

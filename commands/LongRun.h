@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     // Whether the user cancelled; a run that was told so ends with
     // "Cancelled" on its ribbon rather than its end message.
     bool cancelled() const;
+    // The run's failure lines (its outcome's, made before the run and so
+    // still there at its end): a run that ends with any, or that ends by an
+    // exception, says so on its ribbon, never its end message.
+    void watchFailures(const QStringList& failures) { m_failures = &failures; }
     // Counts one step of the bar, showing text when one is given.
     void step(const QString& text = {});
     // The name of the undo step of an import (set on the main thread when
@@ -45,4 +50,8 @@ private:
     Kind m_kind;
     QString m_actionName;
     mutable bool m_sawCancel = false;
+    const QStringList* m_failures = nullptr;
+    // Exceptions in flight when the run began: more at its end means the
+    // run is left by one.
+    int m_exceptionsAtStart;
 };

@@ -118,6 +118,12 @@ void DocumentProgress::endLongWindedOperation(bool wrapUp)
         hideTopRibbonAnimated(true);
 }
 
+void DocumentProgress::endLongWindedOperationWithError(const QString& error)
+{
+    setProgressText(error);
+    endLongWindedOperation(true);
+}
+
 void DocumentProgress::endLongWindedOperationWithoutRibbon()
 {
     const bool was = m_busy.exchange(false);

@@ -99,6 +99,9 @@ public:
     // Step 4 of an operation that never showed the ribbon: busy off and the
     // veil away; the ribbon is left to those that showed it.
     void endLongWindedOperationWithoutRibbon();
+    // Step 4 of an operation that failed: the ribbon shows why while it
+    // wraps up (never an end message that reads as success), and busy off.
+    void endLongWindedOperationWithError(const QString& error);
 
     // ---- the top ribbon (main thread)
     void showTopRibbonForTabAtIndex(int tab, bool animated);

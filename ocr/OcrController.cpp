@@ -633,8 +633,16 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         view->setOcrSelectionScope(scope > 0 ? scope : 2);
     if (run->request.allowCorrections)
         showOCRRibbonTab();
-    progress->setProgressText(aborted ? text("OCR aborted") : text("Finished OCR"));
-    progress->endLongWindedOperation(true);
+    if (!problems.isEmpty()) {
+        // Pages that could not be recognised: the ribbon says so, not that
+        // the run finished well (the alert below lists them all).
+        progress->endLongWindedOperationWithError(problems.size() == 1
+                ? problems.first()
+                : text("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
+    } else {
+        progress->setProgressText(aborted ? text("OCR aborted") : text("Finished OCR"));
+        progress->endLongWindedOperation(true);
+    }
     progress->setUserCancelRequested(false);
     emit runFinished();
     if (!problems.isEmpty())

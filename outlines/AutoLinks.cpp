@@ -368,10 +368,8 @@ void run(PDFVarnelDocument& document, const VRL_AutoLinkRequest& request,
             // user asked for no links.
             const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
             if (!error.isEmpty()) {
-                if (guard) {
-                    guard->setProgressText(error);
-                    guard->endLongWindedOperation(true);
-                }
+                if (guard)
+                    guard->endLongWindedOperationWithError(error);
                 if (done)
                     done(-1, error);
                 return;

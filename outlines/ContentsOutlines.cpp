@@ -731,10 +731,8 @@ void run(
             PDFVarnelDocument* document = state->document;
             const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
             if (!error.isEmpty()) {
-                if (guard) {
-                    guard->setProgressText(error);
-                    guard->endLongWindedOperation(true);
-                }
+                if (guard)
+                    guard->endLongWindedOperationWithError(error);
                 if (done)
                     done(0);
                 return;

@@ -185,10 +185,11 @@ void run(PDFVarnelDocument& document, const VRL_OutlineGenerationRequest& reques
             const bool cancelled = state->cancelled || (guard && guard->userCancelRequested());
             const int made
                 = state->document && !cancelled && !failed ? addLinks(*state, *state->document) : 0;
-            if (guard) {
-                guard->setProgressText(failed ? error
-                        : cancelled           ? localized("Cancelled")
-                                              : localized("Linked %1 entries").arg(made));
+            if (guard && failed) {
+                guard->endLongWindedOperationWithError(error);
+            } else if (guard) {
+                guard->setProgressText(
+                    cancelled ? localized("Cancelled") : localized("Linked %1 entries").arg(made));
                 guard->endLongWindedOperation(true);
             }
             if (done)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <thread>
 
 #include <malloc.h>
@@ -246,6 +247,14 @@ QList<PDFVarnelDocument*> VRL_ScriptEngine::documents() const
     for (plat::Document* d : plat::DocumentController::shared()->documents())
         if (auto* v = qobject_cast<PDFVarnelDocument*>(d))
             out << v;
+    // The files the script was sent with first, in the order given.
+    const auto place = [](const PDFVarnelDocument* d) {
+        bool ok = false;
+        const int n = d->property(kVRL_ScriptFilePlaceProperty).toInt(&ok);
+        return ok && n > 0 ? n : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(out.begin(), out.end(),
+        [&](const PDFVarnelDocument* a, const PDFVarnelDocument* b) { return place(a) < place(b); });
     return out;
 }
 

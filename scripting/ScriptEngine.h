@@ -43,8 +43,9 @@ public:
     // its run fails with kStopped. The next run starts afresh.
     void interrupt();
 
-    // The open documents a script sees, in the document controller's order;
-    // tests may give their own.
+    // The open documents a script sees: those of the files it was sent with
+    // first (kVRL_ScriptFilePlaceProperty), then the others in the document
+    // controller's order (the order they were opened); tests may give their own.
     using DocumentSource = std::function<QList<PDFVarnelDocument*>()>;
     void setDocumentSource(DocumentSource source);
     QList<PDFVarnelDocument*> documents() const;

@@ -22,3 +22,9 @@ using VRL_ScriptRunner = std::function<VRL_ScriptResult(const QString& source, c
 // Stops the script running (true; callable from any thread: its run fails as
 // stopped), or lets the next run start afresh (false, on the main thread).
 using VRL_ScriptInterrupter = std::function<void(bool stop)>;
+
+// The files a script is sent with are its first documents: while it runs,
+// each of their documents carries its place among them (1, 2, ...) under
+// this property, and the script's app.documents lists those first, in that
+// order, then the program's others in the order they were opened.
+inline constexpr const char* kVRL_ScriptFilePlaceProperty = "varnelScriptFilePlace";

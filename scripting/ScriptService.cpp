@@ -11,7 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QUrl>
+#include <QVariant>
 
 #include <chrono>
 #include <condition_variable>
@@ -176,11 +178,24 @@ QString VRL_ScriptService::RunScriptOnFiles(const QString& source, const QString
     if (!callerIsThisUser())
         return {};
     auto* controller = plat::DocumentController::shared();
+    // The files' documents, in the order given, are the script's first (a
+    // file given twice keeps its first place).
+    QList<QPointer<plat::Document>> sent;
+    struct ClearPlaces
+    {
+        QList<QPointer<plat::Document>>& sent;
+        ~ClearPlaces()
+        {
+            for (const QPointer<plat::Document>& d : sent)
+                if (d)
+                    d->setProperty(kVRL_ScriptFilePlaceProperty, QVariant());
+        }
+    } clearPlaces { sent };
     for (const QString& path : files) {
         const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         // The completion runs before openDocument returns.
         QString why;
-        const plat::Document* opened
+        plat::Document* opened
             = controller->openDocument(url, true, [&why](plat::Document* d, bool, const plat::Error& e) {
                   if (!d)
                       why = (e.localizedDescription + QLatin1Char(' ') + e.localizedFailureReason).trimmed();
@@ -191,6 +206,10 @@ QString VRL_ScriptService::RunScriptOnFiles(const QString& source, const QString
             failed.errorMessage = QStringLiteral("The file %1 cannot be opened%2%3")
                                       .arg(path, why.isEmpty() ? QString() : QStringLiteral(": "), why);
             return replyFor(failed);
+        }
+        if (!sent.contains(opened)) {
+            sent << opened;
+            opened->setProperty(kVRL_ScriptFilePlaceProperty, int(sent.size()));
         }
     }
     return runFromBus(source);

@@ -164,7 +164,15 @@ void VRL_AdvancedImpositionsController::buildControls()
     root->addWidget(split, 1);
     m_preview = new VRL_ImpositionPreview(split);
     m_preview->setMinimumSize(420, 480);
-    connect(m_preview, &VRL_ImpositionPreview::pageSequenceEdited, this, [this] { relayout(); });
+    connect(m_preview, &VRL_ImpositionPreview::pageSequenceEntryWillChange, this,
+        [this](int side, quint64 slot) { pageSequenceEntryWillChange(side, slot); });
+    connect(m_preview, &VRL_ImpositionPreview::pageSequenceEdited, this, [this] {
+        m_typedEntry.reset();
+        relayout();
+    });
+    // What is typed after an undo or redo is a step of its own.
+    connect(m_undo, &plat::UndoManager::willUndo, this, [this] { m_typedEntry.reset(); });
+    connect(m_undo, &plat::UndoManager::willRedo, this, [this] { m_typedEntry.reset(); });
     split->addWidget(m_preview);
     auto* side = new QWidget(split);
     auto* sideLayout = new QVBoxLayout(side);
@@ -341,6 +349,8 @@ void VRL_AdvancedImpositionsController::changeTemplate(
 void VRL_AdvancedImpositionsController::recordChange(const std::shared_ptr<VRL_ImpositionTemplate>& t,
     VRL_ImpositionTemplate before, const QString& actionName)
 {
+    // Typing into a slot's field after this change is a step of its own.
+    m_typedEntry.reset();
     m_undo->registerUndo(this, [this, t, before = std::move(before), actionName] {
         VRL_ImpositionTemplate now = settingsOf(*t);
         *t = settingsOf(before);
@@ -351,6 +361,42 @@ void VRL_AdvancedImpositionsController::recordChange(const std::shared_ptr<VRL_I
             selectTemplate(t);
     });
     m_undo->setActionName(actionName);
+}
+
+void VRL_AdvancedImpositionsController::pageSequenceEntryWillChange(int side, quint64 slot)
+{
+    const std::shared_ptr<VRL_ImpositionTemplate> t = m_selected;
+    if (!t || m_imposed->impositionTemplate() != t)
+        return;
+    const PageSequenceEntry entry { t.get(), side, slot };
+    if (m_typedEntry == entry)
+        return;
+    const QList<qint64>& sequence = side == 0 ? t->pageSequenceFrontSide() : t->pageSequenceBackSide();
+    if (slot >= quint64(sequence.size()))
+        return;
+    m_message.clear();
+    recordPageSequenceEntry(t, side, slot, sequence.at(qsizetype(slot)));
+    m_typedEntry = entry;
+}
+
+void VRL_AdvancedImpositionsController::recordPageSequenceEntry(
+    const std::shared_ptr<VRL_ImpositionTemplate>& t, int side, quint64 slot, qint64 value)
+{
+    m_undo->registerUndo(this, [this, t, side, slot, value] {
+        const QList<qint64>& sequence = side == 0 ? t->pageSequenceFrontSide() : t->pageSequenceBackSide();
+        if (slot >= quint64(sequence.size()))
+            return;
+        const qint64 now = sequence.at(qsizetype(slot));
+        // An open field would show the number taken back: its editing ends.
+        m_preview->endEditingPageSequence();
+        m_typedEntry.reset();
+        t->setSlotIndexOfSide(slot, side, value);
+        recordPageSequenceEntry(t, side, slot, now);
+        m_message.clear();
+        if (m_templates.contains(t))
+            selectTemplate(t);
+    });
+    m_undo->setActionName(localized(kChangeName));
 }
 
 // ---- the form's values

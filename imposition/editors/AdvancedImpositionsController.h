@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class PDFVarnelDocument;
@@ -127,6 +128,12 @@ private:
     void changeTemplate(const std::function<void(VRL_ImpositionTemplate&)>& change, bool full = false);
     void recordChange(const std::shared_ptr<VRL_ImpositionTemplate>& t, VRL_ImpositionTemplate before,
         const QString& actionName);
+    // A slot's page number typed in the preview: the typing into one slot's
+    // field, from its first keystroke to the end of its editing, is one
+    // step, which puts back the number the slot had before it.
+    void pageSequenceEntryWillChange(int side, quint64 slot);
+    void recordPageSequenceEntry(
+        const std::shared_ptr<VRL_ImpositionTemplate>& t, int side, quint64 slot, qint64 value);
     void sheetSizeSelected(qint64 tag);
     void showSheetThicknessCalculator();
     void showCustomCreepIndexesEditor();
@@ -152,6 +159,16 @@ private:
     VRL_ImpositionExport* m_exporter = nullptr;
     plat::UndoManager* m_undo = nullptr;
     bool m_filling = false;
+    // The slot whose typing the last step already takes back, while its
+    // field is edited.
+    struct PageSequenceEntry
+    {
+        const VRL_ImpositionTemplate* t;
+        int side;
+        quint64 slot;
+        bool operator==(const PageSequenceEntry&) const = default;
+    };
+    std::optional<PageSequenceEntry> m_typedEntry;
     QString m_message;
     bool m_statusIsMine = false; // the status line shows m_message or the layout's error
 

@@ -263,6 +263,7 @@ void VRL_ImpositionPreview::startEditingPageSequence()
         if (!ok || !t || m_activeSide < 0 || m_activeSlot < 0)
             return;
         const bool back = m_document->sheetSideAtIndex(quint64(m_activeSide))->isBackSide();
+        emit pageSequenceEntryWillChange(back ? 1 : 0, quint64(m_activeSlot));
         t->setSlotIndexOfSide(quint64(m_activeSlot), back ? 1 : 0, n);
     });
     m_field->show();

@@ -47,6 +47,9 @@ public:
     void endEditingPageSequence();
 
 signals:
+    // What is typed into a slot's field is about to go into the template's
+    // page sequence of the side (0 the front, 1 the back) at the slot.
+    void pageSequenceEntryWillChange(int side, quint64 slot);
     // A typed page-sequence entry was committed: the document is to be laid out again.
     void pageSequenceEdited();
     void pageChanged();

@@ -45,6 +45,39 @@ struct FailingJob
     std::function<bool(ProgramWindow& w)> start;
 };
 
+// File ▸ Import ▸ Insert Document… with the file chosen in its panel.
+bool insertDocumentFromMenu(ProgramWindow& w, const QString& file)
+{
+    if (!w.choose({ QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Insert Document…") }))
+        return false;
+    plat::FilePanelDialog* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    });
+    if (!panel)
+        return false;
+    panel->setDirectory(QFileInfo(file).absolutePath());
+    panel->selectFile(file);
+    panel->accept();
+    return true;
+}
+
+// The alert shown over the window (its text and informative text), accepted;
+// empty when none is up.
+QString acceptAlert()
+{
+    QString told;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            told = box->text() + QLatin1Char(' ') + box->informativeText();
+            box->accept();
+        }
+    return told;
+}
+
 } // namespace
 
 // What the PDF layer or a library throws on a job's worker (here: memory
@@ -59,24 +92,7 @@ TEST(WorkerFailure, AJobWhoseWorkerThrowsEndsAndTellsWhy)
     ASSERT_TRUE(QDir().mkpath(out));
     const std::vector<FailingJob> jobs = {
         { "File ▸ Import ▸ Insert Document",
-            [file](ProgramWindow& w) {
-                if (!w.choose({ QStringLiteral("File"), QStringLiteral("Import"),
-                        QStringLiteral("Insert Document…") }))
-                    return false;
-                plat::FilePanelDialog* panel = nullptr;
-                plat::EventPump::until([&] {
-                    for (QWidget* widget : QApplication::allWidgets())
-                        if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                            panel = d;
-                    return panel != nullptr;
-                });
-                if (!panel)
-                    return false;
-                panel->setDirectory(QFileInfo(file).absolutePath());
-                panel->selectFile(file);
-                panel->accept();
-                return true;
-            } },
+            [file](ProgramWindow& w) { return insertDocumentFromMenu(w, file); } },
         { "File ▸ Export ▸ Explode",
             [out](ProgramWindow& w) {
                 if (!w.choose(
@@ -123,13 +139,15 @@ TEST(WorkerFailure, AJobWhoseWorkerThrowsEndsAndTellsWhy)
         ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isBusy(); }, 20000))
             << "the window stays busy; said: " << said.join(QStringLiteral(" | ")).toStdString();
         plat::EventPump::until([] { return false; }, 50);
+        // The ribbon never reads as a success, before the alert or after.
+        for (const QString& text : std::as_const(said))
+            EXPECT_FALSE(text.startsWith(QLatin1String("Finished")))
+                << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(progress->progressText().startsWith(QLatin1String("Finished")));
         // Told why: on the ribbon or in an alert.
         QString told = said.value(said.size() - 1);
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                told = box->text() + QLatin1Char(' ') + box->informativeText();
-                box->accept();
-            }
+        if (const QString alert = acceptAlert(); !alert.isEmpty())
+            told = alert;
         EXPECT_TRUE(told.contains(QStringLiteral("memory"), Qt::CaseInsensitive)) << told.toStdString();
         // The document as before, or what came in before the failure
         // marked and one Undo away; the window goes on.
@@ -187,4 +205,58 @@ TEST(WorkerFailure, AnUntoldFailureOfAWorkerIsShownInAnAlert)
     EXPECT_TRUE(w.choose({ QStringLiteral("Navigation"), QStringLiteral("Next Page") }));
     plat::EventPump::endEvent();
     EXPECT_EQ(w.doc()->currentPageIndex(), 1);
+}
+
+// A job that ends without throwing but could not do what it was asked (the
+// file to insert is damaged) says so on its ribbon, as its alert does, and
+// never that it finished.
+TEST(WorkerFailure, AJobThatFailsNeverSaysFinishedOnItsRibbon)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = workerFailureFixture(dir.path());
+    const QString damaged = dir.filePath(QStringLiteral("Damaged.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(damaged, QByteArray("%PDF-1.7\nnothing of a PDF follows\n")));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    PDFVarnelDocument* doc = w.doc();
+    DocumentProgress* progress = doc->progress();
+    progress->setWrapUpDelay(0);
+    const int pagesBefore = doc->sourcePDFDocument()->pageCount();
+    QStringList said;
+    QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+        [&said](const QString& text) { said << text; });
+    ASSERT_TRUE(insertDocumentFromMenu(w, damaged));
+    QString told;
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] {
+            told = acceptAlert();
+            return !told.isEmpty();
+        },
+        20000))
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(doc->isBusy());
+    EXPECT_TRUE(told.contains(QStringLiteral("Damaged.pdf"))) << told.toStdString();
+    ASSERT_FALSE(said.isEmpty());
+    for (const QString& text : std::as_const(said))
+        EXPECT_FALSE(text.startsWith(QLatin1String("Finished")))
+            << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(said.last().contains(QStringLiteral("Damaged.pdf"))) << said.last().toStdString();
+    EXPECT_EQ(doc->sourcePDFDocument()->pageCount(), pagesBefore);
+    // Nothing came in: nothing to undo, nothing to save.
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    // The same window imports a sound file afterwards and says it finished.
+    said.clear();
+    const QString sound = dir.filePath(QStringLiteral("Sound.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(sound, plat::testing::makePdf({ QStringLiteral("sound") })));
+    // The first Open panel goes before the next opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(insertDocumentFromMenu(w, sound));
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return doc->sourcePDFDocument()->pageCount() == pagesBefore + 1 && !doc->isBusy(); }, 20000));
+    EXPECT_TRUE(said.contains(QStringLiteral("Finished Importing Document")))
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(acceptAlert().isEmpty());
 }

@@ -610,6 +610,10 @@ TEST_F(OcrRun, NothingAWorkerThrowsEndsTheProgramAndThePageStaysAsItWas)
             << controller->lastError().toStdString();
         EXPECT_TRUE(controller->lastError().contains(QStringLiteral("Page 3")));
         EXPECT_TRUE(controller->lastError().contains(QStringLiteral("broke down")));
+        // The ribbon says pages failed, not that the run finished.
+        const QString ribbon = doc->progress()->progressText();
+        EXPECT_TRUE(ribbon.contains(QStringLiteral("could not be recognised"))) << ribbon.toStdString();
+        EXPECT_TRUE(ribbon.contains(QStringLiteral("1 more"))) << ribbon.toStdString();
         EXPECT_FALSE(doc->longWindedOperationInProgress());
         EXPECT_TRUE(controller->ocrModeActive());
         EXPECT_EQ(recorder->cleanups.load(), recorder->engines.load());

@@ -424,6 +424,15 @@ TEST_F(ScriptTransportInsideBus, RunsTheScriptOfASecondStartInTheRunningProgram)
                  ".map(function (d) { return d.pageCount; })");
     EXPECT_EQ(counted.status, 0) << counted.err.constData();
     EXPECT_EQ(counted.out, "[3]");
+    // The file handed over is the script's first document, though the
+    // program opened the letter before it; the others follow.
+    const Sent reached = second("[app.documents.item(1).name, app.documents.item(1).pageCount,"
+                                " app.documents.item(2).name, app.documents.length]");
+    EXPECT_EQ(reached.status, 0) << reached.err.constData();
+    EXPECT_EQ(reached.out, "[\"Other.pdf\",3,\"Letter.pdf\",2]");
+    // A script sent alone sees the program's documents in the order they
+    // were opened.
+    EXPECT_EQ(send(QStringLiteral("first.js"), "app.documents.item(1).name").out, "Letter.pdf");
     const Sent failed = second("throw 'stop here';");
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(failed.err.contains("error -2700: Uncaught exception: stop here")) << failed.err.constData();

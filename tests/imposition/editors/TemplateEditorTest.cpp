@@ -491,6 +491,114 @@ TEST_F(TemplateEditor, DoubleClickedSlotsTakeTheirPageNumberAndTabMovesOn)
     EXPECT_FALSE(preview->pageSequenceField());
 }
 
+// The page number typed into a slot is one step of the editor's undo, from
+// its first keystroke to the end of that slot's editing: Ctrl+Z puts the
+// slot's number back, Ctrl+Shift+Z brings what was typed; each slot that Tab
+// reaches is a step of its own.
+TEST_F(TemplateEditor, ASlotsTypedPageNumberIsOneUndoStep)
+{
+    VRL_AdvancedImpositionsController* editor = openFromMenu();
+    ASSERT_TRUE(editor);
+    const auto t = editor->selectedTemplate();
+    for (const char* field : { "rowsTextField", "columnsTextField" }) {
+        type(control<QLineEdit>(editor, field), QStringLiteral("2"));
+        QTest::keyClick(control<QLineEdit>(editor, field), Qt::Key_Return);
+    }
+    ASSERT_EQ(t->slotsPerSheetSide(), 4u);
+    plat::EventPump::endEvent();
+    VRL_ImpositionPreview* preview = editor->previewCanvas();
+    QWidget* page = control<QWidget>(preview, "impositionPreviewPage");
+    ASSERT_FALSE(preview->sideRects().isEmpty());
+    auto centreOf = [&](int s) {
+        const VRL_SheetSide& side = *editor->imposedPDF().sheetSideAtIndex(0);
+        const QRectF media = side.boundsForBox(0), target = preview->sideRects().first();
+        const double k = target.width() / media.width();
+        const QPointF c = side.sheetSlots()[size_t(s)]->bounds.center();
+        return QPoint(int(target.left() + k * (c.x() - media.left())),
+            int(target.top() + k * (media.top() + media.height() - c.y())));
+    };
+    const QList<qint64> before = t->pageSequenceFrontSide();
+    ASSERT_EQ(before.size(), 4);
+    auto shownInSlot1 = [&] { return editor->imposedPDF().sheetSideAtIndex(0)->sheetSlots()[1]->page; };
+    const auto shownBefore = shownInSlot1();
+    QApplication::setActiveWindow(editor);
+    auto* frames = control<QCheckBox>(editor, "frameSlotsCheckBox");
+    auto keys = [&](Qt::KeyboardModifiers modifiers) {
+        frames->setFocus();
+        QTest::keyClick(frames, Qt::Key_Z, modifiers);
+        plat::EventPump::endEvent();
+    };
+    const Qt::KeyboardModifiers undo = Qt::ControlModifier, redo = Qt::ControlModifier | Qt::ShiftModifier;
+
+    // Two keystrokes into slot 1, then Return: one step.
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(1));
+    ASSERT_TRUE(preview->pageSequenceField());
+    preview->pageSequenceField()->selectAll();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("7"));
+    plat::EventPump::endEvent();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("2"));
+    plat::EventPump::endEvent();
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Return);
+    plat::EventPump::endEvent();
+    QList<qint64> typed = before;
+    typed[1] = 72;
+    ASSERT_EQ(t->pageSequenceFrontSide(), typed);
+
+    auto* bar = control<QMenuBar>(editor, "impositionEditorMenuBar");
+    QMenu* edit = plat::MenuBuilder::findMenu(bar, { QStringLiteral("Edit") });
+    ASSERT_TRUE(edit);
+    emit edit->aboutToShow();
+    EXPECT_EQ(edit->actions().at(0)->text(), QStringLiteral("Undo Template Change"));
+    keys(undo);
+    EXPECT_EQ(t->pageSequenceFrontSide(), before);
+    EXPECT_EQ(t->slotsPerSheetSide(), 4u) << "the grid's own step stays";
+    EXPECT_EQ(shownInSlot1().index, shownBefore.index) << "the preview is laid out again";
+    EXPECT_EQ(shownInSlot1().kind, shownBefore.kind);
+    keys(redo);
+    EXPECT_EQ(t->pageSequenceFrontSide(), typed);
+    keys(undo);
+    EXPECT_EQ(t->pageSequenceFrontSide(), before);
+    keys(redo);
+    ASSERT_EQ(t->pageSequenceFrontSide(), typed);
+
+    // Slot 2, Tab, slot 3, Return: two steps, taken back one by one.
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(2));
+    ASSERT_TRUE(preview->pageSequenceField());
+    preview->pageSequenceField()->selectAll();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("5"));
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Tab);
+    ASSERT_TRUE(plat::EventPump::until([&] { return preview->pageSequenceField() != nullptr; }));
+    preview->pageSequenceField()->selectAll();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("6"));
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Return);
+    plat::EventPump::endEvent();
+    QList<qint64> both = typed;
+    both[2] = 5;
+    both[3] = 6;
+    ASSERT_EQ(t->pageSequenceFrontSide(), both);
+    keys(undo);
+    QList<qint64> first = typed;
+    first[2] = 5;
+    EXPECT_EQ(t->pageSequenceFrontSide(), first);
+    keys(undo);
+    EXPECT_EQ(t->pageSequenceFrontSide(), typed);
+    keys(undo);
+    EXPECT_EQ(t->pageSequenceFrontSide(), before);
+
+    // Undo from the menu while a slot's field is open: the field goes, and
+    // the slot shows the number put back.
+    keys(redo);
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(0));
+    ASSERT_TRUE(preview->pageSequenceField());
+    emit edit->aboutToShow();
+    edit->actions().at(0)->trigger();
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(preview->pageSequenceField());
+    EXPECT_EQ(t->pageSequenceFrontSide(), before);
+    EXPECT_FALSE(window.doc->isDocumentEdited());
+    EXPECT_FALSE(window.doc->undoManager()->canUndo());
+}
+
 TEST_F(TemplateEditor, TheSheetSizeMenuTheCreepToolsAndTheColourWells)
 {
     VRL_AdvancedImpositionsController* editor = openFromMenu();
