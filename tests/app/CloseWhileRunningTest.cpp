@@ -122,7 +122,8 @@ template <class Sheet> Sheet* closeWhileRunningSheet()
 // page its area; OK.
 void closeWhileRunningOutlineSheet(CloseWhileRunningRun& run, const QString& item)
 {
-    ASSERT_TRUE(run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"), item }))
+    ASSERT_TRUE(
+        run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"), item }))
         << item.toStdString();
     auto* sheet = closeWhileRunningSheet<VRL_OutlineGenerationSheet>();
     ASSERT_TRUE(sheet) << item.toStdString();
@@ -144,7 +145,8 @@ void closeWhileRunningImport(CloseWhileRunningRun& run, const QString& item)
             pages << QStringLiteral("Imported page %1").arg(i);
         ASSERT_TRUE(plat::testing::writeFile(copy, plat::testing::makePdf(pages)));
     }
-    ASSERT_TRUE(run.w.choose({ QStringLiteral("File"), QStringLiteral("Import"), item })) << item.toStdString();
+    ASSERT_TRUE(run.w.choose({ QStringLiteral("File"), QStringLiteral("Import"), item }))
+        << item.toStdString();
     plat::OpenPanel* panel = nullptr;
     for (QObject* o : run.w.doc()->findChildren<plat::OpenPanel*>())
         panel = qobject_cast<plat::OpenPanel*>(o);
@@ -249,12 +251,14 @@ const QList<CloseWhileRunningCase>& closeWhileRunningCases()
             } },
         { "link index entries", CloseBy::Menu, true,
             [](CloseWhileRunningRun& run) {
-                closeWhileRunningOutlineSheet(run, QStringLiteral("Link Index Table Entries to Target Pages…"));
+                closeWhileRunningOutlineSheet(
+                    run, QStringLiteral("Link Index Table Entries to Target Pages…"));
             } },
         { "link cross-document references", CloseBy::Shortcut, true,
             [](CloseWhileRunningRun& run) {
-                ASSERT_TRUE(run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"),
-                    QStringLiteral("Link Cross-Document References to Target Pages…") }));
+                ASSERT_TRUE(
+                    run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"),
+                        QStringLiteral("Link Cross-Document References to Target Pages…") }));
                 auto* sheet = closeWhileRunningSheet<VRL_AutoLinkSheet>();
                 ASSERT_TRUE(sheet);
                 sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));

@@ -199,7 +199,8 @@ bool cancelTableChoose(const QString& path)
         return false;
     // A panel for several files takes the path typed, as the user types it.
     if (QLineEdit* name = panel->nameField(); name
-        && (panel->acceptMode() == QFileDialog::AcceptSave || panel->fileMode() == QFileDialog::ExistingFiles)) {
+        && (panel->acceptMode() == QFileDialog::AcceptSave
+            || panel->fileMode() == QFileDialog::ExistingFiles)) {
         name->setText(path);
     } else {
         panel->setDirectory(QFileInfo(path).absolutePath());
@@ -466,7 +467,8 @@ void LongJobCancel::runTable(const std::vector<CancelJob>& jobs)
         SCOPED_TRACE(std::string(job.name) + ", cancelled " + cancelWhenName(when));
         // The steps of a whole run first, then the cancelled run.
         const Run whole = runOnce(job, row, 0, when);
-        const int steps = job.cancellableSteps > 0 ? std::min(job.cancellableSteps, whole.steps) : whole.steps;
+        const int steps
+            = job.cancellableSteps > 0 ? std::min(job.cancellableSteps, whole.steps) : whole.steps;
         ASSERT_GT(steps, 0) << "the job reports no step";
         // Late: the last step before the job's closing words.
         const int at = when == CancelWhen::Early ? 1
@@ -648,7 +650,7 @@ QString cancelTableAnnotatedSeed(const QString& folder, int pages)
     for (int k = 0; k < pages; ++k) {
         const int page = 4 + 3 * k;
         o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
-                " /Contents "
+             " /Contents "
                 + QByteArray::number(page + 1) + " 0 R /Annots [" + QByteArray::number(page + 2) + " 0 R] >>";
         const QByteArray content = "BT /F1 24 Tf 300 100 Td (Other " + QByteArray::number(k + 1) + ") Tj ET";
         o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";

@@ -6,13 +6,13 @@
 #include "document/DocumentProgress.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
-#include "platform/undo/UndoManager.h"
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
