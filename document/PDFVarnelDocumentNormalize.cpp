@@ -221,16 +221,23 @@ void PDFVarnelDocument::normalizeRotatedPages()
             } catch (const std::exception& e) {
                 qWarning("Page %lld could not be turned upright: %s", i + 1, e.what());
             }
+            // Half a step for the copy, half for the swap below.
             if (longRun)
-                m_progress->incrementProgressBy(1);
+                m_progress->incrementProgressBy(0.5);
             if (replacement)
                 replacements.push_back(
                     { page, replacement, plat::uprightTransformOfPage(*page), page->rotation() });
         }
     }
     // The swaps, each on the main thread: the canvas never draws a page
-    // while it is replaced.
+    // while it is replaced. A cancel stops before the next page; the pages
+    // already replaced stay so, the others keep their rotation.
+    qsizetype swapped = 0;
     for (const Replacement& r : replacements) {
+        if (m_progress->userCancelRequested()) {
+            stopped = true;
+            break;
+        }
         const std::shared_ptr<VRL_PDFPage>& page = r.page;
         const std::shared_ptr<VRL_PDFPage>& replacement = r.replacement;
         plat::Dispatch::mainSync([&] {
@@ -269,13 +276,16 @@ void PDFVarnelDocument::normalizeRotatedPages()
             // The label as it read, frozen (its variables expanded).
             replacement->setPrivateLabel(label);
             pagesDidChange(false);
+            ++swapped;
         });
+        if (longRun)
+            m_progress->incrementProgressBy(0.5);
     }
 
     // A cancelled run still reads the document back (the pages already
     // replaced stay so), but does not say it finished.
     const QString completion = stopped
-        ? text("Normalizing Cancelled (%1 of %2 rotated Pages upright)").arg(replacements.size()).arg(n)
+        ? text("Normalizing Cancelled (%1 of %2 rotated Pages upright)").arg(swapped).arg(n)
         : text("Finished Resetting Document");
     resetSourceDocumentBySavingAndReadingBackIn(
         text("Resetting Document"), completion, QString(), text("Failed to normalize rotated pages."));

@@ -856,9 +856,10 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                     && w.doc()->sourcePDFDocument()->numberOfRotatedPages() == 0;
             },
             cancelTableRotatedBook,
-            // Its ribbon's text, then a step for each page turned upright;
-            // the write and read-back that follow cannot stop.
-            25, cancelTableRotatedBookLeadsRight },
+            // Its ribbon's text, then half a step for each page's upright
+            // copy and half for putting it in the page's place; the write and
+            // read-back that follow cannot stop.
+            49, cancelTableRotatedBookLeadsRight },
         // Resizing writes the document and reads it back: it cannot stop
         // once begun, and says it finished.
         { "Tools ▸ Resize Pages ▸ A4", 24, 1,
