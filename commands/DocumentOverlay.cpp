@@ -53,11 +53,12 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
     run.watchFailures(outcome.failures);
     run.setActionName(plat::tr(plat::kDefaultStringsTable, "Overlay document"));
     // Undoing and redoing the step redraw the overlaid pages at both ends.
+    // Registered with the first object placed: a run cancelled before it
+    // leaves no step to undo and the document unchanged.
     QList<std::weak_ptr<VRL_PDFPage>> targets;
     VRL_LongRun::onMain([&] {
         for (qint64 i = 0; i < std::min<qint64>(overlayPages, document.countOfPages()); ++i)
             targets << document.objectInPagesAtIndex(i);
-        undoableRefreshPages(document, targets);
     });
     for (qint64 i = 0; i < overlayPages; ++i) {
         if (run.cancelled()) {
@@ -78,6 +79,8 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
             if (!target)
                 return;
             document.progress()->incrementProgressBy(1);
+            if (outcome.objectsAdded == 0)
+                undoableRefreshPages(document, targets);
             document.undoableAddShape(object, target, false);
             redrawPage(document, *target);
             placed = true;
@@ -87,7 +90,8 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
         ++outcome.objectsAdded;
     }
     VRL_LongRun::onMain([&] {
-        undoableRefreshPages(document, targets);
+        if (outcome.objectsAdded > 0)
+            undoableRefreshPages(document, targets);
         document.layoutDocumentView();
     });
     return outcome;

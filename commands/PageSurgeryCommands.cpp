@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -114,8 +115,8 @@ struct SplitPage
     std::shared_ptr<VRL_PDFPage> second;
 };
 
-// The two halves of a page, or none when the cut misses it or the page
-// cannot be copied.
+// The two halves of a page, or none when the cut misses it. Throws when
+// the page cannot be copied.
 std::optional<SplitPage> splitPage(const Source& source, const QPointF& point)
 {
     const std::optional<VRL_PageSurgery::SplitBoxes> boxes
@@ -123,16 +124,12 @@ std::optional<SplitPage> splitPage(const Source& source, const QPointF& point)
     if (!boxes)
         return std::nullopt;
     SplitPage split { source.page, nullptr, nullptr };
-    try {
-        // The two halves share the page's content.
-        const auto halves = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), 2);
-        split.first = VRL_PDFPage::cast(halves.at(0));
-        split.second = VRL_PDFPage::cast(halves.at(1));
-    } catch (const std::exception& e) {
-        qWarning("A page could not be copied to be split: %s", e.what());
-    }
+    // The two halves share the page's content.
+    const auto halves = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), 2);
+    split.first = VRL_PDFPage::cast(halves.at(0));
+    split.second = VRL_PDFPage::cast(halves.at(1));
     if (!split.first || !split.second)
-        return std::nullopt;
+        throw std::runtime_error("the copies of the page are not pages of the program");
     split.first->setBoundsForBox(boxes->first, plat::PDFDisplayBox::Media);
     split.second->setBoundsForBox(boxes->second, plat::PDFDisplayBox::Media);
     const QString name = text("Split Page");
@@ -144,35 +141,53 @@ std::optional<SplitPage> splitPage(const Source& source, const QPointF& point)
     return split;
 }
 
-// The tiles of a page in document order; empty when the page cannot be copied.
+// The tiles of a page in document order. Throws when the page cannot be
+// copied.
 std::vector<std::shared_ptr<VRL_PDFPage>> tilesOf(
     const Source& source, const QSizeF& overlap, quint64 across, quint64 down)
 {
     std::vector<std::shared_ptr<VRL_PDFPage>> tiles;
-    try {
-        // The tiles share the page's content.
-        const std::vector<std::shared_ptr<plat::PDFPage>> copies
-            = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), int(across * down));
-        const std::vector<VRL_PageSurgery::TileBoxes> boxes = VRL_PageSurgery::tileBoxes(
-            copies.front()->boundsForBox(plat::PDFDisplayBox::Media), overlap, across, down);
-        const QString name = text("Tiled Page");
-        int number = 0;
-        for (size_t i = 0; i < boxes.size() && i < copies.size(); ++i) {
-            const VRL_PageSurgery::TileBoxes& box = boxes[i];
-            std::shared_ptr<VRL_PDFPage> tile = VRL_PDFPage::cast(copies[i]);
-            if (!tile)
-                return {};
-            tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Media);
-            tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Crop);
-            tile->setBoundsForBox(box.inner, plat::PDFDisplayBox::Trim);
-            finishNewPage(*tile, name, source.label, QStringLiteral(" (%1)").arg(++number));
-            tiles.push_back(std::move(tile));
-        }
-    } catch (const std::exception& e) {
-        qWarning("A page could not be copied to be tiled: %s", e.what());
-        tiles.clear();
+    // The tiles share the page's content.
+    const std::vector<std::shared_ptr<plat::PDFPage>> copies
+        = plat::uprightCopiesOfPageAsShown(*source.page, source.state.get(), int(across * down));
+    const std::vector<VRL_PageSurgery::TileBoxes> boxes = VRL_PageSurgery::tileBoxes(
+        copies.front()->boundsForBox(plat::PDFDisplayBox::Media), overlap, across, down);
+    const QString name = text("Tiled Page");
+    int number = 0;
+    for (size_t i = 0; i < boxes.size() && i < copies.size(); ++i) {
+        const VRL_PageSurgery::TileBoxes& box = boxes[i];
+        std::shared_ptr<VRL_PDFPage> tile = VRL_PDFPage::cast(copies[i]);
+        if (!tile)
+            throw std::runtime_error("the copies of the page are not pages of the program");
+        tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Media);
+        tile->setBoundsForBox(box.outer, plat::PDFDisplayBox::Crop);
+        tile->setBoundsForBox(box.inner, plat::PDFDisplayBox::Trim);
+        finishNewPage(*tile, name, source.label, QStringLiteral(" (%1)").arg(++number));
+        tiles.push_back(std::move(tile));
     }
     return tiles;
+}
+
+// Tells the user which pages a run left as they were because they could
+// not be copied or put in (numbered as they now stand); nothing when none.
+void tellPagesNotDone(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFDocument>& pdf,
+    const QList<std::shared_ptr<VRL_PDFPage>>& pages, const QString& description)
+{
+    QList<qint64> numbers;
+    for (const auto& page : pages)
+        if (const qint64 index = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
+            index != plat::PDFNotFound)
+            numbers << index + 1;
+    if (numbers.isEmpty())
+        return;
+    std::sort(numbers.begin(), numbers.end());
+    QStringList listed;
+    for (qint64 n : numbers)
+        listed << QString::number(n);
+    document.presentError(plat::Error(QStringLiteral("PDF Varnel"), -1, description,
+        (numbers.size() == 1 ? text("Page %1 could not be copied and is left as it was.")
+                             : text("Pages %1 could not be copied and are left as they were."))
+            .arg(listed.join(QStringLiteral(", ")))));
 }
 
 // Where a destination that led to one of the pages merged into a new page
@@ -340,13 +355,20 @@ bool VRL_PageSurgeryCommands::splitPages(
         // made in the document when they can, they come in without a copy.
         const plat::SharedUprightCopies sharedCopies(plat::SharedUprightCopies::Placement::InSourceDocument);
         std::vector<SplitPage> splits;
+        // The pages that could not be split, told at the end.
+        QList<std::shared_ptr<VRL_PDFPage>> notDone;
         // From the last page to the first; each page is copied and cut here.
         for (qsizetype i = sources.size(); i-- > 0;) {
-            progress->incrementProgressBy(1);
-            std::optional<SplitPage> split = splitPage(sources[i], point);
-            if (!split)
-                continue;
-            splits.push_back(std::move(*split));
+            std::optional<SplitPage> split;
+            try {
+                progress->incrementProgressBy(1);
+                split = splitPage(sources[i], point);
+            } catch (const std::exception& e) {
+                qWarning("A page could not be copied to be split: %s", e.what());
+                notDone << sources[i].page;
+            }
+            if (split)
+                splits.push_back(std::move(*split));
             if (progress->userCancelRequested()) {
                 progress->setProgressText(text("Splitting Pages Aborted"));
                 break;
@@ -373,6 +395,7 @@ bool VRL_PageSurgeryCommands::splitPages(
                         if (const qint64 at = pdf->indexForPage(half.get()); at != plat::PDFNotFound)
                             document.removeObjectFromPagesAtIndex(at);
                     document.reallyInsertObjectInPagesAtIndex(split.page, index);
+                    notDone << split.page;
                     continue;
                 }
                 changed = true;
@@ -383,6 +406,7 @@ bool VRL_PageSurgeryCommands::splitPages(
                 um->endUndoGrouping();
             }
             self->endRun(*run);
+            tellPagesNotDone(document, pdf, notDone, text("Some pages could not be split."));
         });
     });
     return true;
@@ -429,10 +453,19 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
         const qsizetype n = sources.size();
         std::vector<std::vector<std::shared_ptr<VRL_PDFPage>>> tilesOfPages;
         tilesOfPages.reserve(size_t(n));
+        // The pages that could not be tiled, told at the end.
+        QList<std::shared_ptr<VRL_PDFPage>> notDone;
         for (qsizetype i = 0; i < n && !cancelRequested(); ++i) {
-            progress->setProgressText(text("Tiling page: %1 of %2").arg(i + 1).arg(n));
-            progress->incrementProgressBy(1);
-            tilesOfPages.push_back(tilesOf(sources[i], overlap, across, down));
+            std::vector<std::shared_ptr<VRL_PDFPage>> tiles;
+            try {
+                progress->setProgressText(text("Tiling page: %1 of %2").arg(i + 1).arg(n));
+                progress->incrementProgressBy(1);
+                tiles = tilesOf(sources[i], overlap, across, down);
+            } catch (const std::exception& e) {
+                qWarning("A page could not be copied to be tiled: %s", e.what());
+                notDone << sources[i].page;
+            }
+            tilesOfPages.push_back(std::move(tiles));
         }
         // A cancel while copying keeps what was copied. The pages and their
         // tiles change places in one turn of the main thread: for one page
@@ -467,6 +500,7 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
                 }
                 if (at == index) {
                     document.reallyInsertObjectInPagesAtIndex(source.page, index);
+                    notDone << source.page;
                 } else {
                     linkPages.pageReplaced(source.page.get(), tiles);
                     changed = true;
@@ -487,6 +521,7 @@ plat::Error VRL_PageSurgeryCommands::tilePages(
             if (n > 1 && changed)
                 document.updateChangeCount(plat::ChangeCounter::Change::Done);
             self->endRun(*run);
+            tellPagesNotDone(document, pdf, notDone, text("Some pages could not be tiled."));
         });
     });
     return {};

@@ -201,11 +201,17 @@ void PDFVarnelDocument::normalizeRotatedPages()
         int rotation;
     };
     std::vector<Replacement> replacements;
+    // Whether a cancel left rotated pages as they were.
+    bool stopped = false;
     {
         const plat::SharedUprightCopies sharedCopies;
         for (qint64 i = 0; i < count; ++i) {
-            if (m_progress->userCancelRequested())
+            if (m_progress->userCancelRequested()) {
+                for (qint64 k = i; k < count && !stopped; ++k)
+                    if (const auto rest = pdf->varnelPageAtIndex(k); rest && rest->rotation() != 0)
+                        stopped = true;
                 break;
+            }
             const std::shared_ptr<VRL_PDFPage> page = pdf->varnelPageAtIndex(i);
             if (!page || page->rotation() == 0)
                 continue;
@@ -215,28 +221,26 @@ void PDFVarnelDocument::normalizeRotatedPages()
             } catch (const std::exception& e) {
                 qWarning("Page %lld could not be turned upright: %s", i + 1, e.what());
             }
+            // Half a step for the copy, half for the swap below.
             if (longRun)
-                m_progress->incrementProgressBy(1);
+                m_progress->incrementProgressBy(0.5);
             if (replacement)
                 replacements.push_back(
                     { page, replacement, plat::uprightTransformOfPage(*page), page->rotation() });
         }
     }
     // The swaps, each on the main thread: the canvas never draws a page
-    // while it is replaced.
+    // while it is replaced. A cancel stops before the next page; the pages
+    // already replaced stay so, the others keep their rotation.
+    qsizetype swapped = 0;
     for (const Replacement& r : replacements) {
+        if (m_progress->userCancelRequested()) {
+            stopped = true;
+            break;
+        }
         const std::shared_ptr<VRL_PDFPage>& page = r.page;
         const std::shared_ptr<VRL_PDFPage>& replacement = r.replacement;
         plat::Dispatch::mainSync([&] {
-            for (const auto& outline : outlines.value(page.get())) {
-                if (m_progress->userCancelRequested())
-                    break;
-                outline->setDestination(
-                    uprightDestination(outline->destination(), replacement, r.transform, r.rotation));
-            }
-            for (const auto& link : links.value(page.get()))
-                link->setDestination(
-                    uprightDestination(link->destination(), replacement, r.transform, r.rotation));
             const qint64 index = pdf->indexForPage(page.get());
             if (index == plat::PDFNotFound)
                 return;
@@ -244,22 +248,47 @@ void PDFVarnelDocument::normalizeRotatedPages()
             // read its position).
             const QString name = page->sourceName();
             const QString label = page->label();
+            // Where each outline and link that leads to the page will lead on
+            // its copy, read while the page is in place.
+            std::vector<std::pair<std::shared_ptr<plat::PDFOutline>, plat::PDFDestination>> outlineMoves;
+            for (const auto& outline : outlines.value(page.get()))
+                outlineMoves.emplace_back(outline,
+                    uprightDestination(outline->destination(), replacement, r.transform, r.rotation));
+            std::vector<std::pair<std::shared_ptr<plat::PDFAnnotationLink>, plat::PDFDestination>> linkMoves;
+            for (const auto& link : links.value(page.get()))
+                linkMoves.emplace_back(
+                    link, uprightDestination(link->destination(), replacement, r.transform, r.rotation));
             pdf->removePageAtIndex(index);
             if (!pdf->insertPage(replacement, index)) {
-                // The page stays as it was (and rotated).
+                // The page stays as it was (and rotated), and so do the
+                // outlines and links that lead to it.
                 (void)pdf->insertPage(page, index);
                 return;
             }
+            // Every outline and link that led to the page follows it to its
+            // copy, also once the user has cancelled: the page is gone.
+            for (const auto& [outline, destination] : outlineMoves)
+                outline->setDestination(destination);
+            for (const auto& [link, destination] : linkMoves)
+                link->setDestination(destination);
             replacement->finishSetup();
             replacement->setPrivSourceName(name + appendix);
             // The label as it read, frozen (its variables expanded).
             replacement->setPrivateLabel(label);
             pagesDidChange(false);
+            ++swapped;
         });
+        if (longRun)
+            m_progress->incrementProgressBy(0.5);
     }
 
-    resetSourceDocumentBySavingAndReadingBackIn(text("Resetting Document"),
-        text("Finished Resetting Document"), QString(), text("Failed to normalize rotated pages."));
+    // A cancelled run still reads the document back (the pages already
+    // replaced stay so), but does not say it finished.
+    const QString completion = stopped
+        ? text("Normalizing Cancelled (%1 of %2 rotated Pages upright)").arg(swapped).arg(n)
+        : text("Finished Resetting Document");
+    resetSourceDocumentBySavingAndReadingBackIn(
+        text("Resetting Document"), completion, QString(), text("Failed to normalize rotated pages."));
 
     plat::Dispatch::mainSync([&] {
         m_rotatingPages = false;

@@ -6,7 +6,11 @@
 #include "ProgramWindow.h"
 
 #include "document/DocumentProgress.h"
+#include "imposition/editors/ImpositionEditors.h"
 #include "model/VRL_PDFDocument.h"
+#include "outlines/AutoLinkSheet.h"
+#include "outlines/OutlineGenerationSheet.h"
+#include "outlines/TextAutomationsView.h"
 #include "platform/base/Dispatch.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -18,15 +22,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -50,6 +59,9 @@ struct CloseWhileRunningCase
     bool showsBusy; // the document is busy while the job runs
     // Starts the job through the window's menus and panels.
     std::function<void(CloseWhileRunningRun&)> start;
+    // What the user does once the job has ended (closes the sheet it ran
+    // in, which holds back the window's own questions until it goes).
+    std::function<void(CloseWhileRunningRun&)> afterwards = {};
 };
 
 // A message box on screen, or null.
@@ -93,6 +105,101 @@ void closeWhileRunningChooseFolder(CloseWhileRunningRun& run, const QString& com
     panel->open();
 }
 
+// The sheet of that kind on screen, once it shows.
+template <class Sheet> Sheet* closeWhileRunningSheet()
+{
+    Sheet* shown = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* sheet = qobject_cast<Sheet*>(widget); sheet && sheet->isVisible())
+                shown = sheet;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+// Tools ▸ Outline and Link Automation ▸ item over every page, the whole
+// page its area; OK.
+void closeWhileRunningOutlineSheet(CloseWhileRunningRun& run, const QString& item)
+{
+    ASSERT_TRUE(
+        run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"), item }))
+        << item.toStdString();
+    auto* sheet = closeWhileRunningSheet<VRL_OutlineGenerationSheet>();
+    ASSERT_TRUE(sheet) << item.toStdString();
+    const auto pdf = run.w.doc()->sourcePDFDocument();
+    sheet->fromPageTextField()->setValue(1);
+    sheet->toPageTextField()->setValue(int(pdf->pageCount()));
+    sheet->view()->setInterestingRects({ pdf->pageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Media) });
+    sheet->okButton()->click();
+}
+
+// File ▸ Import ▸ item, a file of 60 pages (beside the out folder) chosen
+// in the open panel: an import cannot stop, and runs to its end.
+void closeWhileRunningImport(CloseWhileRunningRun& run, const QString& item)
+{
+    const QString copy = QFileInfo(run.out).dir().filePath(QStringLiteral("Imported.pdf"));
+    if (!QFile::exists(copy)) {
+        QStringList pages;
+        for (int i = 1; i <= 60; ++i)
+            pages << QStringLiteral("Imported page %1").arg(i);
+        ASSERT_TRUE(plat::testing::writeFile(copy, plat::testing::makePdf(pages)));
+    }
+    ASSERT_TRUE(run.w.choose({ QStringLiteral("File"), QStringLiteral("Import"), item }))
+        << item.toStdString();
+    plat::OpenPanel* panel = nullptr;
+    for (QObject* o : run.w.doc()->findChildren<plat::OpenPanel*>())
+        panel = qobject_cast<plat::OpenPanel*>(o);
+    ASSERT_TRUE(panel) << "no open panel for " << item.toStdString();
+    panel->choose({ copy });
+    panel->open();
+    // A sheet of options the import asks for is taken as offered.
+    plat::EventPump::until([&] { return QApplication::activeModalWidget() != nullptr; }, 300);
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        if (dialog != run.w.widget()) {
+            dialog->accept();
+            plat::EventPump::endEvent();
+        }
+}
+
+// Tools ▸ Create Book/Magazine…, Export… in its sheet, the booklet named
+// in the out folder.
+void closeWhileRunningBooklet(CloseWhileRunningRun& run)
+{
+    ASSERT_TRUE(run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Create Book/Magazine…") }));
+    QDialog* sheet = nullptr;
+    plat::EventPump::until([&] {
+        sheet = VRL_ImpositionEditors::editor(run.w.widget());
+        return sheet && sheet->isVisible();
+    });
+    ASSERT_TRUE(sheet);
+    auto* exportButton = sheet->findChild<QPushButton*>(QStringLiteral("exportButton"));
+    ASSERT_TRUE(exportButton);
+    exportButton->click();
+    plat::SavePanel* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (auto* p : sheet->findChildren<plat::SavePanel*>())
+            if (p->dialog() && p->dialog()->isVisible())
+                panel = p;
+        return panel != nullptr;
+    });
+    ASSERT_TRUE(panel);
+    panel->setDirectory(run.out);
+    panel->setNameFieldStringValue(QStringLiteral("Booklet.pdf"));
+    run.asked = QDir(run.out).filePath(QStringLiteral("Booklet.pdf"));
+    panel->save();
+}
+
+// Done in the booklet sheet, which is still up.
+void closeWhileRunningBookletDone(CloseWhileRunningRun& run)
+{
+    QDialog* sheet = VRL_ImpositionEditors::editor(run.w.widget());
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the booklet sheet went with its export";
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("doneButton"));
+    ASSERT_TRUE(done && done->isEnabled());
+    done->click();
+}
+
 const QList<CloseWhileRunningCase>& closeWhileRunningCases()
 {
     static const QList<CloseWhileRunningCase> cases {
@@ -132,6 +239,47 @@ const QList<CloseWhileRunningCase>& closeWhileRunningCases()
             [](CloseWhileRunningRun& run) {
                 ASSERT_TRUE(run.w.choose(
                     { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Deskew") }));
+            } },
+        { "create outlines from the contents", CloseBy::Shortcut, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningOutlineSheet(run, QStringLiteral("Create Outlines from Table of Contents…"));
+            } },
+        { "link contents entries, then quit", CloseBy::Quit, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningOutlineSheet(
+                    run, QStringLiteral("Link Table of Contents Entries to Target Pages…"));
+            } },
+        { "link index entries", CloseBy::Menu, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningOutlineSheet(
+                    run, QStringLiteral("Link Index Table Entries to Target Pages…"));
+            } },
+        { "link cross-document references", CloseBy::Shortcut, true,
+            [](CloseWhileRunningRun& run) {
+                ASSERT_TRUE(
+                    run.w.choose({ QStringLiteral("Tools"), QStringLiteral("Outline and Link Automation"),
+                        QStringLiteral("Link Cross-Document References to Target Pages…") }));
+                auto* sheet = closeWhileRunningSheet<VRL_AutoLinkSheet>();
+                ASSERT_TRUE(sheet);
+                sheet->formulationStringTextField()->setText(QStringLiteral("page (\\d+)"));
+                sheet->pageRangesTokenField()->setText(
+                    QStringLiteral("1-%1").arg(run.w.doc()->sourcePDFDocument()->pageCount()));
+                sheet->okButton()->click();
+            } },
+        // The booklet sheet is in front of the window: what closes the window
+        // waits for the sheet, which the user closes with Done once its
+        // export has ended.
+        { "export an imposed booklet", CloseBy::Shortcut, false, closeWhileRunningBooklet,
+            closeWhileRunningBookletDone },
+        { "export an imposed booklet, then quit", CloseBy::Quit, false, closeWhileRunningBooklet,
+            closeWhileRunningBookletDone },
+        { "insert a document", CloseBy::Menu, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningImport(run, QStringLiteral("Insert Document…"));
+            } },
+        { "interleave a document, then quit", CloseBy::Quit, true,
+            [](CloseWhileRunningRun& run) {
+                closeWhileRunningImport(run, QStringLiteral("Interleave PDF Documents…"));
             } },
         { "find", CloseBy::Shortcut, false,
             [](CloseWhileRunningRun& run) { run.w.doc()->findString(QStringLiteral("Chapter")); } },
@@ -214,6 +362,7 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
             QElapsedTimer timer;
             timer.start();
             int quiet = 0;
+            bool afterwardsDone = false;
             while (quiet < 10 && timer.elapsed() < 60000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -237,6 +386,11 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
                     quiet = 0;
                 else
                     ++quiet;
+                if (quiet >= 10 && c.afterwards && !afterwardsDone && doc) {
+                    afterwardsDone = true;
+                    quiet = 0;
+                    c.afterwards(run);
+                }
                 QThread::msleep(5);
             }
             ASSERT_LT(timer.elapsed(), 60000)

@@ -96,6 +96,9 @@ QStringList cancelTableDump(PDFVarnelDocument& doc)
                            .arg(crop.y())
                            .arg(crop.width())
                            .arg(crop.height());
+        // The drawing objects on it (an overlaid page is one).
+        if (const auto vrl = pdf->varnelPageAtIndex(i); vrl && !vrl->pageObjects().isEmpty())
+            line += QStringLiteral(" objects %1").arg(vrl->pageObjects().size());
         for (const auto& annotation : page->annotations()) {
             line += QStringLiteral(" {%1 %2").arg(annotation->type(), annotation->contents());
             if (const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation))
@@ -194,7 +197,10 @@ bool cancelTableChoose(const QString& path)
     plat::FilePanelDialog* panel = cancelTablePanel();
     if (!panel)
         return false;
-    if (QLineEdit* name = panel->nameField(); name && panel->acceptMode() == QFileDialog::AcceptSave) {
+    // A panel for several files takes the path typed, as the user types it.
+    if (QLineEdit* name = panel->nameField(); name
+        && (panel->acceptMode() == QFileDialog::AcceptSave
+            || panel->fileMode() == QFileDialog::ExistingFiles)) {
         name->setText(path);
     } else {
         panel->setDirectory(QFileInfo(path).absolutePath());
@@ -238,6 +244,12 @@ struct CancelJob
     std::function<bool(ProgramWindow& w)> prepare = {};
     // The document it runs on, when not `pages` pages of plain text.
     std::function<QByteArray()> fixture = {};
+    // The steps of its part that a cancel stops, when a part that cannot
+    // stop (a write) follows: the cancels come within them. 0: every step.
+    int cancellableSteps = 0;
+    // What must hold of the document after every run, whole or cancelled
+    // (empty when it does; else what is wrong).
+    std::function<QString(PDFVarnelDocument& doc)> check = {};
 };
 
 QStringList cancelTableTexts(int n)
@@ -382,6 +394,11 @@ LongJobCancel::Run LongJobCancel::runOnce(
     run.steps = steps.load();
     run.files = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     run.document = cancelTableDump(*doc);
+    if (job.check) {
+        const QString wrong = job.check(*doc);
+        EXPECT_TRUE(wrong.isEmpty()) << (at > 0 ? "cancelled at step " : "whole run ") << at << ": "
+                                     << wrong.toStdString();
+    }
     if (at <= 0 || !whole)
         return run;
     EXPECT_TRUE(cancelled.load());
@@ -439,13 +456,19 @@ LongJobCancel::Run LongJobCancel::runOnce(
 void LongJobCancel::runTable(const std::vector<CancelJob>& jobs)
 {
     const CancelWhen when = GetParam();
+    // Rows whose name holds this text only, when it is set (a developer's
+    // shortcut; the table runs whole without it).
+    const QString only = qEnvironmentVariable("VARNEL_CANCEL_TABLE_ONLY");
     int row = 0;
     for (const CancelJob& job : jobs) {
         ++row;
+        if (!only.isEmpty() && !QString::fromUtf8(job.name).contains(only))
+            continue;
         SCOPED_TRACE(std::string(job.name) + ", cancelled " + cancelWhenName(when));
         // The steps of a whole run first, then the cancelled run.
         const Run whole = runOnce(job, row, 0, when);
-        const int steps = whole.steps;
+        const int steps
+            = job.cancellableSteps > 0 ? std::min(job.cancellableSteps, whole.steps) : whole.steps;
         ASSERT_GT(steps, 0) << "the job reports no step";
         // Late: the last step before the job's closing words.
         const int at = when == CancelWhen::Early ? 1
@@ -542,6 +565,126 @@ QByteArray cancelTableContents()
                     .arg(1 + (k + 3) % chapters + 1));
         }
     });
+}
+
+// 25 pages reading "Page 1" to "Page 25", all but the last turned a quarter
+// (a window that opens it normalises them with its ribbon); an outline
+// entry "Chapter k" leading to page k; on the last page links to pages 2 and 24.
+QByteArray cancelTableRotatedBook()
+{
+    constexpr int pages = 25;
+    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
+    const auto pageObject = [](int k) { return 5 + 3 * (k - 1); };
+    QList<QByteArray> o;
+    QByteArray kids;
+    for (int k = 1; k <= pages; ++k)
+        kids += ref(pageObject(k)) + ' ';
+    o << "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>";
+    o << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    o << "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(pageObject(pages) + 2) + " /Count "
+            + QByteArray::number(pages) + " >>";
+    const int firstLink = pageObject(pages) + 3;
+    for (int k = 1; k <= pages; ++k) {
+        const int page = pageObject(k);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+                + QByteArray(k < pages ? " /Rotate 90" : "") + " /Resources << /Font << /F1 3 0 R >> >>"
+                + " /Contents " + ref(page + 1)
+                + (k == pages ? " /Annots [" + ref(firstLink) + ' ' + ref(firstLink + 1) + ']' : QByteArray())
+                + " >>";
+        const QByteArray content = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(k) + ") Tj ET";
+        o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        o << "<< /Title (Chapter " + QByteArray::number(k) + ") /Parent 4 0 R"
+                + (k > 1 ? " /Prev " + ref(page - 1) : QByteArray())
+                + (k < pages ? " /Next " + ref(page + 5) : QByteArray()) + " /Dest [" + ref(page)
+                + " /XYZ 72 700 0] >>";
+    }
+    o << "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /Dest [" + ref(pageObject(2))
+            + " /Fit] >>";
+    o << "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] /Dest ["
+            + ref(pageObject(pages - 1)) + " /Fit] >>";
+    return plat::testing::rawPdf(o);
+}
+
+// Where the outline entries "Chapter k" and the links of the last page lead,
+// when a page other than "Page k" (or pages 2 and 24): empty when right.
+QString cancelTableRotatedBookLeadsRight(PDFVarnelDocument& doc)
+{
+    QStringList wrong;
+    const auto pdf = doc.sourcePDFDocument();
+    if (!pdf)
+        return QStringLiteral("no document");
+    const auto textOf = [&](const std::shared_ptr<plat::PDFPage>& page) {
+        return page && pdf->indexForPage(page.get()) != plat::PDFNotFound ? page->string().simplified()
+                                                                          : QStringLiteral("<nowhere>");
+    };
+    const auto root = pdf->outlineRoot();
+    const qint64 entries = root ? root->numberOfChildren() : 0;
+    if (entries != 25)
+        wrong << QStringLiteral("%1 outline entries").arg(entries);
+    for (qint64 i = 0; i < entries; ++i) {
+        const auto entry = root->childAtIndex(i);
+        const QString target = textOf(entry->destination().page());
+        if (target != QStringLiteral("Page %1").arg(i + 1))
+            wrong << entry->label() + QStringLiteral(" leads to ") + target;
+    }
+    QStringList links;
+    for (const auto& annotation : pdf->pageAtIndex(pdf->pageCount() - 1)->annotations())
+        if (const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(annotation))
+            links << textOf(link->destination().page());
+    if (links != QStringList { QStringLiteral("Page 2"), QStringLiteral("Page 24") })
+        wrong << QStringLiteral("the links lead to ") + links.join(QStringLiteral(", "));
+    return wrong.join(QStringLiteral("; "));
+}
+
+// pages pages reading "Other k", each with a square annotation.
+QString cancelTableAnnotatedSeed(const QString& folder, int pages)
+{
+    QList<QByteArray> o;
+    QByteArray kids;
+    for (int k = 0; k < pages; ++k)
+        kids += QByteArray::number(4 + 3 * k) + " 0 R ";
+    o << "<< /Type /Catalog /Pages 2 0 R >>";
+    o << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    for (int k = 0; k < pages; ++k) {
+        const int page = 4 + 3 * k;
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+             " /Contents "
+                + QByteArray::number(page + 1) + " 0 R /Annots [" + QByteArray::number(page + 2) + " 0 R] >>";
+        const QByteArray content = "BT /F1 24 Tf 300 100 Td (Other " + QByteArray::number(k + 1) + ") Tj ET";
+        o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        o << "<< /Type /Annot /Subtype /Square /Rect [400 300 500 380] /C [0 1 0] /Contents (Square "
+                + QByteArray::number(k + 1) + ") /F 4 >>";
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("Annotated.pdf"));
+    plat::testing::writeFile(path, plat::testing::rawPdf(o));
+    return path;
+}
+
+// Takes the dialog the command shows (when one shows within half a second)
+// with its default button.
+void cancelTableAcceptDialog()
+{
+    QDialog* shown = nullptr;
+    plat::EventPump::until(
+        [&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QDialog*>(widget); d && d->isVisible())
+                    shown = d;
+            return shown != nullptr;
+        },
+        500);
+    if (!shown)
+        return;
+    for (QPushButton* button : shown->findChildren<QPushButton*>())
+        if (button->isDefault() && button->isEnabled()) {
+            button->click();
+            plat::EventPump::endEvent();
+            return;
+        }
+    shown->accept();
+    plat::EventPump::endEvent();
 }
 
 template <class Sheet> Sheet* cancelTableSheet()
@@ -686,6 +829,62 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                 return true;
             },
             false, true, {}, cancelTableContents },
+        { "Tools ▸ Outline and Link Automation ▸ Create Outlines from Links", 14, 1,
+            [](ProgramWindow& w, const QString&) {
+                return cancelTableOutlineSheet(w, QStringLiteral("Create Outlines from Links…"), false);
+            },
+            false, true,
+            // The contents page's entries linked first.
+            [](ProgramWindow& w) {
+                return cancelTableOutlineSheet(
+                           w, QStringLiteral("Link Table of Contents Entries to Target Pages…"), false)
+                    && plat::EventPump::until([&] { return !w.doc()->isBusy(); }, 60000)
+                    && w.doc()->undoManager()->canUndo();
+            },
+            cancelTableContents },
+        // Normalising the turned pages of a file runs again when it is
+        // reverted to; the first run, on opening, ends before.
+        { "File ▸ Revert to Saved (normalising 24 rotated pages)", 25, 1,
+            [](ProgramWindow& w, const QString&) {
+                return w.choose({ QStringLiteral("File"), QStringLiteral("Revert to Saved") })
+                    && cancelTableConfirm();
+            },
+            false, false,
+            [](ProgramWindow& w) {
+                return w.doc()->waitForBackgroundWork(60000)
+                    && plat::EventPump::until([&] { return !w.doc()->isBusy(); }, 60000)
+                    && w.doc()->sourcePDFDocument()->numberOfRotatedPages() == 0;
+            },
+            cancelTableRotatedBook,
+            // Its ribbon's text, then half a step for each page's upright
+            // copy and half for putting it in the page's place; the write and
+            // read-back that follow cannot stop.
+            49, cancelTableRotatedBookLeadsRight },
+        // Resizing writes the document and reads it back: it cannot stop
+        // once begun, and says it finished.
+        { "Tools ▸ Resize Pages ▸ A4", 24, 1,
+            [](ProgramWindow& w, const QString&) {
+                if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Resize Pages"),
+                        QStringLiteral("A Series"), QStringLiteral("A4") }))
+                    return false;
+                cancelTableAcceptDialog();
+                return true;
+            },
+            false, false },
+        { "Import ▸ Merge Annotations from PDF Documents", 8, 8,
+            [=](ProgramWindow& w, const QString&) {
+                const QString seed = cancelTableAnnotatedSeed(scratch, 8);
+                return w.choose(menu(import, QStringLiteral("Merge Annotations from PDF Documents…")))
+                    && cancelTableConfirm() && cancelTableChoose(seed);
+            },
+            false },
+        { "Import ▸ Overlay PDF Document", 8, 8,
+            [=](ProgramWindow& w, const QString&) {
+                const QString seed = cancelTableAnnotatedSeed(scratch, 8);
+                return w.choose(menu(import, QStringLiteral("Overlay PDF Document…")))
+                    && cancelTableChoose(seed);
+            },
+            false },
         { "Import ▸ Insert Document", 2, 6,
             [=](ProgramWindow& w, const QString&) {
                 const QString seed = cancelTableSeed(scratch, 6);

@@ -4,15 +4,19 @@
 #include "ProgramWindow.h"
 
 #include "document/DocumentProgress.h"
+#include "model/VRL_PDFDocument.h"
+#include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -259,4 +263,108 @@ TEST(WorkerFailure, AJobThatFailsNeverSaysFinishedOnItsRibbon)
     EXPECT_TRUE(said.contains(QStringLiteral("Finished Importing Document")))
         << said.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(acceptAlert().isEmpty());
+}
+
+// A page the layer cannot copy while pages are split or tiled (here: memory
+// that cannot be had, thrown where the job reports that page's step) is
+// left as it was, the others are done, and the user is told which page
+// was not: a failure never reads as success.
+TEST(WorkerFailure, SplittingOrTilingNamesThePagesThatCouldNotBeCopied)
+{
+    struct Surgery
+    {
+        const char* name;
+        const char* told;
+        std::function<bool(ProgramWindow& w)> start;
+        bool undoable;
+    };
+    const std::vector<Surgery> surgeries = {
+        { "Split Pages Horizontally (all pages)", "Some pages could not be split.",
+            [](ProgramWindow& w) {
+                const auto first = w.doc()->sourcePDFDocument()->varnelPageAtIndex(0);
+                const QPointF centre = w.canvas()->pageRectInView(*first).center();
+                return w.canvas()->splitPagesHorizontally(centre) && w.canvas()->doSplitAllPages();
+            },
+            true },
+        { "Tile Pages (all pages, 2 by 1)", "Some pages could not be tiled.",
+            [](ProgramWindow& w) {
+                QList<std::shared_ptr<VRL_PDFPage>> pages;
+                const auto pdf = w.doc()->sourcePDFDocument();
+                for (qint64 i = 0; i < pdf->pageCount(); ++i)
+                    pages << pdf->varnelPageAtIndex(i);
+                w.canvas()->setTileSettings(2, 1, {});
+                w.canvas()->tilePagesWithOverlap(QSizeF(0, 0), pages);
+                // Asked first: tiling several pages cannot be undone.
+                QMessageBox* box = nullptr;
+                plat::EventPump::until([&] {
+                    for (QWidget* widget : QApplication::allWidgets())
+                        if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                            box = b;
+                    return box != nullptr;
+                });
+                if (!box)
+                    return false;
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() != QLatin1String("Cancel")) {
+                        button->click();
+                        return true;
+                    }
+                return false;
+            },
+            false },
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Four.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(file,
+        plat::testing::makePdf({ QStringLiteral("Page 1"), QStringLiteral("Page 2"), QStringLiteral("Page 3"),
+            QStringLiteral("Page 4") })));
+    for (const Surgery& surgery : surgeries) {
+        SCOPED_TRACE(surgery.name);
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        PDFVarnelDocument* doc = w.doc();
+        // The second step the job reports on its worker throws: that page
+        // cannot be copied.
+        std::atomic<int> steps { 0 };
+        DocumentProgress::setStepProbe([&steps](DocumentProgress&) {
+            if (!plat::Dispatch::isMainThread() && ++steps == 2)
+                throw std::bad_alloc();
+        });
+        struct NoProbe
+        {
+            ~NoProbe() { DocumentProgress::setStepProbe({}); }
+        } noProbe;
+        ASSERT_TRUE(surgery.start(w));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] {
+                for (QWidget* widget : QApplication::allWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                        box = b;
+                return box != nullptr && !doc->isBusy();
+            },
+            20000))
+            << "not told of the page that could not be copied";
+        const QString told = box->text() + QLatin1Char(' ') + box->informativeText();
+        box->accept();
+        plat::EventPump::endEvent();
+        // One page left whole (its full width), the other three cut in two.
+        const auto pdf = doc->sourcePDFDocument();
+        ASSERT_EQ(pdf->pageCount(), 7);
+        qint64 whole = -1;
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            if (pdf->pageAtIndex(i)->boundsForBox(plat::PDFDisplayBox::Media).size() == QSizeF(612, 792)) {
+                EXPECT_EQ(whole, -1) << "more than one page left whole";
+                whole = i;
+            }
+        ASSERT_GE(whole, 0);
+        EXPECT_EQ(box ? told.toStdString() : std::string(),
+            QStringLiteral("%1 Page %2 could not be copied and is left as it was.")
+                .arg(QString::fromLatin1(surgery.told))
+                .arg(whole + 1)
+                .toStdString());
+        EXPECT_TRUE(doc->isDocumentEdited());
+        EXPECT_EQ(doc->undoManager()->canUndo(), surgery.undoable);
+    }
 }

@@ -1,11 +1,13 @@
 // What a reader sees in a written PDF, as text to compare: page count and
 // order, boxes, rotation and labels, annotations with their properties and
-// whether they carry an appearance, form values, the outline, and a small
-// gray render of each page by poppler (pdftoppm). And a small file with
-// objects of every kind a file brings, to edit.
+// whether they carry an appearance, where links lead, form values, the
+// outline, and a small gray render of each page by poppler (pdftoppm). And
+// a small file with objects of every kind a file brings, to edit.
 #pragma once
 
+#include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFBorder.h"
 #include "platform/pdf/PDFDocument.h"
@@ -108,6 +110,23 @@ inline void readerDumpOutline(
     }
 }
 
+// Where a link leads: a page of the file, or its action (another file's
+// page, an address).
+inline QString readerDumpLinkTarget(const plat::PDFAnnotationLink& link, plat::PDFDocument& pdf)
+{
+    if (const plat::PDFDestination d = link.destination(); d.isValid())
+        return QStringLiteral(" leads to page %1").arg(d.page() ? pdf.indexForPage(d.page().get()) : -1);
+    const auto action = link.mouseUpAction();
+    if (!action)
+        return QStringLiteral(" leads nowhere");
+    QString target = QStringLiteral(" action ") + action->type();
+    if (const auto remote = std::dynamic_pointer_cast<plat::PDFActionRemoteGoTo>(action))
+        target += QStringLiteral(" \"%1\" page %2").arg(remote->url().toString()).arg(remote->pageIndex());
+    else if (const auto url = std::dynamic_pointer_cast<plat::PDFActionURL>(action))
+        target += QStringLiteral(" \"%1\"").arg(url->url().toString());
+    return target;
+}
+
 // The pages each rendered small in gray by poppler, as one digest per page.
 inline QStringList readerDumpRenders(const QString& file)
 {
@@ -172,6 +191,8 @@ inline QString readerDump(const QString& file)
                 line += QStringLiteral(" state %1").arg(b->state());
             if (const auto c = std::dynamic_pointer_cast<plat::PDFAnnotationChoiceWidget>(a))
                 line += QStringLiteral(" value \"%1\"").arg(c->stringValue());
+            if (const auto link = std::dynamic_pointer_cast<plat::PDFAnnotationLink>(a))
+                line += readerDumpLinkTarget(*link, *pdf);
             out << line;
         }
     }
