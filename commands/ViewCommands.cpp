@@ -107,6 +107,7 @@ QString VRL_ViewCommands::pageLabelText(const QString& label, qint64 index)
 VRL_ViewCommands::VRL_ViewCommands(PDFVarnelDocument* document)
     : QObject(document)
     , m_document(document)
+    , m_documentObject(document)
 {
     setObjectName(QStringLiteral("VRL_ViewCommands"));
     auto add = [this](const char* name, std::function<void(QObject*)> run) {
@@ -171,7 +172,10 @@ bool VRL_ViewCommands::eventFilter(QObject* watched, QEvent* event)
 {
     // A window controller joins the document as its child: it is watched
     // once its construction has finished.
-    if (watched == m_document && event->type() == QEvent::ChildAdded)
+    // The type first, and the document compared as a plain object: a
+    // document being destroyed still sends events (its children leave), and
+    // is by then no longer one of ours to cast to.
+    if (event->type() == QEvent::ChildAdded && watched == static_cast<QObject*>(m_documentObject))
         QMetaObject::invokeMethod(
             this, [this] { watchWindows(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);

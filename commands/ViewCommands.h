@@ -127,6 +127,8 @@ private:
     bool validate(plat::UserInterfaceItem& item) const;
 
     QPointer<PDFVarnelDocument> m_document;
+    // The same document, for telling it apart among watched objects.
+    QPointer<QObject> m_documentObject;
     QPointer<QDialog> m_panel;
     QPointer<QLabel> m_prompt;
     QPointer<QLineEdit> m_input;

@@ -151,6 +151,7 @@ void letWorkerThreadsEnd()
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
 
 // MuPDF's display lists pack what they keep (texts, colour spaces, images)
@@ -161,6 +162,19 @@ void letWorkerThreadsEnd()
 extern "C" const char* __lsan_default_options()
 {
     return "use_unaligned=1";
+}
+
+// SANE's test backend (the pretend scanner of the scanning tests) loses
+// memory of its own, suppressed by its name. SANE unloads the backend at
+// sane_exit, and a report made after that names no module where the backend
+// allocated, so the suppression could not match: the backend stays mapped
+// for the whole run (loaded here, if present, never to be unloaded).
+static void keepSaneTestBackendMapped()
+{
+    for (const char* path :
+        { "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "/usr/lib/sane/libsane-test.so.1" })
+        if (dlopen(path, RTLD_LAZY | RTLD_NODELETE))
+            return;
 }
 #endif
 
@@ -175,6 +189,9 @@ int main(int argc, char** argv)
     }
     useOwnHome(home);
     useDesktopSizedScreen(home);
+#if defined(__SANITIZE_ADDRESS__)
+    keepSaneTestBackendMapped();
+#endif
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("PDF Varnel Tests"));
