@@ -408,7 +408,15 @@ public:
                 return i;
         return {};
     }
-    bool selectOutline(const QString& label) const
+    QLineEdit* outlineEditor() const
+    {
+        for (QLineEdit* e : outlineList()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // A click on the entry, the list given the keyboard.
+    bool clickOutline(const QString& label) const
     {
         VRL_PDFOutlineView* list = outlineList();
         const QModelIndex row = outlineRow(label);
@@ -419,6 +427,31 @@ public:
         list->setFocus();
         plat::EventPump::endEvent();
         return list->hasFocus();
+    }
+    // The entry alone selected with a click, as a user who only means to
+    // select it. The list follows the page shown, so the entry may be
+    // selected already: a click on it then begins renaming once the
+    // double-click time is over, and the user ends that with Escape before
+    // giving the command (else the command's timing decides whether it
+    // reaches the list or the label being typed).
+    bool selectOutline(const QString& label) const
+    {
+        VRL_PDFOutlineView* list = outlineList();
+        const QModelIndex row = outlineRow(label);
+        if (!list || !row.isValid())
+            return false;
+        const bool alreadySelected = list->selectionModel()->isRowSelected(row.row(), row.parent());
+        if (!clickOutline(label))
+            return false;
+        if (alreadySelected
+            && plat::EventPump::until(
+                [&] { return outlineEditor() != nullptr; }, QApplication::doubleClickInterval() + 2000)) {
+            QTest::keyClick(outlineEditor(), Qt::Key_Escape);
+            plat::EventPump::endEvent();
+        }
+        const std::vector<VRL_OutlinePtr> selected = list->selectedOutlines();
+        return list->hasFocus() && !outlineEditor() && selected.size() == 1
+            && selected.front()->label() == label;
     }
 
     QTemporaryDir dir;
@@ -754,7 +787,7 @@ std::vector<RoundTripCase> roundTripCases()
             [](UndoRoundTrip& t) {
                 // A click on the entry the list already selects.
                 return t.selectOutline(QStringLiteral("Chapter Two"))
-                    && t.selectOutline(QStringLiteral("Chapter Two"));
+                    && t.clickOutline(QStringLiteral("Chapter Two"));
             },
             [](UndoRoundTrip& t) {
                 // F2 within the double-click time of that click is the
