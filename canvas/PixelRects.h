@@ -62,6 +62,9 @@ private:
     };
     void add(const QRect& pixels, const QColor& color);
     QImage* directTarget(QRegion* clip) const;
+    // Draws what is pending straight into the image, within the clip;
+    // false (nothing drawn) where a colour cannot be blended there.
+    bool flushInBands(QImage& image, const QRegion& clip);
     QPainter& m_painter;
     bool m_active = false;
     // User space to device pixels and back to user space from them, and the
