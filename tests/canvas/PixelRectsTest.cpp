@@ -265,7 +265,6 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
         QImage drawn = contents;
         replay(recording.operations(), drawn);
         EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
-        if (fast != drawn && qEnvironmentVariableIsSet("DUMPDIFF")) { fast.save("/tmp/canvasperf/fast.png"); drawn.save("/tmp/canvasperf/drawn.png"); contents.save("/tmp/canvasperf/contents.png"); }
     }
 }
 

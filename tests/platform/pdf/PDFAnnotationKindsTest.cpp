@@ -523,10 +523,11 @@ TEST(PDFAnnotationKinds, BoundsOfManyAreEachOnesBounds)
     EXPECT_TRUE(boundsOfAnnotations({}).empty());
 }
 
-// Bounds are kept between readings while the document is unchanged; every
-// change moves them on, also those MuPDF makes on its own: a line that came
-// without an appearance gets one made when its page is drawn, and that
-// rewrites its /Rect with no property of ours changing.
+// Bounds are kept between readings while the document is unchanged, and
+// read again after any change made under the document's lock: through the
+// annotation, through another object for the same dictionary (whose changes
+// the first one never hears of), and the appearances MuPDF makes for a page
+// being drawn or for another annotation's change (which may rewrite /Rect).
 TEST(PDFAnnotationKinds, KeptBoundsFollowEveryChangeOfTheRectangle)
 {
     const QByteArray file = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
@@ -547,20 +548,31 @@ TEST(PDFAnnotationKinds, KeptBoundsFollowEveryChangeOfTheRectangle)
         return copy ? copy->pageAtIndex(0)->annotations().at(i)->bounds() : QRectF();
     };
 
-    const QRectF before = annotations[0]->bounds();
-    EXPECT_EQ(boundsOfAnnotations(annotations)[0], before);
+    EXPECT_EQ(boundsOfAnnotations(annotations)[0], annotations[0]->bounds());
     ASSERT_FALSE(page->render({}).value().isNull());
-    const QRectF drawn = readAgain(0);
-    EXPECT_EQ(annotations[0]->bounds(), drawn);
-    EXPECT_EQ(boundsOfAnnotations(annotations)[0], drawn);
+    EXPECT_EQ(annotations[0]->bounds(), readAgain(0));
+    annotations[1]->setColor(Qt::green);
+    EXPECT_EQ(annotations[0]->bounds(), readAgain(0));
+    EXPECT_EQ(boundsOfAnnotations(annotations)[0], readAgain(0));
     EXPECT_EQ(annotations[1]->bounds(), QRectF(10, 20, 50, 70));
 
-    // Our own changes, read one by one and many at once.
+    // Through the annotation, read one by one and many at once.
     annotations[1]->setBounds(QRectF(30, 40, 5, 6));
     EXPECT_EQ(boundsOfAnnotations(annotations)[1], QRectF(30, 40, 5, 6));
     annotations[1]->setBounds(QRectF(31, 41, 7, 8));
     EXPECT_EQ(annotations[1]->bounds(), QRectF(31, 41, 7, 8));
     EXPECT_EQ(readAgain(1), QRectF(31, 41, 7, 8));
+
+    // Through another object: the page's list read anew.
+    page->invalidate();
+    const auto again = page->annotations();
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_NE(again[1], annotations[1]);
+    const quint64 version = annotations[1]->version();
+    again[1]->setBounds(QRectF(100, 110, 20, 30));
+    EXPECT_EQ(annotations[1]->version(), version);
+    EXPECT_EQ(annotations[1]->bounds(), QRectF(100, 110, 20, 30));
+    EXPECT_EQ(boundsOfAnnotations(annotations)[1], QRectF(100, 110, 20, 30));
 }
 
 namespace {
