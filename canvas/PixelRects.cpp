@@ -207,15 +207,18 @@ bool VRL_PixelRects::flushInBands(QImage& image, const QRegion& clip)
     // every rectangle that reaches into it in the order they were added:
     // each pixel is still painted over in that order, and the image is
     // walked through once instead of once for every column of a frame.
-    constexpr int kBand = 32;
+    // A few rectangles (the pending ones before something drawn otherwise)
+    // make one band.
+    const int kBand = m_rects.size() < 64 ? reach.height() : 32;
     const int bandCount = (reach.bottom() - reach.top()) / kBand + 1;
-    auto bandOf = [&reach](int y) { return (y - reach.top()) / kBand; };
+    auto bandOf = [&reach, kBand](int y) { return int(unsigned(y - reach.top()) / unsigned(kBand)); };
     // The bands a rectangle reaches into: first and last, none when first > last.
     auto bandsOf = [&reach, &bandOf](const QRect& r) {
         if (r.right() < reach.left() || r.left() > reach.right() || r.bottom() < reach.top()
             || r.top() > reach.bottom() || r.isEmpty())
             return std::pair(1, 0);
-        return std::pair(bandOf(std::max(r.top(), reach.top())), bandOf(std::min(r.bottom(), reach.bottom())));
+        return std::pair(
+            bandOf(std::max(r.top(), reach.top())), bandOf(std::min(r.bottom(), reach.bottom())));
     };
     std::vector<int> starts(size_t(bandCount) + 1, 0);
     for (const QRect& rect : m_rects) {
@@ -273,8 +276,15 @@ bool VRL_PixelRects::flushInBands(QImage& image, const QRegion& clip)
                             pixels[x] = paint.pixel + byteMul(pixels[x], paint.inverseAlpha);
                     }
                 } else if (width == 1) {
-                    // A frame's side.
-                    for (int y = top; y <= bottom; ++y, row += stride)
+                    // A frame's side, four rows a step.
+                    int y = top;
+                    for (; y + 3 <= bottom; y += 4, row += 4 * stride) {
+                        *reinterpret_cast<uint*>(row) = paint.pixel;
+                        *reinterpret_cast<uint*>(row + stride) = paint.pixel;
+                        *reinterpret_cast<uint*>(row + 2 * stride) = paint.pixel;
+                        *reinterpret_cast<uint*>(row + 3 * stride) = paint.pixel;
+                    }
+                    for (; y <= bottom; ++y, row += stride)
                         *reinterpret_cast<uint*>(row) = paint.pixel;
                 } else {
                     for (int y = top; y <= bottom; ++y, row += stride)

@@ -4,8 +4,11 @@
 // wide and high, on the pixels that hold its edges (the edges' device
 // coordinates rounded down); fillRect() fills the pixels between its edges
 // rounded to the nearest. Filling those pixels lights exactly the same ones
-// as the stroke or the fill, at a fraction of the cost, and consecutive
-// rectangles of one colour go to the device in one call.
+// as the stroke or the fill, at a fraction of the cost. On an image drawn
+// over directly they are written into its pixels (translucent colours
+// blended as the painter blends them), band of rows by band of rows;
+// elsewhere consecutive rectangles of one colour go to the device in one
+// call.
 //
 // Added frames and fills are drawn in the order they were added when the
 // collection is flushed (and when it is destroyed); a caller that draws

@@ -24,7 +24,8 @@ QRectF annotationBounds(DocCore& core, pdf_obj* dict)
     }
     fz_context* c = ctx();
     const bool repaired = pdf_was_repaired(c, core.doc);
-    const QRectF bounds = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, dict, PDF_NAME(Rect)); }));
+    const QRectF bounds
+        = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, dict, PDF_NAME(Rect)); }));
     if (pdf_was_repaired(c, core.doc) != repaired) {
         // Reading the object repaired the file: the objects were read anew.
         core.mutex.changedWhileReading();

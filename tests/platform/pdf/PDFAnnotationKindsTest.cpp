@@ -530,11 +530,11 @@ TEST(PDFAnnotationKinds, BoundsOfManyAreEachOnesBounds)
 // being drawn or for another annotation's change (which may rewrite /Rect).
 TEST(PDFAnnotationKinds, KeptBoundsFollowEveryChangeOfTheRectangle)
 {
-    const QByteArray file = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
-        "<< /Type /Annot /Subtype /Line /Rect [1 1 2 2] /L [50 60 250 200] /C [1 0 0] /Border [0 0 6] >>",
-        "<< /Type /Annot /Subtype /Square /Rect [10 20 60 90] /C [0 0 1] >>" });
+    const QByteArray file
+        = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+            "<< /Type /Annot /Subtype /Line /Rect [1 1 2 2] /L [50 60 250 200] /C [1 0 0] /Border [0 0 6] >>",
+            "<< /Type /Annot /Subtype /Square /Rect [10 20 60 90] /C [0 0 1] >>" });
     auto doc = PDFDocument::fromData(file);
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
