@@ -5,6 +5,7 @@
 #include "model/OcrRendering.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationBounds.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFPage.h"
@@ -32,6 +33,10 @@ bool inRectAsGiven(const QPointF& p, const QRectF& r)
     return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
 }
 
+// How far beyond its bounds a rectangle's handles reach at most (screen
+// points; half a handle's side).
+constexpr double kHandleReach = 7;
+
 double usableScale(double scaleFactor)
 {
     return scaleFactor > 0 ? scaleFactor : 1.0;
@@ -49,9 +54,9 @@ bool rectsIntersect(const QRectF& a, const QRectF& b)
 
 // The bounds an annotation is hit in: a zero width (else a zero height) is
 // replaced by the width of its border line.
-QRectF annotationHitArea(const plat::PDFAnnotation& annotation)
+QRectF annotationHitArea(const plat::PDFAnnotation& annotation, const QRectF& bounds)
 {
-    QRectF area = annotation.bounds();
+    QRectF area = bounds;
     if (area.width() == 0 || area.height() == 0) {
         const auto border = annotation.border();
         const double width = border ? border->lineWidth() : 0.0;
@@ -342,7 +347,7 @@ std::shared_ptr<plat::PDFAnnotation> hitTestNoteAnnotationsOnPage(
         return nullptr;
     const auto annotations = page->annotations();
     for (auto it = annotations.crbegin(); it != annotations.crend(); ++it)
-        if (*it && isNote(**it) && VRL_pointInRect(point, annotationHitArea(**it)))
+        if (*it && isNote(**it) && VRL_pointInRect(point, annotationHitArea(**it, (*it)->bounds())))
             return *it;
     return nullptr;
 }
@@ -378,14 +383,25 @@ std::shared_ptr<plat::PDFAnnotation> hitTestAnnotationsOnPage(
 
     // 2. From the topmost down: a selected one wins at once, otherwise the
     // bottom-most one under the point.
+    // Their bounds read at once.
+    const std::vector<QRectF> allBounds = plat::boundsOfAnnotations(annotations);
     std::shared_ptr<plat::PDFAnnotation> candidate;
-    for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
-        const auto& annotation = *it;
+    for (size_t i = annotations.size(); i-- > 0;) {
+        const auto& annotation = annotations[i];
         if (!annotation)
             continue;
+        const QRectF& bounds = allBounds[i];
+        // Most lie elsewhere: only handles (at most 7 points wide at the
+        // zoom) and a zero width or height reach beyond the bounds.
+        if (!(bounds.width() == 0 || bounds.height() == 0)
+            && !bounds.normalized()
+                    .adjusted(-kHandleReach / scale, -kHandleReach / scale, kHandleReach / scale,
+                        kHandleReach / scale)
+                    .contains(point))
+            continue;
         const bool selected = context.isSelected(annotation.get());
-        const VRLThumb t = thumb && selected ? thumbForPointInRect(point, annotation->bounds(), scale) : 0;
-        if (!VRL_pointInRect(point, annotationHitArea(*annotation)) && t <= 0)
+        const VRLThumb t = thumb && selected ? thumbForPointInRect(point, bounds, scale) : 0;
+        if (!VRL_pointInRect(point, annotationHitArea(*annotation, bounds)) && t <= 0)
             continue;
         if (const auto* line = asLineAnnotation(*annotation); line && lineHitCode(*line, point, scale) <= 0)
             continue;

@@ -109,6 +109,28 @@ bool isLink(const plat::PDFAnnotation& annotation)
     return dynamic_cast<const plat::PDFAnnotationLink*>(&annotation) != nullptr;
 }
 
+// What f answers for an object, found once for each class: f's answer
+// depends on the object's class alone, and a page holds many objects of a
+// few classes.
+template <class Answer> class ByClass
+{
+public:
+    template <class T, class F> Answer operator()(const T& object, F&& f)
+    {
+        const std::type_info* type = &typeid(object);
+        for (const auto& [known, answer] : m_known)
+            if (known == type)
+                return answer;
+        const Answer answer = f(object);
+        if (m_known.size() < 8)
+            m_known.emplace_back(type, answer);
+        return answer;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info*, Answer>> m_known;
+};
+
 bool hasRecognizedText(const plat::PDFPage& page)
 {
     const auto* vrl = dynamic_cast<const VRL_PDFPage*>(&page);
@@ -266,15 +288,18 @@ std::optional<QRectF> unturnedRectangleFrame(const VRL_Shape& shape)
 // One object's marquee and handles on screen, as drawMarqueeForShape() and
 // drawHandlesForShape() draw them: rectangles become pixel fills, in the
 // same order; the rest is drawn after what is pending.
-void drawShapeOnPixels(
-    QPainter& painter, VRL_PixelRects& pixels, const VRL_Shape& shape, const VRL_OverlayState& state)
+// unturned is what unturnedRectangleFrame() answers for the object.
+void drawShapeOnPixels(QPainter& painter, VRL_PixelRects& pixels, const VRL_Shape& shape,
+    const VRL_OverlayState& state, bool handles, const std::optional<QRectF>& unturned)
 {
     if (!shape.group()) {
         const QColor red = marqueeColor(shape, state);
-        if (const auto* line = dynamic_cast<const VRL_Line*>(&shape)) {
+        if (unturned && pixels.addFrame(*unturned, red)) {
+            // A rectangle's frame in pixels.
+        } else if (const auto* line = unturned ? nullptr : dynamic_cast<const VRL_Line*>(&shape)) {
             pixels.flush();
             strokePath(painter, linePath(*line), hairline(red));
-        } else if (const auto rect = unturnedRectangleFrame(shape); !rect || !pixels.addFrame(*rect, red)) {
+        } else {
             const QPainterPath path = marqueePath(shape);
             const auto frame = axisAlignedRect(path);
             if (!frame || !pixels.addFrame(*frame, red)) {
@@ -283,7 +308,7 @@ void drawShapeOnPixels(
             }
         }
     }
-    if (!handlesShown(shape, state))
+    if (!handles)
         return;
     const QList<QRectF> squares = shape.selectionThumbsForScaleFactor(usableScale(state.scaleFactor));
     const QColor fill = handleFillColor();
@@ -619,13 +644,19 @@ void drawAnnotationMarquees(plat::PageCanvas& canvas, const plat::PDFPage& page,
     const std::vector<QRectF> allBounds = plat::boundsOfAnnotations(annotations);
     std::vector<Marked> marked;
     marked.reserve(annotations.size());
+    // Pop-ups and lines by class (bit 1 and 2).
+    ByClass<int> kind;
+    auto kindOf = [](const plat::PDFAnnotation& a) { return (isPopup(a) ? 1 : 0) | (asLine(a) ? 2 : 0); };
     for (size_t i = 0; i < annotations.size(); ++i) {
         const auto& annotation = annotations[i];
-        if (!annotation || annotation == active || isPopup(*annotation))
+        if (!annotation || annotation == active)
+            continue;
+        const int k = kind(*annotation, kindOf);
+        if (k & 1)
             continue;
         const QRectF& bounds = allBounds[i];
         if (reaches(visible, bounds, margin))
-            marked.push_back({ annotation.get(), asLine(*annotation), bounds, qint64(i) });
+            marked.push_back({ annotation.get(), k & 2 ? asLine(*annotation) : nullptr, bounds, qint64(i) });
     }
     // Their marquees (lines have none), snapped to device pixels, in one go.
     std::vector<QRectF> frames;
@@ -729,17 +760,21 @@ void drawShapeMarquees(plat::PageCanvas& canvas, const VRL_PDFPage& page, const 
     // How far from its frame an unturned rectangle draws: its handles.
     const double margin = 8.0 / usableScale(state.scaleFactor);
     VRL_PixelRects pixels(painter);
+    ByClass<bool> isShape;
+    auto castsToShape = [](const VRL_PageObject& o) { return dynamic_cast<const VRL_Shape*>(&o) != nullptr; };
     for (const auto& object : page.pageObjects()) {
-        const auto* shape = dynamic_cast<const VRL_Shape*>(object.get());
-        if (!shape || shape == state.textBoxBeingEdited)
+        if (!object || !isShape(*object, castsToShape))
+            continue;
+        const auto* shape = static_cast<const VRL_Shape*>(object.get());
+        if (shape == state.textBoxBeingEdited)
             continue;
         // An unturned rectangle that cannot show on the device is skipped
         // (other objects may draw beyond their frames: callouts, lines).
-        if (const auto frame = unturnedRectangleFrame(*shape);
-            frame && !shape->hasCallout() && !reaches(visible, *frame, margin))
+        const auto frame = unturnedRectangleFrame(*shape);
+        if (frame && !shape->hasCallout() && !reaches(visible, *frame, margin))
             continue;
         if (pixels.active()) {
-            drawShapeOnPixels(painter, pixels, *shape, state);
+            drawShapeOnPixels(painter, pixels, *shape, state, handlesShown(*shape, state), frame);
         } else {
             drawMarqueeForShape(canvas, *shape, state);
             drawHandlesForShape(canvas, *shape, state);

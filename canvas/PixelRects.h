@@ -4,8 +4,11 @@
 // wide and high, on the pixels that hold its edges (the edges' device
 // coordinates rounded down); fillRect() fills the pixels between its edges
 // rounded to the nearest. Filling those pixels lights exactly the same ones
-// as the stroke or the fill, at a fraction of the cost, and consecutive
-// rectangles of one colour go to the device in one call.
+// as the stroke or the fill, at a fraction of the cost. On an image drawn
+// over directly they are written into its pixels (translucent colours
+// blended as the painter blends them), band of rows by band of rows;
+// elsewhere consecutive rectangles of one colour go to the device in one
+// call.
 //
 // Added frames and fills are drawn in the order they were added when the
 // collection is flushed (and when it is destroyed); a caller that draws
@@ -62,6 +65,9 @@ private:
     };
     void add(const QRect& pixels, const QColor& color);
     QImage* directTarget(QRegion* clip) const;
+    // Draws what is pending straight into the image, within the clip;
+    // false (nothing drawn) where a colour cannot be blended there.
+    bool flushInBands(QImage& image, const QRegion& clip);
     QPainter& m_painter;
     bool m_active = false;
     // User space to device pixels and back to user space from them, and the

@@ -197,6 +197,67 @@ struct PageGeometry
     QRectF box(PDFDisplayBox which) const;
 };
 
+// A document's lock: a recursive mutex that counts the holds that may have
+// changed the document. Every change of a document's objects happens under
+// its lock, MuPDF's own included (an appearance made again while a page is
+// drawn may rewrite an annotation's /Rect), so a release by any holder bumps
+// changes() unless the calling thread declared its hold one that only reads
+// (ReadingHold). What was read from the document under the lock is still
+// what it holds while changes() is the same and no holder that may change
+// it is inside (changingHolds() is 0: the calling thread's own outer hold
+// may be one).
+class DocMutex
+{
+public:
+    void lock()
+    {
+        m_mutex.lock();
+        entered();
+    }
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock())
+            return false;
+        entered();
+        return true;
+    }
+    void unlock()
+    {
+        if (t_readingHolds == 0) {
+            --m_changingHolds;
+            ++m_changes;
+        }
+        m_mutex.unlock();
+    }
+    // Under the lock: changes() and changingHolds(), and marking a change
+    // seen while reading (MuPDF repaired the file to read an object).
+    quint64 changes() const { return m_changes; }
+    void changedWhileReading() { ++m_changes; }
+    int changingHolds() const { return m_changingHolds; }
+
+    // While one lives, the calling thread's holds of any document's lock
+    // only read (the code within calls nothing that could change a document).
+    class ReadingHold
+    {
+    public:
+        ReadingHold() { ++t_readingHolds; }
+        ~ReadingHold() { --t_readingHolds; }
+        ReadingHold(const ReadingHold&) = delete;
+        ReadingHold& operator=(const ReadingHold&) = delete;
+    };
+
+private:
+    void entered()
+    {
+        if (t_readingHolds == 0)
+            ++m_changingHolds;
+    }
+    static inline thread_local int t_readingHolds = 0;
+    std::recursive_mutex m_mutex;
+    quint64 m_changes = 0;
+    int m_changingHolds = 0;
+};
+
 // One MuPDF document with its lock. Pages and annotations hold it shared, so
 // the MuPDF document lives as long as any object that points into it.
 struct DocCore
@@ -210,7 +271,13 @@ struct DocCore
     DocCore& operator=(const DocCore&) = delete;
 
     pdf_document* doc = nullptr;
-    std::recursive_mutex mutex;
+    DocMutex mutex;
+
+    // Annotations' bounds (their /Rect) by dictionary, as read while the
+    // document was unchanged since `boundsChanges` (mutex.changes()); under
+    // mutex (PDFAnnotationBounds.cpp).
+    std::unordered_map<const pdf_obj*, QRectF> bounds;
+    quint64 boundsChanges = 0;
 
     // Call (under the lock) before the first change of the document: loads
     // every object once so that MuPDF repairs a damaged file now, not in the
@@ -276,7 +343,12 @@ struct DocCore
     }
 };
 using Core = std::shared_ptr<DocCore>;
-using Lock = std::unique_lock<std::recursive_mutex>;
+using Lock = std::unique_lock<DocMutex>;
+
+// An annotation dictionary's bounds (its /Rect, in user space), kept in
+// the core's cache while the document is unchanged. Call holding the
+// core's lock inside a DocMutex::ReadingHold.
+QRectF annotationBounds(DocCore& core, pdf_obj* dict);
 
 // A fresh empty MuPDF document (used for holding detached pages).
 Core newCore();

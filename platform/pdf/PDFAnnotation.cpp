@@ -163,9 +163,13 @@ QString PDFAnnotation::platformClassName() const
 
 QRectF PDFAnnotation::bounds() const
 {
-    return withDictionary([&](pdf_obj* d) -> QRectF {
-        return toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
-    });
+    const Core c = core();
+    if (!c)
+        return QRectF();
+    // Only read under the lock: the bounds are kept while the document is unchanged.
+    DocMutex::ReadingHold reading;
+    Lock lock(c->mutex);
+    return annotationBounds(*c, dictionary());
 }
 
 void PDFAnnotation::setBounds(const QRectF& bounds)
@@ -231,7 +235,7 @@ pdf_obj* PDFAnnotation::adoptInto(const std::shared_ptr<DocCore>& target)
         throw PDFError(PDFError::Generic, QStringLiteral("The annotation has no dictionary."));
     // Copy the dictionary into the target without the keys that point at other
     // objects of the source's page structure; the caller sets /P.
-    std::unique_lock<std::recursive_mutex> srcLock(c->mutex, std::defer_lock);
+    std::unique_lock<DocMutex> srcLock(c->mutex, std::defer_lock);
     if (c != target)
         srcLock.lock();
     pdf_obj* copy = copyAnnotationInto(target->doc, dictionary());

@@ -14,7 +14,8 @@ class PDFAnnotation;
 
 // The bounds of each annotation as PDFAnnotation::bounds() answers them (an
 // empty rectangle for a null one), read holding each document's lock once
-// for a run of annotations of that document.
+// for a run of annotations of that document. Both keep what they read until
+// anything changes the document.
 std::vector<QRectF> boundsOfAnnotations(const std::vector<std::shared_ptr<PDFAnnotation>>& annotations);
 
 } // namespace plat

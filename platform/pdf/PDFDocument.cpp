@@ -1299,8 +1299,7 @@ PDFResult<void> PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qi
         if (page->document() == this)
             throw PDFError(PDFError::Range, QStringLiteral("The page is already in this document."));
         const Core src = page->core();
-        std::unique_lock<std::recursive_mutex> a(m_core->mutex, std::defer_lock),
-            b(src->mutex, std::defer_lock);
+        std::unique_lock<DocMutex> a(m_core->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
         if (src == m_core)
             a.lock();
         else
@@ -1335,7 +1334,7 @@ PDFResult<void> PDFDocument::insertPage(const std::shared_ptr<PDFPage>& page, qi
 void PDFDocument::placePage(const std::shared_ptr<PDFPage>& page, qint64 index)
 {
     const Core src = page->core();
-    std::unique_lock<std::recursive_mutex> a(m_core->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
+    std::unique_lock<DocMutex> a(m_core->mutex, std::defer_lock), b(src->mutex, std::defer_lock);
     if (src == m_core)
         a.lock();
     else

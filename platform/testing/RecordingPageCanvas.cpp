@@ -92,7 +92,9 @@ public:
     {
         QPainterPath p;
         p.addEllipse(r);
-        ops.push_back(make(RecordedOperation::Ellipse, p));
+        RecordedOperation op = make(RecordedOperation::Ellipse, p);
+        op.area = r;
+        ops.push_back(op);
     }
     void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override

@@ -47,7 +47,7 @@ struct RecordedOperation
     // Pages and annotations handed to the canvas.
     const void* object = nullptr;
     PDFDisplayBox box = PDFDisplayBox::Media;
-    QRectF area; // the rectangle drawn instead of the box, when valid
+    QRectF area; // the rectangle drawn instead of the box, when valid; an ellipse's rectangle
     QTransform pageTransform;
     QPainterPath pageClip;
 

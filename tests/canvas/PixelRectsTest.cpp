@@ -4,6 +4,7 @@
 #include "canvas/PixelRects.h"
 
 #include "CanvasTestSupport.h"
+#include "canvas/HandleStamps.h"
 #include "canvas/PageOverlays.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/testing/RecordingPageCanvas.h"
@@ -21,11 +22,24 @@ using Op = plat::RecordedOperation;
 
 namespace {
 
-QImage blank(QSize pixels, double ratio)
+QImage blank(QSize pixels, double ratio, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, format);
     image.setDevicePixelRatio(ratio);
     image.fill(QColor(40, 90, 160));
+    return image;
+}
+
+// Page contents of every colour and some translucency under the overlays.
+QImage busy(QSize pixels, QImage::Format format)
+{
+    QImage image = blank(pixels, 1, format);
+    QPainter painter(&image);
+    QRandomGenerator random(11);
+    for (int i = 0; i < 400; ++i)
+        painter.fillRect(QRect(random.bounded(pixels.width()), random.bounded(pixels.height()),
+                             random.bounded(1, 90), random.bounded(1, 90)),
+            QColor(random.bounded(256), random.bounded(256), random.bounded(256), random.bounded(1, 256)));
     return image;
 }
 
@@ -75,6 +89,10 @@ void replay(const std::vector<Op>& ops, QImage& image)
             break;
         case Op::Path:
             painter.drawPath(op.path);
+            break;
+        case Op::Ellipse:
+            // Handle circles, stamped one by one as the overlays stamp them at once.
+            VRL_HandleStamps::drawCircles(painter, { op.area }, op.pen, op.brush);
             break;
         default:
             FAIL() << "unexpected step " << op.kind;
@@ -214,17 +232,24 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
         shapes.push_back(doc.place(shape));
         annotations.push_back(doc.annotate<plat::PDFAnnotationSquare>(someRect()));
     }
-    for (double scale : { 0.5, 1.0, 4.0 }) {
+    annotations.push_back(doc.annotate<plat::PDFAnnotationLine>(QRectF(30, 40, 170, 220)));
+    for (const auto& [scale, format] : { std::pair(0.5, QImage::Format_ARGB32_Premultiplied),
+             std::pair(1.0, QImage::Format_RGB32), std::pair(1.5, QImage::Format_ARGB32_Premultiplied),
+             std::pair(4.0, QImage::Format_ARGB32_Premultiplied) }) {
         SCOPED_TRACE(scale);
         VRL_OverlayState state;
         state.viewMode = VRLViewModeAnnotation;
         state.scaleFactor = scale;
         for (size_t i = 0; i < shapes.size(); i += 3)
             state.selected.insert(shapes[i].get());
+        for (size_t i = 1; i < annotations.size(); i += 4)
+            state.selected.insert(annotations[i].get());
+        state.selected.insert(annotations.back().get());
         state.activeShape = shapes[6];
         const QTransform toView = QTransform::fromScale(scale, scale).translate(-20, -30);
 
-        QImage fast = blank(QSize(1000, 1000), 1);
+        const QImage contents = busy(QSize(1000, 1000), format);
+        QImage fast = contents;
         {
             QPainter painter(&fast);
             painter.setWorldTransform(toView);
@@ -236,7 +261,8 @@ TEST(PixelRects, OverlaysLookAsDrawnStepByStep)
         VRL_PageOverlays::drawAnnotationMarquees(recording, *doc.page, state, {});
         VRL_PageOverlays::drawShapeMarquees(recording, *doc.page, state, {});
         ASSERT_GT(recording.operations().size(), 100u);
-        QImage drawn = blank(QSize(1000, 1000), 1);
+        ASSERT_GT(recording.operations(Op::Ellipse).size(), 20u);
+        QImage drawn = contents;
         replay(recording.operations(), drawn);
         EXPECT_EQ(fast, drawn) << firstDifference(fast, drawn).toStdString();
     }

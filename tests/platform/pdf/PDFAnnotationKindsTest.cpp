@@ -523,6 +523,58 @@ TEST(PDFAnnotationKinds, BoundsOfManyAreEachOnesBounds)
     EXPECT_TRUE(boundsOfAnnotations({}).empty());
 }
 
+// Bounds are kept between readings while the document is unchanged, and
+// read again after any change made under the document's lock: through the
+// annotation, through another object for the same dictionary (whose changes
+// the first one never hears of), and the appearances MuPDF makes for a page
+// being drawn or for another annotation's change (which may rewrite /Rect).
+TEST(PDFAnnotationKinds, KeptBoundsFollowEveryChangeOfTheRectangle)
+{
+    const QByteArray file
+        = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+            "<< /Type /Annot /Subtype /Line /Rect [1 1 2 2] /L [50 60 250 200] /C [1 0 0] /Border [0 0 6] >>",
+            "<< /Type /Annot /Subtype /Square /Rect [10 20 60 90] /C [0 0 1] >>" });
+    auto doc = PDFDocument::fromData(file);
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const auto annotations = page->annotations();
+    ASSERT_EQ(annotations.size(), 2u);
+    auto readAgain = [&doc](size_t i) {
+        // What the file says now, read by a document of its own.
+        auto written = doc->dataRepresentation();
+        EXPECT_TRUE(written.ok());
+        auto copy = PDFDocument::fromData(written.ok() ? written.value() : QByteArray());
+        return copy ? copy->pageAtIndex(0)->annotations().at(i)->bounds() : QRectF();
+    };
+
+    EXPECT_EQ(boundsOfAnnotations(annotations)[0], annotations[0]->bounds());
+    ASSERT_FALSE(page->render({}).value().isNull());
+    EXPECT_EQ(annotations[0]->bounds(), readAgain(0));
+    annotations[1]->setColor(Qt::green);
+    EXPECT_EQ(annotations[0]->bounds(), readAgain(0));
+    EXPECT_EQ(boundsOfAnnotations(annotations)[0], readAgain(0));
+    EXPECT_EQ(annotations[1]->bounds(), QRectF(10, 20, 50, 70));
+
+    // Through the annotation, read one by one and many at once.
+    annotations[1]->setBounds(QRectF(30, 40, 5, 6));
+    EXPECT_EQ(boundsOfAnnotations(annotations)[1], QRectF(30, 40, 5, 6));
+    annotations[1]->setBounds(QRectF(31, 41, 7, 8));
+    EXPECT_EQ(annotations[1]->bounds(), QRectF(31, 41, 7, 8));
+    EXPECT_EQ(readAgain(1), QRectF(31, 41, 7, 8));
+
+    // Through another object: the page's list read anew.
+    page->invalidate();
+    const auto again = page->annotations();
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_NE(again[1], annotations[1]);
+    const quint64 version = annotations[1]->version();
+    again[1]->setBounds(QRectF(100, 110, 20, 30));
+    EXPECT_EQ(annotations[1]->version(), version);
+    EXPECT_EQ(annotations[1]->bounds(), QRectF(100, 110, 20, 30));
+    EXPECT_EQ(boundsOfAnnotations(annotations)[1], QRectF(100, 110, 20, 30));
+}
+
 namespace {
 // Ink changes along a row of an image between x0 and x1 (gaps of a dashed line).
 int inkChangesAlong(const QImage& img, int y, int x0, int x1)
