@@ -445,19 +445,22 @@ void connectRibbonMenus(PDFVarnelDocument& document, plat::SegmentedControl* pro
                 QObject::connect(items.at(i), &QAction::triggered, context, run);
         }
     }
-    if (plat::ColorPanel* panel = plat::ColorPanel::shared()) {
+    // The panel is made when the user first asks for it; the window follows
+    // its picks from then on.
+    const QPointer<plat::SegmentedControl> ribbon(properties);
+    plat::ColorPanel::whenShared(context, [context, doc, ribbon](plat::ColorPanel* panel) {
         QObject::connect(
-            panel, &plat::ColorPanel::colorChanged, context, [doc, properties](const QColor& color) {
+            panel, &plat::ColorPanel::colorChanged, context, [doc, properties = ribbon](const QColor& color) {
                 // Only the document whose window is the main window follows
                 // the panel: the panel itself is active while the user picks.
-                if (!doc || plat::MainWindowTracker::mainWindow() != properties->window())
+                if (!doc || !properties || plat::MainWindowTracker::mainWindow() != properties->window())
                     return;
                 if (doc->workingSettings().settingFillColor == 1)
                     changeFillColor(*doc, color);
                 else
                     changeStrokeColor(*doc, color);
             });
-    }
+    });
 }
 
 QPainterPath formMarkPath(int kind, const QPointF& p)

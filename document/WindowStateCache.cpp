@@ -30,10 +30,12 @@ struct Item
 QList<Item> bookmarkFiles(const QString& folder)
 {
     QList<Item> items;
-    const QFileInfoList infos
-        = QDir(folder).entryInfoList({ QStringLiteral("*.alias") }, QDir::Files | QDir::Hidden, QDir::Name);
+    // Filtered here rather than with a name filter, which the folder
+    // listing would compile into a regular expression at each window's open.
+    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : infos)
-        items.append({ info.absoluteFilePath(), info.lastModified() });
+        if (info.fileName().endsWith(QLatin1String(".alias"), Qt::CaseInsensitive))
+            items.append({ info.absoluteFilePath(), info.lastModified() });
     std::stable_sort(
         items.begin(), items.end(), [](const Item& a, const Item& b) { return a.modified > b.modified; });
     return items;

@@ -1,7 +1,7 @@
 #include "platform/store/GeometryStrings.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <QStringView>
 
 #include <cmath>
 #include <vector>
@@ -17,56 +17,109 @@ QString num(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-const QRegularExpression& numberPattern()
+// The numbers are read by hand rather than with a regular expression: a
+// pattern is compiled (and its machine code made) in every process that
+// reads one, and documents read geometry defaults as they open, batch runs
+// included.
+
+bool isDigit(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)"));
-    return re;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-std::vector<double> numbersIn(const QString& s, int wanted)
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r'); // tab, newlines, vertical tab, form feed
+}
+
+// The end of the number that starts at `at` ([-+]? then digits with an
+// optional point and digits, or a point and digits; then an optional
+// exponent), or -1 when none starts there.
+qsizetype numberEnd(QStringView s, qsizetype at)
+{
+    const qsizetype n = s.size();
+    qsizetype i = at;
+    if (i < n && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        ++i;
+    if (i < n && isDigit(s[i])) {
+        while (i < n && isDigit(s[i]))
+            ++i;
+        if (i < n && s[i] == QLatin1Char('.'))
+            ++i;
+        while (i < n && isDigit(s[i]))
+            ++i;
+    } else if (i + 1 < n && s[i] == QLatin1Char('.') && isDigit(s[i + 1])) {
+        i += 2;
+        while (i < n && isDigit(s[i]))
+            ++i;
+    } else {
+        return -1;
+    }
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        qsizetype e = i + 1;
+        if (e < n && (s[e] == QLatin1Char('-') || s[e] == QLatin1Char('+')))
+            ++e;
+        if (e < n && isDigit(s[e])) {
+            while (e < n && isDigit(s[e]))
+                ++e;
+            i = e;
+        }
+    }
+    return i;
+}
+
+std::vector<double> numbersIn(const QString& text, int wanted)
 {
     std::vector<double> out;
-    auto it = numberPattern().globalMatch(s);
-    while (it.hasNext() && int(out.size()) < wanted) {
-        const double v = it.next().captured(0).toDouble();
+    const QStringView s(text);
+    for (qsizetype i = 0; i < s.size() && int(out.size()) < wanted;) {
+        const qsizetype end = numberEnd(s, i);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        const double v = s.sliced(i, end - i).toDouble();
         out.push_back(std::isfinite(v) ? v : 0.0);
+        i = end;
     }
     out.resize(std::size_t(wanted), 0.0);
     return out;
 }
 
-// Strict structure: a template where N stands for a number, blanks allowed
-// around every token.
-QRegularExpression strictPattern(const QString& shape)
+// Strict structure: "{N,N}" or "{{N,N},{N,N}}" where N is a number, blanks
+// allowed around every token.
+std::optional<std::vector<double>> parseStrict(const QString& text, bool rect)
 {
-    static const QString number = QStringLiteral(R"(\s*([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)\s*)");
-    QString pattern = QStringLiteral("^\\s*");
-    for (const QChar c : shape) {
-        if (c == QLatin1Char('N'))
-            pattern += number;
-        else
-            pattern
-                += QStringLiteral("\\s*") + QRegularExpression::escape(QString(c)) + QStringLiteral("\\s*");
-    }
-    pattern += QStringLiteral("\\s*$");
-    return QRegularExpression(pattern);
-}
-
-std::optional<std::vector<double>> parseStrict(const QString& s, bool rect)
-{
-    static const QRegularExpression pair = strictPattern(QStringLiteral("{N,N}"));
-    static const QRegularExpression quad = strictPattern(QStringLiteral("{{N,N},{N,N}}"));
-    const auto m = (rect ? quad : pair).match(s);
-    if (!m.hasMatch())
-        return std::nullopt;
+    const QStringView shape = rect ? u"{{N,N},{N,N}}" : u"{N,N}";
+    const QStringView s(text);
     std::vector<double> out;
-    for (int i = 1; i <= m.lastCapturedIndex(); ++i) {
-        bool ok = false;
-        const double v = m.captured(i).toDouble(&ok);
-        if (!ok || !std::isfinite(v))
-            return std::nullopt;
-        out.push_back(v);
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < s.size() && isBlank(s[i]))
+            ++i;
+    };
+    for (const QChar token : shape) {
+        skipBlanks();
+        if (token == QLatin1Char('N')) {
+            const qsizetype end = numberEnd(s, i);
+            if (end < 0)
+                return std::nullopt;
+            bool ok = false;
+            const double v = s.sliced(i, end - i).toDouble(&ok);
+            if (!ok || !std::isfinite(v))
+                return std::nullopt;
+            out.push_back(v);
+            i = end;
+        } else {
+            if (i >= s.size() || s[i] != token)
+                return std::nullopt;
+            ++i;
+        }
     }
+    skipBlanks();
+    if (i != s.size())
+        return std::nullopt;
     return out;
 }
 

@@ -10,11 +10,27 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace plat {
 
 namespace {
 ColorPanel* g_shared = nullptr;
+
+struct Waiting
+{
+    QPointer<QObject> context;
+    std::function<void(ColorPanel*)> connect;
+};
+// Connections waiting for the panel (main thread).
+std::vector<Waiting>& waiting()
+{
+    static std::vector<Waiting> list;
+    return list;
 }
+} // namespace
 
 ColorPanel* ColorPanel::shared()
 {
@@ -25,8 +41,25 @@ ColorPanel* ColorPanel::shared()
             delete g_shared;
             g_shared = nullptr;
         });
+        for (Waiting& w : std::exchange(waiting(), {}))
+            if (w.context)
+                w.connect(g_shared);
     }
     return g_shared;
+}
+
+void ColorPanel::whenShared(QObject* context, std::function<void(ColorPanel*)> connect)
+{
+    if (!context || !connect)
+        return;
+    if (g_shared) {
+        connect(g_shared);
+        return;
+    }
+    auto& list = waiting();
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const Waiting& w) { return !w.context; }), list.end());
+    list.push_back({ context, std::move(connect) });
 }
 
 bool ColorPanel::sharedExists()

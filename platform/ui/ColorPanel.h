@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QPointer>
 
+#include <functional>
+
 class QColorDialog;
 
 namespace plat {
@@ -23,6 +25,10 @@ public:
     // The one panel of the application (made on first use).
     static ColorPanel* shared();
     static bool sharedExists();
+    // Calls connect with the shared panel once it exists (at once when it
+    // does) while context lives: whoever follows the panel's picks does not
+    // make it (a colour chooser of many controls) before the user asks for it.
+    static void whenShared(QObject* context, std::function<void(ColorPanel*)> connect);
 
     QColor color() const;
     // Shows a colour without sending it anywhere.

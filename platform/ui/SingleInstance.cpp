@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -145,10 +145,18 @@ QString SingleInstance::displayKeyFor(
         display = !x11Display.isEmpty() ? x11Display : waylandDisplay;
     if (display.isEmpty())
         display = platformName.isEmpty() ? QStringLiteral("default") : platformName;
-    // "host:0.1" and "host:0" are one display.
-    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
-    if (const auto m = screen.match(display); m.hasMatch())
-        display = m.captured(1);
+    // "host:0.1" and "host:0" are one display: a screen number (a point and
+    // digits) after the display number (a colon and digits) is dropped.
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (const qsizetype point = display.lastIndexOf(u'.'); point > 0 && point + 1 < display.size()) {
+        const QStringView screen = QStringView(display).sliced(point + 1);
+        qsizetype digits = point;
+        while (digits > 0 && isDigit(display.at(digits - 1)))
+            --digits;
+        if (std::all_of(screen.begin(), screen.end(), isDigit) && digits < point && digits > 0
+            && display.at(digits - 1) == u':')
+            display.truncate(point);
+    }
     QString key;
     for (const QChar c : display)
         key += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' ? c : QChar(u'_');

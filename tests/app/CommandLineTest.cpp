@@ -202,8 +202,10 @@ TEST(CommandLine, EachDisplayKeepsItsOwnInstance)
 
 // Opening a file into its window maps neither the script engine (its module
 // is opened at the first script) nor Qt's image-format plugins (the kit's
-// style draws the standard icons of the menu bars): the program does not
-// wait for them before the page shows.
+// style draws the standard icons of the menu bars), and compiles no regular
+// expression (the pattern library turns each into machine code, in memory
+// of its own that is writable and executable): the program does not wait
+// for them before the page shows.
 TEST(CommandLine, AnOpenedWindowHasNotLoadedTheScriptEngineNorImagePlugins)
 {
     ProgramHome home;
@@ -218,5 +220,12 @@ TEST(CommandLine, AnOpenedWindowHasNotLoadedTheScriptEngineNorImagePlugins)
     EXPECT_FALSE(mapped.contains("libQt6Qml")) << "the script engine is loaded at start";
     EXPECT_FALSE(mapped.contains("pdf-varnel-scripting")) << "the scripting module is loaded at start";
     EXPECT_FALSE(mapped.contains("/imageformats/")) << "image-format plugins are loaded at start";
+    for (const QByteArray& line : mapped.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // Address, permissions, offset, device, inode, and no path.
+        if (fields.size() == 5 && fields.at(1).contains('x'))
+            ADD_FAILURE() << "anonymous executable memory at start (a compiled regular expression?): "
+                          << line.toStdString();
+    }
     stop(*p);
 }

@@ -38,6 +38,20 @@ TEST(GeometryStrings, ReadsLenientlyAndStrictly)
         { "", { 0, 0 }, false },
         { "{1, 2", { 1, 2 }, false },
         { "{1, 2, 3}", { 1, 2 }, false },
+        // Where one number ends and the next starts.
+        { "1-2", { 1, -2 }, false },
+        { "3..4", { 3, 0.4 }, false },
+        { "--1", { -1, 0 }, false },
+        { "+.5e-1 x", { 0.05, 0 }, false },
+        { "x1y2", { 1, 2 }, false },
+        { "{ 1e, 2}", { 1, 2 }, false },
+        { "{1.e2, 2}", { 100, 2 }, true },
+        { " {1,2}\n", { 1, 2 }, true },
+        { "{1, 2}x", { 1, 2 }, false },
+        // Out of range reads as 0, and strictly not at all.
+        { "{1e400, 2}", { 0, 2 }, false },
+        // Only ASCII digits are digits.
+        { "\u0661 5", { 5, 0 }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

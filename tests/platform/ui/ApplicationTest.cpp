@@ -174,6 +174,13 @@ TEST(SingleInstance, EachDisplayHasAnInstanceOfItsOwn)
         { "xcb", ":0", "wayland-0", ":0" },
         { "xcb", ":0.1", "", ":0" },
         { "xcb", "host.example:10.0", "", "host.example_10" },
+        { "xcb", "host:10.12", "", "host_10" },
+        // No screen number after a display number: the name stays whole.
+        { "xcb", ":0.", "", ":0." },
+        { "xcb", ":.1", "", ":.1" },
+        { "xcb", "host.1", "", "host.1" },
+        { "xcb", ":0.1a", "", ":0.1a" },
+        { "wayland", "", "wayland-1.5", "wayland-1.5" },
         { "wayland", ":0", "wayland-1", "wayland-1" },
         { "wayland-egl", "", "", "wayland-0" },
         { "offscreen", ":7", "", "_7" },
