@@ -174,11 +174,21 @@ QThreadPool& Dispatch::longJobs()
         // among the statics, what a thread keeps for itself (the font
         // library's faces of a thread that measured text) can no longer be
         // given back, as the stores that know it are already gone.
-        qAddPostRoutine([] { longJobs().waitForDone(); });
+        qAddPostRoutine([] { waitForDone(longJobs()); });
         return true;
     }();
     (void)configured;
     return pool;
+}
+
+void Dispatch::waitForDone(QThreadPool& pool)
+{
+    if (!isMainThread() || !QCoreApplication::instance()) {
+        pool.waitForDone();
+        return;
+    }
+    while (!pool.waitForDone(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void Dispatch::longJob(std::function<void()> fn)
@@ -252,5 +262,5 @@ Dispatch::MainWaitScope::~MainWaitScope()
 // started a long job has nothing to wait for.
 extern "C" void varnel_dispatch_wait_for_long_jobs()
 {
-    plat::Dispatch::longJobs().waitForDone();
+    plat::Dispatch::waitForDone(plat::Dispatch::longJobs());
 }

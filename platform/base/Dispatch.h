@@ -41,6 +41,10 @@ public:
     // many more threads than cores so that blocked jobs do not starve others.
     static QThreadPool& longJobs();
     static void longJob(std::function<void()> fn);
+    // Waits until the pool has no job left. On the main thread the main
+    // thread's calls are served meanwhile: a job may be waiting in mainSync,
+    // and a plain wait would never end.
+    static void waitForDone(QThreadPool& pool);
 
     // Runs fn on the pool at the priority. Every job of ours on a thread pool
     // starts here: in ThreadSanitizer builds the start hands what the caller

@@ -136,7 +136,10 @@ int threadCount()
 
 void letWorkerThreadsEnd()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    // A job may still wait for the main thread (mainSync): it is served
+    // while the pool is waited for.
+    while (!QThreadPool::globalInstance()->waitForDone(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (varnel_dispatch_wait_for_long_jobs)
         varnel_dispatch_wait_for_long_jobs();
     int last = threadCount();

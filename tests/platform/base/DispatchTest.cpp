@@ -62,6 +62,25 @@ TEST(Dispatch, AfterRunsInDelayOrderAndDropsWithDeadContext)
     EXPECT_EQ(order, (QStringList { "a", "b", "c" }));
 }
 
+TEST(Dispatch, WaitingForAPoolServesTheJobsThatWaitForTheMainThread)
+{
+    // A job that hands work to the main thread (as a document's background
+    // work does) while the main thread waits for the pool, at a window's or
+    // the program's end: the wait serves it instead of never ending.
+    for (QThreadPool* pool : { &Dispatch::longJobs(), QThreadPool::globalInstance() }) {
+        std::atomic<bool> ranOnMain { false };
+        QSemaphore started;
+        Dispatch::start(*pool, [&] {
+            started.release();
+            QThread::msleep(20);
+            Dispatch::mainSync([&] { ranOnMain = Dispatch::isMainThread(); });
+        });
+        ASSERT_TRUE(started.tryAcquire(1, 10000));
+        Dispatch::waitForDone(*pool);
+        EXPECT_TRUE(ranOnMain.load());
+    }
+}
+
 TEST(Dispatch, LongJobsProgressWhileJobsBlock)
 {
     // Three jobs: two wait for the third, which must still get a thread even
