@@ -1,6 +1,7 @@
 // Properties every annotation kind shares: colour and opacity, border,
 // author and date, flags, pop-up, action, and the appearance policy.
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFActionHolders.h"
@@ -779,6 +780,7 @@ void PDFAnnotation::updateAppearance()
                     // strokes yet) it would leave an empty, infinite /Rect.
                     const fz_rect before = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
                     pdf_annot_request_resynthesis(cc, found);
+                    boundAppearanceSynthesis(cc, c->doc, nullptr, mp);
                     pdf_update_annot(cc, found);
                     const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
                     const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1

@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFPage.h"
 
+#include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -415,7 +416,10 @@ LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
         m_temp = index;
     }
     try {
-        m_page = Page(run([&](fz_context* cc) { return pdf_load_page(cc, m_doc, index); }));
+        m_page = Page(run([&](fz_context* cc) {
+            boundAppearanceSynthesis(cc, m_doc, obj, nullptr);
+            return pdf_load_page(cc, m_doc, index);
+        }));
     } catch (...) {
         restore();
         throw;

@@ -2,11 +2,14 @@
 // that opened can be saved, and pages the renderer cannot draw say why.
 #include "PdfTestUtil.h"
 #include "platform/pdf/Engine.h"
+#include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFAnnotationMarkup.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/pdf/Render.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -61,6 +64,21 @@ QByteArray emptyKey()
     objects[2] = "<< /Type /Page /Parent 2 0 R / null /MediaBox [0 0 200 200] /Contents 4 0 R >>";
     return pdftest::rawPdf(objects);
 }
+
+// onePage() in white with a red squiggly underline (object 5, without an
+// appearance) of the given /QuadPoints (upper left, upper right, lower left,
+// lower right) in /Rect [10 10 190 190].
+QByteArray squigglyPage(const QByteArray& quadPoints)
+{
+    QList<QByteArray> objects = onePage("1 1 1");
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>";
+    objects += "<< /Type /Annot /Subtype /Squiggly /Rect [10 10 190 190] /C [1 0 0] /QuadPoints ["
+        + quadPoints + "] >>";
+    return pdftest::rawPdf(objects);
+}
+
+// A text line's squiggly underline (20..180 wide, 12 high at y 150).
+const QByteArray kLineQuad = "20 162 180 162 20 150 180 150";
 
 QString qpdfCheck(const QString& path)
 {
@@ -197,4 +215,76 @@ TEST(MalformedFiles, DocumentsThatOpenCanBeSaved)
         ASSERT_TRUE(fromMemory) << error.toStdString();
         EXPECT_EQ(fromMemory->pageCount(), pages);
     }
+}
+
+// A squiggly underline of a damaged file whose quadrilaterals have no height
+// or are out of all proportion (MuPDF zigzags along them in steps of a
+// seventh of their height) neither stalls loading its page nor adding a
+// note beside it: it is drawn within bounds, its /QuadPoints kept, and the
+// document saves and reopens.
+TEST(MalformedFiles, DamagedSquigglyUnderlinesAreDrawnWithinBounds)
+{
+    const QByteArray cases[] = {
+        "20 100 120 100 20 100 120 100", // no height
+        "0 0.00001 150 0.00001 0 0 150 0", // 1e8 times longer than high
+        "0 10 3e38 10 0 0 3e38 0", // longer than any number
+        kLineQuad + " 20 100 120 100 20 100 120 100 5", // beside a sound one, a partial one after
+    };
+    for (const QByteArray& quads : cases) {
+        SCOPED_TRACE(quads.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        auto d = PDFDocument::fromData(squigglyPage(quads), &error);
+        ASSERT_TRUE(d) << error.toStdString();
+        auto page = d->pageAtIndex(0);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->annotations().size(), 1u);
+        auto squiggly = std::dynamic_pointer_cast<PDFAnnotationMarkup>(page->annotations().front());
+        ASSERT_TRUE(squiggly);
+        const std::vector<QPointF> before = squiggly->quadrilateralPoints();
+        auto note = std::make_shared<PDFAnnotation>(QRectF(150, 20, 20, 20), QStringLiteral("Text"));
+        note->setContents(QStringLiteral("beside"));
+        ASSERT_TRUE(page->addAnnotation(note));
+        ASSERT_TRUE(page->render({ PDFDisplayBox::Media, 1.0 }).ok());
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(squiggly->quadrilateralPoints(), before);
+        const PDFResult<QByteArray> bytes = d->dataRepresentation();
+        ASSERT_TRUE(bytes.ok()) << bytes.failure().message.toStdString();
+        EXPECT_LT(bytes.value().size(), 200000);
+        auto reopened = PDFDocument::fromData(bytes.value(), &error);
+        ASSERT_TRUE(reopened) << error.toStdString();
+        ASSERT_EQ(reopened->pageAtIndex(0)->annotations().size(), 2u);
+        EXPECT_LT(clock.elapsed(), 6000);
+    }
+}
+
+// A sound quadrilateral of a squiggly underline drawn within bounds (for a
+// damaged one beside it) looks exactly as MuPDF draws it alone.
+TEST(MalformedFiles, SoundSquigglesLookTheSameBesideDamagedOnes)
+{
+    auto draw = [](const QByteArray& quads) {
+        auto d = PDFDocument::fromData(squigglyPage(quads));
+        EXPECT_TRUE(d);
+        auto page = d->pageAtIndex(0);
+        auto note = std::make_shared<PDFAnnotation>(QRectF(150, 20, 20, 20), QStringLiteral("Text"));
+        page->addAnnotation(note);
+        PDFRenderOptions o;
+        o.box = PDFDisplayBox::Media;
+        o.scale = 3.0;
+        o.transparent = false;
+        return page->render(o).value();
+    };
+    const QImage alone = draw(kLineQuad);
+    const QImage beside = draw(kLineQuad + " 20 100 120 100 20 100 120 100");
+    // The upper half (y 100..200 of the page) holds the line's squiggle only.
+    const QRect line(0, 0, alone.width(), alone.height() / 2 - 6);
+    int red = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = alone.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 100;
+            ASSERT_EQ(c, beside.pixelColor(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(red, 200);
 }
