@@ -1,5 +1,6 @@
 #include "platform/pdf/BoundedAppearance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plat::mu {
@@ -57,6 +58,108 @@ fz_point lerp(fz_point a, fz_point b, float t)
     return fz_make_point(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
 }
 
+// A colour array of one, three or four components (as MuPDF takes it),
+// written with the operator for its space; false for any other.
+bool appendColor(fz_context* c, fz_buffer* buf, pdf_obj* color, bool stroke)
+{
+    const int n = pdf_array_len(c, color);
+    float v[4] = {};
+    for (int k = 0; k < n && k < 4; ++k)
+        v[k] = pdf_array_get_real(c, color, k);
+    if (n == 1)
+        fz_append_printf(c, buf, stroke ? "%g G\n" : "%g g\n", v[0]);
+    else if (n == 3)
+        fz_append_printf(c, buf, stroke ? "%g %g %g RG\n" : "%g %g %g rg\n", v[0], v[1], v[2]);
+    else if (n == 4)
+        fz_append_printf(c, buf, stroke ? "%g %g %g %g K\n" : "%g %g %g %g k\n", v[0], v[1], v[2], v[3]);
+    return n == 1 || n == 3 || n == 4;
+}
+
+bool hasColor(fz_context* c, pdf_obj* color)
+{
+    const int n = pdf_array_len(c, color);
+    return n == 1 || n == 3 || n == 4;
+}
+
+// The border width MuPDF draws with: /BS /W, else /Border's third
+// value, else 1.
+float borderWidth(fz_context* c, pdf_obj* d)
+{
+    pdf_obj* w = pdf_dict_get(c, pdf_dict_get(c, d, PDF_NAME(BS)), PDF_NAME(W));
+    if (pdf_is_number(c, w))
+        return pdf_to_real(c, w);
+    w = pdf_array_get(c, pdf_dict_get(c, d, PDF_NAME(Border)), 2);
+    return pdf_is_number(c, w) ? pdf_to_real(c, w) : 1.0f;
+}
+
+constexpr int kCombFlag = 1 << 24;
+constexpr int kMultilineFlag = 1 << 12;
+
+// MuPDF draws a divider between every two cells of a comb text field
+// with a border: as many as /MaxLen says, one number.
+bool combUnbounded(fz_context* c, pdf_obj* d)
+{
+    if (!pdf_name_eq(c, pdf_dict_get(c, d, PDF_NAME(Subtype)), PDF_NAME(Widget))
+        || !pdf_name_eq(c, pdf_dict_get_inheritable(c, d, PDF_NAME(FT)), PDF_NAME(Tx)))
+        return false;
+    const int flags = pdf_to_int(c, pdf_dict_get_inheritable(c, d, PDF_NAME(Ff)));
+    if (!(flags & kCombFlag) || (flags & kMultilineFlag))
+        return false;
+    const int cells = pdf_to_int(c, pdf_dict_get_inheritable(c, d, PDF_NAME(MaxLen)));
+    return cells > kMaxCombCells && borderWidth(c, d) > 0
+        && hasColor(c, pdf_dict_get(c, pdf_dict_get(c, d, PDF_NAME(MK)), PDF_NAME(BC)));
+}
+
+// Draws the comb text field d as MuPDF does (background, border, the
+// cells' dividers), the dividers, which lie closer than the eye can
+// part, as the one area they cover. The characters MuPDF would pile up
+// in the first of the cells are left out. Makes it d's appearance.
+void drawComb(fz_context* c, pdf_document* doc, pdf_obj* d)
+{
+    fz_buffer* buf = nullptr;
+    pdf_obj* form = nullptr;
+    fz_var(buf);
+    fz_var(form);
+    fz_try(c)
+    {
+        pdf_obj* mk = pdf_dict_get(c, d, PDF_NAME(MK));
+        const int turn = pdf_dict_get_int(c, mk, PDF_NAME(R)) % 360;
+        const fz_rect rect = pdf_dict_get_rect(c, d, PDF_NAME(Rect));
+        float w = rect.x1 - rect.x0;
+        float h = rect.y1 - rect.y0;
+        if (turn == 90 || turn == 270)
+            std::swap(w, h);
+        const float b = borderWidth(c, d);
+        const int cells = pdf_to_int(c, pdf_dict_get_inheritable(c, d, PDF_NAME(MaxLen)));
+        buf = fz_new_buffer(c, 256);
+        fz_append_string(c, buf, "/Tx BMC\nq\n");
+        if (appendColor(c, buf, pdf_dict_get(c, mk, PDF_NAME(BG)), false))
+            fz_append_printf(c, buf, "0 0 %g %g re\nf\n", w, h);
+        fz_append_printf(c, buf, "%g w\n", b);
+        appendColor(c, buf, pdf_dict_get(c, mk, PDF_NAME(BC)), true);
+        fz_append_printf(c, buf, "%g %g %g %g re\ns\n", b / 2, b / 2, w - b, h - b);
+        fz_append_printf(c, buf, "%g %g %g %g re\nW\nn\n", b, b, w - b * 2, h - b * 2);
+        const float cell = (w - 2 * b) / cells;
+        const float x0 = b + cell - b / 2;
+        const float x1 = b + cell * float(cells - 1) + b / 2;
+        appendColor(c, buf, pdf_dict_get(c, mk, PDF_NAME(BC)), false);
+        fz_append_printf(c, buf, "%g %g %g %g re\nf\n", x0, b, x1 - x0, h - 2 * b);
+        fz_append_string(c, buf, "Q\nEMC\n");
+        form = pdf_new_xobject(c, doc, fz_make_rect(0, 0, w, h), fz_rotate(float(turn)), nullptr, buf);
+        pdf_obj* ap = pdf_dict_put_dict(c, d, PDF_NAME(AP), 1);
+        pdf_dict_put(c, ap, PDF_NAME(N), form);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, form);
+        fz_drop_buffer(c, buf);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
 bool hasAppearance(fz_context* c, pdf_obj* d)
 {
     pdf_obj* n = pdf_dict_getp(c, d, "AP/N");
@@ -94,17 +197,7 @@ void drawSquiggly(fz_context* c, pdf_document* doc, pdf_obj* d)
             pdf_dict_put_real(c, h, PDF_NAME(ca), opacity);
             fz_append_string(c, buf, "/H gs\n");
         }
-        pdf_obj* color = pdf_dict_get(c, d, PDF_NAME(C));
-        float v[4] = {};
-        const int n = pdf_array_len(c, color);
-        for (int k = 0; k < n && k < 4; ++k)
-            v[k] = pdf_array_get_real(c, color, k);
-        if (n == 1)
-            fz_append_printf(c, buf, "%g G\n", v[0]);
-        else if (n == 3)
-            fz_append_printf(c, buf, "%g %g %g RG\n", v[0], v[1], v[2]);
-        else if (n == 4)
-            fz_append_printf(c, buf, "%g %g %g %g K\n", v[0], v[1], v[2], v[3]);
+        appendColor(c, buf, pdf_dict_get(c, d, PDF_NAME(C)), true);
 
         // MuPDF's appearance box is the union of the quadrilaterals,
         // each widened by its line's width: what reaches beyond is cut
@@ -182,7 +275,10 @@ void bound(fz_context* c, pdf_document* doc, pdf_obj* d, pdf_annot* annot)
         = (annot && pdf_annot_needs_resynthesis(c, annot)) || pdf_obj_is_dirty(c, d) || !hasAppearance(c, d);
     if (!next)
         return;
-    drawSquiggly(c, doc, d);
+    if (combUnbounded(c, d))
+        drawComb(c, doc, d);
+    else
+        drawSquiggly(c, doc, d);
     pdf_clean_obj(c, d);
     if (annot)
         pdf_set_annot_resynthesised(c, annot);
@@ -204,6 +300,8 @@ void* boundPage(fz_context* c, fz_page* p, void*)
 
 bool appearanceSynthesisUnbounded(fz_context* c, pdf_obj* d)
 {
+    if (combUnbounded(c, d))
+        return true;
     if (!pdf_name_eq(c, pdf_dict_get(c, d, PDF_NAME(Subtype)), PDF_NAME(Squiggly)))
         return false;
     pdf_obj* qp = pdf_dict_get(c, d, PDF_NAME(QuadPoints));

@@ -8,10 +8,14 @@
 // is not: MuPDF steps along each quadrilateral in steps of a seventh of its
 // height, so a damaged file's quadrilateral of no height (or one a hundred
 // million times longer than high) makes it write until the memory runs out.
+// Nor for a comb text field with a border: MuPDF draws a divider for each
+// of the /MaxLen cells, a single number that may say two thousand million.
 // Before MuPDF is asked to draw, such an annotation gets an appearance of
-// ours, drawn as MuPDF draws it but with at most kMaxSquiggleSteps steps
-// along each quadrilateral; MuPDF then leaves it alone. Its /QuadPoints and
-// /Rect stay as they are. Every other annotation is left to MuPDF.
+// ours, drawn as MuPDF draws it but within bounds (at most kMaxSquiggleSteps
+// steps along each quadrilateral; beyond kMaxCombCells cells, the dividers
+// as the one area they cover); MuPDF then leaves it alone. Its values
+// (/QuadPoints, /Rect, /MaxLen) stay as they are. Every other annotation is
+// left to MuPDF.
 #pragma once
 
 #include "platform/pdf/MuPDF.h"
@@ -22,6 +26,9 @@ namespace plat::mu {
 // is drawn here. A line of text a page wide in a small font takes about a
 // thousand.
 inline constexpr int kMaxSquiggleSteps = 10000;
+// The cells of a comb text field beyond which it is drawn here: a tenth of
+// a point wide in a field of a thousand.
+inline constexpr int kMaxCombCells = 10000;
 
 // Whether MuPDF's drawing of the annotation d would run out of proportion to
 // its values (plain MuPDF calls: for use inside run()).

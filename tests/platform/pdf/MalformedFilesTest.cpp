@@ -80,6 +80,22 @@ QByteArray squigglyPage(const QByteArray& quadPoints)
 // A text line's squiggly underline (20..180 wide, 12 high at y 150).
 const QByteArray kLineQuad = "20 162 180 162 20 150 180 150";
 
+// A 200 x 200 page with a comb text field of the given /MaxLen (blue
+// border, yellow background, no value) across y 100..130.
+QByteArray combFieldPage(int cells)
+{
+    const QByteArray content = "0 0 m";
+    return pdftest::rawPdf(
+        { "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /Ff 16777216 /MaxLen "
+                + QByteArray::number(cells)
+                + " /MK << /BC [0 0 1] /BG [1 1 0.5] >> /Rect [10 100 190 130] /DA (/Helv 0 Tf 0 g) /P 3 0 R "
+                  ">>" });
+}
+
 QString qpdfCheck(const QString& path)
 {
     QProcess p;
@@ -287,4 +303,40 @@ TEST(MalformedFiles, SoundSquigglesLookTheSameBesideDamagedOnes)
             ASSERT_EQ(c, beside.pixelColor(x, y)) << x << "," << y;
         }
     EXPECT_GT(red, 200);
+}
+
+// A comb text field of countless cells (MuPDF draws a divider for each)
+// opens at once and looks as MuPDF draws one whose dividers cover the same
+// area: a field of 9000 cells, each narrower than the border's width. Its
+// /MaxLen stays.
+TEST(MalformedFiles, CombFieldsOfCountlessCellsAreDrawnWithinBounds)
+{
+    auto draw = [](int cells, QByteArray* written) {
+        auto d = PDFDocument::fromData(combFieldPage(cells));
+        EXPECT_TRUE(d);
+        auto page = d->pageAtIndex(0);
+        PDFRenderOptions o;
+        o.box = PDFDisplayBox::Media;
+        o.scale = 2.0;
+        o.transparent = false;
+        const QImage image = page->render(o).value();
+        if (written)
+            *written = d->dataRepresentation().value();
+        return image;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray written;
+    const QImage countless = draw(2000000000, &written);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(written.contains("/MaxLen 2000000000"));
+    const QImage many = draw(9000, nullptr);
+    int blue = 0;
+    for (int y = 0; y < many.height(); ++y)
+        for (int x = 0; x < many.width(); ++x) {
+            const QColor a = many.pixelColor(x, y);
+            blue += a.blue() > 200 && a.red() < 50;
+            ASSERT_EQ(a, countless.pixelColor(x, y)) << x << "," << y;
+        }
+    EXPECT_GT(blue, 10000);
 }
