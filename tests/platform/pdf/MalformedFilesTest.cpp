@@ -96,6 +96,26 @@ QByteArray combFieldPage(int cells)
                   ">>" });
 }
 
+// onePage() in blue whose cross-reference table seems sound but gives
+// object 6 a place where no object starts: loading it makes MuPDF repair
+// the file, and the repair finds a later catalog (object 1 again) with an
+// empty page tree (object 5).
+QByteArray repairedIntoAnEmptyTree()
+{
+    QList<QByteArray> objects = onePage("0 0 1");
+    objects += "<< /Type /Pages /Kids [] /Count 0 >>";
+    objects += "(sixth)";
+    QByteArray out = pdftest::rawPdf(objects);
+    const QByteArray later = "1 0 obj\n<< /Type /Catalog /Pages 5 0 R >>\nendobj\n";
+    const qsizetype xref = out.indexOf("xref\n");
+    out.insert(xref, later);
+    const qsizetype start = out.indexOf("startxref\n") + 10;
+    out.replace(start, out.indexOf('\n', start) - start, QByteArray::number(xref + later.size()));
+    // The sixth entry (each is 20 bytes) ends where the trailer starts.
+    out.replace(out.indexOf("trailer") - 20, 10, "0000000003");
+    return out;
+}
+
 QString qpdfCheck(const QString& path)
 {
     QProcess p;
@@ -339,4 +359,29 @@ TEST(MalformedFiles, CombFieldsOfCountlessCellsAreDrawnWithinBounds)
             ASSERT_EQ(a, countless.pixelColor(x, y)) << x << "," << y;
         }
     EXPECT_GT(blue, 10000);
+}
+
+// A repair in the middle of a session (the first time the broken object is
+// loaded) may rebuild the page tree from other objects than the pages
+// shown were read from: a file written from that tree would lack them. The
+// write fails and says why; the file it would have replaced stays as it was.
+TEST(MalformedFiles, ARepairThatLosesThePagesShownIsNotWritten)
+{
+    const QByteArray data = repairedIntoAnEmptyTree();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QString error;
+    auto d = PDFDocument::fromFile(path, &error);
+    ASSERT_TRUE(d) << error.toStdString();
+    ASSERT_EQ(d->pageCount(), 1);
+    EXPECT_FALSE(d->writeToFile(path, {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("damaged"))) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), data);
+    EXPECT_FALSE(d->dataRepresentation().ok());
+    EXPECT_EQ(d->pageCount(), 1);
 }
