@@ -890,9 +890,10 @@ Buffer writeLiveDocument(
     DocCore& core, const pdf_write_options& opts, QIODevice* device, QStringList* warnings)
 {
     const KeepTrailerEntries keep(core.doc);
-    // Collecting garbage passes over what cannot be read, and says nothing:
-    // it is found first.
-    if (opts.do_garbage && !everyObjectReads(core.doc)) {
+    // Collecting garbage passes over what cannot be read, and says nothing,
+    // and an empty key is written so that it does not read back (the copy
+    // made to be written further, too): both are found first.
+    if (!everyObjectReads(core.doc)) {
         core.prepareForEdit();
         *warnings = nullUnreadableObjects(core.doc);
     }

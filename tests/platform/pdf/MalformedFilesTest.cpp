@@ -57,11 +57,11 @@ QByteArray deeplyNestedArrays()
 
 // One page whose dictionary holds an entry under the empty name "/" (a
 // fuzzing finding: it was written run together with its value, "/null",
-// and the page could not be read again).
-QByteArray emptyKey()
+// and the page could not be read again), and the entries given.
+QByteArray emptyKey(const QByteArray& more = {})
 {
     QList<QByteArray> objects = onePage("0 0 1");
-    objects[2] = "<< /Type /Page /Parent 2 0 R / null /MediaBox [0 0 200 200] /Contents 4 0 R >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R / null /MediaBox [0 0 200 200] /Contents 4 0 R " + more + ">>";
     return pdftest::rawPdf(objects);
 }
 
@@ -211,6 +211,9 @@ TEST(MalformedFiles, DocumentsThatOpenCanBeSaved)
         { "nested arrays", deeplyNestedArrays(), QStringLiteral("Object 5 ") },
         { "sound file", pdftest::rawPdf(onePage("0 1 0")), QString() },
         { "empty key", emptyKey(), QString() },
+        // Written through a copy of the document (its boxes are clipped
+        // there), which kept the empty key (a fuzzing finding).
+        { "empty key, crop box beyond the media box", emptyKey("/CropBox [-10 -10 300 300]"), QString() },
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
