@@ -388,3 +388,24 @@ TEST(MalformedFiles, ARepairThatLosesThePagesShownIsNotWritten)
     EXPECT_FALSE(d->dataRepresentation().ok());
     EXPECT_EQ(d->pageCount(), 1);
 }
+
+// A page whose /Parent chain comes back on itself and holds no media box
+// (MuPDF's inherited lookup throws on the cycle) reads its boxes as a page
+// without any: the default letter size (a fuzzing finding; before, reading
+// its bounds threw out of the layer and ended the program).
+TEST(MalformedFiles, PagesWhoseParentsCycleHaveBounds)
+{
+    QList<QByteArray> objects = onePage("0 0 1");
+    objects[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 5 0 R >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+    objects += "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>";
+    auto d = PDFDocument::fromData(pdftest::rawPdf(objects));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->pageCount(), 1);
+    auto page = d->pageAtIndex(0);
+    ASSERT_TRUE(page);
+    QRectF crop;
+    EXPECT_NO_THROW(crop = page->boundsForBox(PDFDisplayBox::Crop));
+    EXPECT_EQ(crop, QRectF(0, 0, 612, 792));
+    EXPECT_NO_THROW((void)page->rotation());
+}
