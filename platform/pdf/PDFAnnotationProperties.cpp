@@ -1,6 +1,7 @@
 // Properties every annotation kind shares: colour and opacity, border,
 // author and date, flags, pop-up, action, and the appearance policy.
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFActionHolders.h"
@@ -746,6 +747,7 @@ void PDFAnnotation::updateAppearance()
         return;
     }
     bool ownStreams = false;
+    bool failed = false;
     if (drawsOwnAppearance()) {
         writeAppearance([this](QPainter& p, const QSizeF& s) { drawOwnAppearance(p, s); });
     } else {
@@ -756,45 +758,57 @@ void PDFAnnotation::updateAppearance()
             // Made here, in the field's own style: drawn as the file's own.
             ownStreams = true;
         } else if (subtype != QLatin1String("Link") && subtype != QLatin1String("Popup")) {
-            const qint64 hint = pg->index();
-            LoadedPage loaded(c, pg->pageObject(), hint == PDFNotFound ? -1 : hint);
-            pdf_page* mp = loaded.get();
-            const int num = objNum(d);
-            const auto restore = appearanceWillRegenerate();
-            const auto restoreAfter = qScopeGuard([&] {
-                if (restore)
-                    restore();
-            });
-            run([&](fz_context* cc) {
-                pdf_annot* found = nullptr;
-                for (pdf_annot* a = pdf_first_annot(cc, mp); a && !found; a = pdf_next_annot(cc, a))
-                    if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
-                        found = a;
-                for (pdf_annot* a = pdf_first_widget(cc, mp); a && !found; a = pdf_next_widget(cc, a))
-                    if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
-                        found = a;
-                if (found) {
-                    // MuPDF derives the bounds of lines, ink and markup from
-                    // their geometry; without any (an ink annotation with no
-                    // strokes yet) it would leave an empty, infinite /Rect.
-                    const fz_rect before = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
-                    pdf_annot_request_resynthesis(cc, found);
-                    pdf_update_annot(cc, found);
-                    const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
-                    const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1
-                        && std::isfinite(after.x0) && std::isfinite(after.x1) && std::abs(after.x0) < 1e7f
-                        && std::abs(after.y0) < 1e7f && std::abs(after.x1) < 1e7f
-                        && std::abs(after.y1) < 1e7f;
-                    if (!usable)
-                        pdf_dict_put_rect(cc, d, PDF_NAME(Rect), before);
-                }
-            });
-            appearanceWasRegenerated();
+            // A page MuPDF cannot load (a damaged file's page tree, broken by
+            // the repair an edit brought about) gets no appearance made: the
+            // annotation stays without one until its page loads again.
+            try {
+                const qint64 hint = pg->index();
+                LoadedPage loaded(c, pg->pageObject(), hint == PDFNotFound ? -1 : hint);
+                pdf_page* mp = loaded.get();
+                const int num = objNum(d);
+                const auto restore = appearanceWillRegenerate();
+                const auto restoreAfter = qScopeGuard([&] {
+                    if (restore)
+                        restore();
+                });
+                run([&](fz_context* cc) {
+                    pdf_annot* found = nullptr;
+                    for (pdf_annot* a = pdf_first_annot(cc, mp); a && !found; a = pdf_next_annot(cc, a))
+                        if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
+                            found = a;
+                    for (pdf_annot* a = pdf_first_widget(cc, mp); a && !found; a = pdf_next_widget(cc, a))
+                        if (pdf_to_num(cc, pdf_annot_obj(cc, a)) == num)
+                            found = a;
+                    if (found) {
+                        // MuPDF derives the bounds of lines, ink and markup from
+                        // their geometry; without any (an ink annotation with no
+                        // strokes yet) it would leave an empty, infinite /Rect.
+                        const fz_rect before = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
+                        pdf_annot_request_resynthesis(cc, found);
+                        boundAppearanceSynthesis(cc, c->doc, nullptr, mp);
+                        pdf_update_annot(cc, found);
+                        const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
+                        const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1
+                            && std::isfinite(after.x0) && std::isfinite(after.x1) && std::abs(after.x0) < 1e7f
+                            && std::abs(after.y0) < 1e7f && std::abs(after.x1) < 1e7f
+                            && std::abs(after.y1) < 1e7f;
+                        if (!usable)
+                            pdf_dict_put_rect(cc, d, PDF_NAME(Rect), before);
+                    }
+                });
+                appearanceWasRegenerated();
+            } catch (const PDFError& e) {
+                if (e.code() == PDFError::Memory)
+                    throw;
+                logWarning(
+                    QStringLiteral("The appearance of an annotation could not be made: %1").arg(e.message()));
+                failed = true;
+            }
         }
     }
-    m_regenerated = !ownStreams;
+    m_regenerated = !ownStreams && !failed;
     m_programAppearance = false;
-    m_needsAppearance = false;
+    m_needsAppearance = failed;
     changed();
 }
 

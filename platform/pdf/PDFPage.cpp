@@ -1,5 +1,6 @@
 #include "platform/pdf/PDFPage.h"
 
+#include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -109,14 +110,32 @@ struct Boxes
     fz_rect media, crop, bleed, trim, art;
 };
 
+// The value of key the page holds or inherits through its /Parent chain.
+// MuPDF's own lookup throws on a chain that comes back on itself (a damaged
+// file's tree, or one a repair rebuilt): here such a chain reads as one in
+// which no parent holds the key (the walk stops back at the page, or after
+// 256 levels).
+pdf_obj* inheritable(fz_context* c, pdf_obj* page, pdf_obj* key)
+{
+    pdf_obj* node = page;
+    for (int depth = 0; depth < 256 && pdf_is_dict(c, node); ++depth) {
+        if (pdf_obj* v = pdf_dict_get(c, node, key))
+            return v;
+        node = pdf_dict_get(c, node, PDF_NAME(Parent));
+        if (pdf_to_num(c, node) > 0 && pdf_to_num(c, node) == pdf_to_num(c, page))
+            return nullptr;
+    }
+    return nullptr;
+}
+
 // Requires the document lock.
 Boxes readBoxes(fz_context* c, pdf_obj* page)
 {
     Boxes b;
-    b.media = rectOf(c, pdf_dict_get_inheritable(c, page, PDF_NAME(MediaBox)));
+    b.media = rectOf(c, inheritable(c, page, PDF_NAME(MediaBox)));
     if (!usable(b.media))
         b.media = kLetter;
-    fz_rect crop = rectOf(c, pdf_dict_get_inheritable(c, page, PDF_NAME(CropBox)));
+    fz_rect crop = rectOf(c, inheritable(c, page, PDF_NAME(CropBox)));
     b.crop = usable(crop) ? fz_intersect_rect(crop, b.media) : b.media;
     if (fz_is_empty_rect(b.crop))
         b.crop = b.media;
@@ -167,7 +186,7 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
 
 int mu::readRotation(fz_context* c, pdf_obj* page)
 {
-    return normaliseRotation(pdf_to_int(c, pdf_dict_get_inheritable(c, page, PDF_NAME(Rotate))));
+    return normaliseRotation(pdf_to_int(c, inheritable(c, page, PDF_NAME(Rotate))));
 }
 
 namespace {
@@ -415,7 +434,10 @@ LoadedPage::LoadedPage(const Core& core, pdf_obj* obj, qint64 hint)
         m_temp = index;
     }
     try {
-        m_page = Page(run([&](fz_context* cc) { return pdf_load_page(cc, m_doc, index); }));
+        m_page = Page(run([&](fz_context* cc) {
+            boundAppearanceSynthesis(cc, m_doc, obj, nullptr);
+            return pdf_load_page(cc, m_doc, index);
+        }));
     } catch (...) {
         restore();
         throw;

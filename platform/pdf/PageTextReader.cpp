@@ -1,5 +1,6 @@
 #include "platform/pdf/PageTextReader.h"
 
+#include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/RenderInternal.h"
 #include "platform/pdf/TextPage.h"
@@ -330,10 +331,16 @@ public:
     Page load(int index, size_t i)
     {
         if (!m_mapped)
-            return Page(run([&](fz_context* c) { return pdf_load_page(c, m_doc, index); }));
+            return Page(run([&](fz_context* c) {
+                boundAppearanceSynthesis(c, m_doc, pdf_lookup_page_obj(c, m_doc, index), nullptr);
+                return pdf_load_page(c, m_doc, index);
+            }));
         const Obj dict(run([&](fz_context* c) { return pdf_load_object(c, m_doc, m_pageObjects[i]); }));
         const int before = run([&](fz_context* c) { return pdf_obj_refs(c, dict.get()); });
-        Page page(run([&](fz_context* c) { return pdf_load_page(c, m_doc, index); }));
+        Page page(run([&](fz_context* c) {
+            boundAppearanceSynthesis(c, m_doc, dict.get(), nullptr);
+            return pdf_load_page(c, m_doc, index);
+        }));
         pdf_obj* const obj = dict.get();
         if (page->obj == obj && run([&](fz_context* c) { return pdf_obj_refs(c, obj); }) == before + 2)
             run([&](fz_context* c) { pdf_drop_obj(c, obj); });

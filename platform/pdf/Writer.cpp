@@ -890,9 +890,10 @@ Buffer writeLiveDocument(
     DocCore& core, const pdf_write_options& opts, QIODevice* device, QStringList* warnings)
 {
     const KeepTrailerEntries keep(core.doc);
-    // Collecting garbage passes over what cannot be read, and says nothing:
-    // it is found first.
-    if (opts.do_garbage && !everyObjectReads(core.doc)) {
+    // Collecting garbage passes over what cannot be read, and says nothing,
+    // and an empty key is written so that it does not read back (the copy
+    // made to be written further, too): both are found first.
+    if (!everyObjectReads(core.doc)) {
         core.prepareForEdit();
         *warnings = nullUnreadableObjects(core.doc);
     }
@@ -984,6 +985,21 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
                 QStringLiteral("%1 of the document's %2 pages could not be read.")
                     .arg(pageCount() - int(pages.size()))
                     .arg(pageCount()));
+        // A damaged file whose cross-reference table only seemed sound is
+        // repaired by MuPDF when an object it loads turns out broken: here,
+        // before the write, not in its middle. A repair may rebuild the
+        // page tree from other objects than the pages shown were read from;
+        // a tree that then holds fewer pages would be written as a file
+        // without them: refused, so nothing is written over the file.
+        m_core->prepareForEdit();
+        const int inTree = run([&](fz_context* c) { return pdf_count_pages(c, m_core->doc); });
+        if (inTree < int(pages.size()))
+            throw PDFError(PDFError::Generic,
+                QStringLiteral(
+                    "The file is damaged: its page tree holds %1 of the document's %2 pages, so it "
+                    "cannot be written.")
+                    .arg(inTree)
+                    .arg(pages.size()));
         m_writeWarnings.clear();
     }
 

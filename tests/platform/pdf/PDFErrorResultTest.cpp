@@ -614,3 +614,34 @@ TEST(PDFErrorResult, NoteOnPageWithoutDictionaryIsRefused)
     EXPECT_EQ(page->annotations().size(), before);
     EXPECT_EQ(d->pageCount(), pages);
 }
+
+// A note added to a page whose tree the repair the edit brings about breaks
+// (MuPDF cannot load the page any more) is added without an appearance of
+// MuPDF's making, and the document goes on and is written with its pages (a
+// fuzzing finding; before, making the appearance threw out of the layer
+// and ended the program).
+TEST(PDFErrorResult, NoteOnPageWhoseTreeTheRepairBreaksIsAdded)
+{
+    const QString source = fuzzFinding("note-on-page-whose-tree-the-repair-breaks.pdf");
+    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->pageCount(), 1);
+    auto page = d->pageAtIndex(0);
+    ASSERT_TRUE(page);
+    const int pages = d->pageCount();
+    const size_t before = page->annotations().size();
+    auto note = std::make_shared<PDFAnnotation>(QRectF(10, 10, 10, 10), QStringLiteral("Text"));
+    bool added = false;
+    EXPECT_NO_THROW(added = page->addAnnotation(note));
+    EXPECT_TRUE(added);
+    EXPECT_EQ(page->annotations().size(), before + 1);
+    EXPECT_EQ(d->pageCount(), pages);
+    const PDFResult<QByteArray> written = d->dataRepresentation();
+    if (written) {
+        QString error;
+        auto again = PDFDocument::fromData(written.value(), &error);
+        ASSERT_TRUE(again) << error.toStdString();
+        EXPECT_EQ(again->pageCount(), pages);
+    }
+}
