@@ -465,20 +465,97 @@ void DocCore::prepareForEdit()
     // A repair (within this hold of the lock) rebuilds the objects pages
     // read their boxes from.
     ++treeGeneration;
-    const int n = run([&](fz_context* c) { return pdf_xref_len(c, d); });
-    for (int i = 1; i < n && !d->repair_attempted; ++i) {
-        run([&](fz_context* c) {
-            fz_try(c)
-            {
-                pdf_cache_object(c, d, i);
+    //
+    // The repair scans the file, and where an object is defined more than
+    // once the last definition wins. When that one is damaged (a second copy
+    // of a page cut short) the object read sound from the table before reads
+    // as null (or as another object) after, and a page the user sees would
+    // be saved without its dictionary. So the dictionaries and arrays read
+    // before a repair are held over it and put back where it left something
+    // of another kind in their place. (Streams are not: their data is found
+    // through the table, which the repair rewrote.)
+    std::vector<std::pair<int, pdf_obj*>> sound;
+    const auto release = [&] {
+        for (auto& held : sound)
+            pdf_drop_obj(ctx(), held.second);
+        sound.clear();
+    };
+    try {
+        const int n = run([&](fz_context* c) { return pdf_xref_len(c, d); });
+        sound.reserve(size_t(n));
+        for (int i = 1; i < n && !d->repair_attempted; ++i) {
+            run([&](fz_context* c) {
+                fz_try(c)
+                {
+                    const pdf_xref_entry* x = pdf_cache_object(c, d, i);
+                    if (!d->repair_attempted && x && x->obj && !x->stm_ofs && !x->stm_buf
+                        && (pdf_is_dict(c, x->obj) || pdf_is_array(c, x->obj)))
+                        sound.emplace_back(i, pdf_keep_obj(c, x->obj));
+                }
+                fz_catch(c)
+                {
+                    if (fz_caught(c) == FZ_ERROR_MEMORY)
+                        fz_rethrow(c);
+                }
+            });
+        }
+        if (d->repair_attempted) {
+            int restored = 0;
+            for (auto& [num, obj] : sound) {
+                if (run([&](fz_context* c) { return putBackAsRead(c, d, num, obj); }))
+                    ++restored;
             }
-            fz_catch(c)
-            {
-                if (fz_caught(c) == FZ_ERROR_MEMORY)
-                    fz_rethrow(c);
-            }
-        });
+            if (restored > 0)
+                logWarning(QStringLiteral("Repairing the damaged file left %1 objects unreadable that were "
+                                          "read before; they are kept as read.")
+                               .arg(restored));
+        }
+    } catch (...) {
+        release();
+        throw;
     }
+    release();
+}
+
+bool putBackAsRead(fz_context* c, pdf_document* doc, int num, pdf_obj* read)
+{
+    // (`read` is not asked whether it is a stream: that is answered from
+    // the table as it is now.)
+    if (num <= 0 || num >= pdf_xref_len(c, doc))
+        return false;
+    pdf_obj* now = nullptr;
+    fz_var(now);
+    fz_try(c)
+    {
+        now = pdf_load_object(c, doc, num);
+    }
+    fz_catch(c)
+    {
+        if (fz_caught(c) == FZ_ERROR_MEMORY)
+            fz_rethrow(c);
+        now = nullptr;
+    }
+    bool same = false;
+    if (pdf_is_array(c, read))
+        same = pdf_is_array(c, now);
+    else if (!pdf_is_dict(c, read))
+        same = true;
+    else if (pdf_is_dict(c, now) && !pdf_is_stream(c, now)) {
+        pdf_obj* was = pdf_dict_get(c, read, PDF_NAME(Type));
+        pdf_obj* is = pdf_dict_get(c, now, PDF_NAME(Type));
+        same = (!was && !is) || pdf_name_eq(c, was, is);
+    }
+    pdf_drop_obj(c, now);
+    if (same)
+        return false;
+    pdf_update_object(c, doc, num, read);
+    // The table's entry may still lead to the stream data of what the
+    // repair found there.
+    pdf_xref_entry* x = pdf_get_xref_entry_no_null(c, doc, num);
+    x->stm_ofs = 0;
+    fz_drop_buffer(c, x->stm_buf);
+    x->stm_buf = nullptr;
+    return true;
 }
 
 Core newCore()

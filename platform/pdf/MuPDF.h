@@ -430,6 +430,13 @@ QString textOf(pdf_obj* o);
 // or 270.
 int readRotation(fz_context* c, pdf_obj* page);
 
+// After a repair of a damaged file: puts `read` (a dictionary or array, not
+// a stream, read as object `num` before the repair) back in the table when
+// the repair left something of another kind under that number (null, a
+// stream, a dictionary of another /Type), as when the file's last copy of
+// the object is damaged. True when it was put back. Throws like MuPDF.
+bool putBackAsRead(fz_context* c, pdf_document* doc, int num, pdf_obj* read);
+
 // Logging of the layer (MuPDF warnings and the layer's own messages).
 void logWarning(const QString& text);
 void logInfo(const QString& text);

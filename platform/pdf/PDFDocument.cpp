@@ -603,6 +603,37 @@ int PDFDocument::pagesLostOnLoad() const
     return m_pagesLostOnLoad;
 }
 
+void PDFDocument::keepPagesAsRead()
+{
+    pdf_document* doc = m_core->doc;
+    if (!doc->repair_attempted)
+        return;
+    int restored = 0;
+    for (const auto& p : m_pages) {
+        if (!p)
+            continue;
+        pdf_obj* obj = nullptr;
+        pdf_obj* dict = nullptr;
+        {
+            std::lock_guard l(p->m_stateMutex);
+            if (p->m_core != m_core)
+                continue;
+            obj = p->m_obj;
+            dict = p->m_readDict;
+        }
+        if (!dict)
+            continue;
+        if (run([&](fz_context* c) { return putBackAsRead(c, doc, pdf_to_num(c, obj), dict); }))
+            ++restored;
+    }
+    if (restored > 0) {
+        ++m_core->treeGeneration;
+        logWarning(QStringLiteral("The repair of the damaged file lost %1 of its pages' objects; they are "
+                                  "kept as they were read.")
+                       .arg(restored));
+    }
+}
+
 void PDFDocument::flattenPageTree()
 {
     Lock lock(m_core->mutex);
@@ -610,6 +641,7 @@ void PDFDocument::flattenPageTree()
     if (m_treeIsFlat)
         return;
     m_core->prepareForEdit();
+    keepPagesAsRead();
     pdf_document* doc = m_core->doc;
     std::vector<pdf_obj*> objs;
     objs.reserve(m_pages.size());

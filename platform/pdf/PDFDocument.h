@@ -231,6 +231,11 @@ private:
     void loadPages(bool full = false);
     std::shared_ptr<PDFPage> materialize(size_t index) const;
     void materializeAll() const;
+    // Puts back the dictionary a page was read from where its object number
+    // no longer gives one (a repair of a damaged file that found the
+    // object's last copy broken), so that the pages shown are the pages
+    // written (under the document lock).
+    void keepPagesAsRead();
     // Runs m_pageSetup on a made page (under the document lock).
     void runPageSetup(PDFPage& page) const;
     void dropLazyRefs();

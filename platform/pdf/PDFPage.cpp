@@ -256,17 +256,19 @@ PDFPage::~PDFPage()
 {
     std::shared_ptr<DocCore> core;
     pdf_obj* obj = nullptr;
+    pdf_obj* dict = nullptr;
     {
         std::lock_guard l(m_stateMutex);
         forgetCachedLocked();
         core = m_core;
         obj = m_obj;
+        dict = m_readDict;
     }
     if (core) {
         Lock lock(core->mutex);
         forgetGeometry(*core, this);
-        if (obj)
-            pdf_drop_obj(ctx(), obj);
+        pdf_drop_obj(ctx(), obj);
+        pdf_drop_obj(ctx(), dict);
     }
 }
 
@@ -336,20 +338,29 @@ void PDFPage::bind(std::shared_ptr<DocCore> core, pdf_obj* obj, PDFDocument* doc
 {
     std::shared_ptr<DocCore> oldCore;
     pdf_obj* oldObj = nullptr;
+    pdf_obj* oldDict = nullptr;
+    // Under the new core's lock (the callers hold it): the reference may be
+    // read from the file here.
+    pdf_obj* dict = obj ? run([&](fz_context* c) {
+        return pdf_is_indirect(c, obj) ? pdf_keep_obj(c, pdf_resolve_indirect(c, obj)) : nullptr;
+    })
+                        : nullptr;
     {
         std::lock_guard l(m_stateMutex);
         oldCore = m_core;
         oldObj = m_obj;
+        oldDict = m_readDict;
         m_core = std::move(core);
         m_obj = obj ? pdf_keep_obj(ctx(), obj) : nullptr;
+        m_readDict = dict;
         m_document = document;
         forgetCachedLocked();
     }
     if (oldCore) {
         Lock lock(oldCore->mutex);
         forgetGeometry(*oldCore, this);
-        if (oldObj)
-            pdf_drop_obj(ctx(), oldObj);
+        pdf_drop_obj(ctx(), oldObj);
+        pdf_drop_obj(ctx(), oldDict);
     }
     ++m_version;
 }

@@ -220,6 +220,11 @@ private:
     mutable std::mutex m_stateMutex; // guards the fields below (not MuPDF)
     std::shared_ptr<mu::DocCore> m_core;
     pdf_obj* m_obj = nullptr;
+    // The dictionary m_obj led to when the page was bound (when m_obj is a
+    // reference): held so that a later repair of a damaged file, which may
+    // read that object number as null, does not take the page from its
+    // document (PDFDocument::keepPagesAsRead()).
+    pdf_obj* m_readDict = nullptr;
     PDFDocument* m_document = nullptr;
     std::atomic<quint64> m_version { 1 };
     // Held by the page cache (PageCache.h), which bounds their memory.

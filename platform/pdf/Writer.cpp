@@ -992,6 +992,7 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         // a tree that then holds fewer pages would be written as a file
         // without them: refused, so nothing is written over the file.
         m_core->prepareForEdit();
+        keepPagesAsRead();
         const int inTree = run([&](fz_context* c) { return pdf_count_pages(c, m_core->doc); });
         if (inTree < int(pages.size()))
             throw PDFError(PDFError::Generic,

@@ -17,6 +17,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// What was written, kept for a look where VARNEL_FUZZ_KEEP_OUTPUT names a file.
+static void keepOutput(const QByteArray& written)
+{
+    if (const char* keep = std::getenv("VARNEL_FUZZ_KEEP_OUTPUT"))
+        if (FILE* f = std::fopen(keep, "wb")) {
+            std::fwrite(written.constData(), 1, size_t(written.size()), f);
+            std::fclose(f);
+        }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QString error;
@@ -66,16 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "written, not read again: %s\n", qPrintable(error));
         std::fprintf(
             stderr, "warnings: %s\n", qPrintable(doc->lastWriteWarnings().join(QLatin1String("; "))));
-        if (const char* keep = std::getenv("VARNEL_FUZZ_KEEP_OUTPUT"))
-            if (FILE* f = std::fopen(keep, "wb")) {
-                std::fwrite(written.value().constData(), 1, size_t(written.value().size()), f);
-                std::fclose(f);
-            }
+        keepOutput(written.value());
     }
     VARNEL_FUZZ_CHECK(again);
-    if (again->pageCount() != doc->pageCount())
+    if (again->pageCount() != doc->pageCount()) {
         std::fprintf(stderr, "pages: %d read, %d written and read again (lost on load: %d, %d)\n",
             doc->pageCount(), again->pageCount(), doc->pagesLostOnLoad(), again->pagesLostOnLoad());
+        keepOutput(written.value());
+    }
     VARNEL_FUZZ_CHECK(again->pageCount() == doc->pageCount());
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -613,6 +614,52 @@ TEST(PDFErrorResult, NoteOnPageWithoutDictionaryIsRefused)
     EXPECT_FALSE(added);
     EXPECT_EQ(page->annotations().size(), before);
     EXPECT_EQ(d->pageCount(), pages);
+}
+
+// A damaged file that defines a page's object twice, the later copy cut
+// short: the table leads to the sound copy, the repair that the first edit
+// brings about takes the last. The page the user saw is saved with the
+// rest, as it was read (a fuzzing finding; before, the written file had
+// lost it).
+TEST(PDFErrorResult, APageWhoseLaterCopyIsDamagedIsSavedAsRead)
+{
+    const QString source = fuzzFinding("page-whose-later-copy-is-damaged.pdf");
+    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->pageCount(), 20);
+    std::vector<QRectF> boxes;
+    std::vector<int> turns;
+    for (int i = 0; i < d->pageCount(); ++i) {
+        boxes.push_back(d->pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media));
+        turns.push_back(d->pageAtIndex(i)->rotation());
+    }
+    auto note = std::make_shared<PDFAnnotation>(QRectF(10, 10, 10, 10), QStringLiteral("Square"));
+    EXPECT_TRUE(d->pageAtIndex(0)->addAnnotation(note));
+    const PDFResult<QByteArray> written = d->dataRepresentation();
+    ASSERT_TRUE(written) << written.failure().message.toStdString();
+    QString error;
+    auto again = PDFDocument::fromData(written.value(), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    ASSERT_EQ(again->pageCount(), 20);
+    EXPECT_EQ(again->pagesLostOnLoad(), 0);
+    for (int i = 0; i < again->pageCount(); ++i) {
+        EXPECT_EQ(again->pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media), boxes[size_t(i)]) << i;
+        EXPECT_EQ(again->pageAtIndex(i)->rotation(), turns[size_t(i)]) << i;
+    }
+    EXPECT_EQ(again->pageAtIndex(0)->annotations().size(), 1u);
+    // Every page of the tree is a page dictionary for other readers too
+    // (qpdf's warnings, here the file's own damage, are not errors).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("written.pdf"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(written.value());
+    out.close();
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_NE(qpdf.exitCode(), 2) << qpdf.readAllStandardOutput().toStdString();
 }
 
 // A note added to a page whose tree the repair the edit brings about breaks
