@@ -434,7 +434,9 @@ pdf_obj* smallStream(fz_context* c, pdf_document* doc, std::string_view text)
 }
 
 // Appends to arr the page's content streams wrapped in the prefix and a
-// closing "Q", so that they draw in a state of their own.
+// closing "Q", so that they draw in a state of their own. What is not a
+// stream (a damaged file's object that cannot be read, written as null)
+// draws nothing in any reader and is left out: some refuse such an array.
 void pushWrappedContents(
     fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* arr, std::string_view prefix)
 {
@@ -442,8 +444,9 @@ void pushWrappedContents(
     pdf_obj* old = pdf_dict_get(c, page, PDF_NAME(Contents));
     if (pdf_is_array(c, old)) {
         for (int i = 0; i < pdf_array_len(c, old); ++i)
-            pdf_array_push(c, arr, pdf_array_get(c, old, i));
-    } else if (old) {
+            if (pdf_is_stream(c, pdf_array_get(c, old, i)))
+                pdf_array_push(c, arr, pdf_array_get(c, old, i));
+    } else if (pdf_is_stream(c, old)) {
         pdf_array_push(c, arr, old);
     }
     pdf_array_push_drop(c, arr, smallStream(c, doc, "\nQ\n"));

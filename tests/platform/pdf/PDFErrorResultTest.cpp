@@ -12,6 +12,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/PageUpright.h"
 #include "platform/pdf/TextPage.h"
 #include "tests/support/Corpus.h"
 
@@ -652,6 +653,41 @@ TEST(PDFErrorResult, APageWhoseLaterCopyIsDamagedIsSavedAsRead)
     // (qpdf's warnings, here the file's own damage, are not errors).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("written.pdf"));
+    const auto qpdfFindsNoError = [&](const QByteArray& bytes) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        out.write(bytes);
+        out.close();
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
+        if (!qpdf.waitForFinished(30000))
+            return false;
+        EXPECT_NE(qpdf.exitCode(), 2) << qpdf.readAllStandardOutput().toStdString();
+        return qpdf.exitCode() != 2;
+    };
+    EXPECT_TRUE(qpdfFindsNoError(written.value()));
+}
+
+// A turned page whose content array holds an object that is not a stream
+// (a damaged file's) is turned upright without it: readers that refuse a
+// content array with anything else in it read the written file.
+TEST(PDFErrorResult, APageTurnedUprightLeavesOutContentThatIsNoStream)
+{
+    const QByteArray pdf = pdftest::rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 /Contents [4 0 R 5 0 R] >>",
+        "<< /Length 15 >>\nstream\n0 0 m 90 90 l S\nendstream", "<< /Length 8 /Filter> /Type /XObject >>" });
+    auto d = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(d);
+    const auto upright = uprightCopyOfPage(*d->pageAtIndex(0));
+    ASSERT_TRUE(upright);
+    d->removePageAtIndex(0);
+    ASSERT_TRUE(d->insertPage(upright, 0));
+    const PDFResult<QByteArray> written = d->dataRepresentation();
+    ASSERT_TRUE(written) << written.failure().message.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("upright.pdf"));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(written.value());
@@ -659,7 +695,13 @@ TEST(PDFErrorResult, APageWhoseLaterCopyIsDamagedIsSavedAsRead)
     QProcess qpdf;
     qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
     ASSERT_TRUE(qpdf.waitForFinished(30000));
-    EXPECT_NE(qpdf.exitCode(), 2) << qpdf.readAllStandardOutput().toStdString();
+    const QString said = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+    EXPECT_NE(qpdf.exitCode(), 2) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("non-stream"))) << said.toStdString();
+    auto again = PDFDocument::fromData(written.value());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pageAtIndex(0)->rotation(), 0);
+    EXPECT_FALSE(again->pageAtIndex(0)->render(PDFRenderOptions {}).value().isNull());
 }
 
 // A note added to a page whose tree the repair the edit brings about breaks
