@@ -501,8 +501,8 @@ void DocCore::prepareForEdit()
         }
         if (d->repair_attempted) {
             int restored = 0;
-            for (auto& [num, obj] : sound) {
-                if (run([&](fz_context* c) { return putBackAsRead(c, d, num, obj); }))
+            for (const auto& held : sound) {
+                if (run([&](fz_context* c) { return putBackAsRead(c, d, held.first, held.second); }))
                     ++restored;
             }
             if (restored > 0)
