@@ -553,15 +553,10 @@ QString fuzzFinding(const char* name)
         + QLatin1String(name);
 }
 
-} // namespace
-
-// A damaged file whose repaired catalog is a stream opens with no pages;
-// written, it would be a file without a catalog that opens nowhere. The
-// write is refused, and a save over the file leaves the file as it was (a
-// fuzzing finding; before, the write reported success).
-TEST(PDFErrorResult, DocumentWithoutCatalogIsNotWritten)
+// Written, whatever the layer reads of the damaged file must open again;
+// or the write is refused and the file saved over stays as it was.
+void documentWithoutCatalogIsNotWritten(const QString& source)
 {
-    const QString source = fuzzFinding("written-without-catalog.pdf");
     ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("damaged.pdf"));
@@ -588,6 +583,23 @@ TEST(PDFErrorResult, DocumentWithoutCatalogIsNotWritten)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), original) << "the file saved over was changed";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
+}
+
+} // namespace
+
+// A damaged file whose repaired catalog is a stream opens with no pages;
+// written, it would be a file without a catalog that opens nowhere. The
+// write is refused, and a save over the file leaves the file as it was (a
+// fuzzing finding; before, the write reported success).
+TEST(PDFErrorResult, DocumentWithoutCatalogIsNotWritten)
+{
+    // A repaired catalog that is a stream; one that calls itself a
+    // cross-reference stream, which writers leave out.
+    for (const char* name :
+        { "written-without-catalog.pdf", "catalog-that-is-a-cross-reference-stream.pdf" }) {
+        SCOPED_TRACE(name);
+        documentWithoutCatalogIsNotWritten(fuzzFinding(name));
+    }
 }
 
 // A page whose dictionary is gone in a damaged file cannot hold a note: the
