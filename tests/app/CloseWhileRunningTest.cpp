@@ -318,7 +318,11 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
             QPointer<PDFVarnelDocument> doc = w.doc();
             QPointer<QWidget> window = w.widget();
             int jobsWhenGone = 0;
-            QObject::connect(doc, &QObject::destroyed, [&] { jobsWhenGone = closeWhileRunningActiveJobs(); });
+            // A kept document goes after this round's end: the watch ends
+            // with the round.
+            QObject thisRound;
+            QObject::connect(
+                doc, &QObject::destroyed, &thisRound, [&] { jobsWhenGone = closeWhileRunningActiveJobs(); });
 
             CloseWhileRunningRun run { w, out, {} };
             c.start(run);
