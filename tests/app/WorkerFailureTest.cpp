@@ -148,10 +148,16 @@ TEST(WorkerFailure, AJobWhoseWorkerThrowsEndsAndTellsWhy)
             EXPECT_FALSE(text.startsWith(QLatin1String("Finished")))
                 << said.join(QStringLiteral(" | ")).toStdString();
         EXPECT_FALSE(progress->progressText().startsWith(QLatin1String("Finished")));
-        // Told why: on the ribbon or in an alert.
+        // Told why: on the ribbon or in an alert (which may come a while
+        // after the ribbon's end on a slow machine).
         QString told = said.value(said.size() - 1);
-        if (const QString alert = acceptAlert(); !alert.isEmpty())
-            told = alert;
+        plat::EventPump::until(
+            [&] {
+                if (const QString alert = acceptAlert(); !alert.isEmpty())
+                    told = alert;
+                return told.contains(QStringLiteral("memory"), Qt::CaseInsensitive);
+            },
+            10000);
         EXPECT_TRUE(told.contains(QStringLiteral("memory"), Qt::CaseInsensitive)) << told.toStdString();
         // The document as before, or what came in before the failure
         // marked and one Undo away; the window goes on.
