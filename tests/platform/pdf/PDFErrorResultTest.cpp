@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -665,20 +664,10 @@ TEST(PDFErrorResult, APageWhoseLaterCopyIsDamagedIsSavedAsRead)
     // (qpdf's warnings, here the file's own damage, are not errors).
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("written.pdf"));
-    const auto qpdfFindsNoError = [&](const QByteArray& bytes) {
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        out.write(bytes);
-        out.close();
-        QProcess qpdf;
-        qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
-        if (!qpdf.waitForFinished(30000))
-            return false;
-        EXPECT_NE(qpdf.exitCode(), 2) << qpdf.readAllStandardOutput().toStdString();
-        return qpdf.exitCode() != 2;
-    };
-    EXPECT_TRUE(qpdfFindsNoError(written.value()));
+    ASSERT_TRUE(plat::testing::writeFile(path, written.value()));
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+    ASSERT_TRUE(check.ran);
+    EXPECT_NE(check.exitCode, 2) << check.report.toStdString();
 }
 
 // A turned page whose content array holds an object that is not a stream
@@ -700,16 +689,11 @@ TEST(PDFErrorResult, APageTurnedUprightLeavesOutContentThatIsNoStream)
     ASSERT_TRUE(written) << written.failure().message.toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("upright.pdf"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(written.value());
-    out.close();
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), path });
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    const QString said = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
-    EXPECT_NE(qpdf.exitCode(), 2) << said.toStdString();
-    EXPECT_FALSE(said.contains(QLatin1String("non-stream"))) << said.toStdString();
+    ASSERT_TRUE(plat::testing::writeFile(path, written.value()));
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+    ASSERT_TRUE(check.ran);
+    EXPECT_NE(check.exitCode, 2) << check.report.toStdString();
+    EXPECT_FALSE(check.report.contains(QLatin1String("non-stream"))) << check.report.toStdString();
     auto again = PDFDocument::fromData(written.value());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->pageAtIndex(0)->rotation(), 0);
