@@ -30,6 +30,20 @@
 
 namespace {
 
+// The file panel the window shows, once it shows one (null after the
+// event pump's wait).
+plat::FilePanelDialog* shownFilePanel()
+{
+    plat::FilePanelDialog* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    });
+    return panel;
+}
+
 using varnel::test::ProgramWindow;
 
 // Two pages of contents lines and two pages they lead to.
@@ -54,13 +68,7 @@ bool insertDocumentFromMenu(ProgramWindow& w, const QString& file)
 {
     if (!w.choose({ QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Insert Document…") }))
         return false;
-    plat::FilePanelDialog* panel = nullptr;
-    plat::EventPump::until([&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                panel = d;
-        return panel != nullptr;
-    });
+    plat::FilePanelDialog* panel = shownFilePanel();
     if (!panel)
         return false;
     panel->setDirectory(QFileInfo(file).absolutePath());
@@ -102,13 +110,7 @@ TEST(WorkerFailure, AJobWhoseWorkerThrowsEndsAndTellsWhy)
                 if (!w.choose(
                         { QStringLiteral("File"), QStringLiteral("Export"), QStringLiteral("Explode…") }))
                     return false;
-                plat::FilePanelDialog* panel = nullptr;
-                plat::EventPump::until([&] {
-                    for (QWidget* widget : QApplication::allWidgets())
-                        if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                            panel = d;
-                    return panel != nullptr;
-                });
+                plat::FilePanelDialog* panel = shownFilePanel();
                 if (!panel)
                     return false;
                 panel->setDirectory(out);
