@@ -437,6 +437,16 @@ int readRotation(fz_context* c, pdf_obj* page);
 // the object is damaged. True when it was put back. Throws like MuPDF.
 bool putBackAsRead(fz_context* c, pdf_document* doc, int num, pdf_obj* read);
 
+// True for an object typed as a cross-reference or object stream. MuPDF's
+// writer leaves every such object out (it writes its own), so a damaged
+// file's catalog or page tree object that says it is one would be written
+// as null.
+inline bool typedAsCrossReference(fz_context* c, pdf_obj* o)
+{
+    pdf_obj* type = pdf_dict_get(c, o, PDF_NAME(Type));
+    return pdf_name_eq(c, type, PDF_NAME(XRef)) || pdf_name_eq(c, type, PDF_NAME(ObjStm));
+}
+
 // Logging of the layer (MuPDF warnings and the layer's own messages).
 void logWarning(const QString& text);
 void logInfo(const QString& text);

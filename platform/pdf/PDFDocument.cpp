@@ -54,9 +54,13 @@ struct PageKey
 // Reads the object.
 bool isPageObject(fz_context* c, pdf_obj* ref)
 {
+    // A leaf typed as a cross-reference or object stream is read as a page,
+    // but only the careful reading mends its type (MuPDF's writer would
+    // leave it out).
     return pdf_is_dict(c, ref)
         && (!pdf_dict_get(c, ref, PDF_NAME(Kids))
-            || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)));
+            || pdf_name_eq(c, pdf_dict_get(c, ref, PDF_NAME(Type)), PDF_NAME(Page)))
+        && !typedAsCrossReference(c, ref);
 }
 
 bool isPageObject(pdf_obj* ref)
@@ -326,7 +330,8 @@ void PDFDocument::loadPages(bool full)
             pdf_obj* root = pdf_dict_getp(c, pdf_trailer(c, doc), "Root/Pages");
             pdf_obj* kids = pdf_dict_get(c, root, PDF_NAME(Kids));
             const int n = pdf_array_len(c, kids);
-            if (n <= 0 || n > kMaxPages || pdf_dict_get_int(c, root, PDF_NAME(Count)) != n)
+            if (n <= 0 || n > kMaxPages || pdf_dict_get_int(c, root, PDF_NAME(Count)) != n
+                || typedAsCrossReference(c, root))
                 return false;
             // The count the document reports is the count of pages that
             // load: every kid must be a page (not a node, not a missing
@@ -390,6 +395,11 @@ void PDFDocument::loadPages(bool full)
             regular = false;
             return;
         }
+        // A page tree object typed as a cross-reference or object stream (a
+        // damaged file's) would be left out of a written file: the tree is
+        // made flat, which types every object in it again.
+        if (typedAsCrossReference(c, root))
+            regular = false;
         const double count = pdf_to_real(c, pdf_dict_get(c, root, PDF_NAME(Count)));
         claimed = (count > 0 && count < 1e15) ? int64_t(count) : 0;
         // Iterative walk: bounded depth, each node once, bounded page count;
@@ -431,6 +441,8 @@ void PDFDocument::loadPages(bool full)
                     regular = false;
                     continue;
                 }
+                if (typedAsCrossReference(c, kid))
+                    regular = false;
                 pdf_obj* type = pdf_dict_get(c, kid, PDF_NAME(Type));
                 const bool isNode = pdf_is_array(c, pdf_dict_get(c, kid, PDF_NAME(Kids)))
                     && !pdf_name_eq(c, type, PDF_NAME(Page));

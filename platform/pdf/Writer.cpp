@@ -944,13 +944,9 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
         Lock lock(m_core->mutex);
         const bool hasCatalog = run([&](fz_context* c) {
             pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, m_core->doc), PDF_NAME(Root));
-            // MuPDF's writer leaves out every dictionary typed as a
-            // cross-reference or object stream: a damaged file's catalog
-            // that says it is one would be written as null.
-            pdf_obj* type = pdf_dict_get(c, root, PDF_NAME(Type));
             return pdf_is_dict(c, root) && !pdf_is_stream(c, root)
                 && pdf_is_dict(c, pdf_dict_get(c, root, PDF_NAME(Pages)))
-                && !pdf_name_eq(c, type, PDF_NAME(XRef)) && !pdf_name_eq(c, type, PDF_NAME(ObjStm));
+                && !mu::typedAsCrossReference(c, root);
         });
         if (!hasCatalog)
             throw PDFError(PDFError::Generic,

@@ -670,6 +670,81 @@ TEST(PDFErrorResult, APageWhoseLaterCopyIsDamagedIsSavedAsRead)
     EXPECT_NE(check.exitCode, 2) << check.report.toStdString();
 }
 
+// Page tree objects of a damaged file that say they are cross-reference or
+// object streams are read as what the tree makes them (pages, nodes) and
+// written as such: MuPDF's writer leaves out every object of those types, so
+// the written file lost them (a fuzzing finding: a page defined first as a
+// damaged object stream, then as a page).
+TEST(PDFErrorResult, PageTreeObjectsTypedAsCrossReferenceDataAreKept)
+{
+    const QByteArray page = "/MediaBox [0 0 200 100] /Contents 3 0 R /Resources << /Font << /F1 << /Type "
+                            "/Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    const QByteArray text = "<< /Length 40 >>\nstream\nBT /F1 12 Tf 10 10 Td (kept page) Tj ET\n\nendstream";
+    struct Case
+    {
+        const char* name;
+        QList<QByteArray> objects;
+        int pages;
+    };
+    const Case cases[] = {
+        { "leaf typed as object stream",
+            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [4 0 R 5 0 R] >>", text,
+                "<< /Type /Page /Parent 2 0 R " + page + " >>",
+                "<< /Type /ObjStm /N 1 /First 4 /Parent 2 0 R " + page + " >>" },
+            2 },
+        { "leaf typed as cross-reference stream",
+            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [4 0 R 5 0 R] >>", text,
+                "<< /Type /XRef /Parent 2 0 R " + page + " >>",
+                "<< /Type /Page /Parent 2 0 R " + page + " >>" },
+            2 },
+        { "node typed as object stream",
+            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [4 0 R 5 0 R] >>", text,
+                "<< /Type /Page /Parent 2 0 R " + page + " >>",
+                "<< /Type /ObjStm /Parent 2 0 R /Count 1 /Kids [6 0 R] >>",
+                "<< /Type /Page /Parent 5 0 R " + page + " >>" },
+            2 },
+        { "root typed as cross-reference stream",
+            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /XRef /Count 1 /Kids [4 0 R] >>", text,
+                "<< /Type /Page /Parent 2 0 R " + page + " >>" },
+            1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = PDFDocument::fromData(pdftest::rawPdf(c.objects));
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->pageCount(), c.pages);
+        const PDFResult<QByteArray> written = d->dataRepresentation();
+        ASSERT_TRUE(written) << written.failure().message.toStdString();
+        auto again = PDFDocument::fromData(written.value());
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->pageCount(), c.pages);
+        EXPECT_EQ(again->pagesLostOnLoad(), 0);
+        for (int i = 0; i < c.pages; ++i) {
+            EXPECT_EQ(again->pageAtIndex(i)->boundsForBox(PDFDisplayBox::Media), QRectF(0, 0, 200, 100)) << i;
+            EXPECT_TRUE(again->pageAtIndex(i)->string().contains(QLatin1String("kept page"))) << i;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("written.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(path, written.value()));
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(path);
+        ASSERT_TRUE(check.ran);
+        EXPECT_EQ(check.exitCode, 0) << check.report.toStdString();
+    }
+    // The fuzzing finding itself: its sixteen pages are written and read
+    // again by every reader.
+    const QString source = fuzzFinding("page-defined-again-over-an-object-stream.pdf");
+    ASSERT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    auto d = PDFDocument::fromFile(source);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->pageCount(), 16);
+    const PDFResult<QByteArray> written = d->dataRepresentation();
+    ASSERT_TRUE(written) << written.failure().message.toStdString();
+    auto again = PDFDocument::fromData(written.value());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pageCount(), 16);
+    EXPECT_EQ(again->pagesLostOnLoad(), 0);
+}
+
 // A turned page whose content array holds an object that is not a stream
 // (a damaged file's) is turned upright without it: readers that refuse a
 // content array with anything else in it read the written file.
