@@ -100,8 +100,15 @@ void DocumentProgress::beginLongWindedOperation(bool veilWindow)
     const bool was = m_busy.exchange(true);
     m_cancel = false;
     m_veilWindow = veilWindow;
+    setCancellable(true);
     if (!was)
         emit busyChanged(true);
+}
+
+void DocumentProgress::setCancellable(bool cancellable)
+{
+    m_cancellable = cancellable;
+    updateView();
 }
 
 void DocumentProgress::endLongWindedOperation(bool wrapUp)
@@ -342,4 +349,5 @@ void DocumentProgress::updateView()
         bar->setValue(span > 0 ? int((m_value - m_min) / span * 1000.0 + 0.5) : (m_barRunning ? 0 : 1000));
     }
     m_view->progressLabel()->setText(m_text);
+    m_view->cancelButton()->setEnabled(m_cancellable);
 }

@@ -84,6 +84,13 @@ public:
     bool longWindedOperationInProgress() const { return m_busy.load(); }
     bool userCancelRequested() const { return m_cancel.load(); }
     void setUserCancelRequested(bool on);
+    // Whether the operation under way can stop before its end (main
+    // thread). One that cannot (a write read back whole, a save) says so
+    // after its step 1: the ribbon's Cancel is disabled, and Escape and
+    // Edit ▸ Cancel leave it alone. Each beginLongWindedOperation() starts
+    // cancellable.
+    bool isCancellable() const { return m_cancellable; }
+    void setCancellable(bool cancellable);
     bool isClosing() const { return m_closing.load(); }
     // The window will close: background work stops and the ribbon stays as
     // it is. Irreversible.
@@ -165,6 +172,7 @@ private:
     std::atomic<bool> m_cancel { false };
     std::atomic<bool> m_closing { false };
     bool m_veilWindow = true;
+    bool m_cancellable = true;
     bool m_shown = false;
     int m_requests = 0;
     int m_tab = 0;

@@ -150,7 +150,9 @@ void DocumentWindowController::printDocument()
 void DocumentWindowController::cancelOperation()
 {
     if (m_varnelDocument && m_varnelDocument->isBusy()) {
-        m_varnelDocument->progress()->setUserCancelRequested(true);
+        // A job that cannot stop runs on to its end.
+        if (m_varnelDocument->progress()->isCancellable())
+            m_varnelDocument->progress()->setUserCancelRequested(true);
     } else if (m_pdfView) {
         // Nothing runs: Escape ends what the canvas has under way (an armed
         // tool, a mode), wherever the keyboard is in the window. The canvas

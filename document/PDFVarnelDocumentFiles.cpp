@@ -414,12 +414,17 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     // the main thread; the ribbon is driven on it).
     const QPointer<DocumentProgress> progress(m_progress);
     const qint64 pageCount = pdf->pageCount();
-    plat::Dispatch::mainAsync([progress, pageCount] {
+    // What another job under way said of itself, for the save's end.
+    auto wasCancellable = std::make_shared<bool>(true);
+    plat::Dispatch::mainAsync([progress, pageCount, wasCancellable] {
         if (!progress)
             return;
+        *wasCancellable = progress->isCancellable();
         progress->setProgressLabelStartMessage(text("Saving Document"));
         progress->setProgressLabelEndMessage(text("Finished Saving Document"));
         progress->setProgressText(progress->progressLabelStartMessage());
+        // A save runs to its end (a file half written is worth nothing).
+        progress->setCancellable(false);
         progress->showProgressRibbonWithMinValue(0, double(pageCount), true);
     });
     auto& center = plat::NotificationCenter::defaultCenter();
@@ -433,11 +438,12 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     QString reason;
     const bool written = writePDFDocument(*pdf, url.toLocalFile(), &reason);
     center.removeObserver(token);
-    plat::Dispatch::mainAsync([progress, written] {
+    plat::Dispatch::mainAsync([progress, written, wasCancellable] {
         if (!progress)
             return;
         progress->setProgressValue(progress->progressMaximum());
         progress->setProgressText(written ? progress->progressLabelEndMessage() : QString());
+        progress->setCancellable(*wasCancellable);
         progress->wrapUpProgressRibbon();
     });
     if (!written) {

@@ -97,6 +97,8 @@ plat::Error PDFVarnelDocument::resetSourceDocument(const QString& progressMessag
         if (!m_progress->longWindedOperationInProgress()) {
             m_progress->beginLongWindedOperation();
             began = true;
+            // Written and read back whole, or not at all: nothing to stop.
+            m_progress->setCancellable(false);
         }
         detachCanvas();
         count = old->pageCount();

@@ -250,6 +250,9 @@ struct CancelJob
     // What must hold of the document after every run, whole or cancelled
     // (empty when it does; else what is wrong).
     std::function<QString(PDFVarnelDocument& doc)> check = {};
+    // Whether it can stop at all: one that cannot disables the ribbon's
+    // Cancel, and Escape and Edit ▸ Cancel leave it running.
+    bool stops = true;
 };
 
 QStringList cancelTableTexts(int n)
@@ -329,7 +332,7 @@ LongJobCancel::Run LongJobCancel::runOnce(
     // The cancel, as the user gives it, at the chosen step.
     std::atomic<int> steps { 0 };
     std::atomic<bool> cancelled { false };
-    const auto cancel = [&w, when, progress] {
+    const auto cancel = [&w, &job, when, progress] {
         switch (when) {
         case CancelWhen::Early:
             w.shortcut(QKeySequence(Qt::Key_Escape));
@@ -338,13 +341,21 @@ LongJobCancel::Run LongJobCancel::runOnce(
             auto* view = w.widget()->findChild<VRL_ProgressView*>();
             QPushButton* button = view ? view->cancelButton() : nullptr;
             EXPECT_TRUE(button && button->isVisible()) << "no Cancel button in sight";
+            EXPECT_EQ(button && button->isEnabled(), job.stops)
+                << (job.stops ? "Cancel is disabled" : "Cancel is offered for a job that cannot stop");
             if (button)
                 button->click();
             break;
         }
-        case CancelWhen::Late:
-            EXPECT_TRUE(w.choose({ QStringLiteral("Edit"), QStringLiteral("Cancel") }));
+        case CancelWhen::Late: {
+            const bool chosen = w.choose({ QStringLiteral("Edit"), QStringLiteral("Cancel") });
+            EXPECT_TRUE(chosen || !job.stops);
             break;
+        }
+        }
+        if (!job.stops) {
+            EXPECT_FALSE(progress->userCancelRequested()) << "a job that cannot stop took the cancel";
+            return;
         }
         QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(progress->userCancelRequested())
@@ -870,7 +881,7 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                 cancelTableAcceptDialog();
                 return true;
             },
-            false, false },
+            false, false, {}, {}, 0, {}, false },
         { "Import ▸ Merge Annotations from PDF Documents", 8, 8,
             [=](ProgramWindow& w, const QString&) {
                 const QString seed = cancelTableAnnotatedSeed(scratch, 8);
@@ -945,6 +956,8 @@ TEST_P(LongJobCancel, SaveHasNoCancelAndWritesTheWholeFile)
             case CancelWhen::Midway: {
                 auto* view = w.widget()->findChild<VRL_ProgressView*>();
                 QPushButton* button = view ? view->cancelButton() : nullptr;
+                // A save cannot stop: its ribbon offers no Cancel.
+                EXPECT_FALSE(button && button->isVisible() && button->isEnabled());
                 if (button && button->isVisible())
                     button->click();
                 break;
