@@ -21,7 +21,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 
 using VRL_OutlineStrings::localized;
 
@@ -357,6 +361,30 @@ bool VRL_PDFOutlineView::event(QEvent* event)
         }
     }
     return QTreeView::event(event);
+}
+
+void VRL_PDFOutlineView::focusInEvent(QFocusEvent* event)
+{
+    // The focus a click gives comes just before its press, in the same
+    // turn of the event loop.
+    if (event->reason() == Qt::MouseFocusReason) {
+        m_focusedByClick = true;
+        QTimer::singleShot(0, this, [this] { m_focusedByClick = false; });
+    }
+    QTreeView::focusInEvent(event);
+}
+
+void VRL_PDFOutlineView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressTookFocus = std::exchange(m_focusedByClick, false);
+    QTreeView::mousePressEvent(event);
+}
+
+bool VRL_PDFOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger == QAbstractItemView::SelectedClicked && m_pressTookFocus)
+        return false;
+    return QTreeView::edit(index, trigger, event);
 }
 
 void VRL_PDFOutlineView::keyPressEvent(QKeyEvent* event)

@@ -69,12 +69,16 @@ public:
     // PDF file, web and mail addresses, and files after the user agreed.
     // Scripts and program launches are never run.
     void followTarget(const plat::PDFOutline& outline);
+    using QTreeView::edit;
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void goToSelectedDestination();
@@ -84,6 +88,11 @@ private:
     QPointer<plat::PDFView> m_canvas;
     VRL_OutlineListModel* m_model = nullptr;
     bool m_ignoreSelectionChange = false;
+    // The list took the keyboard with the press being handled, and the
+    // press that did: a click that only brings the list the keyboard does
+    // not rename the row it lands on.
+    bool m_focusedByClick = false;
+    bool m_pressTookFocus = false;
     std::vector<VRL_OutlinePtr> m_selectionBeforeReset;
     VRL_OutlineListFindReplaceController* m_findReplace = nullptr;
     plat::Popover* m_popover = nullptr;

@@ -134,6 +134,38 @@ TEST_F(OutlineListMenu, EditMenuDeletesAndSelectsAllInTheList)
     EXPECT_EQ(labels(), QStringList({ "A", "A1", "A2", "B", "C" }));
 }
 
+// A click on the selected row of a list that does not have the keyboard
+// only gives it the keyboard; a click on the selected row of the list that
+// has it starts typing its label.
+TEST_F(OutlineListMenu, AClickThatBringsTheListTheKeyboardRenamesNothing)
+{
+    const QString file = outlinedFile();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(window->open(file));
+    auto* list = qobject_cast<VRL_PDFOutlineView*>(window->window()->bookmarksView());
+    ASSERT_TRUE(list);
+    list->scrollTo(row(list, "B"));
+    list->setCurrentIndex(row(list, "B"));
+    ASSERT_TRUE(list->selectionModel()->isSelected(row(list, "B")));
+    window->canvas()->setFocus(Qt::OtherFocusReason);
+    plat::EventPump::endEvent();
+    ASSERT_FALSE(list->hasFocus());
+    const auto clickB = [&] {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(list, "B")).center());
+        // Past the wait that tells a click from a double click.
+        plat::EventPump::until([] { return false; }, QApplication::doubleClickInterval() + 300);
+    };
+    const auto renaming = [&] {
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && list->isAncestorOf(field);
+    };
+    clickB();
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_FALSE(renaming()) << "the click that gave the list the keyboard started a rename";
+    clickB();
+    EXPECT_TRUE(renaming()) << "a click on the selected row of the list with the keyboard renames it";
+}
+
 // An outline item renamed in the list of a document opened from a file is
 // saved into that file by File > Save's shortcut, without a Save panel; the
 // file opened again has the new title with the destination it had (its kind
