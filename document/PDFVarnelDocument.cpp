@@ -14,6 +14,8 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/PrintController.h"
 #include "platform/ui/PrintInfo.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
 
 #include "model/Watermark.h"
@@ -120,6 +122,16 @@ PDFVarnelDocument::PDFVarnelDocument(plat::UserDefaults& defaults, QObject* pare
     initialize();
     m_sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     loadSettings(defaults);
+    // Closing the window or quitting while a job that can stop is under way
+    // asks whether to stop it (see plat::Document::canClose); the answer
+    // Stop is the ribbon's Cancel.
+    plat::ResponderChain::registerHandler(
+        this, QStringLiteral("stopBusyWork"),
+        [this](QObject*) {
+            if (isBusy() && m_progress->isCancellable())
+                m_progress->setUserCancelRequested(true);
+        },
+        [this](plat::UserInterfaceItem&) { return isBusy() && m_progress->isCancellable(); });
 }
 
 PDFVarnelDocument::~PDFVarnelDocument()

@@ -139,6 +139,8 @@ void PDFVarnelDocument::turnPages(const QList<std::shared_ptr<VRL_PDFPage>>& pag
         if (!m_progress->longWindedOperationInProgress()) {
             m_progress->beginLongWindedOperation();
             began = true;
+            // The pages turn in one step at the end: nothing to stop.
+            m_progress->setCancellable(false);
         }
         if (showProgress) {
             m_progress->setProgressLabelEndMessage(endText);

@@ -328,12 +328,8 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
             run->pages << page;
     m_run = run;
     m_running = true;
-    // Closing the window or quitting asks whether to stop the run (see
-    // plat::Document::canClose); the answer Stop is a cancel.
-    plat::ResponderChain::registerHandler(&document, QStringLiteral("stopBusyWork"), [this](QObject*) {
-        if (m_running && m_document)
-            m_document->progress()->setUserCancelRequested(true);
-    });
+    // Closing the window or quitting asks whether to stop the run (the
+    // document answers "stopBusyWork" with a cancel).
 
     // The progress: one page turns the bar; more count two steps a page.
     DocumentProgress* progress = document.progress();
@@ -557,7 +553,6 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
 {
     m_running = false;
     m_run.reset();
-    plat::ResponderChain::unregisterHandler(m_document, QStringLiteral("stopBusyWork"));
     DocumentProgress* progress = m_document->progress();
     const auto settleDeskews = [&] {
         // A page the run straightened and whose result is not kept is put

@@ -8,6 +8,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/WindowController.h"
 #include "platform/undo/UndoManager.h"
 
@@ -495,7 +496,9 @@ QWidget* Document::windowForSheet() const
 
 void Document::canClose(std::function<void(bool)> decision)
 {
-    if (!m_saving && isBusy() && ResponderChain::respondsTo(this, QStringLiteral("stopBusyWork"))) {
+    UserInterfaceItem stop(QStringLiteral("stopBusyWork"));
+    if (!m_saving && isBusy() && ResponderChain::respondsTo(this, stop.command())
+        && ResponderChain::validateWithTarget(this, stop)) {
         askToStopBusyWorkOf(this, std::move(decision));
         return;
     }

@@ -135,7 +135,7 @@ void closeWhileRunningOutlineSheet(CloseWhileRunningRun& run, const QString& ite
 }
 
 // File ▸ Import ▸ item, a file of 60 pages (beside the out folder) chosen
-// in the open panel: an import cannot stop, and runs to its end.
+// in the open panel: closing while it runs asks whether to stop it.
 void closeWhileRunningImport(CloseWhileRunningRun& run, const QString& item)
 {
     const QString copy = QFileInfo(run.out).dir().filePath(QStringLiteral("Imported.pdf"));

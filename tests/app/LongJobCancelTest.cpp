@@ -785,7 +785,9 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                 return w.choose(
                     { QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Deskew") });
             },
-            false },
+            // The pages turn in one step once every angle is measured: it
+            // cannot stop.
+            false, true, {}, {}, 0, {}, false },
         { "Tools ▸ OCR (recognition)", 8, 8,
             [](ProgramWindow& w, const QString&) { return cancelTableRecognise(w); }, false },
         { "OCR ▸ Finalize (searchable pages)", 8, 8,

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPageSize>
 #include <QPainter>
@@ -469,10 +472,39 @@ TEST_F(DocumentWindowTest, CloseIsRefusedWhileBusyAndTheVeilDims)
     progress->showProgressRibbonWithMinValue(0, 3, false);
     EXPECT_TRUE(wc->topRibbonTabView()->isVisible());
     EXPECT_FALSE(wc->toolbar()->isEnabled());
+    const auto shownBox = []() -> QMessageBox* {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    const auto answer = [&](const QString& button) {
+        QMessageBox* box = shownBox();
+        EXPECT_TRUE(box);
+        if (!box)
+            return QString();
+        const QString said = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button)
+                b->click();
+        plat::EventPump::until([&] { return !shownBox(); }, 2000);
+        return said;
+    };
+    // A job that can stop: closing asks whether to stop it; kept, it runs on.
     EXPECT_FALSE(wc->window()->close());
     plat::EventPump::endEvent();
+    EXPECT_TRUE(answer(QStringLiteral("Cancel")).contains(QStringLiteral("still busy")));
     ASSERT_TRUE(doc);
     EXPECT_TRUE(wc->window()->isVisible());
+    EXPECT_FALSE(progress->userCancelRequested());
+    // One that cannot: closing says why it stays open.
+    progress->setCancellable(false);
+    EXPECT_FALSE(wc->window()->close());
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(answer(QStringLiteral("OK")).contains(QStringLiteral("cannot close while it is busy")));
+    wc->cancelOperation();
+    EXPECT_FALSE(progress->userCancelRequested()) << "a job that cannot stop took the cancel";
+    progress->setCancellable(true);
     // The Cancel command gets through while busy.
     wc->cancelOperation();
     EXPECT_TRUE(progress->userCancelRequested());
