@@ -81,7 +81,10 @@ set(VARNEL_LEAN_TEST_FLAGS "$<$<CONFIG:RelWithDebInfo>:-O1>")
 # namespaces, statics, usings, macros) must then differ between the files of
 # one library or suite.
 option(VARNEL_UNITY_BUILD "Compile the sources of each library and test suite in groups" ON)
-set(VARNEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per group of a unity build")
+# Sixteen sources a group: a clean build took about 15% less processor time
+# than with eight (the test suites' groups share the framework's and Qt's
+# templates).
+set(VARNEL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per group of a unity build")
 # Sources compiled on their own even in a unity build: each defines at file
 # scope a name (or macro) that another source of its library or suite defines
 # too, or includes system headers whose macros would break the sources after

@@ -3,6 +3,8 @@
 // that way, checked against what it should give.
 #pragma once
 
+#include "platform/testing/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -25,6 +27,14 @@ inline QProcessEnvironment batchEnvironment(const QTemporaryDir& dir)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
+}
+
+// A script file of the test's folder with the given source.
+inline QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& source)
+{
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(plat::testing::writeFile(path, source));
+    return path;
 }
 
 // A script file run by the program without windows on a PDF file, and what

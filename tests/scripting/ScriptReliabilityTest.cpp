@@ -33,13 +33,6 @@
 
 namespace {
 
-QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& source)
-{
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(plat::testing::writeFile(path, source));
-    return path;
-}
-
 QByteArray headOf(const QString& path)
 {
     QFile f(path);

@@ -49,13 +49,6 @@ namespace {
 
 constexpr const char* kInsideBus = "VARNEL_TEST_INSIDE_PRIVATE_BUS";
 
-QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& source)
-{
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(plat::testing::writeFile(path, source));
-    return path;
-}
-
 QAction* findCommand(QMenu* menu, const QString& command)
 {
     for (QAction* a : menu->actions()) {
