@@ -219,7 +219,10 @@ int render(const Args& a)
     if (a.positional.size() != 4)
         usage();
     auto d = keepUntilExit(open(a.positional[0], a.password));
-    const auto [first, last] = pageRange(d, a.positional[1]);
+    // Plain copies of the range: the workers below capture them (clang 14
+    // cannot capture structured bindings).
+    const auto range = pageRange(d, a.positional[1]);
+    const int first = range.first, last = range.second;
     if (first != last && !a.positional[3].contains(QLatin1String("%d")))
         fail(QStringLiteral("a page range needs %d in the output name"), 2);
     bool ok = false;
