@@ -177,24 +177,11 @@ const char* cancelWhenName(CancelWhen when)
     return "?";
 }
 
-// The visible file panel, once one is shown.
-plat::FilePanelDialog* cancelTablePanel()
-{
-    plat::FilePanelDialog* panel = nullptr;
-    plat::EventPump::until([&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                panel = d;
-        return panel != nullptr;
-    });
-    return panel;
-}
-
 // Chooses the path in the shown panel (a folder, a file to save or files to
 // open) as the user does.
 bool cancelTableChoose(const QString& path)
 {
-    plat::FilePanelDialog* panel = cancelTablePanel();
+    plat::FilePanelDialog* panel = varnel::test::shownFilePanel();
     if (!panel)
         return false;
     // A panel for several files takes the path typed, as the user types it.

@@ -33,6 +33,7 @@
 namespace {
 
 using varnel::test::ProgramWindow;
+using varnel::test::shownFilePanel;
 
 class OcrWindow : public ::testing::Test
 {
@@ -89,18 +90,6 @@ protected:
     QPushButton* paneButton(ProgramWindow& w, const char* name) const
     {
         return w.widget()->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-
-    static plat::FilePanelDialog* shownFilePanel()
-    {
-        plat::FilePanelDialog* panel = nullptr;
-        plat::EventPump::until([&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                    panel = d;
-            return panel != nullptr;
-        });
-        return panel;
     }
 
     QTemporaryDir dir;

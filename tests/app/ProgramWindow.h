@@ -16,6 +16,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "platform/testing/EventPump.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/FilePanelDialog.h"
 #include "platform/ui/MenuBuilder.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/TextBox.h"
@@ -182,5 +183,19 @@ private:
     DocumentWindowController* m_window = nullptr;
     VRL_PDFView* m_canvas = nullptr;
 };
+
+// The file panel the program shows, once it shows one (null after the
+// event pump's wait).
+inline plat::FilePanelDialog* shownFilePanel()
+{
+    plat::FilePanelDialog* panel = nullptr;
+    plat::EventPump::until([&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
+                panel = d;
+        return panel != nullptr;
+    });
+    return panel;
+}
 
 } // namespace varnel::test

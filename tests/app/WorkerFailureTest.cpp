@@ -30,21 +30,8 @@
 
 namespace {
 
-// The file panel the window shows, once it shows one (null after the
-// event pump's wait).
-plat::FilePanelDialog* shownFilePanel()
-{
-    plat::FilePanelDialog* panel = nullptr;
-    plat::EventPump::until([&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* d = dynamic_cast<plat::FilePanelDialog*>(widget); d && d->isVisible())
-                panel = d;
-        return panel != nullptr;
-    });
-    return panel;
-}
-
 using varnel::test::ProgramWindow;
+using varnel::test::shownFilePanel;
 
 // Two pages of contents lines and two pages they lead to.
 QString workerFailureFixture(const QString& folder)
