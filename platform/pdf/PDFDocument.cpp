@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -35,8 +36,6 @@ using namespace mu;
 
 namespace {
 
-// Keys copied when a page moves to another document; inheritable ones are
-// resolved through the tree.
 // Whether two readings of a file's status are of the same file, unchanged.
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -44,6 +43,36 @@ bool sameFile(const struct stat& a, const struct stat& b)
         && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Files up to this size are read whole when opened. MuPDF reads a file in
+// pieces of 4 KB and starts afresh after every seek, so an 80 KB file whose
+// pages and text are read costs it thousands of calls, again for each
+// reader of its text. A larger file is read as it is needed: a view that
+// shows one page of it need not hold the rest.
+constexpr off_t kWholeFileBytes = off_t(2) << 20;
+
+// The whole of a small regular file, or null (larger, not regular, or not
+// read whole).
+Buffer readSmallFile(int fd, const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0 || status.st_size > kWholeFileBytes)
+        return {};
+    const size_t size = size_t(status.st_size);
+    Buffer buffer(run([&](fz_context* c) { return fz_new_buffer(c, size); }));
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer.get()->data + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {}; // cut short or unreadable: MuPDF's own reading decides
+        got += size_t(n);
+    }
+    buffer.get()->len = got;
+    return buffer;
+}
+
+// Keys copied when a page moves to another document; inheritable ones are
+// resolved through the tree.
 struct PageKey
 {
     pdf_obj* key;
@@ -152,9 +181,9 @@ PDFResult<void> PDFDocument::readData(const QByteArray& data)
 
 void PDFDocument::loadFile(const QString& path)
 {
-    // MuPDF reads the file as it needs it. Saving over it stays safe: the
-    // writer replaces the file by renaming a new one over it, so the open
-    // file keeps its old contents.
+    // A small file is read whole; MuPDF reads a larger one as it needs it.
+    // Saving over it stays safe: the writer replaces the file by renaming a
+    // new one over it, so the open file keeps its old contents.
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw PDFError(PDFError::Generic, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
@@ -170,15 +199,23 @@ void PDFDocument::loadFile(const QString& path)
     };
     const bool known = source >= 0 && ::fstat(source, &before) == 0;
     try {
-        pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
-        auto core = std::make_shared<DocCore>(d);
-        struct stat after
-        {
-        };
-        if (known && ::stat(name.constData(), &after) == 0 && sameFile(before, after)) {
-            core->sourceFile = std::exchange(source, -1);
-        } else if (source >= 0) {
+        Core core;
+        if (Buffer whole = known ? readSmallFile(source, before) : Buffer()) {
+            // Readers on other threads read the same bytes.
             ::close(std::exchange(source, -1));
+            core = openCore(whole.get());
+            core->sourceBytes = std::move(whole);
+        } else {
+            pdf_document* d = run([&](fz_context* c) { return pdf_open_document(c, name.constData()); });
+            core = std::make_shared<DocCore>(d);
+            struct stat after
+            {
+            };
+            if (known && ::stat(name.constData(), &after) == 0 && sameFile(before, after)) {
+                core->sourceFile = std::exchange(source, -1);
+            } else if (source >= 0) {
+                ::close(std::exchange(source, -1));
+            }
         }
         adoptCore(std::move(core));
         m_path = path;

@@ -154,10 +154,33 @@ Document* DocumentController::documentForUrl(const QUrl& url) const
     if (path.isEmpty())
         return nullptr;
     for (Document* d : documents()) {
-        if (!d->fileUrl().isEmpty() && canonicalPath(d->fileUrl()) == path)
+        if (!d->fileUrl().isEmpty() && knownCanonicalPath(d->fileUrl()) == path)
             return d;
     }
     return nullptr;
+}
+
+QString DocumentController::knownCanonicalPath(const QUrl& url) const
+{
+    // Resolving a path asks the file system about each of its folders, and
+    // every file opened or saved is compared with every open and recent
+    // one: a batch over many files would resolve the same paths over and
+    // over. The file asked about is always resolved afresh.
+    // A path that names no file yet is not kept: what it comes to name
+    // decides.
+    const QString path = url.toLocalFile();
+    if (const auto it = m_canonicalPaths.constFind(path); it != m_canonicalPaths.cend())
+        return *it;
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return info.absoluteFilePath();
+    if (m_canonicalPaths.size() >= 4096)
+        m_canonicalPaths.clear();
+    m_canonicalPaths.insert(path, canonical);
+    return canonical;
 }
 
 Document* DocumentController::documentForWindow(const QWidget* window)
@@ -283,7 +306,7 @@ void DocumentController::noteNewRecentDocumentUrl(const QUrl& url)
         return;
     const QString path = canonicalPath(url);
     m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
-                       [&](const QUrl& u) { return canonicalPath(u) == path; }),
+                       [&](const QUrl& u) { return knownCanonicalPath(u) == path; }),
         m_recent.end());
     m_recent.prepend(QUrl::fromLocalFile(path));
     while (m_recent.size() > maximumRecentDocumentCount())

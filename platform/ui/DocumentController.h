@@ -9,6 +9,7 @@
 
 #include "platform/ui/Error.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -108,6 +109,9 @@ private:
     void presentOpenError(const Error& error);
     void trackActiveWindow();
     void closeNext(QList<QPointer<Document>> remaining, std::function<void(bool)> done);
+    // The one spelling of a file the controller already knows (an open
+    // document's, a recent one's), resolved once.
+    QString knownCanonicalPath(const QUrl& url) const;
 
     QList<DocumentType> m_types;
     Factory m_factory;
@@ -115,6 +119,7 @@ private:
     QList<QUrl> m_recent;
     std::function<void(const QStringList&)> m_saveRecent;
     mutable QPointer<QWidget> m_mainWindow;
+    mutable QHash<QString, QString> m_canonicalPaths; // of knownCanonicalPath()
 };
 
 } // namespace plat

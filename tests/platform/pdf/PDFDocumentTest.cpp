@@ -557,6 +557,44 @@ TEST(PDFDocument, FailedWriteLeavesTheTargetUntouched)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Another program that rewrites a file in place (not by renaming a new one
+// over it) while the file is open changes nothing of the open document: its
+// pages, their text, a find over every page (read on other threads past 32
+// pages) and a write all see the file as it was opened.
+TEST(PDFDocument, AFileRewrittenInPlaceAfterOpeningKeepsTheDocumentAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rewritten.pdf"));
+    QStringList texts;
+    for (int i = 0; i < 40; ++i)
+        texts << QStringLiteral("Page %1 of the file as opened").arg(i + 1);
+    ASSERT_TRUE(plat::testing::writeFile(path, pdftest::makePdf(texts)));
+    QString err;
+    auto d = PDFDocument::fromFile(path, &err);
+    ASSERT_TRUE(d) << err.toStdString();
+    ASSERT_EQ(d->pageCount(), 40);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("%PDF-1.4\n") + QByteArray(4096, 'x'));
+    }
+    std::atomic<int> found { 0 };
+    d->matchHandler = [&](const PDFSelection&) { ++found; };
+    d->setFindThreads(4);
+    d->beginFindString(QStringLiteral("of the file as opened"), 0);
+    d->waitForFind();
+    EXPECT_EQ(found, 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(d->pageAtIndex(i)->string(), texts[i]) << i;
+    const QString copy = dir.filePath(QStringLiteral("copy.pdf"));
+    ASSERT_TRUE(d->writeToFile(copy, {}, &err)) << err.toStdString();
+    auto back = PDFDocument::fromFile(copy, &err);
+    ASSERT_TRUE(back) << err.toStdString();
+    ASSERT_EQ(back->pageCount(), 40);
+    EXPECT_EQ(back->pageAtIndex(39)->string(), texts[39]);
+    EXPECT_EQ(plat::testing::qpdfCheck(copy).exitCode, 0);
+}
+
 TEST(PDFDocument, FindRunsInTheBackgroundWithNotifications)
 {
     auto d = docOf({ QStringLiteral("needle hay"), QStringLiteral("hay"), QStringLiteral("Needle needle") });

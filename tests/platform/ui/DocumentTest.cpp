@@ -185,7 +185,13 @@ TEST_F(DocumentFixture, OpenEditUndoRedoDrivesTheChangeCountAndEditedMark)
         [&](Document*, bool wasOpen, const Error&) { already = wasOpen; });
     EXPECT_EQ(again, doc);
     EXPECT_TRUE(already);
+    // So is the file reached through a link to its folder, opened twice.
+    const QString linked = path("linked");
+    ASSERT_TRUE(QFile::link(tmp.path(), linked));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(controller->openDocument(QUrl::fromLocalFile(linked + "/a.txt"), true), doc);
     EXPECT_EQ(controller->documents().size(), 1);
+    EXPECT_EQ(controller->recentDocumentUrls().count(QUrl::fromLocalFile(file)), 1);
 }
 
 TEST_F(DocumentFixture, OpeningFailuresReportAnErrorAndOpenNothing)
