@@ -27,14 +27,19 @@ QString text(const char* s)
     return QCoreApplication::translate("Localizable", s);
 }
 
-// One spelling per file, so that a file opened twice is found.
-QString canonicalPath(const QUrl& url)
+// One spelling per file, so that a file opened twice is found. resolved
+// tells whether the path names a file (else its absolute spelling stands).
+QString canonicalPath(const QUrl& url, bool* resolved = nullptr)
 {
     const QString path = url.toLocalFile();
+    if (resolved)
+        *resolved = false;
     if (path.isEmpty())
         return {};
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
+    if (resolved)
+        *resolved = !canonical.isEmpty();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
@@ -165,18 +170,15 @@ QString DocumentController::knownCanonicalPath(const QUrl& url) const
     // Resolving a path asks the file system about each of its folders, and
     // every file opened or saved is compared with every open and recent
     // one: a batch over many files would resolve the same paths over and
-    // over. The file asked about is always resolved afresh.
-    // A path that names no file yet is not kept: what it comes to name
-    // decides.
+    // over. (The file asked about is resolved afresh by the callers.) A path
+    // that names no file yet is not kept: what it comes to name decides.
     const QString path = url.toLocalFile();
     if (const auto it = m_canonicalPaths.constFind(path); it != m_canonicalPaths.cend())
         return *it;
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty())
-        return info.absoluteFilePath();
+    bool resolved = false;
+    const QString canonical = canonicalPath(url, &resolved);
+    if (!resolved)
+        return canonical;
     if (m_canonicalPaths.size() >= 4096)
         m_canonicalPaths.clear();
     m_canonicalPaths.insert(path, canonical);
