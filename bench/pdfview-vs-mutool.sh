@@ -6,6 +6,9 @@
 #  - the same file opened as a document into its full window (menus, toolbar,
 #    panes, page list, outline) until page 1 is drawn, against the same
 #    `mutool draw` run;
+#  - the floor under the window's memory: an empty main window of the same
+#    size (bench_floor), which no program built on these widget libraries
+#    goes below;
 #  - scrolling the view from the first page to the last: the longest gap
 #    between event-loop iterations (goal: 16 ms) and the maximum RSS.
 #
@@ -46,5 +49,14 @@ if [[ -x $window ]]; then
     awk -v wt="$wt" -v mt="$mt" -v wm="$wm" -v mm="$mm" 'BEGIN{
         printf "open 10,000 pages in the document window     window %6.2fs  mutool %6.2fs  ratio %5.2f (limit 1.2)  memory %6.0f/%6.0f KB\n",
                wt, mt, (mt > 0 ? wt / mt : 0), wm, mm }'
+fi
+# The floor under the window's memory: an empty main window of the same
+# size, with a menu bar, a tool bar and a label, painted once.
+floor=$build/bench/bench_floor
+if [[ -x $floor ]]; then
+    read -r ft fm <<<"$(best "$floor" window 1400 1000)"
+    awk -v ft="$ft" -v fm="$fm" -v mm="$mm" 'BEGIN{
+        printf "floor: an empty 1400 x 1000 main window        %6.2fs  memory %6.0f KB, %4.2fx the memory of mutool draw\n",
+               ft, fm, (mm > 0 ? fm / mm : 0) }'
 fi
 "$tool" scroll "$work/p10000.pdf"

@@ -4,7 +4,9 @@
 # run as `pdf-varnel --script … --no-window`, against the same job in MuPDF's
 # own JavaScript runner (`mutool run`). Both are timed in this run as whole
 # processes; the fastest of REPEAT runs (default 5) of each side counts. The
-# written files are checked with qpdf.
+# written files are checked with qpdf. After the runs per file come their
+# floors: the same loop starting programs that do nothing of their own
+# (bench_floor, bench_floor_script), and pdf-varnel answering --version.
 #
 #   bench/script-vs-mutool.sh [BUILD_DIR]
 set -euo pipefail
@@ -114,6 +116,16 @@ JS
 {
     echo 'for f in "$@"; do mutool run "'"$work/mutool-batch.js"'" "$f" >/dev/null || exit 1; done'
 } >"$work/per-file-mutool.sh"
+# The floors under a run per file: the same loop starting a program that only
+# loads the widget libraries and returns (bench_floor start), one that also
+# makes the application object and runs a line of JavaScript
+# (bench_floor_script), and pdf-varnel answering --version (all its libraries
+# loaded, nothing made).
+if [[ -x $build/bench/bench_floor && -x $build/bench/bench_floor_script ]]; then
+    echo 'for f in "$@"; do "'"$build/bench/bench_floor"'" start || exit 1; done' >"$work/per-file-floor.sh"
+    echo 'for f in "$@"; do "'"$build/bench/bench_floor_script"'" || exit 1; done' >"$work/per-file-floor-script.sh"
+fi
+echo 'for f in "$@"; do "'"$program"'" --version >/dev/null || exit 1; done' >"$work/per-file-version.sh"
 bt=$(best "$program" --script "$work/batch.js" --no-window "${files[@]}")
 bm=$(best mutool run "$work/mutool-batch.js" "${files[@]}")
 ft=$(best bash "$work/per-file-ours.sh" "${files[@]}")
@@ -121,3 +133,13 @@ fm=$(best bash "$work/per-file-mutool.sh" "${files[@]}")
 awk -v bt="$bt" -v bm="$bm" -v ft="$ft" -v fm="$fm" 'BEGIN{
     printf "20 files in one run: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.2)\n", bt, bm, bt / bm
     printf "20 files, one run each: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.5)\n", ft, fm, ft / fm }'
+vt=$(best bash "$work/per-file-version.sh" "${files[@]}")
+if [[ -f $work/per-file-floor.sh ]]; then
+    lt=$(best bash "$work/per-file-floor.sh" "${files[@]}")
+    st=$(best bash "$work/per-file-floor-script.sh" "${files[@]}")
+    awk -v lt="$lt" -v st="$st" -v fm="$fm" 'BEGIN{
+        printf "floor: 20 starts of a program that only loads the widget libraries %.2f s: %.2fx mutool run per file\n", lt, lt / fm
+        printf "floor: 20 starts of one that also runs a line of JavaScript without a display %.2f s: %.2fx\n", st, st / fm }'
+fi
+awk -v vt="$vt" -v fm="$fm" 'BEGIN{
+    printf "floor: 20 starts of pdf-varnel --version (its libraries loaded) %.2f s: %.2fx mutool run per file\n", vt, vt / fm }'
