@@ -18,6 +18,7 @@
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/Stepper.h"
+#include "platform/ui/UndolessLineEdit.h"
 #include "platform/ui/Workspace.h"
 #include "platform/undo/UndoManager.h"
 
@@ -129,8 +130,11 @@ void VRL_OutlineDestinationEditor::buildInterface()
     m_kind->setObjectName(QStringLiteral("linkTypePopupButton"));
     for (const char* item : { "Local PDF Page", "Web Address", "File", "Email Address" })
         m_kind->addItem(localized(item));
+    // What is typed here changes the outline in the document's history:
+    // the fields keep no undo of their own, and Undo and Redo, chosen or
+    // pressed in them, take back or make again the document's steps.
     const auto field = [this](const char* name) {
-        auto* edit = new QLineEdit(this);
+        QLineEdit* edit = new plat::UndolessLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
         return edit;
     };
@@ -373,15 +377,24 @@ void VRL_OutlineDestinationEditor::fillFromSelection()
 void VRL_OutlineDestinationEditor::controlTextDidChange(int tag)
 {
     m_controlTextChangeSourceTag = tag;
+    // A burst of keys makes one change (one step to undo), half a second
+    // after the last.
+    QPointer<VRL_OutlineDestinationEditor> self(this);
     if (tag == PageTag || tag == XTag || tag == YTag || tag == ZoomTag) {
-        // A burst of keys makes one change, half a second after the last.
-        QPointer<VRL_OutlineDestinationEditor> self(this);
         m_typing->push(QStringLiteral("rebuild"), [self] {
             if (self)
                 self->resetSelectedOutlineDestinationFromCurrentEditorValues();
         });
         return;
     }
+    m_typing->push(QStringLiteral("address"), [self] {
+        if (self)
+            self->changeAddressFromField();
+    });
+}
+
+void VRL_OutlineDestinationEditor::changeAddressFromField()
+{
     const VRL_OutlinePtr o = selectedOutline();
     const QUrl url = urlForText(m_url->text(), m_kind->currentIndex());
     if (!o || !url.isValid())

@@ -54,6 +54,9 @@ public:
     void controlTextDidChange(int tag);
     // Rebuilds the target from the page, point and zoom fields.
     void resetSelectedOutlineDestinationFromCurrentEditorValues();
+    // Aims the selected outline at the address field's URL (or, for
+    // another PDF file, at that file), when it makes one.
+    void changeAddressFromField();
     // A stepper stepped to value (tag XTag or YTag).
     void stepTargetPointValue(int tag, double value);
     // The kind menu chose kind.

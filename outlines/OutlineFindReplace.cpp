@@ -218,8 +218,13 @@ void VRL_OutlineListFindReplaceController::buildInterface()
 
 void VRL_OutlineListFindReplaceController::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !m_showProgress) {
-        emit dismissRequested();
+    if (event->key() == Qt::Key_Escape) {
+        // Escape stops a Replace All under way, as in the window; else it
+        // closes the popover.
+        if (!m_showProgress)
+            emit dismissRequested();
+        else
+            stopReplaceAll();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -415,10 +420,11 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
             }));
         plat::Dispatch::mainAsync([self, outlines, newTitles, progress, done] {
             if (self && self->m_document) {
-                if (progress->userCancelRequested())
-                    progress->setUserCancelRequested(false);
+                // A cancelled Replace All replaces nothing: the titles stay
+                // as they were, and the ribbon and the popover say so.
+                const bool cancelled = progress->userCancelRequested();
                 std::vector<std::pair<VRL_OutlinePtr, QString>> changes;
-                for (size_t i = 0; i < newTitles->size(); ++i)
+                for (size_t i = 0; i < newTitles->size() && !cancelled; ++i)
                     if ((*newTitles)[i])
                         changes.emplace_back((*outlines)[i], *(*newTitles)[i]);
                 self->m_numberReplaced = changes.size();
@@ -427,12 +433,15 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
                     if (plat::UndoManager* um = self->m_document->undoManager())
                         um->setActionName(localized("Replace in all outlines"));
                 }
-                if (changes.size() == 1)
+                if (cancelled) {
+                    progress->setProgressText(localized("Cancelled"));
+                    self->setStatus(localized("Cancelled"));
+                } else if (changes.size() == 1) {
                     self->setStatus(localized("Replaced matches in 1 outline."));
-                else if (!changes.empty())
+                } else if (!changes.empty()) {
                     self->setStatus(fill(
                         localized("Replaced matches in %i outlines."), { QString::number(changes.size()) }));
-                else {
+                } else {
                     self->setStatus(localized("Nothing replaced."));
                     plat::Beep::play();
                 }
@@ -446,6 +455,12 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
                 done();
         });
     });
+}
+
+void VRL_OutlineListFindReplaceController::stopReplaceAll()
+{
+    if (m_showProgress && m_document && m_document->progress()->isCancellable())
+        m_document->progress()->setUserCancelRequested(true);
 }
 
 // ---- batch indentation ------------------------------------------------------------------------------

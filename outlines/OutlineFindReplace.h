@@ -97,6 +97,9 @@ public:
     // on the main thread when it has ended.
     void replaceAll(std::function<void()> done = {});
     bool isReplacingAll() const { return m_showProgress; }
+    // Asks a Replace All under way to stop (as the window's Cancel does):
+    // it then replaces nothing and says it was cancelled.
+    void stopReplaceAll();
     // The chosen batch action on every matching outline from the selected one on.
     void applyIndentationAction();
 

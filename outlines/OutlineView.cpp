@@ -452,8 +452,14 @@ void VRL_PDFOutlineView::showFindReplace()
         m_findReplace = new VRL_OutlineListFindReplaceController(this);
         m_popover = new plat::Popover(m_findReplace, this);
         m_popover->setBehavior(plat::Popover::Behavior::ApplicationDefined);
-        // It stays while a Replace All runs.
-        m_popover->setShouldCloseHandler([this] { return !m_findReplace->isReplacingAll(); });
+        // It stays while a Replace All runs: Escape then stops the Replace
+        // All (the popover takes the key ahead of the window's Cancel).
+        m_popover->setShouldCloseHandler([this] {
+            if (!m_findReplace->isReplacingAll())
+                return true;
+            m_findReplace->stopReplaceAll();
+            return false;
+        });
         connect(m_findReplace, &VRL_OutlineListFindReplaceController::dismissRequested, this, [this] {
             if (!m_findReplace->isReplacingAll())
                 m_popover->close();

@@ -1,5 +1,7 @@
 #include "platform/ui/ResponderChain.h"
 
+#include "platform/ui/UndolessLineEdit.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHash>
@@ -72,6 +74,16 @@ bool isTextWidget(const QObject* object)
         || qobject_cast<const QPlainTextEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
 }
 
+// Whether the text widget answers the command with its own editing: a line
+// edit that keeps no undo history leaves Undo and Redo to the window's (the
+// document's) history, which its typing changes.
+bool answersTextCommand(const QObject* object, const QByteArray& name)
+{
+    if (!isTextEditingCommand(name) || !isTextWidget(object))
+        return false;
+    return !((name == "undo" || name == "redo") && qobject_cast<const UndolessLineEdit*>(object));
+}
+
 // The method that implements `command` on `object`, or an invalid one.
 QMetaMethod commandMethod(const QObject* object, const QString& command)
 {
@@ -82,7 +94,7 @@ QMetaMethod commandMethod(const QObject* object, const QString& command)
         qtBase = qtBase->superClass();
     const int ownFrom = qtBase ? qtBase->methodCount() : 0;
     const QByteArray name = command.toUtf8();
-    const bool textCommand = isTextEditingCommand(name) && isTextWidget(object);
+    const bool textCommand = answersTextCommand(object, name);
 
     // A method whose sender has a default value has a copy without it (after
     // it in the list): that copy is taken only when the method itself does not

@@ -12,7 +12,9 @@
 #include "ocr/OcrController.h"
 #include "ocr/SetupOCRWindowController.h"
 #include "outlines/AutoLinkSheet.h"
+#include "outlines/OutlineFindReplace.h"
 #include "outlines/OutlineGenerationSheet.h"
+#include "outlines/OutlineView.h"
 #include "outlines/TextAutomationsView.h"
 #include "platform/base/Dispatch.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -32,12 +34,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
@@ -716,6 +720,60 @@ bool cancelTableOutlineSheet(ProgramWindow& w, const QString& item, bool allPage
     return true;
 }
 
+// 30 pages reading "Page k", an outline entry "Chapter k" leading to each,
+// the outline shown when the file opens.
+QByteArray cancelTableOutlinedBook()
+{
+    constexpr int pages = 30;
+    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
+    const auto pageObject = [](int k) { return 5 + 3 * (k - 1); };
+    QList<QByteArray> o;
+    QByteArray kids;
+    for (int k = 1; k <= pages; ++k)
+        kids += ref(pageObject(k)) + ' ';
+    o << "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>";
+    o << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    o << "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(pageObject(pages) + 2) + " /Count "
+            + QByteArray::number(pages) + " >>";
+    for (int k = 1; k <= pages; ++k) {
+        const int page = pageObject(k);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+             " /Contents "
+                + ref(page + 1) + " >>";
+        const QByteArray content = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(k) + ") Tj ET";
+        o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        o << "<< /Title (Chapter " + QByteArray::number(k) + ") /Parent 4 0 R"
+                + (k > 1 ? " /Prev " + ref(page - 1) : QByteArray())
+                + (k < pages ? " /Next " + ref(page + 5) : QByteArray()) + " /Dest [" + ref(page)
+                + " /XYZ 72 700 0] >>";
+    }
+    return plat::testing::rawPdf(o);
+}
+
+// Chooses the item of the outline list's context menu, as a right click
+// over the list opens it.
+bool cancelTableOutlineListMenu(VRL_PDFOutlineView& list, const QString& item)
+{
+    const QPoint at = list.viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &event);
+    if (!plat::EventPump::until([] { return QApplication::activePopupWidget() != nullptr; }))
+        return false;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* chosen = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+        if (a->text() == item)
+            chosen = a;
+    if (menu)
+        menu->close();
+    if (!chosen || !chosen->isEnabled())
+        return false;
+    chosen->trigger();
+    plat::EventPump::endEvent();
+    return true;
+}
+
 std::vector<CancelJob> cancelTableJobs(const QString& scratch)
 {
     const QStringList export_ = { QStringLiteral("File"), QStringLiteral("Export") };
@@ -871,6 +929,22 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
                 return true;
             },
             false, false, {}, {}, 0, {}, false },
+        { "Outline list ▸ Find and Replace ▸ Replace All", 30, 30,
+            [](ProgramWindow& w, const QString&) {
+                auto* list = qobject_cast<VRL_PDFOutlineView*>(w.window()->bookmarksView());
+                if (!list || !cancelTableOutlineListMenu(*list, QStringLiteral("Find and Replace…")))
+                    return false;
+                auto* find = list->findReplaceController();
+                auto* all
+                    = find ? find->findChild<QPushButton*>(QStringLiteral("replaceAllButton")) : nullptr;
+                if (!all || !all->isVisible())
+                    return false;
+                find->findField()->setText(QStringLiteral("Chapter"));
+                find->replaceField()->setText(QStringLiteral("Part"));
+                all->click();
+                return true;
+            },
+            false, true, {}, cancelTableOutlinedBook },
         { "Import ▸ Merge Annotations from PDF Documents", 8, 8,
             [=](ProgramWindow& w, const QString&) {
                 const QString seed = cancelTableAnnotatedSeed(scratch, 8);

@@ -20,6 +20,7 @@
 #include "ocr/OcrController.h"
 #include "ocr/OcrEngine.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "outlines/OutlineDestinationEditor.h"
 #include "outlines/OutlineView.h"
 #include "pagetools/LabelSettingsEditor.h"
 #include "pagetools/PagePopovers.h"
@@ -454,6 +455,31 @@ public:
             && selected.front()->label() == label;
     }
 
+    // The outline destination editor under the list, its pane opened.
+    VRL_OutlineDestinationEditor* destinationEditor() const
+    {
+        DocumentWindowController* window = w->window();
+        if (!window->isShowingBookmarksEditor())
+            window->toggleBookmarksEditorState();
+        plat::EventPump::endEvent();
+        auto* editor = w->widget()->findChild<VRL_OutlineDestinationEditor*>();
+        return editor && editor->isVisible() ? editor : nullptr;
+    }
+    // Types the text into the field in place of what it holds, a key at a
+    // time as the user does (each key its own event), then Return; and
+    // waits until the typing has paused long enough to count.
+    void typeInto(QLineEdit* field, const QString& text) const
+    {
+        field->setFocus();
+        field->selectAll();
+        for (const QChar c : text) {
+            QTest::keyClicks(field, QString(c));
+            plat::EventPump::endEvent();
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        plat::EventPump::until([] { return false; }, 1000);
+    }
+
     QTemporaryDir dir;
     QString fixture;
     std::unique_ptr<VRL_AppDelegate> delegate;
@@ -805,6 +831,36 @@ std::vector<RoundTripCase> roundTripCases()
                 editor->selectAll();
                 QTest::keyClicks(editor, QStringLiteral("Prologue"));
                 QTest::keyClick(editor, Qt::Key_Return);
+                t.settle();
+                return true;
+            } },
+        // Outline targets, typed in the destination editor under the list
+        // (the keyboard stays in the field for Undo and Redo).
+        { "Target page of an outline (typed in the destination editor)",
+            [](UndoRoundTrip& t) { return t.selectOutline(QStringLiteral("Chapter Two")); },
+            [](UndoRoundTrip& t) {
+                VRL_OutlineDestinationEditor* editor = t.destinationEditor();
+                if (!editor)
+                    return false;
+                t.typeInto(editor->pageField(), QStringLiteral("3"));
+                t.settle();
+                return true;
+            } },
+        { "Web address of an outline (typed in the destination editor)",
+            [](UndoRoundTrip& t) {
+                VRL_OutlineDestinationEditor* editor = nullptr;
+                if (!t.selectOutline(QStringLiteral("Chapter Two")) || !(editor = t.destinationEditor()))
+                    return false;
+                editor->kindMenu()->setCurrentIndex(VRL_OutlineDestinationEditor::WebAddress);
+                emit editor->kindMenu()->activated(VRL_OutlineDestinationEditor::WebAddress);
+                t.settle();
+                return true;
+            },
+            [](UndoRoundTrip& t) {
+                VRL_OutlineDestinationEditor* editor = t.destinationEditor();
+                if (!editor)
+                    return false;
+                t.typeInto(editor->urlField(), QStringLiteral("https://example.com/x"));
                 t.settle();
                 return true;
             } },

@@ -242,9 +242,12 @@ TEST_F(OutlineEditor, AddressesAndOtherFiles)
     e->changeLinkType(VRL_OutlineDestinationEditor::WebAddress);
     plat::EventPump::endEvent();
     type(e->urlField(), "http://example.org/new");
+    // The burst of keys makes one change, once the typing pauses.
+    clock->advance(1);
     EXPECT_EQ(find(doc.data(), "A")->action()->type(), "URI");
     EXPECT_EQ(undoName(), "Set outline destination to external file");
     type(e->urlField(), " ");
+    clock->advance(1);
     EXPECT_EQ(std::dynamic_pointer_cast<plat::PDFActionURL>(find(doc.data(), "A")->action())->url(),
         QUrl("http://example.org/new"));
 

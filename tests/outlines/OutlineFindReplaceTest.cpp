@@ -126,7 +126,7 @@ TEST_F(OutlineFindReplace, ReplaceAllIsOneUndoStep)
     EXPECT_EQ(c->status(), "Nothing replaced.");
 }
 
-// A cancelled Replace All stops where it is; what it changed stays as one step.
+// A cancelled Replace All replaces nothing, and says it was cancelled.
 TEST_F(OutlineFindReplace, CancelledReplaceAllKeepsNothingHalfDone)
 {
     open(2, "a b c");
@@ -140,6 +140,8 @@ TEST_F(OutlineFindReplace, CancelledReplaceAllKeepsNothingHalfDone)
     replaceAllAndWait(c);
     QObject::disconnect(cancel);
     EXPECT_EQ(describe(doc.data()), "a b c");
+    EXPECT_EQ(c->status(), "Cancelled");
+    EXPECT_FALSE(doc->undoManager()->canUndo());
     EXPECT_FALSE(doc->progress()->userCancelRequested()) << "the request is cleared";
     EXPECT_FALSE(c->isReplacingAll());
 }

@@ -103,9 +103,13 @@ inline void readerDumpOutline(
         if (!child)
             continue;
         const auto page = child->destination().page();
-        out << QStringLiteral("%1outline \"%2\" -> page %3")
-                   .arg(QString(depth * 2, QLatin1Char(' ')), child->label())
-                   .arg(page ? pdf.indexForPage(page.get()) : -1);
+        QString line = QStringLiteral("%1outline \"%2\" -> page %3")
+                           .arg(QString(depth * 2, QLatin1Char(' ')), child->label())
+                           .arg(page ? pdf.indexForPage(page.get()) : -1);
+        // An entry that leads to an address or another file: where.
+        if (const auto url = std::dynamic_pointer_cast<plat::PDFActionURL>(child->action()); url && !page)
+            line += QStringLiteral(" action \"%1\"").arg(url->url().toString());
+        out << line;
         readerDumpOutline(*child, pdf, depth + 1, out);
     }
 }
