@@ -138,20 +138,24 @@ VRL_FilesOutcome exportPageSequence(
     if (indexes.empty())
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Export Error"),
             tr("You first need to select pages to export.")));
-    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Gathering pages"),
-        tr("Finished Saving Document"), double(indexes.size()));
-    operation.watchFailures(outcome.failures);
-    const auto pdf = newExportPDF(document);
-    for (qint64 index : std::as_const(indexes)) {
-        operation.step();
-        appendCopy(*pdf, *source, index);
-    }
-    QString reason;
-    if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
-        outcome.ok = true;
-        outcome.written << path;
-    } else {
-        outcome.failures << writeFailure(path, reason);
+    // The run ends before the outcome is handed back: returning moves the
+    // failures it reads out of the outcome.
+    {
+        VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Gathering pages"),
+            tr("Finished Saving Document"), double(indexes.size()));
+        operation.watchFailures(outcome.failures);
+        const auto pdf = newExportPDF(document);
+        for (qint64 index : std::as_const(indexes)) {
+            operation.step();
+            appendCopy(*pdf, *source, index);
+        }
+        QString reason;
+        if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
+            outcome.ok = true;
+            outcome.written << path;
+        } else {
+            outcome.failures << writeFailure(path, reason);
+        }
     }
     return outcome;
 }
@@ -166,42 +170,45 @@ VRL_FilesOutcome writeGroups(PDFVarnelDocument& document, const QList<PageGroup>
     qint64 total = 0;
     for (const PageGroup& g : groups)
         total += g.count;
-    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, QString(), endMessage, double(total));
-    operation.watchFailures(outcome.failures);
-    outcome.ok = true;
-    for (qsizetype k = 0; k < groups.size(); ++k) {
-        const PageGroup& group = groups.at(k);
-        if (operation.cancelled()) {
-            outcome.cancelled = true;
-            break;
-        }
-        if (!replaceExisting && QFileInfo::exists(group.path)) {
-            outcome.failures << writeFailure(group.path, tr("A file of that name exists already."));
-            outcome.ok = false;
-            continue;
-        }
-        const auto pdf = newExportPDF(document);
-        for (qint64 j = 0; j < group.count; ++j) {
-            // A cancel keeps the pages gathered so far: that file is still written.
+    // The run ends before the outcome is handed back (see exportPageSequence).
+    {
+        VRL_LongRun operation(document, VRL_LongRun::Kind::Export, QString(), endMessage, double(total));
+        operation.watchFailures(outcome.failures);
+        outcome.ok = true;
+        for (qsizetype k = 0; k < groups.size(); ++k) {
+            const PageGroup& group = groups.at(k);
             if (operation.cancelled()) {
                 outcome.cancelled = true;
                 break;
             }
-            operation.step(
-                tr("Extracting page %1 to document %2 of %3").arg(j + 1).arg(k + 1).arg(groups.size()));
-            appendCopy(*pdf, *source, group.first + j);
+            if (!replaceExisting && QFileInfo::exists(group.path)) {
+                outcome.failures << writeFailure(group.path, tr("A file of that name exists already."));
+                outcome.ok = false;
+                continue;
+            }
+            const auto pdf = newExportPDF(document);
+            for (qint64 j = 0; j < group.count; ++j) {
+                // A cancel keeps the pages gathered so far: that file is still written.
+                if (operation.cancelled()) {
+                    outcome.cancelled = true;
+                    break;
+                }
+                operation.step(
+                    tr("Extracting page %1 to document %2 of %3").arg(j + 1).arg(k + 1).arg(groups.size()));
+                appendCopy(*pdf, *source, group.first + j);
+            }
+            if (pdf->pageCount() == 0)
+                break;
+            QString reason;
+            if (document.writePDFDocument(*pdf, group.path, &reason, filterPath)) {
+                outcome.written << group.path;
+            } else {
+                outcome.failures << writeFailure(group.path, reason);
+                outcome.ok = false;
+            }
+            if (outcome.cancelled)
+                break;
         }
-        if (pdf->pageCount() == 0)
-            break;
-        QString reason;
-        if (document.writePDFDocument(*pdf, group.path, &reason, filterPath)) {
-            outcome.written << group.path;
-        } else {
-            outcome.failures << writeFailure(group.path, reason);
-            outcome.ok = false;
-        }
-        if (outcome.cancelled)
-            break;
     }
     return outcome;
 }
@@ -546,70 +553,74 @@ VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> ind
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Failed to save document."),
             tr("The resolution must lie between 1 and %1 dpi for these pages.").arg(maximum)));
     const QStringList paths = bitmapPaths(basePath, indexes, type);
-    VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Splitting into individual bitmaps…"),
-        tr("Finished Exporting to Bitmaps"), double(indexes.size()));
-    operation.watchFailures(outcome.failures);
-    // Each image is the page as the canvas shows it: its display box.
-    const plat::PDFDisplayBox box = document.canvasDisplayBox();
-    const double factor = dpi / 72.0;
-    const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
-    const std::vector<qint64> pages(indexes.begin(), indexes.end());
-    qint64 largest = 0;
-    for (qint64 index : pages)
-        if (const auto page = source->pageAtIndex(index)) {
-            const QSizeF size = page->displaySize(box) * factor;
-            largest = std::max(largest, qint64(std::ceil(size.width())) * qint64(std::ceil(size.height())));
-        }
-    const int workers = bitmapWorkers(largest);
+    // The run ends before the outcome is handed back (see exportPageSequence).
+    {
+        VRL_LongRun operation(document, VRL_LongRun::Kind::Export, tr("Splitting into individual bitmaps…"),
+            tr("Finished Exporting to Bitmaps"), double(indexes.size()));
+        operation.watchFailures(outcome.failures);
+        // Each image is the page as the canvas shows it: its display box.
+        const plat::PDFDisplayBox box = document.canvasDisplayBox();
+        const double factor = dpi / 72.0;
+        const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
+        const std::vector<qint64> pages(indexes.begin(), indexes.end());
+        qint64 largest = 0;
+        for (qint64 index : pages)
+            if (const auto page = source->pageAtIndex(index)) {
+                const QSizeF size = page->displaySize(box) * factor;
+                largest
+                    = std::max(largest, qint64(std::ceil(size.width())) * qint64(std::ceil(size.height())));
+            }
+        const int workers = bitmapWorkers(largest);
 
-    // Workers draw and encode the pages; this thread writes the files in page
-    // order, counts the ribbon and looks at Cancel between pages.
-    VRL_OrderedWork<PageBitmap> work(pages.size(), workers, std::size_t(workers) + 2, [&](std::size_t k) {
-        if (!replaceExisting && QFileInfo::exists(paths.at(qsizetype(k))))
-            return PageBitmap { {}, true };
-        // Each worker draws a page into the memory of its previous page (the
-        // workers are this export's own threads): fresh memory for every
-        // page costs more than drawing a simple page.
-        thread_local QImage spare;
-        const auto page = source->varnelPageAtIndex(pages[k]);
-        QImage image = page ? page->imageRepresentationForBox(box, factor,
-                           transparentBackground ? QColor() : QColor(Qt::white), std::move(spare))
-                            : QImage();
-        // On white every pixel is opaque: written without an alpha channel.
-        if (!transparentBackground && !image.isNull())
-            image.reinterpretAsFormat(QImage::Format_RGB32);
-        if (filter)
-            image = filter->filteredImage(image);
-        PageBitmap made { encodeBitmap(image, type), false };
-        spare = std::move(image);
-        return made;
-    });
-    outcome.ok = true;
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        const QString& path = paths.at(qsizetype(k));
-        if (operation.cancelled()) {
-            outcome.cancelled = true;
-            break;
+        // Workers draw and encode the pages; this thread writes the files in page
+        // order, counts the ribbon and looks at Cancel between pages.
+        VRL_OrderedWork<PageBitmap> work(pages.size(), workers, std::size_t(workers) + 2, [&](std::size_t k) {
+            if (!replaceExisting && QFileInfo::exists(paths.at(qsizetype(k))))
+                return PageBitmap { {}, true };
+            // Each worker draws a page into the memory of its previous page (the
+            // workers are this export's own threads): fresh memory for every
+            // page costs more than drawing a simple page.
+            thread_local QImage spare;
+            const auto page = source->varnelPageAtIndex(pages[k]);
+            QImage image = page ? page->imageRepresentationForBox(box, factor,
+                               transparentBackground ? QColor() : QColor(Qt::white), std::move(spare))
+                                : QImage();
+            // On white every pixel is opaque: written without an alpha channel.
+            if (!transparentBackground && !image.isNull())
+                image.reinterpretAsFormat(QImage::Format_RGB32);
+            if (filter)
+                image = filter->filteredImage(image);
+            PageBitmap made { encodeBitmap(image, type), false };
+            spare = std::move(image);
+            return made;
+        });
+        outcome.ok = true;
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            const QString& path = paths.at(qsizetype(k));
+            if (operation.cancelled()) {
+                outcome.cancelled = true;
+                break;
+            }
+            const std::optional<PageBitmap> made = work.take();
+            if (!made)
+                break;
+            operation.step();
+            QString reason;
+            if (made->existed || (!replaceExisting && QFileInfo::exists(path))) {
+                outcome.failures << writeFailure(path, tr("A file of that name exists already."));
+                outcome.ok = false;
+            } else if (made->data.isEmpty()) {
+                outcome.failures << writeFailure(path, tr("The page could not be drawn in this format."));
+                outcome.ok = false;
+            } else if (writeAtomically(path, made->data, &reason)) {
+                outcome.written << path;
+            } else {
+                outcome.failures << writeFailure(path, reason);
+                outcome.ok = false;
+            }
         }
-        const std::optional<PageBitmap> made = work.take();
-        if (!made)
-            break;
-        operation.step();
-        QString reason;
-        if (made->existed || (!replaceExisting && QFileInfo::exists(path))) {
-            outcome.failures << writeFailure(path, tr("A file of that name exists already."));
-            outcome.ok = false;
-        } else if (made->data.isEmpty()) {
-            outcome.failures << writeFailure(path, tr("The page could not be drawn in this format."));
-            outcome.ok = false;
-        } else if (writeAtomically(path, made->data, &reason)) {
-            outcome.written << path;
-        } else {
-            outcome.failures << writeFailure(path, reason);
-            outcome.ok = false;
-        }
+        work.stop();
     }
-    work.stop();
     return outcome;
 }
 

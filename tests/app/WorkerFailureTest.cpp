@@ -19,8 +19,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -258,6 +260,71 @@ TEST(WorkerFailure, AJobThatFailsNeverSaysFinishedOnItsRibbon)
     EXPECT_TRUE(said.contains(QStringLiteral("Finished Importing Document")))
         << said.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(acceptAlert().isEmpty());
+}
+
+// An export whose file cannot be written (where it goes, a link leads into a
+// folder that is gone) says so on its ribbon and in an alert that names the
+// file, never that it finished.
+TEST(WorkerFailure, AnExportThatCannotWriteItsFileNeverSaysFinished)
+{
+    struct Export
+    {
+        const char* item;
+        // The file the export writes first.
+        const char* blocked;
+    };
+    const std::vector<Export> exports = {
+        { "Selected Pages…", "Selected.pdf" },
+        { "Explode…", "Book 1.pdf" },
+        { "Explode Into Bitmap Files…", "Book 1.tif" },
+    };
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.item);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = workerFailureFixture(dir.path());
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString blocked = QDir(out).filePath(QString::fromUtf8(e.blocked));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/file")), blocked));
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        PDFVarnelDocument* doc = w.doc();
+        DocumentProgress* progress = doc->progress();
+        progress->setWrapUpDelay(0);
+        QStringList said;
+        QObject::connect(progress, &DocumentProgress::progressTextChanged, w.widget(),
+            [&said](const QString& text) { said << text; });
+        w.window()->pagesListView()->selectAll();
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(
+            w.choose({ QStringLiteral("File"), QStringLiteral("Export"), QString::fromUtf8(e.item) }));
+        plat::FilePanelDialog* panel = shownFilePanel();
+        ASSERT_TRUE(panel);
+        if (panel->acceptMode() == QFileDialog::AcceptSave) {
+            panel->setDirectory(out);
+            panel->nameField()->setText(QString::fromUtf8(e.blocked));
+        } else {
+            panel->setDirectory(out);
+            panel->selectFile(out);
+        }
+        panel->accept();
+        QString told;
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] {
+                told = acceptAlert();
+                return !told.isEmpty() && !doc->isBusy();
+            },
+            20000))
+            << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(e.blocked))) << told.toStdString();
+        ASSERT_FALSE(said.isEmpty());
+        for (const QString& text : std::as_const(said))
+            EXPECT_FALSE(text.startsWith(QLatin1String("Finished")))
+                << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(said.last().contains(QString::fromUtf8(e.blocked))) << said.last().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+    }
 }
 
 // A page the layer cannot copy while pages are split or tiled (here: memory
