@@ -146,11 +146,18 @@ VRL_FilesOutcome exportPageSequence(
         operation.watchFailures(outcome.failures);
         const auto pdf = newExportPDF(document);
         for (qint64 index : std::as_const(indexes)) {
+            // A cancel while the pages are gathered writes no file.
+            if (operation.cancelled()) {
+                outcome.cancelled = true;
+                break;
+            }
             operation.step();
             appendCopy(*pdf, *source, index);
         }
         QString reason;
-        if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
+        if (outcome.cancelled) {
+            // Nothing written, nothing failed.
+        } else if (document.writePDFDocument(*pdf, path, &reason, filterPath)) {
             outcome.ok = true;
             outcome.written << path;
         } else {

@@ -441,6 +441,10 @@ LongJobCancel::Run LongJobCancel::runOnce(
     const QString last = alerts.isEmpty() ? said.value(said.size() - 1) : alerts.constLast();
     EXPECT_FALSE(last.isEmpty()) << "the user is not told";
     if (last.contains(QStringLiteral("finished"), Qt::CaseInsensitive)) {
+        // A cancel at the first of several steps comes before most of the
+        // work: a job that can stop stops there.
+        EXPECT_FALSE(job.stops && when == CancelWhen::Early && whole->steps > 1)
+            << "a job cancelled at its first step ran on and is reported as finished: " << last.toStdString();
         EXPECT_EQ(
             run.files.join(QLatin1Char('|')).toStdString(), whole->files.join(QLatin1Char('|')).toStdString())
             << "a cancelled job is reported as finished: " << last.toStdString();
@@ -792,6 +796,14 @@ std::vector<CancelJob> cancelTableJobs(const QString& scratch)
         { "Export ▸ Explode", 8, 8,
             [=](ProgramWindow& w, const QString& out) {
                 return w.choose(menu(export_, QStringLiteral("Explode…"))) && cancelTableChoose(out);
+            },
+            true },
+        { "Export ▸ Selected Pages", 8, 8,
+            [=](ProgramWindow& w, const QString& out) {
+                w.window()->pagesListView()->selectAll();
+                plat::EventPump::endEvent();
+                return w.choose(menu(export_, QStringLiteral("Selected Pages…")))
+                    && cancelTableChoose(QDir(out).filePath(QStringLiteral("Selected.pdf")));
             },
             true },
         { "Export ▸ Split Into Even/Odd Pages", 8, 8,
