@@ -168,8 +168,10 @@ std::int32_t TQRegularExpression::timeLimit()
 }
 
 int TQRegularExpression::forEachMatch(const QString& text, TQRange range, std::uint32_t matchingOptions,
-    const std::function<bool(const Match&)>& visit) const
+    const std::function<bool(const Match&)>& visit, bool* timedOut) const
 {
+    if (timedOut)
+        *timedOut = false;
     if (!m_pattern || !validRange(text, range))
         return 0;
     const icu::UnicodeString input = toUnicode(text);
@@ -202,6 +204,8 @@ int TQRegularExpression::forEachMatch(const QString& text, TQRange range, std::u
         }
         if (status == U_REGEX_TIME_OUT) {
             reportTimeOut(m_source);
+            if (timedOut)
+                *timedOut = true;
             break;
         }
         if (U_FAILURE(status) || !found)
@@ -227,13 +231,16 @@ int TQRegularExpression::forEachMatch(const QString& text, TQRange range, std::u
 }
 
 std::optional<TQRegularExpression::Match> TQRegularExpression::firstMatch(
-    const QString& text, TQRange range, std::uint32_t matchingOptions) const
+    const QString& text, TQRange range, std::uint32_t matchingOptions, bool* timedOut) const
 {
     std::optional<Match> first;
-    forEachMatch(text, range, matchingOptions, [&](const Match& m) {
-        first = m;
-        return false;
-    });
+    forEachMatch(
+        text, range, matchingOptions,
+        [&](const Match& m) {
+            first = m;
+            return false;
+        },
+        timedOut);
     return first;
 }
 
@@ -243,8 +250,10 @@ std::optional<TQRegularExpression::Match> TQRegularExpression::firstMatch(const 
 }
 
 std::optional<QString> TQRegularExpression::replaceAll(
-    const QString& text, const QString& replacementTemplate) const
+    const QString& text, const QString& replacementTemplate, bool* timedOut) const
 {
+    if (timedOut)
+        *timedOut = false;
     if (!m_pattern)
         return std::nullopt;
     const icu::UnicodeString input = toUnicode(text);
@@ -262,8 +271,11 @@ std::optional<QString> TQRegularExpression::replaceAll(
         if (U_FAILURE(status))
             return std::nullopt;
     }
-    if (status == U_REGEX_TIME_OUT)
+    if (status == U_REGEX_TIME_OUT) {
         reportTimeOut(m_source);
+        if (timedOut)
+            *timedOut = true;
+    }
     if (U_FAILURE(status))
         return std::nullopt;
     matcher->appendTail(result);

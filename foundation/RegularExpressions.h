@@ -75,20 +75,23 @@ public:
         TQRange range() const { return ranges.value(0); }
     };
 
-    // First match inside `range` of `text`, if any.
-    std::optional<Match> firstMatch(
-        const QString& text, TQRange range, std::uint32_t matchingOptions = 0) const;
+    // First match inside `range` of `text`, if any. Each of these calls
+    // that is given `timedOut` sets it to whether the match ran out of time
+    // (and so found nothing, or stopped early, whatever the text holds).
+    std::optional<Match> firstMatch(const QString& text, TQRange range, std::uint32_t matchingOptions = 0,
+        bool* timedOut = nullptr) const;
     std::optional<Match> firstMatch(const QString& text) const;
 
     // Calls `visit` for each match inside `range`, in order, until it returns
     // false. Returns the number of matches visited.
     int forEachMatch(const QString& text, TQRange range, std::uint32_t matchingOptions,
-        const std::function<bool(const Match&)>& visit) const;
+        const std::function<bool(const Match&)>& visit, bool* timedOut = nullptr) const;
 
     // Every match in `text` replaced by `replacementTemplate` ($0, $1 ... and
     // backslash escapes). None for an invalid pattern or template, or when the
     // match ran out of time.
-    std::optional<QString> replaceAll(const QString& text, const QString& replacementTemplate) const;
+    std::optional<QString> replaceAll(
+        const QString& text, const QString& replacementTemplate, bool* timedOut = nullptr) const;
 
     // The template with "$" and "\" escaped, so that it inserts itself literally.
     static QString escapedTemplateForString(const QString& string);

@@ -70,21 +70,25 @@ bool Matcher::isValid() const
     return !m_query.text.isEmpty() && (!m_query.regex || m_pattern);
 }
 
-bool Matcher::matches(const QString& title) const
+bool Matcher::matches(const QString& title, bool* timedOut) const
 {
+    if (timedOut)
+        *timedOut = false;
     if (!isValid() || title.isEmpty())
         return false;
     if (m_pattern)
-        return m_pattern->firstMatch(title).has_value();
+        return m_pattern->firstMatch(title, TQMakeRange(0, title.size()), 0, timedOut).has_value();
     return title.contains(m_query.text, m_query.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
-QString Matcher::replaced(const QString& title, const QString& replacement) const
+QString Matcher::replaced(const QString& title, const QString& replacement, bool* timedOut) const
 {
+    if (timedOut)
+        *timedOut = false;
     if (!isValid() || title.isEmpty())
         return title;
     if (m_pattern)
-        return m_pattern->replaceAll(title, replacement).value_or(title);
+        return m_pattern->replaceAll(title, replacement, timedOut).value_or(title);
     QString result = title;
     return result.replace(
         m_query.text, replacement, m_query.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
@@ -111,18 +115,26 @@ QString withCounterValue(const QString& replacement, qint64 value)
 }
 
 std::vector<std::optional<QString>> replaceAll(const std::vector<QString>& titles, const Matcher& matcher,
-    const QString& replacement, const std::function<bool(size_t)>& keepGoing)
+    const QString& replacement, const std::function<bool(size_t)>& keepGoing, std::optional<size_t>* timedOut)
 {
     std::vector<std::optional<QString>> result(titles.size());
+    if (timedOut)
+        timedOut->reset();
     Counter counter = counterIn(replacement);
     for (size_t i = 0; i < titles.size(); ++i) {
         if (keepGoing && !keepGoing(i))
             break;
-        if (!matcher.matches(titles[i]))
-            continue;
+        bool outOfTime = false;
+        const bool matched = matcher.matches(titles[i], &outOfTime);
         const QString r = counter.on ? withCounterValue(replacement, counter.value) : replacement;
-        const QString title = matcher.replaced(titles[i], r);
-        if (title == titles[i])
+        const QString title = matched && !outOfTime ? matcher.replaced(titles[i], r, &outOfTime) : titles[i];
+        if (outOfTime) {
+            // A result that depends on where the pattern gave up is none.
+            if (timedOut)
+                *timedOut = i;
+            return std::vector<std::optional<QString>>(titles.size());
+        }
+        if (!matched || title == titles[i])
             continue;
         result[i] = title;
         counter.value += counter.step;
@@ -292,8 +304,14 @@ bool VRL_OutlineListFindReplaceController::find(const QString& q, bool backwards
     else
         o = backwards ? previousOutline(*selected.front()) : nextOutline(*selected.front());
     // The root is never tested.
-    while (o && o->parent() && !matcher->matches(o->label()))
+    bool timedOut = false;
+    while (o && o->parent() && !matcher->matches(o->label(), &timedOut) && !timedOut)
         o = backwards ? previousOutline(*o) : nextOutline(*o);
+    if (timedOut) {
+        // The search stops at the title the pattern ran out of time on.
+        reportTimeOut(o->label());
+        return false;
+    }
     if (!o || !o->parent())
         return false;
     m_list->selectOutlines({ o }, !m_showProgress);
@@ -311,11 +329,28 @@ void VRL_OutlineListFindReplaceController::findPrevious()
     findAndReport(true);
 }
 
+void VRL_OutlineListFindReplaceController::reportTimeOut(const QString& title, bool nothingReplaced)
+{
+    m_timedOut = true;
+    QString shown = title.simplified();
+    if (shown.size() > 60)
+        shown = shown.left(59) + QChar(0x2026);
+    QString status = fill(
+        localized("The regular expression took too long on the outline \u201c%@\u201d and was stopped."),
+        { shown });
+    if (nothingReplaced)
+        status += QLatin1Char(' ') + localized("Nothing was replaced.");
+    setStatus(status);
+    plat::Beep::play();
+}
+
 void VRL_OutlineListFindReplaceController::findAndReport(bool backwards)
 {
+    m_timedOut = false;
     const bool found = find(m_find->text(), backwards);
-    // An invalid pattern has told what is wrong with it.
-    if (!VRL_OutlineFind::Matcher(query(m_find->text())).errorString().isEmpty())
+    // An invalid pattern has told what is wrong with it, a pattern that ran
+    // out of time where it stopped.
+    if (m_timedOut || !VRL_OutlineFind::Matcher(query(m_find->text())).errorString().isEmpty())
         return;
     if (backwards)
         setStatus(found ? localized("Previous match found.") : localized("No previous match found."));
@@ -334,7 +369,12 @@ bool VRL_OutlineListFindReplaceController::replaceStep()
     if (!matcher || !o || !m_document)
         return false;
     // A single replacement writes a counter token as it was typed.
-    const QString title = matcher->replaced(o->label(), m_replace->text());
+    bool timedOut = false;
+    const QString title = matcher->replaced(o->label(), m_replace->text(), &timedOut);
+    if (timedOut) {
+        reportTimeOut(o->label(), true);
+        return false;
+    }
     if (title == o->label()) {
         setStatus(localized("Nothing replaced."));
         plat::Beep::play();
@@ -350,6 +390,7 @@ bool VRL_OutlineListFindReplaceController::replaceStep()
 
 void VRL_OutlineListFindReplaceController::replace()
 {
+    m_timedOut = false;
     replaceStep();
 }
 
@@ -358,8 +399,14 @@ void VRL_OutlineListFindReplaceController::replaceAndFind()
     if (!matcherOrReport(m_find->text()))
         return;
     m_numberReplaced = 0;
+    m_timedOut = false;
     const bool replaced = replaceStep();
+    // A pattern that ran out of time has said so, and looks no further.
+    if (m_timedOut)
+        return;
     const bool found = find(m_find->text(), false);
+    if (m_timedOut)
+        return;
     if (replaced)
         setStatus(found ? localized("Match replaced and next match found.")
                         : localized("Match replaced but no next match found."));
@@ -401,8 +448,10 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
     const quint64 frequency = m_updateFrequency;
     const QString processing = localized("Processing Outline: %i of %i");
     plat::Dispatch::global([=, matcher = *matcher]() mutable {
-        auto newTitles = std::make_shared<std::vector<std::optional<QString>>>(
-            VRL_OutlineFind::replaceAll(*titles, matcher, replacement, [&](size_t i) {
+        auto timedOut = std::make_shared<std::optional<size_t>>();
+        auto newTitles = std::make_shared<std::vector<std::optional<QString>>>(VRL_OutlineFind::replaceAll(
+            *titles, matcher, replacement,
+            [&](size_t i) {
                 if (progress->userCancelRequested())
                     return false;
                 if ((i + 1) % frequency == 0 || i + 1 == total) {
@@ -417,8 +466,9 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
                     });
                 }
                 return true;
-            }));
-        plat::Dispatch::mainAsync([self, outlines, newTitles, progress, done] {
+            },
+            timedOut.get()));
+        plat::Dispatch::mainAsync([self, outlines, titles, newTitles, timedOut, progress, done] {
             if (self && self->m_document) {
                 // A cancelled Replace All replaces nothing: the titles stay
                 // as they were, and the ribbon and the popover say so.
@@ -436,6 +486,8 @@ void VRL_OutlineListFindReplaceController::replaceAll(std::function<void()> done
                 if (cancelled) {
                     progress->setProgressText(localized("Cancelled"));
                     self->setStatus(localized("Cancelled"));
+                } else if (*timedOut) {
+                    self->reportTimeOut(titles->at(**timedOut), true);
                 } else if (changes.size() == 1) {
                     self->setStatus(localized("Replaced matches in 1 outline."));
                 } else if (!changes.empty()) {
@@ -470,6 +522,16 @@ void VRL_OutlineListFindReplaceController::applyIndentationAction()
     const auto matcher = matcherOrReport(m_find->text());
     if (!matcher || !m_document)
         return;
+    // A pattern that runs out of time on a title moves nothing: which
+    // outlines would move is not known.
+    for (VRL_OutlinePtr m = selectedOrFirst(); m && m->parent(); m = nextOutline(*m)) {
+        bool timedOut = false;
+        matcher->matches(m->label(), &timedOut);
+        if (timedOut) {
+            reportTimeOut(m->label());
+            return;
+        }
+    }
     const int action = m_indentAction->currentIndex();
     qint64 n = 0;
     std::unordered_set<const plat::PDFOutline*> outdented;

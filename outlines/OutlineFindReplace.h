@@ -42,10 +42,12 @@ public:
     // text, which matches nothing.
     bool isValid() const;
     QString errorString() const { return m_error; }
-    bool matches(const QString& title) const;
+    // timedOut, when given, is set to whether the pattern ran out of time on
+    // the title (which then counts as not matching, or is kept as it is).
+    bool matches(const QString& title, bool* timedOut = nullptr) const;
     // Every match in the title replaced (a pattern's replacement may name
     // its groups as $1, $2 ...); the title itself when nothing can be made.
-    QString replaced(const QString& title, const QString& replacement) const;
+    QString replaced(const QString& title, const QString& replacement, bool* timedOut = nullptr) const;
 
 private:
     Query m_query;
@@ -67,9 +69,12 @@ QString withCounterValue(const QString& replacement, qint64 value);
 // The new titles of a Replace All over the titles in search order: a title
 // for each outline that changes, none for the others. The counter numbers
 // the changed titles in order. keepGoing(i) is asked before title i; false
-// stops there (the rest stay unchanged). Runs on any thread.
+// stops there (the rest stay unchanged). A title the pattern runs out of
+// time on stops the whole run: no title changes, and timedOut (when given)
+// is set to that title's index. Runs on any thread.
 std::vector<std::optional<QString>> replaceAll(const std::vector<QString>& titles, const Matcher& matcher,
-    const QString& replacement, const std::function<bool(size_t)>& keepGoing = {});
+    const QString& replacement, const std::function<bool(size_t)>& keepGoing = {},
+    std::optional<size_t>* timedOut = nullptr);
 
 // The outlines below root in search order (an outline before its children).
 std::vector<VRL_OutlinePtr> outlinesInOrder(const plat::PDFOutline& root);
@@ -86,7 +91,8 @@ public:
     explicit VRL_OutlineListFindReplaceController(VRL_PDFOutlineView* list, QWidget* parent = nullptr);
 
     // One search forward or backward from the selected outline; true when
-    // one was found (and selected).
+    // one was found (and selected). A pattern that runs out of time on a
+    // title stops the search there, and the status says so.
     bool find(const QString& query, bool backwards);
     void findNext();
     void findPrevious();
@@ -132,10 +138,14 @@ private:
     void setStatus(const QString& status);
     bool replaceStep();
     void findAndReport(bool backwards);
+    // Shows that the pattern ran out of time on the title (and beeps).
+    void reportTimeOut(const QString& title, bool nothingReplaced = false);
 
     QPointer<VRL_PDFOutlineView> m_list;
     QPointer<PDFVarnelDocument> m_document;
     bool m_foundOutline = false;
+    // The last find or replacement stopped: its pattern ran out of time.
+    bool m_timedOut = false;
     bool m_showProgress = false;
     quint64 m_numberReplaced = 0;
     quint64 m_totalOutlines = 0;

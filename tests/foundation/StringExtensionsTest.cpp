@@ -171,6 +171,18 @@ TEST(RegularExpressions, RunawayPatternStopsInTime)
     timer.start();
     EXPECT_EQ(rangeOfRegularExpressionWithPattern(text, "(a+)+$"), TQRange {});
     EXPECT_EQ(stringByReplacingOccurrencesOfRegularExpressionWithPattern(text, "(a+)+$", "x"), std::nullopt);
+    // A caller may tell a match that ran out of time from no match.
+    const TQRegularExpression runaway(QStringLiteral("(a+)+$"));
+    bool timedOut = false;
+    EXPECT_FALSE(runaway.firstMatch(text, TQMakeRange(0, text.size()), 0, &timedOut));
+    EXPECT_TRUE(timedOut);
+    timedOut = false;
+    EXPECT_EQ(runaway.replaceAll(text, QStringLiteral("x"), &timedOut), std::nullopt);
+    EXPECT_TRUE(timedOut);
+    EXPECT_FALSE(runaway.firstMatch(QStringLiteral("aab"), TQMakeRange(0, 3), 0, &timedOut));
+    EXPECT_FALSE(timedOut) << "no match in time is no time-out";
+    EXPECT_EQ(runaway.replaceAll(QStringLiteral("baa"), QStringLiteral("x"), &timedOut), "bx");
+    EXPECT_FALSE(timedOut);
     EXPECT_LT(timer.elapsed(), 5000);
     TQRegularExpression::setTimeLimit(saved);
 }

@@ -76,8 +76,25 @@ protected:
 
 } // namespace
 
+namespace {
+
+// A pattern that backtracks without end on this title: its match runs out of
+// time (the time limit is lowered while the tests run it).
+const char* const kRunawayPattern = "(a+)+$";
+const QString kRunawayTitle = QString(40, QLatin1Char('a')) + QLatin1Char('!');
+
+struct ShortTimeLimit
+{
+    ShortTimeLimit() { TQRegularExpression::setTimeLimit(50); }
+    ~ShortTimeLimit() { TQRegularExpression::setTimeLimit(saved); }
+    const std::int32_t saved = TQRegularExpression::timeLimit();
+};
+
+} // namespace
+
 TEST(OutlineFindRules, ReplacesOnATableOfPatterns)
 {
+    const ShortTimeLimit limit;
     using Q = VRL_OutlineFind::Query;
     const ReplaceCase cases[] = {
         { "literal with counter", Q { "Chapter", false, false }, "Part $[1,1]",
@@ -97,6 +114,9 @@ TEST(OutlineFindRules, ReplacesOnATableOfPatterns)
             { "=", "A1", "xA2" } },
         { "invalid pattern", Q { "(", true, false }, "x", { "(a", "b" }, { "=", "=" } },
         { "empty query", Q { "", false, false }, "x", { "a" }, { "=" } },
+        // A result that depends on where a runaway pattern gave up is none.
+        { "pattern out of time", Q { "(a+)+$|b", true, false }, "x", { "b", kRunawayTitle, "b" },
+            { "=", "=", "=" } },
     };
     for (const ReplaceCase& c : cases)
         EXPECT_EQ(applied(c), c.expected) << c.name;
@@ -256,4 +276,39 @@ TEST_F(OutlineFindReplace, ProgressLineFrequency)
         EXPECT_EQ(c->progressUpdates(), n == 50 ? 50 : 17);
         EXPECT_EQ(c->status(), QStringLiteral("Replaced matches in %1 outlines.").arg(n));
     }
+}
+
+// A pattern that runs out of time on a title stops the find, the
+// replacements and the batch indentation there, changes nothing, and the
+// status says so instead of "no match".
+TEST_F(OutlineFindReplace, APatternThatRunsOutOfTimeStopsAndSaysSo)
+{
+    const ShortTimeLimit limit;
+    open(2, QStringLiteral("b ") + kRunawayTitle + QStringLiteral(" b"));
+    auto* c = openPopover();
+    set(c, QStringLiteral("%1|b").arg(QLatin1String(kRunawayPattern)), "x",
+        VRL_OutlineListFindReplaceController::RegularExpression);
+    const QString stopped = QStringLiteral(
+        "The regular expression took too long on the outline \u201c%1\u201d and was stopped.")
+                                .arg(kRunawayTitle);
+    const QString before = describe(doc.data());
+    view->selectOutlines({ find(doc.data(), "b") });
+    press(c, "nextButton");
+    EXPECT_EQ(c->status(), stopped);
+    EXPECT_EQ(view->selectedOutlines(), std::vector<VRL_OutlinePtr>({ find(doc.data(), "b") }))
+        << "the search stops at the title, past none";
+    view->selectOutlines({ find(doc.data(), kRunawayTitle) });
+    press(c, "replaceButton");
+    EXPECT_EQ(c->status(), stopped + QStringLiteral(" Nothing was replaced."));
+    press(c, "replaceAndFindButton");
+    EXPECT_EQ(c->status(), stopped + QStringLiteral(" Nothing was replaced."));
+    replaceAllAndWait(c);
+    EXPECT_EQ(c->status(), stopped + QStringLiteral(" Nothing was replaced."));
+    EXPECT_FALSE(c->isReplacingAll());
+    view->selectOutlines({});
+    c->indentActionMenu()->setCurrentIndex(VRL_OutlineListFindReplaceController::Indent);
+    press(c, "applyButton");
+    EXPECT_EQ(c->status(), stopped);
+    EXPECT_EQ(describe(doc.data()), before);
+    EXPECT_FALSE(doc->isDocumentEdited());
 }
