@@ -521,10 +521,21 @@ void setActionPageIndex(PDFAnnotation& a, qint64 index)
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
         const auto own = a.page();
         PDFDocument* doc = own ? own->document() : nullptr;
-        const auto page = doc ? doc->pageAtIndex(index - 1) : nullptr;
+        // A number off the document's pages is refused: the link would
+        // lose its page.
+        const auto page
+            = doc && index >= 1 && index <= doc->pageCount() ? doc->pageAtIndex(index - 1) : nullptr;
+        if (!page) {
+            VRL_reportScriptError("There is no page with this index.");
+            return;
+        }
         goTo->setDestination(goTo->destination().onPage(page)); // the same view there
         replaceAction(a, goTo, before);
     } else if (auto remote = std::dynamic_pointer_cast<PDFActionRemoteGoTo>(action)) {
+        if (index < 1) {
+            VRL_reportScriptError("There is no page with this index.");
+            return;
+        }
         remote->setPageIndex(index - 1);
         replaceAction(a, remote, before);
     } else {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QUrl>
@@ -158,6 +159,10 @@ std::optional<QString> fileArgument(const QVariant& value)
     }
     // A relative path would depend on the program's working folder.
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return std::nullopt;
+    // A folder is no file (written to, it would become a file beside it,
+    // named after it).
+    if (path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir())
         return std::nullopt;
     return QDir::cleanPath(path);
 }

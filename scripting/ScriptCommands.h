@@ -61,7 +61,8 @@ QList<Command> exportCommands();
 // A four-character code given as its text or as its number (the four bytes,
 // most significant first); nullopt for anything else.
 std::optional<QString> codeArgument(const QVariant& value);
-// A file given as an absolute path or a file URL; nullopt for anything else.
+// A file given as an absolute path or a file URL; nullopt for anything else,
+// a folder included (a path ending with "/" or naming a folder).
 std::optional<QString> fileArgument(const QVariant& value);
 // The canvas of the document's window, null when it has none.
 VRL_PDFView* canvasOf(PDFVarnelDocument* document);

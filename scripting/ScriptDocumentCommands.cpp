@@ -96,6 +96,14 @@ QJSValue save(Call& call)
         call.engine.raise(VRL_ScriptEngine::kInvalidArgument, QString::fromUtf8(message));
         return QJSValue();
     };
+    // A key the command does not know (a misspelt "file") would else save
+    // over the document's own file.
+    for (auto it = args.constBegin(); it != args.constEnd(); ++it)
+        if (it.key() != QLatin1String("File") && it.key() != QLatin1String("FileType")) {
+            call.engine.raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("Invalid argument key \"%1\": save takes File and FileType.").arg(it.key()));
+            return {};
+        }
     if (!hasFile && !hasType) {
         // The plain Save of the document's own file.
         if (document->fileUrl().isEmpty())

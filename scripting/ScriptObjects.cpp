@@ -125,50 +125,103 @@ void VRL_ScriptObject::removeElement(const QString& key, int)
 }
 
 namespace {
-bool allFinite(const QVariant& value)
+
+// The largest size of a number of geometry (coordinates, sizes, margins,
+// widths, font sizes, dashes): numbers are read in single precision, whole
+// points exactly up to about 1.6e7, and a PDF file holds whole numbers of 32
+// bits, which sums of larger ones (a rectangle's far edge) would pass.
+constexpr double kLargestGeometryNumber = 1e7;
+
+// The properties whose numbers are geometry, at any depth of a record.
+bool isGeometryKey(const QString& key)
+{
+    static const QStringList keys { QStringLiteral("scriptingBounds"), QStringLiteral("mediaBoxForScripting"),
+        QStringLiteral("cropBoxForScripting"), QStringLiteral("bleedBoxForScripting"),
+        QStringLiteral("trimBoxForScripting"), QStringLiteral("artBoxForScripting"),
+        QStringLiteral("scriptingStartPoint"), QStringLiteral("scriptingEndPoint"),
+        QStringLiteral("actionPoint"), QStringLiteral("targetPoint"), QStringLiteral("scriptingPoint"),
+        QStringLiteral("scriptingDestinationPoint"), QStringLiteral("scriptingFixedSize"),
+        QStringLiteral("sheetSizeForScripting"), QStringLiteral("evenSheetMarginsForScripting"),
+        QStringLiteral("oddSheetMarginsForScripting"), QStringLiteral("scriptingLineWidth"),
+        QStringLiteral("lineWidth"), QStringLiteral("fontSize"), QStringLiteral("dashPattern"),
+        QStringLiteral("leftGutter"), QStringLiteral("topGutter"), QStringLiteral("rightGutter"),
+        QStringLiteral("bottomGutter") };
+    return keys.contains(key);
+}
+
+// Whether every number of the value is finite and at most `largest` in
+// size; the numbers of a record's geometry properties at most the largest
+// geometry number. Text that is no number passes.
+bool allFinite(const QVariant& value, double largest)
 {
     // A script's array or object as the engine hands it over.
     if (value.metaType() == QMetaType::fromType<QJSValue>())
-        return allFinite(value.value<QJSValue>().toVariant());
+        return allFinite(value.value<QJSValue>().toVariant(), largest);
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
     case QMetaType::QString: {
         bool ok = false;
         const double d = value.toString().trimmed().toDouble(&ok);
         // Text that is no number reads as 0; "nan" and "inf" are numbers.
-        return !ok || (std::isfinite(d) && std::abs(d) <= double(FLT_MAX));
+        return !ok || (std::isfinite(d) && std::abs(d) <= largest);
     }
     case QMetaType::QVariantList:
         for (const QVariant& item : value.toList())
-            if (!allFinite(item))
+            if (!allFinite(item, largest))
                 return false;
         return true;
-    case QMetaType::QVariantMap:
-        for (const QVariant& item : value.toMap())
-            if (!allFinite(item))
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!allFinite(it.value(), isGeometryKey(it.key()) ? kLargestGeometryNumber : largest))
                 return false;
         return true;
+    }
     default:
         return true;
     }
 }
+
+QString notFiniteMessage(const QString& property, bool geometry)
+{
+    return geometry ? QStringLiteral("Invalid value for %1: every number must be finite and no larger than "
+                                     "10000000 in size.")
+                          .arg(property)
+                    : QStringLiteral("Invalid value for %1: every number must be finite.").arg(property);
+}
+
 } // namespace
 
 bool VRL_ScriptObject::finiteOrFail(const QVariant& value, const QString& property) const
 {
-    if (allFinite(value))
+    if (allFinite(value, kLargestGeometryNumber))
         return true;
-    raise(VRL_ScriptEngine::kInvalidArgument,
-        QStringLiteral("Invalid value for %1: every number must be finite.").arg(property));
+    raise(VRL_ScriptEngine::kInvalidArgument, notFiniteMessage(property, true));
+    return false;
+}
+
+bool VRL_ScriptObject::numberOrFail(double value, const QString& property) const
+{
+    if (std::isfinite(value) && std::abs(value) <= kLargestGeometryNumber)
+        return true;
+    raise(VRL_ScriptEngine::kInvalidArgument, notFiniteMessage(property, true));
     return false;
 }
 
 void VRL_ScriptObject::checkProperties(const QVariantMap& properties) const
 {
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        if (!finiteOrFail(it.value(), it.key()))
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        const bool geometry = isGeometryKey(it.key());
+        if (!allFinite(it.value(), geometry ? kLargestGeometryNumber : double(FLT_MAX))) {
+            raise(VRL_ScriptEngine::kInvalidArgument, notFiniteMessage(it.key(), geometry));
             return;
+        }
+    }
 }
 
 QJSValue VRL_ScriptObject::elements(const QString& key) const
@@ -468,6 +521,14 @@ QJSValue VRL_ScriptDocument::makeElement(const QString& key, const QVariantMap& 
     if (key == QLatin1String("watermarks"))
         return makeWatermark(properties, index);
     if (key == QLatin1String("pages")) {
+        // A page needs a media box of some width and height.
+        const QString media = QStringLiteral("mediaBoxForScripting");
+        if (properties.contains(media) && SV::rectangleFromScript(properties.value(media)).isEmpty()) {
+            raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("Invalid value for %1: a page needs a media box of some width and height.")
+                    .arg(media));
+            return {};
+        }
         const auto page = newPage(properties);
         insertPage(*m_document, page, index);
         return wrap(new VRL_ScriptPage(scriptEngine(), m_document, page));
@@ -554,10 +615,20 @@ void VRL_ScriptPage::setScriptingBox(int box, const QVariant& value)
         return;
     static const char* const keys[] = { "mediaBoxForScripting", "cropBoxForScripting", "bleedBoxForScripting",
         "trimBoxForScripting", "artBoxForScripting" };
-    if (!finiteOrFail(value, QLatin1String(keys[qBound(0, box, 4)])))
+    const QString key = QLatin1String(keys[qBound(0, box, 4)]);
+    if (!finiteOrFail(value, key))
         return;
     const QRectF media = m_page->boundsForBox(plat::PDFDisplayBox::Media);
-    const QRectF bounds = SV::boundsFromScriptBox(box, SV::rectangleFromScript(value), media);
+    const QRectF given = SV::rectangleFromScript(value);
+    const QRectF bounds = SV::boundsFromScriptBox(box, given, media);
+    // The zero rectangle of a box other than the media box changes nothing;
+    // any other value must leave the box some width and height (else it
+    // would be refused, or the box unset, in silence).
+    if (bounds.isEmpty() && (box == 0 || given != QRectF())) {
+        raise(VRL_ScriptEngine::kInvalidArgument,
+            QStringLiteral("Invalid value for %1: the box would have no width or height.").arg(key));
+        return;
+    }
     if (m_document->undoableSetBoundsForBoxOfPage(bounds, box, m_page))
         m_document->refreshLayouts();
 }
@@ -1004,7 +1075,8 @@ double VRL_ScriptShape::scriptingRotation() const
 void VRL_ScriptShape::setScriptingRotation(double degrees)
 {
     VRL_SHAPE_OR();
-    change("Set rotation", [&] { s->undoableSetRotation(degrees); });
+    if (numberOrFail(degrees, QStringLiteral("scriptingRotation")))
+        change("Set rotation", [&] { s->undoableSetRotation(degrees); });
 }
 
 double VRL_ScriptShape::scriptingLineWidth() const
@@ -1016,7 +1088,8 @@ double VRL_ScriptShape::scriptingLineWidth() const
 void VRL_ScriptShape::setScriptingLineWidth(double width)
 {
     VRL_SHAPE_OR();
-    change("Set line width", [&] { s->undoableSetLineWidth(width); });
+    if (numberOrFail(width, QStringLiteral("scriptingLineWidth")))
+        change("Set line width", [&] { s->undoableSetLineWidth(width); });
 }
 
 double VRL_ScriptShape::scriptingOpacity() const
@@ -1028,7 +1101,8 @@ double VRL_ScriptShape::scriptingOpacity() const
 void VRL_ScriptShape::setScriptingOpacity(double opacity)
 {
     VRL_SHAPE_OR();
-    change("Set opacity", [&] { s->undoableSetOpacity(opacity); });
+    if (numberOrFail(opacity, QStringLiteral("scriptingOpacity")))
+        change("Set opacity", [&] { s->undoableSetOpacity(opacity); });
 }
 
 bool VRL_ScriptShape::scriptingDrawsFill() const
@@ -1055,6 +1129,8 @@ QVariant VRL_ScriptShape::scriptingDashPattern() const
 void VRL_ScriptShape::setScriptingDashPattern(const QVariant& pattern)
 {
     VRL_SHAPE_OR();
+    if (!finiteOrFail(pattern, QStringLiteral("scriptingDashPattern")))
+        return;
     QList<qint64> values;
     for (const QVariant& v : SV::numberListFromScript(pattern))
         values << v.toLongLong();
@@ -1120,7 +1196,8 @@ double VRL_ScriptShape::scriptingHorizontalCornerRadius() const
 void VRL_ScriptShape::setScriptingHorizontalCornerRadius(double r)
 {
     VRL_SHAPE_OR();
-    change("Set corner radius", [&] { s->undoableSetHorizontalCornerRadius(r); });
+    if (numberOrFail(r, QStringLiteral("scriptingHorizontalCornerRadius")))
+        change("Set corner radius", [&] { s->undoableSetHorizontalCornerRadius(r); });
 }
 
 double VRL_ScriptShape::scriptingVerticalCornerRadius() const
@@ -1132,7 +1209,8 @@ double VRL_ScriptShape::scriptingVerticalCornerRadius() const
 void VRL_ScriptShape::setScriptingVerticalCornerRadius(double r)
 {
     VRL_SHAPE_OR();
-    change("Set corner radius", [&] { s->undoableSetVerticalCornerRadius(r); });
+    if (numberOrFail(r, QStringLiteral("scriptingVerticalCornerRadius")))
+        change("Set corner radius", [&] { s->undoableSetVerticalCornerRadius(r); });
 }
 
 #undef VRL_SHAPE_OR
@@ -1203,7 +1281,7 @@ double VRL_ScriptAnnotation::scriptingLineWidth() const
 
 void VRL_ScriptAnnotation::setScriptingLineWidth(double width)
 {
-    if (editable())
+    if (editable() && numberOrFail(width, QStringLiteral("scriptingLineWidth")))
         ::setScriptingLineWidth(*m_annotation, width);
 }
 

@@ -62,14 +62,19 @@ public:
     Q_INVOKABLE virtual QJSValue makeElement(const QString& key, const QVariantMap& properties, int index);
     Q_INVOKABLE virtual void removeElement(const QString& key, int index);
     // Fails the script (error 6 naming the property) when a number among
-    // the properties of a new element, at any depth, is not finite.
+    // the properties of a new element, at any depth, is not finite, or is
+    // a number of geometry (bounds, boxes, points, sizes, line widths, font
+    // sizes, dashes, gutters) larger than 1e7 in size.
     Q_INVOKABLE void checkProperties(const QVariantMap& properties) const;
 
 protected:
-    // Whether every number of a geometry value is finite (and fits the
-    // single precision geometry is read in); if not, fails the script with
-    // error 6 naming the property.
+    // Whether every number of a geometry value is finite and no larger than
+    // 1e7 in size (whole points are exact in the single precision geometry
+    // is read in, and the numbers a PDF file is given stay whole numbers of
+    // 32 bits); if not, fails the script with error 6 naming the property.
     bool finiteOrFail(const QVariant& value, const QString& property) const;
+    // The same for one number (a width, a radius, an angle, an opacity).
+    bool numberOrFail(double value, const QString& property) const;
     // An element list object of the prelude for the key.
     QJSValue elements(const QString& key) const;
     QJSValue wrap(VRL_ScriptObject* object) const;

@@ -112,6 +112,14 @@ TEST(AnnotationScripting, ActionProperties)
     EXPECT_EQ(actionPageIndex(*link), 1);
     setActionPageIndex(*link, 3);
     EXPECT_EQ(actionPage(*link), doc.page(2));
+    // Page numbers off the document are refused and change nothing: the
+    // link keeps its page.
+    for (const qint64 n : { qint64(0), qint64(4), qint64(-1), qint64(99999) }) {
+        setActionPageIndex(*link, n);
+        EXPECT_EQ(actionPage(*link), doc.page(2)) << n;
+    }
+    EXPECT_EQ(errors.texts, QStringList(4, QStringLiteral("There is no page with this index.")));
+    errors.texts.clear();
     EXPECT_EQ(actionPoint(*link), QPointF(20, 700));
     const QVariantMap dest = scriptingDestination(*link).toMap();
     EXPECT_EQ(dest.value(QStringLiteral("targetPoint")).toPointF(), QPointF(20, 700));

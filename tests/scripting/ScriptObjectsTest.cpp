@@ -489,19 +489,23 @@ TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
           "p.annotationLinks.make({scriptingURL: '/tmp/other.pdf',"
           " scriptingRemoteDestination: {pageIndex: 3, targetPoint: [10, 20]}});"
           "p.annotationLinks.make({scriptingDestination: {page: app.documents.item(1).pages.item(4),"
-          " targetPoint: [0, 700]}});");
+          " targetPoint: [0, 700]}});"
+          // A new link's page by its number: the page of the document it is made in.
+          "p.annotationLinks.make({actionType: 'GoTo', actionPageIndex: 2});");
     struct Case
     {
         const char* script;
         const char* result;
     } cases[] = {
-        { "p.scriptingAnnotations.length", "5" },
+        { "p.scriptingAnnotations.length", "6" },
         { "p.annotationSquares.item(1).contents", "\"box\"" },
         { "p.annotationSquares.item(1).scriptingBounds", "[20,20,60,40]" },
-        { "p.annotationLinks.length", "3" },
-        { "p.annotationLinks.get('actionType')", "[\"URLT\",\"RGTo\",\"GoTo\"]" },
+        { "p.annotationLinks.length", "4" },
+        { "p.annotationLinks.get('actionType')", "[\"URLT\",\"RGTo\",\"GoTo\",\"GoTo\"]" },
         { "p.annotationLinks.item(2).actionPageIndex", "3" },
         { "p.annotationLinks.item(3).actionPageIndex", "4" },
+        { "p.annotationLinks.item(4).actionPageIndex", "2" },
+        { "app.lastError", "\"\"" },
         { "p.annotationLinks.item(1).actionUrl", "\"https://example.org/\"" },
         { "p.annotationCircles.length", "0" },
     };
@@ -528,7 +532,7 @@ TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
         EXPECT_FALSE(r.ok) << refused;
         EXPECT_EQ(r.errorNumber, 6) << refused;
     }
-    EXPECT_EQ(page->annotations().size(), 5u);
+    EXPECT_EQ(page->annotations().size(), 6u);
     EXPECT_TRUE(doc.isDocumentEdited());
     undo().undo();
     EXPECT_TRUE(page->annotations().empty());

@@ -33,6 +33,12 @@
 
 namespace {
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QByteArray headOf(const QString& path)
 {
     QFile f(path);
@@ -146,7 +152,74 @@ TEST_F(ScriptBatchReliability, NoSettingIsIgnoredInSilence)
         { "var p = app.documents.item(1).pages.item(1);"
           "try { p.ovals.make({scriptingBounds: [1, 2, NaN, 4]}); } catch (e) {} p.ovals.length",
             0, "0", "" },
+        // A page without a media box is refused, not a crash of the program.
+        { "app.documents.item(1).pages.make({mediaBoxForScripting: [0, 0, -5, 0]})", 1, "",
+            "error 6: Invalid value for mediaBoxForScripting" },
+        { "var d = app.documents.item(1);"
+          "try { d.pages.make({mediaBoxForScripting: [0, 0, 0, 0]}); } catch (e) {} d.pageCount",
+            0, "2", "" },
+        // A box that would have no width or height is refused, not ignored
+        // (the media box) or unset (the others).
+        { "app.documents.item(1).pages.item(1).mediaBoxForScripting = [0, 0, -100, -100]", 1, "",
+            "error 6: Invalid value for mediaBoxForScripting" },
+        { "app.documents.item(1).pages.item(1).cropBoxForScripting = [500, 500, 500, 500]", 1, "",
+            "error 6: Invalid value for cropBoxForScripting" },
+        // Numbers a PDF file cannot hold as they are (past 32-bit whole
+        // numbers, written without an exponent) are refused.
+        { "app.documents.item(1).pages.item(1).mediaBoxForScripting = [0, 0, 3e9, 3e9]", 1, "",
+            "error 6: Invalid value for mediaBoxForScripting" },
+        { "app.documents.item(1).pages.item(1).annotationSquares.make({scriptingLineWidth: 1e20})", 1, "",
+            "error 6: Invalid value for scriptingLineWidth" },
+        { "app.documents.item(1).pages.item(1).annotationTextWidgets.make({fieldName: 'f', fontSize: 1e30})",
+            1, "", "error 6: Invalid value for fontSize" },
+        { "var a = app.documents.item(1).pages.item(1).annotationSquares.make({}); a.scriptingLineWidth = "
+          "1e308",
+            1, "", "error 6: Invalid value for scriptingLineWidth" },
+        // The numbers of a drawing object: not finite is refused, not drawn
+        // as nothing (a rotation), or invisible (an opacity).
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({}); o.scriptingRotation = NaN", 1, "",
+            "error 6: Invalid value for scriptingRotation" },
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({}); o.scriptingOpacity = NaN", 1, "",
+            "error 6: Invalid value for scriptingOpacity" },
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({}); o.scriptingLineWidth = Infinity",
+            1, "", "error 6: Invalid value for scriptingLineWidth" },
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({});"
+          "o.scriptingHorizontalCornerRadius = -Infinity",
+            1, "", "error 6: Invalid value for scriptingHorizontalCornerRadius" },
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({}); o.scriptingDashPattern = [3, "
+          "NaN]",
+            1, "", "error 6: Invalid value for scriptingDashPattern" },
+        { "var o = app.documents.item(1).pages.item(1).rectangles.make({});"
+          "o.scriptingRotation = 30; o.scriptingOpacity = 0.5; o.scriptingDashPattern = [3, 2];"
+          "[o.scriptingRotation, o.scriptingOpacity, o.scriptingDashPattern]",
+            0, "[30,0.5,[3,2]]", "" },
     });
+}
+
+// A save writes the file asked for or fails: a misspelt argument does not
+// save over the document's own file, and a folder does not become a file
+// beside it.
+TEST_F(ScriptBatchReliability, ASaveWritesWhereAskedOrFails)
+{
+    const QByteArray original = contentsOf(pdf);
+    expectRuns({
+        { "var d = app.documents.item(1); d.pages.item(1).ovals.make({});"
+          "d.save({file: '"
+                + out("Copy.pdf") + "'})",
+            1, "", "error 6: Invalid argument key \"file\"" },
+        { "app.documents.item(1).save({File: '" + dir.path().toUtf8() + "'})", 1, "",
+            "error 6: The file is not a file" },
+        { "app.documents.item(1).save({File: '" + out("Missing") + "/'})", 1, "",
+            "error 6: The file is not a file" },
+        { "app.documents.item(1).export({to: '" + dir.path().toUtf8() + "/'})", 1, "",
+            "error 6: The file is not a file" },
+        { "app.documents.item(1).save({File: '" + out("Copy.pdf") + "', FileType: 'com.adobe.pdf'}); 1", 0,
+            "1", "" },
+    });
+    EXPECT_EQ(contentsOf(pdf), original);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Missing.pdf"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Copy.pdf"))));
 }
 
 // The text a batch script selects is the canvas's current selection.
