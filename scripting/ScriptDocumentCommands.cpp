@@ -252,6 +252,20 @@ QJSValue recognizeText(Call& call)
         const QVariant v = args.value(QLatin1String(key));
         return v.isValid() && !v.isNull() ? v.toDouble() : fallback;
     };
+    // A filter that is no number would recognise nothing in silence (a NaN
+    // brightness leaves no page to read); the threshold is a grey level.
+    for (const char* key : { "gamma", "contrast", "bgThreshold" }) {
+        const double v = number(key, 0);
+        const bool grey = QLatin1String(key) != QLatin1String("bgThreshold") || (v >= 0 && v <= 255);
+        if (!std::isfinite(v) || !grey) {
+            call.engine.raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("Invalid value for %1: %2.")
+                    .arg(QLatin1String(key),
+                        grey ? QStringLiteral("it must be a finite number")
+                             : QStringLiteral("it must be a number from 0 to 255")));
+            return {};
+        }
+    }
     request.filters = {
         { QStringLiteral("gamma"),
             double(float(number("gamma", defaults.doubleFor(QStringLiteral("VRL_OCRPrepGamma"))))) },

@@ -405,6 +405,16 @@ TEST_F(ScriptCommandsInWindow, RecognizeTextHandsTheEngineTheTranslatedArguments
     // The user's choice for the set-up sheet is left alone.
     EXPECT_TRUE(defaults.boolFor(QStringLiteral("VRL_OCRAllowCorrections")));
     EXPECT_EQ(failure("app.documents.item(1).recognizeText({ocrLanguages: ['oXYZ']})").errorNumber, 6);
+    // Filters that are no numbers, or a threshold that is no grey level, are
+    // refused before any page is read.
+    for (const char* refused :
+        { "gamma: NaN", "contrast: Infinity", "bgThreshold: -1e300", "bgThreshold: 256" }) {
+        const auto r = failure(
+            QStringLiteral("app.documents.item(1).recognizeText({ocrLanguages: ['oENG'], %1})").arg(refused));
+        EXPECT_EQ(r.errorNumber, 6) << refused;
+        EXPECT_TRUE(r.errorMessage.startsWith("Invalid value for ")) << r.errorMessage.toStdString();
+        EXPECT_FALSE(controller->isRunning()) << refused;
+    }
     defaults.setDouble(QStringLiteral("VRL_OCRPrepContrast"), 0);
 }
 
