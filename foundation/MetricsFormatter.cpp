@@ -145,7 +145,7 @@ TQMetricsFormatter::TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t
 
 TQMetricsFormatter::TQMetricsFormatter(
     TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder)
-    : TQMetricsFormatter(defaultUnitType, maxPrecision, 0, placeHolder, -double(FLT_MAX), double(FLT_MAX))
+    : TQMetricsFormatter(defaultUnitType, maxPrecision, 0, placeHolder, -kLargestLength, kLargestLength)
 {
 }
 

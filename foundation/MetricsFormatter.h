@@ -20,8 +20,14 @@ public:
         const QString& placeHolder, double minValue, double maxValue);
     TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder,
         double minValue, double maxValue);
-    // No range: the bounds are the largest finite single-precision numbers.
+    // No range of its own: lengths up to kLargestLength points either way.
     TQMetricsFormatter(TQUnitType defaultUnitType, std::uint64_t maxPrecision, const QString& placeHolder);
+    // The largest length a field takes without a range of its own, in
+    // points: whole points are exact up to there in the single precision
+    // geometry is kept in, and a PDF file is given such numbers as whole
+    // numbers of 32 bits (larger ones, written as they are, are read back
+    // wrong or make the object that holds them unreadable).
+    static constexpr double kLargestLength = 1e7;
     ~TQMetricsFormatter() override = default;
 
     TQUnitType defaultUnitType() const { return m_defaultUnitType; }

@@ -458,7 +458,7 @@ void VRL_AdvancedImpositionsController::applyPendingFields()
         }
 }
 
-void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldName)
+void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldName, const QString& typed)
 {
     QLineEdit* edit = m_fields.value(fieldName);
     const TemplateForm::Field* field = TemplateForm::textField(fieldName);
@@ -473,11 +473,15 @@ void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldNa
         else
             edit->setText(field->value(*m_selected).toString());
     };
-    QVariant value = edit->text();
+    const QString text = typed.isNull() ? edit->text() : typed;
+    QVariant value = text;
     if (metrics) {
         QString error;
-        if (!metrics->formatter() || !metrics->formatter()->valueForString(edit->text(), &value, &error))
-            return refuse(error.isEmpty() ? localized("Enter a length.") : error);
+        // A length past the formatter's own bounds is refused below, with
+        // the field's range.
+        if (!metrics->formatter() || !metrics->formatter()->valueForString(text, &value, &error))
+            if (value.typeId() != QMetaType::Double)
+                return refuse(error.isEmpty() ? localized("Enter a length.") : error);
         const double v = value.toDouble();
         if (!(v >= field->minimum && v <= field->maximum)) {
             const auto f = metrics->formatter();

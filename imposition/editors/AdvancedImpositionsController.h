@@ -84,7 +84,9 @@ public:
     // ---- the form
     void feedbackUserSettings();
     // Applies the field's text now (what the coalescing delay ends with).
-    void controlTextAction(const QString& fieldName);
+    // typed: the text a length field refused to take (the field shows what
+    // the template keeps again); null for the field's text.
+    void controlTextAction(const QString& fieldName, const QString& typed = QString());
     void updatePreview();
 
     // ---- export

@@ -46,6 +46,15 @@ void VRL_AdvancedImpositionsController::buildFields(QWidget* form, QFormLayout* 
         if (field.kind == TemplateForm::Kind::Length) {
             auto* metrics = new TQMetricsTextField(form);
             metrics->setFormatter(lengthFormatter());
+            // Text the field refuses on Return (a length past the bounds of
+            // every field) is refused with the reason, not in silence.
+            const QString name = field.name;
+            connect(metrics, &plat::FormattedLineEdit::invalidInput, this,
+                [this, name](const QString& typed, const QString&) {
+                    if (QTimer* t = m_pending.value(name))
+                        t->stop();
+                    controlTextAction(name, typed);
+                });
             edit = metrics;
         } else {
             edit = new QLineEdit(form);

@@ -582,6 +582,16 @@ TEST_F(PageSurgeryTest, TheMediaBoxPopoverRefusesABoxWithoutAreaAndScopesByKeys)
     // Typed width 0: the size at opening comes back and the page is untouched.
     media->setFields(QRectF(0, 0, 0, 792));
     EXPECT_EQ(media->fieldsRect(), QRectF(0, 0, 612, 792));
+    // A width a PDF file cannot hold as it is (written, it made the page
+    // object unreadable) is refused as the field's text, and changes nothing.
+    auto* width = media->findChild<TQMetricsTextField*>(QStringLiteral("width"));
+    ASSERT_TRUE(width);
+    for (const char* typed : { "1e30", "3e9", "-1e8" }) {
+        width->setText(QString::fromLatin1(typed));
+        EXPECT_FALSE(width->commit()) << typed;
+        EXPECT_EQ(media->fieldsRect(), QRectF(0, 0, 612, 792)) << typed;
+        EXPECT_EQ(page(0)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 612, 792)) << typed;
+    }
     media->adjustMediaBoxOfCurrentPageTo(QRectF(0, 0, 100, -1));
     EXPECT_EQ(page(0)->boundsForBox(plat::PDFDisplayBox::Media), QRectF(0, 0, 612, 792));
     media->flagsChanged(Qt::AltModifier);

@@ -189,6 +189,18 @@ TEST(MetricsFormatter, PlaceholderAndRefusals)
         EXPECT_FALSE(f.getObjectValue(&value, QString::fromUtf8(text), &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
     }
+
+    // Without a range of its own a field takes lengths a PDF file holds as
+    // they are: up to 1e7 points either way, in any unit.
+    TQMetricsFormatter open(TQUnitPoints, 3, QStringLiteral("--"));
+    open.setLocale(QLocale::c());
+    for (const char* text : { "10000000", "-10000000", "138888in", "0.5" })
+        EXPECT_TRUE(open.getObjectValue(&value, QString::fromUtf8(text), nullptr)) << text;
+    for (const char* text : { "1e30", "3e9", "-1e8", "10000001", "138889in", "1e400" }) {
+        error.clear();
+        EXPECT_FALSE(open.getObjectValue(&value, QString::fromUtf8(text), &error)) << text;
+        EXPECT_TRUE(error.startsWith("Value must be equal to or")) << text << ": " << error.toStdString();
+    }
 }
 
 // A translated refusal message is text, never a printf format: conversions a

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -791,6 +792,11 @@ TEST_F(TemplateEditor, MarginsThatLeaveNoRoomAreRefusedWhereTyped)
         SCOPED_TRACE(c.typed);
         enter(c.field, QString::fromLatin1(c.typed));
         EXPECT_FALSE(editor->statusText().isEmpty());
+        // A length past what any length field takes is refused with this
+        // field's range, also when Return follows the typing at once.
+        if (c.typed == std::string_view("99999999"))
+            EXPECT_TRUE(editor->statusText().startsWith("Enter a length from"))
+                << editor->statusText().toStdString();
         EXPECT_EQ(t->sheetMarginsOddPages(), QRectF(200, 0, 0, 0));
         EXPECT_EQ(c.field->value().toDouble(), c.field == left ? 200 : 0);
         EXPECT_TRUE(editor->imposedPDF().layoutStatus().ok());
