@@ -15,7 +15,10 @@
 #include <QPdfWriter>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <typeinfo>
 #include <unordered_map>
@@ -681,6 +684,71 @@ fz_buffer* pageContents(fz_context* c, pdf_obj* page)
     return buf;
 }
 
+// MuPDF strokes the border of the shapes it draws (squares, circles, lines,
+// ink, polygons and poly-lines) solid whatever its style: a dashed one gets
+// its dashes (/BS /D, else the dashes of /Border; [3] when none is usable)
+// set in front of the drawing MuPDF made of d. Plain MuPDF calls: for use
+// inside run(), with the document's lock held.
+void dashSynthesizedBorder(fz_context* c, pdf_document* doc, pdf_obj* d)
+{
+    static const char* const kKinds[] = { "Square", "Circle", "Line", "Ink", "Polygon", "PolyLine" };
+    const char* subtype = pdf_to_name(c, pdf_dict_get(c, d, PDF_NAME(Subtype)));
+    if (std::none_of(
+            std::begin(kKinds), std::end(kKinds), [&](const char* k) { return !strcmp(k, subtype); }))
+        return;
+    pdf_obj* bs = pdf_dict_get(c, d, PDF_NAME(BS));
+    pdf_obj* dashes = nullptr;
+    if (pdf_is_dict(c, bs)) {
+        if (!pdf_name_eq(c, pdf_dict_get(c, bs, PDF_NAME(S)), PDF_NAME(D)))
+            return;
+        dashes = pdf_dict_get(c, bs, PDF_NAME(D));
+    } else {
+        dashes = pdf_array_get(c, pdf_dict_get(c, d, PDF_NAME(Border)), 3);
+        if (!pdf_is_array(c, dashes))
+            return;
+    }
+    pdf_obj* ap = pdf_dict_getp(c, d, "AP/N");
+    if (!pdf_is_stream(c, ap))
+        return;
+    QByteArray pattern = "[";
+    bool any = false;
+    for (int i = 0, n = std::min(pdf_array_len(c, dashes), 64); i < n; ++i) {
+        // Plain decimals (PDF has no exponents), dashes too short to see left out.
+        const float v = pdf_array_get_real(c, dashes, i);
+        if (std::isfinite(v) && v >= 0.001f && v < 1e6f) {
+            QByteArray n = QByteArray::number(double(v), 'f', 3);
+            while (n.endsWith('0'))
+                n.chop(1);
+            if (n.endsWith('.'))
+                n.chop(1);
+            pattern += n + ' ';
+            any = true;
+        }
+    }
+    if (!any)
+        pattern += "3 ";
+    pattern += "] 0 d\n";
+    fz_buffer* drawn = pdf_load_stream(c, ap);
+    fz_buffer* dashed = nullptr;
+    fz_var(dashed);
+    fz_try(c)
+    {
+        dashed = fz_new_buffer(c, pattern.size() + fz_buffer_storage(c, drawn, nullptr));
+        fz_append_data(c, dashed, pattern.constData(), size_t(pattern.size()));
+        fz_append_buffer(c, dashed, drawn);
+        pdf_update_stream(c, doc, ap, dashed, 0);
+    }
+    fz_always(c)
+    {
+        fz_drop_buffer(c, dashed);
+        fz_drop_buffer(c, drawn);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
 } // namespace
 
 void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QSizeF&)>& draw)
@@ -787,6 +855,7 @@ void PDFAnnotation::updateAppearance()
                         pdf_annot_request_resynthesis(cc, found);
                         boundAppearanceSynthesis(cc, c->doc, nullptr, mp);
                         pdf_update_annot(cc, found);
+                        dashSynthesizedBorder(cc, c->doc, d);
                         const fz_rect after = pdf_dict_get_rect(cc, d, PDF_NAME(Rect));
                         const bool usable = after.x0 <= after.x1 && after.y0 <= after.y1
                             && std::isfinite(after.x0) && std::isfinite(after.x1) && std::abs(after.x0) < 1e7f

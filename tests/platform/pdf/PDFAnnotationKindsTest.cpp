@@ -630,3 +630,64 @@ TEST(PDFAnnotationKinds, ADashedUnderlineIsDashedEverywhere)
         EXPECT_GT(inkChangesAlong(image, row, 110, 390), 20) << who << " draws it solid";
     }
 }
+
+// Squares, circles and lines recorded with a dashed border are drawn dashed
+// in the written file, by poppler, MuPDF and the program alike (MuPDF's own
+// drawing of their appearance strokes every border solid).
+TEST(PDFAnnotationKinds, DashedBordersOfShapesAreDashedEverywhere)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QString() }));
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const double height = page->boundsForBox(PDFDisplayBox::Media).height();
+    const PDFBorder dashed(PDFBorder::Dashed, 3, { 6, 6 });
+    auto square = std::make_shared<PDFAnnotationSquare>(QRectF(100, 550, 400, 150));
+    square->setColor(Qt::black);
+    square->setInteriorColor(Qt::yellow);
+    square->setBorder(dashed);
+    page->addAnnotation(square);
+    auto circle = std::make_shared<PDFAnnotationCircle>(QRectF(100, 300, 400, 200));
+    circle->setColor(Qt::black);
+    circle->setBorder(dashed);
+    page->addAnnotation(circle);
+    auto line = std::make_shared<PDFAnnotationLine>(QRectF(90, 190, 420, 20));
+    line->setStartPoint(QPointF(10, 10)); // from the lower left corner of the bounds
+    line->setEndPoint(QPointF(410, 10));
+    line->setColor(Qt::black);
+    line->setBorder(dashed);
+    page->addAnnotation(line);
+    const QString path = dir.filePath(QStringLiteral("dashed.pdf"));
+    QString error;
+    ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
+    const auto check = plat::testing::qpdfCheck(path);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+            path, dir.filePath(QStringLiteral("pop")) });
+    runTool(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+            QStringLiteral("-o"), dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
+    PDFRenderOptions options;
+    options.transparent = false;
+    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
+    ASSERT_TRUE(own.ok());
+    const std::pair<const char*, QImage> images[]
+        = { { "the program", own.value() }, { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
+              { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
+    // Rows through the middle of the square's upper edge, the circle's top
+    // and the line (y down in the images).
+    const struct
+    {
+        const char* what;
+        int row, x0, x1;
+    } edges[] = { { "square", int(height - 698.5), 130, 470 }, { "circle", int(height - 498.5), 260, 340 },
+        { "line", int(height - 200), 130, 470 } };
+    for (const auto& [who, image] : images) {
+        ASSERT_FALSE(image.isNull()) << who;
+        for (const auto& e : edges)
+            EXPECT_GT(inkChangesAlong(image, e.row, e.x0, e.x1), (e.x1 - e.x0) / 24)
+                << who << " draws the " << e.what << " solid";
+    }
+}
