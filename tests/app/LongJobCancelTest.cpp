@@ -573,19 +573,20 @@ QByteArray cancelTableContents()
     });
 }
 
-// 25 pages reading "Page 1" to "Page 25", all but the last turned a quarter
-// (a window that opens it normalises them with its ribbon); an outline
-// entry "Chapter k" leading to page k; on the last page links to pages 2 and 24.
-QByteArray cancelTableRotatedBook()
+// pages reading "Page 1" to "Page n", an outline entry "Chapter k" leading
+// to page k; with turnedAndLinked all but the last turned a quarter and on
+// the last page links to pages 2 and n - 1; with outlineShown the outline
+// shown when the file opens.
+QByteArray cancelTableChapterBook(int pages, bool turnedAndLinked, bool outlineShown)
 {
-    constexpr int pages = 25;
     const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
     const auto pageObject = [](int k) { return 5 + 3 * (k - 1); };
     QList<QByteArray> o;
     QByteArray kids;
     for (int k = 1; k <= pages; ++k)
         kids += ref(pageObject(k)) + ' ';
-    o << "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>";
+    o << "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R"
+            + QByteArray(outlineShown ? " /PageMode /UseOutlines" : "") + " >>";
     o << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
     o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
     o << "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(pageObject(pages) + 2) + " /Count "
@@ -593,10 +594,12 @@ QByteArray cancelTableRotatedBook()
     const int firstLink = pageObject(pages) + 3;
     for (int k = 1; k <= pages; ++k) {
         const int page = pageObject(k);
+        const bool last = k == pages;
         o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
-                + QByteArray(k < pages ? " /Rotate 90" : "") + " /Resources << /Font << /F1 3 0 R >> >>"
-                + " /Contents " + ref(page + 1)
-                + (k == pages ? " /Annots [" + ref(firstLink) + ' ' + ref(firstLink + 1) + ']' : QByteArray())
+                + QByteArray(turnedAndLinked && !last ? " /Rotate 90" : "")
+                + " /Resources << /Font << /F1 3 0 R >> >> /Contents " + ref(page + 1)
+                + (turnedAndLinked && last ? " /Annots [" + ref(firstLink) + ' ' + ref(firstLink + 1) + ']'
+                                           : QByteArray())
                 + " >>";
         const QByteArray content = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(k) + ") Tj ET";
         o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
@@ -605,11 +608,21 @@ QByteArray cancelTableRotatedBook()
                 + (k < pages ? " /Next " + ref(page + 5) : QByteArray()) + " /Dest [" + ref(page)
                 + " /XYZ 72 700 0] >>";
     }
-    o << "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /Dest [" + ref(pageObject(2))
-            + " /Fit] >>";
-    o << "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] /Dest ["
-            + ref(pageObject(pages - 1)) + " /Fit] >>";
+    if (turnedAndLinked) {
+        o << "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /Dest ["
+                + ref(pageObject(2)) + " /Fit] >>";
+        o << "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] /Dest ["
+                + ref(pageObject(pages - 1)) + " /Fit] >>";
+    }
     return plat::testing::rawPdf(o);
+}
+
+// 25 pages, all but the last turned a quarter (a window that opens it
+// normalises them with its ribbon), with links on the last page to pages 2
+// and 24.
+QByteArray cancelTableRotatedBook()
+{
+    return cancelTableChapterBook(25, true, false);
 }
 
 // Where the outline entries "Chapter k" and the links of the last page lead,
@@ -724,35 +737,10 @@ bool cancelTableOutlineSheet(ProgramWindow& w, const QString& item, bool allPage
     return true;
 }
 
-// 30 pages reading "Page k", an outline entry "Chapter k" leading to each,
-// the outline shown when the file opens.
+// 30 pages, the outline shown when the file opens.
 QByteArray cancelTableOutlinedBook()
 {
-    constexpr int pages = 30;
-    const auto ref = [](int object) { return QByteArray::number(object) + " 0 R"; };
-    const auto pageObject = [](int k) { return 5 + 3 * (k - 1); };
-    QList<QByteArray> o;
-    QByteArray kids;
-    for (int k = 1; k <= pages; ++k)
-        kids += ref(pageObject(k)) + ' ';
-    o << "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>";
-    o << "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
-    o << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-    o << "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(pageObject(pages) + 2) + " /Count "
-            + QByteArray::number(pages) + " >>";
-    for (int k = 1; k <= pages; ++k) {
-        const int page = pageObject(k);
-        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
-             " /Contents "
-                + ref(page + 1) + " >>";
-        const QByteArray content = "BT /F1 24 Tf 72 700 Td (Page " + QByteArray::number(k) + ") Tj ET";
-        o << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
-        o << "<< /Title (Chapter " + QByteArray::number(k) + ") /Parent 4 0 R"
-                + (k > 1 ? " /Prev " + ref(page - 1) : QByteArray())
-                + (k < pages ? " /Next " + ref(page + 5) : QByteArray()) + " /Dest [" + ref(page)
-                + " /XYZ 72 700 0] >>";
-    }
-    return plat::testing::rawPdf(o);
+    return cancelTableChapterBook(30, false, true);
 }
 
 // Chooses the item of the outline list's context menu, as a right click

@@ -591,6 +591,25 @@ int inkChangesAlong(const QImage& img, int y, int x0, int x1)
     }
     return changes;
 }
+
+// Page 1 of the file at path at 72 dpi as the program, poppler and MuPDF
+// draw it (the readers' images written into dir); a null image for a reader
+// that drew nothing.
+std::vector<std::pair<const char*, QImage>> drawnByEveryReader(const QString& path, const QTemporaryDir& dir)
+{
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+            path, dir.filePath(QStringLiteral("pop")) });
+    runTool(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+            QStringLiteral("-o"), dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
+    PDFRenderOptions options;
+    options.transparent = false;
+    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
+    return { { "the program", own.ok() ? own.value() : QImage() },
+        { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
+        { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
+}
 } // namespace
 
 // An underline recorded with a dashed border is drawn dashed by the program,
@@ -612,20 +631,7 @@ TEST(PDFAnnotationKinds, ADashedUnderlineIsDashedEverywhere)
 
     // The line lies a seventh of the area's height above its lower edge.
     const int row = int(height - (600 + 28.0 / 7));
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-            path, dir.filePath(QStringLiteral("pop")) });
-    runTool(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-o"),
-            dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
-    PDFRenderOptions options;
-    options.transparent = false;
-    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
-    ASSERT_TRUE(own.ok());
-    const std::pair<const char*, QImage> images[]
-        = { { "the program", own.value() }, { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
-              { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
-    for (const auto& [who, image] : images) {
+    for (const auto& [who, image] : drawnByEveryReader(path, dir)) {
         ASSERT_FALSE(image.isNull()) << who;
         EXPECT_GT(inkChangesAlong(image, row, 110, 390), 20) << who << " draws it solid";
     }
@@ -663,19 +669,6 @@ TEST(PDFAnnotationKinds, DashedBordersOfShapesAreDashedEverywhere)
     const auto check = plat::testing::qpdfCheck(path);
     EXPECT_TRUE(check.passed()) << check.report.toStdString();
 
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-            path, dir.filePath(QStringLiteral("pop")) });
-    runTool(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
-            QStringLiteral("-o"), dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
-    PDFRenderOptions options;
-    options.transparent = false;
-    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
-    ASSERT_TRUE(own.ok());
-    const std::pair<const char*, QImage> images[]
-        = { { "the program", own.value() }, { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
-              { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
     // Rows through the middle of the square's upper edge, the circle's top
     // and the line (y down in the images).
     const struct
@@ -684,7 +677,7 @@ TEST(PDFAnnotationKinds, DashedBordersOfShapesAreDashedEverywhere)
         int row, x0, x1;
     } edges[] = { { "square", int(height - 698.5), 130, 470 }, { "circle", int(height - 498.5), 260, 340 },
         { "line", int(height - 200), 130, 470 } };
-    for (const auto& [who, image] : images) {
+    for (const auto& [who, image] : drawnByEveryReader(path, dir)) {
         ASSERT_FALSE(image.isNull()) << who;
         for (const auto& e : edges)
             EXPECT_GT(inkChangesAlong(image, e.row, e.x0, e.x1), (e.x1 - e.x0) / 24)
