@@ -514,13 +514,13 @@ qint64 actionPageIndex(const PDFAnnotation& a)
     return PDFNotFound;
 }
 
-void setActionPageIndex(PDFAnnotation& a, qint64 index)
+void setActionPageIndex(PDFAnnotation& a, qint64 index, const PDFDocument* in)
 {
     const auto action = a.mouseUpAction();
     const auto before = copyOf(action);
     if (auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(action)) {
         const auto own = a.page();
-        PDFDocument* doc = own ? own->document() : nullptr;
+        const PDFDocument* doc = in ? in : own ? own->document() : nullptr;
         // A number off the document's pages is refused: the link would
         // lose its page.
         const auto page

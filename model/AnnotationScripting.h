@@ -104,4 +104,6 @@ std::optional<quint32> actionName(const plat::PDFAnnotation& a);
 void setActionName(plat::PDFAnnotation& a, quint32 code);
 // Counting pages from 1; plat::PDFNotFound with an error for other actions.
 qint64 actionPageIndex(const plat::PDFAnnotation& a);
-void setActionPageIndex(plat::PDFAnnotation& a, qint64 index);
+// in: the document whose page a go-to action leads to (the annotation's
+// own page's document when null: an annotation being made is on no page yet).
+void setActionPageIndex(plat::PDFAnnotation& a, qint64 index, const plat::PDFDocument* in = nullptr);

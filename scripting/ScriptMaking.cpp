@@ -444,17 +444,10 @@ std::shared_ptr<plat::PDFAnnotation> VRL_ScriptPage::newAnnotation(
         setActionUrl(a, value("actionUrl").toString());
     if (has("actionName"))
         setActionName(a, SV::codeFromScript(value("actionName")));
-    if (has("actionPageIndex")) {
-        // The new annotation is on no page yet: a go-to action's page is
-        // looked up in the document of the page it is made for.
-        const qint64 number = value("actionPageIndex").toLongLong();
-        const plat::PDFDocument* pdf = page->document();
-        if (std::dynamic_pointer_cast<plat::PDFActionGoTo>(a.mouseUpAction()) && pdf && number >= 1
-            && number <= pdf->pageCount())
-            setActionPage(a, pdf->pageAtIndex(number - 1));
-        else
-            setActionPageIndex(a, number);
-    }
+    // The new annotation is on no page yet: a go-to action's page is looked
+    // up in the document of the page it is made for.
+    if (has("actionPageIndex"))
+        setActionPageIndex(a, value("actionPageIndex").toLongLong(), page->document());
     return annotation;
 }
 

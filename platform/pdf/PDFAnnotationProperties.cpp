@@ -710,31 +710,25 @@ void dashSynthesizedBorder(fz_context* c, pdf_document* doc, pdf_obj* d)
     pdf_obj* ap = pdf_dict_getp(c, d, "AP/N");
     if (!pdf_is_stream(c, ap))
         return;
-    QByteArray pattern = "[";
-    bool any = false;
-    for (int i = 0, n = std::min(pdf_array_len(c, dashes), 64); i < n; ++i) {
-        // Plain decimals (PDF has no exponents), dashes too short to see left out.
-        const float v = pdf_array_get_real(c, dashes, i);
-        if (std::isfinite(v) && v >= 0.001f && v < 1e6f) {
-            QByteArray n = QByteArray::number(double(v), 'f', 3);
-            while (n.endsWith('0'))
-                n.chop(1);
-            if (n.endsWith('.'))
-                n.chop(1);
-            pattern += n + ' ';
-            any = true;
-        }
-    }
-    if (!any)
-        pattern += "3 ";
-    pattern += "] 0 d\n";
-    fz_buffer* drawn = pdf_load_stream(c, ap);
+    fz_buffer* drawn = nullptr;
     fz_buffer* dashed = nullptr;
+    fz_var(drawn);
     fz_var(dashed);
     fz_try(c)
     {
-        dashed = fz_new_buffer(c, pattern.size() + fz_buffer_storage(c, drawn, nullptr));
-        fz_append_data(c, dashed, pattern.constData(), size_t(pattern.size()));
+        drawn = pdf_load_stream(c, ap);
+        dashed = fz_new_buffer(c, 64 + fz_buffer_storage(c, drawn, nullptr));
+        fz_append_byte(c, dashed, '[');
+        bool any = false;
+        for (int i = 0, n = std::min(pdf_array_len(c, dashes), 64); i < n; ++i) {
+            // Dashes too short to see are left out (%g writes no exponent).
+            const float v = pdf_array_get_real(c, dashes, i);
+            if (std::isfinite(v) && v >= 0.001f && v < 1e6f) {
+                fz_append_printf(c, dashed, "%g ", v);
+                any = true;
+            }
+        }
+        fz_append_string(c, dashed, any ? "] 0 d\n" : "3 ] 0 d\n");
         fz_append_buffer(c, dashed, drawn);
         pdf_update_stream(c, doc, ap, dashed, 0);
     }
