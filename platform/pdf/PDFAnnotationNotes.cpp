@@ -3,9 +3,6 @@
 #include "platform/pdf/ActionIO.h"
 #include "platform/pdf/MuPDF.h"
 
-#include <QPainter>
-#include <QTextOption>
-
 namespace plat {
 
 using namespace mu;
@@ -299,48 +296,6 @@ void PDFAnnotationFreeText::setContents(const QString& text)
 {
     PDFAnnotation::setContents(text);
     updateAppearance();
-}
-
-bool PDFAnnotationFreeText::drawsOwnAppearance() const
-{
-    return withDictionary(
-        [&](pdf_obj* d) -> bool {
-            return run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kFontFamilyKey) != nullptr; });
-        },
-        false);
-}
-
-void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    const QColor background = color();
-    const QRectF r(QPointF(0, 0), size);
-    if (background.isValid())
-        p.fillRect(r, background);
-    const auto b = border();
-    const QColor text = fontColor();
-    if (b && b->lineWidth() > 0) {
-        QPen pen(text, b->lineWidth());
-        if (!b->dashPattern().isEmpty()) {
-            QList<qreal> dashes;
-            for (double v : b->dashPattern())
-                dashes << (b->lineWidth() > 0 ? v / b->lineWidth() : v);
-            pen.setDashPattern(dashes);
-        }
-        p.setPen(pen);
-        const double h = b->lineWidth() / 2;
-        p.drawRect(r.adjusted(h, h, -h, -h));
-    }
-    p.setFont(font());
-    p.setPen(text);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WordWrap);
-    const int a = alignment();
-    opt.setAlignment((a == PDFTextAlignmentCenter         ? Qt::AlignHCenter
-                             : a == PDFTextAlignmentRight ? Qt::AlignRight
-                                                          : Qt::AlignLeft)
-        | Qt::AlignTop);
-    const double inset = 2 + (b ? b->lineWidth() : 0);
-    p.drawText(r.adjusted(inset, inset, -inset, -inset), contents(), opt);
 }
 
 } // namespace plat

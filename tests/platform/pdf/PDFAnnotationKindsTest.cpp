@@ -16,16 +16,7 @@ using namespace plat;
 
 namespace {
 
-QString runTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("timed out");
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
+using pdftest::runTool;
 
 template <class T> std::shared_ptr<T> kindAt(const std::shared_ptr<PDFPage>& page, size_t i)
 {
@@ -592,24 +583,7 @@ int inkChangesAlong(const QImage& img, int y, int x0, int x1)
     return changes;
 }
 
-// Page 1 of the file at path at 72 dpi as the program, poppler and MuPDF
-// draw it (the readers' images written into dir); a null image for a reader
-// that drew nothing.
-std::vector<std::pair<const char*, QImage>> drawnByEveryReader(const QString& path, const QTemporaryDir& dir)
-{
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-            path, dir.filePath(QStringLiteral("pop")) });
-    runTool(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
-            QStringLiteral("-o"), dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
-    PDFRenderOptions options;
-    options.transparent = false;
-    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
-    return { { "the program", own.ok() ? own.value() : QImage() },
-        { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
-        { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
-}
+using pdftest::drawnByEveryReader;
 } // namespace
 
 // An underline recorded with a dashed border is drawn dashed by the program,
