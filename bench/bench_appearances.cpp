@@ -5,6 +5,7 @@
 // appearance synthesis of the same fields (mutool run).
 //
 //   bench_appearances [latin|mixed] [ROUNDS]   prints the best round's milliseconds
+//   bench_appearances form FILE                writes the fields without values (for the peer)
 //
 // latin: values in the fields' own font (Helvetica); mixed: every fourth
 // value in Greek, Cyrillic, Chinese or Hebrew (fonts of the machine).
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("latin");
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const bool formOnly = kind == QLatin1String("form") && argc > 2;
+    const int rounds = formOnly ? 1 : argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QStringList others = { QStringLiteral("Καλημέρα κόσμε"), QStringLiteral("Привет, мир"),
         QStringLiteral("你好，世界"), QStringLiteral("שלום עולם") };
     qint64 best = -1;
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
                 fields.push_back(field);
             }
         }
+        if (formOnly)
+            return doc.writeToFile(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
         QElapsedTimer timer;
         timer.start();
         for (size_t i = 0; i < fields.size(); ++i) {

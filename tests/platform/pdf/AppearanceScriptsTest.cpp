@@ -7,8 +7,8 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "tests/support/AppearanceReaders.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,26 +70,6 @@ void addPlaces(PDFPage& page, const QString& text)
     button->setCaption(text);
 }
 
-// Dark pixels of an image inside a rectangle of page points (y up).
-int inkIn(const QImage& image, const QRectF& points, double scale, double pageHeight)
-{
-    const QRect r(int(points.left() * scale), int((pageHeight - points.bottom()) * scale),
-        int(points.width() * scale), int(points.height() * scale));
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 110)
-                ++n;
-    return n;
-}
-
-// Text as extraction gives it, without spaces and line breaks (readers
-// split lines and runs of right-to-left text their own ways).
-QString squeezed(QString s)
-{
-    return s.remove(QRegularExpression(QStringLiteral("\\s")));
-}
-
 } // namespace appearance_scripts
 
 using namespace appearance_scripts;
@@ -118,45 +98,28 @@ TEST(AppearanceScripts, EveryScriptInEveryPlaceReachesEveryReader)
         QString error;
         ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
 
-        int code = -1;
-        const QString check
-            = pdftest::runTool(QStringLiteral("qpdf"), { QStringLiteral("--check"), path }, &code);
-        EXPECT_EQ(code, 0) << check.toStdString();
+        const auto check = plat::testing::qpdfCheck(path);
+        EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
 
-        const QString wanted = squeezed(text);
-        const QString mu = squeezed(pdftest::runTool(QStringLiteral("mutool"),
-            { QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
-                QStringLiteral("-"), path, QStringLiteral("1") }));
+        const QString wanted = varnel::test::withoutWhiteSpace(text);
+        const QString mu = varnel::test::mutoolPageText(path);
         EXPECT_EQ(mu.count(wanted), 5) << "mutool: " << mu.toStdString();
-        const QString poppler = squeezed(pdftest::runTool(QStringLiteral("pdftotext"),
-            { QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-") }));
         if (script.popplerExtracts) {
+            const QString poppler = varnel::test::popplerPageText(path);
             EXPECT_EQ(poppler.count(wanted), 5) << "pdftotext: " << poppler.toStdString();
         }
-
-        const QStringList fonts = pdftest::runTool(QStringLiteral("pdffonts"), { path })
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                      .mid(2);
-        EXPECT_FALSE(fonts.isEmpty());
-        for (const QString& line : fonts) {
-            const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            ASSERT_GE(f.size(), 6) << line.toStdString();
-            // name, type (words), encoding, emb, sub, uni, object number and generation
-            const qsizetype n = f.size();
-            const bool standard = f[0] == QLatin1String("Helvetica") && f[n - 6] == QLatin1String("WinAnsi");
-            EXPECT_TRUE(standard || (f[n - 5] == QLatin1String("yes") && f[n - 3] == QLatin1String("yes")))
-                << line.toStdString();
-        }
+        const QStringList unshown = varnel::test::fontsReadersCannotShow(path);
+        EXPECT_TRUE(unshown.isEmpty()) << unshown.join(QLatin1Char('\n')).toStdString();
 
         const double height = page->boundsForBox(PDFDisplayBox::Media).height();
-        const auto drawn = pdftest::drawnByEveryReader(path, dir, 100);
-        const QImage& own = drawn.front().second;
+        const auto drawn = varnel::test::drawnByTheReaders(path, dir, 100);
         for (const QRectF& place : { kFreeText, kTextField, kCombo, kList, kButton }) {
-            const int mine = inkIn(own, place.adjusted(2, 2, -2, -2), 100 / 72.0, height);
+            const QRectF inside = place.adjusted(2, 2, -2, -2);
+            const int mine = varnel::test::inkInPlace(drawn.front().second, inside, 100, height);
             EXPECT_GT(mine, 40) << "the program draws no text at " << place.y();
             for (const auto& [who, image] : drawn) {
                 ASSERT_FALSE(image.isNull()) << who;
-                const int theirs = inkIn(image, place.adjusted(2, 2, -2, -2), 100 / 72.0, height);
+                const int theirs = varnel::test::inkInPlace(image, inside, 100, height);
                 EXPECT_GT(theirs, mine / 2) << who << " at " << place.y();
                 EXPECT_LT(theirs, mine * 2) << who << " at " << place.y();
             }

@@ -4,6 +4,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
+#include "tests/support/AppearanceReaders.h"
 #include "tests/support/Corpus.h"
 
 #include <QImage>
@@ -16,7 +17,16 @@ using namespace plat;
 
 namespace {
 
-using pdftest::runTool;
+QString runTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("timed out");
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
 
 template <class T> std::shared_ptr<T> kindAt(const std::shared_ptr<PDFPage>& page, size_t i)
 {
@@ -583,7 +593,13 @@ int inkChangesAlong(const QImage& img, int y, int x0, int x1)
     return changes;
 }
 
-using pdftest::drawnByEveryReader;
+// Page 1 of the file at path at 72 dpi as the program, poppler and MuPDF
+// draw it (the readers' images written into dir); a null image for a reader
+// that drew nothing.
+std::vector<std::pair<const char*, QImage>> drawnByEveryReader(const QString& path, const QTemporaryDir& dir)
+{
+    return varnel::test::drawnByTheReaders(path, dir, 72);
+}
 } // namespace
 
 // An underline recorded with a dashed border is drawn dashed by the program,

@@ -1,18 +1,10 @@
 // The PDF layer tests draw their PDFs with the shared helpers.
 #pragma once
 
-#include "platform/pdf/PDFDocument.h"
-#include "platform/pdf/PDFPage.h"
 #include "platform/testing/TestFiles.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <utility>
-#include <vector>
 
 namespace pdftest {
 
@@ -41,40 +33,6 @@ inline QByteArray flatTree(int n, int bad, const QByteArray& badPage, const QByt
     objects[1]
         = "<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + extraKid + "] >>";
     return rawPdf(objects);
-}
-
-// What a tool prints (standard output, then its errors).
-inline QString runTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("timed out");
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-}
-
-// Page 1 of the file at path at dpi as the program, poppler and MuPDF
-// draw it (the readers' images written into dir); a null image for a reader
-// that drew nothing.
-inline std::vector<std::pair<const char*, QImage>> drawnByEveryReader(
-    const QString& path, const QTemporaryDir& dir, int dpi = 72)
-{
-    const QString r = QString::number(dpi);
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), r, QStringLiteral("-png"), QStringLiteral("-singlefile"), path,
-            dir.filePath(QStringLiteral("pop")) });
-    runTool(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), r, QStringLiteral("-o"),
-            dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
-    plat::PDFRenderOptions options;
-    options.transparent = false;
-    options.scale = dpi / 72.0;
-    const auto own = plat::PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
-    return { { "the program", own.ok() ? own.value() : QImage() },
-        { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
-        { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
 }
 
 } // namespace pdftest
