@@ -74,6 +74,7 @@ public:
 protected:
     // Drawn in fonts that cover the text (a call-out by MuPDF, with its line).
     bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
 };
 
 } // namespace plat

@@ -877,7 +877,7 @@ void PDFAnnotation::updateAppearance()
             }
         }
     }
-    m_regenerated = !ownStreams && !failed;
+    m_regenerated = (!ownStreams || ownStreamsShowText()) && !failed;
     m_programAppearance = false;
     m_needsAppearance = failed;
     changed();

@@ -90,6 +90,7 @@ protected:
     // font among the form's resources.
     // A push button: its caption (/MK /CA) in a font that covers it.
     bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return controlType() == PDFWidgetPushButtonControl; }
 
 private:
     bool writeCaptionAppearance(pdf_obj* dict);
@@ -124,6 +125,7 @@ public:
 protected:
     // Turned by the field's rotation; a comb field one character to a cell.
     bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
     // A password field shows one mask character for each character of its value.
     QString displayedText() const override;
     std::function<void()> appearanceWillRegenerate() override;
@@ -174,6 +176,7 @@ protected:
     // the field shows (/TI); a pop-up menu shown as a list draws its value
     // above its options; a pop-up menu the text its value's option shows.
     bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
 
 private:
     // The first option in sight in a field of this height shown as a list.
