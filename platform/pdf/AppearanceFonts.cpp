@@ -247,6 +247,12 @@ FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resource
     return r;
 }
 
+QString standardFamilyName(const QString& family)
+{
+    const StandardFamily* f = standardFamily(family);
+    return f ? QString::fromLatin1(f->family) : QString();
+}
+
 QByteArray standardBaseFont(const FontRequest& request)
 {
     const StandardFamily* f = standardFamily(request.family);

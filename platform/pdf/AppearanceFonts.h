@@ -57,6 +57,9 @@ struct FontRequest
 // document's lock.
 FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resourceName);
 
+// The standard family ("Helvetica", "Times", "Courier") a family name or
+// one of its usual aliases ("Arial", "serif", "Courier New" …) names, or empty.
+QString standardFamilyName(const QString& family);
 // The standard font ("Helvetica-Bold") that answers a request, or empty.
 QByteArray standardBaseFont(const FontRequest& request);
 // The WinAnsi code of a character, or -1.

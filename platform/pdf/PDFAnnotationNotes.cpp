@@ -1,6 +1,7 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/AppearanceFonts.h"
 #include "platform/pdf/MuPDF.h"
 
 namespace plat {
@@ -30,23 +31,16 @@ struct StandardFont
 {
     const char* pdfName;
     const char* family;
-    const char* aliases[4];
 };
-const StandardFont kStandardFonts[] = {
-    { "Helv", "Helvetica", { "Arial", "Helvetica Neue", "Sans Serif", "sans-serif" } },
-    { "TiRo", "Times", { "Times New Roman", "Times-Roman", "Serif", "serif" } },
-    { "Cour", "Courier", { "Courier New", "Monospace", "monospace", nullptr } },
-};
+const StandardFont kStandardFonts[] = { { "Helv", "Helvetica" }, { "TiRo", "Times" }, { "Cour", "Courier" } };
 
+// The standard font a family names (itself or one of its aliases).
 const StandardFont* standardFor(const QString& family)
 {
-    for (const auto& f : kStandardFonts) {
-        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+    const QString standard = standardFamilyName(family);
+    for (const auto& f : kStandardFonts)
+        if (standard == QLatin1String(f.family))
             return &f;
-        for (const char* a : f.aliases)
-            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
-                return &f;
-    }
     return nullptr;
 }
 

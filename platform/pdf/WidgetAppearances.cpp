@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace plat {
 
@@ -81,7 +82,7 @@ void drawFrame(AppearanceContent& content, const Frame& f)
 
 // Puts the drawn form as the annotation's normal appearance; MuPDF is not
 // to make its own in its place for the changes made. Under the lock.
-void putAppearance(const Core& core, pdf_obj* d, AppearanceContent& content, const Frame& f)
+void putAppearance(pdf_obj* d, AppearanceContent& content, const Frame& f)
 {
     Obj form(content.makeForm(QRectF(0, 0, f.w, f.h), f.matrix));
     run([&](fz_context* cc) {
@@ -89,103 +90,103 @@ void putAppearance(const Core& core, pdf_obj* d, AppearanceContent& content, con
         pdf_dict_put(cc, ap, PDF_NAME(N), form.get());
         pdf_clean_obj(cc, d);
     });
-    (void)core;
+}
+
+// A widget's appearance: its frame, then the text draw adds in the style of
+// its /DA; put as its normal appearance.
+bool writeWidgetAppearance(const PDFAnnotation& widget, pdf_obj* d,
+    const std::function<void(AppearanceContent&, const Frame&, AppearanceTextStyle&)>& draw)
+{
+    const Core c = widget.core();
+    if (!c || !isDict(d))
+        return false;
+    const Frame f = widgetFrame(widget, d, true);
+    AppearanceContent content(c);
+    drawFrame(content, f);
+    AppearanceTextStyle style = appearanceTextStyle(c->doc, d);
+    draw(content, f, style);
+    putAppearance(d, content, f);
+    return true;
 }
 
 } // namespace
 
 bool PDFAnnotationTextWidget::writeOwnAppearanceStreams(pdf_obj* d)
 {
-    const Core c = core();
-    if (!c || !isDict(d))
-        return false;
-    const Frame f = widgetFrame(*this, d, true);
-    AppearanceContent content(c);
-    drawFrame(content, f);
-    const AppearanceTextStyle style = appearanceTextStyle(c->doc, d);
-    const bool multiline = isMultiline();
-    const int cells = isComb() && !multiline ? maximumLength() : 0;
-    content.beginMarked();
-    content.text(displayedText(), style, f.inside(),
-        cells > 0       ? AppearanceTextKind::Comb
-            : multiline ? AppearanceTextKind::MultiLine
-                        : AppearanceTextKind::SingleLine,
-        cells);
-    content.endMarked();
-    putAppearance(c, d, content, f);
-    return true;
+    return writeWidgetAppearance(
+        *this, d, [&](AppearanceContent& content, const Frame& f, AppearanceTextStyle& style) {
+            const bool multiline = isMultiline();
+            const int cells = isComb() && !multiline ? maximumLength() : 0;
+            content.beginMarked();
+            content.text(displayedText(), style, f.inside(),
+                cells > 0       ? AppearanceTextKind::Comb
+                    : multiline ? AppearanceTextKind::MultiLine
+                                : AppearanceTextKind::SingleLine,
+                cells);
+            content.endMarked();
+        });
 }
 
 bool PDFAnnotationChoiceWidget::writeOwnAppearanceStreams(pdf_obj* d)
 {
-    const Core c = core();
-    if (!c || !isDict(d))
-        return false;
-    const Frame f = widgetFrame(*this, d, true);
-    AppearanceContent content(c);
-    drawFrame(content, f);
-    AppearanceTextStyle style = appearanceTextStyle(c->doc, d);
-    const QRectF inside = f.inside();
-    content.beginMarked();
-    const bool list = isListChoice();
-    if (!list && !showsAsList()) {
-        content.text(displayedText(), style, inside, AppearanceTextKind::SingleLine);
-    } else {
-        // Rows from the top: a pop-up menu shown as a list has its value on
-        // the first, ruled off from its options.
-        if (!(style.size > 0))
-            style.size = 12;
-        const QStringList shown = choices();
-        const QStringList values = exportValues();
-        const QStringList chosen = selectedValues();
-        const double line = rowHeight();
-        double y = inside.bottom(); // the top edge, y up
-        int first = list ? withDictionary(
+    return writeWidgetAppearance(
+        *this, d, [&](AppearanceContent& content, const Frame& f, AppearanceTextStyle& style) {
+            const QRectF inside = f.inside();
+            content.beginMarked();
+            const bool list = isListChoice();
+            if (!list && !showsAsList()) {
+                content.text(displayedText(), style, inside, AppearanceTextKind::SingleLine);
+            } else {
+                // Rows from the top: a pop-up menu shown as a list has its value on
+                // the first, ruled off from its options.
+                if (!(style.size > 0))
+                    style.size = 12;
+                const QStringList shown = choices();
+                const QStringList values = exportValues();
+                const QStringList chosen = selectedValues();
+                const double line = rowHeight();
+                double y = inside.bottom(); // the top edge, y up
+                int first = list
+                    ? withDictionary(
                         [](pdf_obj* o) { return std::max(0, intOf(dgetInheritable(o, PDF_NAME(TI)))); }, 0)
-                         : 0;
-        if (!list) {
-            const double valueRow = valueRowHeight() - f.borderWidth;
-            content.text(displayedText(), style,
-                QRectF(inside.left(), y - valueRow, inside.width(), valueRow),
-                AppearanceTextKind::SingleLine);
-            y -= valueRow;
-            content.strokeLine(QPointF(inside.left(), y), QPointF(inside.right(), y), f.border,
-                std::max(0.5, f.borderWidth / 2));
-            first = firstShownOption(f.h);
-        }
-        AppearanceTextStyle rows = style;
-        rows.quadding = 0;
-        for (int i = first; i < shown.size() && y > inside.top() + 0.001; ++i, y -= line) {
-            const QRectF row(inside.left(), std::max(inside.top(), y - line), inside.width(),
-                std::min(line, y - inside.top()));
-            if (row.height() <= 0)
-                break;
-            if (chosen.contains(values.value(i)))
-                content.fillRect(row, QColor::fromRgbF(0.6f, 0.75f, 0.85f));
-            content.text(shown[i], rows, QRectF(row.left(), y - line, row.width(), line),
-                AppearanceTextKind::SingleLine);
-        }
-    }
-    content.endMarked();
-    putAppearance(c, d, content, f);
-    return true;
+                    : 0;
+                if (!list) {
+                    const double valueRow = valueRowHeight() - f.borderWidth;
+                    content.text(displayedText(), style,
+                        QRectF(inside.left(), y - valueRow, inside.width(), valueRow),
+                        AppearanceTextKind::SingleLine);
+                    y -= valueRow;
+                    content.strokeLine(QPointF(inside.left(), y), QPointF(inside.right(), y), f.border,
+                        std::max(0.5, f.borderWidth / 2));
+                    first = firstShownOption(f.h);
+                }
+                AppearanceTextStyle rows = style;
+                rows.quadding = 0;
+                for (int i = first; i < shown.size() && y > inside.top() + 0.001; ++i, y -= line) {
+                    const QRectF row(inside.left(), std::max(inside.top(), y - line), inside.width(),
+                        std::min(line, y - inside.top()));
+                    if (row.height() <= 0)
+                        break;
+                    if (chosen.contains(values.value(i)))
+                        content.fillRect(row, QColor::fromRgbF(0.6f, 0.75f, 0.85f));
+                    content.text(shown[i], rows, QRectF(row.left(), y - line, row.width(), line),
+                        AppearanceTextKind::SingleLine);
+                }
+            }
+            content.endMarked();
+        });
 }
 
 bool PDFAnnotationButtonWidget::writeCaptionAppearance(pdf_obj* d)
 {
-    const Core c = core();
-    pdf_obj* mk = dget(d, PDF_NAME(MK));
     // A button that shows an icon keeps MuPDF's drawing of it.
-    if (!c || !isDict(d) || dget(mk, PDF_NAME(I)))
+    if (dget(dget(d, PDF_NAME(MK)), PDF_NAME(I)))
         return false;
-    const Frame f = widgetFrame(*this, d, true);
-    AppearanceContent content(c);
-    drawFrame(content, f);
-    AppearanceTextStyle style = appearanceTextStyle(c->doc, d);
-    style.quadding = 1;
-    content.text(caption(), style, f.inside(), AppearanceTextKind::SingleLine);
-    putAppearance(c, d, content, f);
-    return true;
+    return writeWidgetAppearance(
+        *this, d, [&](AppearanceContent& content, const Frame& f, AppearanceTextStyle& style) {
+            style.quadding = 1;
+            content.text(caption(), style, f.inside(), AppearanceTextKind::SingleLine);
+        });
 }
 
 bool PDFAnnotationFreeText::writeOwnAppearanceStreams(pdf_obj* d)
@@ -218,7 +219,7 @@ bool PDFAnnotationFreeText::writeOwnAppearanceStreams(pdf_obj* d)
             box = box.intersected(QRectF(l, b, f.w - l - r, f.h - t - b));
     }
     content.text(contents(), style, box, AppearanceTextKind::MultiLine);
-    putAppearance(c, d, content, f);
+    putAppearance(d, content, f);
     return true;
 }
 

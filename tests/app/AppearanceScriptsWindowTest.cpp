@@ -85,12 +85,12 @@ TEST(AppearanceScriptsWindow, LettersTypedAndPickedInTheWindowReachEveryReader)
     clickAt(kTextField.center());
     auto* line = qobject_cast<QLineEdit*>(canvas->formFiller().editor());
     ASSERT_TRUE(line) << "a click on a text field opens its editor";
-    QTest::keyClicks(line, rows[0].text);
+    varnel::test::typeText(line, rows[0].text);
     QTest::keyClick(line, Qt::Key_Tab);
     plat::EventPump::endEvent();
     auto* combo = qobject_cast<QComboBox*>(canvas->formFiller().editor());
     ASSERT_TRUE(combo && combo->lineEdit()) << "Tab opens the pop-up choice for typing";
-    QTest::keyClicks(combo->lineEdit(), rows[1].text);
+    varnel::test::typeText(combo->lineEdit(), rows[1].text);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
     plat::EventPump::endEvent();
     if (QWidget* list = canvas->formFiller().editor())
@@ -116,7 +116,7 @@ TEST(AppearanceScriptsWindow, LettersTypedAndPickedInTheWindowReachEveryReader)
     QWidget* typing = QApplication::focusWidget();
     ASSERT_TRUE(typing) << "the new free text is open for typing";
     QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(typing, rows[3].text);
+    varnel::test::typeText(typing, rows[3].text);
     w.shortcut(QKeySequence(Qt::Key_Escape));
     plat::EventPump::endEvent();
 

@@ -229,7 +229,7 @@ TEST_F(FormInspector, ACaptionInAnyScriptReachesEveryReader)
     ASSERT_TRUE(inspector);
     const QString caption = QStringLiteral("안녕하세요 세계");
     inspector->captionField()->selectAll();
-    QTest::keyClicks(inspector->captionField(), caption);
+    varnel::test::typeText(inspector->captionField(), caption);
     closeInspector();
     ASSERT_EQ(button->caption(), caption);
 

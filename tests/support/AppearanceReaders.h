@@ -1,12 +1,15 @@
 // What the readers make of the text that annotations' and fields' appearances
 // show in a written file: MuPDF's and poppler's text extraction, the fonts
-// poppler lists, and the ink the program, MuPDF and poppler draw in a place.
+// poppler lists, and the ink the program, MuPDF and poppler draw in a place;
+// and typing in any script.
 #pragma once
 
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -17,6 +20,20 @@
 #include <vector>
 
 namespace varnel::test {
+
+// Types text into a widget a character at a time, as a keyboard of its
+// script does (key events carrying the character; QTest's own typing takes
+// ASCII only).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 inline QString readerOutput(const QString& tool, const QStringList& args)
 {
