@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -673,6 +674,9 @@ void TextEditingServices::reportSpeechFailure(const QString& reason)
     alert->setMessageText(plat::tr(kDefaultStringsTable, "The text cannot be spoken."));
     alert->setInformativeText(reason);
     alert->beginSheet(m_view ? m_view->window() : nullptr, [](int) {});
+    // Reading why leaves the text being edited as it was.
+    if (QMessageBox* box = alert->messageBox())
+        box->setProperty(kPanelProperty, true);
 }
 
 bool TextEditingServices::validate(UserInterfaceItem& item)

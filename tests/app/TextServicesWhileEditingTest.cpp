@@ -374,6 +374,7 @@ TEST_F(TextServicesWhileEditing, SpeakingSpeaksOrSaysWhyNot)
         EXPECT_EQ(alert->text(), QStringLiteral("The text cannot be spoken."));
         EXPECT_FALSE(alert->informativeText().isEmpty());
         alert->accept();
+        EXPECT_TRUE(box->isEditing()) << "reading why leaves the editing as it was";
     } else {
         ASSERT_TRUE(w.choose(edit({ "Speech", "Stop Speaking" })));
         EXPECT_TRUE(plat::EventPump::until([&] { return !speaker.isSpeaking(); }, 10000));
