@@ -1,15 +1,16 @@
 // Spelling on a 5,000-word text, as a text box edited in place checks it (a
-// text view with the text services, told of each key as the in-place editor
-// tells them):
+// text view with the text services, as the in-place editor has them):
 //  - typing: keys typed at the end of the text (one paragraph, the worst
 //    case: its whole line is checked again at each key) and in the middle
 //    of a text of 100 paragraphs, with spelling checked while typing; the
 //    time of each key (median and slowest), target under 16 ms;
 //  - Check Document Now over the whole text (no misspelt word after the
 //    insertion point, so the walk covers every word), target under 200 ms;
-//  - the same words listed by a checker opened fresh (dictionary loading
-//    included) against the hunspell command (`hunspell -d en_US -l`) on
-//    the same words, run as a process.
+//  - the same words, in lines of ten, listed by a checker opened fresh
+//    (dictionary loading included) against the hunspell command
+//    (`hunspell -d en_US -l`) on the same lines, run as a process (it is
+//    far slower on one long line);
+//  - typing with spelling off, for what checking adds.
 // Words come from the en_US dictionary, every 40th misspelt.
 //
 //   build/bench/bench_spelling            (scripts/build.sh --bench)
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -33,7 +35,7 @@
 
 namespace {
 
-// The in-place editor's part in typing: each key, then the services.
+// A text view with the text services, as the in-place editor has them.
 class Editor : public QTextEdit
 {
 public:
@@ -42,14 +44,6 @@ public:
     {
     }
     plat::TextEditingServices* services;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        QTextEdit::keyPressEvent(event);
-        if (event->text().size() == 1)
-            services->typed(event->text());
-    }
 };
 
 QStringList dictionaryWords()
@@ -126,16 +120,20 @@ int main(int argc, char** argv)
 
     // The same words listed by a checker opened fresh, and by hunspell.
     const QString oneLine = words.join(u' ');
+    QStringList lines;
+    for (int i = 0; i < words.size(); i += 10)
+        lines << words.mid(i, 10).join(u' ');
+    const QString tenPerLine = lines.join(u'\n') + u'\n';
     QElapsedTimer t;
     t.start();
     plat::SpellChecker fresh(plat::SpellChecker::standardDictionaryFolders(), QString());
-    const auto ours = fresh.misspelledRanges(oneLine, 0, QStringLiteral("en_US"));
+    const auto ours = fresh.misspelledRanges(tenPerLine, 0, QStringLiteral("en_US"));
     const double oursMs = double(t.nsecsElapsed()) / 1e6;
     QTemporaryDir dir;
     const QString wordsFile = dir.filePath(QStringLiteral("words.txt"));
     QFile out(wordsFile);
     out.open(QIODevice::WriteOnly);
-    out.write(oneLine.toUtf8());
+    out.write(tenPerLine.toUtf8());
     out.close();
     QProcess peer;
     t.start();
@@ -149,15 +147,22 @@ int main(int argc, char** argv)
     editor->setGeometry(0, 0, 600, 800);
     editor->show();
 
-    // One paragraph of 5,000 words, typed at its end.
-    auto* doc = new QTextDocument(editor);
-    doc->setPlainText(oneLine);
-    editor->setDocument(doc);
-    editor->services->documentChanged();
-    editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
-    QApplication::processEvents();
-    const KeyTimes onePara = typeKeys(*editor, 300);
+    // One paragraph of 5,000 words, typed at its end: without spelling,
+    // then with it.
+    const auto typeAtEndOfOneParagraph = [&] {
+        auto* doc = new QTextDocument(editor);
+        doc->setPlainText(oneLine);
+        editor->setDocument(doc);
+        editor->services->documentChanged();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QApplication::processEvents();
+        return typeKeys(*editor, 300);
+    };
+    plat::TextEditingServices::setOn(plat::TextEditingServices::Setting::ContinuousSpellChecking, false);
+    const KeyTimes onePlain = typeAtEndOfOneParagraph();
+    plat::TextEditingServices::setOn(plat::TextEditingServices::Setting::ContinuousSpellChecking, true);
+    const KeyTimes onePara = typeAtEndOfOneParagraph();
 
     // 100 paragraphs of 50 words, typed in the middle.
     QStringList paragraphs;
@@ -173,7 +178,16 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const KeyTimes manyParas = typeKeys(*editor, 300);
 
-    // Check Document Now from the end: the walk covers every word once.
+    // Check Document Now over the words without their misspellings, from
+    // the end: the walk covers every word and finds none.
+    QStringList right = words;
+    for (QString& w : right)
+        if (!plat::SpellChecker::shared().isCorrect(w))
+            w = QStringLiteral("word");
+    auto* doc3 = new QTextDocument(editor);
+    doc3->setPlainText(right.join(u' '));
+    editor->setDocument(doc3);
+    editor->services->documentChanged();
     plat::TextEditingServices* services = editor->services;
     std::vector<double> checks;
     for (int i = 0; i < 5; ++i) {
@@ -185,11 +199,12 @@ int main(int argc, char** argv)
     std::sort(checks.begin(), checks.end());
 
     std::printf("spelling on 5,000 words (en_US, %lld misspelt)\n", static_cast<long long>(ours.size()));
-    std::printf("  typing, one paragraph:    median %.2f ms, slowest %.2f ms per key (target < 16)\n",
-        onePara.median, onePara.slowest);
+    std::printf("  typing, one paragraph:    median %.2f ms, slowest %.2f ms per key (target < 16); "
+                "spelling off: median %.2f ms, slowest %.2f ms\n",
+        onePara.median, onePara.slowest, onePlain.median, onePlain.slowest);
     std::printf("  typing, 100 paragraphs:   median %.2f ms, slowest %.2f ms per key (target < 16)\n",
         manyParas.median, manyParas.slowest);
-    std::printf("  Check Document Now:       median %.2f ms, slowest %.2f ms (target < 200)\n",
+    std::printf("  Check Document Now, every word checked: median %.2f ms, slowest %.2f ms (target < 200)\n",
         checks[checks.size() / 2], checks.back());
     if (peerRan)
         std::printf("  listing misspelt words, dictionary loaded fresh: %.1f ms (%lld words); "

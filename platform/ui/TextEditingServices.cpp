@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSyntaxHighlighter>
@@ -250,9 +251,30 @@ bool TextEditingServices::isEditable() const
 
 bool TextEditingServices::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::FocusIn)
+    if (watched != m_view)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
         activeServices() = this;
-    return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || m_inKey)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Cut goes through the services: smart copy and paste takes the blank
+    // left behind.
+    if (key == QKeySequence::Cut) {
+        cut();
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() != 1 || !text.front().isPrint()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return QObject::eventFilter(watched, event);
+    // The view types the key first; what it typed may then be changed.
+    m_inKey = true;
+    QCoreApplication::sendEvent(m_view, key);
+    m_inKey = false;
+    if (key->isAccepted())
+        typed(text);
+    return true;
 }
 
 void TextEditingServices::documentChanged()

@@ -7,9 +7,10 @@
 //
 // Made for a view, it answers the menu commands through the responder chain
 // (handlers with validators registered on the view), so they reach the view
-// while it has the keyboard focus. The view tells it what the user typed
-// (typed()), what is pasted (pasteBlanks()) and when it takes another text
-// document (documentChanged()). Every switch is a setting of the user's
+// while it has the keyboard focus, and watches the keys typed into the view
+// (substitutions, smart cut). The view tells it what is pasted
+// (pasteBlanks()) and when it takes another text document
+// (documentChanged()). Every switch is a setting of the user's
 // defaults, shared by all views. Main thread only.
 #pragma once
 
@@ -71,7 +72,8 @@ public:
     static bool isTextServicePanel(const QWidget* window);
 
     // ---- what the view reports
-    // The user typed text (one key press) at the insertion point.
+    // The user typed text (one key press) at the insertion point (called
+    // after the view took the key).
     void typed(const QString& text);
     // Blanks to add before and after a paste of source at the insertion
     // point (smart copy and paste).
@@ -130,6 +132,7 @@ private:
     QPointer<QTextEdit> m_view;
     SpellingHighlighter* m_highlighter = nullptr;
     int m_tag = 0;
+    bool m_inKey = false;
 };
 
 } // namespace plat

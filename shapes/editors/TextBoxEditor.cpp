@@ -269,20 +269,9 @@ void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
 void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
 {
     const bool escape = event->key() == Qt::Key_Escape;
-    // Cut goes through the services: smart copy and paste takes the blank
-    // left behind.
-    if (event == QKeySequence::Cut) {
-        m_services->cut();
-        event->accept();
-        return;
-    }
     TQBorderedTextView::keyPressEvent(event);
     if (escape && escapeHandler())
         escapeHandler()();
-    const QString typed = event->text();
-    if (!escape && event->isAccepted() && typed.size() == 1 && typed.front().isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
-        m_services->typed(typed);
 }
 
 void VRL_TextBoxEditor::insertFromMimeData(const QMimeData* source)
