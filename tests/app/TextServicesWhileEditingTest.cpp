@@ -318,6 +318,12 @@ TEST_F(TextServicesWhileEditing, SubstitutionsWhileTyping)
     inLink.setPosition(int(e->toPlainText().indexOf(u"example")));
     EXPECT_TRUE(inLink.charFormat().isAnchor());
     EXPECT_EQ(inLink.charFormat().anchorHref(), QStringLiteral("http://www.example.org"));
+    // Correct Spelling Automatically, once on, corrects a word as it ends.
+    ASSERT_TRUE(w.choose(edit({ "Spelling and Grammar", "Correct Spelling Automatically" })));
+    QTest::keyClicks(e, QStringLiteral("teh "));
+    EXPECT_TRUE(e->toPlainText().endsWith(QStringLiteral(" the "))) << e->toPlainText().toStdString();
+    ASSERT_TRUE(w.choose(edit({ "Spelling and Grammar", "Correct Spelling Automatically" })));
+    plat::EventPump::endEvent();
     // The free-text editor takes plain text: no links there.
     plat::UserInterfaceItem linkItem(QStringLiteral("toggleAutomaticLinkDetection"));
     EXPECT_FALSE(VRL_TextBoxEditor::sharedFreeTextEditor()->textServices()->validate(linkItem));
