@@ -80,6 +80,17 @@ void registerFactoryValues()
     UserDefaults::standard().registerDefaults(values);
 }
 
+// The menu's switches and the settings they turn on and off.
+const std::pair<const char*, TextEditingServices::Setting> kToggles[] = {
+    { "toggleContinuousSpellChecking", TextEditingServices::Setting::ContinuousSpellChecking },
+    { "toggleAutomaticSpellingCorrection", TextEditingServices::Setting::AutomaticSpellingCorrection },
+    { "toggleSmartInsertDelete", TextEditingServices::Setting::SmartInsertDelete },
+    { "toggleAutomaticQuoteSubstitution", TextEditingServices::Setting::QuoteSubstitution },
+    { "toggleAutomaticDashSubstitution", TextEditingServices::Setting::DashSubstitution },
+    { "toggleAutomaticLinkDetection", TextEditingServices::Setting::LinkDetection },
+    { "toggleAutomaticTextReplacement", TextEditingServices::Setting::TextReplacement },
+};
+
 struct Command
 {
     const char* name;
@@ -158,16 +169,7 @@ TextEditingServices::TextEditingServices(QTextEdit* view)
     for (const Command& c : commands)
         ResponderChain::registerHandler(
             view, QLatin1String(c.name), [this, run = c.run](QObject*) { (this->*run)(); }, validator);
-    const std::pair<const char*, Setting> toggles[] = {
-        { "toggleContinuousSpellChecking", Setting::ContinuousSpellChecking },
-        { "toggleAutomaticSpellingCorrection", Setting::AutomaticSpellingCorrection },
-        { "toggleSmartInsertDelete", Setting::SmartInsertDelete },
-        { "toggleAutomaticQuoteSubstitution", Setting::QuoteSubstitution },
-        { "toggleAutomaticDashSubstitution", Setting::DashSubstitution },
-        { "toggleAutomaticLinkDetection", Setting::LinkDetection },
-        { "toggleAutomaticTextReplacement", Setting::TextReplacement },
-    };
-    for (const auto& [name, setting] : toggles)
+    for (const auto& [name, setting] : kToggles)
         ResponderChain::registerHandler(
             view, QLatin1String(name), [this, s = setting](QObject*) { toggle(s); }, validator);
 
@@ -704,16 +706,7 @@ void TextEditingServices::reportSpeechFailure(const QString& reason)
 bool TextEditingServices::validate(UserInterfaceItem& item)
 {
     const QString& command = item.command();
-    const std::pair<const char*, Setting> toggles[] = {
-        { "toggleContinuousSpellChecking", Setting::ContinuousSpellChecking },
-        { "toggleAutomaticSpellingCorrection", Setting::AutomaticSpellingCorrection },
-        { "toggleSmartInsertDelete", Setting::SmartInsertDelete },
-        { "toggleAutomaticQuoteSubstitution", Setting::QuoteSubstitution },
-        { "toggleAutomaticDashSubstitution", Setting::DashSubstitution },
-        { "toggleAutomaticLinkDetection", Setting::LinkDetection },
-        { "toggleAutomaticTextReplacement", Setting::TextReplacement },
-    };
-    for (const auto& [name, setting] : toggles)
+    for (const auto& [name, setting] : kToggles)
         if (command == QLatin1String(name)) {
             item.setState(isOn(setting) ? Qt::Checked : Qt::Unchecked);
             // Links need rich text; the spelling switches need a dictionary.

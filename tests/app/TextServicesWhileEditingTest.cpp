@@ -363,18 +363,10 @@ TEST_F(TextServicesWhileEditing, SpeakingSpeaksOrSaysWhyNot)
     select(QStringLiteral("there"));
     EXPECT_FALSE(w.menuItem(edit({ "Speech", "Stop Speaking" }))->isEnabled());
     ASSERT_TRUE(w.choose(edit({ "Speech", "Start Speaking" })));
-    QMessageBox* alert = nullptr;
     plat::SpeechSynthesizer& speaker = Services::speaker();
     // Without an audio device (as on a machine without sound) the alert
     // comes at once; with one, the speech goes on until stopped.
-    plat::EventPump::until(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    alert = box;
-            return alert != nullptr;
-        },
-        3000);
+    QMessageBox* alert = varnel::test::shownWidget<QMessageBox>(3000);
     ASSERT_TRUE(alert || speaker.isSpeaking()) << "neither speaking nor saying why";
     if (alert) {
         EXPECT_EQ(alert->text(), QStringLiteral("The text cannot be spoken."));
