@@ -385,20 +385,20 @@ std::vector<std::pair<int, int>> wrap(const Paragraph& p, double width)
         }
         if (visible > width && segmentStart == lineStart) {
             // A word longer than the line breaks between its characters.
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, p.text);
-            graphemes.setPosition(segmentStart);
+            const QString word = p.text.mid(segmentStart, segmentEnd - segmentStart);
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
             int from = segmentStart;
             double run = 0;
-            for (qsizetype g = graphemes.toNextBoundary(); g > 0 && g <= segmentEnd;
-                 g = graphemes.toNextBoundary()) {
-                const double w = widthOf(p, from, int(g));
+            for (qsizetype g = graphemes.toNextBoundary(); g > 0; g = graphemes.toNextBoundary()) {
+                const int next = segmentStart + int(g);
+                const double w = widthOf(p, from, next);
                 if (run + w > width && from > lineStart) {
                     lines.emplace_back(lineStart, from);
                     lineStart = from;
                     run = 0;
                 }
                 run += w;
-                from = int(g);
+                from = next;
             }
             used = run;
         } else {
@@ -427,10 +427,20 @@ std::vector<const Glyph*> lineGlyphs(const Paragraph& p, int start, int end)
     if (!levels.empty())
         ubidi_reorderVisual(levels.data(), int32_t(levels.size()), order.data());
     std::vector<const Glyph*> out;
-    for (int32_t i : order)
-        for (const Glyph& g : items[size_t(i)]->glyphs)
-            if (g.cluster >= start && g.cluster < end)
-                out.push_back(&g);
+    for (int32_t i : order) {
+        // An item's clusters run one way (backwards when right to left): the
+        // line's glyphs are one stretch of them, found by halving.
+        const std::vector<Glyph>& glyphs = items[size_t(i)]->glyphs;
+        const bool backwards = items[size_t(i)]->level & 1;
+        auto before = [&](int at) {
+            return [at, backwards](const Glyph& g) { return backwards ? g.cluster >= at : g.cluster < at; };
+        };
+        auto from = std::partition_point(glyphs.begin(), glyphs.end(), before(backwards ? end : start));
+        auto to = std::partition_point(from, glyphs.end(), before(backwards ? start : end));
+        for (auto g = from; g != to; ++g)
+            if (g->cluster >= start && g->cluster < end)
+                out.push_back(&*g);
+    }
     return out;
 }
 
@@ -597,9 +607,13 @@ double AppearanceContent::text(const QString& given, const AppearanceTextStyle& 
                                                : area.left();
                 if (kind == AppearanceTextKind::SingleLine && width > area.width() && style.quadding != 0)
                     x = area.left(); // too long: its start stays in sight
+                // Lines below the box are not drawn, nor glyphs past its right edge.
+                if (baseline + size * kAscent < area.top() - size)
+                    break;
                 const size_t first = placed.size();
                 for (const Glyph* g : lineGlyphs(p, from, to)) {
-                    placed.push_back(Placed { g, x + g->dx * k, baseline + g->dy * k });
+                    if (x <= area.right() + size)
+                        placed.push_back(Placed { g, x + g->dx * k, baseline + g->dy * k });
                     x += g->advance * k;
                 }
                 inReadingOrder(first);

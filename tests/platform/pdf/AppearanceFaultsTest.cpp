@@ -2,11 +2,13 @@
 // appearances it has, cut entries at a NUL character; and text sized to fit
 // its box, check marks sized to theirs.
 #include "PdfTestUtil.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "tests/support/AppearanceReaders.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,4 +174,31 @@ TEST(AppearanceFaults, ANulCharacterCutsNothingOff)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->documentAttributes().value(PDFDocumentAttribute::Title).toString(), withNul);
     EXPECT_EQ(back->pageAtIndex(0)->annotations().front()->contents(), withNul);
+}
+
+// Hundreds of kilobytes of text in a multi-line field and in free text are
+// drawn as far as their boxes show them, not line by line over the whole.
+TEST(AppearanceFaults, LongTextDrawsWhatTheBoxShows)
+{
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QString() }));
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    auto field = std::make_shared<PDFAnnotationTextWidget>(QRectF(50, 500, 300, 200));
+    page->addAnnotation(field);
+    auto freeText = std::make_shared<PDFAnnotationFreeText>(QRectF(50, 100, 300, 200));
+    page->addAnnotation(freeText);
+    QString text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += QStringLiteral("word%1 שלום ").arg(i);
+    QElapsedTimer timer;
+    timer.start();
+    field->setStringValue(text);
+    freeText->setContents(text);
+    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_EQ(field->stringValue(), text);
+    PDFRenderOptions options;
+    options.transparent = false;
+    const auto image = page->render(options);
+    ASSERT_TRUE(image.ok());
+    EXPECT_GT(varnel::test::inkInPlace(image.value(), QRectF(52, 502, 296, 196), 72, 792), 500);
 }
