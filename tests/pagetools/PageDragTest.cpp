@@ -195,7 +195,7 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     EXPECT_EQ(document->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("two"));
     EXPECT_EQ(document->objectInPagesAtIndex(3)->sourceName(), QStringLiteral("B"));
     EXPECT_EQ(Documents::names(document), QStringLiteral("AtwotwoBC"));
-    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import document"));
     undo(document);
     EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
 }
