@@ -35,10 +35,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The linked libraries' packages come from dpkg-shlibdeps; the libraries the
-# program opens on first use (speech, archives, Leptonica, printing) and the
+# program opens on first use (speech, archives, Leptonica, printing, sounds) and the
 # toolkit's display plug-ins are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libarchive13, liblept5, libcups2")
+  "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libarchive13, liblept5, libcups2, libcanberra0, sound-theme-freedesktop")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -19,6 +19,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Spinner.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -286,6 +287,11 @@ QWidget* DocumentWindowController::buildCanvasArea()
     return area;
 }
 
+plat::Spinner* DocumentWindowController::progressSpinner() const
+{
+    return m_progressSpinner;
+}
+
 QWidget* DocumentWindowController::buildStatusBar()
 {
     auto* bar = new QWidget;
@@ -293,11 +299,15 @@ QWidget* DocumentWindowController::buildStatusBar()
     bar->setFixedHeight(int(StatusBarHeight));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
+    // Turns while a long job that reports no steps runs (speech into a file).
+    m_progressSpinner = new plat::Spinner(bar);
+    m_progressSpinner->setObjectName(QStringLiteral("progressSpinner"));
     m_statusLeft = new QLabel(bar);
     m_statusLeft->setObjectName(QStringLiteral("statusBarLeftSideLabel"));
     m_statusRight = new QLabel(bar);
     m_statusRight->setObjectName(QStringLiteral("statusBarRightSideLabel"));
     m_statusRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_progressSpinner);
     row->addWidget(m_statusLeft, 1);
     row->addWidget(m_statusRight, 1);
     bar->setVisible(
@@ -510,11 +520,14 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
 void DocumentWindowController::windowBecameMain()
 {
     // The panels of the commands (exports, imports) open beside the file of
-    // the window in front.
+    // the window in front, and the process's current folder is that folder
+    // (nothing of ours resolves a relative path against it).
     if (const QUrl url = m_varnelDocument ? m_varnelDocument->fileUrl() : QUrl(); url.isLocalFile()) {
         const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
-        if (QFileInfo(folder).isDir())
+        if (QFileInfo(folder).isDir()) {
             plat::FilePanel::setDefaultDirectory(folder);
+            QDir::setCurrent(folder);
+        }
     }
     if (!m_annotationProperties)
         return;

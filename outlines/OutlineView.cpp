@@ -315,8 +315,17 @@ void VRL_PDFOutlineView::goToSelectedDestination()
     }
     if (action && action->type() != QLatin1String("GoTo"))
         return;
-    if (isInThisDocument(o->destination()))
-        m_canvas->goToDestination(o->destination());
+    const plat::PDFDestination destination = o->destination();
+    if (!isInThisDocument(destination))
+        return;
+    m_canvas->goToDestination(destination);
+    // With Alt held the assistant page view goes there too, when it shows
+    // the document.
+    DocumentWindowController* window = m_document ? m_document->documentWindow() : nullptr;
+    plat::PDFView* assistant = window ? window->assistantPreviewCanvas() : nullptr;
+    if (plat::ModifierKeys::isAlternateKeyDown() && assistant && assistant->document()
+        && assistant->document()->indexForPage(destination.page().get()) != plat::PDFNotFound)
+        assistant->goToDestination(destination);
 }
 
 void VRL_PDFOutlineView::followTarget(const plat::PDFOutline& outline)

@@ -30,6 +30,8 @@ packages=(
   libsane-dev sane-utils
   # text spoken into audio files
   libespeak-ng-dev espeak-ng-data
+  # desktop sounds (the freedesktop sound theme)
+  libcanberra-dev sound-theme-freedesktop
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache
