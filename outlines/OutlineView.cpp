@@ -321,8 +321,11 @@ void VRL_PDFOutlineView::goToSelectedDestination()
     m_canvas->goToDestination(destination);
     // With Alt held the assistant page view goes there too, when it shows
     // the document.
-    DocumentWindowController* window = m_document ? m_document->documentWindow() : nullptr;
-    plat::PDFView* assistant = window ? window->assistantPreviewCanvas() : nullptr;
+    plat::PDFView* assistant = nullptr;
+    for (plat::WindowController* controller :
+        m_document ? m_document->windowControllers() : QList<plat::WindowController*>())
+        if (auto* window = qobject_cast<DocumentWindowController*>(controller))
+            assistant = window->assistantPreviewCanvas();
     if (plat::ModifierKeys::isAlternateKeyDown() && assistant && assistant->document()
         && assistant->document()->indexForPage(destination.page().get()) != plat::PDFNotFound)
         assistant->goToDestination(destination);
