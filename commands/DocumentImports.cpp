@@ -107,6 +107,13 @@ void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& pag
 // proportions: a page shows every picture whole.
 void fitPictures(QTextDocument& text, const QSizeF& box)
 {
+    struct Fit
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Fit> fits;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -120,11 +127,15 @@ void fitPictures(QTextDocument& text, const QSizeF& box)
                 continue;
             image.setWidth(image.width() * scale);
             image.setHeight(image.height() * scale);
-            QTextCursor cursor(&text);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
+            fits << Fit { fragment.position(), fragment.length(), image };
         }
+    // Changed once the text is read: a change splits and merges fragments.
+    for (const Fit& fit : fits) {
+        QTextCursor cursor(&text);
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
+    }
 }
 
 // The pictures of the text between the positions, by the names the text

@@ -2,6 +2,7 @@
 // styles, numbering, theme fonts and relationships it names.
 #include "platform/text/WordTextBuilder.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <array>
@@ -496,7 +497,7 @@ QString Docx::label(int numId, int level, RunProperties* run, ParagraphPropertie
         // plain bullet, in the text's own font.
         run->family.reset();
         const QString text = l.text;
-        if (text.isEmpty() || text.at(0).unicode() >= 0xE000 && text.at(0).unicode() <= 0xF8FF)
+        if (text.isEmpty() || (text.at(0).unicode() >= 0xE000 && text.at(0).unicode() <= 0xF8FF))
             return QStringLiteral("•");
         return text;
     }

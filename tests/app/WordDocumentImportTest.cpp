@@ -117,9 +117,10 @@ TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
         const QString told = closeAlert();
         for (const QString& part : c.told)
             EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        // Before the page selected in the list (the first).
         ASSERT_EQ(doc->countOfPages(), 2);
-        EXPECT_EQ(doc->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("Report"));
-        const QList<VRL_TextBox*> boxes = textBoxes(doc, 1, 1);
+        EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("Report"));
+        const QList<VRL_TextBox*> boxes = textBoxes(doc, 0, 1);
         ASSERT_EQ(boxes.size(), 1);
         const QTextDocument& text = *boxes.first()->text();
         EXPECT_TRUE(text.toPlainText().startsWith(varnel::test::wordStoryLines().join(QLatin1Char('\n'))))
@@ -198,11 +199,12 @@ TEST(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
     QStringList names;
     for (qint64 i = 0; i < doc->countOfPages(); ++i)
         names << doc->objectInPagesAtIndex(i)->sourceName();
-    EXPECT_EQ(names, QStringList({ "Own", "Notes", "Report", "Own" }));
+    // The dropped items are taken from the last to the first.
+    EXPECT_EQ(names, QStringList({ "Own", "Report", "Notes", "Own" }));
     const QList<VRL_TextBox*> boxes = textBoxes(doc, 1, 2);
     ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes.at(0)->plainText(), QStringLiteral("Dropped notes\nsecond line"));
-    EXPECT_TRUE(boxes.at(1)->plainText().startsWith(QStringLiteral("Quarterly Report")));
+    EXPECT_TRUE(boxes.at(0)->plainText().startsWith(QStringLiteral("Quarterly Report")));
+    EXPECT_EQ(boxes.at(1)->plainText(), QStringLiteral("Dropped notes\nsecond line"));
     plat::EventPump::endEvent();
     EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import documents"));
     doc->undoManager()->undo();
