@@ -194,7 +194,8 @@ TEST(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
     QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list->viewport(), &drop);
     ASSERT_TRUE(drop.isAccepted());
-    ASSERT_TRUE(plat::EventPump::until([&] { return doc->countOfPages() == 4; }, 60000));
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return doc->countOfPages() == 4 && !doc->longWindedOperationInProgress(); }, 60000));
     EXPECT_TRUE(closeAlert().contains(QLatin1String("footnote")));
     QStringList names;
     for (qint64 i = 0; i < doc->countOfPages(); ++i)

@@ -188,7 +188,8 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(file) });
     ASSERT_TRUE(dropAt(*view, &data, 1));
-    ASSERT_TRUE(plat::EventPump::until([&] { return document->countOfPages() == 5; }));
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return document->countOfPages() == 5 && !document->longWindedOperationInProgress(); }));
     // The file's pages stand before B (an untitled file's pages are named
     // after the file).
     EXPECT_EQ(document->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("A"));
