@@ -46,6 +46,37 @@ const QString kPagesChanged = QStringLiteral("varnelDocumentNumberOfPagesChanged
 
 } // namespace
 
+namespace {
+
+// The window whose file's folder is the process's current folder. When it
+// closes, the current folder goes back to the one the program started in: a
+// folder deleted or unmounted later is not held, and what the program starts
+// meanwhile does not inherit a folder that is gone.
+const void* g_currentFolderHolder = nullptr;
+
+const QString& startFolder()
+{
+    static const QString folder = QDir::currentPath();
+    return folder;
+}
+
+void holdCurrentFolder(const void* window, const QString& folder)
+{
+    startFolder();
+    if (QDir::setCurrent(folder))
+        g_currentFolderHolder = window;
+}
+
+void releaseCurrentFolder(const void* window)
+{
+    if (g_currentFolderHolder != window)
+        return;
+    g_currentFolderHolder = nullptr;
+    QDir::setCurrent(startFolder());
+}
+
+} // namespace
+
 DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, QObject* parent)
     : plat::WindowController(parent)
     , m_varnelDocument(document)
@@ -60,6 +91,7 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
         connect(this, &plat::WindowController::windowWillClose, this, [this] {
             // Background work polling the cancel flag stops; the ribbon stays.
             m_closing = true;
+            releaseCurrentFolder(this);
             if (m_varnelDocument) {
                 m_varnelDocument->progress()->setClosing();
                 // The layout is kept for the next opening of the file.
@@ -71,6 +103,7 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
 
 DocumentWindowController::~DocumentWindowController()
 {
+    releaseCurrentFolder(this);
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     // The split views outlive nothing of ours, but may be told of a resize
     // while the window is taken apart.
@@ -526,7 +559,7 @@ void DocumentWindowController::windowBecameMain()
         const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
         if (QFileInfo(folder).isDir()) {
             plat::FilePanel::setDefaultDirectory(folder);
-            QDir::setCurrent(folder);
+            holdCurrentFolder(this, folder);
         }
     }
     if (!m_annotationProperties)

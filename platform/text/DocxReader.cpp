@@ -12,27 +12,17 @@ namespace plat::text::word {
 
 namespace {
 
-// An attribute by its local name; with a namespace fragment, only from a
-// namespace whose URI holds it ("relationships" for r:id).
-QString attribute(const QXmlStreamReader& x, QLatin1String local, QLatin1String ns = {})
-{
-    for (const QXmlStreamAttribute& a : x.attributes())
-        if (a.name() == local && (ns.isEmpty() || a.namespaceUri().contains(ns)))
-            return a.value().toString();
-    return {};
-}
-
 int intAttribute(const QXmlStreamReader& x, QLatin1String local, int fallback = 0)
 {
     bool ok = false;
-    const int v = attribute(x, local).toInt(&ok);
+    const int v = xmlAttribute(x, local).toInt(&ok);
     return ok ? v : fallback;
 }
 
 std::optional<double> twips(const QXmlStreamReader& x, QLatin1String local)
 {
     bool ok = false;
-    const double v = attribute(x, local).toDouble(&ok);
+    const double v = xmlAttribute(x, local).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v / 20;
@@ -103,27 +93,18 @@ struct Relationship
     bool external = false;
 };
 
-class Docx
+class Docx : public PartReader
 {
 public:
     Docx(const QHash<QString, QByteArray>& files, TextBuilder& builder, const WordReadOptions& options)
-        : m_files(files)
+        : PartReader(files, options)
         , m_builder(builder)
-        , m_options(options)
     {
     }
 
     bool read(QString* error);
 
 private:
-    // Parses the part; fn is called at its root element. False when the
-    // part is not well-formed XML.
-    bool parse(
-        const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error = nullptr);
-    // Calls fn for each child element (fn reads or skips it); children
-    // nested beyond the bound are skipped.
-    void children(QXmlStreamReader& x, const std::function<void()>& fn);
-
     QHash<QString, Relationship> readRelationships(const QString& part);
     void readStyles(QXmlStreamReader& x);
     void readNumbering(QXmlStreamReader& x);
@@ -147,10 +128,7 @@ private:
     void noteSection(QXmlStreamReader& x);
     QString label(int numId, int level, RunProperties* run, ParagraphProperties* paragraph);
 
-    const QHash<QString, QByteArray>& m_files;
     TextBuilder& m_builder;
-    const WordReadOptions& m_options;
-    int m_depth = 0;
     QString m_folder; // of the main part
     QHash<QString, Relationship> m_relationships;
     QHash<QString, Style> m_styles;
@@ -165,36 +143,6 @@ private:
     QSet<QString> m_headersSeen;
 };
 
-bool Docx::parse(const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error)
-{
-    const auto it = m_files.constFind(part);
-    if (it == m_files.cend())
-        return false;
-    QXmlStreamReader x(*it);
-    if (x.readNextStartElement())
-        fn(x);
-    if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        if (error)
-            *error = QStringLiteral("The part %1 is damaged: %2 (line %3).")
-                         .arg(part, x.errorString())
-                         .arg(x.lineNumber());
-        return false;
-    }
-    return true;
-}
-
-void Docx::children(QXmlStreamReader& x, const std::function<void()>& fn)
-{
-    if (m_depth >= m_options.maxDepth) {
-        x.skipCurrentElement();
-        return;
-    }
-    ++m_depth;
-    while (x.readNextStartElement())
-        fn();
-    --m_depth;
-}
-
 QHash<QString, Relationship> Docx::readRelationships(const QString& part)
 {
     const int slash = int(part.lastIndexOf(QLatin1Char('/')));
@@ -207,12 +155,12 @@ QHash<QString, Relationship> Docx::readRelationships(const QString& part)
         children(x, [&] {
             if (x.name() == QLatin1String("Relationship")) {
                 Relationship r;
-                r.external = attribute(x, QLatin1String("TargetMode")) == QLatin1String("External");
-                const QString target = attribute(x, QLatin1String("Target"));
+                r.external = xmlAttribute(x, QLatin1String("TargetMode")) == QLatin1String("External");
+                const QString target = xmlAttribute(x, QLatin1String("Target"));
                 r.target = r.external ? target : resolvedTarget(folder, target);
                 // The type's last word names what the target is to the part.
-                const QString type = attribute(x, QLatin1String("Type")).section(QLatin1Char('/'), -1);
-                out.insert(attribute(x, QLatin1String("Id")), r);
+                const QString type = xmlAttribute(x, QLatin1String("Type")).section(QLatin1Char('/'), -1);
+                out.insert(xmlAttribute(x, QLatin1String("Id")), r);
                 out.insert(QStringLiteral("type:") + type, r);
             }
             x.skipCurrentElement();
@@ -226,7 +174,7 @@ RunProperties Docx::readRunProperties(QXmlStreamReader& x, QString* styleId)
     RunProperties r;
     children(x, [&] {
         const auto n = x.name();
-        const QString val = attribute(x, QLatin1String("val"));
+        const QString val = xmlAttribute(x, QLatin1String("val"));
         if (n == QLatin1String("rStyle") && styleId)
             *styleId = val;
         else if (n == QLatin1String("b"))
@@ -251,16 +199,16 @@ RunProperties Docx::readRunProperties(QXmlStreamReader& x, QString* styleId)
             if (const QColor c = highlightColor(val); c.isValid())
                 r.background = c;
         } else if (n == QLatin1String("shd")) {
-            if (const QColor c = colorFromHex(attribute(x, QLatin1String("fill"))); c.isValid())
+            if (const QColor c = colorFromHex(xmlAttribute(x, QLatin1String("fill"))); c.isValid())
                 r.background = c;
         } else if (n == QLatin1String("vertAlign")) {
             r.vertical = val == QLatin1String("superscript") ? 1 : val == QLatin1String("subscript") ? 2 : 0;
         } else if (n == QLatin1String("rFonts")) {
-            QString family = attribute(x, QLatin1String("ascii"));
+            QString family = xmlAttribute(x, QLatin1String("ascii"));
             if (family.isEmpty())
-                family = attribute(x, QLatin1String("hAnsi"));
+                family = xmlAttribute(x, QLatin1String("hAnsi"));
             if (family.isEmpty()) {
-                const QString theme = attribute(x, QLatin1String("asciiTheme"));
+                const QString theme = xmlAttribute(x, QLatin1String("asciiTheme"));
                 family = theme.startsWith(QLatin1String("major")) ? m_majorFont
                     : theme.startsWith(QLatin1String("minor"))    ? m_minorFont
                                                                   : QString();
@@ -279,7 +227,7 @@ ParagraphProperties Docx::readParagraphProperties(
     ParagraphProperties p;
     children(x, [&] {
         const auto n = x.name();
-        const QString val = attribute(x, QLatin1String("val"));
+        const QString val = xmlAttribute(x, QLatin1String("val"));
         if (n == QLatin1String("pStyle") && styleId) {
             *styleId = val;
         } else if (n == QLatin1String("jc")) {
@@ -344,15 +292,15 @@ void Docx::readStyles(QXmlStreamReader& x)
             x.skipCurrentElement();
             return;
         }
-        const QString id = attribute(x, QLatin1String("styleId"));
-        const QString type = attribute(x, QLatin1String("type"));
-        if (type == QLatin1String("paragraph") && onOff(attribute(x, QLatin1String("default")))
-            && !attribute(x, QLatin1String("default")).isEmpty())
+        const QString id = xmlAttribute(x, QLatin1String("styleId"));
+        const QString type = xmlAttribute(x, QLatin1String("type"));
+        if (type == QLatin1String("paragraph") && onOff(xmlAttribute(x, QLatin1String("default")))
+            && !xmlAttribute(x, QLatin1String("default")).isEmpty())
             m_defaultParagraphStyle = id;
         Style style;
         children(x, [&] {
             if (x.name() == QLatin1String("basedOn")) {
-                style.basedOn = attribute(x, QLatin1String("val"));
+                style.basedOn = xmlAttribute(x, QLatin1String("val"));
                 x.skipCurrentElement();
             } else if (x.name() == QLatin1String("rPr")) {
                 style.run.overlay(readRunProperties(x));
@@ -383,9 +331,9 @@ void Docx::readNumbering(QXmlStreamReader& x)
                 children(x, [&] {
                     const auto n = x.name();
                     if (n == QLatin1String("numFmt"))
-                        level.format = attribute(x, QLatin1String("val"));
+                        level.format = xmlAttribute(x, QLatin1String("val"));
                     else if (n == QLatin1String("lvlText"))
-                        level.text = attribute(x, QLatin1String("val"));
+                        level.text = xmlAttribute(x, QLatin1String("val"));
                     else if (n == QLatin1String("start"))
                         level.start = intAttribute(x, QLatin1String("val"), 1);
                     else if (n == QLatin1String("pPr")) {
@@ -425,7 +373,7 @@ void Docx::readTheme(QXmlStreamReader& x)
         else if (n == QLatin1String("minorFont"))
             target = &m_minorFont;
         if (n == QLatin1String("latin") && target) {
-            *target = attribute(x, QLatin1String("typeface"));
+            *target = xmlAttribute(x, QLatin1String("typeface"));
             x.skipCurrentElement();
             return;
         }
@@ -535,7 +483,7 @@ void Docx::noteSection(QXmlStreamReader& x)
     children(x, [&] {
         if (x.name() == QLatin1String("headerReference") || x.name() == QLatin1String("footerReference")) {
             const Relationship r
-                = m_relationships.value(attribute(x, QLatin1String("id"), QLatin1String("relationships")));
+                = m_relationships.value(xmlAttribute(x, QLatin1String("id"), QLatin1String("relationships")));
             if (!r.target.isEmpty() && !m_headersSeen.contains(r.target)) {
                 m_headersSeen.insert(r.target);
                 bool hasText = false;
@@ -635,10 +583,10 @@ void Docx::readInline(QXmlStreamReader& x, const RunProperties& base, const QStr
         readRun(x, base, link);
     } else if (n == QLatin1String("hyperlink")) {
         QString target = link;
-        const QString id = attribute(x, QLatin1String("id"), QLatin1String("relationships"));
+        const QString id = xmlAttribute(x, QLatin1String("id"), QLatin1String("relationships"));
         if (const auto rel = m_relationships.constFind(id); !id.isEmpty() && rel != m_relationships.cend())
             target = rel->target;
-        else if (const QString anchor = attribute(x, QLatin1String("anchor")); !anchor.isEmpty())
+        else if (const QString anchor = xmlAttribute(x, QLatin1String("anchor")); !anchor.isEmpty())
             target = QLatin1Char('#') + anchor;
         children(x, [&] { readInline(x, base, target); });
     } else if (n == QLatin1String("ins") || n == QLatin1String("moveTo") || n == QLatin1String("smartTag")
@@ -682,7 +630,7 @@ void Docx::readRun(QXmlStreamReader& x, const RunProperties& base, const QString
             x.skipCurrentElement();
         } else if (n == QLatin1String("sym")) {
             bool ok = false;
-            const uint code = attribute(x, QLatin1String("char")).toUInt(&ok, 16);
+            const uint code = xmlAttribute(x, QLatin1String("char")).toUInt(&ok, 16);
             // Symbol-font characters are written in the private use area.
             if (ok && code > 0 && code < 0x10000)
                 m_builder.addText(
@@ -735,14 +683,15 @@ void Docx::readDrawing(QXmlStreamReader& x)
         const auto n = x.name();
         if (n == QLatin1String("extent") && size.isEmpty()) {
             bool okX = false, okY = false;
-            const double cx = attribute(x, QLatin1String("cx")).toDouble(&okX);
-            const double cy = attribute(x, QLatin1String("cy")).toDouble(&okY);
+            const double cx = xmlAttribute(x, QLatin1String("cx")).toDouble(&okX);
+            const double cy = xmlAttribute(x, QLatin1String("cy")).toDouble(&okY);
             if (okX && okY)
                 size = QSizeF(cx / 12700, cy / 12700); // EMUs
         } else if (n == QLatin1String("blip")) {
             if (embed.isEmpty())
-                embed = attribute(x, QLatin1String("embed"), QLatin1String("relationships"));
-            linked = linked || !attribute(x, QLatin1String("link"), QLatin1String("relationships")).isEmpty();
+                embed = xmlAttribute(x, QLatin1String("embed"), QLatin1String("relationships"));
+            linked
+                = linked || !xmlAttribute(x, QLatin1String("link"), QLatin1String("relationships")).isEmpty();
         } else if (n == QLatin1String("chart")) {
             chart = true;
         } else if (n == QLatin1String("relIds")) {
@@ -780,7 +729,7 @@ void Docx::readVml(QXmlStreamReader& x, bool object)
         if ((n == QLatin1String("shape") || n == QLatin1String("rect")) && size.isEmpty()) {
             // style="width:120pt;height:40pt"
             double w = 0, h = 0;
-            for (const QString& item : attribute(x, QLatin1String("style")).split(QLatin1Char(';'))) {
+            for (const QString& item : xmlAttribute(x, QLatin1String("style")).split(QLatin1Char(';'))) {
                 const QString key = item.section(QLatin1Char(':'), 0, 0).trimmed();
                 const std::optional<double> v = lengthInPoints(item.section(QLatin1Char(':'), 1).trimmed());
                 if (key == QLatin1String("width") && v)
@@ -790,7 +739,7 @@ void Docx::readVml(QXmlStreamReader& x, bool object)
             }
             size = QSizeF(w, h);
         } else if (n == QLatin1String("imagedata") && image.isEmpty()) {
-            image = attribute(x, QLatin1String("id"), QLatin1String("relationships"));
+            image = xmlAttribute(x, QLatin1String("id"), QLatin1String("relationships"));
         } else if (n == QLatin1String("txbxContent")) {
             text = true;
             readBlocks(x);

@@ -11,14 +11,6 @@ namespace plat::text::word {
 
 namespace {
 
-QString odfAttribute(const QXmlStreamReader& x, QLatin1String local)
-{
-    for (const QXmlStreamAttribute& a : x.attributes())
-        if (a.name() == local)
-            return a.value().toString();
-    return {};
-}
-
 struct OdfStyle
 {
     QString parent;
@@ -37,23 +29,18 @@ struct OdfListLevel
     int start = 1;
 };
 
-class Odt
+class Odt : public PartReader
 {
 public:
     Odt(const QHash<QString, QByteArray>& files, TextBuilder& builder, const WordReadOptions& options)
-        : m_files(files)
+        : PartReader(files, options)
         , m_builder(builder)
-        , m_options(options)
     {
     }
 
     bool read(QString* error);
 
 private:
-    bool parse(
-        const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error = nullptr);
-    void children(QXmlStreamReader& x, const std::function<void()>& fn);
-
     void readStyleContainer(QXmlStreamReader& x);
     void readStyle(QXmlStreamReader& x, bool isDefault);
     void readListStyle(QXmlStreamReader& x);
@@ -74,10 +61,7 @@ private:
     void readFrame(QXmlStreamReader& x);
     QString label(const QString& listStyle, int level);
 
-    const QHash<QString, QByteArray>& m_files;
     TextBuilder& m_builder;
-    const WordReadOptions& m_options;
-    int m_depth = 0;
     QHash<QString, QString> m_fonts; // font face name -> family
     QHash<QString, OdfStyle> m_styles; // paragraph and text styles by name
     RunProperties m_defaultRun;
@@ -91,43 +75,13 @@ private:
     bool m_lastWasSpace = true;
 };
 
-bool Odt::parse(const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error)
-{
-    const auto it = m_files.constFind(part);
-    if (it == m_files.cend())
-        return false;
-    QXmlStreamReader x(*it);
-    if (x.readNextStartElement())
-        fn(x);
-    if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-        if (error)
-            *error = QStringLiteral("The part %1 is damaged: %2 (line %3).")
-                         .arg(part, x.errorString())
-                         .arg(x.lineNumber());
-        return false;
-    }
-    return true;
-}
-
-void Odt::children(QXmlStreamReader& x, const std::function<void()>& fn)
-{
-    if (m_depth >= m_options.maxDepth) {
-        x.skipCurrentElement();
-        return;
-    }
-    ++m_depth;
-    while (x.readNextStartElement())
-        fn();
-    --m_depth;
-}
-
 void Odt::readFontFaces(QXmlStreamReader& x)
 {
     children(x, [&] {
         if (x.name() == QLatin1String("font-face")) {
-            QString family = odfAttribute(x, QLatin1String("font-family"));
+            QString family = xmlAttribute(x, QLatin1String("font-family"));
             family.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
-            m_fonts.insert(odfAttribute(x, QLatin1String("name")), family);
+            m_fonts.insert(xmlAttribute(x, QLatin1String("name")), family);
         }
         x.skipCurrentElement();
     });
@@ -136,13 +90,13 @@ void Odt::readFontFaces(QXmlStreamReader& x)
 RunProperties Odt::readTextProperties(QXmlStreamReader& x)
 {
     RunProperties r;
-    const QString weight = odfAttribute(x, QLatin1String("font-weight"));
+    const QString weight = xmlAttribute(x, QLatin1String("font-weight"));
     if (!weight.isEmpty())
         r.bold = weight == QLatin1String("bold") || weight.toInt() >= 600;
-    const QString style = odfAttribute(x, QLatin1String("font-style"));
+    const QString style = xmlAttribute(x, QLatin1String("font-style"));
     if (!style.isEmpty())
         r.italic = style == QLatin1String("italic") || style == QLatin1String("oblique");
-    const QString size = odfAttribute(x, QLatin1String("font-size"));
+    const QString size = xmlAttribute(x, QLatin1String("font-size"));
     if (size.endsWith(QLatin1Char('%'))) {
         bool ok = false;
         const double percent = size.chopped(1).toDouble(&ok);
@@ -151,17 +105,17 @@ RunProperties Odt::readTextProperties(QXmlStreamReader& x)
     } else if (const std::optional<double> points = lengthInPoints(size); points && *points > 0) {
         r.size = points;
     }
-    if (const QColor c = colorFromHex(odfAttribute(x, QLatin1String("color"))); c.isValid())
+    if (const QColor c = colorFromHex(xmlAttribute(x, QLatin1String("color"))); c.isValid())
         r.color = c;
-    if (const QColor c = colorFromHex(odfAttribute(x, QLatin1String("background-color"))); c.isValid())
+    if (const QColor c = colorFromHex(xmlAttribute(x, QLatin1String("background-color"))); c.isValid())
         r.background = c;
-    const QString underline = odfAttribute(x, QLatin1String("text-underline-style"));
+    const QString underline = xmlAttribute(x, QLatin1String("text-underline-style"));
     if (!underline.isEmpty())
         r.underline = underline != QLatin1String("none");
-    const QString strike = odfAttribute(x, QLatin1String("text-line-through-style"));
+    const QString strike = xmlAttribute(x, QLatin1String("text-line-through-style"));
     if (!strike.isEmpty())
         r.strike = strike != QLatin1String("none");
-    const QString position = odfAttribute(x, QLatin1String("text-position"));
+    const QString position = xmlAttribute(x, QLatin1String("text-position"));
     if (!position.isEmpty()) {
         const QString shift = position.section(QLatin1Char(' '), 0, 0);
         r.vertical = shift == QLatin1String("super")
@@ -172,12 +126,12 @@ RunProperties Odt::readTextProperties(QXmlStreamReader& x)
             ? 2
             : 0;
     }
-    if (odfAttribute(x, QLatin1String("display")) == QLatin1String("none"))
+    if (xmlAttribute(x, QLatin1String("display")) == QLatin1String("none"))
         r.hidden = true;
-    const QString face = odfAttribute(x, QLatin1String("font-name"));
+    const QString face = xmlAttribute(x, QLatin1String("font-name"));
     if (!face.isEmpty())
         r.family = m_fonts.value(face, face);
-    QString family = odfAttribute(x, QLatin1String("font-family"));
+    QString family = xmlAttribute(x, QLatin1String("font-family"));
     if (!family.isEmpty())
         r.family = family.remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
     x.skipCurrentElement();
@@ -187,7 +141,7 @@ RunProperties Odt::readTextProperties(QXmlStreamReader& x)
 ParagraphProperties Odt::readParagraphProperties(QXmlStreamReader& x)
 {
     ParagraphProperties p;
-    const QString align = odfAttribute(x, QLatin1String("text-align"));
+    const QString align = xmlAttribute(x, QLatin1String("text-align"));
     if (align == QLatin1String("center"))
         p.alignment = Qt::AlignHCenter;
     else if (align == QLatin1String("end") || align == QLatin1String("right"))
@@ -196,26 +150,26 @@ ParagraphProperties Odt::readParagraphProperties(QXmlStreamReader& x)
         p.alignment = Qt::AlignJustify;
     else if (!align.isEmpty())
         p.alignment = Qt::AlignLeft;
-    p.left = lengthInPoints(odfAttribute(x, QLatin1String("margin-left")));
-    p.right = lengthInPoints(odfAttribute(x, QLatin1String("margin-right")));
-    p.firstLine = lengthInPoints(odfAttribute(x, QLatin1String("text-indent")));
-    p.before = lengthInPoints(odfAttribute(x, QLatin1String("margin-top")));
-    p.after = lengthInPoints(odfAttribute(x, QLatin1String("margin-bottom")));
+    p.left = lengthInPoints(xmlAttribute(x, QLatin1String("margin-left")));
+    p.right = lengthInPoints(xmlAttribute(x, QLatin1String("margin-right")));
+    p.firstLine = lengthInPoints(xmlAttribute(x, QLatin1String("text-indent")));
+    p.before = lengthInPoints(xmlAttribute(x, QLatin1String("margin-top")));
+    p.after = lengthInPoints(xmlAttribute(x, QLatin1String("margin-bottom")));
     x.skipCurrentElement();
     return p;
 }
 
 void Odt::readStyle(QXmlStreamReader& x, bool isDefault)
 {
-    const QString family = odfAttribute(x, QLatin1String("family"));
+    const QString family = xmlAttribute(x, QLatin1String("family"));
     if (family != QLatin1String("paragraph") && family != QLatin1String("text")) {
         x.skipCurrentElement();
         return;
     }
     OdfStyle style;
-    style.parent = odfAttribute(x, QLatin1String("parent-style-name"));
-    style.listStyle = odfAttribute(x, QLatin1String("list-style-name"));
-    const QString name = odfAttribute(x, QLatin1String("name"));
+    style.parent = xmlAttribute(x, QLatin1String("parent-style-name"));
+    style.listStyle = xmlAttribute(x, QLatin1String("list-style-name"));
+    const QString name = xmlAttribute(x, QLatin1String("name"));
     children(x, [&] {
         if (x.name() == QLatin1String("text-properties"))
             style.run.overlay(readTextProperties(x));
@@ -237,21 +191,21 @@ void Odt::readStyle(QXmlStreamReader& x, bool isDefault)
 
 void Odt::readListStyle(QXmlStreamReader& x)
 {
-    const QString name = odfAttribute(x, QLatin1String("name"));
+    const QString name = xmlAttribute(x, QLatin1String("name"));
     QHash<int, OdfListLevel> levels;
     children(x, [&] {
         const auto n = x.name();
         OdfListLevel level;
-        const int index = odfAttribute(x, QLatin1String("level")).toInt();
+        const int index = xmlAttribute(x, QLatin1String("level")).toInt();
         if (n == QLatin1String("list-level-style-bullet")) {
             level.bullet = true;
-            level.bulletChar = odfAttribute(x, QLatin1String("bullet-char"));
+            level.bulletChar = xmlAttribute(x, QLatin1String("bullet-char"));
         } else if (n == QLatin1String("list-level-style-number")) {
-            level.format = odfAttribute(x, QLatin1String("num-format"));
-            level.prefix = odfAttribute(x, QLatin1String("num-prefix"));
-            level.suffix = odfAttribute(x, QLatin1String("num-suffix"));
-            level.displayLevels = std::clamp(odfAttribute(x, QLatin1String("display-levels")).toInt(), 1, 10);
-            const int start = odfAttribute(x, QLatin1String("start-value")).toInt();
+            level.format = xmlAttribute(x, QLatin1String("num-format"));
+            level.prefix = xmlAttribute(x, QLatin1String("num-prefix"));
+            level.suffix = xmlAttribute(x, QLatin1String("num-suffix"));
+            level.displayLevels = std::clamp(xmlAttribute(x, QLatin1String("display-levels")).toInt(), 1, 10);
+            const int start = xmlAttribute(x, QLatin1String("start-value")).toInt();
             level.start = start > 0 ? start : 1;
         } else {
             x.skipCurrentElement();
@@ -366,7 +320,7 @@ void Odt::readBlocks(QXmlStreamReader& x)
 
 void Odt::readParagraph(QXmlStreamReader& x)
 {
-    const QString style = odfAttribute(x, QLatin1String("style-name"));
+    const QString style = xmlAttribute(x, QLatin1String("style-name"));
     ParagraphProperties paragraph = styleParagraph(style);
     const RunProperties run = styleRun(style);
     QString text;
@@ -429,7 +383,7 @@ void Odt::readInline(QXmlStreamReader& x, const RunProperties& run, const QStrin
         const auto n = x.name();
         if (n == QLatin1String("span")) {
             RunProperties inner = run;
-            const QString style = odfAttribute(x, QLatin1String("style-name"));
+            const QString style = xmlAttribute(x, QLatin1String("style-name"));
             if (const auto it = m_styles.constFind(style); it != m_styles.cend()) {
                 RunProperties own = it->parent.isEmpty() ? RunProperties() : styleRun(it->parent);
                 own.overlay(it->run);
@@ -437,9 +391,9 @@ void Odt::readInline(QXmlStreamReader& x, const RunProperties& run, const QStrin
             }
             readInline(x, inner, link);
         } else if (n == QLatin1String("a")) {
-            readInline(x, run, odfAttribute(x, QLatin1String("href")));
+            readInline(x, run, xmlAttribute(x, QLatin1String("href")));
         } else if (n == QLatin1String("s")) {
-            const int count = std::clamp(odfAttribute(x, QLatin1String("c")).toInt(), 1, 1000);
+            const int count = std::clamp(xmlAttribute(x, QLatin1String("c")).toInt(), 1, 1000);
             m_builder.addText(QString(count, QLatin1Char(' ')), run, link);
             m_lastWasSpace = true;
             x.skipCurrentElement();
@@ -478,11 +432,11 @@ void Odt::readInline(QXmlStreamReader& x, const RunProperties& run, const QStrin
 
 void Odt::readList(QXmlStreamReader& x, const QString& inheritedStyle)
 {
-    QString style = odfAttribute(x, QLatin1String("style-name"));
+    QString style = xmlAttribute(x, QLatin1String("style-name"));
     if (style.isEmpty())
         style = inheritedStyle;
-    const bool continues = odfAttribute(x, QLatin1String("continue-numbering")) == QLatin1String("true")
-        || !odfAttribute(x, QLatin1String("continue-list")).isEmpty();
+    const bool continues = xmlAttribute(x, QLatin1String("continue-numbering")) == QLatin1String("true")
+        || !xmlAttribute(x, QLatin1String("continue-list")).isEmpty();
     if (m_listLevel == 0 && !continues)
         m_counters.remove(style);
     const QString outerStyle = m_listStyle;
@@ -545,8 +499,8 @@ void Odt::readTable(QXmlStreamReader& x)
 
 void Odt::readFrame(QXmlStreamReader& x)
 {
-    const QSizeF size(lengthInPoints(odfAttribute(x, QLatin1String("width"))).value_or(0),
-        lengthInPoints(odfAttribute(x, QLatin1String("height"))).value_or(0));
+    const QSizeF size(lengthInPoints(xmlAttribute(x, QLatin1String("width"))).value_or(0),
+        lengthInPoints(xmlAttribute(x, QLatin1String("height"))).value_or(0));
     bool done = false;
     children(x, [&] {
         const auto n = x.name();
@@ -556,7 +510,7 @@ void Odt::readFrame(QXmlStreamReader& x)
             // The first picture a frame offers is its own; others are
             // replacements of it.
             done = true;
-            const QString href = odfAttribute(x, QLatin1String("href"));
+            const QString href = xmlAttribute(x, QLatin1String("href"));
             if (!href.isEmpty()) {
                 const QString name = href.startsWith(QLatin1String("./")) ? href.mid(2) : href;
                 if (const auto it = m_files.constFind(name); it != m_files.cend())

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 namespace plat::text::word {
 
@@ -348,6 +349,44 @@ void TextBuilder::addPicture(const QByteArray& bytes, const QString& name, const
     if (m_needsBlock || !m_blockUsed)
         openBlock();
     m_cursor.insertImage(format);
+}
+
+QString xmlAttribute(const QXmlStreamReader& x, QLatin1String local, QLatin1String ns)
+{
+    for (const QXmlStreamAttribute& a : x.attributes())
+        if (a.name() == local && (ns.isEmpty() || a.namespaceUri().contains(ns)))
+            return a.value().toString();
+    return {};
+}
+
+bool PartReader::parse(const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error)
+{
+    const auto it = m_files.constFind(part);
+    if (it == m_files.cend())
+        return false;
+    QXmlStreamReader x(*it);
+    if (x.readNextStartElement())
+        fn(x);
+    if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+        if (error)
+            *error = QStringLiteral("The part %1 is damaged: %2 (line %3).")
+                         .arg(part, x.errorString())
+                         .arg(x.lineNumber());
+        return false;
+    }
+    return true;
+}
+
+void PartReader::children(QXmlStreamReader& x, const std::function<void()>& fn)
+{
+    if (m_depth >= m_options.maxDepth) {
+        x.skipCurrentElement();
+        return;
+    }
+    ++m_depth;
+    while (x.readNextStartElement())
+        fn();
+    --m_depth;
 }
 
 void TextBuilder::finish()

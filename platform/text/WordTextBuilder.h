@@ -14,8 +14,11 @@
 #include <QTextCursor>
 #include <QTextFormat>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+class QXmlStreamReader;
 
 namespace plat::text::word {
 
@@ -116,6 +119,34 @@ private:
 } // namespace plat::text::word
 
 namespace plat::text::word {
+
+// An attribute by its local name; with a namespace fragment, only from a
+// namespace whose URI holds it ("relationships" for r:id).
+QString xmlAttribute(const QXmlStreamReader& x, QLatin1String local, QLatin1String ns = {});
+
+// What both readers do with the archive's XML parts.
+class PartReader
+{
+public:
+    PartReader(const QHash<QString, QByteArray>& files, const WordReadOptions& options)
+        : m_files(files)
+        , m_options(options)
+    {
+    }
+
+protected:
+    // Parses the part; fn is called at its root element. False when the
+    // part is missing or not well-formed XML (the reason in error).
+    bool parse(
+        const QString& part, const std::function<void(QXmlStreamReader&)>& fn, QString* error = nullptr);
+    // Calls fn for each child element (fn reads or skips it); children
+    // nested beyond the bound are skipped.
+    void children(QXmlStreamReader& x, const std::function<void()>& fn);
+
+    const QHash<QString, QByteArray>& m_files;
+    const WordReadOptions& m_options;
+    int m_depth = 0;
+};
 
 // The readers of the two formats: the archive's files (by name) into the
 // builder; false with the reason when the document cannot be read.

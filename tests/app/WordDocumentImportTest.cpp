@@ -68,15 +68,6 @@ QList<VRL_TextBox*> textBoxes(PDFVarnelDocument* doc, qint64 first, qint64 count
     return boxes;
 }
 
-QTextCharFormat formatAt(const QTextDocument& text, const QString& word)
-{
-    QTextCursor c = text.find(word);
-    if (c.isNull())
-        return {};
-    c.setPosition(c.selectionStart() + 1);
-    return c.charFormat();
-}
-
 } // namespace
 
 TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
@@ -125,9 +116,10 @@ TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
         const QTextDocument& text = *boxes.first()->text();
         EXPECT_TRUE(text.toPlainText().startsWith(varnel::test::wordStoryLines().join(QLatin1Char('\n'))))
             << text.toPlainText().toStdString();
-        EXPECT_EQ(formatAt(text, QStringLiteral("Quarterly")).fontWeight(), QFont::Bold);
-        EXPECT_TRUE(formatAt(text, QStringLiteral("red italic")).fontItalic());
-        EXPECT_EQ(formatAt(text, QStringLiteral("red italic")).foreground().color(), QColor(255, 0, 0));
+        EXPECT_EQ(varnel::test::formatAtWord(text, QStringLiteral("Quarterly")).fontWeight(), QFont::Bold);
+        EXPECT_TRUE(varnel::test::formatAtWord(text, QStringLiteral("red italic")).fontItalic());
+        EXPECT_EQ(varnel::test::formatAtWord(text, QStringLiteral("red italic")).foreground().color(),
+            QColor(255, 0, 0));
         EXPECT_EQ(
             text.find(QStringLiteral("Centred")).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);

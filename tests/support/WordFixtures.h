@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace varnel::test {
 
@@ -38,6 +40,16 @@ inline QStringList wordStoryLines()
         QStringLiteral("Centred line"), QStringLiteral("• First point"), QStringLiteral("• Second point"),
         QStringLiteral("1. Step one"), QStringLiteral("2. Step two"), QStringLiteral("Cell A\tCell B"),
         QStringLiteral("Cell C\tCell D"), QStringLiteral("See a link here") };
+}
+
+// The character format inside the first occurrence of the word.
+inline QTextCharFormat formatAtWord(const QTextDocument& text, const QString& word)
+{
+    QTextCursor c = text.find(word);
+    if (c.isNull())
+        return {};
+    c.setPosition(c.selectionStart() + 1);
+    return c.charFormat();
 }
 
 inline QByteArray makeDocx(const QByteArray& png, const QByteArray& documentXml = {})

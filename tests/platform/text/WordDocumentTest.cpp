@@ -17,16 +17,6 @@ using plat::text::WordReadResult;
 
 namespace {
 
-QTextCharFormat formatAt(const QTextDocument& text, const QString& word)
-{
-    const QTextCursor found = text.find(word);
-    if (found.isNull())
-        return {};
-    QTextCursor c(found);
-    c.setPosition(found.selectionStart() + 1);
-    return c.charFormat();
-}
-
 QTextImageFormat firstPicture(const QTextDocument& text)
 {
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
@@ -73,21 +63,21 @@ TEST(WordDocumentReader, ReadsStylesListsTablesLinksAndPictures)
             = text.resource(QTextDocument::ImageResource, QUrl(picture.name())).value<QImage>();
         EXPECT_EQ(pixels.size(), QSize(60, 30));
         // The heading's style, the run's own format, the paragraph's alignment.
-        const QTextCharFormat heading = formatAt(text, QStringLiteral("Quarterly"));
+        const QTextCharFormat heading = varnel::test::formatAtWord(text, QStringLiteral("Quarterly"));
         EXPECT_EQ(heading.fontWeight(), QFont::Bold);
         EXPECT_NEAR(heading.fontPointSize(), 20, 0.01);
         EXPECT_EQ(heading.foreground().color(), QColor(0x1f, 0x4e, 0x79));
         EXPECT_EQ(heading.fontFamilies().toStringList(), QStringList { QStringLiteral("DejaVu Sans") });
-        const QTextCharFormat red = formatAt(text, QStringLiteral("red italic"));
+        const QTextCharFormat red = varnel::test::formatAtWord(text, QStringLiteral("red italic"));
         EXPECT_TRUE(red.fontItalic());
         EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
         EXPECT_NE(red.fontWeight(), QFont::Bold);
-        EXPECT_NEAR(formatAt(text, QStringLiteral("Plain")).fontPointSize(), 12, 0.01);
+        EXPECT_NEAR(varnel::test::formatAtWord(text, QStringLiteral("Plain")).fontPointSize(), 12, 0.01);
         EXPECT_EQ(
             text.find(QStringLiteral("Centred")).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);
-        EXPECT_EQ(
-            formatAt(text, QStringLiteral("a link")).anchorHref(), QStringLiteral("https://example.com/"));
+        EXPECT_EQ(varnel::test::formatAtWord(text, QStringLiteral("a link")).anchorHref(),
+            QStringLiteral("https://example.com/"));
     }
 }
 
