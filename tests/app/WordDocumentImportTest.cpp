@@ -45,15 +45,11 @@ QString toolOutput(const QString& program, const QStringList& arguments)
 // The alert the window shows, closed; empty when none comes.
 QString closeAlert()
 {
-    QString told;
-    plat::EventPump::until([&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                told = box->text() + QLatin1Char(' ') + box->informativeText();
-                box->accept();
-            }
-        return !told.isEmpty();
-    });
+    QMessageBox* box = varnel::test::shownWidget<QMessageBox>(60000);
+    if (!box)
+        return {};
+    const QString told = box->text() + QLatin1Char(' ') + box->informativeText();
+    box->accept();
     return told;
 }
 
