@@ -219,3 +219,14 @@ word_zip("word_document/seeds/story.odt", [
      '</office:text></office:body></office:document-content>'),
     ("Pictures/p.png", tiny_png()),
 ])
+
+# The same stories as bare parts (see word_document.cpp): a format byte,
+# then the parts apart by NUL bytes.
+with zipfile.ZipFile("word_document/seeds/story.docx") as z:
+    parts = [z.read(n) for n in ("word/document.xml", "word/styles.xml", "word/numbering.xml")]
+with open("word_document/seeds/story-docx.parts", "wb") as f:
+    f.write(b"\x00" + b"\x00".join(parts))
+with zipfile.ZipFile("word_document/seeds/story.odt") as z:
+    parts = [z.read(n) for n in ("content.xml", "styles.xml")]
+with open("word_document/seeds/story-odt.parts", "wb") as f:
+    f.write(b"\x01" + b"\x00".join(parts))
