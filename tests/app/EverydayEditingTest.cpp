@@ -321,6 +321,36 @@ TEST_F(EverydayEditing, RotatingThePageShownKeepsItInView)
     }
 }
 
+// Rotate Right and Left by their keys (Ctrl+R, Ctrl+L) with the keyboard
+// in the page view and no object selected there: the page shown turns, one
+// step to undo.
+TEST_F(EverydayEditing, RotateKeysInThePageViewTurnThePageShown)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    const struct
+    {
+        Qt::Key key;
+        int rotation;
+        const char* step;
+    } cases[] = { { Qt::Key_R, 90, "Rotate page right" }, { Qt::Key_L, 270, "Rotate page Left" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        VRL_PDFView* canvas = w.canvas();
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->viewport()->rect().center());
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(canvas->hasFocus() || canvas->isAncestorOf(QApplication::focusWidget()));
+        const qint64 shown = w.doc()->sourcePDFDocument()->indexForPage(canvas->currentPage().get());
+        w.shortcut(QKeySequence(Qt::CTRL | c.key));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        plat::EventPump::endEvent();
+        EXPECT_EQ(w.doc()->sourcePDFDocument()->pageAtIndex(int(shown))->rotation(), c.rotation);
+        EXPECT_EQ(w.doc()->undoManager()->undoActionName(), QString::fromLatin1(c.step));
+    }
+}
+
 // File ▸ Document Info…: keywords come back as typed (one that holds a
 // comma or a semicolon too) after a save and a new opening, Return while a
 // keyword is typed ends only that keyword, and the save writes its own
