@@ -198,6 +198,7 @@ void QPPushbackMessenger::pushMessage(const QString& key, std::function<void()> 
             // The waiting message is dropped; the new one takes its place.
             m_clock->cancel(pending->second);
             m_live.erase(pending->second);
+            m_fires.erase(pending->second);
         }
         // Otherwise the waiting message is left to be delivered on time.
         m_timers.erase(pending);
