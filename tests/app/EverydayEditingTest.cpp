@@ -359,17 +359,8 @@ TEST_F(EverydayEditing, DocumentInfoKeepsKeywordsAsTypedAndASaveDatesTheFile)
 {
     const QString file = path(QStringLiteral("Info.pdf"));
     ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ QStringLiteral("Info") })));
-    const auto sheetShown = [] {
-        VRL_DocumentPropertiesWindowController* shown = nullptr;
-        plat::EventPump::until([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<VRL_DocumentPropertiesWindowController*>(widget);
-                    s && s->isVisible())
-                    shown = s;
-            return shown != nullptr;
-        });
-        return shown;
-    };
+    const auto sheetShown
+        = [] { return varnel::test::shownWidget<VRL_DocumentPropertiesWindowController>(); };
     const QStringList typed = { QStringLiteral("alpha, beta"), QStringLiteral("gamma; delta"),
         QStringLiteral("\"quoted\" word") };
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);

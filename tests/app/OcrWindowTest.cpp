@@ -343,15 +343,9 @@ TEST_F(OcrWindow, ADamagedLanguageIsToldAlsoBesideAGoodOne)
         VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
         ASSERT_TRUE(sheet);
         sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        QMessageBox* alert = nullptr;
-        ASSERT_TRUE(plat::EventPump::until(
-            [&] {
-                for (QWidget* widget : QApplication::allWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                        alert = box;
-                return alert != nullptr && !controller->isRunning();
-            },
-            60000));
+        QMessageBox* alert = varnel::test::shownWidget<QMessageBox>(60000);
+        ASSERT_TRUE(alert) << "nothing was said";
+        ASSERT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 60000));
         const QString told = alert->text() + QLatin1Char(' ') + alert->informativeText();
         EXPECT_TRUE(told.contains(QStringLiteral("deu"))) << told.toStdString();
         EXPECT_TRUE(told.contains(QFileInfo(damaged).absoluteFilePath())) << told.toStdString();
