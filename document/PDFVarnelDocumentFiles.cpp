@@ -20,6 +20,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -330,10 +331,10 @@ bool PDFVarnelDocument::writePDFDocument(
     const QString creator = QApplication::applicationDisplayName().isEmpty()
         ? QStringLiteral("PDF Varnel")
         : QApplication::applicationDisplayName();
-    if (attributes.value(plat::PDFDocumentAttribute::Creator).toString() != creator) {
-        attributes.insert(plat::PDFDocumentAttribute::Creator, creator);
-        pdf.setDocumentAttributes(attributes);
-    }
+    attributes.insert(plat::PDFDocumentAttribute::Creator, creator);
+    // The file is changed now: its modification date is the time of the write.
+    attributes.insert(plat::PDFDocumentAttribute::ModificationDate, QDateTime::currentDateTimeUtc());
+    pdf.setDocumentAttributes(attributes);
     QString layerReason;
     bool ok = false;
     {

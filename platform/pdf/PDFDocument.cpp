@@ -7,6 +7,7 @@
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFKeywords.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
@@ -1616,13 +1616,8 @@ QVariantMap PDFDocument::documentAttributes() const
             if (secs > 0)
                 m.insert(k, QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
         }
-    if (pdf_obj* v = get(PDFDocumentAttribute::Keywords)) {
-        QStringList words;
-        for (const QString& w : textOf(v).split(QRegularExpression(QStringLiteral("[,;]"))))
-            if (!w.trimmed().isEmpty())
-                words << w.trimmed();
-        m.insert(PDFDocumentAttribute::Keywords, words);
-    }
+    if (pdf_obj* v = get(PDFDocumentAttribute::Keywords))
+        m.insert(PDFDocumentAttribute::Keywords, PDFKeywords::split(textOf(v)));
     return m;
 }
 
@@ -1675,7 +1670,7 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
     if (words.isEmpty())
         del(PDFDocumentAttribute::Keywords);
     else
-        putString(PDFDocumentAttribute::Keywords, words.join(QStringLiteral(", ")));
+        putString(PDFDocumentAttribute::Keywords, PDFKeywords::join(words));
     for (const QString& k : kDateKeys) {
         const QDateTime t = attributes.value(k).toDateTime();
         if (!t.isValid()) {

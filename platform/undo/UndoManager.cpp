@@ -179,6 +179,8 @@ void UndoManager::undo()
 {
     if (!checkThread("undo"))
         return;
+    if (m_mode == Mode::Normal)
+        emit undoOrRedoRequested();
     runGroup(true);
 }
 
@@ -186,6 +188,8 @@ void UndoManager::redo()
 {
     if (!checkThread("redo"))
         return;
+    if (m_mode == Mode::Normal)
+        emit undoOrRedoRequested();
     runGroup(false);
 }
 

@@ -11,6 +11,7 @@
 #include "ocr/OcrController.h"
 #include "ocr/OcrEngine.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "platform/store/PlistValue.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -21,11 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -295,5 +301,56 @@ TEST_F(OcrWindow, LeavingCorrectionsWithoutNewPagesLeavesTheDocumentAsBefore)
             um->undo();
             EXPECT_FALSE(w.doc()->isDocumentEdited());
         }
+    }
+}
+
+// A damaged language file (a download cut short) chosen beside a good one:
+// the run does not read the pages in the good one alone and say nothing, it
+// tells the user which language it could not load and where its file is,
+// as when the damaged one is chosen alone.
+TEST_F(OcrWindow, ADamagedLanguageIsToldAlsoBesideAGoodOne)
+{
+    // The program's own engine.
+    VRL_OCREngines::resetFactory();
+    QString english;
+    for (const QString& folder : VRL_OCREngines::tessdataFolders())
+        if (english.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            english = folder + QStringLiteral("/eng.traineddata");
+    if (english.isEmpty())
+        GTEST_SKIP() << "no English language data";
+    const QString userFolder = VRL_OCREngines::tessdataFolders().front();
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    const QString damaged = userFolder + QStringLiteral("/deu.traineddata");
+    {
+        QFile source(english);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile cut(damaged);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(source.read(source.size() / 3));
+    }
+    const auto cleanup = qScopeGuard([&] { QFile::remove(damaged); });
+    for (const QStringList& languages : { QStringList { QStringLiteral("deu") },
+             QStringList { QStringLiteral("eng"), QStringLiteral("deu") } }) {
+        SCOPED_TRACE(languages.join(QLatin1Char('+')).toStdString());
+        plat::PlistArray codes;
+        for (const QString& code : languages)
+            codes.push_back(plat::PlistValue(code));
+        plat::UserDefaults::standard().setObject(
+            QStringLiteral("VRL_OCRActiveLanguages"), plat::PlistValue(codes));
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, { QStringLiteral("Hello world") }));
+        ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        ASSERT_TRUE(sheet);
+        sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QMessageBox* alert = varnel::test::shownWidget<QMessageBox>(60000);
+        ASSERT_TRUE(alert) << "nothing was said";
+        ASSERT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 60000));
+        const QString told = alert->text() + QLatin1Char(' ') + alert->informativeText();
+        EXPECT_TRUE(told.contains(QStringLiteral("deu"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QFileInfo(damaged).absoluteFilePath())) << told.toStdString();
+        alert->accept();
+        plat::EventPump::endEvent();
+        EXPECT_FALSE(w.doc()->objectInPagesAtIndex(0)->ocrPageInfo()) << "read in the good language alone";
     }
 }

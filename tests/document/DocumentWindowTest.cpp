@@ -276,11 +276,12 @@ TEST_F(DocumentWindowTest, PageCommandsTakeThePagesSelectedInTheSideList)
     })) << selectedRows().size();
     EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
 
-    // With the canvas focused the turn is for the canvas's objects.
+    // With the canvas focused the turn is for the canvas's selected
+    // objects; with none selected there, for the pages again.
     wc->pdfView()->setFocus();
     doc->rotateRight();
     ASSERT_TRUE(doc->waitForBackgroundWork(60000));
-    EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
+    EXPECT_TRUE(plat::EventPump::until([&] { return landscape().isEmpty(); })) << landscape().size();
 
     // The thumbnails' selection counts while their tab shows.
     wc->showThumbnails();
