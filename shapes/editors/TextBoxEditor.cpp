@@ -1,6 +1,7 @@
 #include "shapes/editors/TextBoxEditor.h"
 
 #include "shapes/TextBox.h"
+#include "shapes/editors/EditedTextCommands.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -108,12 +109,16 @@ VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
         if (m_textChanged)
             m_textChanged();
     });
+    // The text commands of the menu bar reach the text being edited.
+    VRL_EditedTextCommands::attach(*this);
 }
 
 void VRL_TextBoxEditor::install()
 {
     static Provider provider;
     VRL_InPlaceTextEditorProvider::install(&provider);
+    // The commands the edited text answers.
+    VRL_EditedTextCommands::installEditingCommands();
 }
 
 VRL_TextBoxEditor* VRL_TextBoxEditor::sharedEditor()
@@ -250,17 +255,16 @@ void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
     // The kit's view asks the owning document's canvas to end the editing.
     const std::shared_ptr<VRL_TextBox> owner = m_owner;
     TQBorderedTextView::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
+    if (keepsEditingOnFocusOut(*event))
         return;
     if (owner && owner->isEditing())
         owner->endEditingInView(owner->editingView());
 }
 
-void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
+void VRL_TextBoxEditor::escape()
 {
-    const bool escape = event->key() == Qt::Key_Escape;
-    TQBorderedTextView::keyPressEvent(event);
-    if (escape && escapeHandler())
+    TQBorderedTextView::escape();
+    if (escapeHandler())
         escapeHandler()();
 }
 

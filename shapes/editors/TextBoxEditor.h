@@ -70,13 +70,13 @@ public:
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.
     static void setEscapeHandler(std::function<void()> handler);
+    void escape() override;
 
 signals:
     void textDidChange();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
