@@ -2,6 +2,8 @@
 
 #include "shapes/TextBox.h"
 #include "shapes/editors/EditedTextCommands.h"
+#include "shapes/editors/TextFormatCommands.h"
+#include "shapes/editors/TextRuler.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -92,6 +94,7 @@ VRL_TextBoxEditor::~VRL_TextBoxEditor()
 {
     // Taken out of the member first: the box's destructor finds no owner
     // here, not a pointer in the middle of its release.
+    delete m_ruler.data();
     std::shared_ptr<VRL_TextBox> owner = std::exchange(m_owner, nullptr);
     TQBorderedTextView::setOwner(nullptr);
     setTextDelegate(nullptr);
@@ -119,6 +122,7 @@ void VRL_TextBoxEditor::install()
     VRL_InPlaceTextEditorProvider::install(&provider);
     // The commands the edited text answers.
     VRL_EditedTextCommands::installEditingCommands();
+    VRL_TextFormatCommands::install();
 }
 
 VRL_TextBoxEditor* VRL_TextBoxEditor::sharedEditor()
@@ -208,8 +212,32 @@ void VRL_TextBoxEditor::pressAt(const QMouseEvent& event)
     QCoreApplication::sendEvent(vp, &press);
 }
 
+VRL_TextRuler* VRL_TextBoxEditor::ruler() const
+{
+    return m_ruler;
+}
+
+bool VRL_TextBoxEditor::rulerShown() const
+{
+    return m_ruler && !m_ruler->isHidden();
+}
+
+void VRL_TextBoxEditor::setRulerShown(bool shown)
+{
+    if (!shown) {
+        if (m_ruler)
+            m_ruler->hide();
+        return;
+    }
+    if (!m_ruler)
+        m_ruler = new VRL_TextRuler(*this);
+    m_ruler->follow();
+    m_ruler->show();
+}
+
 void VRL_TextBoxEditor::putAway()
 {
+    setRulerShown(false);
     hide();
     setParent(nullptr);
     setDocument(new QTextDocument(this));

@@ -18,10 +18,13 @@
 #include "shapes/InPlaceTextEditor.h"
 #include "shapes/editors/BorderedTextView.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 class VRL_TextBox;
+class VRL_TextRuler;
 
 class VRL_TextBoxEditor : public TQBorderedTextView, public VRL_InPlaceTextEditor
 {
@@ -67,6 +70,12 @@ public:
     void redraw() override { update(); }
     void putAway() override;
 
+    // The ruler over the editor (Format > Text > Show Ruler), made when first
+    // shown; hidden when the editor is put away.
+    bool rulerShown() const;
+    void setRulerShown(bool shown);
+    VRL_TextRuler* ruler() const;
+
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.
     static void setEscapeHandler(std::function<void()> handler);
@@ -82,4 +91,5 @@ protected:
 private:
     std::shared_ptr<VRL_TextBox> m_owner;
     std::function<void()> m_textChanged;
+    QPointer<VRL_TextRuler> m_ruler;
 };

@@ -19,6 +19,8 @@
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ResponderChain.h"
+#include "shapes/editors/EditedTextCommands.h"
+#include "shapes/editors/TextBoxEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -58,31 +60,6 @@ const QSet<QString>& notYetBuilt()
         "capitalizeWord",
         "startSpeaking",
         "stopSpeaking",
-        "underline",
-        "modifyFont",
-        "unscript",
-        "superscript",
-        "subscript",
-        "raiseBaseline",
-        "lowerBaseline",
-        "orderFrontColorPanel",
-        "copyFont",
-        "pasteFont",
-        "alignTextLeft",
-        "alignTextCenter",
-        "alignJustified",
-        "alignTextRight",
-        "makeBaseWritingDirectionNatural",
-        "makeBaseWritingDirectionLeftToRight",
-        "makeBaseWritingDirectionRightToLeft",
-        "makeTextWritingDirectionNatural",
-        "makeTextWritingDirectionLeftToRight",
-        "makeTextWritingDirectionRightToLeft",
-        "toggleRuler",
-        "copyRuler",
-        "pasteRuler",
-        "addFontTrait",
-        "orderFrontFontPanel",
     };
     return commands;
 }
@@ -128,8 +105,13 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     plat::PDFThumbnailView thumbnails;
     QTextEdit text;
     QLineEdit line;
-    const QList<QObject*> responders
-        = { view, controller.window(), &controller, &document, &delegate, &thumbnails, &text, &line };
+    // The editor of text boxes and free-text annotations, with the commands
+    // the program gives the text being edited.
+    VRL_TextBoxEditor::install();
+    std::unique_ptr<VRL_TextBoxEditor> editor(
+        VRL_TextBoxEditor::makeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox));
+    const QList<QObject*> responders = { view, controller.window(), &controller, &document, &delegate,
+        &thumbnails, &text, &line, editor.get() };
 
     QSet<QString> commands;
     collect(VRL_MainMenu::menuSpec().menus, commands);
@@ -151,7 +133,8 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 }
 
 // In a document window, items whose commands are not built yet are disabled,
-// as are items without a command (headings of a submenu).
+// as are items without a command (headings of a submenu) and, while no text
+// is edited, the commands only the edited text answers (Underline, Kern…).
 TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
@@ -164,6 +147,7 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
     VRL_OCRController::install(&document);
+    VRL_TextBoxEditor::install();
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -178,7 +162,9 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     for (QAction* a : actions) {
         const QString command = plat::MenuItemState::command(a);
         const bool enabled = dispatcher.validateAction(a);
-        if (command.isEmpty() || notYetBuilt().contains(command)) {
+        const bool editedTextOnly
+            = VRL_EditedTextCommands::has(command) && !plat::ResponderChain::targetFor(command, view);
+        if (command.isEmpty() || notYetBuilt().contains(command) || editedTextOnly) {
             EXPECT_FALSE(enabled) << a->text().toStdString();
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
             ++disabled;
