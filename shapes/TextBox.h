@@ -161,6 +161,10 @@ protected:
     std::unique_ptr<QTextDocument> textSnapshot() const;
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
+    // The box fits its text after a step of it was undone or redone.
+    void fitTextAfterUndoOrRedo();
+    // Makes the typing bridge tell the box of the text's steps undone and redone.
+    void connectTypingBridge();
     // Takes an editor of the kind from the installed provider for the box
     // (the shared one unless it is in use); none when no provider is installed.
     VRL_InPlaceTextEditor* takeEditor(VRL_InPlaceTextEditorProvider::Kind kind);
@@ -174,6 +178,11 @@ protected:
         QMouseEvent* event);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
+    // The editor's wrapping and size limits at the scale (view points per
+    // page point).
+    virtual void setEditorLimits(VRL_InPlaceTextEditor& editor, double scale);
+    // The least height of the editor in page points: one line of the text.
+    virtual double editorMinimumHeight() const;
     // Lays the text out in the editor at the scale (page points to view
     // points); 0 returns it to the page's own layout.
     void scaleEditorText(double scale);

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <utility>
+#include <vector>
 
 namespace VRL_EditedTextCommands {
 
@@ -30,6 +31,12 @@ QHash<QString, Command>& commands()
 QList<QPointer<VRL_TextBoxEditor>>& editors()
 {
     static QList<QPointer<VRL_TextBoxEditor>> list;
+    return list;
+}
+
+std::vector<std::function<void(VRL_TextBoxEditor&)>>& selectionObservers()
+{
+    static std::vector<std::function<void(VRL_TextBoxEditor&)>> list;
     return list;
 }
 
@@ -87,6 +94,19 @@ void attach(VRL_TextBoxEditor& editor)
     editors().append(&editor);
     for (auto it = commands().cbegin(); it != commands().cend(); ++it)
         registerOn(&editor, it.key());
+    QObject::connect(&editor, &QTextEdit::cursorPositionChanged, &editor, [e = &editor] {
+        if (!isEditing(*e))
+            return;
+        const auto observers = selectionObservers(); // an observer may add others
+        for (const auto& observer : observers)
+            observer(*e);
+    });
+}
+
+void addSelectionObserver(std::function<void(VRL_TextBoxEditor& editor)> observer)
+{
+    if (observer)
+        selectionObservers().push_back(std::move(observer));
 }
 
 bool isEditing(const VRL_TextBoxEditor& editor)

@@ -41,6 +41,10 @@ bool has(const QString& command);
 // call it as they are made).
 void attach(VRL_TextBoxEditor& editor);
 
+// Called with the editor whenever its insertion point or selection moves
+// (a panel that shows what is selected follows it).
+void addSelectionObserver(std::function<void(VRL_TextBoxEditor& editor)> observer);
+
 // Whether the editor is editing a text now (it has an owner).
 bool isEditing(const VRL_TextBoxEditor& editor);
 // Whether the edited text carries styles (a text box); the free-text

@@ -827,6 +827,13 @@ void install()
     installed = true;
     installFontCommands();
     installTextCommands();
+    // The font panel shows the font where the user is in the text.
+    VRL_EditedTextCommands::addSelectionObserver([](Editor& e) {
+        plat::FontManager* manager = plat::FontManager::shared();
+        const plat::FontPanel* panel = manager->fontPanel(false);
+        if (panel && panel->isVisible() && e.hasFocus())
+            manager->setSelectedFont(selectionFont(e));
+    });
 }
 
 } // namespace VRL_TextFormatCommands
