@@ -652,9 +652,11 @@ void installFontCommands()
         "orderFrontColorPanel",
         [](Editor& e, QObject*) {
             plat::ColorPanel* panel = plat::ColorPanel::shared();
+            // The panel shows the selection's colour (text without one of
+            // its own is black).
             const QTextCharFormat f = formatAtStart(e);
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                panel->setColor(f.foreground().color());
+            panel->setColor(
+                f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(Qt::black));
             panel->orderFront();
         },
         always);

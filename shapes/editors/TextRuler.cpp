@@ -22,6 +22,9 @@ constexpr double kGrab = 5;
 // A tab stop dragged this far off the ruler goes.
 constexpr int kDragOff = 12;
 constexpr double kMarker = 5;
+// The ruler reaches this far beyond the text on either side, so that the
+// markers at its edges show whole.
+constexpr int kOrigin = 6;
 
 } // namespace
 
@@ -52,17 +55,17 @@ double VRL_TextRuler::scale() const
 
 double VRL_TextRuler::xOf(double points) const
 {
-    return points * scale();
+    return kOrigin + points * scale();
 }
 
 double VRL_TextRuler::pointsAt(double x) const
 {
-    return x / scale();
+    return (x - kOrigin) / scale();
 }
 
 double VRL_TextRuler::textWidthPoints() const
 {
-    return pointsAt(width());
+    return (width() - 2 * kOrigin) / scale();
 }
 
 void VRL_TextRuler::follow()
@@ -77,7 +80,7 @@ void VRL_TextRuler::follow()
     int top = e.top() - kHeight;
     if (top < 0)
         top = e.bottom() + 1;
-    setGeometry(e.left(), top, e.width(), kHeight);
+    setGeometry(e.left() - kOrigin, top, e.width() + 2 * kOrigin, kHeight);
     raise();
     update();
 }
@@ -130,7 +133,7 @@ QPointF VRL_TextRuler::markerPosition(Marker marker, int index) const
     case Marker::LeftIndent:
         return { xOf(points), height() - kMarker };
     case Marker::RightIndent:
-        return { width() - xOf(points), height() - kMarker };
+        return { xOf(textWidthPoints() - points), height() - kMarker };
     case Marker::TabStop:
         return { xOf(points), height() - kMarker - 1 };
     }
@@ -254,7 +257,7 @@ void VRL_TextRuler::paintEvent(QPaintEvent*)
     small.setPixelSize(8);
     p.setFont(small);
     const double step = 9;
-    for (int i = 0; xOf(i * step) <= width(); ++i) {
+    for (int i = 0; i * step <= textWidthPoints(); ++i) {
         const double x = std::round(xOf(i * step)) + 0.5;
         const double tick = i % 8 == 0 ? 8 : (i % 4 == 0 ? 5 : 3);
         p.drawLine(QPointF(x, height() / 2.0 - tick / 2), QPointF(x, height() / 2.0 + tick / 2));
@@ -277,7 +280,7 @@ void VRL_TextRuler::paintEvent(QPaintEvent*)
     const auto shownAt = [&](Marker m, int index) {
         QPointF at = markerPosition(m, index);
         if (m_dragging && m_dragging->marker == m && m_dragging->index == index)
-            at.setX(m == Marker::RightIndent ? width() - xOf(m_dragPoints) : xOf(m_dragPoints));
+            at.setX(xOf(m == Marker::RightIndent ? textWidthPoints() - m_dragPoints : m_dragPoints));
         return at;
     };
     triangle(shownAt(Marker::FirstLineIndent, 0), true);

@@ -791,6 +791,7 @@ TEST_F(EditedText, StylesAndRulersAreCopiedAndTheRulerMovesIndents)
     ASSERT_TRUE(e && e->rulerShown());
     VRL_TextRuler* ruler = e->ruler();
     EXPECT_EQ(ruler->geometry().bottom() + 1, e->geometry().top());
+    EXPECT_TRUE(ruler->geometry().contains(QPoint(e->geometry().left(), ruler->geometry().center().y())));
     EXPECT_EQ(nthItem(w, textItem("Hide Ruler"), 0) != nullptr, true);
     // Drag the left indent to 36 points, click a tab stop in at 100.
     const double scale = w.canvas()->scaleFactor();
@@ -798,7 +799,8 @@ TEST_F(EditedText, StylesAndRulersAreCopiedAndTheRulerMovesIndents)
     QTest::mousePress(ruler, Qt::LeftButton, {}, left.toPoint());
     QTest::mouseMove(ruler, (left + QPointF(36 * scale, 0)).toPoint());
     QTest::mouseRelease(ruler, Qt::LeftButton, {}, (left + QPointF(36 * scale, 0)).toPoint());
-    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(int(100 * scale), VRL_TextRuler::kHeight - 4));
+    QTest::mouseClick(ruler, Qt::LeftButton, {},
+        QPoint(int(std::lround(left.x() + 100 * scale)), VRL_TextRuler::kHeight - 4));
     ASSERT_EQ(QApplication::focusWidget(), e);
     const QTextBlockFormat first = box->text()->begin().blockFormat();
     EXPECT_NEAR(first.leftMargin(), 36, 1.5);
