@@ -1,5 +1,6 @@
 #include "shapes/editors/TextBoxEditor.h"
 
+#include "platform/ui/TextEditingServices.h"
 #include "shapes/TextBox.h"
 #include "shapes/editors/EditedTextCommands.h"
 #include "shapes/editors/TextFormatCommands.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -112,6 +114,7 @@ VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
         if (m_textChanged)
             m_textChanged();
     });
+    m_services = new plat::TextEditingServices(this);
     // The text commands of the menu bar reach the text being edited.
     VRL_EditedTextCommands::attach(*this);
 }
@@ -168,6 +171,7 @@ VRL_TextBoxEditor* VRL_TextBoxEditor::makeEditor(Kind kind)
 void VRL_TextBoxEditor::setText(QTextDocument* text)
 {
     setDocument(text ? text : new QTextDocument(this));
+    m_services->documentChanged();
 }
 
 void VRL_TextBoxEditor::setWrapWidth(std::optional<double> width)
@@ -241,6 +245,7 @@ void VRL_TextBoxEditor::putAway()
     hide();
     setParent(nullptr);
     setDocument(new QTextDocument(this));
+    m_services->documentChanged();
 }
 
 void VRL_TextBoxEditor::setEscapeHandler(std::function<void()> handler)
@@ -283,6 +288,8 @@ void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
     // The kit's view asks the owning document's canvas to end the editing.
     const std::shared_ptr<VRL_TextBox> owner = m_owner;
     TQBorderedTextView::focusOutEvent(event);
+    // Not when another window (the spelling, substitutions, font or colour
+    // panel working on the text) comes to the front.
     if (keepsEditingOnFocusOut(*event))
         return;
     if (owner && owner->isEditing())
@@ -294,6 +301,26 @@ void VRL_TextBoxEditor::escape()
     TQBorderedTextView::escape();
     if (escapeHandler())
         escapeHandler()();
+}
+
+void VRL_TextBoxEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Smart copy and paste: a word pasted between words takes its blanks;
+    // one undo step with the paste.
+    const auto [before, after] = m_services->pasteBlanks(source);
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    if (before) {
+        c.insertText(QStringLiteral(" "));
+        setTextCursor(c);
+    }
+    TQBorderedTextView::insertFromMimeData(source);
+    if (after) {
+        QTextCursor end = textCursor();
+        end.insertText(QStringLiteral(" "));
+        setTextCursor(end);
+    }
+    c.endEditBlock();
 }
 
 void VRL_TextBoxEditor::paintEvent(QPaintEvent* event)

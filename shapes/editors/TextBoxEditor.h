@@ -25,6 +25,9 @@
 
 class VRL_TextBox;
 class VRL_TextRuler;
+namespace plat {
+class TextEditingServices;
+}
 
 class VRL_TextBoxEditor : public TQBorderedTextView, public VRL_InPlaceTextEditor
 {
@@ -76,6 +79,10 @@ public:
     void setRulerShown(bool shown);
     VRL_TextRuler* ruler() const;
 
+    // The Edit menu's text services on this editor (spelling, substitutions,
+    // transformations, speech, Paste and Match Style).
+    plat::TextEditingServices* textServices() const { return m_services; }
+
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.
     static void setEscapeHandler(std::function<void()> handler);
@@ -87,9 +94,11 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     std::shared_ptr<VRL_TextBox> m_owner;
     std::function<void()> m_textChanged;
     QPointer<VRL_TextRuler> m_ruler;
+    plat::TextEditingServices* m_services = nullptr;
 };

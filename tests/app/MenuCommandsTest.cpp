@@ -41,25 +41,8 @@ namespace {
 const QSet<QString>& notYetBuilt()
 {
     static const QSet<QString> commands = {
-        // canvas: drawing objects, annotations and their arrangement
-        "pasteAsPlainText",
-        // text editing of text boxes and free-text annotations
-        "showGuessPanel",
-        "checkSpelling",
-        "toggleContinuousSpellChecking",
+        // no grammar checker on this system (the README says so)
         "toggleGrammarChecking",
-        "toggleAutomaticSpellingCorrection",
-        "orderFrontSubstitutionsPanel",
-        "toggleSmartInsertDelete",
-        "toggleAutomaticQuoteSubstitution",
-        "toggleAutomaticDashSubstitution",
-        "toggleAutomaticLinkDetection",
-        "toggleAutomaticTextReplacement",
-        "uppercaseWord",
-        "lowercaseWord",
-        "capitalizeWord",
-        "startSpeaking",
-        "stopSpeaking",
     };
     return commands;
 }
@@ -106,7 +89,8 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     QTextEdit text;
     QLineEdit line;
     // The editor of text boxes and free-text annotations, with the commands
-    // the program gives the text being edited.
+    // the program gives the text being edited
+    // (the Format menu) and its text services (the Edit menu).
     VRL_TextBoxEditor::install();
     std::unique_ptr<VRL_TextBoxEditor> editor(
         VRL_TextBoxEditor::makeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox));
@@ -170,5 +154,5 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
             ++disabled;
         }
     }
-    EXPECT_GT(disabled, 40);
+    EXPECT_GT(disabled, 20);
 }
