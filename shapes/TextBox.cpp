@@ -51,37 +51,6 @@ QString fontName(const QFont& f)
     return name;
 }
 
-int platformAlignment(Qt::Alignment a)
-{
-    if (a & Qt::AlignJustify)
-        return plat::ParagraphStyle::Justified;
-    if (a & Qt::AlignHCenter)
-        return plat::ParagraphStyle::Center;
-    if (a & Qt::AlignRight)
-        return plat::ParagraphStyle::Right;
-    if ((a & Qt::AlignLeft) && (a & Qt::AlignAbsolute))
-        return plat::ParagraphStyle::Left;
-    if (a & Qt::AlignLeft)
-        return plat::ParagraphStyle::Left;
-    return plat::ParagraphStyle::Natural;
-}
-
-Qt::Alignment qtAlignment(int platform)
-{
-    switch (platform) {
-    case plat::ParagraphStyle::Left:
-        return Qt::AlignLeft | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Right:
-        return Qt::AlignRight | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Center:
-        return Qt::AlignHCenter;
-    case plat::ParagraphStyle::Justified:
-        return Qt::AlignJustify;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 // Tab stops are kept in units of 96 per inch: a unit is three quarters of a
 // page point.
 constexpr double kTabPointsPerUnit = 72.0 / 96.0;
@@ -123,8 +92,7 @@ QVariantMap attributesOf(const QTextCharFormat& cf, const QTextBlockFormat& bf, 
     if (cf.fontStyleStrategy() & QFont::PreferNoShaping)
         a.insert(QStringLiteral("NSLigature"), qint64(0));
     plat::ParagraphStyle ps;
-    ps.alignment = bf.hasProperty(QTextFormat::BlockAlignment) ? platformAlignment(bf.alignment())
-                                                               : plat::ParagraphStyle::Natural;
+    ps.alignment = VRL_platformAlignment(bf);
     if (bf.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
         ps.lineSpacing = bf.lineHeight();
     ps.headIndent = bf.leftMargin();
@@ -202,6 +170,37 @@ void applyTextExtras(const plat::AttributedString& text, QTextDocument& doc)
 }
 
 } // namespace
+
+int VRL_platformAlignment(const QTextBlockFormat& format)
+{
+    if (!format.hasProperty(QTextFormat::BlockAlignment))
+        return plat::ParagraphStyle::Natural;
+    const Qt::Alignment a = format.alignment();
+    if (a & Qt::AlignJustify)
+        return plat::ParagraphStyle::Justified;
+    if (a & Qt::AlignHCenter)
+        return plat::ParagraphStyle::Center;
+    if (a & Qt::AlignRight)
+        return plat::ParagraphStyle::Right;
+    // Left without "absolute" follows the writing direction.
+    return (a & Qt::AlignAbsolute) ? plat::ParagraphStyle::Left : plat::ParagraphStyle::Natural;
+}
+
+Qt::Alignment VRL_qtAlignment(int platformAlignment)
+{
+    switch (platformAlignment) {
+    case plat::ParagraphStyle::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Center:
+        return Qt::AlignHCenter;
+    case plat::ParagraphStyle::Justified:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
 
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document)
 {
@@ -933,7 +932,7 @@ QString VRL_TextBox::scriptingTextAlignment() const
     const QTextBlockFormat f = m_text->begin().blockFormat();
     if (!f.hasProperty(QTextFormat::BlockAlignment))
         return QStringLiteral("Natl");
-    switch (platformAlignment(f.alignment())) {
+    switch (VRL_platformAlignment(f)) {
     case plat::ParagraphStyle::Left:
         return QStringLiteral("Left");
     case plat::ParagraphStyle::Right:
@@ -966,7 +965,7 @@ void VRL_TextBox::setScriptingTextAlignment(const QString& code)
         if (a == plat::ParagraphStyle::Natural)
             f.clearProperty(QTextFormat::BlockAlignment);
         else
-            f.setAlignment(qtAlignment(a));
+            f.setAlignment(VRL_qtAlignment(a));
         c.setBlockFormat(f);
     }
     propagateChangesWithRect(bounds());

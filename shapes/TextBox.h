@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+class QTextBlockFormat;
 class QTextDocument;
 class QPaintDevice;
 class QWidget;
@@ -55,6 +56,11 @@ public:
     virtual void setActiveFreeTextFontColor(const QColor&) { }
     virtual void setActiveFreeTextAlignment(int /*platform alignment*/) { }
 };
+
+// A paragraph's alignment as the platform's code (Natural when it has none,
+// or when it follows the writing direction), and a code as Qt's alignment.
+int VRL_platformAlignment(const QTextBlockFormat& format);
+Qt::Alignment VRL_qtAlignment(int platformAlignment);
 
 // Attributed text <-> text documents (archives keep attributed strings).
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document);

@@ -255,36 +255,6 @@ void changeParagraphs(Editor& e, const std::function<void(QTextBlockFormat&)>& c
 
 namespace {
 
-int platformAlignmentOf(const QTextBlockFormat& f)
-{
-    if (!f.hasProperty(QTextFormat::BlockAlignment))
-        return plat::ParagraphStyle::Natural;
-    const Qt::Alignment a = f.alignment();
-    if (a & Qt::AlignJustify)
-        return plat::ParagraphStyle::Justified;
-    if (a & Qt::AlignHCenter)
-        return plat::ParagraphStyle::Center;
-    if (a & Qt::AlignRight)
-        return plat::ParagraphStyle::Right;
-    if (a & Qt::AlignAbsolute)
-        return plat::ParagraphStyle::Left;
-    return plat::ParagraphStyle::Natural;
-}
-
-Qt::Alignment qtAlignmentOf(int platform)
-{
-    switch (platform) {
-    case plat::ParagraphStyle::Right:
-        return Qt::AlignRight | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Center:
-        return Qt::AlignHCenter;
-    case plat::ParagraphStyle::Justified:
-        return Qt::AlignJustify;
-    default:
-        return Qt::AlignLeft | Qt::AlignAbsolute;
-    }
-}
-
 void align(Editor& e, int alignment)
 {
     // The typing attributes with the new paragraph style: the box answers
@@ -295,7 +265,7 @@ void align(Editor& e, int alignment)
     if (!boxAccepts(e, typing, proposed, alignment))
         return;
     changeParagraphs(
-        e, [alignment](QTextBlockFormat& f) { f.setAlignment(qtAlignmentOf(alignment)); }, "Set Alignment");
+        e, [alignment](QTextBlockFormat& f) { f.setAlignment(VRL_qtAlignment(alignment)); }, "Set Alignment");
 }
 
 Qt::CheckState alignmentState(const Editor& e, int alignment)
@@ -303,7 +273,7 @@ Qt::CheckState alignmentState(const Editor& e, int alignment)
     const QList<QTextBlock> blocks = paragraphsOf(e);
     int yes = 0;
     for (const QTextBlock& b : blocks)
-        yes += platformAlignmentOf(b.blockFormat()) == alignment ? 1 : 0;
+        yes += VRL_platformAlignment(b.blockFormat()) == alignment ? 1 : 0;
     return yes == 0 ? Qt::Unchecked : (yes == blocks.size() ? Qt::Checked : Qt::PartiallyChecked);
 }
 

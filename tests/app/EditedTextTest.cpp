@@ -84,17 +84,7 @@ protected:
         const double scale = w.canvas()->scaleFactor();
         const QPointF from = w.canvas()->pageRectInView(*page).topLeft() + QPointF(150, 150) * scale;
         const QPointF to = from + QPointF(200, 60) * scale;
-        const auto send = [&](QEvent::Type type, QPointF at) {
-            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            const Qt::MouseButtons buttons
-                = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, at, port->mapToGlobal(at), button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(port, &event);
-        };
-        send(QEvent::MouseButtonPress, from);
-        send(QEvent::MouseMove, (from + to) / 2);
-        send(QEvent::MouseMove, to);
-        send(QEvent::MouseButtonRelease, to);
+        varnel::test::drag(port, from, to);
         std::shared_ptr<VRL_TextBox> box;
         for (const auto& object : page->pageObjects())
             if (auto b = std::dynamic_pointer_cast<VRL_TextBox>(object))
