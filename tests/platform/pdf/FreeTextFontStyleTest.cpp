@@ -1,12 +1,13 @@
 // A free-text annotation's font keeps its bold and italic face: the default
 // appearance names the standard family's face (HeBo, TiIt, CoBO, Helvetica's
-// for other families), and reading it back gives the family and the style,
-// also from the written file.
+// for other families), the appearance is drawn in that face, and reading it
+// back gives the family and the style, also from the written file.
 #include "PdfTestUtil.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,13 @@ TEST(FreeTextFontStyle, BoldAndItalicFacesAreKept)
     const QString path = dir.filePath(QStringLiteral("faces.pdf"));
     QString error;
     ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
+    // The appearances are drawn in those faces.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), { path });
+    ASSERT_TRUE(fonts.waitForFinished(60000));
+    const QString listed = QString::fromLocal8Bit(fonts.readAllStandardOutput());
+    for (const char* face : { "Helvetica-Bold", "Times-Italic", "Courier-BoldOblique", "DejaVuSerif-Bold" })
+        EXPECT_TRUE(listed.contains(QLatin1String(face))) << face << "\n" << listed.toStdString();
     auto back = PDFDocument::fromFile(path);
     ASSERT_TRUE(back);
     const auto read = back->pageAtIndex(0)->annotations();
