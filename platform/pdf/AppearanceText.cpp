@@ -1,6 +1,7 @@
 #include "platform/pdf/AppearanceText.h"
 
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
 
 #include <unicode/ubidi.h>
 
@@ -131,8 +132,13 @@ AppearanceTextStyle appearanceTextStyle(pdf_document* doc, pdf_obj* dict)
             n = 0;
         }
     }
-    const QByteArray fontName = font ? QByteArray(font) : QByteArray("Helv");
-    style.font = own.isEmpty() ? fontRequestForResource(doc, fontName) : FontRequest { own, false, false };
+    // A bold or italic face of a standard font is named as written (MuPDF's
+    // reading gives the regular one); the program's own fonts take their
+    // style from it too.
+    const QByteArray styled = PDFTextStyle::styledFaceName(da);
+    const QByteArray fontName = !styled.isEmpty() ? styled : font ? QByteArray(font) : QByteArray("Helv");
+    const FontRequest named = fontRequestForResource(doc, fontName);
+    style.font = own.isEmpty() ? named : FontRequest { own, named.bold, named.italic };
     style.size = std::isfinite(size) && size >= 0 ? std::min<double>(size, 1000) : 12;
     if (n == 1)
         style.color = QColor::fromRgbF(col[0], col[0], col[0]);

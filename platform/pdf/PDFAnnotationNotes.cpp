@@ -31,8 +31,20 @@ struct StandardFont
 {
     const char* pdfName;
     const char* family;
+    // The names of the family's bold, italic and bold italic faces in /DA.
+    const char* styled[3];
 };
-const StandardFont kStandardFonts[] = { { "Helv", "Helvetica" }, { "TiRo", "Times" }, { "Cour", "Courier" } };
+const StandardFont kStandardFonts[] = {
+    { "Helv", "Helvetica", { "HeBo", "HeOb", "HeBO" } },
+    { "TiRo", "Times", { "TiBo", "TiIt", "TiBI" } },
+    { "Cour", "Courier", { "CoBo", "CoOb", "CoBO" } },
+};
+
+// The /DA name of a standard face: 0 regular, 1 bold, 2 italic, 3 both.
+const char* standardFaceName(const StandardFont& f, int style)
+{
+    return style == 0 ? f.pdfName : f.styled[style - 1];
+}
 
 // The standard font a family names (itself or one of its aliases).
 const StandardFont* standardFor(const QString& family)
@@ -72,6 +84,8 @@ DA parseDA(pdf_obj* dict)
     float col[4] = { 0, 0, 0, 0 };
     run([&](fz_context* c) { pdf_parse_default_appearance(c, s.constData(), &font, &size, &n, col); });
     da.font = QString::fromLatin1(font ? font : "Helv");
+    if (const QByteArray styled = PDFTextStyle::styledFaceName(s); !styled.isEmpty())
+        da.font = QString::fromLatin1(styled);
     da.size = size > 0 ? size : 12;
     if (n == 1)
         da.color = QColor::fromRgbF(col[0], col[0], col[0]);
@@ -162,6 +176,20 @@ void PDFAnnotationPopup::setIsOpen(bool open)
 
 namespace PDFTextStyle {
 
+QByteArray styledFaceName(const QByteArray& da)
+{
+    // MuPDF names only the regular standard faces: the name as written tells
+    // a bold or italic one.
+    const QList<QByteArray> tokens = da.simplified().split(' ');
+    for (qsizetype i = 2; i < tokens.size(); ++i)
+        if (tokens.at(i) == "Tf" && tokens.at(i - 2).startsWith('/'))
+            for (const auto& f : kStandardFonts)
+                for (const char* styled : f.styled)
+                    if (tokens.at(i - 2).mid(1) == styled)
+                        return QByteArray(styled);
+    return {};
+}
+
 bool isStandardFont(const QFont& font)
 {
     return standardFor(font.family()) && !font.bold() && !font.italic();
@@ -172,15 +200,20 @@ QFont font(pdf_obj* dict)
     const DA da = parseDA(dict);
     QFont f;
     const QString own = textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kFontFamilyKey); }));
-    if (!own.isEmpty()) {
-        f.setFamily(own);
-    } else {
-        QString family = QStringLiteral("Helvetica");
-        for (const auto& s : kStandardFonts)
-            if (da.font == QLatin1String(s.pdfName))
+    // The face's name tells the family of a standard font and the style of
+    // every font (bold and italic faces of the program's own fonts are named
+    // after Helvetica's).
+    QString family = QStringLiteral("Helvetica");
+    int style = 0;
+    for (const auto& s : kStandardFonts)
+        for (int i = 0; i < 4; ++i)
+            if (da.font == QLatin1String(standardFaceName(s, i))) {
                 family = QLatin1String(s.family);
-        f.setFamily(family);
-    }
+                style = i;
+            }
+    f.setFamily(own.isEmpty() ? family : own);
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
     f.setPointSizeF(da.size);
     return f;
 }
@@ -189,7 +222,8 @@ void setFont(pdf_obj* dict, const QFont& font)
 {
     DA da = parseDA(dict);
     const StandardFont* std = standardFor(font.family());
-    da.font = QLatin1String(std ? std->pdfName : "Helv");
+    const int style = (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
+    da.font = QLatin1String(standardFaceName(std ? *std : kStandardFonts[0], style));
     da.size = font.pointSizeF() > 0 ? font.pointSizeF() : (font.pixelSize() > 0 ? font.pixelSize() : 12);
     writeDA(dict, da);
     const QByteArray family = font.family().toUtf8();

@@ -49,6 +49,7 @@
 
 namespace {
 
+using varnel::test::drag;
 using varnel::test::ProgramWindow;
 
 class EverydayEditing : public ::testing::Test
@@ -67,21 +68,6 @@ protected:
     }
     QTemporaryDir dir;
 };
-
-// A left-button drag over the widget, from a to b.
-void drag(QWidget* port, QPointF a, QPointF b)
-{
-    const auto send = [&](QEvent::Type type, QPointF at) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, port->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(port, &event);
-    };
-    send(QEvent::MouseButtonPress, a);
-    send(QEvent::MouseMove, (a + b) / 2);
-    send(QEvent::MouseMove, b);
-    send(QEvent::MouseButtonRelease, b);
-}
 
 // Three letter pages, the second turned a quarter, locked with "user".
 QString writeLockedFile(const QString& folder)

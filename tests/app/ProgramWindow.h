@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -183,6 +184,21 @@ private:
     DocumentWindowController* m_window = nullptr;
     VRL_PDFView* m_canvas = nullptr;
 };
+
+// A left-button drag over the widget, from a to b.
+inline void drag(QWidget* port, QPointF a, QPointF b)
+{
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, port->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(port, &event);
+    };
+    send(QEvent::MouseButtonPress, a);
+    send(QEvent::MouseMove, (a + b) / 2);
+    send(QEvent::MouseMove, b);
+    send(QEvent::MouseButtonRelease, b);
+}
 
 // The file panel the program shows, once it shows one (null after the
 // event pump's wait).
