@@ -5,6 +5,7 @@
 // options. Either way the file goes straight to its destination. The live
 // document is never garbage-collected itself (compacting would renumber the
 // objects that pages and undo hold); its trailer stays as it was.
+#include "platform/pdf/EncryptionAsWritten.h"
 #include "platform/pdf/FilterApply.h"
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
@@ -885,6 +886,30 @@ int fieldsOffThePages(fz_context* c, pdf_document* doc, const std::vector<pdf_ob
     return off;
 }
 
+// Object 0 heads the list of free objects and is never an object of the
+// file; a damaged file's cross-reference table may still list it as one
+// (inside an object stream). MuPDF's writer then tries to read it and stops
+// ("object out of range"): it is made free again.
+void freeObjectZero(pdf_document* doc)
+{
+    run([&](fz_context* c) {
+        if (pdf_xref_len(c, doc) <= 0)
+            return;
+        pdf_xref_entry* e = pdf_get_xref_entry_no_null(c, doc, 0);
+        if (e->type == 'f' || e->type == 0)
+            return;
+        pdf_drop_obj(c, e->obj);
+        e->obj = nullptr;
+        fz_drop_buffer(c, e->stm_buf);
+        e->stm_buf = nullptr;
+        e->type = 'f';
+        e->ofs = 0;
+        e->stm_ofs = 0;
+        e->gen = 65535;
+        e->num = 0;
+    });
+}
+
 // Writes the live document (its lock held) with opts into device, or into
 // memory without one; the trailer stays as it was. A file that opened can be
 // saved: when an object cannot be read, every such object is made null and
@@ -893,6 +918,7 @@ Buffer writeLiveDocument(
     DocCore& core, const pdf_write_options& opts, QIODevice* device, QStringList* warnings)
 {
     const KeepTrailerEntries keep(core.doc);
+    freeObjectZero(core.doc);
     // Collecting garbage passes over what cannot be read, and says nothing,
     // and an empty key is written so that it does not read back (the copy
     // made to be written further, too): both are found first.
@@ -1163,11 +1189,26 @@ void PDFDocument::keepEncryption(pdf_document* copy)
         password = m_password;
         run([&](fz_context* c) {
             pdf_obj* trailer = pdf_trailer(c, m_core->doc);
-            pdf_obj* own = pdf_resolve_indirect(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
-            if (pdf_is_dict(c, own))
-                encrypt = pdf_graft_object(c, copy, own);
-            if (pdf_obj* ownId = pdf_dict_get(c, trailer, PDF_NAME(ID)); pdf_is_array(c, ownId))
-                id = pdf_graft_object(c, copy, ownId);
+            // As the file holds it: the dictionary in memory may have been
+            // read again and decrypted.
+            pdf_obj* written = encryptionDictionaryAsWritten(c, m_core->doc);
+            pdf_obj* own
+                = written ? written : pdf_resolve_indirect(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
+            fz_try(c)
+            {
+                if (pdf_is_dict(c, own))
+                    encrypt = pdf_graft_object(c, copy, own);
+                if (pdf_obj* ownId = pdf_dict_get(c, trailer, PDF_NAME(ID)); pdf_is_array(c, ownId))
+                    id = pdf_graft_object(c, copy, ownId);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, written);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         });
     }
     if (!encrypt) {
