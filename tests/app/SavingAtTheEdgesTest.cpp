@@ -302,8 +302,9 @@ TEST(SavingAtTheEdges, ATextBoxOfOneHugeWordSavesQuickly)
     w.canvas()->setFocus();
     QTest::keyClick(w.canvas()->viewport(), Qt::Key_Escape);
     plat::EventPump::endEvent();
-    // 300,000 letters without a place to break: about 8,000 lines of the box.
-    const QString word = QString(300000, QLatin1Char('x')) + QStringLiteral("END");
+    // A megabyte of letters without a place to break: thousands of lines of
+    // the box.
+    const QString word = QString(1 << 20, QLatin1Char('x')) + QStringLiteral("END");
     QTextDocument text;
     text.setPlainText(word);
     QElapsedTimer timer;
@@ -311,7 +312,7 @@ TEST(SavingAtTheEdges, ATextBoxOfOneHugeWordSavesQuickly)
     box->undoableSetText(text);
     w.shortcut(QKeySequence::Save);
     ASSERT_TRUE(plat::EventPump::until([&] { return !w.doc()->isDocumentEdited(); }, 120000));
-    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
     // The box shows the word's first lines.
     EXPECT_TRUE(
