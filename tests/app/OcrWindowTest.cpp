@@ -486,7 +486,9 @@ TEST_F(OcrWindow, SearchablePagesOfAScanShareItsImage)
     const QString saved = save(w);
     ASSERT_FALSE(saved.isEmpty());
     const qint64 after = QFileInfo(saved).size();
-    EXPECT_LT(after, before + 100000) << "from " << before << " bytes";
+    // The words of each page bring a small font of their own; a copy of the
+    // picture per page would make the file several times as large.
+    EXPECT_LT(after, before + before / 2) << "from " << before << " bytes";
     const QString read = plat::testing::pdftotextText(saved).value_or(QString());
     for (int i = 1; i <= 8; ++i)
         EXPECT_TRUE(read.contains(QStringLiteral("Word%1").arg(i))) << i;
