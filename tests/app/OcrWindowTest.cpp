@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -91,25 +90,6 @@ private:
     WordsOf m_wordsOf;
     std::shared_ptr<VRL_PDFPage> m_page;
 };
-
-// The text of the alert up over the window (its message and informative
-// text), accepted; empty when none is up.
-QString acceptShownAlert()
-{
-    QString told;
-    plat::EventPump::until(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    told = box->text() + QLatin1Char(' ') + box->informativeText();
-                    box->accept();
-                }
-            return !told.isEmpty();
-        },
-        2000);
-    plat::EventPump::endEvent();
-    return told;
-}
 
 class OcrWindow : public ::testing::Test
 {
@@ -440,7 +420,7 @@ TEST_F(OcrWindow, TextAPageAlreadyHasIsNotRecognisedAgain)
     ListedWordsEngine::use([words](const VRL_PDFPage&) { return words; });
 
     ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
-    EXPECT_TRUE(acceptShownAlert().contains(QStringLiteral("Page 1 already has its text")));
+    EXPECT_TRUE(varnel::test::answerShownAlert().contains(QStringLiteral("Page 1 already has its text")));
     EXPECT_TRUE(controller->lastNotice().contains(QStringLiteral("Page 1 already has its text")));
     ASSERT_TRUE(finalize(w));
     const auto pdfDocument = w.doc()->sourcePDFDocument();
@@ -524,7 +504,7 @@ TEST_F(OcrWindow, PagesThatGiveNoTextAreNamedAndLeftAsTheyWere)
         ASSERT_TRUE(sheet);
         sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         ASSERT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 60000));
-        EXPECT_TRUE(acceptShownAlert().contains(QString::fromUtf8(c.told)));
+        EXPECT_TRUE(varnel::test::answerShownAlert().contains(QString::fromUtf8(c.told)));
         EXPECT_TRUE(controller->lastNotice().contains(QString::fromUtf8(c.told)))
             << controller->lastNotice().toStdString();
         if (!c.withWords.isEmpty())

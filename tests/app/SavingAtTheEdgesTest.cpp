@@ -18,10 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -34,33 +32,6 @@ QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The alert up over the window (message and informative text), closed with
-// the button of that title (the default one when none is given); empty when
-// none came up.
-QString answerAlert(const QString& button = {}, int waitMs = 2000)
-{
-    QString told;
-    plat::EventPump::until(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    told = box->text() + QLatin1Char(' ') + box->informativeText();
-                    QAbstractButton* chosen = nullptr;
-                    for (QAbstractButton* b : box->buttons())
-                        if (b->text() == button)
-                            chosen = b;
-                    if (chosen)
-                        chosen->click();
-                    else
-                        box->accept();
-                }
-            return !told.isEmpty();
-        },
-        waitMs);
-    plat::EventPump::endEvent();
-    return told;
 }
 
 // Clicks the page list's row: that page alone is selected.
@@ -122,7 +93,7 @@ TEST(SavingAtTheEdges, ADocumentWithoutPagesIsNotSavedOverItsFile)
     ASSERT_EQ(w.doc()->countOfPages(), 0);
 
     w.shortcut(QKeySequence::Save);
-    const QString told = answerAlert();
+    const QString told = varnel::test::answerShownAlert();
     EXPECT_TRUE(told.contains(QStringLiteral("Failed to save document.")));
     EXPECT_TRUE(told.contains(QStringLiteral("no pages"))) << told.toStdString();
     EXPECT_EQ(bytesOf(file), original);
@@ -235,7 +206,7 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         ProgramWindow w;
         ASSERT_TRUE(w.open(file));
-        answerAlert(); // what the window says of a damaged file's pages
+        varnel::test::answerShownAlert(); // what the window says of a damaged file's pages
         const qint64 pages = w.doc()->countOfPages();
         ASSERT_GT(pages, 0);
         const auto check = [&](const QString& path, bool encrypted) {
@@ -258,7 +229,7 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         plat::EventPump::endEvent();
         ASSERT_TRUE(w.doc()->isDocumentEdited());
         ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
-        const QString told = answerAlert({}, 500);
+        const QString told = varnel::test::answerShownAlert({}, 500);
         EXPECT_FALSE(told.contains(QStringLiteral("Failed"))) << told.toStdString();
         ASSERT_FALSE(w.doc()->isDocumentEdited()) << told.toStdString();
         check(file, c.protectedFile);
@@ -271,17 +242,17 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
                 if (p->dialog() && p->dialog()->isVisible())
                     panel = p;
             return panel != nullptr;
-        })) << answerAlert().toStdString();
+        })) << varnel::test::answerShownAlert().toStdString();
         panel->setDirectory(dir.path());
         panel->setNameFieldStringValue(QStringLiteral("Saved As.pdf"));
         panel->save();
         if (c.protectedFile)
-            EXPECT_TRUE(answerAlert(QStringLiteral("Save Without Protection"))
+            EXPECT_TRUE(varnel::test::answerShownAlert(QStringLiteral("Save Without Protection"))
                             .contains(QStringLiteral("without password protection")));
         const QString out = dir.filePath(QStringLiteral("Saved As.pdf"));
         ASSERT_TRUE(plat::EventPump::until([&] { return QFile::exists(out) && !w.doc()->isSaving(); }, 20000))
-            << answerAlert().toStdString();
-        EXPECT_FALSE(answerAlert({}, 500).contains(QStringLiteral("Failed")));
+            << varnel::test::answerShownAlert().toStdString();
+        EXPECT_FALSE(varnel::test::answerShownAlert({}, 500).contains(QStringLiteral("Failed")));
         check(out, false);
     }
 }
