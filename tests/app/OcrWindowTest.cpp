@@ -507,8 +507,9 @@ TEST_F(OcrWindow, PagesThatGiveNoTextAreNamedAndLeftAsTheyWere)
         EXPECT_TRUE(varnel::test::answerShownAlert().contains(QString::fromUtf8(c.told)));
         EXPECT_TRUE(controller->lastNotice().contains(QString::fromUtf8(c.told)))
             << controller->lastNotice().toStdString();
-        if (!c.withWords.isEmpty())
+        if (!c.withWords.isEmpty()) {
             ASSERT_TRUE(finalize(w));
+        }
         EXPECT_FALSE(controller->ocrModeActive());
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(w.doc()->objectInPagesAtIndex(i)->sourceName(),

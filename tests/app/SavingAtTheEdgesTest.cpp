@@ -161,8 +161,9 @@ TEST(SavingAtTheEdges, RemovingAPageKeepsTheOutlineEntriesOfPagesThatStay)
         plat::EventPump::endEvent();
         ASSERT_EQ(w.doc()->countOfPages(), pages - 1);
         EXPECT_EQ(entriesInOrder(*w.doc()), kept);
-        if (c.tree)
+        if (c.tree) {
             EXPECT_EQ(outlines_test::describe(w.doc()), QString::fromUtf8(c.tree));
+        }
         plat::UndoManager* um = w.doc()->undoManager();
         um->undo();
         EXPECT_EQ(entriesInOrder(*w.doc()), before);
@@ -173,8 +174,9 @@ TEST(SavingAtTheEdges, RemovingAPageKeepsTheOutlineEntriesOfPagesThatStay)
         ASSERT_TRUE(plat::EventPump::until([&] { return !w.doc()->isDocumentEdited(); }, 20000));
         EXPECT_TRUE(plat::testing::qpdfCheck(c.path).passed());
         const auto outline = outlines_test::mutoolOutline(c.path);
-        if (outline)
+        if (outline) {
             EXPECT_EQ(outline->count(QLatin1Char('\n')), kept.size()) << outline->toStdString();
+        }
     }
 }
 
@@ -246,9 +248,10 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         panel->setDirectory(dir.path());
         panel->setNameFieldStringValue(QStringLiteral("Saved As.pdf"));
         panel->save();
-        if (c.protectedFile)
+        if (c.protectedFile) {
             EXPECT_TRUE(varnel::test::answerShownAlert(QStringLiteral("Save Without Protection"))
                             .contains(QStringLiteral("without password protection")));
+        }
         const QString out = dir.filePath(QStringLiteral("Saved As.pdf"));
         ASSERT_TRUE(plat::EventPump::until([&] { return QFile::exists(out) && !w.doc()->isSaving(); }, 20000))
             << varnel::test::answerShownAlert().toStdString();
