@@ -757,7 +757,10 @@ void rewind(QIODevice* device)
 
 // The live document's trailer keeps its /Encrypt and /ID entries through a
 // write of it (which takes the first out, or puts new ones in, for what it
-// writes).
+// writes). They are kept as copies, the encryption dictionary by its object
+// number: writing a file with cross-reference streams changes the
+// reference objects the trailer held (an /Encrypt that then led to object
+// 0 would leave the file's protection unreadable for every later save).
 class KeepTrailerEntries
 {
 public:
@@ -766,23 +769,41 @@ public:
     {
         run([&](fz_context* c) {
             pdf_obj* trailer = pdf_trailer(c, doc);
-            m_encrypt = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
-            m_id = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(ID)));
+            pdf_obj* encrypt = pdf_dict_get(c, trailer, PDF_NAME(Encrypt));
+            if (pdf_is_indirect(c, encrypt)) {
+                m_encryptNum = pdf_to_num(c, encrypt);
+                m_encryptGen = pdf_to_gen(c, encrypt);
+            } else if (encrypt) {
+                m_encrypt = pdf_deep_copy_obj(c, encrypt);
+            }
+            if (pdf_obj* id = pdf_dict_get(c, trailer, PDF_NAME(ID)))
+                m_id = pdf_deep_copy_obj(c, id);
         });
     }
     ~KeepTrailerEntries()
     {
         try {
             run([&](fz_context* c) {
-                pdf_obj* trailer = pdf_trailer(c, m_doc);
-                const std::pair<pdf_obj*, pdf_obj*> entries[]
-                    = { { PDF_NAME(Encrypt), m_encrypt }, { PDF_NAME(ID), m_id } };
-                for (const auto& [key, value] : entries) {
-                    if (value)
-                        pdf_dict_put(c, trailer, key, value);
+                const auto restore = [&](pdf_obj* trailer) {
+                    if (m_encryptNum > 0)
+                        pdf_dict_put_drop(c, trailer, PDF_NAME(Encrypt),
+                            pdf_new_indirect(c, m_doc, m_encryptNum, m_encryptGen));
+                    else if (m_encrypt)
+                        pdf_dict_put(c, trailer, PDF_NAME(Encrypt), m_encrypt);
                     else
-                        pdf_dict_del(c, trailer, key);
-                }
+                        pdf_dict_del(c, trailer, PDF_NAME(Encrypt));
+                    if (m_id)
+                        pdf_dict_put(c, trailer, PDF_NAME(ID), m_id);
+                    else
+                        pdf_dict_del(c, trailer, PDF_NAME(ID));
+                };
+                pdf_obj* trailer = pdf_trailer(c, m_doc);
+                restore(trailer);
+                // The first change of a trailer may give the document a new
+                // section of its own, whose trailer is a copy taken before
+                // the change: the entries go there too.
+                if (pdf_obj* now = pdf_trailer(c, m_doc); now != trailer)
+                    restore(now);
             });
         } catch (...) {
         }
@@ -794,7 +815,9 @@ public:
 
 private:
     pdf_document* m_doc;
-    pdf_obj* m_encrypt = nullptr;
+    int m_encryptNum = 0;
+    int m_encryptGen = 0;
+    pdf_obj* m_encrypt = nullptr; // a direct dictionary
     pdf_obj* m_id = nullptr;
 };
 
