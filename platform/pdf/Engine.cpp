@@ -591,8 +591,47 @@ QString textOf(pdf_obj* o)
 {
     if (!o)
         return {};
-    const char* s = run([&](fz_context* c) { return pdf_to_text_string(c, o); });
-    return QString::fromUtf8(s ? s : "");
+    // A string is decoded whole, NUL characters and what follows them included.
+    size_t length = 0;
+    const char* bytes = run([&](fz_context* c) {
+        if (!pdf_is_string(c, o))
+            return static_cast<const char*>(nullptr);
+        length = pdf_to_str_len(c, o);
+        return static_cast<const char*>(pdf_to_str_buf(c, o));
+    });
+    if (!bytes) {
+        const char* s = run([&](fz_context* c) { return pdf_to_text_string(c, o); });
+        return QString::fromUtf8(s ? s : "");
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    QString text;
+    if (length >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+        const bool big = b[0] == 0xFE;
+        text.reserve(qsizetype(length / 2));
+        for (size_t i = 2; i + 1 < length; i += 2)
+            text += QChar(big ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i + 1] << 8 | b[i]));
+        return text;
+    }
+    if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return QString::fromUtf8(bytes + 3, qsizetype(length - 3));
+    text.reserve(qsizetype(length));
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned short u = fz_unicode_from_pdf_doc_encoding[b[i]];
+        text += QChar(char16_t(u ? u : (b[i] ? 0xFFFD : 0)));
+    }
+    return text;
+}
+
+QByteArray textStringWithNul(const QString& text)
+{
+    if (!text.contains(QChar(0)))
+        return {};
+    QByteArray bytes("\xFE\xFF", 2);
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    return bytes;
 }
 
 void logWarning(const QString& text)

@@ -1,10 +1,8 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/AppearanceFonts.h"
 #include "platform/pdf/MuPDF.h"
-
-#include <QPainter>
-#include <QTextOption>
 
 namespace plat {
 
@@ -33,23 +31,16 @@ struct StandardFont
 {
     const char* pdfName;
     const char* family;
-    const char* aliases[4];
 };
-const StandardFont kStandardFonts[] = {
-    { "Helv", "Helvetica", { "Arial", "Helvetica Neue", "Sans Serif", "sans-serif" } },
-    { "TiRo", "Times", { "Times New Roman", "Times-Roman", "Serif", "serif" } },
-    { "Cour", "Courier", { "Courier New", "Monospace", "monospace", nullptr } },
-};
+const StandardFont kStandardFonts[] = { { "Helv", "Helvetica" }, { "TiRo", "Times" }, { "Cour", "Courier" } };
 
+// The standard font a family names (itself or one of its aliases).
 const StandardFont* standardFor(const QString& family)
 {
-    for (const auto& f : kStandardFonts) {
-        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+    const QString standard = standardFamilyName(family);
+    for (const auto& f : kStandardFonts)
+        if (standard == QLatin1String(f.family))
             return &f;
-        for (const char* a : f.aliases)
-            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
-                return &f;
-    }
     return nullptr;
 }
 
@@ -299,48 +290,6 @@ void PDFAnnotationFreeText::setContents(const QString& text)
 {
     PDFAnnotation::setContents(text);
     updateAppearance();
-}
-
-bool PDFAnnotationFreeText::drawsOwnAppearance() const
-{
-    return withDictionary(
-        [&](pdf_obj* d) -> bool {
-            return run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kFontFamilyKey) != nullptr; });
-        },
-        false);
-}
-
-void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    const QColor background = color();
-    const QRectF r(QPointF(0, 0), size);
-    if (background.isValid())
-        p.fillRect(r, background);
-    const auto b = border();
-    const QColor text = fontColor();
-    if (b && b->lineWidth() > 0) {
-        QPen pen(text, b->lineWidth());
-        if (!b->dashPattern().isEmpty()) {
-            QList<qreal> dashes;
-            for (double v : b->dashPattern())
-                dashes << (b->lineWidth() > 0 ? v / b->lineWidth() : v);
-            pen.setDashPattern(dashes);
-        }
-        p.setPen(pen);
-        const double h = b->lineWidth() / 2;
-        p.drawRect(r.adjusted(h, h, -h, -h));
-    }
-    p.setFont(font());
-    p.setPen(text);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WordWrap);
-    const int a = alignment();
-    opt.setAlignment((a == PDFTextAlignmentCenter         ? Qt::AlignHCenter
-                             : a == PDFTextAlignmentRight ? Qt::AlignRight
-                                                          : Qt::AlignLeft)
-        | Qt::AlignTop);
-    const double inset = 2 + (b ? b->lineWidth() : 0);
-    p.drawText(r.adjusted(inset, inset, -inset, -inset), contents(), opt);
 }
 
 } // namespace plat

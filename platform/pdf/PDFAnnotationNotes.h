@@ -72,8 +72,9 @@ public:
     void setContents(const QString& text) override;
 
 protected:
-    bool drawsOwnAppearance() const override;
-    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    // Drawn in fonts that cover the text (a call-out by MuPDF, with its line).
+    bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
 };
 
 } // namespace plat

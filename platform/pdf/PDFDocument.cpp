@@ -1658,12 +1658,15 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
         run([&](fz_context* c) { pdf_dict_dels(c, info, k.constData()); });
     };
     auto putString = [&](const QString& key, const QString& value) {
-        const QByteArray k = key.toLatin1(), v = value.toUtf8();
+        const QByteArray k = key.toLatin1(), v = value.toUtf8(), whole = textStringWithNul(value);
         run([&](fz_context* c) {
             pdf_obj* name = pdf_new_name(c, k.constData());
             fz_try(c)
             {
-                pdf_dict_put_text_string(c, info, name, v.constData());
+                if (whole.isEmpty())
+                    pdf_dict_put_text_string(c, info, name, v.constData());
+                else
+                    pdf_dict_put_string(c, info, name, whole.constData(), size_t(whole.size()));
             }
             fz_always(c)
             {

@@ -44,6 +44,33 @@ bool formAsksAppearances(DocCore& c)
     return c.formAskedAppearances;
 }
 
+// Whether an annotation's normal appearance shows no text: it has none, or
+// its content has no text-showing operator and draws no other form. Under
+// the document lock.
+bool appearanceShowsNoText(pdf_obj* d)
+{
+    try {
+        return run([&](fz_context* cc) {
+            pdf_obj* n = pdf_dict_getp(cc, d, "AP/N");
+            if (pdf_is_dict(cc, n) && !pdf_is_stream(cc, n))
+                return false; // appearance states: a button's, not a value's
+            if (!pdf_is_stream(cc, n))
+                return true;
+            fz_buffer* content = pdf_load_stream(cc, n);
+            unsigned char* data = nullptr;
+            const size_t length = fz_buffer_storage(cc, content, &data);
+            bool text = false;
+            for (size_t i = 1; i < length && !text; ++i)
+                text = (data[i - 1] == 'T' && (data[i] == 'j' || data[i] == 'J'))
+                    || (data[i - 1] == 'D' && data[i] == 'o') || data[i] == '\'' || data[i] == '"';
+            fz_drop_buffer(cc, content);
+            return !text;
+        });
+    } catch (const PDFError&) {
+        return false;
+    }
+}
+
 // Whether the page's parent lists it among its kids.
 bool listedByItsParent(pdf_obj* page)
 {
@@ -1011,16 +1038,17 @@ void PDFPage::loadAnnotations() const
     const bool asked = formAsksAppearances(*c);
     if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
         return;
-    // Setting the value anew makes the appearance of every widget of its field.
+    // A field whose appearance shows no text (none, or an empty one, as forms
+    // filled by tools that leave the drawing to readers have) gets one that
+    // shows its value. Appearances with text are the file's own and stay:
+    // reading a file changes none of them.
     for (const auto& a : list) {
-        if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get())) {
-            if (const QString v = text->stringValue(); !v.isEmpty())
-                text->setStringValue(v);
-        } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get())) {
-            // A list box shows its options, chosen or not.
-            if (const QStringList v = choice->selectedValues(); !v.isEmpty() || choice->isListChoice())
-                choice->setSelectedValues(v);
-        }
+        auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get());
+        auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get());
+        const bool shows = text ? !text->stringValue().isEmpty()
+                                : choice && (!choice->selectedValues().isEmpty() || choice->isListChoice());
+        if (shows && a->withDictionary([](pdf_obj* d) { return appearanceShowsNoText(d); }, false))
+            a->updateAppearance();
     }
 }
 
