@@ -549,10 +549,7 @@ void VRL_ScriptDocument::removeElement(const QString& key, int index)
         return;
     }
     if (key == QLatin1String("watermarks") && index >= 0 && index < m_document->watermarks().size()) {
-        const auto previous = m_document->watermarks();
-        auto list = VRL_copyWatermarks(previous);
-        list.removeAt(index);
-        VRL_undoableReplaceWatermarks(*m_document, list, VRL_copyWatermarks(previous));
+        VRL_undoableRemoveWatermark(*m_document, index);
         return;
     }
     VRL_ScriptObject::removeElement(key, index);

@@ -337,7 +337,7 @@ std::unique_ptr<QTextDocument> VRL_TextBox::textSnapshot() const
     doc->documentLayout()->setPaintDevice(pageLayoutDevice());
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(TQ_wrapModeForText(*doc));
     doc->setDefaultTextOption(option);
     return doc;
 }

@@ -1585,6 +1585,19 @@ bool PDFDocument::allowsPrinting() const
     return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
 }
 
+bool PDFDocument::grantsEveryPermission() const
+{
+    if (m_accessLevel == 2)
+        return true;
+    if (m_accessLevel == 0)
+        return false;
+    const int every = PDF_PERM_PRINT | PDF_PERM_MODIFY | PDF_PERM_COPY | PDF_PERM_ANNOTATE | PDF_PERM_FORM
+        | PDF_PERM_ASSEMBLE | PDF_PERM_PRINT_HQ;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
+    return run([&](fz_context* c) { return (pdf_document_permissions(c, doc) & every) == every; });
+}
+
 // ---- attributes -------------------------------------------------------------------------
 
 namespace {

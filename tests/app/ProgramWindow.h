@@ -24,11 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -227,6 +229,27 @@ template <typename T> T* shownWidget(int timeoutMs = 5000)
         },
         timeoutMs);
     return shown;
+}
+
+// The alert shown within the time (its message and informative text),
+// closed with the button of that title, else accepted; empty when none
+// shows.
+inline QString answerShownAlert(const QString& button = {}, int timeoutMs = 2000)
+{
+    QMessageBox* box = shownWidget<QMessageBox>(timeoutMs);
+    if (!box)
+        return {};
+    const QString told = box->text() + QLatin1Char(' ') + box->informativeText();
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == button)
+            chosen = b;
+    if (chosen)
+        chosen->click();
+    else
+        box->accept();
+    plat::EventPump::endEvent();
+    return told;
 }
 
 } // namespace varnel::test

@@ -131,8 +131,11 @@ TEST(SaveAs, AsksForOwnerRightsThenWritesTheChosenProtection)
 TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
 {
     QTemporaryDir dir;
+    // An untitled document of one page (one without pages is not saved).
+    const QString page = dir.filePath(QStringLiteral("page.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(page, plat::testing::makePdf({ QStringLiteral("page") })));
     PDFVarnelDocument doc;
-    doc.setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
+    doc.setSourcePDFDocument(VRL_PDFDocument::fromFile(page));
     doc.saveDocumentAs();
     plat::SavePanel* panel = openSavePanel(doc);
     ASSERT_TRUE(panel);
@@ -167,6 +170,8 @@ TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
     plat::UserDefaults::standard().remove(QStringLiteral("VRL_IgnoreFileNameSafetyWhenSaving"));
     EXPECT_TRUE(doc.saveOptions().chosen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !openSavePanel(doc); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(dir.filePath("x.pdf")) && !doc.isSaving(); }, 5000));
 }
 
 TEST(SaveAs, TheChosenFilterGoesIntoTheWrittenFile)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -476,6 +477,28 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
     undo().undo();
     undo().undo();
     EXPECT_EQ(value("d.watermarks.get('name')"), "[\"DRAFT\"]");
+}
+
+// Making a watermark puts it into the list alone: four hundred are made in
+// time that grows with their number (each used to copy the whole list), and
+// one Undo takes the script's watermarks out again.
+TEST_F(ScriptObjects, ManyWatermarksAreMadeWithoutCopyingTheList)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(
+        value("var d = app.documents.item(1);"
+              "for (var i = 0; i < 400; ++i) d.watermarks.make({name: 'W' + i, opacity: 0.2});"
+              "d.watermarks.make({name: 'First'}, 1); [d.watermarks.length, d.watermarks.item(401).name]"),
+        "[401,\"W399\"]");
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_EQ(doc.watermarks().size(), 401);
+    EXPECT_EQ(doc.watermarks().first()->name(), QStringLiteral("First"));
+    undo().undo();
+    EXPECT_TRUE(doc.watermarks().isEmpty());
+    undo().redo();
+    EXPECT_EQ(doc.watermarks().size(), 401);
+    EXPECT_EQ(doc.watermarks().at(1)->name(), QStringLiteral("W0"));
 }
 
 TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
