@@ -221,7 +221,7 @@ void PDFAnnotationWidget::fieldValueChanged()
     for (const auto& w : otherWidgetsOfField()) {
         w->updateAppearance();
         if (auto p = w->page())
-            p->changed();
+            p->annotationsChanged();
     }
 }
 
@@ -410,7 +410,7 @@ void PDFAnnotationButtonWidget::setState(int state)
                 if (p != pg
                     && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject()))
                         != otherPages.end())
-                    p->changed();
+                    p->annotationsChanged();
     fieldValueChanged();
 }
 
