@@ -50,14 +50,20 @@ if (scriptArgs[1]) doc.save(scriptArgs[1]);
 print(n + " " + chars);
 JS
 
-best() {  # best seconds of a command over the repeats
-    local t bt=999999
+least() {  # best seconds and smallest peak memory (KB) of a command over the repeats
+    local t m bt=999999 bm=999999999
     for ((i = 0; i < repeat; i++)); do
-        /usr/bin/time -o "$work/time" -f "%e" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
-        t=$(tail -1 "$work/time")
+        /usr/bin/time -o "$work/time" -f "%e %M" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
+        read -r t m < <(tail -1 "$work/time")
         if awk -v a="$t" -v b="$bt" 'BEGIN{exit !(a<b)}'; then bt=$t; fi
+        ((m < bm)) && bm=$m
     done
-    echo "$bt"
+    echo "$bt $bm"
+}
+best() {  # best seconds of a command over the repeats
+    local t m
+    read -r t m < <(least "$@")
+    echo "$t"
 }
 
 pt=$(best "$program" --script "$work/job.js" --no-window "$book")
@@ -181,16 +187,6 @@ for (var f = 0; f < scriptArgs.length; ++f) {
 }
 print(out.join(" "));
 JS
-    least() {  # best seconds and smallest peak memory (KB) of a command over the repeats
-        local t m bt=999999 bm=999999999
-        for ((i = 0; i < repeat; i++)); do
-            /usr/bin/time -o "$work/time" -f "%e %M" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
-            read -r t m < <(tail -1 "$work/time")
-            if awk -v a="$t" -v b="$bt" 'BEGIN{exit !(a<b)}'; then bt=$t; fi
-            ((m < bm)) && bm=$m
-        done
-        echo "$bt $bm"
-    }
     read -r mt mm < <(least "$program" --script "$work/mark.js" --no-window "${marked[@]}")
     ours=$(tr -d '"' <"$work/out")
     read -r nt nm < <(least mutool run "$work/mutool-mark.js" "${marked[@]}")

@@ -356,18 +356,27 @@ QVariant VRL_ScriptDocument::pageLabelEvenPagesJustificationForScripting() const
         : QVariant();
 }
 
-void VRL_ScriptDocument::setPageLabelEvenPagesJustificationForScripting(const QVariant& code)
+void VRL_ScriptDocument::setLabelJustification(const QVariant& code, bool odd)
 {
     if (!live())
         return;
     const auto given = codeOrFail(code, VRL_ScriptChecks::labelJustifications(),
-        QStringLiteral("pageLabelEvenPagesJustificationForScripting"));
+        odd ? QStringLiteral("pageLabelOddPagesJustificationForScripting")
+            : QStringLiteral("pageLabelEvenPagesJustificationForScripting"));
     if (!given)
         return;
-    m_document->undoableSetPageLabelEvenPagesJustification(
-        quint64(SV::labelJustificationCodes().valueFor(*given).value_or(0)));
+    const quint64 value = quint64(SV::labelJustificationCodes().valueFor(*given).value_or(0));
+    if (odd)
+        m_document->undoableSetPageLabelOddPagesJustification(value);
+    else
+        m_document->undoableSetPageLabelEvenPagesJustification(value);
     nameAction(m_document, text("Set page label justification"));
     m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_ScriptDocument::setPageLabelEvenPagesJustificationForScripting(const QVariant& code)
+{
+    setLabelJustification(code, false);
 }
 
 QVariant VRL_ScriptDocument::pageLabelOddPagesJustificationForScripting() const
@@ -379,16 +388,7 @@ QVariant VRL_ScriptDocument::pageLabelOddPagesJustificationForScripting() const
 
 void VRL_ScriptDocument::setPageLabelOddPagesJustificationForScripting(const QVariant& code)
 {
-    if (!live())
-        return;
-    const auto given = codeOrFail(code, VRL_ScriptChecks::labelJustifications(),
-        QStringLiteral("pageLabelOddPagesJustificationForScripting"));
-    if (!given)
-        return;
-    m_document->undoableSetPageLabelOddPagesJustification(
-        quint64(SV::labelJustificationCodes().valueFor(*given).value_or(0)));
-    nameAction(m_document, text("Set page label justification"));
-    m_document->setCanvasNeedsDisplay();
+    setLabelJustification(code, true);
 }
 
 QVariant VRL_ScriptDocument::pageLabelModeForScripting() const

@@ -220,6 +220,7 @@ public:
 
 private:
     bool live() const;
+    void setLabelJustification(const QVariant& code, bool odd);
     void setAttribute(const QString& key, const QVariant& value, const char* actionName);
     QJSValue makeWatermark(const QVariantMap& properties, int index);
     QPointer<PDFVarnelDocument> m_document;
