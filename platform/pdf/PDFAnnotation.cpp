@@ -114,7 +114,7 @@ void PDFAnnotation::changed()
 {
     ++m_version;
     if (auto p = page())
-        p->changed();
+        p->annotationsChanged();
 }
 
 QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj* dict)

@@ -218,7 +218,7 @@ void PDFAnnotationWidget::fieldValueChanged()
     for (const auto& w : otherWidgetsOfField()) {
         w->updateAppearance();
         if (auto p = w->page())
-            p->changed();
+            p->annotationsChanged();
     }
 }
 
@@ -358,7 +358,7 @@ void PDFAnnotationButtonWidget::setState(int state)
                 if (p != pg
                     && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject()))
                         != otherPages.end())
-                    p->changed();
+                    p->annotationsChanged();
     fieldValueChanged();
 }
 

@@ -1640,11 +1640,14 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
     m_core->prepareForEdit();
     pdf_document* doc = m_core->doc;
     pdf_obj* info = run([&](fz_context* c) {
-        pdf_obj* trailer = pdf_trailer(c, doc);
-        pdf_obj* i = pdf_dict_get(c, trailer, PDF_NAME(Info));
+        pdf_obj* i = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Info));
         if (!pdf_is_dict(c, i)) {
             i = pdf_add_new_dict(c, doc, 8);
-            pdf_dict_put_drop(c, trailer, PDF_NAME(Info), i);
+            // The first new object of a file read may open a new section of
+            // its cross-reference table with a trailer of its own: the
+            // trailer is asked for once the dictionary is made (the one
+            // before would be written nowhere).
+            pdf_dict_put_drop(c, pdf_trailer(c, doc), PDF_NAME(Info), i);
         }
         return i;
     });

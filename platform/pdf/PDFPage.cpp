@@ -417,6 +417,15 @@ void PDFPage::changed()
     forgetCachedLocked();
 }
 
+void PDFPage::annotationsChanged()
+{
+    ++m_version;
+    std::lock_guard l(m_stateMutex);
+    if (auto lists = m_lists.lock())
+        PageCache::instance().remove(lists.get());
+    m_lists.reset();
+}
+
 void PDFPage::forgetCachedLocked()
 {
     PageCache& cache = PageCache::instance();
@@ -1137,7 +1146,7 @@ bool PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
         else
             m_annotations.insert(m_annotations.begin() + at, annotation);
     }
-    changed();
+    annotationsChanged();
     annotation->annotationWasAdded();
     return true;
 }
@@ -1173,7 +1182,7 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
         std::lock_guard l(m_stateMutex);
         std::erase(m_annotations, annotation);
     }
-    changed();
+    annotationsChanged();
 }
 
 void PDFPage::moveAnnotation(qint64 from, qint64 to)
@@ -1236,7 +1245,7 @@ void PDFPage::moveAnnotation(qint64 from, qint64 to)
         std::erase(m_annotations, moved);
         m_annotations.insert(m_annotations.begin() + to, moved);
     }
-    changed();
+    annotationsChanged();
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

@@ -119,7 +119,7 @@ TEST_F(ScriptObjects, InformationFieldsChangeWithUndoAndTheTitleLosesOnlyAPdfEnd
 
     value("app.documents.item(1).pageLabelModeForScripting = 'Top '");
     EXPECT_EQ(doc.pageLabelMode(), 1);
-    value("app.documents.item(1).pageLabelModeForScripting = 'what'");
+    EXPECT_EQ(run("app.documents.item(1).pageLabelModeForScripting = 'what'").errorNumber, 6);
     EXPECT_EQ(doc.pageLabelMode(), 1);
     EXPECT_EQ(value("app.documents.item(1).pageLabelOddPagesJustificationForScripting = 'Rigt';"
                     "app.documents.item(1).pageLabelOddPagesJustificationForScripting"),
@@ -143,12 +143,11 @@ TEST_F(ScriptObjects, BoxesReadAndWriteAsMarginsWithUndo)
 
     value("app.documents.item(1).pages.item(1).scriptingForcedDisplayBox = 'Etbx'");
     EXPECT_EQ(page->forcedDisplayBox(), 3);
-    EXPECT_EQ(value("p = app.documents.item(1).pages.item(1); p.scriptingForcedDisplayBox = 'zz'; "
-                    "p.scriptingForcedDisplayBox"),
-        "\"none\"");
-    EXPECT_EQ(value("p.proportionateScalingAlignmentForScripting = 'xxxx'; "
-                    "p.proportionateScalingAlignmentForScripting"),
-        "\"Cent\"");
+    // A code the property does not take fails, and changes nothing.
+    EXPECT_EQ(run("p.scriptingForcedDisplayBox = 'zz'").errorNumber, 6);
+    EXPECT_EQ(page->forcedDisplayBox(), 3);
+    EXPECT_EQ(run("p.proportionateScalingAlignmentForScripting = 'xxxx'").errorNumber, 6);
+    EXPECT_EQ(value("p.proportionateScalingAlignmentForScripting"), "\"DAlb\"");
     EXPECT_EQ(value("p.scriptingScale"), "[1,1]");
 }
 
@@ -205,7 +204,8 @@ TEST_F(ScriptObjects, ObjectAttributesChangeThroughUndoableSettersWithTheirCodes
     undo().undo();
     EXPECT_EQ(object->strokeStyle(), 3u);
     EXPECT_EQ(object->dashPattern(), VRL_Shape::dashPatterns().at(1));
-    EXPECT_EQ(value("s.scriptingStrokeStyle = 'what'; s.scriptingStrokeStyle"), "\"StNo\"");
+    EXPECT_EQ(run("s.scriptingStrokeStyle = 'what'").errorNumber, 6);
+    EXPECT_EQ(object->strokeStyle(), 3u);
 
     value("s.scriptingFillBlendMode = 'clBd'");
     EXPECT_EQ(object->fillBlendMode(), 14);
@@ -455,8 +455,8 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
     const auto nameless = run(QStringLiteral("d.watermarks.make({opacity: 0.5})"));
     EXPECT_FALSE(nameless.ok);
     EXPECT_EQ(nameless.errorNumber, 5);
-    EXPECT_EQ(
-        nameless.errorMessage, "Missing property: you must provide either a source path or source name.");
+    EXPECT_EQ(nameless.errorMessage,
+        "Missing property: you must provide either a source path or source name. (line 1)");
     EXPECT_TRUE(doc.watermarks().isEmpty());
     EXPECT_EQ(value("w = d.watermarks.make({name: 'DRAFT', layer: 1, opacity: 0.1, rotation: 45,"
                     " scriptingPageDistribution: 'evPg', pageRanges: ['1-3']});"

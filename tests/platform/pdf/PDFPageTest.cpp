@@ -441,6 +441,26 @@ TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
     EXPECT_EQ(a->page(), nullptr);
 }
 
+// The page's text is read from its content alone: marking it up (adding,
+// changing, removing annotations) keeps the text read, which a change of the
+// page itself does not. (Reading it again for every mark made a page of a
+// thousand marks take seconds.)
+TEST(PDFPage, AnnotationChangesKeepThePagesText)
+{
+    auto d = docOf({ QStringLiteral("the text of the page") });
+    auto p = d->pageAtIndex(0);
+    const auto text = p->textPage();
+    const quint64 version = p->version();
+    auto a = std::make_shared<PDFAnnotation>(QRectF(100, 100, 50, 40), QStringLiteral("Square"));
+    p->addAnnotation(a);
+    a->setContents(QStringLiteral("note"));
+    p->removeAnnotation(a);
+    EXPECT_GT(p->version(), version); // what is drawn changed
+    EXPECT_EQ(p->textPage(), text);
+    p->setRotation(90);
+    EXPECT_NE(p->textPage(), text);
+}
+
 TEST(PDFPage, MovesAnAnnotationWithinAnnotsInPlace)
 {
     auto d = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("Order") }));
