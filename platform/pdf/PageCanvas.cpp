@@ -1,5 +1,6 @@
 #include "platform/pdf/PageCanvas.h"
 
+#include "platform/pdf/CanvasEffects.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -110,8 +111,87 @@ QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& de
 ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice)
     : m_painter(painter)
     , m_userToDevice(userToDevice)
+    , m_blend(painter.compositionMode())
 {
     m_painter.setWorldTransform(m_userToDevice);
+}
+
+ScreenPageCanvas::~ScreenPageCanvas()
+{
+    endBlendLayer();
+}
+
+void ScreenPageCanvas::setBlendMode(BlendMode mode)
+{
+    endBlendLayer();
+    m_blend = mode;
+    m_painter.setCompositionMode(mode.composition());
+    if (mode.isNonSeparable())
+        beginBlendLayer();
+}
+
+BlendMode ScreenPageCanvas::blendMode()
+{
+    return m_blend.isNonSeparable() ? m_blend : BlendMode(m_painter.compositionMode());
+}
+
+QImage ScreenPageCanvas::imageToDraw(const QImage& image)
+{
+    if (m_imageMaxSize <= 0 || std::max(image.width(), image.height()) <= m_imageMaxSize)
+        return image;
+    return image.scaled(m_imageMaxSize, m_imageMaxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void ScreenPageCanvas::beginBlendLayer()
+{
+    QPaintDevice* dev = m_painter.device();
+    if (!m_painter.isActive() || !dev || dev->devType() != QInternal::Image)
+        return; // no pixels to blend with: normal painting
+    auto* image = static_cast<QImage*>(dev);
+    m_backdrop = image->copy();
+    if (m_backdrop.isNull())
+        return;
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.resetTransform();
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter.fillRect(QRectF(QPointF(0, 0), image->deviceIndependentSize()), Qt::transparent);
+    m_painter.restore();
+}
+
+void ScreenPageCanvas::endBlendLayer()
+{
+    if (m_backdrop.isNull())
+        return;
+    QImage backdrop = std::move(m_backdrop);
+    m_backdrop = QImage();
+    if (!m_painter.isActive() || m_painter.device()->devType() != QInternal::Image)
+        return;
+    auto* image = static_cast<QImage*>(m_painter.device());
+    const QImage layer = image->copy().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage result;
+    guarded("blendLayer", [&] {
+        result = blendedOnto(
+            backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied), layer, m_blend.nonSeparable());
+    });
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.resetTransform();
+    m_painter.setOpacity(1.0);
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF all(QPointF(0, 0), image->deviceIndependentSize());
+    if (result.isNull()) {
+        // Blending failed (the failure is kept): the painting lies over the
+        // backdrop normally.
+        backdrop.setDevicePixelRatio(image->devicePixelRatio());
+        m_painter.drawImage(all, backdrop);
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_painter.drawImage(all, layer);
+    } else {
+        result.setDevicePixelRatio(image->devicePixelRatio());
+        m_painter.drawImage(all, result);
+    }
+    m_painter.restore();
 }
 
 QPainter& ScreenPageCanvas::painter()
@@ -156,7 +236,7 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         if (!pixels.isEmpty()) {
             const QTransform muToDevice
                 = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie);
+            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie, m_imageMaxSize);
             if (content && lists)
                 lists->contentWasDrawn();
         }
@@ -165,8 +245,8 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
 
     const QTransform muToDevice
         = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-    const QImage img
-        = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
+    const QImage img = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true,
+        cookie, false, m_imageMaxSize);
     m_painter.save();
     m_painter.resetTransform();
     if (!clip.isEmpty())
@@ -177,9 +257,21 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         lists->contentWasDrawn();
 }
 
-QByteArray pdfBlendModeName(QPainter::CompositionMode mode)
+QByteArray pdfBlendModeName(BlendMode mode)
 {
-    switch (mode) {
+    switch (mode.nonSeparable()) {
+    case BlendMode::NonSeparable::Hue:
+        return "Hue";
+    case BlendMode::NonSeparable::Saturation:
+        return "Saturation";
+    case BlendMode::NonSeparable::Color:
+        return "Color";
+    case BlendMode::NonSeparable::Luminosity:
+        return "Luminosity";
+    case BlendMode::NonSeparable::None:
+        break;
+    }
+    switch (mode.composition()) {
     case QPainter::CompositionMode_Multiply:
         return "Multiply";
     case QPainter::CompositionMode_Screen:

@@ -1,5 +1,7 @@
 #include "platform/pdf/RenderInternal.h"
 
+#include "platform/pdf/CanvasEffects.h"
+
 #include "platform/base/Dispatch.h"
 
 #include <sys/mman.h>
@@ -163,18 +165,22 @@ Deadline::~Deadline()
 
 namespace {
 
-// Runs the lists with ctm onto pix (drawn over what it holds).
-void runListsOnce(
-    const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix, fz_cookie* cookie)
+// Runs the lists with ctm onto pix (drawn over what it holds), images
+// larger than imageMaxSize pixels (when not 0) scaled down to it.
+void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix,
+    fz_cookie* cookie, int imageMaxSize)
 {
     const fz_rect area = fz_make_rect(0, 0, float(pix->w), float(pix->h));
     for (fz_display_list* list : lists) {
         if (!list)
             continue;
         run([&](fz_context* c) {
-            fz_device* dev = fz_new_draw_device(c, fz_identity, pix);
+            fz_device* draw = fz_new_draw_device(c, fz_identity, pix);
+            fz_device* dev = nullptr;
+            fz_var(dev);
             fz_try(c)
             {
+                dev = imageMaxSize > 0 ? newImageLimitDevice(c, draw, imageMaxSize) : draw;
                 fz_run_display_list(c, list, dev, ctm, area, cookie);
                 // A run cut short by a cancel leaves its clips and groups
                 // open; the drawing is thrown away, but the device closes.
@@ -184,7 +190,9 @@ void runListsOnce(
             }
             fz_always(c)
             {
-                fz_drop_device(c, dev);
+                if (dev != draw)
+                    fz_drop_device(c, dev);
+                fz_drop_device(c, draw);
             }
             fz_catch(c)
             {
@@ -201,7 +209,7 @@ void runListsOnce(
 constexpr qint64 kBandedPixels = 1'500'000;
 
 void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigned char* bits, int stride,
-    int w, int h, bool alpha, bool bgr, fz_cookie* cookie)
+    int w, int h, bool alpha, bool bgr, fz_cookie* cookie, int imageMaxSize)
 {
     auto pixmapOf = [&](unsigned char* at, int rows) {
         return Pixmap(run([&](fz_context* c) {
@@ -212,7 +220,7 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
     static const unsigned cores = std::thread::hardware_concurrency();
     if (qint64(w) * h < kBandedPixels || cores < 3 || h < 2) {
         Pixmap pix = pixmapOf(bits, h);
-        runListsOnce(lists, ctm, pix.get(), cookie);
+        runListsOnce(lists, ctm, pix.get(), cookie, imageMaxSize);
         return;
     }
     const int top = h / 2;
@@ -220,14 +228,15 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
     std::thread lower = Dispatch::thread("Drawing a page", [&] {
         try {
             Pixmap pix = pixmapOf(bits + qsizetype(top) * stride, h - top);
-            runListsOnce(lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie);
+            runListsOnce(
+                lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie, imageMaxSize);
         } catch (...) {
             failed = std::current_exception();
         }
     });
     try {
         Pixmap pix = pixmapOf(bits, top);
-        runListsOnce(lists, ctm, pix.get(), cookie);
+        runListsOnce(lists, ctm, pix.get(), cookie, imageMaxSize);
     } catch (...) {
         lower.join();
         throw;
@@ -240,7 +249,7 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
 } // namespace
 
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
-    fz_cookie* cookie, bool rgb)
+    fz_cookie* cookie, bool rgb, int imageMaxSize)
 {
     if (w <= 0 || h <= 0)
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
@@ -266,7 +275,7 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
     // through a painter for RGB888, which costs more than drawing a page.
     if (!(alpha && transparent))
         std::memset(img.bits(), 0xff, size_t(img.sizeInBytes()));
-    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie);
+    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie, imageMaxSize);
     return img;
 }
 
@@ -277,7 +286,7 @@ bool canRasteriseInto(const QImage& target)
 }
 
 void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
-    const QRect& pixels, fz_cookie* cookie)
+    const QRect& pixels, fz_cookie* cookie, int imageMaxSize)
 {
     const QRect r = pixels.intersected(target.rect());
     if (r.isEmpty() || !canRasteriseInto(target))
@@ -286,7 +295,7 @@ void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QI
     unsigned char* bits = target.bits() + qsizetype(r.y()) * stride + qsizetype(r.x()) * 4;
     // ctm maps to pixels.topLeft(); the pixmap starts at r.topLeft().
     runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits,
-        stride, r.width(), r.height(), true, true, cookie);
+        stride, r.width(), r.height(), true, true, cookie, imageMaxSize);
 }
 
 } // namespace mu

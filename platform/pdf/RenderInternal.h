@@ -74,16 +74,17 @@ private:
 
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
 // w x h premultiplied ARGB32 image. Outside any document lock.
-// rgb: an opaque QImage::Format_RGB888 image instead.
+// rgb: an opaque QImage::Format_RGB888 image instead. Images larger than
+// imageMaxSize pixels (when not 0) are drawn scaled down to it.
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
-    fz_cookie* cookie, bool rgb = false);
+    fz_cookie* cookie, bool rgb = false, int imageMaxSize = 0);
 
 // Whether rasteriseInto() can draw into the image's memory.
 bool canRasteriseInto(const QImage& target);
 // Draws the lists straight over the pixels of target (premultiplied ARGB32),
 // ctm mapping to pixels.topLeft(); nothing outside pixels is touched.
 void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
-    const QRect& pixels, fz_cookie* cookie);
+    const QRect& pixels, fz_cookie* cookie, int imageMaxSize = 0);
 
 } // namespace mu
 
