@@ -28,8 +28,11 @@ packages=(
   libtesseract-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-osd
   # scanning (SANE, with its test backend for the tests)
   libsane-dev sane-utils
-  # text spoken into audio files
-  libespeak-ng-dev espeak-ng-data
+  # text spoken aloud and into audio files (the engine and its audio output)
+  libespeak-ng-dev espeak-ng-data libpcaudio-dev
+  # spelling: Hunspell, its command-line checker (the benchmark's peer) and
+  # the English and German dictionaries
+  libhunspell-dev hunspell hunspell-en-us hunspell-de-de
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache

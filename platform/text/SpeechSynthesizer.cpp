@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <espeak-ng/speak_lib.h>
+#include <pcaudiolib/audio.h>
 
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,74 @@ SharedLibrary& engineLibrary()
     return library;
 }
 
+// The audio library the engine plays through, opened the first time text is
+// spoken aloud.
+struct AudioApi
+{
+    decltype(&create_audio_device_object) create = nullptr;
+    decltype(&audio_object_open) open = nullptr;
+    decltype(&audio_object_write) write = nullptr;
+    decltype(&audio_object_drain) drain = nullptr;
+    decltype(&audio_object_flush) flush = nullptr;
+    decltype(&audio_object_close) close = nullptr;
+    decltype(&audio_object_destroy) destroy = nullptr;
+    decltype(&audio_object_strerror) strerror = nullptr;
+};
+
+AudioApi audioApi;
+
+SharedLibrary& audioLibrary()
+{
+    static SharedLibrary library(QStringLiteral(VARNEL_PCAUDIO_LIBRARY),
+        QStringLiteral("Audio output (pcaudiolib)"),
+        {
+            SharedLibrary::function("create_audio_device_object", audioApi.create),
+            SharedLibrary::function("audio_object_open", audioApi.open),
+            SharedLibrary::function("audio_object_write", audioApi.write),
+            SharedLibrary::function("audio_object_drain", audioApi.drain),
+            SharedLibrary::function("audio_object_flush", audioApi.flush),
+            SharedLibrary::function("audio_object_close", audioApi.close),
+            SharedLibrary::function("audio_object_destroy", audioApi.destroy),
+            SharedLibrary::function("audio_object_strerror", audioApi.strerror),
+        });
+    return library;
+}
+
+// The default audio output, open for 16-bit mono samples at rate; none with
+// the reason when no device takes them.
+struct AudioDevice
+{
+    audio_object* object = nullptr;
+    bool open = false;
+
+    ~AudioDevice()
+    {
+        if (open)
+            audioApi.close(object);
+        if (object)
+            audioApi.destroy(object);
+    }
+
+    QString openAt(int rate)
+    {
+        const QString prefix = QStringLiteral("No audio device can play the speech");
+        if (!audioLibrary().load())
+            return prefix + QStringLiteral(": ") + audioLibrary().errorString();
+        object = audioApi.create(nullptr, "Speech", "Text spoken aloud");
+        if (!object)
+            return prefix + QStringLiteral(" (no sound server or sound card was found).");
+        const int error = audioApi.open(object, AUDIO_OBJECT_FORMAT_S16LE, uint32_t(rate), 1);
+        if (error != 0) {
+            const char* why = audioApi.strerror(object, error);
+            return prefix + QStringLiteral(" (")
+                + (why && *why ? QString::fromLocal8Bit(why) : QStringLiteral("error %1").arg(error))
+                + QStringLiteral(").");
+        }
+        open = true;
+        return {};
+    }
+};
+
 // The engine keeps its state in globals: one rendition at a time.
 std::mutex& engineMutex()
 {
@@ -53,6 +122,9 @@ struct Rendition
 {
     std::vector<short>* samples = nullptr;
     const std::atomic<bool>* stop = nullptr;
+    // Spoken aloud: samples go to the device as they come.
+    AudioDevice* device = nullptr;
+    bool deviceFailed = false;
 };
 
 int collect(short* wav, int count, espeak_EVENT* events)
@@ -60,8 +132,15 @@ int collect(short* wav, int count, espeak_EVENT* events)
     auto* rendition = events ? static_cast<Rendition*>(events->user_data) : nullptr;
     if (!rendition)
         return 0;
-    if (wav && count > 0)
+    if (wav && count > 0 && rendition->device) {
+        if (!rendition->stop->load()
+            && audioApi.write(rendition->device->object, wav, size_t(count) * sizeof(short)) != 0)
+            rendition->deviceFailed = true;
+    } else if (wav && count > 0) {
         rendition->samples->insert(rendition->samples->end(), wav, wav + count);
+    }
+    if (rendition->deviceFailed)
+        return 1;
     // Non-zero asks the engine to stop.
     return rendition->stop->load() ? 1 : 0;
 }
@@ -186,7 +265,22 @@ void SpeechSynthesizer::stopSpeaking()
 
 bool SpeechSynthesizer::startSpeakingToFile(const QString& text, const QString& path)
 {
-    if (m_speaking.load() || path.isEmpty() || !isAvailable())
+    if (path.isEmpty())
+        return false;
+    return start(text, path);
+}
+
+bool SpeechSynthesizer::startSpeaking(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return false;
+    return start(text, {});
+}
+
+// An empty path speaks aloud.
+bool SpeechSynthesizer::start(const QString& text, const QString& path)
+{
+    if (m_speaking.load() || !isAvailable())
         return false;
     if (m_job && m_job->thread) {
         m_job->thread->wait();
@@ -205,18 +299,30 @@ bool SpeechSynthesizer::startSpeakingToFile(const QString& text, const QString& 
             "Speaking",
             [&] {
                 std::vector<short> samples;
+                const bool aloud = path.isEmpty();
+                AudioDevice device;
                 int rate = 0;
                 {
                     std::lock_guard lock(engineMutex());
                     rate = engineSampleRate();
-                    Rendition rendition { &samples, &job->stop };
+                    if (aloud && rate > 0)
+                        error = device.openAt(rate);
+                    Rendition rendition { &samples, &job->stop, aloud ? &device : nullptr };
                     const QByteArray utf8 = text.toUtf8();
-                    if (rate > 0 && !utf8.isEmpty())
+                    if (rate > 0 && !utf8.isEmpty() && error.isEmpty())
                         engineApi.synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                             espeakCHARS_UTF8, nullptr, &rendition);
+                    if (aloud && device.open) {
+                        if (job->stop.load() || rendition.deviceFailed)
+                            audioApi.flush(device.object);
+                        else
+                            audioApi.drain(device.object);
+                    }
+                    if (rendition.deviceFailed)
+                        error = QStringLiteral("The audio device stopped playing the speech.");
                 }
-                finished = !job->stop.load() && rate > 0;
-                if (finished) {
+                finished = !job->stop.load() && rate > 0 && error.isEmpty();
+                if (finished && !aloud) {
                     QSaveFile file(path);
                     if (!file.open(QIODevice::WriteOnly) || file.write(aiffFileData(samples, rate)) < 0
                         || !file.commit()) {

@@ -1,7 +1,9 @@
-// Text spoken into an audio file: the system's speech engine (eSpeak NG)
-// with its default voice renders the text on a worker thread and the result
-// is written as a 16-bit mono AIFF file. The engine is one per process;
-// renditions of several synthesizers take turns.
+// Text spoken aloud or into an audio file: the system's speech engine
+// (eSpeak NG) with its default voice renders the text on a worker thread;
+// spoken aloud it plays on the default audio output (through the audio
+// library the engine itself uses, opened on first use: PulseAudio, else
+// ALSA), into a file it is written as a 16-bit mono AIFF file. The engine is
+// one per process; renditions of several synthesizers take turns.
 #pragma once
 
 #include <QObject>
@@ -25,6 +27,10 @@ public:
     // system, or this synthesizer is still speaking. The file appears
     // whole or not at all.
     bool startSpeakingToFile(const QString& text, const QString& path);
+    // Starts speaking text aloud. False when nothing was started (no speech
+    // engine, empty text, or still speaking). When no audio device can play
+    // it, the rendition ends at once with didFinishSpeaking(false, why).
+    bool startSpeaking(const QString& text);
     bool isSpeaking() const { return m_speaking.load(); }
     // Stops the rendition under way; it ends without writing the file.
     void stopSpeaking();
@@ -42,6 +48,7 @@ signals:
 
 private:
     struct Job;
+    bool start(const QString& text, const QString& path);
     std::shared_ptr<Job> m_job;
     std::atomic<bool> m_speaking { false };
 };

@@ -3,7 +3,9 @@
 #include "model/DocumentDelegate.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/ui/TextEditingServices.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -93,7 +95,11 @@ void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
 {
     // The owner ends its editing first, whatever the text view then does. A
     // popup menu of the view's own does not end it.
-    if (m_owner && event->reason() != Qt::PopupFocusReason)
+    // Nor does a panel that works on the text being edited (spelling,
+    // substitutions).
+    const bool panel = event->reason() == Qt::ActiveWindowFocusReason
+        && plat::TextEditingServices::isTextServicePanel(QApplication::activeWindow());
+    if (m_owner && event->reason() != Qt::PopupFocusReason && !panel)
         if (VRL_CanvasHost* c = canvasOf(m_owner))
             c->endEditingTextBox(*m_owner);
     QTextEdit::focusOutEvent(event);

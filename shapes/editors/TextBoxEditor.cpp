@@ -1,10 +1,13 @@
 #include "shapes/editors/TextBoxEditor.h"
 
+#include "platform/ui/TextEditingServices.h"
 #include "shapes/TextBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -108,6 +111,7 @@ VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
         if (m_textChanged)
             m_textChanged();
     });
+    m_services = new plat::TextEditingServices(this);
 }
 
 void VRL_TextBoxEditor::install()
@@ -159,6 +163,7 @@ VRL_TextBoxEditor* VRL_TextBoxEditor::makeEditor(Kind kind)
 void VRL_TextBoxEditor::setText(QTextDocument* text)
 {
     setDocument(text ? text : new QTextDocument(this));
+    m_services->documentChanged();
 }
 
 void VRL_TextBoxEditor::setWrapWidth(std::optional<double> width)
@@ -208,6 +213,7 @@ void VRL_TextBoxEditor::putAway()
     hide();
     setParent(nullptr);
     setDocument(new QTextDocument(this));
+    m_services->documentChanged();
 }
 
 void VRL_TextBoxEditor::setEscapeHandler(std::function<void()> handler)
@@ -252,6 +258,10 @@ void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
     TQBorderedTextView::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
+    // The spelling and substitutions panels work on the text being edited.
+    if (event->reason() == Qt::ActiveWindowFocusReason
+        && plat::TextEditingServices::isTextServicePanel(QApplication::activeWindow()))
+        return;
     if (owner && owner->isEditing())
         owner->endEditingInView(owner->editingView());
 }
@@ -262,6 +272,26 @@ void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
     TQBorderedTextView::keyPressEvent(event);
     if (escape && escapeHandler())
         escapeHandler()();
+}
+
+void VRL_TextBoxEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Smart copy and paste: a word pasted between words takes its blanks;
+    // one undo step with the paste.
+    const auto [before, after] = m_services->pasteBlanks(source);
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    if (before) {
+        c.insertText(QStringLiteral(" "));
+        setTextCursor(c);
+    }
+    TQBorderedTextView::insertFromMimeData(source);
+    if (after) {
+        QTextCursor end = textCursor();
+        end.insertText(QStringLiteral(" "));
+        setTextCursor(end);
+    }
+    c.endEditBlock();
 }
 
 void VRL_TextBoxEditor::paintEvent(QPaintEvent* event)

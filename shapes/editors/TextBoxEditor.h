@@ -22,6 +22,9 @@
 #include <memory>
 
 class VRL_TextBox;
+namespace plat {
+class TextEditingServices;
+}
 
 class VRL_TextBoxEditor : public TQBorderedTextView, public VRL_InPlaceTextEditor
 {
@@ -67,6 +70,10 @@ public:
     void redraw() override { update(); }
     void putAway() override;
 
+    // The Edit menu's text services on this editor (spelling, substitutions,
+    // transformations, speech, Paste and Match Style).
+    plat::TextEditingServices* textServices() const { return m_services; }
+
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.
     static void setEscapeHandler(std::function<void()> handler);
@@ -78,8 +85,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     std::shared_ptr<VRL_TextBox> m_owner;
     std::function<void()> m_textChanged;
+    plat::TextEditingServices* m_services = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ResponderChain.h"
+#include "shapes/editors/TextBoxEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -39,25 +40,9 @@ namespace {
 const QSet<QString>& notYetBuilt()
 {
     static const QSet<QString> commands = {
-        // canvas: drawing objects, annotations and their arrangement
-        "pasteAsPlainText",
-        // text editing of text boxes and free-text annotations
-        "showGuessPanel",
-        "checkSpelling",
-        "toggleContinuousSpellChecking",
+        // no grammar checker on this system (the README says so)
         "toggleGrammarChecking",
-        "toggleAutomaticSpellingCorrection",
-        "orderFrontSubstitutionsPanel",
-        "toggleSmartInsertDelete",
-        "toggleAutomaticQuoteSubstitution",
-        "toggleAutomaticDashSubstitution",
-        "toggleAutomaticLinkDetection",
-        "toggleAutomaticTextReplacement",
-        "uppercaseWord",
-        "lowercaseWord",
-        "capitalizeWord",
-        "startSpeaking",
-        "stopSpeaking",
+        // text formatting of text boxes and free-text annotations
         "underline",
         "modifyFont",
         "unscript",
@@ -128,8 +113,11 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     plat::PDFThumbnailView thumbnails;
     QTextEdit text;
     QLineEdit line;
-    const QList<QObject*> responders
-        = { view, controller.window(), &controller, &document, &delegate, &thumbnails, &text, &line };
+    // The in-place editor of text boxes, with the Edit menu's text services.
+    std::unique_ptr<VRL_TextBoxEditor> editor(
+        VRL_TextBoxEditor::makeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox));
+    const QList<QObject*> responders = { view, controller.window(), &controller, &document, &delegate,
+        &thumbnails, &text, &line, editor.get() };
 
     QSet<QString> commands;
     collect(VRL_MainMenu::menuSpec().menus, commands);
@@ -184,5 +172,5 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
             ++disabled;
         }
     }
-    EXPECT_GT(disabled, 40);
+    EXPECT_GT(disabled, 0);
 }

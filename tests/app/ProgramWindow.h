@@ -198,4 +198,19 @@ inline plat::FilePanelDialog* shownFilePanel()
     return panel;
 }
 
+// The first widget of the class shown within the time; none when none shows.
+template <typename T> T* shownWidget(int timeoutMs = 5000)
+{
+    T* shown = nullptr;
+    plat::EventPump::until(
+        [&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* w = qobject_cast<T*>(widget); w && w->isVisible())
+                    shown = w;
+            return shown != nullptr;
+        },
+        timeoutMs);
+    return shown;
+}
+
 } // namespace varnel::test
