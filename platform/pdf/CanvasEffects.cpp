@@ -131,14 +131,6 @@ fz_device* limitTarget(fz_device* dev)
     return limitOf(dev)->target;
 }
 
-// The size w by h scaled down so that its longer side is limit.
-QSize limitedSize(int w, int h, int limit)
-{
-    if (w >= h)
-        return QSize(limit, std::max(1, int((double(h) * limit) / w + 0.5)));
-    return QSize(std::max(1, int((double(w) * limit) / h + 0.5)), limit);
-}
-
 // A new image of the picture scaled to w by h (RGB, with alpha when it has).
 fz_image* scaledImage(fz_context* c, fz_image* image, int w, int h)
 {

@@ -381,6 +381,13 @@ void filterShadingsOf(
     }
 }
 
+QSize limitedSize(int w, int h, int limit)
+{
+    if (w >= h)
+        return QSize(limit, std::max(1, int((double(h) * limit) / w + 0.5)));
+    return QSize(std::max(1, int((double(w) * limit) / h + 0.5)), limit);
+}
+
 void scaleSamples(fz_pixmap* from, fz_pixmap* to)
 {
     const int n = from->n;
@@ -500,17 +507,8 @@ fz_image* filteredInlineImage(fz_context* c, fz_image* image, int blackAndWhite,
     const bool gray = image->colorspace == fz_device_gray(c);
     if (gray && !tooLarge && (!blackAndWhite || image->bpc == 1))
         return nullptr; // already what the filter makes of it
-    int w = image->w, h = image->h;
-    if (tooLarge) {
-        if (w >= h) {
-            h = std::max(1, int((double(h) * maxSize) / w + 0.5));
-            w = maxSize;
-        } else {
-            w = std::max(1, int((double(w) * maxSize) / h + 0.5));
-            h = maxSize;
-        }
-    }
-    return toneImage(c, image, blackAndWhite, threshold, w, h);
+    const QSize size = tooLarge ? limitedSize(image->w, image->h, maxSize) : QSize(image->w, image->h);
+    return toneImage(c, image, blackAndWhite, threshold, size.width(), size.height());
 }
 
 } // namespace plat::mu

@@ -6,6 +6,8 @@
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFFilter.h"
 
+#include <QSize>
+
 #include <set>
 
 namespace plat::mu {
@@ -40,6 +42,9 @@ void filterAnnotationColours(pdf_document* doc, const PDFFilter& filter);
 // A default appearance string ("/Helv 12 Tf 0 0 1 rg") with its colour
 // operators as one gray "g".
 QByteArray tonedAppearanceString(const QByteArray& da, const PDFFilter& filter);
+
+// The size w by h scaled down so that its longer side is limit.
+QSize limitedSize(int w, int h, int limit);
 
 // Scales a pixmap's samples (gray, RGB, or RGB with premultiplied alpha)
 // into another of the same kind, averaging the pixels that fall together.
