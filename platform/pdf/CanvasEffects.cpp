@@ -111,19 +111,20 @@ namespace {
 
 constexpr int kScaledImages = 16; // the images one drawing keeps scaled down
 
-struct ImageLimitDevice
+struct PassOnDevice
 {
     fz_device super;
     fz_device* target;
     int maxPixels;
+    int* nonSeparable; // set when a group blends non-separably; may be null
     fz_image* original[kScaledImages];
     fz_image* scaled[kScaledImages];
     int next;
 };
 
-ImageLimitDevice* limitOf(fz_device* dev)
+PassOnDevice* limitOf(fz_device* dev)
 {
-    return reinterpret_cast<ImageLimitDevice*>(dev);
+    return reinterpret_cast<PassOnDevice*>(dev);
 }
 
 fz_device* limitTarget(fz_device* dev)
@@ -173,7 +174,7 @@ fz_image* scaledImage(fz_context* c, fz_image* image, int w, int h)
 
 // The image scaled down to the limit (kept for the drawing's other uses of
 // it), or the image itself when it is within the limit.
-fz_image* limitedImage(fz_context* c, ImageLimitDevice* d, fz_image* image)
+fz_image* limitedImage(fz_context* c, PassOnDevice* d, fz_image* image)
 {
     if (d->maxPixels <= 0 || std::max(image->w, image->h) <= d->maxPixels)
         return image;
@@ -199,7 +200,7 @@ void limitFillImage(
 
 void limitDrop(fz_context* c, fz_device* dev)
 {
-    ImageLimitDevice* d = limitOf(dev);
+    PassOnDevice* d = limitOf(dev);
     for (int i = 0; i < kScaledImages; ++i) {
         fz_drop_image(c, d->original[i]);
         fz_drop_image(c, d->scaled[i]);
@@ -284,6 +285,8 @@ void limitEndMask(fz_context* c, fz_device* dev)
 void limitBeginGroup(fz_context* c, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated,
     int knockout, int blendmode, float alpha)
 {
+    if (limitOf(dev)->nonSeparable && blendmode >= FZ_BLEND_HUE)
+        *limitOf(dev)->nonSeparable = 1;
     fz_begin_group(c, limitTarget(dev), area, cs, isolated, knockout, blendmode, alpha);
 }
 void limitEndGroup(fz_context* c, fz_device* dev)
@@ -318,11 +321,12 @@ void limitEndLayer(fz_context* c, fz_device* dev)
 
 } // namespace
 
-fz_device* newImageLimitDevice(fz_context* c, fz_device* target, int maxPixels)
+fz_device* newPassOnDevice(fz_context* c, fz_device* target, int maxPixels, int* nonSeparable)
 {
-    auto* d = reinterpret_cast<ImageLimitDevice*>(fz_new_device_of_size(c, int(sizeof(ImageLimitDevice))));
+    auto* d = reinterpret_cast<PassOnDevice*>(fz_new_device_of_size(c, int(sizeof(PassOnDevice))));
     d->target = target;
     d->maxPixels = maxPixels;
+    d->nonSeparable = nonSeparable;
     d->super.hints = target->hints;
     d->super.flags = target->flags;
     d->super.close_device = limitClose;

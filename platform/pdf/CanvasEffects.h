@@ -1,5 +1,6 @@
 // Internal to platform/pdf: PDF's non-separable blend modes for the screen
-// canvas, and the device that draws a page's images downsampled.
+// canvas, and a device that draws a page's images downsampled and notes
+// non-separable blending.
 #pragma once
 
 #include "platform/pdf/MuPDF.h"
@@ -15,9 +16,10 @@ namespace plat::mu {
 // opaque, elsewhere it is the backdrop. Both premultiplied ARGB32.
 QImage blendedOnto(const QImage& backdrop, const QImage& layer, BlendMode::NonSeparable mode);
 
-// A device that hands everything on to target, images of more than
-// maxPixels on their longer side scaled down to it first. The caller drops
-// it before target.
-fz_device* newImageLimitDevice(fz_context* c, fz_device* target, int maxPixels);
+// A device that hands everything on to target: images of more than
+// maxPixels on their longer side (when not 0) scaled down to it first, and
+// *nonSeparable (when given) set to 1 once a group blends in hue,
+// saturation, colour or luminosity. The caller drops it before target.
+fz_device* newPassOnDevice(fz_context* c, fz_device* target, int maxPixels, int* nonSeparable = nullptr);
 
 } // namespace plat::mu

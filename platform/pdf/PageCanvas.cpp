@@ -15,8 +15,10 @@ using namespace mu;
 
 namespace {
 
-// A display list of one annotation's appearance (MuPDF page space).
-SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
+// A display list of one annotation's appearance (MuPDF page space);
+// *nonSeparable tells whether it blends in hue, saturation, colour or
+// luminosity.
+SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu, bool* nonSeparable)
 {
     auto page = annotation.page();
     if (!page)
@@ -28,7 +30,8 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
     const qint64 hint = page->index();
     LoadedPage lp(c, page->pageObject(), hint == PDFNotFound ? -1 : hint);
     pdf_page* pp = lp.get();
-    return share(run([&](fz_context* cc) {
+    int blends = 0;
+    SharedList made = share(run([&](fz_context* cc) {
         pdf_annot* found = nullptr;
         fz_var(found);
         for (pdf_annot* a = pdf_first_annot(cc, pp); a && !found; a = pdf_next_annot(cc, a))
@@ -40,17 +43,21 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
         if (!found)
             return static_cast<fz_display_list*>(nullptr);
         fz_display_list* list = fz_new_display_list(cc, pdf_bound_page(cc, pp));
+        fz_device* recorder = nullptr;
         fz_device* dev = nullptr;
+        fz_var(recorder);
         fz_var(dev);
         fz_try(cc)
         {
-            dev = fz_new_list_device(cc, list);
+            recorder = fz_new_list_device(cc, list);
+            dev = newPassOnDevice(cc, recorder, 0, &blends);
             pdf_run_annot(cc, found, dev, fz_identity, nullptr);
             fz_close_device(cc, dev);
         }
         fz_always(cc)
         {
             fz_drop_device(cc, dev);
+            fz_drop_device(cc, recorder);
         }
         fz_catch(cc)
         {
@@ -59,6 +66,8 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
         }
         return list;
     }));
+    *nonSeparable = blends != 0;
+    return made;
 }
 
 // A path made only of axis-parallel edges joining corners of its bounding
@@ -206,13 +215,16 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     QTransform userToMu;
     SharedList list;
     std::shared_ptr<PageLists> lists;
+    RasterOptions raster;
+    raster.imageMaxSize = m_imageMaxSize;
     if (only) {
-        list = annotationList(*only, &userToMu);
+        list = annotationList(*only, &userToMu, &raster.nonSeparable);
         if (!list)
             return;
     } else {
         lists = page.displayLists(content, !content, false, m_cancel);
         list = content ? lists->content : lists->annotations;
+        raster.nonSeparable = content ? lists->contentNonSeparable : lists->annotationsNonSeparable;
         userToMu = lists->userToMuPDF;
     }
     QRectF area = toDevice.mapRect(source);
@@ -236,7 +248,7 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         if (!pixels.isEmpty()) {
             const QTransform muToDevice
                 = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie, m_imageMaxSize);
+            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie, raster);
             if (content && lists)
                 lists->contentWasDrawn();
         }
@@ -245,8 +257,8 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
 
     const QTransform muToDevice
         = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-    const QImage img = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true,
-        cookie, false, m_imageMaxSize);
+    const QImage img
+        = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie, raster);
     m_painter.save();
     m_painter.resetTransform();
     if (!clip.isEmpty())

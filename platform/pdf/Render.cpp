@@ -4,6 +4,8 @@
 
 #include "platform/base/Dispatch.h"
 
+#include <QScopeGuard>
+
 #include <sys/mman.h>
 
 #include <chrono>
@@ -180,7 +182,7 @@ void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_
             fz_var(dev);
             fz_try(c)
             {
-                dev = imageMaxSize > 0 ? newImageLimitDevice(c, draw, imageMaxSize) : draw;
+                dev = imageMaxSize > 0 ? newPassOnDevice(c, draw, imageMaxSize) : draw;
                 fz_run_display_list(c, list, dev, ctm, area, cookie);
                 // A run cut short by a cancel leaves its clips and groups
                 // open; the drawing is thrown away, but the device closes.
@@ -246,11 +248,23 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
         std::rethrow_exception(failed);
 }
 
+// Exchanges the first and third byte of each 4-byte pixel of area (BGRA and
+// RGBA orders).
+void swapRedAndBlue(QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar* p = image.scanLine(y) + qsizetype(area.left()) * 4;
+        for (int x = 0; x < area.width(); ++x, p += 4)
+            std::swap(p[0], p[2]);
+    }
+}
+
 } // namespace
 
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
-    fz_cookie* cookie, bool rgb, int imageMaxSize)
+    fz_cookie* cookie, const RasterOptions& options)
 {
+    const bool rgb = options.rgb;
     if (w <= 0 || h <= 0)
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
     if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
@@ -275,7 +289,10 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
     // through a painter for RGB888, which costs more than drawing a page.
     if (!(alpha && transparent))
         std::memset(img.bits(), 0xff, size_t(img.sizeInBytes()));
-    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie, imageMaxSize);
+    const bool bgr = alpha && !options.nonSeparable;
+    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, bgr, cookie, options.imageMaxSize);
+    if (alpha && !bgr)
+        swapRedAndBlue(img, img.rect());
     return img;
 }
 
@@ -286,7 +303,7 @@ bool canRasteriseInto(const QImage& target)
 }
 
 void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
-    const QRect& pixels, fz_cookie* cookie, int imageMaxSize)
+    const QRect& pixels, fz_cookie* cookie, const RasterOptions& options)
 {
     const QRect r = pixels.intersected(target.rect());
     if (r.isEmpty() || !canRasteriseInto(target))
@@ -294,8 +311,17 @@ void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QI
     const int stride = int(target.bytesPerLine());
     unsigned char* bits = target.bits() + qsizetype(r.y()) * stride + qsizetype(r.x()) * 4;
     // ctm maps to pixels.topLeft(); the pixmap starts at r.topLeft().
+    // Non-separable blending works on what lies below in RGB order: the
+    // pixels are turned there for the drawing and back after it.
+    const bool bgr = !options.nonSeparable;
+    if (!bgr)
+        swapRedAndBlue(target, r);
+    const auto back = qScopeGuard([&] {
+        if (!bgr)
+            swapRedAndBlue(target, r);
+    });
     runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits,
-        stride, r.width(), r.height(), true, true, cookie, imageMaxSize);
+        stride, r.width(), r.height(), true, bgr, cookie, options.imageMaxSize);
 }
 
 } // namespace mu

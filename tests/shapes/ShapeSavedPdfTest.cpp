@@ -251,6 +251,13 @@ TEST(ShapeSavedPdf, NonSeparableBlendModesDrawOnScreenAsInTheFile)
     const QImage screen
         = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Media, 1.0, false).value();
     ASSERT_EQ(screen.size(), QSize(200, 200));
+    // The saved file opened again is shown as it was drawn before.
+    const auto reopened = plat::PDFDocument::fromFile(path);
+    ASSERT_TRUE(reopened);
+    const QImage again = plat::ScreenPageCanvas::renderPage(
+        *reopened->pageAtIndex(0), plat::PDFDisplayBox::Media, 1.0, false)
+                             .value();
+    ASSERT_EQ(again.size(), QSize(200, 200));
 
     const auto distance = [](const QColor& a, const QColor& b) {
         return std::max(
@@ -261,10 +268,14 @@ TEST(ShapeSavedPdf, NonSeparableBlendModesDrawOnScreenAsInTheFile)
         int blended = 0;
         for (int i = 0; i < 4; ++i) {
             const QPoint pixel(i * 50 + 25, 199 - (25 + k * 50));
-            const QColor inFile = file.pixelColor(pixel), shown = screen.pixelColor(pixel);
+            const QColor inFile = file.pixelColor(pixel), shown = screen.pixelColor(pixel),
+                         opened = again.pixelColor(pixel);
             EXPECT_LE(distance(inFile, shown), 6)
                 << "column " << i << ": file " << inFile.name().toStdString() << ", screen "
                 << shown.name().toStdString();
+            EXPECT_LE(distance(inFile, opened), 6)
+                << "column " << i << ": file " << inFile.name().toStdString() << ", opened again "
+                << opened.name().toStdString();
             blended += distance(inFile, fill) > 20 && distance(inFile, columns[i]) > 20;
         }
         EXPECT_GE(blended, 2);
