@@ -10,6 +10,7 @@
 
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdfview/PDFView.h"
+#include "platform/ui/PoofEffect.h"
 #include "shapes/PolyLine.h"
 
 #include <QMouseEvent>
@@ -287,9 +288,13 @@ bool VRL_PDFView::freehandCreationKey(int key)
         end();
     } else if (tool == PolyLine && escape) {
         if (s.polyLine && s.polyLine->numberOfPoints() >= 2) {
-            // The last placed vertex goes; the loose end stays where it is.
+            // The last placed vertex goes in a puff; the loose end stays
+            // where it is.
             const qsizetype last = s.polyLine->indexOfLastPoint();
             const QPointF loose = s.polyLine->pointAtIndex(last);
+            if (const auto page = s.freehandPage.lock())
+                plat::PoofEffect::show(
+                    viewport(), pageSpace(*page).toView(s.polyLine->pointAtIndex(last - 1)).toPoint());
             s.polyLine->removePointAtIndex(last);
             s.polyLine->movePointAtIndex(last - 1, loose);
             setNeedsDisplay(true);

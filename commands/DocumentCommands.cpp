@@ -691,18 +691,27 @@ void VRL_DocumentCommands::insertDocument()
             return;
         const std::set<qint64> selected = self->selectedPageIndexes();
         const qint64 start = selected.empty() ? self->m_document->countOfPages() : *selected.begin();
-        const QStringList paths = orderedPaths(panel->filePaths());
         // Command (Ctrl here) names the pages after their files.
         const bool useFileNames = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-        QPointer<PDFVarnelDocument> document = self->m_document;
-        self->run(
-            [document, paths, start, useFileNames] {
-                return document
-                    ? VRL_DocumentImports::importFiles(*document, paths, start, useFileNames).reported()
-                    : VRL_FilesOutcome {};
-            },
-            text("Import Error"));
+        self->importFiles(orderedPaths(panel->filePaths()), start, useFileNames);
     });
+}
+
+bool VRL_DocumentCommands::importFiles(const QStringList& paths, qint64 startIndex, bool useFileNames)
+{
+    if (!m_document || !m_document->sourcePDFDocument() || m_document->longWindedOperationInProgress()) {
+        plat::Beep::play();
+        return false;
+    }
+    QPointer<PDFVarnelDocument> document = m_document;
+    run(
+        [document, paths, startIndex, useFileNames] {
+            return document
+                ? VRL_DocumentImports::importFiles(*document, paths, startIndex, useFileNames).reported()
+                : VRL_FilesOutcome {};
+        },
+        text("Import Error"));
+    return true;
 }
 
 void VRL_DocumentCommands::interleaveDocuments()

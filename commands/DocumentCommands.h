@@ -44,6 +44,11 @@ public:
     void explodeIntoBitmaps();
     void exportText();
     void insertDocument();
+    // Imports the files as Insert Document does, their pages before the page
+    // at startIndex (the page count appends), on a worker with the progress
+    // ribbon; what could not be imported is reported. False (with a beep)
+    // while another long job runs.
+    bool importFiles(const QStringList& paths, qint64 startIndex, bool useFileNames = false);
     void interleaveDocuments();
     // DocumentImportCommands.cpp
     void overlayDocument();

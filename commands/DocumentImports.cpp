@@ -20,9 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextImageFormat>
+#include <QUrl>
 
 VRL_FilesOutcome VRL_ImportOutcome::reported() const
 {
@@ -100,30 +103,86 @@ void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& pag
     document.insertObjectInPagesAtIndex(page, index);
 }
 
+// Pictures wider or taller than the text box are shown smaller, in their
+// proportions: a page shows every picture whole.
+void fitPictures(QTextDocument& text, const QSizeF& box)
+{
+    struct Fit
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Fit> fits;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            if (!image.isValid() || image.width() <= 0 || image.height() <= 0)
+                continue;
+            // Less a little room for the line around the picture.
+            const double scale
+                = std::min({ 1.0, (box.width() - 4) / image.width(), (box.height() - 8) / image.height() });
+            if (scale >= 1.0 || scale <= 0)
+                continue;
+            image.setWidth(image.width() * scale);
+            image.setHeight(image.height() * scale);
+            fits << Fit { fragment.position(), fragment.length(), image };
+        }
+    // Changed once the text is read: a change splits and merges fragments.
+    for (const Fit& fit : fits) {
+        QTextCursor cursor(&text);
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
+    }
+}
+
+// The pictures of the text between the positions, by the names the text
+// shows them under.
+QList<QPair<QString, QImage>> picturesBetween(const QTextDocument& text, int first, int end)
+{
+    QList<QPair<QString, QImage>> pictures;
+    for (QTextBlock block = text.findBlock(first); block.isValid() && block.position() < end;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            if (!image.isValid() || fragment.position() < first || fragment.position() >= end)
+                continue;
+            const QVariant resource = text.resource(QTextDocument::ImageResource, QUrl(image.name()));
+            if (resource.canConvert<QImage>())
+                pictures << qMakePair(image.name(), resource.value<QImage>());
+        }
+    return pictures;
+}
+
 // The text flowed onto new pages of the paper size inserted at the index,
 // each page one fixed-size text box 30 points in from the sides and 40 from
 // the top and bottom; the number of pages made (fewer after a cancel).
-int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, const QString& title,
-    qint64 index, const VRL_LongRun& run)
+int insertTextPages(PDFVarnelDocument& document, QTextDocument& text, const QString& title, qint64 index,
+    const VRL_LongRun& run)
 {
     QSizeF sheet;
     VRL_LongRun::onMain([&] { sheet = document.printInfo().paperSize(); });
     const QSizeF box(sheet.width() - 60, sheet.height() - 80);
     if (box.width() <= 0 || box.height() <= 0)
         return 0;
+    fitPictures(text, box);
     const QList<TextPageRange> ranges = textPageRanges(text, box);
     const QFont font = text.defaultFont();
     int made = 0;
     for (const TextPageRange& range : ranges) {
         if (run.cancelled())
             break;
-        QTextCursor cursor(const_cast<QTextDocument*>(&text));
+        QTextCursor cursor(&text);
         cursor.setPosition(range.first);
         cursor.setPosition(range.end, QTextCursor::KeepAnchor);
         // The page's text crosses to the main thread as HTML, which keeps its
-        // fonts, colours and paragraphs: text documents stay on the thread
-        // that made them.
+        // fonts, colours and paragraphs, with its pictures beside it: text
+        // documents stay on the thread that made them.
         const QString html = cursor.selection().toHtml();
+        const QList<QPair<QString, QImage>> pictures = picturesBetween(text, range.first, range.end);
         auto page = VRL_PDFPage::create();
         page->setBoundsForBox(QRectF(QPointF(0, 0), sheet), plat::PDFDisplayBox::Media);
         page->setPrivSourceName(title);
@@ -131,6 +190,8 @@ int insertTextPages(PDFVarnelDocument& document, const QTextDocument& text, cons
         VRL_LongRun::onMain([&] {
             QTextDocument piece;
             piece.setDefaultFont(font);
+            for (const auto& [name, image] : pictures)
+                piece.addResource(QTextDocument::ImageResource, QUrl(name), image);
             piece.setHtml(html);
             const auto textBox = VRL_TextBox::create(page, QRectF(QPointF(30, 40), box), piece);
             textBox->setFixedSize(true);
@@ -149,7 +210,9 @@ QStringList importableFileTypes()
 {
     QStringList types { QStringLiteral("com.adobe.pdf"), QStringLiteral("public.plain-text"),
         QStringLiteral("public.rtf"), QStringLiteral("com.apple.rtfd"), QStringLiteral("html"),
-        QStringLiteral("htm"), QStringLiteral("md"), QStringLiteral("markdown") };
+        QStringLiteral("htm"), QStringLiteral("md"), QStringLiteral("markdown"),
+        QStringLiteral("org.openxmlformats.wordprocessingml.document"),
+        QStringLiteral("org.oasis-open.opendocument.text") };
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         if (const QString extension = QString::fromLatin1(format).toLower(); !types.contains(extension))
             types << extension;
@@ -175,7 +238,8 @@ FileKind kindOfFile(const QString& path)
         return FileKind::PDF;
     static const QStringList textTypes { QStringLiteral("public.text"), QStringLiteral("com.apple.rtfd"),
         QStringLiteral("com.microsoft.word.doc"),
-        QStringLiteral("org.openxmlformats.wordprocessingml.document") };
+        QStringLiteral("org.openxmlformats.wordprocessingml.document"),
+        QStringLiteral("org.oasis-open.opendocument.text") };
     // Text goes by the type of the name, as the system tells kinds apart: a
     // file without a known text extension is not taken for text.
     const QString type = plat::FileTypes::utiForExtension(info.suffix());
@@ -218,7 +282,7 @@ VRL_ImportOutcome importFiles(
         }
         case FileKind::Text: {
             ++outcome.filesMet;
-            const ReadText read = readTextFile(path);
+            ReadText read = readTextFile(path);
             if (!read.text) {
                 failure = read.failure;
                 break;
@@ -226,6 +290,10 @@ VRL_ImportOutcome importFiles(
             outcome.pagesInserted
                 += insertTextPages(document, *read.text, QFileInfo(path).completeBaseName(), startIndex, run);
             outcome.cancelled = run.cancelled();
+            // What the file holds that its pages do not show is told.
+            if (!read.leftOut.isEmpty())
+                failure = tr("Left out of %1: %2.")
+                              .arg(QFileInfo(path).fileName(), read.leftOut.join(QStringLiteral(", ")));
             break;
         }
         case FileKind::PDF: {

@@ -66,12 +66,14 @@ VRL_ImportOutcome importFiles(
     PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex, bool useFileNames = false);
 
 // Text read from a file to import: plain text (UTF-8, or UTF-16 or UTF-32
-// with a byte-order mark, else Latin-1), HTML, Markdown and rich text (RTF,
-// and the RTF inside an RTFD folder). Word-processor files are not read.
+// with a byte-order mark, else Latin-1), HTML, Markdown, rich text (RTF,
+// and the RTF inside an RTFD folder) and word-processor documents (.docx,
+// .odt, by their content).
 struct ReadText
 {
     std::unique_ptr<QTextDocument> text;
     QString failure; // why there is no text
+    QStringList leftOut; // what the file holds that the text does not, one line each
 };
 ReadText readTextFile(const QString& path);
 

@@ -15,6 +15,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/Spinner.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -122,6 +123,8 @@ void VRL_SpokenAudioExport::speakToURL(const QString& path, std::function<void(b
     }
     m_rendering = true;
     m_done = std::move(done);
+    if (wc && wc->progressSpinner())
+        wc->progressSpinner()->startAnimation();
     if (wc && wc->statusBarLeftSideLabel())
         wc->statusBarLeftSideLabel()->setText(text("The audio file is being rendered to disk."));
 }
@@ -132,6 +135,9 @@ void VRL_SpokenAudioExport::didFinishSpeaking(bool finished, const QString&)
     if (!m_rendering)
         return;
     m_rendering = false;
+    if (DocumentWindowController* wc = m_document ? windowControllerOf(*m_document) : nullptr;
+        wc && wc->progressSpinner())
+        wc->progressSpinner()->stopAnimation();
     if (auto done = std::exchange(m_done, {})) {
         done(finished);
         return;

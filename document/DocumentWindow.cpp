@@ -19,6 +19,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Spinner.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,6 +46,37 @@ const QString kPagesChanged = QStringLiteral("varnelDocumentNumberOfPagesChanged
 
 } // namespace
 
+namespace {
+
+// The window whose file's folder is the process's current folder. When it
+// closes, the current folder goes back to the one the program started in: a
+// folder deleted or unmounted later is not held, and what the program starts
+// meanwhile does not inherit a folder that is gone.
+const void* g_currentFolderHolder = nullptr;
+
+const QString& startFolder()
+{
+    static const QString folder = QDir::currentPath();
+    return folder;
+}
+
+void holdCurrentFolder(const void* window, const QString& folder)
+{
+    startFolder();
+    if (QDir::setCurrent(folder))
+        g_currentFolderHolder = window;
+}
+
+void releaseCurrentFolder(const void* window)
+{
+    if (g_currentFolderHolder != window)
+        return;
+    g_currentFolderHolder = nullptr;
+    QDir::setCurrent(startFolder());
+}
+
+} // namespace
+
 DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, QObject* parent)
     : plat::WindowController(parent)
     , m_varnelDocument(document)
@@ -59,6 +91,7 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
         connect(this, &plat::WindowController::windowWillClose, this, [this] {
             // Background work polling the cancel flag stops; the ribbon stays.
             m_closing = true;
+            releaseCurrentFolder(this);
             if (m_varnelDocument) {
                 m_varnelDocument->progress()->setClosing();
                 // The layout is kept for the next opening of the file.
@@ -70,6 +103,7 @@ DocumentWindowController::DocumentWindowController(PDFVarnelDocument* document, 
 
 DocumentWindowController::~DocumentWindowController()
 {
+    releaseCurrentFolder(this);
     plat::NotificationCenter::defaultCenter().removeObserver(this);
     // The split views outlive nothing of ours, but may be told of a resize
     // while the window is taken apart.
@@ -286,6 +320,11 @@ QWidget* DocumentWindowController::buildCanvasArea()
     return area;
 }
 
+plat::Spinner* DocumentWindowController::progressSpinner() const
+{
+    return m_progressSpinner;
+}
+
 QWidget* DocumentWindowController::buildStatusBar()
 {
     auto* bar = new QWidget;
@@ -293,11 +332,15 @@ QWidget* DocumentWindowController::buildStatusBar()
     bar->setFixedHeight(int(StatusBarHeight));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
+    // Turns while a long job that reports no steps runs (speech into a file).
+    m_progressSpinner = new plat::Spinner(bar);
+    m_progressSpinner->setObjectName(QStringLiteral("progressSpinner"));
     m_statusLeft = new QLabel(bar);
     m_statusLeft->setObjectName(QStringLiteral("statusBarLeftSideLabel"));
     m_statusRight = new QLabel(bar);
     m_statusRight->setObjectName(QStringLiteral("statusBarRightSideLabel"));
     m_statusRight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_progressSpinner);
     row->addWidget(m_statusLeft, 1);
     row->addWidget(m_statusRight, 1);
     bar->setVisible(
@@ -510,11 +553,14 @@ bool DocumentWindowController::eventFilter(QObject* watched, QEvent* event)
 void DocumentWindowController::windowBecameMain()
 {
     // The panels of the commands (exports, imports) open beside the file of
-    // the window in front.
+    // the window in front, and the process's current folder is that folder
+    // (nothing of ours resolves a relative path against it).
     if (const QUrl url = m_varnelDocument ? m_varnelDocument->fileUrl() : QUrl(); url.isLocalFile()) {
         const QString folder = QFileInfo(url.toLocalFile()).absolutePath();
-        if (QFileInfo(folder).isDir())
+        if (QFileInfo(folder).isDir()) {
             plat::FilePanel::setDefaultDirectory(folder);
+            holdCurrentFolder(this, folder);
+        }
     }
     if (!m_annotationProperties)
         return;

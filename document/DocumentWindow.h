@@ -121,6 +121,8 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
     QWidget* statusBar() const { return m_statusBar; }
     QLabel* statusBarLeftSideLabel() const { return m_statusLeft; }
+    // The status bar's spinner (drawn only while it turns).
+    plat::Spinner* progressSpinner() const;
     QLabel* statusBarRightSideLabel() const { return m_statusRight; }
     // What the right status label says about the page shown; without one
     // the window writes "Page %1 of %2" itself.
@@ -333,6 +335,7 @@ private:
     QPointer<QLabel> m_statusRight;
     QPointer<QLabel> m_listStatus;
     QPointer<plat::Spinner> m_findSpinner;
+    QPointer<plat::Spinner> m_progressSpinner;
     QPointer<plat::OverlayWidget> m_overlay;
     QPointer<QMenuBar> m_menuBar;
     QAbstractItemModel* m_pageModel = nullptr;

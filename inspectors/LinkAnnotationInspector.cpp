@@ -9,6 +9,7 @@
 #include "model/AnnotationKinds.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Beep.h"
+#include "platform/base/SystemSound.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationLink.h"
@@ -406,6 +407,7 @@ void VRL_LinkAnnotationInspector::endGettingLinkDestination(
     m_picked = true;
     propagateChangesWithRect(*m_link);
     updateValuesFromAnnotation();
+    plat::SystemSound::play(QStringLiteral("Tink"));
     if (view) {
         view->unsetCursor();
         view->horizontalScrollBar()->setValue(m_returnScroll.x());

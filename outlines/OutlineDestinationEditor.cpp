@@ -12,6 +12,7 @@
 #include "outlines/OutlineStrings.h"
 #include "outlines/OutlineView.h"
 #include "platform/base/Beep.h"
+#include "platform/base/SystemSound.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -605,6 +606,7 @@ void VRL_OutlineDestinationEditor::endGettingLinkDestinationWithPoint(
         return;
     }
     undoableChangeOutline(o, plat::PDFDestination(page, point), localized("Set outline destination"));
+    plat::SystemSound::play(QStringLiteral("Tink"));
     if (canvas) {
         canvas->unsetCursor();
         canvas->horizontalScrollBar()->setValue(m_returnPoint.x());

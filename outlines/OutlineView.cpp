@@ -315,8 +315,20 @@ void VRL_PDFOutlineView::goToSelectedDestination()
     }
     if (action && action->type() != QLatin1String("GoTo"))
         return;
-    if (isInThisDocument(o->destination()))
-        m_canvas->goToDestination(o->destination());
+    const plat::PDFDestination destination = o->destination();
+    if (!isInThisDocument(destination))
+        return;
+    m_canvas->goToDestination(destination);
+    // With Alt held the assistant page view goes there too, when it shows
+    // the document.
+    plat::PDFView* assistant = nullptr;
+    for (plat::WindowController* controller :
+        m_document ? m_document->windowControllers() : QList<plat::WindowController*>())
+        if (auto* window = qobject_cast<DocumentWindowController*>(controller))
+            assistant = window->assistantPreviewCanvas();
+    if (plat::ModifierKeys::isAlternateKeyDown() && assistant && assistant->document()
+        && assistant->document()->indexForPage(destination.page().get()) != plat::PDFNotFound)
+        assistant->goToDestination(destination);
 }
 
 void VRL_PDFOutlineView::followTarget(const plat::PDFOutline& outline)

@@ -1,6 +1,7 @@
 #include "pagetools/PageListController.h"
 
 #include "app/services/AppServices.h"
+#include "commands/DocumentCommands.h"
 #include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/PageRelabelling.h"
@@ -21,7 +22,6 @@
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -363,82 +363,16 @@ bool VRL_PageListController::acceptDrop(const QMimeData* data, qint64 row, bool 
     const QStringList paths = plat::DropHelper::expandedFilePaths(data);
     if (paths.isEmpty())
         return false;
-    importFilesAtIndex(paths, row);
-    return true;
+    return importFilesAtIndex(paths, row);
 }
 
-void VRL_PageListController::importFilesAtIndex(
-    const QStringList& paths, qint64 index, std::function<void(int)> done)
+bool VRL_PageListController::importFilesAtIndex(const QStringList& paths, qint64 index)
 {
-    if (!m_document) {
-        if (done)
-            done(0);
-        return;
-    }
-    QPointer<VRL_PageListController> self(this);
-    plat::Dispatch::longJob([self, paths, index, done] {
-        // Read on the worker; pages are put in on the main thread.
-        QList<std::shared_ptr<VRL_PDFPage>> pages;
-        QStringList names;
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            const QByteArray format = QImageReader::imageFormat(path);
-            if (!format.isEmpty() && format != "pdf") {
-                const QImage image(path);
-                if (image.isNull())
-                    continue;
-                pages.append(nullptr);
-                names.append(info.completeBaseName());
-                plat::Dispatch::mainSync([&] {
-                    pages.last() = VRL_PDFPage::fromImage(image);
-                    if (pages.last())
-                        pages.last()->finishSetup();
-                });
-                continue;
-            }
-            std::shared_ptr<VRL_PDFDocument> pdf;
-            try {
-                pdf = VRL_PDFDocument::fromFile(path);
-            } catch (const std::exception&) {
-                pdf.reset();
-            }
-            if (!pdf || pdf->isLocked())
-                continue;
-            const QString name = PDFVarnelDocument::sourceNameForPDF(*pdf, path);
-            for (const auto& page : *pdf) {
-                page->setPrivSourceName(name);
-                page->finishSetup();
-                pages.append(page);
-                names.append(name);
-            }
-        }
-        plat::Dispatch::mainSync([&] {
-            int inserted = 0;
-            if (self && self->m_document) {
-                PDFVarnelDocument* document = self->m_document;
-                plat::UndoManager* um = document->undoManager();
-                if (um)
-                    um->beginUndoGrouping();
-                qint64 at = std::clamp<qint64>(index, 0, document->countOfPages());
-                for (qint64 i = 0; i < pages.size(); ++i) {
-                    const auto& page = pages.at(i);
-                    if (!page)
-                        continue;
-                    if (page->sourceName().isEmpty())
-                        page->setPrivSourceName(names.at(i));
-                    document->insertObjectInPagesAtIndex(page, at++);
-                    ++inserted;
-                }
-                if (um) {
-                    if (inserted > 0)
-                        um->setActionName(text("Import"));
-                    um->endUndoGrouping();
-                }
-            }
-            if (done)
-                done(inserted);
-        });
-    });
+    // The files go through the document's import, as Insert Document's do:
+    // PDFs, images, text and word-processor files, with its progress, its
+    // one undo step and its report of what could not be imported.
+    VRL_DocumentCommands* commands = VRL_DocumentCommands::install(m_document);
+    return commands && commands->importFiles(paths, index);
 }
 
 // ---- page clipboard ---------------------------------------------------------------------------------

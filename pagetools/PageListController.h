@@ -103,10 +103,11 @@ public:
     // A drop above row: rows of this list move, rows of another document of
     // this process are copied, files are imported. False when refused.
     bool acceptDrop(const QMimeData* data, qint64 row, bool fromThisList);
-    // Reads the files on a worker and inserts their pages (PDF pages, images
-    // as pages) at index, in the files' order: one undo step "Import". done
-    // (main thread) gets the number of pages inserted.
-    void importFilesAtIndex(const QStringList& paths, qint64 index, std::function<void(int pages)> done = {});
+    // Imports the files as the document's Insert Document does (PDF pages,
+    // images as pages, text and word-processor files flowed onto pages),
+    // their pages before the page at index, in the files' order; one undo
+    // step. False while the document runs another long job.
+    bool importFilesAtIndex(const QStringList& paths, qint64 index);
 
     // ---- page clipboard (the pages live in the application's clipboard cache)
     void copy();

@@ -33,6 +33,8 @@ packages=(
   # spelling: Hunspell, its command-line checker (the benchmark's peer) and
   # the English and German dictionaries
   libhunspell-dev hunspell hunspell-en-us hunspell-de-de
+  # desktop sounds (the freedesktop sound theme)
+  libcanberra-dev sound-theme-freedesktop
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache

@@ -41,6 +41,8 @@ const QList<TypeInfo>& table()
         { "org.openxmlformats.wordprocessingml.document",
             "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
             { "public.data", "public.composite-content" }, "docx" },
+        { "org.oasis-open.opendocument.text", "application/vnd.oasis.opendocument.text",
+            { "public.data", "public.composite-content" }, "odt" },
         { "public.image", "", { "public.data", "public.content" }, "" },
         { "public.tiff", "image/tiff", { "public.image" }, "tiff tif" },
         { "public.png", "image/png", { "public.image" }, "png" },

@@ -1,6 +1,6 @@
 #include "platform/net/Unzipper.h"
 
-#include "platform/base/SharedLibrary.h"
+#include "platform/net/ArchiveLibrary.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,77 +8,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <memory>
 
 namespace plat::Unzipper {
 
 namespace {
 
-struct ArchiveApi
-{
-    decltype(&archive_read_new) readNew = nullptr;
-    decltype(&archive_read_free) readFree = nullptr;
-    decltype(&archive_error_string) errorString = nullptr;
-    decltype(&archive_read_support_format_zip) readSupportFormatZip = nullptr;
-    decltype(&archive_read_support_format_tar) readSupportFormatTar = nullptr;
-    decltype(&archive_read_support_format_gnutar) readSupportFormatGnutar = nullptr;
-    decltype(&archive_read_support_filter_gzip) readSupportFilterGzip = nullptr;
-    decltype(&archive_read_support_filter_bzip2) readSupportFilterBzip2 = nullptr;
-    decltype(&archive_read_support_filter_xz) readSupportFilterXz = nullptr;
-    decltype(&archive_read_open_filename) readOpenFilename = nullptr;
-    decltype(&archive_read_next_header) readNextHeader = nullptr;
-    decltype(&archive_entry_pathname_utf8) entryPathnameUtf8 = nullptr;
-    decltype(&archive_entry_pathname) entryPathname = nullptr;
-    decltype(&archive_entry_hardlink) entryHardlink = nullptr;
-    decltype(&archive_entry_symlink) entrySymlink = nullptr;
-    decltype(&archive_read_data_skip) readDataSkip = nullptr;
-    decltype(&archive_entry_filetype) entryFiletype = nullptr;
-    decltype(&archive_read_data) readData = nullptr;
-};
-
-ArchiveApi api;
-
-// The archive library, opened the first time an archive is unpacked.
-SharedLibrary& archiveLibrary()
-{
-    static SharedLibrary library(QStringLiteral(VARNEL_ARCHIVE_LIBRARY),
-        QStringLiteral("Unpacking archives (libarchive)"),
-        {
-            SharedLibrary::function("archive_read_new", api.readNew),
-            SharedLibrary::function("archive_read_free", api.readFree),
-            SharedLibrary::function("archive_error_string", api.errorString),
-            SharedLibrary::function("archive_read_support_format_zip", api.readSupportFormatZip),
-            SharedLibrary::function("archive_read_support_format_tar", api.readSupportFormatTar),
-            SharedLibrary::function("archive_read_support_format_gnutar", api.readSupportFormatGnutar),
-            SharedLibrary::function("archive_read_support_filter_gzip", api.readSupportFilterGzip),
-            SharedLibrary::function("archive_read_support_filter_bzip2", api.readSupportFilterBzip2),
-            SharedLibrary::function("archive_read_support_filter_xz", api.readSupportFilterXz),
-            SharedLibrary::function("archive_read_open_filename", api.readOpenFilename),
-            SharedLibrary::function("archive_read_next_header", api.readNextHeader),
-            SharedLibrary::function("archive_entry_pathname_utf8", api.entryPathnameUtf8),
-            SharedLibrary::function("archive_entry_pathname", api.entryPathname),
-            SharedLibrary::function("archive_entry_hardlink", api.entryHardlink),
-            SharedLibrary::function("archive_entry_symlink", api.entrySymlink),
-            SharedLibrary::function("archive_read_data_skip", api.readDataSkip),
-            SharedLibrary::function("archive_entry_filetype", api.entryFiletype),
-            SharedLibrary::function("archive_read_data", api.readData),
-        });
-    return library;
-}
-
-struct ArchiveCloser
-{
-    void operator()(archive* a) const { api.readFree(a); }
-};
-
-QString libarchiveError(archive* a)
-{
-    const char* message = api.errorString(a);
-    return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown error");
-}
+using archive_library::api;
 
 // Whether `path` (existing or not) lies inside `root` once symbolic links of
 // its existing part are resolved.
@@ -134,10 +70,10 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
     if (!destInfo.isDir())
         return fail(QStringLiteral("The folder \"%1\" does not exist.").arg(destinationFolder));
     const QString dest = destInfo.canonicalFilePath();
-    if (!archiveLibrary().load())
-        return fail(archiveLibrary().errorString());
+    if (!archive_library::library().load())
+        return fail(archive_library::library().errorString());
 
-    std::unique_ptr<archive, ArchiveCloser> reader(api.readNew());
+    std::unique_ptr<archive, archive_library::Closer> reader(api.readNew());
     api.readSupportFormatZip(reader.get());
     api.readSupportFormatTar(reader.get());
     api.readSupportFormatGnutar(reader.get());
@@ -146,7 +82,8 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
     api.readSupportFilterXz(reader.get());
     const QByteArray nativePath = QFile::encodeName(archivePath);
     if (api.readOpenFilename(reader.get(), nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
-        return fail(QStringLiteral("The archive cannot be opened: %1").arg(libarchiveError(reader.get())));
+        return fail(
+            QStringLiteral("The archive cannot be opened: %1").arg(archive_library::errorOf(reader.get())));
 
     QTemporaryDir staging(dest + QStringLiteral("/.unpack-XXXXXX"));
     if (!staging.isValid())
@@ -164,7 +101,8 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            return fail(QStringLiteral("The archive is damaged: %1").arg(libarchiveError(reader.get())));
+            return fail(
+                QStringLiteral("The archive is damaged: %1").arg(archive_library::errorOf(reader.get())));
         if (++entries > limits.maxEntries)
             return fail(QStringLiteral("The archive holds too many entries."));
 
@@ -204,7 +142,8 @@ UnpackResult extract(const QString& archivePath, const QString& destinationFolde
             if (n == 0)
                 break;
             if (n < 0)
-                return fail(QStringLiteral("The archive is damaged: %1").arg(libarchiveError(reader.get())));
+                return fail(
+                    QStringLiteral("The archive is damaged: %1").arg(archive_library::errorOf(reader.get())));
             entryBytes += n;
             total += n;
             if (entryBytes > limits.maxEntryBytes || total > limits.maxTotalBytes)

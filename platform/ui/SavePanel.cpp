@@ -45,6 +45,7 @@ QStringList SavePanel::extensionsForType(const QString& type)
         { QStringLiteral("public.comma-separated-values-text"), { QStringLiteral("csv") } },
         { QStringLiteral("com.microsoft.word.doc"), { QStringLiteral("doc") } },
         { QStringLiteral("org.openxmlformats.wordprocessingml.document"), { QStringLiteral("docx") } },
+        { QStringLiteral("org.oasis-open.opendocument.text"), { QStringLiteral("odt") } },
         { QStringLiteral("public.xml"), { QStringLiteral("xml") } },
         { QStringLiteral("com.apple.property-list"), { QStringLiteral("plist") } },
     };

@@ -4,6 +4,7 @@
 // export panels' folder, and finding the next and previous hit.
 #include "ProgramWindow.h"
 
+#include "commands/SpokenAudioExport.h"
 #include "document/PageListCurrentRow.h"
 #include "document/PasswordSheet.h"
 #include "model/VRL_PDFDocument.h"
@@ -11,9 +12,11 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/text/SpeechSynthesizer.h"
 #include "platform/ui/FilePanel.h"
 #include "platform/ui/PrintController.h"
 #include "platform/ui/SearchField.h"
+#include "platform/ui/Spinner.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -22,6 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -255,15 +260,21 @@ TEST_F(WindowEverydayUse, PrintingAFileThatForbidsItAsksForThePassword)
 }
 
 // The window in front sets the folder where the export panels open (unless
-// a panel was used before): the folder of its file, not the one the program
-// was started from, and again each time the window comes to the front.
+// a panel was used before) and the process's current folder: the folder of
+// its file, not the one the program was started from, and again each time
+// the window comes to the front.
 TEST_F(WindowEverydayUse, TheWindowInFrontSetsTheFolderOfThePanels)
 {
+    const QString start = QDir::currentPath();
     struct BackToStart
     {
-        ~BackToStart() { plat::FilePanel::setDefaultDirectory(QString()); }
-    } backToStart;
-    const QString start = QDir::currentPath();
+        QString start;
+        ~BackToStart()
+        {
+            plat::FilePanel::setDefaultDirectory(QString());
+            QDir::setCurrent(start);
+        }
+    } backToStart { start };
     const QString file = thirtyPages();
     ASSERT_FALSE(file.isEmpty());
     const QString folder = QDir(dir.path()).canonicalPath();
@@ -275,18 +286,23 @@ TEST_F(WindowEverydayUse, TheWindowInFrontSetsTheFolderOfThePanels)
     ASSERT_TRUE(w.open(file));
     EXPECT_EQ(panelFolder(), folder.toStdString());
 
-    // Back to the window after another: its folder again, and the program's
-    // working directory never moves (a folder deleted or unmounted later
-    // must not be held).
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    plat::FilePanel::setDefaultDirectory(QString());
-    w.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
-    EXPECT_EQ(panelFolder(), folder.toStdString());
-    EXPECT_EQ(QDir::currentPath(), start);
+    EXPECT_EQ(QDir::current().canonicalPath(), folder);
+
+    // Back to the window after another one's: its folder again.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString otherFile = QDir(elsewhere.path()).filePath(QStringLiteral("Other.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(otherFile, plat::testing::makePdf({ "x" })));
+    {
+        ProgramWindow other;
+        ASSERT_TRUE(other.open(otherFile));
+        EXPECT_EQ(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+        plat::FilePanel::setDefaultDirectory(QString());
+        w.widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+        EXPECT_EQ(panelFolder(), folder.toStdString());
+        EXPECT_EQ(QDir::current().canonicalPath(), folder);
+    }
 }
 
 // A word typed into the search field, then Find Next and Find Previous from
@@ -331,3 +347,31 @@ TEST_F(WindowEverydayUse, FindNextAndPreviousStepThroughTheHits)
 }
 
 } // namespace
+
+// While speech is rendered into a file the status bar's spinner turns beside
+// its words; it stops when the file is written.
+TEST_F(WindowEverydayUse, SpeechIntoAFileTurnsTheSpinner)
+{
+    if (!plat::SpeechSynthesizer::isAvailable())
+        GTEST_SKIP() << "no speech engine data on this system";
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    plat::Spinner* spinner = w.window()->progressSpinner();
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isAnimating());
+    VRL_SpokenAudioExport* speech = VRL_SpokenAudioExport::install(w.doc());
+    QStringList reports;
+    speech->onReport = [&](const QString& message) { reports << message; };
+    speech->speakToURL(QDir(dir.path()).filePath(QStringLiteral("talk.aiff")));
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(w.window()->statusBarLeftSideLabel()->text(),
+        QStringLiteral("The audio file is being rendered to disk."));
+    ASSERT_TRUE(plat::EventPump::until([&] { return !reports.isEmpty(); }, 120000));
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(reports.first(), QStringLiteral("Rendering the audio file has finished."));
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            box->accept();
+}

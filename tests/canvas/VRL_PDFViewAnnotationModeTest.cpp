@@ -20,6 +20,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/PoofEffect.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
@@ -746,16 +747,31 @@ TEST_F(AnnotationModeTest, EscapeTakesBackPolyLineVerticesOneByOne)
     key(Qt::Key_Enter);
     EXPECT_TRUE(canvas->creatingFreehandObject());
     EXPECT_EQ(canvas->polyLine()->numberOfPoints(), 4);
-    const QList<QList<QPointF>> after = {
-        { QPointF(100, 100), QPointF(200, 100), QPointF(150, 250) },
-        { QPointF(100, 100), QPointF(150, 250) },
-        { QPointF(150, 250) },
+    // Each vertex taken back goes in a puff where it stood.
+    struct Step
+    {
+        QList<QPointF> points;
+        QPointF puff;
     };
-    for (const auto& points : after) {
+    const QList<Step> after = {
+        { { QPointF(100, 100), QPointF(200, 100), QPointF(150, 250) }, QPointF(200, 200) },
+        { { QPointF(100, 100), QPointF(150, 250) }, QPointF(200, 100) },
+        { { QPointF(150, 250) }, QPointF(100, 100) },
+    };
+    for (const Step& step : after) {
         key(Qt::Key_Escape);
         ASSERT_TRUE(canvas->polyLine());
-        EXPECT_EQ(canvas->polyLine()->points(), points);
+        EXPECT_EQ(canvas->polyLine()->points(), step.points);
         EXPECT_TRUE(canvas->creatingFreehandObject());
+        auto* puff = canvas->viewport()->findChildren<plat::PoofEffect*>().value(0);
+        ASSERT_TRUE(puff);
+        EXPECT_TRUE(puff->isVisible());
+        EXPECT_EQ(puff->pos() + QPoint(plat::PoofEffect::Size / 2, plat::PoofEffect::Size / 2),
+            view(step.puff).toPoint())
+            << step.puff.x() << "," << step.puff.y();
+        // It plays and goes by itself.
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return canvas->viewport()->findChildren<plat::PoofEffect*>().isEmpty(); }, 3000));
     }
     // No placed vertex left: the creation ends with nothing made.
     key(Qt::Key_Escape);

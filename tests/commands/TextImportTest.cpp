@@ -283,6 +283,7 @@ TEST_F(TextImport, KindsGoByTheFileName)
         { "a.rtf", "{\\rtf1 text}", FileKind::Text },
         { "a.docx", "PK", FileKind::Text },
         { "a.doc", "\xd0\xcf", FileKind::Text },
+        { "a.odt", "PK", FileKind::Text },
         { "notes.xyz", "text of an unknown kind", FileKind::None },
         { "a.pdf", plat::testing::makePdf({ "x" }), FileKind::PDF },
     };
@@ -292,8 +293,8 @@ TEST_F(TextImport, KindsGoByTheFileName)
     EXPECT_EQ(kindOfFile(dir.filePath(QStringLiteral("b.rtfd"))), FileKind::Text);
     // The import panel offers what is read.
     const QStringList offered = importableFileTypes();
-    for (const char* type :
-        { "com.adobe.pdf", "public.plain-text", "public.rtf", "com.apple.rtfd", "png", "md" })
+    for (const char* type : { "com.adobe.pdf", "public.plain-text", "public.rtf", "com.apple.rtfd", "png",
+             "md", "org.openxmlformats.wordprocessingml.document", "org.oasis-open.opendocument.text" })
         EXPECT_TRUE(offered.contains(QString::fromLatin1(type))) << type;
 }
 

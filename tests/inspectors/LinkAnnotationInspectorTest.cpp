@@ -4,6 +4,7 @@
 #include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/AnnotationExtensions.h"
+#include "platform/base/SystemSound.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/pdf/PDFAnnotationLink.h"
@@ -162,12 +163,17 @@ TEST_F(LinkInspector, APickOnThePageIsOneUndoStepAndClosingDisarmsACaptureStillW
     EXPECT_EQ(canvas->popover()->behavior(), plat::Popover::Behavior::ApplicationDefined);
     // The canvas hands its next press to the inspector.
     const QPointF at = canvas->pageRectInView(*page(0)).center();
+    QStringList sounds;
+    const plat::SystemSound::Handler desktopSounds
+        = plat::SystemSound::setHandler([&](const QString& name) { sounds << name; });
     QMouseEvent press(QEvent::MouseButtonPress, at, canvas->viewport()->mapToGlobal(at), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(canvas->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, canvas->viewport()->mapToGlobal(at), Qt::LeftButton,
         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(canvas->viewport(), &release);
+    plat::SystemSound::setHandler(desktopSounds);
+    EXPECT_EQ(sounds, QStringList { QStringLiteral("Tink") });
     EXPECT_EQ(canvas->obtainingLinkDestination(), int(VRLLinkDestinationCaptureNone));
     EXPECT_EQ(inspector->pageField()->text(), QStringLiteral("1"));
     ASSERT_TRUE(link->destination().page());

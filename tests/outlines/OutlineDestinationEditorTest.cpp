@@ -9,6 +9,7 @@
 #include "outlines/OutlineListModel.h"
 #include "tests/outlines/OutlineWindow.h"
 
+#include "platform/base/SystemSound.h"
 #include "platform/pdf/PDFAction.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/Workspace.h"
@@ -165,6 +166,31 @@ TEST_F(OutlineEditor, SelectionFillsTheFields)
     EXPECT_TRUE(e->isVisible());
 }
 
+// With Alt held while a selection changes, the assistant page view goes to
+// the outline's page too; without it the assistant stays where it is.
+TEST_F(OutlineEditor, AltTakesTheAssistantViewAlong)
+{
+    open(6, "A@1 B@4 C@2");
+    plat::PDFView* assistant = window->assistantPreviewCanvas();
+    ASSERT_TRUE(assistant);
+    window->toggleCanvasSplitView();
+    ASSERT_TRUE(plat::EventPump::until([&] { return assistant->isVisible() && assistant->document(); }));
+    const auto assistantPage
+        = [&] { return doc->sourcePDFDocument()->indexForPage(assistant->currentPage().get()); };
+    const qint64 before = assistantPage();
+    const auto clickWith = [&](const QString& label, Qt::KeyboardModifiers keys) {
+        const QModelIndex i = row(label);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(i).center());
+        plat::EventPump::endEvent();
+    };
+    clickWith(QStringLiteral("B"), Qt::NoModifier);
+    EXPECT_EQ(canvasPage(), 4);
+    EXPECT_EQ(assistantPage(), before);
+    clickWith(QStringLiteral("C"), Qt::AltModifier);
+    EXPECT_EQ(canvasPage(), 2);
+    EXPECT_EQ(assistantPage(), 2);
+}
+
 // A burst of keys in the page field makes one change half a second after
 // the last key; a page beyond the document changes nothing.
 TEST_F(OutlineEditor, TypingIsGatheredIntoOneChange)
@@ -289,8 +315,13 @@ TEST_F(OutlineEditor, SteppersAndGetDestination)
     QTest::mouseClick(e->getDestinationButton(), Qt::LeftButton);
     EXPECT_EQ(pdfView->obtainingLinkDestination(), VRLLinkDestinationCaptureOutline);
     click("B"); // the pick stays with the outline it started on
+    QStringList sounds;
+    const plat::SystemSound::Handler desktopSounds
+        = plat::SystemSound::setHandler([&](const QString& name) { sounds << name; });
     emit pdfView->linkDestinationCaptured(
         VRLLinkDestinationCaptureOutline, QPointF(100, 200), doc->objectInPagesAtIndex(4));
+    plat::SystemSound::setHandler(desktopSounds);
+    EXPECT_EQ(sounds, QStringList { QStringLiteral("Tink") });
     EXPECT_EQ(indexOfDestinationPage(*a), 4);
     EXPECT_EQ(a->destination().point(), QPointF(100, 200));
     EXPECT_EQ(indexOfDestinationPage(*find(doc.data(), "B")), 1);

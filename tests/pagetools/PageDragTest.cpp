@@ -188,14 +188,15 @@ TEST(PageDrag, DroppedFilesAreInsertedAtTheRow)
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(file) });
     ASSERT_TRUE(dropAt(*view, &data, 1));
-    ASSERT_TRUE(plat::EventPump::until([&] { return document->countOfPages() == 5; }));
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return document->countOfPages() == 5 && !document->longWindedOperationInProgress(); }));
     // The file's pages stand before B (an untitled file's pages are named
     // after the file).
     EXPECT_EQ(document->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("A"));
     EXPECT_EQ(document->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("two"));
     EXPECT_EQ(document->objectInPagesAtIndex(3)->sourceName(), QStringLiteral("B"));
     EXPECT_EQ(Documents::names(document), QStringLiteral("AtwotwoBC"));
-    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Import document"));
     undo(document);
     EXPECT_EQ(Documents::names(document), QStringLiteral("ABC"));
 }

@@ -1,0 +1,201 @@
+// Word-processor documents and text files becoming pages through the window:
+// File ▸ Import ▸ Insert Document… with a .docx and an .odt (their styles,
+// lists, table and picture on the page, in the saved file as poppler reads
+// it, and what was left out told), and files dropped on the page list.
+#include "ProgramWindow.h"
+
+#include "commands/DocumentCommands.h"
+#include "model/VRL_PDFPage.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+#include "platform/ui/FilePanelDialog.h"
+#include "platform/undo/UndoManager.h"
+#include "shapes/TextBox.h"
+#include "tests/support/WordFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+using varnel::test::shownFilePanel;
+
+QString toolOutput(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The alert the window shows, closed; empty when none comes.
+QString closeAlert()
+{
+    QMessageBox* box = varnel::test::shownWidget<QMessageBox>(60000);
+    if (!box)
+        return {};
+    const QString told = box->text() + QLatin1Char(' ') + box->informativeText();
+    box->accept();
+    return told;
+}
+
+// The text boxes of the pages from first on, in order.
+QList<VRL_TextBox*> textBoxes(PDFVarnelDocument* doc, qint64 first, qint64 count)
+{
+    QList<VRL_TextBox*> boxes;
+    for (qint64 i = first; i < first + count; ++i)
+        for (const auto& object : doc->objectInPagesAtIndex(i)->pageObjects())
+            if (auto* box = dynamic_cast<VRL_TextBox*>(object.get()))
+                boxes << box;
+    return boxes;
+}
+
+} // namespace
+
+TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A" })));
+    const QByteArray png = varnel::test::smallPng();
+    struct Case
+    {
+        const char* file;
+        QByteArray bytes;
+        QStringList told; // what the report names as left out
+    };
+    const Case cases[] = {
+        { "Report.docx", varnel::test::makeDocx(png), { "Report.docx", "EMF", "footnote" } },
+        { "Report.odt", varnel::test::makeOdt(png), { "Report.odt", "footnote" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(plat::testing::writeFile(file, c.bytes));
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(own));
+        PDFVarnelDocument* doc = w.doc();
+        bool finished = false;
+        VRL_DocumentCommands::install(doc)->onFinished = [&](const VRL_FilesOutcome&) { finished = true; };
+        ASSERT_TRUE(w.choose(
+            { QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Insert Document…") }));
+        plat::FilePanelDialog* panel = shownFilePanel();
+        ASSERT_TRUE(panel);
+        panel->setDirectory(dir.path());
+        panel->selectFile(file);
+        panel->accept();
+        ASSERT_TRUE(plat::EventPump::until([&] { return finished; }, 60000));
+        // What could not come along is told, and the pages are there.
+        const QString told = closeAlert();
+        for (const QString& part : c.told)
+            EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        // Before the page selected in the list (the first).
+        ASSERT_EQ(doc->countOfPages(), 2);
+        EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("Report"));
+        const QList<VRL_TextBox*> boxes = textBoxes(doc, 0, 1);
+        ASSERT_EQ(boxes.size(), 1);
+        const QTextDocument& text = *boxes.first()->text();
+        EXPECT_TRUE(text.toPlainText().startsWith(varnel::test::wordStoryLines().join(QLatin1Char('\n'))))
+            << text.toPlainText().toStdString();
+        EXPECT_EQ(varnel::test::formatAtWord(text, QStringLiteral("Quarterly")).fontWeight(), QFont::Bold);
+        EXPECT_TRUE(varnel::test::formatAtWord(text, QStringLiteral("red italic")).fontItalic());
+        EXPECT_EQ(varnel::test::formatAtWord(text, QStringLiteral("red italic")).foreground().color(),
+            QColor(255, 0, 0));
+        EXPECT_EQ(
+            text.find(QStringLiteral("Centred")).block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
+
+        // The written file: the text in reading order, the heading's bold
+        // face embedded, the picture at its pixels.
+        const QString out = dir.filePath(QStringLiteral("Saved.pdf"));
+        plat::Error error;
+        ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error))
+            << error.toString().toStdString();
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+        EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
+        const QString pdfText = plat::testing::pdftotextText(out).value_or(QString());
+        QString rest = pdfText;
+        for (const char* line : { "Quarterly Report", "Plain and red italic words", "Centred line",
+                 "First point", "2. Step two", "Cell A", "Cell D", "See a link here" }) {
+            const qsizetype at = rest.indexOf(QLatin1String(line));
+            EXPECT_GE(at, 0) << line << " in " << pdfText.toStdString();
+            if (at >= 0)
+                rest = rest.mid(at);
+        }
+        const QString fonts = toolOutput(QStringLiteral("pdffonts"), { out });
+        EXPECT_TRUE(fonts.contains(QLatin1String("DejaVuSans-Bold"))) << fonts.toStdString();
+        EXPECT_TRUE(fonts.contains(QLatin1String("DejaVuSans "))) << fonts.toStdString();
+        const QString images = toolOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
+        EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s"))))
+            << images.toStdString();
+
+        // One step undoes the import.
+        plat::EventPump::endEvent();
+        EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import document"));
+        doc->undoManager()->undo();
+        EXPECT_EQ(doc->countOfPages(), 1);
+    }
+}
+
+// Text and word-processor files dropped on the page list are imported as
+// Insert Document imports them, before the row they are dropped on, as one
+// step.
+TEST(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A", "B" })));
+    const QString notes = dir.filePath(QStringLiteral("Notes.txt"));
+    ASSERT_TRUE(plat::testing::writeFile(notes, "Dropped notes\nsecond line"));
+    const QString report = dir.filePath(QStringLiteral("Report.odt"));
+    ASSERT_TRUE(plat::testing::writeFile(report, varnel::test::makeOdt(varnel::test::smallPng())));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(own));
+    PDFVarnelDocument* doc = w.doc();
+    QTableView* list = w.window()->pagesListView();
+    ASSERT_TRUE(list);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(notes), QUrl::fromLocalFile(report) });
+    const QPoint at = list->visualRect(list->model()->index(1, 1)).topLeft() + QPoint(5, 2);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] { return doc->countOfPages() == 4 && !doc->longWindedOperationInProgress(); }, 60000));
+    EXPECT_TRUE(closeAlert().contains(QLatin1String("footnote")));
+    QStringList names;
+    for (qint64 i = 0; i < doc->countOfPages(); ++i)
+        names << doc->objectInPagesAtIndex(i)->sourceName();
+    // The dropped items are taken from the last to the first.
+    EXPECT_EQ(names, QStringList({ "Own", "Report", "Notes", "Own" }));
+    const QList<VRL_TextBox*> boxes = textBoxes(doc, 1, 2);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.at(0)->plainText().startsWith(QStringLiteral("Quarterly Report")));
+    EXPECT_EQ(boxes.at(1)->plainText(), QStringLiteral("Dropped notes\nsecond line"));
+    plat::EventPump::endEvent();
+    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import documents"));
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->countOfPages(), 2);
+}
