@@ -390,19 +390,33 @@ TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
     }
 }
 
+namespace {
+
+// A document of one page of the size with the content and resources; more
+// objects follow from number 5.
+std::shared_ptr<PDFDocument> onePage(const QByteArray& size, const QByteArray& resources,
+    const QByteArray& content, const QList<QByteArray>& more = {})
+{
+    return PDFDocument::fromData(pdftest::rawPdf(
+        QList<QByteArray> {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Contents 4 0 R /Resources "
+                + resources + " >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        }
+        + more));
+}
+
+} // namespace
+
 // Content that blends in hue, saturation, colour or luminosity looks the
 // same drawn straight into the screen's images (BGRA) as drawn in RGB.
 TEST(PDFPage, NonSeparableBlendingLooksTheSameInEveryPixelOrder)
 {
-    const QByteArray content = "1 0.1 0.1 rg 0 0 50 100 re f 0.1 0.3 0.9 rg 50 0 50 100 re f "
-                               "/Lum gs 0.2 0.8 0.3 rg 0 25 100 50 re f";
-    auto doc = PDFDocument::fromData(pdftest::rawPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /ExtGState << "
-        "/Lum << /BM /Luminosity >> >> >> >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    }));
+    auto doc = onePage("100 100", "<< /ExtGState << /Lum << /BM /Luminosity >> >> >>",
+        "1 0.1 0.1 rg 0 0 50 100 re f 0.1 0.3 0.9 rg 50 0 50 100 re f /Lum gs 0.2 0.8 0.3 rg 0 25 100 50 re "
+        "f");
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     PDFRenderOptions rgb;
@@ -438,17 +452,11 @@ TEST(PDFPage, ScreenCanvasDrawsImagesScaledDownToItsLimit)
     QByteArray stripes;
     for (int x = 0; x < 400; ++x)
         stripes.append(x % 2 ? '\xff' : '\x00');
-    const QByteArray content = "q 400 0 0 10 0 0 cm /Im0 Do Q";
-    auto doc = PDFDocument::fromData(pdftest::rawPdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 10] /Contents 4 0 R /Resources << /XObject << /Im0 "
-        "5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /XObject /Subtype /Image /Width 400 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-        "/Length 400 >>\nstream\n"
-            + stripes + "\nendstream",
-    }));
+    auto doc = onePage("400 10", "<< /XObject << /Im0 5 0 R >> >>", "q 400 0 0 10 0 0 cm /Im0 Do Q",
+        { "<< /Type /XObject /Subtype /Image /Width 400 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent "
+          "8 "
+          "/Length 400 >>\nstream\n"
+            + stripes + "\nendstream" });
     ASSERT_TRUE(doc);
     auto page = doc->pageAtIndex(0);
     const auto meanStep = [&](int limit) {
