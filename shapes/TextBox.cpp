@@ -437,7 +437,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
     if (m_drawsFill && m_fillColor.isValid()) {
         std::optional<plat::BlendModeScope> blend;
         if (m_fillBlendMode != 0)
-            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
+            blend.emplace(canvas, canvasBlendMode(m_fillBlendMode));
         painter.fillPath(outline, m_fillColor);
     }
     if (m_strokeStyle != 0 && m_strokeColor.isValid())

@@ -1,6 +1,6 @@
 #include "platform/pdf/PDFPage.h"
-
 #include "platform/pdf/BoundedAppearance.h"
+#include "platform/pdf/CanvasEffects.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -548,6 +548,8 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
     if (cached && cached->version == ver && cached->printing == printing) {
         lists->content = cached->content;
         lists->annotations = cached->annotations;
+        lists->contentNonSeparable = cached->contentNonSeparable;
+        lists->annotationsNonSeparable = cached->annotationsNonSeparable;
         lists->contentBytes = cached->contentBytes;
         lists->annotationBytes = cached->annotationBytes;
     }
@@ -562,15 +564,21 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
         (void)formAsksAppearances(*c);
         LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
         const char* usage = printing ? "Print" : "View";
-        auto build = [&](bool annots) {
-            return share(run([&](fz_context* cc) {
+        // nonSeparable: set when the list blends in hue, saturation, colour or
+        // luminosity.
+        auto build = [&](bool annots, bool& nonSeparable) {
+            int blends = 0;
+            SharedList made = share(run([&](fz_context* cc) {
                 fz_rect bounds = pdf_bound_page(cc, page.get());
                 fz_display_list* list = fz_new_display_list(cc, bounds);
+                fz_device* recorder = nullptr;
                 fz_device* dev = nullptr;
+                fz_var(recorder);
                 fz_var(dev);
                 fz_try(cc)
                 {
-                    dev = fz_new_list_device(cc, list);
+                    recorder = fz_new_list_device(cc, list);
+                    dev = newPassOnDevice(cc, recorder, 0, &blends);
                     fz_try(cc)
                     {
                         if (annots) {
@@ -596,6 +604,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
                 fz_always(cc)
                 {
                     fz_drop_device(cc, dev);
+                    fz_drop_device(cc, recorder);
                 }
                 fz_catch(cc)
                 {
@@ -604,19 +613,21 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
                 }
                 return list;
             }));
+            nonSeparable = blends != 0;
+            return made;
         };
         // What a list keeps is estimated as what MuPDF allocated while it was
         // recorded and did not free (resources loaded for it included).
-        auto measured = [&](bool annots, std::size_t& bytes) {
+        auto measured = [&](bool annots, std::size_t& bytes, bool& nonSeparable) {
             const std::int64_t before = threadAllocated();
-            SharedList list = build(annots);
+            SharedList list = build(annots, nonSeparable);
             bytes = std::size_t(std::max<std::int64_t>(threadAllocated() - before, 0)) + 256;
             return list;
         };
         if (content && !lists->content)
-            lists->content = measured(false, lists->contentBytes);
+            lists->content = measured(false, lists->contentBytes, lists->contentNonSeparable);
         if (annotations && !lists->annotations)
-            lists->annotations = measured(true, lists->annotationBytes);
+            lists->annotations = measured(true, lists->annotationBytes, lists->annotationsNonSeparable);
     }
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
@@ -795,8 +806,11 @@ QImage PDFPage::renderImage(const PDFRenderOptions& o) const
         ls.push_back(lists->content.get());
     if (o.annotations)
         ls.push_back(lists->annotations.get());
-    QImage image
-        = rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
+    RasterOptions raster;
+    raster.rgb = o.opaqueRGB;
+    raster.nonSeparable
+        = (o.content && lists->contentNonSeparable) || (o.annotations && lists->annotationsNonSeparable);
+    QImage image = rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, raster);
     if (o.content)
         lists->contentWasDrawn();
     return image;

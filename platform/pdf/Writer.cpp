@@ -196,7 +196,7 @@ public:
         m_media = media;
         m_layers.clear();
         m_painting = false;
-        m_blend = QPainter::CompositionMode_SourceOver;
+        m_blend = BlendMode();
     }
     std::vector<Layer> takeLayers()
     {
@@ -238,7 +238,7 @@ public:
         return *m_painter;
     }
     // Painting in a blend mode PDF has becomes a layer drawn in that mode.
-    void setBlendMode(QPainter::CompositionMode mode) override
+    void setBlendMode(BlendMode mode) override
     {
         if (pdfBlendModeName(mode) == pdfBlendModeName(m_blend)) {
             m_blend = mode;
@@ -252,7 +252,7 @@ public:
             startLayer();
         }
     }
-    QPainter::CompositionMode blendMode() override { return m_blend; }
+    BlendMode blendMode() override { return m_blend; }
     void drawPdfPage(
         const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
     {
@@ -296,7 +296,7 @@ private:
     std::optional<QRectF> m_media; // read when the page paints
     std::vector<Layer> m_layers;
     bool m_painting = false;
-    QPainter::CompositionMode m_blend = QPainter::CompositionMode_SourceOver;
+    BlendMode m_blend;
     int m_overlayPages = 0;
 };
 

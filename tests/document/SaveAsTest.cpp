@@ -178,7 +178,19 @@ TEST(SaveAs, TheChosenFilterGoesIntoTheWrittenFile)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("colour.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(source, plat::testing::makePdf({ QStringLiteral("Blue box") })));
+    // A page of colour that only a shading and an inline image give.
+    const QByteArray content = "q 0 0 300 100 re W n /Sh0 sh Q\n"
+                               "q 100 0 0 100 100 100 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID "
+        + QByteArray("\x00\xc0\x40\xc0\x20\xff", 6) + " EI Q\n";
+    ASSERT_TRUE(plat::testing::writeFile(source,
+        plat::testing::rawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Shading << "
+            "/Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << /FunctionType 2 "
+            "/Domain [0 1] /C0 [1 0.5 0] /C1 [0 0.4 1] /N 1 >> >> >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        })));
     PDFVarnelDocument doc;
     plat::Error error;
     ASSERT_TRUE(
