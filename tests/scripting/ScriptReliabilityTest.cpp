@@ -204,7 +204,7 @@ TEST_F(ScriptBatchReliability, ASaveWritesWhereAskedOrFails)
     const QByteArray original = contentsOf(pdf);
     expectRuns({
         { "var d = app.documents.item(1); d.pages.remove(1); d.pages.remove(1); d.save()", 1, "",
-            "error 8: Unable to save." },
+            "error 8: Unable to save " + pdf.toUtf8() + ": The document has no pages" },
         { "var d = app.documents.item(1); d.pages.item(1).ovals.make({});"
           "d.save({file: '"
                 + out("Copy.pdf") + "'})",
