@@ -109,6 +109,57 @@ TEST(SavingAtTheEdges, ADocumentWithoutPagesIsNotSavedOverItsFile)
     EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("three")));
 }
 
+// A file some of whose pages could not be read is not written over with
+// the pages that could without the user's word: Save asks, Cancel leaves the
+// file as it was, agreeing writes the pages that loaded, and another file
+// is written unasked.
+TEST(SavingAtTheEdges, SavingOverAFileThatLostPagesAsksFirst)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Large.pdf"));
+    const int n = 40;
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::largeTreeWithAnUnreadableLastPage(n)));
+    const QByteArray original = bytesOf(file);
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    EXPECT_TRUE(varnel::test::answerShownAlert().contains(QStringLiteral("could not be read")));
+    ASSERT_EQ(w.doc()->countOfPages(), n - 1);
+    ASSERT_TRUE(
+        w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(w.doc()->isDocumentEdited());
+
+    // Cancel: nothing written, nothing left beside the file.
+    ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    QString told = varnel::test::answerShownAlert(QStringLiteral("Cancel"));
+    EXPECT_TRUE(told.contains(QStringLiteral("Save “Large.pdf” without the pages that could not be read?")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("1 of the pages"))) << told.toStdString();
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(w.doc()->isSaving());
+    EXPECT_TRUE(w.doc()->isDocumentEdited());
+    EXPECT_EQ(bytesOf(file), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Large.pdf" });
+
+    // Another file gets the pages that loaded, unasked; the file stays.
+    const QString copy = dir.filePath(QStringLiteral("Copy.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(w.doc()->writeToUrl(QUrl::fromLocalFile(copy), QStringLiteral("com.adobe.pdf"), &error));
+    EXPECT_EQ(bytesOf(file), original);
+
+    // Agreed: the file now holds the pages that loaded.
+    ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    told = varnel::test::answerShownAlert(QStringLiteral("Save Without Them"));
+    EXPECT_TRUE(told.contains(QStringLiteral("without the pages"))) << told.toStdString();
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000));
+    EXPECT_NE(bytesOf(file), original);
+    EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
+    auto reread = VRL_PDFDocument::fromFile(file);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pageCount(), n - 1);
+}
+
 // Removing a page removes only the outline entries that lead to it: their
 // children that lead to pages that stay move up into their place, in the same
 // undo step, and so into the saved file.
