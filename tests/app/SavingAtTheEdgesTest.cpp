@@ -247,9 +247,11 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         // A page's content is damaged in the file itself: qpdf warns of it
         // in every copy (as it does of the pages Export writes).
         bool damagedContent;
+        // Pages of the file could not be read: Save over it asks first.
+        bool lostPages;
     };
-    for (const Case& c : { Case { "hostile-xref-compressed-in-compressed.pdf", false, true },
-             Case { "leading-junk-before-header.pdf", true, false } }) {
+    for (const Case& c : { Case { "hostile-xref-compressed-in-compressed.pdf", false, true, true },
+             Case { "leading-junk-before-header.pdf", true, false, false } }) {
         SCOPED_TRACE(c.file);
         const auto entry = varnel::test::corpusEntry(QString::fromLatin1(c.file));
         ASSERT_TRUE(entry);
@@ -282,9 +284,16 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         plat::EventPump::endEvent();
         ASSERT_TRUE(w.doc()->isDocumentEdited());
         ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
-        const QString told = varnel::test::answerShownAlert({}, 500);
+        const QString told = varnel::test::answerShownAlert(
+            c.lostPages ? QStringLiteral("Save Without Them") : QString(), 500);
         EXPECT_FALSE(told.contains(QStringLiteral("Failed"))) << told.toStdString();
-        ASSERT_FALSE(w.doc()->isDocumentEdited()) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("without the pages that could not be read")), c.lostPages)
+            << told.toStdString();
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+            << told.toStdString();
+        // What the save says of parts of the file it could not read.
+        EXPECT_FALSE(varnel::test::answerShownAlert({}, 500).contains(QStringLiteral("Failed")));
         check(file, c.protectedFile);
 
         // Save As, without the protection.
