@@ -294,7 +294,8 @@ TEST_F(TextImport, KindsGoByTheFileName)
     // The import panel offers what is read.
     const QStringList offered = importableFileTypes();
     for (const char* type : { "com.adobe.pdf", "public.plain-text", "public.rtf", "com.apple.rtfd", "png",
-             "md", "org.openxmlformats.wordprocessingml.document", "org.oasis-open.opendocument.text" })
+             "md", "com.microsoft.word.doc", "org.openxmlformats.wordprocessingml.document",
+             "org.oasis-open.opendocument.text" })
         EXPECT_TRUE(offered.contains(QString::fromLatin1(type))) << type;
 }
 
