@@ -62,13 +62,15 @@ QString replaceEach(const QString& text, const QRegularExpression& expression,
 // on the division), lengths in millimetres (read as none), line heights
 // of "single" lines that are smaller than the text, white backgrounds that
 // would hide a page under the text, and the links of comments and revision
-// marks, which lead nowhere. Comments are counted.
+// marks, which lead nowhere. Comments are counted. What the converter
+// writes follows the document's bytes: a table's tags are matched up to the
+// next tag only, so that tags left open cost no scan of the rest of the text.
 QString mendedHtml(QString html, LeftOutCounts& leftOut)
 {
     static const QRegularExpression sectionBreak(QStringLiteral("<!--Section Begins--><br>"));
     static const QRegularExpression spaceAtEnd(QStringLiteral("\\s+</p>"));
     static const QRegularExpression listEndInCell(
-        QStringLiteral("((?:<table[^>]*>\\s*)?(?:<tr[^>]*>\\s*)?<td[^>]*>)((?:\\s*</(?:ol|ul)>)+)"),
+        QStringLiteral("((?:<table[^<>]*>\\s*)?(?:<tr[^<>]*>\\s*)?<td[^<>]*>)((?:\\s*</(?:ol|ul)>)+)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression millimetres(QStringLiteral("(\\d{1,9}(?:\\.\\d{1,9})?)mm\\b"));
     static const QRegularExpression paragraph(QStringLiteral(
@@ -100,6 +102,30 @@ QString mendedHtml(QString html, LeftOutCounts& leftOut)
         return QString();
     });
     return html;
+}
+
+// The HTML without its comments but the converter's marks of sections; a
+// comment left open takes the rest.
+QString withoutComments(const QString& html)
+{
+    static const QLatin1String open("<!--"), close("-->"), section("<!--Section Begins-->");
+    QString out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (qsizetype at = html.indexOf(open); at >= 0; at = html.indexOf(open, from)) {
+        out += QStringView(html).mid(from, at - from);
+        if (QStringView(html).mid(at).startsWith(section)) {
+            out += section;
+            from = at + section.size();
+            continue;
+        }
+        const qsizetype end = html.indexOf(close, at + open.size());
+        if (end < 0)
+            return out;
+        from = end + close.size();
+    }
+    out += QStringView(html).mid(from);
+    return out;
 }
 
 QString attribute(const QString& tag, const QString& name)
@@ -188,10 +214,8 @@ Word97ReadResult Word97Reader::readConverterOutput(
     document->setDefaultFont(options.defaultFont);
     LeftOutCounts leftOut;
     // Comments go first: the converter's credits at the end show pictures.
-    static const QRegularExpression comment(
-        QStringLiteral("<!--(?!Section Begins-->).*?-->"), QRegularExpression::DotMatchesEverythingOption);
     const QString mended = mendedHtml(
-        takePictures(QString(html).remove(comment), folder, options.bounds, *document, leftOut), leftOut);
+        takePictures(withoutComments(html), folder, options.bounds, *document, leftOut), leftOut);
     document->setHtml(mended);
     if (document->characterCount() > options.bounds.maxCharacters) {
         result.error = QStringLiteral("its text is larger than the import takes.");

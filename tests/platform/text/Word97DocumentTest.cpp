@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -201,4 +202,37 @@ TEST(Word97Reader, TheConvertersPicturesComeFromItsFolderOnly)
     // Nothing outside the folder was read: neither the picture nor the style sheet.
     EXPECT_FALSE(read.text->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(elsewhere)).isValid());
     EXPECT_NE(formatAt(*read.text, QStringLiteral("Kept")).foreground().color(), QColor(0, 255, 0));
+}
+
+// The document's bytes steer the converter's HTML: comments and tables'
+// tags left open by the thousand are read in time in step with their length
+// (each once cost a scan of the rest of the text, minutes for these).
+TEST(Word97Reader, HtmlLeftOpenIsReadInTimeInStepWithItsLength)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct Case
+    {
+        const char* name;
+        QString html;
+        QString text;
+    };
+    const Case cases[] = {
+        { "comments left open", "<body><p>Before</p><!--" + QStringLiteral("<!--").repeated(100000),
+            "Before" },
+        { "tables' tags left open", "<body><p>Words</p>" + QStringLiteral("<table ").repeated(60000) + ">",
+            "Words" },
+        { "cells' tags left open", "<body><p>Words</p>" + QStringLiteral("<td ").repeated(100000) + ">",
+            "Words" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const Word97ReadResult read = Word97Reader::readConverterOutput(c.html, folder.path());
+        EXPECT_LT(clock.elapsed(), 3000);
+        ASSERT_TRUE(read.text) << read.error.toStdString();
+        EXPECT_TRUE(read.text->toPlainText().startsWith(c.text))
+            << read.text->toPlainText().left(80).toStdString();
+    }
 }
