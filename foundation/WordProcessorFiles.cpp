@@ -39,11 +39,18 @@ TQWordProcessorText readWord97File(const QString& path, const QString& name, con
 bool isWordProcessorFile(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("doc") || suffix == QLatin1String("docx") || suffix == QLatin1String("odt")
+    const bool byName = suffix == QLatin1String("doc") || suffix == QLatin1String("docx")
+        || suffix == QLatin1String("odt")
         || plat::FileTypes::fileConformsTo(path, QStringLiteral("com.microsoft.word.doc"))
         || plat::FileTypes::fileConformsTo(
             path, QStringLiteral("org.openxmlformats.wordprocessingml.document"))
         || plat::FileTypes::fileConformsTo(path, QStringLiteral("org.oasis-open.opendocument.text"));
+    if (!byName)
+        return false;
+    // Word processors save rich text under a Word name too: that is read as
+    // the rich text it is.
+    QFile f(path);
+    return !(f.open(QIODevice::ReadOnly) && f.peek(5) == "{\\rtf");
 }
 
 TQWordProcessorText readWordProcessorFile(

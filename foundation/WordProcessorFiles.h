@@ -20,7 +20,8 @@ struct TQWordProcessorText
 };
 
 // Whether the file is a word-processor document by its name: .doc, .docx,
-// .odt, or a type that conforms to theirs.
+// .odt, or a type that conforms to theirs; not rich text (RTF) under such
+// a name.
 bool isWordProcessorFile(const QString& path);
 
 // Reads the document by its content: .docx and .odt through our reader,
