@@ -107,10 +107,12 @@ void VRL_AppDelegate::fillWindowMenu(QMenu* menu, QWidget* current)
 QMenuBar* VRL_AppDelegate::makeMenuBar(QWidget* window, std::function<bool()> busy)
 {
     auto* dispatcher = new plat::ActionDispatcher(window);
-    // While the document is busy only its Cancel command gets through.
+    // While the document is busy only its Cancel command gets through, and
+    // Quit, which asks first whether to stop the job (as closing does).
     if (busy)
         dispatcher->setGate([busy](const QString& command) {
-            return command == QLatin1String("cancelOperation") || !busy();
+            return command == QLatin1String("cancelOperation") || command == QLatin1String("terminate")
+                || !busy();
         });
     QMenuBar* bar = VRL_MainMenu::buildMenuBar(dispatcher, window);
     QMenu* recent

@@ -7,6 +7,8 @@
 # written files are checked with qpdf. After the runs per file come their
 # floors: the same loop starting programs that do nothing of their own
 # (bench_floor, bench_floor_script), and pdf-varnel answering --version.
+# Last, a mark-up job: every "the" of 20 corpus files highlighted and saved,
+# by time and by peak memory.
 #
 #   bench/script-vs-mutool.sh [BUILD_DIR]
 set -euo pipefail
@@ -48,14 +50,20 @@ if (scriptArgs[1]) doc.save(scriptArgs[1]);
 print(n + " " + chars);
 JS
 
-best() {  # best seconds of a command over the repeats
-    local t bt=999999
+least() {  # best seconds and smallest peak memory (KB) of a command over the repeats
+    local t m bt=999999 bm=999999999
     for ((i = 0; i < repeat; i++)); do
-        /usr/bin/time -o "$work/time" -f "%e" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
-        t=$(tail -1 "$work/time")
+        /usr/bin/time -o "$work/time" -f "%e %M" "$@" >"$work/out" 2>/dev/null || { echo "failed: $*" >&2; exit 1; }
+        read -r t m < <(tail -1 "$work/time")
         if awk -v a="$t" -v b="$bt" 'BEGIN{exit !(a<b)}'; then bt=$t; fi
+        ((m < bm)) && bm=$m
     done
-    echo "$bt"
+    echo "$bt $bm"
+}
+best() {  # best seconds of a command over the repeats
+    local t m
+    read -r t m < <(least "$@")
+    echo "$t"
 }
 
 pt=$(best "$program" --script "$work/job.js" --no-window "$book")
@@ -133,6 +141,69 @@ fm=$(best bash "$work/per-file-mutool.sh" "${files[@]}")
 awk -v bt="$bt" -v bm="$bm" -v ft="$ft" -v fm="$fm" 'BEGIN{
     printf "20 files in one run: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.2)\n", bt, bm, bt / bm
     printf "20 files, one run each: pdf-varnel %.2f s, mutool run %.2f s: ratio %.2f (goal: at most 1.5)\n", ft, fm, ft / fm }'
+# Marking up: every "the" of 20 corpus files highlighted and each file saved
+# as a new one, in one run each side. The files: the 20 with the most
+# occurrences of "the" (pdftotext, without regard to case) among those
+# neither encrypted nor of more than 20 pages. Time and peak memory (the
+# smallest of the repeats) are compared.
+if command -v pdftotext >/dev/null; then
+    mapfile -t marked < <(for f in $(awk -F'\t' 'NR > 1 && $6 == "none" && $5 + 0 <= 20 { print $1 }' "$corpus/MANIFEST.tsv"); do
+            printf '%s %s\n' "$(pdftotext "$corpus/$f" - 2>/dev/null | grep -oi the | wc -l)" "$corpus/$f"
+        done | sort -k1,1rn -k2 | head -20 | cut -d' ' -f2-)
+    mkdir -p "$work/marked-ours" "$work/marked-theirs"
+    cat >"$work/mark.js" <<JS
+var out = [];
+for (var i = 1; i <= app.documents.length; ++i) {
+    var d = app.documents.item(i), marks = 0;
+    d.pages.forEach(function (page) {
+        page.selectText({occurrences: "the"});
+        if (d.previewCanvas.currentSelection !== null) {
+            var before = page.annotationMarkups.length;
+            page.highlight({markupColor: "#ffe066"});
+            marks += page.annotationMarkups.length - before;
+        }
+    });
+    d.save({File: "$work/marked-ours/" + i + ".pdf"});
+    out.push(marks);
+}
+out.join(" ")
+JS
+    cat >"$work/mutool-mark.js" <<JS
+var out = [];
+for (var f = 0; f < scriptArgs.length; ++f) {
+    var doc = new Document(scriptArgs[f]), n = doc.countPages(), marks = 0;
+    for (var i = 0; i < n; ++i) {
+        var page = doc.loadPage(i), hits = page.search("the", 100000);
+        for (var h = 0; h < hits.length; ++h) {
+            var a = page.createAnnotation("Highlight");
+            a.setColor([1, 0.878, 0.4]);
+            a.setQuadPoints(hits[h]);
+            a.update();
+            ++marks;
+        }
+    }
+    doc.save("$work/marked-theirs/" + f + ".pdf");
+    out.push(marks);
+}
+print(out.join(" "));
+JS
+    read -r mt mm < <(least "$program" --script "$work/mark.js" --no-window "${marked[@]}")
+    ours=$(tr -d '"' <"$work/out")
+    read -r nt nm < <(least mutool run "$work/mutool-mark.js" "${marked[@]}")
+    theirs=$(cat "$work/out")
+    if command -v qpdf >/dev/null; then
+        for f in "$work"/marked-ours/*.pdf; do
+            qpdf --check "$f" >/dev/null 2>&1 || [[ $? == 3 ]] || { echo "qpdf rejects $f" >&2; exit 1; }
+        done
+    fi
+    awk -v ours="$ours" -v theirs="$theirs" 'BEGIN{
+        n = split(ours, a, " "); s = 0; for (i = 1; i <= n; i++) s += a[i]
+        n = split(theirs, b, " "); t = 0; for (i = 1; i <= n; i++) t += b[i]
+        printf "highlights made: pdf-varnel %d, mutool run %d\n", s, t }'
+    awk -v mt="$mt" -v mm="$mm" -v nt="$nt" -v nm="$nm" 'BEGIN{
+        printf "highlight job, 20 files in one run: pdf-varnel %.2f s %.1f MB, mutool run %.2f s %.1f MB: time ratio %.2f (goal: at most 1.5), memory ratio %.2f (goal: at most 2)\n",
+            mt, mm / 1024, nt, nm / 1024, mt / nt, mm / nm }'
+fi
 vt=$(best bash "$work/per-file-version.sh" "${files[@]}")
 if [[ -f $work/per-file-floor.sh ]]; then
     lt=$(best bash "$work/per-file-floor.sh" "${files[@]}")

@@ -184,7 +184,11 @@ void VRL_PDFView::installEditingHooks()
     PDFVarnelDocument::CanvasHooks canvas;
     auto box = std::make_shared<std::atomic<int>>(int(displayBox()));
     auto scale = std::make_shared<std::atomic<double>>(scaleFactor());
-    connect(this, &plat::PDFView::scaleChanged, this, [this, scale] { scale->store(scaleFactor()); });
+    connect(this, &plat::PDFView::scaleChanged, this, [this, scale] {
+        scale->store(scaleFactor());
+        followEditedText();
+    });
+    connect(this, &plat::PDFView::layoutChanged, this, [this] { followEditedText(); });
     plat::NotificationCenter::defaultCenter().addObserver(static_cast<const QObject*>(this),
         plat::PDFViewNotification::DisplayBoxChanged, static_cast<const plat::PDFView*>(this),
         [this, box](const plat::Notification&) { box->store(int(displayBox())); });

@@ -388,6 +388,9 @@ public:
     void endEditingFreetextAnnotation();
     bool isEditingFreeTextAnnotation() const;
     VRL_CanvasTextEditing& textEditing();
+    // Places the editor of the text being edited again after the view's
+    // scale, scroll position or layout changed.
+    void followEditedText();
     // Creation: the document's armed tool (-1 none), the rectangle tools'
     // mouse-up, and the link targets new links get.
     int currentActionType() const;

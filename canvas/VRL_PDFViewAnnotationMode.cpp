@@ -768,6 +768,15 @@ VRL_CanvasTextEditing& VRL_PDFView::textEditing()
     return *s.textEditing;
 }
 
+void VRL_PDFView::followEditedText()
+{
+    // The editor lies over the box at the scale and place the view shows it.
+    if (VRL_TextBox* box
+        = m_annotationMode->textEditing ? m_annotationMode->textEditing->textBoxBeingEdited() : nullptr;
+        box && box->isEditing())
+        box->repositionEditor();
+}
+
 void VRL_PDFView::editFreetextAnnotationWithEvent(QMouseEvent* event)
 {
     VRL_AnnotationModeState& s = *m_annotationMode;
@@ -798,7 +807,10 @@ void VRL_PDFView::endEditingFreetextAnnotation()
 
 bool VRL_PDFView::isEditingFreeTextAnnotation() const
 {
-    return m_annotationMode->freeTextAnnotationTextBox != nullptr;
+    // A box whose editing ended by itself (Escape, the keyboard going
+    // elsewhere) edits nothing any more.
+    const auto& box = m_annotationMode->freeTextAnnotationTextBox;
+    return box && box->isEditing();
 }
 
 // ---- the press state as tests and the other modes read it ---------------------------------

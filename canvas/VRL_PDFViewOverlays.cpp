@@ -76,7 +76,7 @@ VRL_OverlayState VRL_PDFView::overlayState() const
         state.draggingAnnotationIndexLabel = true;
         state.hoveredAnnotation = annotationMode.hoveredAnnotation.get();
     }
-    state.editingFreeTextAnnotation = annotationMode.freeTextAnnotationTextBox != nullptr;
+    state.editingFreeTextAnnotation = isEditingFreeTextAnnotation();
     state.polyLine = annotationMode.polyLine;
     state.freehandPath = annotationMode.freehandPath;
     state.ocrSelectionScope = ocrScope();

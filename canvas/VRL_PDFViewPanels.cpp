@@ -343,12 +343,14 @@ void VRL_PDFView::scrollContentsBy(int dx, int dy)
 {
     plat::PDFView::scrollContentsBy(dx, dy);
     placeFlash();
+    followEditedText();
 }
 
 void VRL_PDFView::resizeEvent(QResizeEvent* event)
 {
     plat::PDFView::resizeEvent(event);
     placeFlash();
+    followEditedText();
 }
 
 #include "VRL_PDFViewPanels.moc"

@@ -42,5 +42,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libpcaudio0, libhunspell-1.7-0, libarchive13, liblept5, libcups2, libcanberra0, sound-theme-freedesktop, wv")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hunspell-en-us | hunspell-dictionary")
+# A dictionary for the spell checker; fonts that cover the major scripts,
+# for the text of form fields and annotations (MuPDF's own CJK font is the
+# last resort without them).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "qt6-wayland, hunspell-en-us | hunspell-dictionary, fonts-dejavu-core, fonts-wqy-microhei, fonts-lohit-deva, fonts-tlwg-garuda-ttf")
 include(CPack)

@@ -181,6 +181,7 @@ void VRL_CreationTools::registerMenuCommands()
                 pickTool(codes[tag]);
         },
         idle);
+    VRL_StyleCommands::registerPanelCommands(*m_document);
     plat::ResponderChain::registerHandler(
         m_document, QStringLiteral("clearAllFormFields"),
         [this](QObject*) {

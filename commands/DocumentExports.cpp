@@ -7,7 +7,6 @@
 #include "commands/PermissionGate.h"
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
-#include "model/Leptonica.h"
 #include "model/PageFormValues.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/base/Dispatch.h"
@@ -20,11 +19,9 @@
 #include "platform/text/Rtf.h"
 #include "platform/undo/UndoManager.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -418,108 +415,6 @@ int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>&
 
 namespace {
 
-// GIF (8-bit colour map) and JPEG 2000 through Leptonica; the page goes on
-// white for GIF, which keeps no partial transparency. Empty when Leptonica
-// is missing (the log says so) or cannot write the image.
-QByteArray encodeWithLeptonica(const QImage& image, int format)
-{
-    QString missing;
-    const VRL_LeptonicaApi* lept = VRL_leptonica(&missing);
-    if (!lept) {
-        plat::Log::warning(missing);
-        return {};
-    }
-    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (format == IFF_GIF && image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGBA8888);
-        flat.fill(Qt::white);
-        QPainter p(&flat);
-        p.drawImage(0, 0, image);
-        p.end();
-        rgba = flat;
-    }
-    const int w = rgba.width(), h = rgba.height();
-    PIX* pix = lept->create(w, h, 32);
-    if (!pix)
-        return {};
-    lept->setSpp(pix, format == IFF_GIF ? 3 : 4);
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = rgba.constScanLine(y);
-        l_uint32* out = lept->getData(pix) + qsizetype(y) * lept->getWpl(pix);
-        for (int x = 0; x < w; ++x) {
-            const uchar* px = line + 4 * x;
-            l_uint32 value = 0;
-            lept->composeRGBA(px[0], px[1], px[2], px[3], &value);
-            out[x] = value;
-        }
-    }
-    PIX* toWrite = pix;
-    PIX* mapped = nullptr;
-    if (format == IFF_GIF) {
-        mapped = lept->octreeColorQuant(pix, 240, 0);
-        toWrite = mapped ? mapped : pix;
-    }
-    l_uint8* bytes = nullptr;
-    size_t size = 0;
-    const bool ok = lept->writeMem(&bytes, &size, toWrite, format) == 0 && bytes;
-    QByteArray data = ok ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
-    if (bytes)
-        lept->free(bytes);
-    if (mapped)
-        lept->destroy(&mapped);
-    lept->destroy(&pix);
-    return data;
-}
-
-} // namespace
-
-QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type)
-{
-    if (image.isNull())
-        return {};
-    const char* format = nullptr;
-    switch (type) {
-    case VRL_PDFPage::BitmapType::TIFF:
-        format = "tiff";
-        break;
-    case VRL_PDFPage::BitmapType::BMP:
-        format = "bmp";
-        break;
-    case VRL_PDFPage::BitmapType::GIF:
-        format = "gif";
-        break;
-    case VRL_PDFPage::BitmapType::JPEG:
-        format = "jpeg";
-        break;
-    case VRL_PDFPage::BitmapType::PNG:
-        format = "png";
-        break;
-    case VRL_PDFPage::BitmapType::JPEG2000:
-        format = "jp2";
-        break;
-    }
-    if (type == VRL_PDFPage::BitmapType::GIF || type == VRL_PDFPage::BitmapType::JPEG2000)
-        return encodeWithLeptonica(image, type == VRL_PDFPage::BitmapType::GIF ? IFF_GIF : IFF_JP2);
-    QImage out = image;
-    // Formats without transparency get the page on white.
-    if ((type == VRL_PDFPage::BitmapType::BMP || type == VRL_PDFPage::BitmapType::JPEG)
-        && image.hasAlphaChannel()) {
-        out = QImage(image.size(), QImage::Format_RGB32);
-        out.fill(Qt::white);
-        QPainter p(&out);
-        p.drawImage(0, 0, image);
-    }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.canWrite() || !writer.write(out))
-        return {};
-    return data;
-}
-
-namespace {
-
 // Page images made at once: as many as the machine's cores allow (each large
 // page is drawn in two bands already), no more than four, and fewer when the
 // pages are so large that their images together would pass a quarter of a
@@ -590,14 +485,13 @@ VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> ind
             thread_local QImage spare;
             const auto page = source->varnelPageAtIndex(pages[k]);
             QImage image = page ? page->imageRepresentationForBox(box, factor,
-                               transparentBackground ? QColor() : QColor(Qt::white), std::move(spare))
+                               transparentBackground ? QColor() : QColor(Qt::white), std::move(spare),
+                               filter ? &*filter : nullptr)
                                 : QImage();
             // On white every pixel is opaque: written without an alpha channel.
             if (!transparentBackground && !image.isNull())
                 image.reinterpretAsFormat(QImage::Format_RGB32);
-            if (filter)
-                image = filter->filteredImage(image);
-            PageBitmap made { encodeBitmap(image, type), false };
+            PageBitmap made { VRL_PDFPage::encodedBitmap(image, type), false };
             spare = std::move(image);
             return made;
         });

@@ -81,12 +81,11 @@ QStringList bitmapPaths(
 // layer's largest bitmap.
 int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes);
 // Needs copying and printing. A resolution outside 1 … the maximum is refused.
-// The filter's colour conversion applies to each page image.
+// The filter's colour conversion and image downsampling apply to each page
+// image.
 VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& basePath,
     VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground, bool replaceExisting,
     const QString& filterPath = {});
-// The image bytes of one page in the format (empty when it cannot be made).
-QByteArray encodeBitmap(const QImage& image, VRL_PDFPage::BitmapType type);
 
 // ---- text
 enum class TextFormat { Plain = 0, Rich = 1 };

@@ -69,10 +69,17 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
         if (!source)
             break;
         // The object copies the page here, off the main thread; it is bound
-        // to its page when it is added there.
-        const QRectF bounds(QPointF(0, 0), source->boundsForBox(plat::PDFDisplayBox::Media).size());
+        // to its page when it is added there. It lies as its file shows the
+        // page: turned by the page's rotation (the object draws the page's
+        // content unturned), the turned page's lower left corner at the
+        // origin, unscaled.
+        const QSizeF size = source->boundsForBox(plat::PDFDisplayBox::Media).size();
+        const int turn = source->rotation(); // 0, 90, 180 or 270
+        const QSizeF shown = turn % 180 == 0 ? size : size.transposed();
+        QRectF bounds(QPointF(0, 0), size);
+        bounds.moveCenter(QPointF(shown.width() / 2, shown.height() / 2));
         const auto object = VRL_PDFPageShape::create(nullptr, bounds, *source);
-        object->setRotationToValue(-double(source->rotation()));
+        object->setRotationToValue(double(turn));
         bool placed = false;
         VRL_LongRun::onMain([&] {
             const auto target = document.objectInPagesAtIndex(i);

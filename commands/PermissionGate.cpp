@@ -14,9 +14,11 @@ QString tr(const char* s)
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-bool isOwner(const plat::PDFDocument& pdf)
+// The owner, or a user of a file that withholds nothing: writing a copy
+// then takes away no restriction.
+bool mayWriteCopies(const plat::PDFDocument& pdf)
 {
-    return pdf.permissionsStatus() == 2;
+    return pdf.grantsEveryPermission();
 }
 
 bool copyAndPrint(const plat::PDFDocument& pdf)
@@ -42,7 +44,7 @@ bool entryAllowed(const plat::PDFDocument& pdf, Command command)
     case Command::Explode:
     case Command::ExportEvenOdd:
     case Command::ExplodeOutlines:
-        return isOwner(pdf);
+        return mayWriteCopies(pdf);
     }
     return false;
 }
@@ -63,7 +65,7 @@ bool rerunAllowed(const plat::PDFDocument& pdf, Command command)
     case Command::Explode:
     case Command::ExportEvenOdd:
     case Command::ExplodeOutlines:
-        return isOwner(pdf);
+        return mayWriteCopies(pdf);
     }
     return false;
 }

@@ -2,7 +2,10 @@
 
 #include "commands/CreationNames.h"
 
+#include "canvas/CanvasTextEditing.h"
+#include "canvas/DocumentCanvas.h"
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationKinds.h"
@@ -12,12 +15,16 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorWell.h"
+#include "platform/ui/FontManager.h"
 #include "platform/ui/MainWindowTracker.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
 #include "shapes/TextBox.h"
+#include "shapes/editors/TextBoxEditor.h"
+#include "shapes/editors/TextFormatCommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -144,6 +151,15 @@ QFont fontOfTextBox(const VRL_TextBox& box)
 
 } // namespace
 
+VRL_TextBoxEditor* textBeingEdited(const PDFVarnelDocument& document)
+{
+    DocumentWindowController* window = VRL_loadedDocumentWindow(&document);
+    auto* canvas = window ? dynamic_cast<VRL_PDFView*>(window->pdfView()) : nullptr;
+    VRL_TextBox* box = canvas ? canvas->textEditing().textBoxBeingEdited() : nullptr;
+    VRL_InPlaceTextEditor* editor = box && box->isEditing() ? box->editor() : nullptr;
+    return editor ? qobject_cast<VRL_TextBoxEditor*>(editor->editorObject()) : nullptr;
+}
+
 std::optional<QColor> strokeColorForTag(int tag)
 {
     static const QColor colors[] = { QColor(255, 0, 0), QColor(255, 128, 0), QColor(255, 255, 0),
@@ -213,6 +229,12 @@ void changeDashPattern(PDFVarnelDocument& document, int length)
 
 void changeStrokeColor(PDFVarnelDocument& document, const std::optional<QColor>& color)
 {
+    // While text is edited the colour is the text's: its selection's, or
+    // what is typed next.
+    if (VRL_TextBoxEditor* editor = textBeingEdited(document)) {
+        VRL_TextFormatCommands::colorSelection(*editor, color.value_or(QColor(Qt::transparent)));
+        return;
+    }
     removeAppearanceStreamsOfSelection(document);
     const QColor c = color.value_or(QColor());
     QString last;
@@ -314,6 +336,11 @@ void changeLineEndStyle(PDFVarnelDocument& document, int tag)
 
 void changeFont(PDFVarnelDocument& document, const std::function<QFont(const QFont&)>& convert)
 {
+    // While text is edited the font is the text's.
+    if (VRL_TextBoxEditor* editor = textBeingEdited(document)) {
+        plat::ResponderChain::perform(editor, QStringLiteral("changeFont"));
+        return;
+    }
     std::optional<QFont> last;
     for (const Selectable& s : selection(document)) {
         if (auto* freeText = dynamic_cast<plat::PDFAnnotationFreeText*>(s.annotation.get())) {
@@ -333,6 +360,55 @@ void changeFont(PDFVarnelDocument& document, const std::function<QFont(const QFo
     document.setCanvasNeedsDisplay();
     name(document, creationText("Change font to \"%1\"").arg(last->family()));
     plat::UserDefaults::standard().setString(QStringLiteral("DefaultTextBoxFontName"), last->family());
+}
+
+std::optional<QFont> selectionFont(const PDFVarnelDocument& document)
+{
+    for (const Selectable& s : document.canvasSelectedObjects()) {
+        if (auto* freeText = dynamic_cast<plat::PDFAnnotationFreeText*>(s.annotation.get()))
+            return freeText->font();
+        if (auto* box = dynamic_cast<VRL_TextBox*>(s.object.get()))
+            return fontOfTextBox(*box);
+    }
+    return std::nullopt;
+}
+
+void registerPanelCommands(PDFVarnelDocument& document)
+{
+    QPointer<PDFVarnelDocument> doc(&document);
+    // Show Fonts: the panel shows the font of the selected text.
+    plat::ResponderChain::registerHandler(&document, QStringLiteral("orderFrontFontPanel"), [doc](QObject*) {
+        plat::FontManager* manager = plat::FontManager::shared();
+        if (doc)
+            if (const std::optional<QFont> font = selectionFont(*doc))
+                manager->setSelectedFont(*font);
+        manager->orderFrontFontPanel();
+    });
+    // A pick in the font panel: the fonts of the selected text boxes and
+    // free-text annotations (the text being edited answers it first).
+    plat::ResponderChain::registerHandler(&document, QStringLiteral("changeFont"), [doc](QObject*) {
+        if (!doc)
+            return;
+        plat::FontManager* manager = plat::FontManager::shared();
+        changeFont(*doc, [manager](const QFont& f) { return manager->convertFont(f); });
+    });
+    // The font panel's text colour: the selection's text colour.
+    plat::ResponderChain::registerHandler(&document, QStringLiteral("changeAttributes"), [doc](QObject*) {
+        const QVariant color
+            = plat::FontManager::shared()->convertAttributes({}).value(QStringLiteral("foregroundColor"));
+        if (doc && color.canConvert<QColor>() && color.value<QColor>().isValid())
+            runAfterAppearanceWarning(*doc, [doc, c = color.value<QColor>()] {
+                if (doc)
+                    changeStrokeColor(*doc, c);
+            });
+    });
+    // Show Colors: the panel's picks colour the selection's strokes and text
+    // (the properties ribbon's colour menu follows the panel).
+    plat::ResponderChain::registerHandler(&document, QStringLiteral("orderFrontColorPanel"), [doc](QObject*) {
+        if (doc)
+            doc->workingSettings().settingFillColor = 0;
+        plat::ColorPanel::shared()->orderFront();
+    });
 }
 
 bool selectionHasAppearanceStreams(const PDFVarnelDocument& document)
@@ -454,6 +530,9 @@ void connectRibbonMenus(PDFVarnelDocument& document, plat::SegmentedControl* pro
                 // Only the document whose window is the main window follows
                 // the panel: the panel itself is active while the user picks.
                 if (!doc || !properties || plat::MainWindowTracker::mainWindow() != properties->window())
+                    return;
+                // The text being edited takes the panel's colour itself.
+                if (textBeingEdited(*doc))
                     return;
                 if (doc->workingSettings().settingFillColor == 1)
                     changeFillColor(*doc, color);

@@ -25,6 +25,7 @@
 
 class PDFVarnelDocument;
 class VRL_PDFView;
+class VRL_TextBoxEditor;
 
 namespace plat {
 class SegmentedControl;
@@ -37,13 +38,18 @@ namespace VRL_StyleCommands {
 // tag: no colour.
 std::optional<QColor> strokeColorForTag(int tag);
 
+// The editor of the text the document's canvas edits in place (a text box
+// or a free-text annotation), none when no text is edited.
+VRL_TextBoxEditor* textBeingEdited(const PDFVarnelDocument& document);
+
 // ---- the commands (their undo names in the comments)
 // "Set Line Width": n points; 0 or less removes the line.
 void changeLineWidth(PDFVarnelDocument& document, int width);
 // "Set Dash Pattern": [n, n], or solid when every selected object has it.
 void changeDashPattern(PDFVarnelDocument& document, int length);
 // "Set Text Color", "Set Stroke Color", "Set Color" or "Set Font Color", by
-// the last object changed. None removes the colour.
+// the last object changed. None removes the colour. While text is edited,
+// the colour goes to the text's selection (or to what is typed next).
 void changeStrokeColor(PDFVarnelDocument& document, const std::optional<QColor>& color);
 // "Set Fill Color": the interior, background or fill, switched on.
 void changeFillColor(PDFVarnelDocument& document, const QColor& color);
@@ -55,6 +61,14 @@ void changeLineEndStyle(PDFVarnelDocument& document, int tag);
 // "Change font to \"NAME\"": the converted font of every selected object
 // that has one; the font becomes the default of new text boxes.
 void changeFont(PDFVarnelDocument& document, const std::function<QFont(const QFont&)>& convert);
+
+// The font of the first selected text box or free-text annotation.
+std::optional<QFont> selectionFont(const PDFVarnelDocument& document);
+// The font and colour panels' commands on the document, for its selection
+// when no text is edited: "orderFrontFontPanel", "changeFont",
+// "changeAttributes" (the font panel's text colour) and
+// "orderFrontColorPanel".
+void registerPanelCommands(PDFVarnelDocument& document);
 
 // ---- appearance streams
 // Whether a selected annotation shows a stored appearance.

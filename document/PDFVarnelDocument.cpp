@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <mutex>
 
 struct PDFVarnelDocument::Settings
@@ -508,6 +509,51 @@ void PDFVarnelDocument::setWatermarks(const QList<std::shared_ptr<VRL_Watermark>
         m_s->drawnWatermarks = std::move(copies);
     }
     emit watermarksChanged();
+}
+
+namespace {
+
+// Where the drawn copy of the list's watermark at index stands (the drawn
+// list has no copies of null entries).
+qsizetype drawnIndexOfWatermark(const QList<std::shared_ptr<VRL_Watermark>>& list, qsizetype index)
+{
+    return std::count_if(list.cbegin(), list.cbegin() + index, [](const auto& w) { return bool(w); });
+}
+
+} // namespace
+
+void PDFVarnelDocument::insertWatermark(const std::shared_ptr<VRL_Watermark>& watermark, qsizetype index)
+{
+    if (!watermark)
+        return;
+    std::shared_ptr<const VRL_Watermark> drawn = watermark->copy();
+    {
+        std::lock_guard lock(m_mutex);
+        auto& list = m_s->watermarks;
+        index = std::clamp<qsizetype>(index, 0, list.size());
+        auto& copies = m_s->drawnWatermarks;
+        copies.insert(copies.begin() + drawnIndexOfWatermark(list, index), std::move(drawn));
+        list.insert(index, watermark);
+    }
+    emit watermarksChanged();
+}
+
+std::shared_ptr<VRL_Watermark> PDFVarnelDocument::removeWatermarkAtIndex(qsizetype index)
+{
+    std::shared_ptr<VRL_Watermark> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto& list = m_s->watermarks;
+        if (index < 0 || index >= list.size())
+            return nullptr;
+        removed = list.takeAt(index);
+        if (removed) {
+            auto& copies = m_s->drawnWatermarks;
+            copies.erase(copies.begin() + drawnIndexOfWatermark(list, index));
+        }
+    }
+    emit watermarksChanged();
+    return removed;
 }
 
 bool PDFVarnelDocument::setMarkGeometry(const QString& name, double value)

@@ -458,6 +458,10 @@ public:
     // drawing gets copies taken when the list is set.
     QList<std::shared_ptr<VRL_Watermark>> watermarks() const;
     void setWatermarks(const QList<std::shared_ptr<VRL_Watermark>>& watermarks);
+    // One watermark in or out at the index (clamped to the list), the
+    // others and their drawn copies left as they are.
+    void insertWatermark(const std::shared_ptr<VRL_Watermark>& watermark, qsizetype index);
+    std::shared_ptr<VRL_Watermark> removeWatermarkAtIndex(qsizetype index);
 
     // ---- page labels (single values of pageLabelSettings(), for bindings)
     qint64 pageLabelMode() const { return pageLabelSettings().mode; }

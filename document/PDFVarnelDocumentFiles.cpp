@@ -20,6 +20,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -330,10 +331,10 @@ bool PDFVarnelDocument::writePDFDocument(
     const QString creator = QApplication::applicationDisplayName().isEmpty()
         ? QStringLiteral("PDF Varnel")
         : QApplication::applicationDisplayName();
-    if (attributes.value(plat::PDFDocumentAttribute::Creator).toString() != creator) {
-        attributes.insert(plat::PDFDocumentAttribute::Creator, creator);
-        pdf.setDocumentAttributes(attributes);
-    }
+    attributes.insert(plat::PDFDocumentAttribute::Creator, creator);
+    // The file is changed now: its modification date is the time of the write.
+    attributes.insert(plat::PDFDocumentAttribute::ModificationDate, QDateTime::currentDateTimeUtc());
+    pdf.setDocumentAttributes(attributes);
     QString layerReason;
     bool ok = false;
     {
@@ -360,6 +361,13 @@ bool PDFVarnelDocument::writePDFDocument(
         else if (layerReason.contains(QLatin1String("encryption could not be")))
             *reason = text("The file's protection could not be written again. Choose Save As… to set its "
                            "passwords and permissions.");
+        else if (!layerReason.trimmed().isEmpty())
+            // The library's own words, and the way that still writes the
+            // pages (copies of them in a new file).
+            *reason = text("The document could not be written as a whole (%1). Its pages can still be "
+                           "written into a new file: select every page in the page list and choose "
+                           "File ▸ Export ▸ Selected Pages….")
+                          .arg(layerReason.trimmed());
         else
             *reason = text("Reason: unknown.");
     }
@@ -388,6 +396,15 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     if (pdf->isLocked()) {
         fill(error, "Failed to save document.",
             text("The document is locked; unlock it with its password first."));
+        return false;
+    }
+    // A PDF file without pages opens nowhere (this program's own reading
+    // refuses it too): the file stays as it is, and Undo can still bring
+    // the removed pages back.
+    if (pdf->pageCount() == 0) {
+        fill(error, "Failed to save document.",
+            text("The document has no pages, and a PDF file needs at least one: the file was left as it "
+                 "was. Undo the removal of the pages, or add a page, and save again."));
         return false;
     }
     // A reset's copy has no lost pages and no path of its own: what the
@@ -468,8 +485,11 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
 bool PDFVarnelDocument::prepareSavePanel(plat::SavePanel* panel)
 {
     const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
-    if (pdf && pdf->permissionsStatus() != 2) {
-        // Owner rights first; the command starts again once they are given.
+    // A file that withholds nothing from its users (owner password unknown,
+    // every permission granted) is saved as its user chooses; any other needs
+    // the owner's rights first, and the command starts again once they are
+    // given.
+    if (pdf && !pdf->grantsEveryPermission()) {
         QPointer<PDFVarnelDocument> self(this);
         VRL_EnterPasswordSheet::begin(windowForSheet(),
             text("Without the proper password you do not have permission to save this document."),
@@ -477,7 +497,7 @@ bool PDFVarnelDocument::prepareSavePanel(plat::SavePanel* panel)
                 if (!self)
                     return;
                 pdf->unlockWithPassword(password);
-                if (pdf->permissionsStatus() == 2)
+                if (pdf->grantsEveryPermission())
                     plat::Dispatch::mainAsync([self] {
                         if (self)
                             self->saveDocumentAs();

@@ -80,26 +80,32 @@ QList<std::shared_ptr<VRL_PDFPage>> PDFVarnelDocument::selectedPages() const
 namespace {
 
 // Turns the canvas's selected objects by the step; objects inside a group
-// turn with their group only.
-void rotateSelectedObjects(PDFVarnelDocument& document, double step)
+// turn with their group only. Whether any object was there to turn.
+bool rotateSelectedObjects(PDFVarnelDocument& document, double step)
 {
+    bool turned = false;
     for (const PDFVarnelDocument::Selectable& s : document.canvasSelectedObjects()) {
         if (auto* shape = dynamic_cast<VRL_Shape*>(s.object.get())) {
             if (shape->group())
                 continue;
             shape->undoableSetRotation(shape->rotation() + step);
+            turned = true;
         } else if (auto* widget = dynamic_cast<plat::PDFAnnotationTextWidget*>(s.annotation.get())) {
             undoableSetRotation(*widget, double(widget->rotation()) + step);
+            turned = true;
         }
     }
+    return turned;
 }
 
 } // namespace
 
 void PDFVarnelDocument::rotateLeft()
 {
-    if (m_editing.canvasHasKeyboardFocus && m_editing.canvasHasKeyboardFocus()) {
-        rotateSelectedObjects(*this, -22.5);
+    // With the keyboard on the canvas the selected objects turn; with none
+    // selected there, the pages do.
+    if (m_editing.canvasHasKeyboardFocus && m_editing.canvasHasKeyboardFocus()
+        && rotateSelectedObjects(*this, -22.5)) {
         nameAction(text("Set rotation"));
         return;
     }
@@ -110,8 +116,10 @@ void PDFVarnelDocument::rotateLeft()
 
 void PDFVarnelDocument::rotateRight()
 {
-    if (m_editing.canvasHasKeyboardFocus && m_editing.canvasHasKeyboardFocus()) {
-        rotateSelectedObjects(*this, 22.5);
+    // With the keyboard on the canvas the selected objects turn; with none
+    // selected there, the pages do.
+    if (m_editing.canvasHasKeyboardFocus && m_editing.canvasHasKeyboardFocus()
+        && rotateSelectedObjects(*this, 22.5)) {
         nameAction(text("Set rotation"));
         return;
     }

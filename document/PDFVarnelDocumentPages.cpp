@@ -115,13 +115,15 @@ void PDFVarnelDocument::removeObjectFromPagesAtIndex(qint64 index)
     plat::UndoManager* um = undoManager();
     if (um)
         um->registerUndo(this, [this, page, index] { insertObjectInPagesAtIndex(page, index); });
-    // The outlines and links aiming at the page go with it, in the same group.
+    // The outlines and links aiming at the page go with it, in the same
+    // group. An outline's children that lead elsewhere stay: they move up
+    // into its place.
     if (const auto root = pdf->outlineRoot()) {
         std::vector<VRL_OutlinePtr> outlines;
         collectOutlinesDestinedToPage(*root, page.get(), outlines);
         for (const VRL_OutlinePtr& outline : outlines)
             if (outline->parent())
-                removeOutline(outline, true, outlines.size() > 1);
+                removeOutline(outline, false, outlines.size() > 1);
     }
     const QList<std::shared_ptr<plat::PDFAnnotation>> links = collectLinksDestinedToPage(page.get());
     for (const auto& link : links)

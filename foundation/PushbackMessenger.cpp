@@ -198,26 +198,47 @@ void QPPushbackMessenger::pushMessage(const QString& key, std::function<void()> 
             // The waiting message is dropped; the new one takes its place.
             m_clock->cancel(pending->second);
             m_live.erase(pending->second);
+            m_fires.erase(pending->second);
         }
         // Otherwise the waiting message is left to be delivered on time.
         m_timers.erase(pending);
     }
     auto id = std::make_shared<int>(0);
     std::weak_ptr<bool> alive = m_alive;
-    *id = m_clock->schedule(m_delay, [this, id, key, alive, deliver = std::move(deliver)]() {
-        if (alive.expired() || !*alive.lock())
-            return;
-        m_live.erase(*id);
-        // The burst ends when its recorded message is delivered; a push made
-        // during the delivery starts a new one.
-        auto current = m_timers.find(key);
-        if (current != m_timers.end() && current->second == *id) {
-            m_timers.erase(current);
-            m_pushes.erase(key);
-        }
-        deliver();
-    });
+    auto fire
+        = std::make_shared<std::function<void()>>([this, id, key, alive, deliver = std::move(deliver)]() {
+              if (alive.expired() || !*alive.lock())
+                  return;
+              m_live.erase(*id);
+              m_fires.erase(*id);
+              // The burst ends when its recorded message is delivered; a push
+              // made during the delivery starts a new one.
+              auto current = m_timers.find(key);
+              if (current != m_timers.end() && current->second == *id) {
+                  m_timers.erase(current);
+                  m_pushes.erase(key);
+              }
+              deliver();
+          });
+    *id = m_clock->schedule(m_delay, [fire] { (*fire)(); });
     m_timers[key] = *id;
     m_pushes[key] = firstPush;
     m_live[*id] = key;
+    m_fires[*id] = fire;
+}
+
+void QPPushbackMessenger::flush()
+{
+    // In the order they were held; what a delivery pushes waits its turn.
+    const std::map<int, std::shared_ptr<std::function<void()>>> waiting = m_fires;
+    const std::weak_ptr<bool> alive = m_alive;
+    for (const auto& [id, fire] : waiting) {
+        // A delivery may take the messenger away.
+        if (alive.expired())
+            return;
+        if (!m_fires.count(id))
+            continue;
+        m_clock->cancel(id);
+        (*fire)();
+    }
 }

@@ -84,6 +84,8 @@ public:
     bool respondsToSelector(const char* selector) const;
     // Whether a message with this key is waiting.
     bool isPending(const QString& key) const { return m_timers.count(key) != 0; }
+    // Delivers every waiting message now (each burst ends there).
+    void flush();
 
 private:
     void pushMessage(const QString& key, std::function<void()> deliver);
@@ -93,6 +95,7 @@ private:
     std::map<QString, int> m_timers; // key -> pending timer
     std::map<QString, double> m_pushes; // key -> first push of the burst
     std::map<int, QString> m_live; // every timer not yet fired -> its key
+    std::map<int, std::shared_ptr<std::function<void()>>> m_fires; // and its delivery
     double m_delay = 1.0;
     double m_maxPushTime = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

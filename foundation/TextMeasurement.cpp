@@ -4,11 +4,29 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cfloat>
 #include <memory>
+
+QTextOption::WrapMode TQ_wrapModeForText(const QTextDocument& text)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (block.length() <= TQ_kLongWord)
+            continue;
+        const QString string = block.text();
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, string);
+        qsizetype previous = 0;
+        for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
+            if (at - previous > TQ_kLongWord)
+                return QTextOption::WrapAnywhere;
+            previous = at;
+        }
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
 
 QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height, QPaintDevice* layoutDevice)
 {
@@ -19,7 +37,7 @@ QSizeF TQ_sizeForWidth(const QTextDocument& text, float width, float height, QPa
         doc->documentLayout()->setPaintDevice(layoutDevice);
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(TQ_wrapModeForText(*doc));
     doc->setDefaultTextOption(option);
     doc->setTextWidth(double(width));
     QAbstractTextDocumentLayout* layout = doc->documentLayout();

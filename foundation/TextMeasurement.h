@@ -6,9 +6,19 @@
 #include <QSizeF>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextOption>
 
 class QPaintDevice;
 class QTextDocument;
+
+// How a text is wrapped so that its layout takes time in proportion to its
+// length: at word boundaries, or anywhere when a word of it is longer than
+// a line could ever hold (TQ_kLongWord characters). Qt's layout, looking
+// for a word's end on every line that the word fills, would otherwise take
+// time that grows with the square of the word's length (a minute for one
+// word of a megabyte).
+inline constexpr int TQ_kLongWord = 1000;
+QTextOption::WrapMode TQ_wrapModeForText(const QTextDocument& text);
 
 // Size of the lines of the text that fit in a container of width x height: the
 // widest line's glyph width and the bottom of the last line that fits. An

@@ -332,6 +332,42 @@ ImpositionStatus VRL_ImposedPDFDocument::layoutSheets()
         m_sheetSides.push_back(std::move(side));
     }
     layoutSheetSides();
+    return pageOffItsSheet();
+}
+
+ImpositionStatus VRL_ImposedPDFDocument::pageOffItsSheet() const
+{
+    // A page with nothing on its sheet (creep of a paper too thick for its
+    // signatures moves it away) would be written as a blank sheet.
+    for (size_t i = 0; i < m_sheetSides.size(); ++i) {
+        const VRL_SheetSide& side = *m_sheetSides[i];
+        const QRectF sheet = side.boundsForBox(0).normalized();
+        // (A sheet of no size holds nothing to begin with.)
+        if (sheet.isEmpty())
+            continue;
+        for (const auto& slot : side.sheetSlots()) {
+            if (slot->page.kind != SlotPage::Source)
+                continue;
+            const QRectF drawn
+                = slot->bounds.translated(slot->creep.width(), -slot->creep.height()).normalized();
+            const bool finite = std::isfinite(drawn.x()) && std::isfinite(drawn.y())
+                && std::isfinite(drawn.width()) && std::isfinite(drawn.height());
+            // Touching the sheet counts as on it (a page of no size too).
+            if (finite && drawn.left() <= sheet.right() && drawn.right() >= sheet.left()
+                && drawn.top() <= sheet.bottom() && drawn.bottom() >= sheet.top())
+                continue;
+            const QString page = QString::number(slot->page.index + 1), sheetSide = QString::number(i + 1);
+            if (slot->creep.isNull())
+                return {
+                    plat::tr("Imposition", "Page %1 lies off its sheet (sheet side %2).").arg(page, sheetSide)
+                };
+            return { plat::tr("Imposition",
+                "Page %1 lies off its sheet (sheet side %2): the creep of the paper's thickness moves it "
+                "past "
+                "the edge. Choose a thinner paper or fewer sheets per signature.")
+                         .arg(page, sheetSide) };
+        }
+    }
     return {};
 }
 

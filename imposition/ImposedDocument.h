@@ -135,6 +135,8 @@ private:
     enum class Placed { Yes, Limit, Error };
 
     ImpositionStatus layoutSheets();
+    // The first page laid out with no part on its sheet, as the failure.
+    ImpositionStatus pageOffItsSheet() const;
     QRectF templateMargins(quint64 sheetIndex) const;
     // The forms above with the sheet side's index known.
     QRectF slotBounds(const VRL_SheetSideSlot& slot, quint64 sideIndex) const;

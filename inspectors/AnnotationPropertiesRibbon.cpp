@@ -32,6 +32,8 @@ VRL_AnnotationPropertiesRibbon::VRL_AnnotationPropertiesRibbon()
 {
     // A window that comes to the front shows the panels' state.
     connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+    // The font panel is followed from the moment it is made.
+    connect(plat::FontManager::shared(), &plat::FontManager::fontPanelMade, this, [this] { update(); });
     VRL_AnnotationsInspector* panel = VRL_AnnotationsInspector::shared();
     m_watchedAnnotationsPanel = panel;
     panel->installEventFilter(this);

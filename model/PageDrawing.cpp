@@ -345,7 +345,7 @@ void drawPage(
             return;
         QPainter& p = display.painter();
         for (const auto& w : watermarks)
-            w->drawInRect(p, shown, in.rawIndexInDocument, order, in.pageCount);
+            w->drawInRect(p, shown, in.rawIndexInDocument, order, in.pageCount, &display);
         display.finish();
     };
 

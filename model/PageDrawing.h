@@ -68,8 +68,9 @@ public:
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_base.renderTargetIsExternal(); }
-    void setBlendMode(QPainter::CompositionMode mode) override { m_base.setBlendMode(mode); }
-    QPainter::CompositionMode blendMode() override { return m_base.blendMode(); }
+    void setBlendMode(plat::BlendMode mode) override { m_base.setBlendMode(mode); }
+    plat::BlendMode blendMode() override { return m_base.blendMode(); }
+    QImage imageToDraw(const QImage& image) override { return m_base.imageToDraw(image); }
 
     // Ends the painter segment open on the base canvas, if any.
     void finish();

@@ -35,6 +35,7 @@
 
 namespace plat {
 class PDFAnnotation;
+struct PDFFilter;
 class PageCanvas;
 class UndoManager;
 } // namespace plat
@@ -202,16 +203,25 @@ public:
     // the image has no size or the bitmap is too large. A `reuse` image of
     // the pixel size, 32 bits deep and not shared, is drawn into instead of
     // new memory (for runs of many pages).
+    // With a filter the image takes its colours and its image downsampling
+    // (images of the page content and image objects larger than its limit
+    // are drawn scaled down to it).
     QImage imageRepresentationForBox(plat::PDFDisplayBox box, double factor,
-        const QColor& background = QColor(), QImage reuse = QImage()) const;
-    // Bitmap file types of bitmapRepresentationForBox.
+        const QColor& background = QColor(), QImage reuse = QImage(),
+        const plat::PDFFilter* filter = nullptr) const;
     // Bitmap file types of bitmapRepresentationForBox (scripting passes the
     // numbers given; bitmapTypeFromCode converts them).
     enum class BitmapType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
     static std::optional<BitmapType> bitmapTypeFromCode(qint64 code);
-    // Empty data when the type cannot be written.
-    QByteArray bitmapRepresentationForBox(
-        plat::PDFDisplayBox box, double factor, BitmapType bitmapType) const;
+    // The image's bytes in the type: GIF and JPEG 2000 through Leptonica
+    // (opened on first use), the others through Qt; formats without
+    // transparency get the image on white. Empty when the type cannot be
+    // written (the log says why).
+    static QByteArray encodedBitmap(const QImage& image, BitmapType bitmapType);
+    // The page image of the box (transparent, with the filter when one is
+    // given) in the type; empty when it cannot be made or written.
+    QByteArray bitmapRepresentationForBox(plat::PDFDisplayBox box, double factor, BitmapType bitmapType,
+        const plat::PDFFilter* filter = nullptr) const;
     // The page content only (no annotations, none of the program's drawing)
     // of the box, rotated as displayed, at the factor; white when `white`,
     // else transparent. Null when the size is zero or too large.
@@ -260,8 +270,8 @@ public:
 
 private:
     // imageRepresentationForBox without the guard (throws PDFError).
-    QImage drawnImageForBox(
-        plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const;
+    QImage drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse,
+        const plat::PDFFilter* filter) const;
     static std::vector<FinishSetupHook>& finishSetupHooks();
     static std::mutex& finishSetupHooksMutex();
     // Registers call(page) on um with this page kept alive; nothing without um.

@@ -13,6 +13,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationLink.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
+#include "platform/pdf/PDFFilter.h"
 #include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/GeometryStrings.h"
@@ -98,17 +99,17 @@ std::shared_ptr<VRL_PDFPage> VRL_PDFPage::copy() const
 
 // ---- images -----------------------------------------------------------------------
 
-QImage VRL_PDFPage::imageRepresentationForBox(
-    plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const
+QImage VRL_PDFPage::imageRepresentationForBox(plat::PDFDisplayBox box, double factor,
+    const QColor& background, QImage reuse, const plat::PDFFilter* filter) const
 {
     // None when the layer cannot read the page; a part that cannot be drawn
     // leaves the image without a result too (a partial page is no page image).
     return plat::guardPDFOr("imageRepresentationForBox", QImage(),
-        [&] { return drawnImageForBox(box, factor, background, std::move(reuse)); });
+        [&] { return drawnImageForBox(box, factor, background, std::move(reuse), filter); });
 }
 
-QImage VRL_PDFPage::drawnImageForBox(
-    plat::PDFDisplayBox box, double factor, const QColor& background, QImage reuse) const
+QImage VRL_PDFPage::drawnImageForBox(plat::PDFDisplayBox box, double factor, const QColor& background,
+    QImage reuse, const plat::PDFFilter* filter) const
 {
     const QRectF b = boundsForBox(box);
     if (b.width() <= 0.001 || b.height() <= 0.001) {
@@ -149,6 +150,8 @@ QImage VRL_PDFPage::drawnImageForBox(
         if (background.isValid() && !opaque)
             painter.fillRect(b, background);
         plat::ScreenPageCanvas canvas(painter, userToDevice);
+        if (filter)
+            canvas.setImageMaxSize(filter->imageMaxSize);
         const_cast<VRL_PDFPage*>(this)->drawWithBox(canvas, box);
         if (const auto& failed = canvas.failure()) {
             plat::Log::warning(
@@ -156,7 +159,7 @@ QImage VRL_PDFPage::drawnImageForBox(
             return QImage();
         }
     }
-    return image;
+    return filter ? filter->filteredImage(image) : image;
 }
 
 std::optional<VRL_PDFPage::BitmapType> VRL_PDFPage::bitmapTypeFromCode(qint64 code)
@@ -166,14 +169,109 @@ std::optional<VRL_PDFPage::BitmapType> VRL_PDFPage::bitmapTypeFromCode(qint64 co
     return static_cast<BitmapType>(code);
 }
 
-QByteArray VRL_PDFPage::bitmapRepresentationForBox(
-    plat::PDFDisplayBox box, double factor, BitmapType bitmapType) const
+namespace {
+
+// Leptonica writes a fourth component of a JPEG 2000 image without saying
+// what it is, and readers then take the four for CMYK: a box that names it
+// the colours' opacity goes into the header box. The data unchanged when it
+// is not a JPEG 2000 file as expected.
+QByteArray withOpacityDeclared(const QByteArray& jp2)
 {
-    const QImage image = imageRepresentationForBox(box, factor);
+    const auto u32 = [&](qsizetype at) {
+        return quint32(uchar(jp2[at])) << 24 | quint32(uchar(jp2[at + 1])) << 16
+            | quint32(uchar(jp2[at + 2])) << 8 | quint32(uchar(jp2[at + 3]));
+    };
+    qsizetype at = 0;
+    while (at + 8 <= jp2.size()) {
+        const quint32 length = u32(at);
+        if (length < 8 || at + qsizetype(length) > jp2.size())
+            break;
+        if (jp2.mid(at + 4, 4) == "jp2h") {
+            // Channels 0-2: colours 1-3; channel 3: opacity of the whole image.
+            const QByteArray cdef = QByteArray::fromHex("00000022"
+                                                        "63646566"
+                                                        "0004"
+                                                        "000000000001"
+                                                        "000100000002"
+                                                        "000200000003"
+                                                        "000300010000");
+            QByteArray out = jp2;
+            out.insert(at + qsizetype(length), cdef);
+            const quint32 grown = length + quint32(cdef.size());
+            for (int i = 0; i < 4; ++i)
+                out[at + i] = char((grown >> (24 - 8 * i)) & 0xff);
+            return out;
+        }
+        at += qsizetype(length);
+    }
+    return jp2;
+}
+
+// GIF (an 8-bit colour map) and JPEG 2000 through Leptonica; GIF keeps no
+// partial transparency, so its page goes on white, and JPEG 2000 keeps the
+// opacity of images that have it. Empty when Leptonica is missing (the log
+// says so) or cannot write the image.
+QByteArray leptonicaEncoded(const QImage& image, int format)
+{
+    QString missing;
+    const VRL_LeptonicaApi* lept = VRL_leptonica(&missing);
+    if (!lept) {
+        plat::Log::warning(missing);
+        return {};
+    }
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (format == IFF_GIF && image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGBA8888);
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, image);
+        p.end();
+        rgba = flat;
+    }
+    const int w = rgba.width(), h = rgba.height();
+    PIX* pix = lept->create(w, h, 32);
+    if (!pix)
+        return {};
+    const bool opacity = format == IFF_JP2 && image.hasAlphaChannel();
+    lept->setSpp(pix, opacity ? 4 : 3);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = rgba.constScanLine(y);
+        l_uint32* out = lept->getData(pix) + qsizetype(y) * lept->getWpl(pix);
+        for (int x = 0; x < w; ++x) {
+            const uchar* px = line + 4 * x;
+            l_uint32 value = 0;
+            lept->composeRGBA(px[0], px[1], px[2], px[3], &value);
+            out[x] = value;
+        }
+    }
+    PIX* toWrite = pix;
+    PIX* mapped = nullptr;
+    if (format == IFF_GIF) {
+        mapped = lept->octreeColorQuant(pix, 240, 0);
+        toWrite = mapped ? mapped : pix;
+    }
+    l_uint8* bytes = nullptr;
+    size_t size = 0;
+    const bool ok = lept->writeMem(&bytes, &size, toWrite, format) == 0 && bytes;
+    QByteArray data = ok ? QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)) : QByteArray();
+    if (bytes)
+        lept->free(bytes);
+    if (opacity && !data.isEmpty())
+        data = withOpacityDeclared(data);
+    if (mapped)
+        lept->destroy(&mapped);
+    lept->destroy(&pix);
+    return data;
+}
+
+} // namespace
+
+QByteArray VRL_PDFPage::encodedBitmap(const QImage& image, BitmapType type)
+{
     if (image.isNull())
-        return QByteArray();
+        return {};
     const char* format = nullptr;
-    switch (bitmapType) {
+    switch (type) {
     case BitmapType::TIFF:
         format = "tiff";
         break;
@@ -181,8 +279,7 @@ QByteArray VRL_PDFPage::bitmapRepresentationForBox(
         format = "bmp";
         break;
     case BitmapType::GIF:
-        format = "gif";
-        break;
+        return leptonicaEncoded(image, IFF_GIF);
     case BitmapType::JPEG:
         format = "jpeg";
         break;
@@ -190,28 +287,33 @@ QByteArray VRL_PDFPage::bitmapRepresentationForBox(
         format = "png";
         break;
     case BitmapType::JPEG2000:
-        format = "jp2";
-        break;
-    default:
-        return QByteArray();
+        return leptonicaEncoded(image, IFF_JP2);
     }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    // Formats without alpha get the image on white.
+    if (!format)
+        return {};
     QImage out = image;
-    if (bitmapType == BitmapType::BMP || bitmapType == BitmapType::JPEG || bitmapType == BitmapType::GIF) {
+    // Formats without transparency get the page on white.
+    if ((type == BitmapType::BMP || type == BitmapType::JPEG) && image.hasAlphaChannel()) {
         out = QImage(image.size(), QImage::Format_RGB32);
         out.fill(Qt::white);
         QPainter p(&out);
         p.drawImage(0, 0, image);
     }
-    if (!writer.write(out)) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.canWrite() || !writer.write(out)) {
         plat::Log::warning(QStringLiteral("Could not encode the page image: %1").arg(writer.errorString()));
-        return QByteArray();
+        return {};
     }
     return data;
+}
+
+QByteArray VRL_PDFPage::bitmapRepresentationForBox(
+    plat::PDFDisplayBox box, double factor, BitmapType bitmapType, const plat::PDFFilter* filter) const
+{
+    return encodedBitmap(imageRepresentationForBox(box, factor, QColor(), QImage(), filter), bitmapType);
 }
 
 QImage VRL_PDFPage::contentImageForBox(plat::PDFDisplayBox box, double factor, bool white) const

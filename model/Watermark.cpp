@@ -2,6 +2,7 @@
 
 #include "model/PageText.h"
 #include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PageCanvas.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -668,15 +669,17 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
     }
 }
 
-void VRL_Watermark::drawInRect(
-    QPainter& painter, const QRectF& r, qint64 pageIndex, int drawOrder, qint64 totalPages) const
+void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIndex, int drawOrder,
+    qint64 totalPages, plat::PageCanvas* canvas) const
 {
     if (m_drawOrder != drawOrder)
         return;
     if (!selectsPage(pageIndex, totalPages))
         return;
     const quint64 pageNumber = quint64(std::max<qint64>(pageIndex, 0)) + 1;
-    const Source src = source();
+    Source src = source();
+    if (canvas && !src.image.isNull())
+        src.image = canvas->imageToDraw(src.image);
     const bool isImage = !m_useNameAsSource && !src.image.isNull();
     const bool isText = m_useNameAsSource || (!isImage && src.text);
     if (!isImage && !isText)

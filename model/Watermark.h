@@ -31,7 +31,8 @@ class QTextDocument;
 
 namespace plat {
 class PDFDocument;
-}
+class PageCanvas;
+} // namespace plat
 
 enum VRLWatermarkPageDistribution : qint32 {
     VRLWatermarkAllPages = 0,
@@ -181,9 +182,10 @@ public:
     // ---- pages and drawing
     bool selectsPage(qint64 pageIndex, qint64 pageCount) const;
     // Draws the watermark into rect (the drawn box, y upwards) when its draw
-    // order is drawOrder and the page is selected.
-    void drawInRect(
-        QPainter& painter, const QRectF& rect, qint64 pageIndex, int drawOrder, qint64 totalPages) const;
+    // order is drawOrder and the page is selected; an image source is drawn
+    // as the canvas, when given, draws images (plat::PageCanvas::imageToDraw).
+    void drawInRect(QPainter& painter, const QRectF& rect, qint64 pageIndex, int drawOrder, qint64 totalPages,
+        plat::PageCanvas* canvas = nullptr) const;
     // Upper bound of tiles one drawing lays out.
     static constexpr qint64 maximumTileCount = 10000;
 

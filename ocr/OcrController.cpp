@@ -10,6 +10,8 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrEngine.h"
+#include "ocr/OcrExistingText.h"
+#include "ocr/OcrRunReport.h"
 #include "ocr/SetupOCRWindowController.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
@@ -172,6 +174,8 @@ struct VRL_OCRController::Run
     std::mutex lock;
     QString engineError;
     QStringList problems;
+    // The pages whose every recognised word lay on text they already have.
+    std::vector<const VRL_PDFPage*> onText;
     // The pages the run straightened (main thread only).
     std::vector<DeskewedPage> deskewed;
 };
@@ -435,6 +439,14 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                     (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
             }
             result = engine->extractLayoutInfoFromRects(rects);
+            // Searchable pages keep their own text beside the words: what
+            // is recognised on it again would be there twice.
+            if (result && run->request.targetOperation == VRL_OCRRequest::Searchable
+                && VRL_OCRExistingText::dropWordsOnPageText(*result, *page) > 0
+                && !VRL_OCRExistingText::hasWords(*result)) {
+                std::lock_guard guard(run->lock);
+                run->onText.push_back(page.get());
+            }
         } else if (!run->cancel) {
             why = engine->error();
             if (!why.isEmpty())
@@ -597,29 +609,58 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
         return;
     }
     const bool aborted = run->cancel || progress->userCancelRequested();
+    std::vector<const VRL_PDFPage*> onTextPages;
+    {
+        std::lock_guard guard(run->lock);
+        onTextPages = run->onText;
+    }
     QStringList kept;
     QStringList dropped;
-    for (const auto& page : run->pages)
-        (page->ocrPageInfo() ? kept : dropped) << QString::number(page->index() + 1);
+    QStringList alreadyText;
+    QStringList nothingRecognised;
+    for (const auto& page : run->pages) {
+        const QString number = QString::number(page->index() + 1);
+        const auto result = page->ocrPageInfo();
+        if (result && VRL_OCRExistingText::hasWords(*result)) {
+            kept << number;
+        } else if (result) {
+            // A page that gave no text keeps no result: it is neither
+            // finalised into a page without text nor renamed.
+            page->setOcrPageInfo(nullptr);
+            const bool onText
+                = std::find(onTextPages.begin(), onTextPages.end(), page.get()) != onTextPages.end();
+            (onText ? alreadyText : nothingRecognised) << number;
+        } else {
+            dropped << number;
+        }
+    }
     settleDeskews();
+    const QString noText = VRL_OCRRunReport::noTextNote(alreadyText, nothingRecognised);
+    const QString cancelled = text("Text recognition was cancelled.");
+    m_lastNotice = noText;
     if (aborted) {
         // Which pages the cancel left recognised, and which not.
-        m_lastNotice = kept.isEmpty()
-            ? text("Text recognition was cancelled before a page was finished; the document is as it was.")
-            : text("Text recognition was cancelled. Pages recognised: %1. Pages not recognised: %2.")
+        const QString what = !kept.isEmpty()
+            ? text("Text recognition was cancelled. Pages recognised: %1. Pages not recognised: %2.")
                   .arg(kept.join(QStringLiteral(", ")),
-                      dropped.isEmpty() ? text("none") : dropped.join(QStringLiteral(", ")));
+                      dropped.isEmpty() ? text("none") : dropped.join(QStringLiteral(", ")))
+            : noText.isEmpty()
+            ? text("Text recognition was cancelled before a page was finished; the document is as it was.")
+            : text("Text recognition was cancelled; the document is as it was.");
+        m_lastNotice = noText.isEmpty() ? what : what + QLatin1Char(' ') + noText;
         plat::Log::info(m_lastNotice);
     }
-    if (aborted && kept.isEmpty()) {
-        // Cancelled before any page was done: nothing to correct or
-        // finalise, and the document is as it was.
+    if (kept.isEmpty() && (aborted || problems.isEmpty())) {
+        // Cancelled before any page gave text, or no page gave any: nothing
+        // to correct or finalise, and the document is as it was.
         m_ocrModeActive = false;
-        progress->setProgressText(text("OCR aborted"));
+        progress->setProgressText(aborted ? text("OCR aborted") : text("Finished OCR"));
         progress->endLongWindedOperation(true);
         progress->setUserCancelRequested(false);
         redraw(m_document);
         emit runFinished();
+        if (!noText.isEmpty())
+            reportNotice(aborted ? cancelled : VRL_OCRRunReport::noTextTitle(), m_lastNotice);
         emit finalized();
         return;
     }
@@ -641,9 +682,12 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
     progress->setUserCancelRequested(false);
     emit runFinished();
     if (!problems.isEmpty())
-        reportError(problems.join(QLatin1Char('\n')));
+        reportError(
+            problems.join(QLatin1Char('\n')) + (noText.isEmpty() ? QString() : QLatin1Char('\n') + noText));
     else if (aborted)
-        reportNotice(m_lastNotice);
+        reportNotice(cancelled, m_lastNotice);
+    else if (!noText.isEmpty())
+        reportNotice(VRL_OCRRunReport::noTextTitle(), noText);
     if (run->request.allowCorrections) {
         followCorrections();
         setupSplitViewForOCRMode();
@@ -652,13 +696,13 @@ void VRL_OCRController::endRun(const std::shared_ptr<Run>& run)
     }
 }
 
-void VRL_OCRController::reportNotice(const QString& message)
+void VRL_OCRController::reportNotice(const QString& title, const QString& message)
 {
     QWidget* window = m_document ? m_document->windowForSheet() : nullptr;
     if (!window)
         return;
     auto* alert = new plat::Alert(this);
-    alert->setMessageText(text("Text recognition was cancelled."));
+    alert->setMessageText(title);
     alert->setInformativeText(message);
     alert->addButton(plat::Alert::localizedOK());
     alert->beginSheet(window, [alert](int) { alert->deleteLater(); });
@@ -932,6 +976,9 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
         // its next page: no page is replaced, the results and the correction
         // pane stay for the user to finalise later.
         bool cancelled = false;
+        // The copies share what the pages share (a scan's one image, its
+        // fonts): the new pages bring one copy of each, not one per page.
+        const plat::SharedUprightCopies sharedCopies;
         for (qsizetype i = 0; i < m && !run->stopped; ++i) {
             const std::shared_ptr<VRL_PDFPage>& page = pages[i];
             onMain(
@@ -947,8 +994,9 @@ void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
             });
             const std::shared_ptr<VRL_OCRPage> result = page->ocrPageInfo();
             const QString pageName = QString::number(page->index() + 1);
-            // A text-only page of nothing would be a blank page: the page stays.
-            if (target == VRL_OCRRequest::TextOnly && (!result || result->lines().empty())) {
+            // A page of no words would gain nothing (text-only: it would be
+            // blank): the page stays.
+            if (!result || result->lines().empty()) {
                 problems << fill(
                     text("Page %d: no text was recognised; the page was kept."), { page->index() + 1 });
                 continue;

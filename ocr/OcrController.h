@@ -94,7 +94,8 @@ public:
     int ocrTarget() const { return m_ocrTarget; }
     // Why the last run or finalisation failed, empty when it did not.
     QString lastError() const { return m_lastError; }
-    // What the last cancelled run left recognised, and what not.
+    // What the last run said of its pages: which a cancel left recognised
+    // and which not, and which gave no text (empty when all gave text).
     QString lastNotice() const { return m_lastNotice; }
     // Pages at most recognised at once.
     static int maximumWorkers();
@@ -143,7 +144,7 @@ private:
     explicit VRL_OCRController(PDFVarnelDocument* document);
     struct Run;
     void deskewForRun(Run& run, const std::shared_ptr<VRL_PDFPage>& page);
-    void reportNotice(const QString& message);
+    void reportNotice(const QString& title, const QString& message);
     static void runJob(QPointer<VRL_OCRController> self, std::shared_ptr<Run> run);
     void endRun(const std::shared_ptr<Run>& run);
     void reportError(const QString& message);

@@ -36,6 +36,8 @@ const VRL_TesseractApi* VRL_tesseract(QString* error)
             plat::SharedLibrary::function("TessPageIteratorBoundingBox", api.boundingBox),
             plat::SharedLibrary::function("TessPageIteratorBaseline", api.baseline),
             plat::SharedLibrary::function("TessDeleteText", api.deleteText),
+            plat::SharedLibrary::function("TessBaseAPIGetLoadedLanguagesAsVector", api.loadedLanguages),
+            plat::SharedLibrary::function("TessDeleteTextArray", api.deleteTextArray),
             plat::SharedLibrary::function("TessMonitorCreate", api.monitorCreate),
             plat::SharedLibrary::function("TessMonitorDelete", api.monitorDelete),
             plat::SharedLibrary::function("TessMonitorSetCancelFunc", api.monitorSetCancelFunc),

@@ -39,6 +39,8 @@ struct VRL_TesseractApi
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessPageIteratorBaseline) baseline = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessBaseAPIGetLoadedLanguagesAsVector) loadedLanguages = nullptr;
+    decltype(&TessDeleteTextArray) deleteTextArray = nullptr;
     decltype(&TessMonitorCreate) monitorCreate = nullptr;
     decltype(&TessMonitorDelete) monitorDelete = nullptr;
     decltype(&TessMonitorSetCancelFunc) monitorSetCancelFunc = nullptr;

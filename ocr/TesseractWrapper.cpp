@@ -194,6 +194,31 @@ std::unique_ptr<VRL_TesseractWrapper> VRL_TesseractWrapper::create(
         wrapper->m_engine = nullptr;
         return nullptr;
     }
+    // A language whose data it could not read is dropped by the engine with
+    // a line on stderr only, when another one loads: the run would read the
+    // page in the others alone. It is refused as when it is chosen alone.
+    QStringList loaded;
+    if (char** names = api->loadedLanguages(wrapper->m_engine)) {
+        for (char** name = names; *name; ++name)
+            loaded << QString::fromUtf8(*name);
+        api->deleteTextArray(names);
+    }
+    QStringList unread;
+    for (const QString& code : languages)
+        if (!loaded.contains(code))
+            unread << code;
+    if (!unread.isEmpty()) {
+        if (error) {
+            QStringList files;
+            for (const QString& code : unread)
+                files << languageFile(code);
+            *error
+                = QStringLiteral("Text recognition could not load the language %1: its language data may be "
+                                 "damaged (%2).")
+                      .arg(unread.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")));
+        }
+        return nullptr; // the engine ends with the wrapper
+    }
     // The engine asks before each word whether the run still wants the page.
     wrapper->m_monitor = api->monitorCreate();
     if (wrapper->m_monitor) {

@@ -106,6 +106,11 @@ VRL_OutlineDestinationEditor::VRL_OutlineDestinationEditor(
     m_typing->setParent(this);
     m_typing->setDelay(0.5);
     buildInterface();
+    // Undo and Redo chosen while typing still waits: the typing becomes its
+    // change first, which Undo then takes back.
+    if (m_document && m_document->undoManager())
+        connect(m_document->undoManager(), &plat::UndoManager::undoOrRedoRequested, this,
+            [this] { m_typing->flush(); });
     if (!list)
         return;
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,

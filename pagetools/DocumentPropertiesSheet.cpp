@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,6 +224,29 @@ int VRL_DocumentPropertiesWindowController::editedKeywordRow() const
 {
     const QModelIndex current = m_keywords->currentIndex();
     return current.isValid() && m_keywords->isPersistentEditorOpen(current) ? current.row() : -1;
+}
+
+void VRL_DocumentPropertiesWindowController::keyPressEvent(QKeyEvent* event)
+{
+    // The keyword's editor lets Return pass on once it has taken the text:
+    // it ends the keyword's editing, and the sheet stays open.
+    QWidget* focus = focusWidget();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && qobject_cast<QLineEdit*>(focus)
+        && m_keywords->isAncestorOf(focus)) {
+        event->accept();
+        // After the editor's own commit, which it has queued.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (editedKeywordRow() >= 0)
+                    commitKeywordEdits();
+                m_keywords->setFocus();
+                updateRemoveButton(false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void VRL_DocumentPropertiesWindowController::addKeyword()

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -63,6 +64,10 @@ public:
     void removeKeyword();
     // Writes the changes (after OK).
     void processDocumentAttributes();
+
+protected:
+    // Return while a keyword is edited ends that editing only.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void localize();

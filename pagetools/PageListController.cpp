@@ -138,6 +138,22 @@ void VRL_PageListController::selectRows(const QList<qint64>& rows)
     emit selectionFeedbackChanged(selectionFeedback());
 }
 
+void VRL_PageListController::selectAllRows()
+{
+    if (!m_selection || !m_selection->model())
+        return;
+    const QAbstractItemModel* model = m_selection->model();
+    const int rows = model->rowCount();
+    if (rows == 0)
+        return;
+    // One range, however many pages.
+    const QModelIndex last = model->index(rows - 1, 0);
+    m_selection->select(QItemSelection(model->index(0, 0), model->index(rows - 1, model->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    m_selection->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    emit selectionFeedbackChanged(selectionFeedback());
+}
+
 void VRL_PageListController::goToPage(qint64 index)
 {
     if (!m_document)

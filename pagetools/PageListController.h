@@ -60,6 +60,8 @@ public:
     // Replaces the selection (rows out of range are left out) and makes the
     // last row the current one.
     void selectRows(const QList<qint64>& rows);
+    // Selects every row (Select All), the last one current.
+    void selectAllRows();
     void goToPage(qint64 index);
     qint64 rowCount() const;
     // "%1 of %2 %3 selected": the noun follows the number of rows.

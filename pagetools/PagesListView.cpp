@@ -79,6 +79,8 @@ VRL_PagesListView::VRL_PagesListView(PDFVarnelDocument* document, plat::PDFView*
         this, QStringLiteral("duplicate"), [this](QObject*) { duplicate(); }, validator);
     RC::registerHandler(
         this, QStringLiteral("delete"), [this](QObject*) { deletePages(); }, validator);
+    RC::registerHandler(
+        this, QStringLiteral("selectAll"), [this](QObject*) { m_controller->selectAllRows(); }, validator);
 }
 
 VRL_PagesListView::~VRL_PagesListView()
@@ -112,6 +114,8 @@ bool VRL_PagesListView::validateCommand(const QString& command) const
         return plat::ResponderChain::targetFor(command, const_cast<VRL_PagesListView*>(this));
     if (command == QLatin1String("paste"))
         return m_controller->canPaste();
+    if (command == QLatin1String("selectAll"))
+        return m_controller->rowCount() > 0;
     return true;
 }
 

@@ -39,6 +39,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 
@@ -110,6 +111,35 @@ void VRL_undoableReplaceWatermarks(PDFVarnelDocument& document, const VRL_Waterm
         um->setActionName(text("Change watermarks"));
     }
     document.setWatermarks(replacement);
+    document.setCanvasNeedsDisplay();
+}
+
+void VRL_undoableInsertWatermark(
+    PDFVarnelDocument& document, const std::shared_ptr<VRL_Watermark>& watermark, qsizetype index)
+{
+    if (!watermark)
+        return;
+    index = std::clamp<qsizetype>(index, 0, document.watermarks().size());
+    document.insertWatermark(watermark, index);
+    if (plat::UndoManager* um = document.undoManager()) {
+        PDFVarnelDocument* target = &document;
+        um->registerUndo(target, [target, index] { VRL_undoableRemoveWatermark(*target, index); });
+        um->setActionName(text("Change watermarks"));
+    }
+    document.setCanvasNeedsDisplay();
+}
+
+void VRL_undoableRemoveWatermark(PDFVarnelDocument& document, qsizetype index)
+{
+    const std::shared_ptr<VRL_Watermark> removed = document.removeWatermarkAtIndex(index);
+    if (!removed)
+        return;
+    if (plat::UndoManager* um = document.undoManager()) {
+        PDFVarnelDocument* target = &document;
+        um->registerUndo(
+            target, [target, removed, index] { VRL_undoableInsertWatermark(*target, removed, index); });
+        um->setActionName(text("Change watermarks"));
+    }
     document.setCanvasNeedsDisplay();
 }
 

@@ -43,6 +43,12 @@ bool VRL_watermarkListsEqual(const VRL_WatermarkPointerList& a, const VRL_Waterm
 // undo puts `previous` back (and registers the redo in turn).
 void VRL_undoableReplaceWatermarks(PDFVarnelDocument& document, const VRL_WatermarkPointerList& replacement,
     const VRL_WatermarkPointerList& previous);
+// Puts one watermark into the document's list at the index (clamped), or
+// takes the one at the index out, as one undo step "Change watermarks"; the
+// other watermarks are not copied.
+void VRL_undoableInsertWatermark(
+    PDFVarnelDocument& document, const std::shared_ptr<VRL_Watermark>& watermark, qsizetype index);
+void VRL_undoableRemoveWatermark(PDFVarnelDocument& document, qsizetype index);
 
 class VRL_WatermarksController : public QDialog
 {

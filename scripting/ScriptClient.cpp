@@ -1,5 +1,7 @@
 #include "scripting/ScriptClient.h"
 
+#include "scripting/ScriptResult.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -7,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace VRL_ScriptClient {
@@ -19,18 +23,22 @@ int send(const QString& programName, const QString& source, const QStringList& f
     call << source;
     if (!files.isEmpty())
         call << files;
-    // Scripts over many pages take their time.
-    constexpr int kWait = 10 * 60 * 1000;
+    // Scripts over many pages take their time: the program stops one at its
+    // time limit and says so; this side waits a minute longer (the limit is
+    // read from this side's environment, as the program reads it from its
+    // own), and without a limit as long as the bus lets it.
+    const double limit = VRL_scriptTimeLimitSeconds();
+    const int wait = limit > 0 ? int(std::min((limit + 60) * 1000, double(INT_MAX))) : INT_MAX;
     QElapsedTimer waited;
     waited.start();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kWait);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, wait);
     // The program stops a script whose sender has gone: one that took too
     // long here, or whose run the user broke off with Ctrl+C.
     if (reply.type() == QDBusMessage::ErrorMessage
         && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-        && waited.elapsed() >= kWait) {
-        std::fprintf(stderr, "%s: the script did not end within 10 minutes and was stopped\n",
-            qPrintable(programName));
+        && waited.elapsed() >= wait) {
+        std::fprintf(stderr, "%s: the script did not end within %d seconds and was stopped\n",
+            qPrintable(programName), int(waited.elapsed() / 1000));
         return kScriptFailed;
     }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -57,9 +65,12 @@ int send(const QString& programName, const QString& source, const QStringList& f
         std::fflush(stdout);
         return kSucceeded;
     }
-    std::fprintf(stderr, "error %d: %s\n", answer.value(QStringLiteral("number")).toInt(),
-        qPrintable(answer.value(QStringLiteral("message")).toString()));
-    return kScriptFailed;
+    const int number = answer.value(QStringLiteral("number")).toInt();
+    std::fprintf(
+        stderr, "error %d: %s\n", number, qPrintable(answer.value(QStringLiteral("message")).toString()));
+    // A file the script was sent with that cannot be opened is a file that
+    // cannot be read, as in a batch run.
+    return !files.isEmpty() && number == kFileCannotBeOpened ? kCannotRead : kScriptFailed;
 }
 
 } // namespace VRL_ScriptClient

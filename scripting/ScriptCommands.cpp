@@ -57,21 +57,21 @@ public:
         for (const Command& command : commands())
             if (command.className == className)
                 names << command.name;
-        QJSValue prototype;
-        if (!names.isEmpty()) {
-            QJSEngine& js = m_engine->jsEngine();
-            const QJSValue make = js.evaluate(QStringLiteral(R"JS(
+        QJSEngine& js = m_engine->jsEngine();
+        const QJSValue make = js.evaluate(QStringLiteral(R"JS(
 (function (invoker, className, names) {
-    var prototype = {};
-    names.forEach(function (name) {
+    var prototype = {
+        toJSON: function () { return this.objectSpecifier; }
+    };
+    for (var i = 0; i < names.length; ++i) (function (name) {
         prototype[name] = function (args) {
             return invoker.invoke(className, name, this, args === undefined ? null : args);
         };
-    });
+    })(names[i]);
     return prototype;
-}))JS"));
-            prototype = make.call({ js.newQObject(this), className, js.toScriptValue(names) });
-        }
+}))JS"),
+            QLatin1String(kMethodsFileName));
+        const QJSValue prototype = make.call({ js.newQObject(this), className, js.toScriptValue(names) });
         m_prototypes.insert(className, prototype);
         return prototype;
     }
@@ -167,6 +167,29 @@ std::optional<QString> fileArgument(const QVariant& value)
     return QDir::cleanPath(path);
 }
 
+namespace {
+// The loops of the commands that wait, innermost last.
+QList<QPointer<QEventLoop>>& waits()
+{
+    static QList<QPointer<QEventLoop>> loops;
+    return loops;
+}
+} // namespace
+
+void runWaitLoop(QEventLoop& loop)
+{
+    waits().append(&loop);
+    loop.exec();
+    waits().removeAll(&loop);
+}
+
+void stopWaiting()
+{
+    for (const QPointer<QEventLoop>& loop : waits())
+        if (loop)
+            loop->quit();
+}
+
 void waitUntilDone(const std::function<void(std::function<void()> done)>& start)
 {
     auto finished = std::make_shared<bool>(false);
@@ -178,7 +201,7 @@ void waitUntilDone(const std::function<void(std::function<void()> done)>& start)
             waiting->quit();
     });
     if (!*finished)
-        loop.exec();
+        runWaitLoop(loop);
 }
 
 VRL_PDFView* canvasOf(PDFVarnelDocument* document)

@@ -21,6 +21,7 @@
 #include <utility>
 
 class PDFVarnelDocument;
+class QEventLoop;
 class VRL_ScriptEngine;
 class VRL_ScriptObject;
 class VRL_PDFView;
@@ -47,9 +48,15 @@ struct Command
     Handler handler;
 };
 
+// The file name under which the commands' methods run (their frames are
+// no place in the script).
+inline constexpr const char* kMethodsFileName = "varnel-commands";
+
 // Every command, in registration order.
 const QList<Command>& commands();
-// Gives the engine's value of a script object the commands of its class.
+// Gives the engine's value of a script object the commands of its class,
+// and toJSON(), which answers the object's specifier (JSON.stringify of an
+// object of the program writes the expression that names it).
 void attachCommands(VRL_ScriptEngine& engine, QObject* object, QJSValue& value);
 
 // ---- the tables of the command files
@@ -70,6 +77,12 @@ VRL_PDFView* canvasOf(PDFVarnelDocument* document);
 // (on the main thread), and runs the event loop until then: the script's next
 // command finds the operation's work done.
 void waitUntilDone(const std::function<void(std::function<void()> done)>& start);
+// Runs the loop of a command that waits until it quits, or until the script
+// is stopped (stopWaiting).
+void runWaitLoop(QEventLoop& loop);
+// Ends every wait of the running script's commands (main thread); the work
+// they waited for goes on by itself.
+void stopWaiting();
 // The text selection scripts work on: the canvas's; a document without a
 // window keeps its own, so that a batch script can select and mark up too.
 plat::PDFSelection currentSelection(PDFVarnelDocument* document);

@@ -59,8 +59,9 @@ QJSValue sortPages(Call& call)
 // ---- save -----------------------------------------------------------------------------------------
 
 // Saves and waits for the save's end (it may write on a worker); errors
-// are not shown in alerts, the script reports them.
-bool saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& type,
+// are not shown in alerts, the script reports them: the text of a failure
+// (the path and the reason), none on success.
+std::optional<QString> saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& type,
     plat::Document::SaveOperation operation)
 {
     // The script's changes so far are one step of their own, closed before
@@ -81,7 +82,17 @@ bool saveAndWait(PDFVarnelDocument& document, const QUrl& url, const QString& ty
     });
     if (grouped && um)
         um->beginUndoGrouping();
-    return result->value_or(false);
+    if (result->value_or(false))
+        return std::nullopt;
+    const plat::Error error = document.lastSaveError();
+    const QString why = !error.localizedFailureReason.isEmpty() ? error.localizedFailureReason
+        : !error.localizedDescription.isEmpty()                 ? error.localizedDescription
+        : result->has_value() ? QStringLiteral("the file could not be written.")
+                              : QStringLiteral("the save did not end.");
+    return QStringLiteral("Unable to %1 %2: %3")
+        .arg(operation == plat::Document::SaveOperation::SaveTo ? QStringLiteral("export to")
+                                                                : QStringLiteral("save"),
+            url.toLocalFile(), why);
 }
 
 QJSValue save(Call& call)
@@ -108,9 +119,9 @@ QJSValue save(Call& call)
         // The plain Save of the document's own file.
         if (document->fileUrl().isEmpty())
             return invalid("Missing file argument.");
-        if (!saveAndWait(
+        if (const auto failed = saveAndWait(
                 *document, document->fileUrl(), document->fileType(), plat::Document::SaveOperation::Save)) {
-            call.engine.raise(8, QStringLiteral("Unable to save."));
+            call.engine.raise(8, *failed);
             return {};
         }
         return true;
@@ -132,12 +143,10 @@ QJSValue save(Call& call)
         || !document->writableTypes().contains(type))
         return invalid("Invalid file extension for this file type.");
     const QUrl url = QUrl::fromLocalFile(path);
-    if (hasType) {
-        if (!saveAndWait(*document, url, type, plat::Document::SaveOperation::SaveTo))
-            call.engine.raise(8, QStringLiteral("Unable to export."));
-    } else if (!saveAndWait(*document, url, type, plat::Document::SaveOperation::SaveAs)) {
-        call.engine.raise(8, QStringLiteral("Unable to save."));
-    }
+    const auto failed = saveAndWait(*document, url, type,
+        hasType ? plat::Document::SaveOperation::SaveTo : plat::Document::SaveOperation::SaveAs);
+    if (failed)
+        call.engine.raise(8, *failed);
     return {};
 }
 
@@ -303,7 +312,7 @@ QJSValue recognizeText(Call& call)
         return {};
     }
     if (!ended())
-        loop.exec();
+        runWaitLoop(loop);
     if (watched && !watched->lastError().isEmpty())
         call.engine.raise(-31003, watched->lastError());
     return {};

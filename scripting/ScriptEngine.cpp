@@ -4,23 +4,19 @@
 #include "model/AnnotationScripting.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptObjects.h"
+#include "scripting/ScriptRunWatch.h"
 
 #include "platform/ui/DocumentController.h"
 #include "platform/undo/UndoManager.h"
 
-#include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <limits>
-#include <thread>
 
 #include <malloc.h>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -35,6 +31,22 @@ const char* const kPrelude = R"JS(
         e.number = -1728;
         return e;
     }
+    // Qt's engine lets a throw out of a callback of Array.prototype.forEach
+    // that holds a try/catch land in that catch at a later call, so the
+    // script goes on as if nothing failed: iteration calls its callbacks
+    // from a loop of its own.
+    function each(list, f, self) {
+        if (typeof f !== "function")
+            throw new TypeError(f + " is not a function");
+        var o = Object(list), n = Math.min(Math.max(Math.floor(Number(o.length)) || 0, 0), 9007199254740991);
+        for (var i = 0; i < n; ++i)
+            if (i in o)
+                f.call(self, o[i], i, o);
+    }
+    Object.defineProperty(Array.prototype, "forEach", {
+        value: function forEach(f, self) { each(this, f, self); },
+        writable: true, configurable: true, enumerable: false
+    });
     function ElementList(owner, key) { this.owner = owner; this.key = key; }
     ElementList.prototype = {
         get length() { return this.owner.elementCount(this.key); },
@@ -54,8 +66,8 @@ const char* const kPrelude = R"JS(
                 out.push(this.owner.elementAt(this.key, i));
             return out;
         },
-        forEach: function (f) { this.all().forEach(f); },
-        map: function (f) { return this.all().map(f); },
+        forEach: function (f, self) { each(this.all(), f, self); },
+        map: function (f, self) { return this.all().map(f, self); },
         end: function (v) {
             if (v === undefined || v === null) return null;
             return typeof v === "number" ? this.item(v) : v;
@@ -77,8 +89,17 @@ const char* const kPrelude = R"JS(
             if (r.length === 0) throw noSuch(this.key + " after the last");
             return r[0];
         },
-        get: function (property) { return this.all().map(function (o) { return o[property]; }); },
-        set: function (property, value) { this.all().forEach(function (o) { o[property] = value; }); },
+        get: function (property) {
+            var all = this.all(), out = [];
+            for (var i = 0; i < all.length; ++i)
+                out.push(all[i][property]);
+            return out;
+        },
+        set: function (property, value) {
+            var all = this.all();
+            for (var i = 0; i < all.length; ++i)
+                all[i][property] = value;
+        },
         make: function (properties, at) {
             var index = (at === undefined || at === null) ? -1 : (at === this.length + 1 ? this.length : this.zeroBased(at));
             this.owner.checkProperties(properties || {});
@@ -89,6 +110,12 @@ const char* const kPrelude = R"JS(
     };
     return {
         elements: function (owner, key) { return new ElementList(owner, key); },
+        // An error the program raises: told with the script's line (a
+        // script's own errors are told as they are).
+        mark: function (e) {
+            Object.defineProperty(e, "raisedByTheProgram", { value: true });
+            return e;
+        },
         toJson: function (value) {
             if (value === undefined) return "null";
             return stringify(value, function (k, v) {
@@ -102,74 +129,42 @@ const char* const kPrelude = R"JS(
 })()
 )JS";
 
-// The program's resident memory, in bytes (0 when it cannot be read).
-qint64 residentBytes()
+// The names under which the engine's own code runs (the prelude, the
+// commands' methods): frames of theirs are no place in the script.
+const char* const kPreludeName = "varnel-prelude";
+
+bool isInternalFile(const QString& file)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readLine().split(' ');
-    static const qint64 pageSize = ::sysconf(_SC_PAGESIZE);
-    return fields.size() > 1 ? fields.at(1).toLongLong() * pageSize : 0;
+    return file.endsWith(QLatin1String(kPreludeName))
+        || file.endsWith(QLatin1String(VRL_ScriptCommands::kMethodsFileName));
 }
 
-// Watches, while a script runs, how much the program has grown since it
-// started: past the bound it stops the script (the main thread is busy
-// with it, so the watch reads from a thread of its own).
-class MemoryWatch
+// The line of the script a failure came from: the innermost frame of the
+// script itself in the error's stack ("function@file:line" per line), or
+// in the engine's trace of an uncaught throw ("function:line:column:file",
+// innermost first); 0 when neither has one.
+int scriptLine(const QJSValue& value, const QStringList& trace)
 {
-public:
-    explicit MemoryWatch(std::function<void()> stop)
-        : m_stop(std::move(stop))
-        , m_limit(residentBytes() + VRL_ScriptEngine::memoryBound())
-        , m_thread([this] { watch(); })
-    {
-    }
-    ~MemoryWatch()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
+    if (value.isError()) {
+        const QStringList frames
+            = value.property(QStringLiteral("stack")).toString().split(QLatin1Char('\n'));
+        for (const QString& frame : frames) {
+            const qsizetype at = frame.indexOf(QLatin1Char('@'));
+            const qsizetype colon = frame.lastIndexOf(QLatin1Char(':'));
+            if (at < 0 || colon <= at)
+                continue;
+            const int line = frame.mid(colon + 1).toInt();
+            if (line > 0 && !isInternalFile(frame.mid(at + 1, colon - at - 1)))
+                return line;
         }
-        m_wake.notify_all();
-        m_thread.join();
     }
-    MemoryWatch(const MemoryWatch&) = delete;
-    MemoryWatch& operator=(const MemoryWatch&) = delete;
-
-    bool exceeded() const { return m_exceeded.load(); }
-
-private:
-    void watch()
-    {
-        using namespace std::chrono_literals;
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, 5ms, [this] { return m_done; }))
-            if (residentBytes() > m_limit) {
-                m_exceeded.store(true);
-                m_stop();
-                return;
-            }
-    }
-
-    std::function<void()> m_stop;
-    const qint64 m_limit;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::atomic<bool> m_exceeded { false };
-    std::thread m_thread;
-};
-
-// The line of the script an uncaught throw came from, read from the
-// engine's trace ("function:line:column:file", innermost first); 0 when it
-// has none.
-int lineOfTrace(const QStringList& trace)
-{
     for (const QString& frame : trace) {
         const QStringList parts = frame.split(QLatin1Char(':'));
-        if (parts.size() > 1 && parts.at(1).toInt() > 0)
-            return parts.at(1).toInt();
+        if (parts.size() < 4)
+            continue;
+        const int line = parts.at(1).toInt();
+        if (line > 0 && !isInternalFile(parts.mid(3).join(QLatin1Char(':'))))
+            return line;
     }
     return 0;
 }
@@ -197,10 +192,11 @@ void VRL_ScriptEngine::makeEngine()
 {
     auto js = std::make_unique<QJSEngine>();
     js->installExtensions(QJSEngine::ConsoleExtension);
-    const QJSValue prelude = js->evaluate(QString::fromUtf8(kPrelude), QStringLiteral("prelude"));
+    const QJSValue prelude = js->evaluate(QString::fromUtf8(kPrelude), QLatin1String(kPreludeName));
     Q_ASSERT(!prelude.isError());
     m_elements = prelude.property(QStringLiteral("elements"));
     m_toJson = prelude.property(QStringLiteral("toJson"));
+    m_mark = prelude.property(QStringLiteral("mark"));
     {
         const std::lock_guard lock(m_jsMutex);
         m_js = std::move(js);
@@ -214,6 +210,9 @@ void VRL_ScriptEngine::dropEngine()
         return;
     m_elements = QJSValue();
     m_toJson = QJSValue();
+    m_mark = QJSValue();
+    m_wrappers.clear();
+    m_pruneAt = 1024;
     std::unique_ptr<QJSEngine> js;
     {
         const std::lock_guard lock(m_jsMutex);
@@ -258,6 +257,11 @@ QList<PDFVarnelDocument*> VRL_ScriptEngine::documents() const
     return out;
 }
 
+std::chrono::milliseconds VRL_ScriptEngine::timeLimit()
+{
+    return std::chrono::milliseconds(qint64(std::min(VRL_scriptTimeLimitSeconds(), 1e9) * 1000));
+}
+
 VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QString& fileName)
 {
     Result result;
@@ -269,6 +273,7 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
         return result;
     }
     m_running = true;
+    ++m_runNumber;
     // Every run starts from a clean engine.
     dropEngine();
     makeEngine();
@@ -284,18 +289,18 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
         }
     QJSValue value;
     QStringList trace;
-    bool outOfMemory = false;
+    VRL_ScriptRunWatch::Passed passed = VRL_ScriptRunWatch::Passed::Nothing;
     // An allocation the system refused, thrown through the engine: the
     // engine may be left inconsistent, so it is abandoned, not deleted.
     bool abandoned = false;
     {
-        const MemoryWatch watch([this] { interrupt(); });
+        const VRL_ScriptRunWatch watch([this] { interrupt(); }, memoryBound(), timeLimit());
         try {
             value = m_js->evaluate(source, fileName, 1, &trace);
         } catch (const std::bad_alloc&) {
             abandoned = true;
         }
-        outOfMemory = abandoned || watch.exceeded();
+        passed = abandoned ? VRL_ScriptRunWatch::Passed::Memory : watch.passed();
     }
     const bool stopped = m_js->isInterrupted();
     m_js->setInterrupted(false);
@@ -303,35 +308,30 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
         if (um)
             um->endUndoGrouping();
     VRL_setScriptErrorHandler({});
-    if (outOfMemory) {
+    const int line = abandoned ? 0 : scriptLine(value, trace);
+    const QString where = line > 0 ? QStringLiteral(" (line %1)").arg(line) : QString();
+    if (passed == VRL_ScriptRunWatch::Passed::Memory) {
         result.errorNumber = kOutOfMemory;
         result.errorMessage
-            = QStringLiteral("The script used more memory than scripts may (%1 MB) and was stopped.")
-                  .arg(memoryBound() / (1024 * 1024));
+            = QStringLiteral("The script used more memory than scripts may (%1 MB) and was stopped%2.")
+                  .arg(memoryBound() / (1024 * 1024))
+                  .arg(where);
+    } else if (passed == VRL_ScriptRunWatch::Passed::Time) {
+        result.errorNumber = kTimedOut;
+        result.errorMessage = QStringLiteral("The script ran longer than scripts may (%1 s; the environment "
+                                             "variable VARNEL_SCRIPT_TIME_LIMIT sets the limit) and was "
+                                             "stopped%2.")
+                                  .arg(VRL_scriptTimeLimitSeconds())
+                                  .arg(where);
     } else if (stopped) {
         result.errorNumber = kStopped;
-        result.errorMessage = QStringLiteral("The script was stopped before its end.");
+        result.errorMessage = QStringLiteral("The script was stopped before its end%1.").arg(where);
     } else if (!trace.isEmpty() || value.isError()) {
-        // Whatever it threw (an error, a string, an object, undefined) fails
-        // the script: an error's own number and message when it has them.
-        const QJSValue number = value.property(QStringLiteral("number"));
-        result.errorNumber = number.isNumber() ? number.toInt() : kGenericScriptError;
-        const QJSValue message = value.property(QStringLiteral("message"));
-        if (value.isError() || (value.isObject() && message.isString()))
-            result.errorMessage = message.toString();
-        if (result.errorMessage.isEmpty())
-            result.errorMessage
-                = QStringLiteral("Uncaught exception: %1")
-                      .arg(value.isObject() ? m_toJson.call({ value }).toString() : value.toString());
-        const QJSValue lineNumber = value.property(QStringLiteral("lineNumber"));
-        const int line = lineNumber.isNumber() ? lineNumber.toInt() : lineOfTrace(trace);
-        if (number.isUndefined() && line > 0)
-            result.errorMessage += QStringLiteral(" (line %1)").arg(line);
+        describeFailure(value, trace, result);
     } else {
         const QJSValue json = m_toJson.call({ value });
         if (json.isError()) {
-            result.errorNumber = kGenericScriptError;
-            result.errorMessage = json.property(QStringLiteral("message")).toString();
+            describeFailure(json, {}, result);
         } else {
             result.ok = true;
             result.json = json.toString();
@@ -341,6 +341,8 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
     if (abandoned) {
         m_elements = QJSValue();
         m_toJson = QJSValue();
+        m_mark = QJSValue();
+        m_wrappers.clear();
         const std::lock_guard lock(m_jsMutex);
         (void)m_js.release();
     } else {
@@ -350,17 +352,81 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
     return result;
 }
 
+void VRL_ScriptEngine::describeFailure(const QJSValue& value, const QStringList& trace, Result& result)
+{
+    // Whatever it threw (an error, a string, an object, undefined) fails
+    // the script: an error's own number and message when it has them.
+    const QJSValue number = value.property(QStringLiteral("number"));
+    result.errorNumber = number.isNumber() ? number.toInt() : kGenericScriptError;
+    const QJSValue message = value.property(QStringLiteral("message"));
+    if (value.isError() || (value.isObject() && message.isString()))
+        result.errorMessage = message.toString();
+    if (result.errorMessage.isEmpty())
+        result.errorMessage
+            = QStringLiteral("Uncaught exception: %1")
+                  .arg(value.isObject() ? m_toJson.call({ value }).toString() : value.toString());
+    result.errorMessage = namingObjects(result.errorMessage);
+    // An error of the script's own with its number is told as it is.
+    const bool ownRecord
+        = number.isNumber() && !value.property(QStringLiteral("raisedByTheProgram")).toBool();
+    if (const int line = scriptLine(value, trace); line > 0 && !ownRecord)
+        result.errorMessage += QStringLiteral(" (line %1)").arg(line);
+}
+
+QString VRL_ScriptEngine::namingObjects(const QString& message) const
+{
+    static const QRegularExpression shown(
+        QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\(0x([0-9a-fA-F]+)(?:, \"[^\"]*\")?\\)"));
+    const auto& classes = VRL_scriptClasses();
+    QString out;
+    qsizetype done = 0;
+    for (auto it = shown.globalMatch(message); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto c = std::find_if(classes.begin(), classes.end(), [&](const VRL_ScriptClass& k) {
+            return QLatin1String(k.metaObject->className()) == m.captured(1);
+        });
+        if (c == classes.end())
+            continue;
+        // The object's specifier while it is still there, else its class.
+        QString name = c->name;
+        const quintptr address = quintptr(m.captured(2).toULongLong(nullptr, 16));
+        for (const QPointer<QObject>& o : m_wrappers)
+            if (o && quintptr(o.data()) == address)
+                if (auto* so = qobject_cast<VRL_ScriptObject*>(o.data());
+                    so && !so->objectSpecifier().isEmpty())
+                    name = so->objectSpecifier();
+        out += message.mid(done, m.capturedStart() - done) + name;
+        done = m.capturedEnd();
+    }
+    return out + message.mid(done);
+}
+
 void VRL_ScriptEngine::interrupt()
 {
-    const std::lock_guard lock(m_jsMutex);
-    if (m_js)
+    {
+        const std::lock_guard lock(m_jsMutex);
+        if (!m_js)
+            return;
         m_js->setInterrupted(true);
+    }
+    // A command waiting for its work stops waiting (on the main thread,
+    // where it waits), unless its run has ended meanwhile.
+    const quint64 run = m_runNumber.load();
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (m_running && m_runNumber.load() == run)
+                VRL_ScriptCommands::stopWaiting();
+        },
+        Qt::QueuedConnection);
 }
 
 void VRL_ScriptEngine::raise(int number, const QString& message)
 {
     QJSValue error = jsEngine().newErrorObject(QJSValue::GenericError, message);
     error.setProperty(QStringLiteral("number"), number);
+    if (m_mark.isCallable())
+        error = m_mark.call({ error });
     m_js->throwError(error);
 }
 
@@ -373,15 +439,42 @@ QJSValue VRL_ScriptEngine::wrap(QObject* object)
 {
     if (!object)
         return QJSValue(QJSValue::NullValue);
+    QJSEngine& js = jsEngine();
+    // A script stopped while the program works for it (in a loop of the
+    // engine's own, such as JSON.stringify walking objects) stops here.
+    if (js.isInterrupted()) {
+        delete object;
+        raise(kStopped, QStringLiteral("The script was stopped before its end."));
+        return {};
+    }
+    auto* scriptObject = qobject_cast<VRL_ScriptObject*>(object);
+    const void* identity = scriptObject ? scriptObject->identity() : nullptr;
+    const std::pair<const QMetaObject*, const void*> key { object->metaObject(), identity };
+    if (identity) {
+        // The engine gives no value for an object it has collected (and
+        // deletes later): a new one stands for the thing then.
+        if (const auto it = m_wrappers.constFind(key); it != m_wrappers.constEnd() && *it)
+            if (QJSValue known = js.newQObject(it->data()); !known.isNull()) {
+                delete object;
+                return known;
+            }
+    }
     // Every class a script meets is in the class table (its reference is
     // written and checked from it).
     const auto& classes = VRL_scriptClasses();
-    if (qobject_cast<VRL_ScriptObject*>(object)
-        && std::none_of(classes.begin(), classes.end(),
-            [&](const VRL_ScriptClass& c) { return c.metaObject == object->metaObject(); }))
+    if (scriptObject && std::none_of(classes.begin(), classes.end(), [&](const VRL_ScriptClass& c) {
+            return c.metaObject == object->metaObject();
+        }))
         qWarning("The script class %s is missing from the class table.", object->metaObject()->className());
     QJSEngine::setObjectOwnership(object, QJSEngine::JavaScriptOwnership);
-    QJSValue value = jsEngine().newQObject(object);
+    QJSValue value = js.newQObject(object);
     VRL_ScriptCommands::attachCommands(*this, object, value);
+    if (identity) {
+        if (m_wrappers.size() >= m_pruneAt) {
+            m_wrappers.removeIf([](const auto& entry) { return entry.value().isNull(); });
+            m_pruneAt = std::max<qsizetype>(1024, 2 * m_wrappers.size());
+        }
+        m_wrappers.insert(key, object);
+    }
     return value;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/base/ProgramModule.h"
 #include "platform/base/SharedLibrary.h"
+#include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
@@ -145,8 +146,16 @@ void runAfterLaunch(const QString& scriptPath)
     QString source;
     if (!readScript(scriptPath, &source))
         return;
-    QTimer::singleShot(
-        0, QCoreApplication::instance(), [source, scriptPath] { report(run(source, scriptPath)); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [source, scriptPath] {
+        // Scripts sent over the bus meanwhile find the program busy.
+        if (!VRL_ScriptService::beginScript()) {
+            report({ false, {}, VRL_ScriptService::kBusy, QStringLiteral("Another script is running.") });
+            return;
+        }
+        const VRL_ScriptResult result = run(source, scriptPath);
+        VRL_ScriptService::endScript();
+        report(result);
+    });
 }
 
 int runInRunningProgram(const QString& scriptPath, const QStringList& files)
@@ -163,6 +172,9 @@ int runWithoutWindows(const QString& scriptPath, const QStringList& files)
     if (!readScript(scriptPath, &source))
         return 2;
     auto* controller = plat::DocumentController::shared();
+    // The user of a batch run stops it when it takes too long: no time limit
+    // unless the environment sets one.
+    QCoreApplication::instance()->setProperty(kVRL_ScriptTimeLimitProperty, 0);
     for (const QString& f : files) {
         const QUrl url = QUrl::fromUserInput(f, QDir::currentPath(), QUrl::AssumeLocalFile);
         bool failed = false;
@@ -187,7 +199,11 @@ int runWithoutWindows(const QString& scriptPath, const QStringList& files)
             return 2;
         }
     }
-    const int status = report(run(source, scriptPath));
+    const VRL_ScriptResult result = run(source, scriptPath);
+    // The PDF library's messages about the files, each kind once with its
+    // count, before the script's own result or error.
+    plat::Engine::flushMessages();
+    const int status = report(result);
     for (plat::Document* d : controller->documents())
         d->close();
     return status;

@@ -197,12 +197,11 @@ QJSValue VRL_ScriptDocument::makeWatermark(const QVariantMap& p, int index)
         mark->setRightGutter(single("rightGutter"));
     if (has("bottomGutter"))
         mark->setBottomGutter(single("bottomGutter"));
-    // The list is replaced as the watermarks sheet does it: one undoable step.
-    const auto previous = m_document->watermarks();
-    auto list = VRL_copyWatermarks(previous);
-    const qsizetype at = index < 0 || index > list.size() ? list.size() : index;
-    list.insert(at, mark);
-    VRL_undoableReplaceWatermarks(*m_document, list, VRL_copyWatermarks(previous));
+    // One undoable step that puts the watermark in alone (the others are
+    // not copied: many watermarks are made in linear time).
+    const qsizetype count = m_document->watermarks().size();
+    const qsizetype at = index < 0 || index > count ? count : index;
+    VRL_undoableInsertWatermark(*m_document, mark, at);
     return wrap(new VRL_ScriptWatermark(scriptEngine(), m_document, int(at)));
 }
 

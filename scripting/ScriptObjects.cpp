@@ -9,6 +9,7 @@
 #include "model/VRL_PDFPage.h"
 #include "pagetools/WatermarksController.h"
 #include "scripting/ScriptActionOwners.h"
+#include "scripting/ScriptChecks.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptValues.h"
@@ -355,15 +356,27 @@ QVariant VRL_ScriptDocument::pageLabelEvenPagesJustificationForScripting() const
         : QVariant();
 }
 
-void VRL_ScriptDocument::setPageLabelEvenPagesJustificationForScripting(const QVariant& code)
+void VRL_ScriptDocument::setLabelJustification(const QVariant& code, bool odd)
 {
     if (!live())
         return;
-    if (const auto v = SV::labelJustificationCodes().valueFor(code.toString())) {
-        m_document->undoableSetPageLabelEvenPagesJustification(quint64(*v));
-        nameAction(m_document, text("Set page label justification"));
-    }
+    const auto given = codeOrFail(code, VRL_ScriptChecks::labelJustifications(),
+        odd ? QStringLiteral("pageLabelOddPagesJustificationForScripting")
+            : QStringLiteral("pageLabelEvenPagesJustificationForScripting"));
+    if (!given)
+        return;
+    const quint64 value = quint64(SV::labelJustificationCodes().valueFor(*given).value_or(0));
+    if (odd)
+        m_document->undoableSetPageLabelOddPagesJustification(value);
+    else
+        m_document->undoableSetPageLabelEvenPagesJustification(value);
+    nameAction(m_document, text("Set page label justification"));
     m_document->setCanvasNeedsDisplay();
+}
+
+void VRL_ScriptDocument::setPageLabelEvenPagesJustificationForScripting(const QVariant& code)
+{
+    setLabelJustification(code, false);
 }
 
 QVariant VRL_ScriptDocument::pageLabelOddPagesJustificationForScripting() const
@@ -375,13 +388,7 @@ QVariant VRL_ScriptDocument::pageLabelOddPagesJustificationForScripting() const
 
 void VRL_ScriptDocument::setPageLabelOddPagesJustificationForScripting(const QVariant& code)
 {
-    if (!live())
-        return;
-    if (const auto v = SV::labelJustificationCodes().valueFor(code.toString())) {
-        m_document->undoableSetPageLabelOddPagesJustification(quint64(*v));
-        nameAction(m_document, text("Set page label justification"));
-    }
-    m_document->setCanvasNeedsDisplay();
+    setLabelJustification(code, true);
 }
 
 QVariant VRL_ScriptDocument::pageLabelModeForScripting() const
@@ -393,10 +400,12 @@ void VRL_ScriptDocument::setPageLabelModeForScripting(const QVariant& code)
 {
     if (!live())
         return;
-    if (const auto v = SV::labelModeCodes().valueFor(code.toString())) {
-        m_document->undoableSetPageLabelMode(int(*v));
-        nameAction(m_document, text("Set page label mode"));
-    }
+    const auto given
+        = codeOrFail(code, VRL_ScriptChecks::labelModes(), QStringLiteral("pageLabelModeForScripting"));
+    if (!given)
+        return;
+    m_document->undoableSetPageLabelMode(int(SV::labelModeCodes().valueFor(*given).value_or(0)));
+    nameAction(m_document, text("Set page label mode"));
     m_document->setCanvasNeedsDisplay();
 }
 
@@ -519,7 +528,8 @@ QJSValue VRL_ScriptDocument::makeElement(const QString& key, const QVariantMap& 
         return wrap(new VRL_ScriptOutline(scriptEngine(), m_document, item, objectSpecifier()));
     }
     if (key == QLatin1String("watermarks"))
-        return makeWatermark(properties, index);
+        return recordOrFail(QStringLiteral("watermark"), properties) ? makeWatermark(properties, index)
+                                                                     : QJSValue();
     if (key == QLatin1String("pages")) {
         // A page needs a media box of some width and height.
         const QString media = QStringLiteral("mediaBoxForScripting");
@@ -549,10 +559,7 @@ void VRL_ScriptDocument::removeElement(const QString& key, int index)
         return;
     }
     if (key == QLatin1String("watermarks") && index >= 0 && index < m_document->watermarks().size()) {
-        const auto previous = m_document->watermarks();
-        auto list = VRL_copyWatermarks(previous);
-        list.removeAt(index);
-        VRL_undoableReplaceWatermarks(*m_document, list, VRL_copyWatermarks(previous));
+        VRL_undoableRemoveWatermark(*m_document, index);
         return;
     }
     VRL_ScriptObject::removeElement(key, index);
@@ -645,7 +652,8 @@ QString VRL_ScriptPage::scriptingForcedDisplayBox() const
 
 void VRL_ScriptPage::setScriptingForcedDisplayBox(const QString& code)
 {
-    if (!live())
+    if (!live()
+        || !codeOrFail(code, VRL_ScriptChecks::forcedBoxes(), QStringLiteral("scriptingForcedDisplayBox")))
         return;
     m_page->setForcedDisplayBox(SV::forcedBoxForCode(code));
     m_document->setCanvasNeedsDisplay();
@@ -658,7 +666,9 @@ QString VRL_ScriptPage::proportionateScalingAlignmentForScripting() const
 
 void VRL_ScriptPage::setProportionateScalingAlignmentForScripting(const QString& code)
 {
-    if (!live())
+    if (!live()
+        || !codeOrFail(code, VRL_ScriptChecks::scalingAlignments(),
+            QStringLiteral("proportionateScalingAlignmentForScripting")))
         return;
     m_page->setProportionateScalingAlignment(SV::scalingAlignmentForCode(code));
     m_document->setCanvasNeedsDisplay();
@@ -814,8 +824,19 @@ QJSValue VRL_ScriptPage::elementNextTo(const QString& key, const QJSValue& base,
 }
 
 std::shared_ptr<VRL_PageObject> VRL_ScriptPage::newShape(
-    const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& p)
+    const std::shared_ptr<VRL_PDFPage>& page, const QString& key, const QVariantMap& given)
 {
+    // A new object takes the names of the shape's properties too.
+    QVariantMap p = given;
+    for (const char* name : { "Rotation", "LineWidth", "Opacity", "DrawsFill", "DashPattern",
+             "UsesEvenOddRule", "LinkStrokePatternToLineWidth", "StrokeColor", "FillColor",
+             "HorizontalCornerRadius", "VerticalCornerRadius" }) {
+        const QString property = QStringLiteral("scripting") + QLatin1String(name);
+        QString plain = QLatin1String(name);
+        plain[0] = plain[0].toLower();
+        if (p.contains(property) && !p.contains(plain))
+            p.insert(plain, p.value(property));
+    }
     QString kind = key;
     if (key == QLatin1String("scriptingShapes")) {
         // The kind a shape reads, as a list's key ("textBox": "textBoxes").
@@ -895,6 +916,8 @@ QJSValue VRL_ScriptPage::makeElement(const QString& key, const QVariantMap& prop
     if (!live())
         return {};
     if (isAnnotationKey(key)) {
+        if (!recordOrFail(QStringLiteral("annotation"), properties))
+            return {};
         // The document gives a new annotation its place in the page's list.
         const auto annotation = newAnnotation(m_page, key, properties);
         if (!annotation) {
@@ -908,6 +931,8 @@ QJSValue VRL_ScriptPage::makeElement(const QString& key, const QVariantMap& prop
     }
     if (!isShapeKey(key))
         return VRL_ScriptObject::makeElement(key, properties, index);
+    if (!recordOrFail(QStringLiteral("shape"), properties))
+        return {};
     const auto object = newShape(m_page, key, properties);
     if (!object) {
         raise(
@@ -1047,6 +1072,8 @@ QString VRL_ScriptShape::scriptingStrokeStyle() const
 void VRL_ScriptShape::setScriptingStrokeStyle(const QString& code)
 {
     VRL_SHAPE_OR();
+    if (!codeOrFail(code, VRL_ScriptChecks::strokeStyles(), QStringLiteral("scriptingStrokeStyle")))
+        return;
     change("Set stroke style", [&] {
         s->undoableSetStrokeStyle(SV::strokeStyleForCode(code));
         const auto preset = SV::dashPresetForStrokeStyle(s->strokeStyle());
@@ -1063,6 +1090,8 @@ QString VRL_ScriptShape::scriptingFillBlendMode() const
 void VRL_ScriptShape::setScriptingFillBlendMode(const QString& code)
 {
     VRL_SHAPE_OR();
+    if (!codeOrFail(code, VRL_ScriptChecks::blendModes(), QStringLiteral("scriptingFillBlendMode")))
+        return;
     change("Set blend mode", [&] { s->undoableSetFillBlendMode(qint32(SV::blendModeForCode(code))); });
 }
 
@@ -1088,7 +1117,7 @@ double VRL_ScriptShape::scriptingLineWidth() const
 void VRL_ScriptShape::setScriptingLineWidth(double width)
 {
     VRL_SHAPE_OR();
-    if (numberOrFail(width, QStringLiteral("scriptingLineWidth")))
+    if (numberInOrFail(width, 0, kLargestGeometryNumber, QStringLiteral("scriptingLineWidth")))
         change("Set line width", [&] { s->undoableSetLineWidth(width); });
 }
 
@@ -1101,7 +1130,7 @@ double VRL_ScriptShape::scriptingOpacity() const
 void VRL_ScriptShape::setScriptingOpacity(double opacity)
 {
     VRL_SHAPE_OR();
-    if (numberOrFail(opacity, QStringLiteral("scriptingOpacity")))
+    if (numberInOrFail(opacity, 0, 1, QStringLiteral("scriptingOpacity")))
         change("Set opacity", [&] { s->undoableSetOpacity(opacity); });
 }
 
@@ -1132,8 +1161,11 @@ void VRL_ScriptShape::setScriptingDashPattern(const QVariant& pattern)
     if (!finiteOrFail(pattern, QStringLiteral("scriptingDashPattern")))
         return;
     QList<qint64> values;
-    for (const QVariant& v : SV::numberListFromScript(pattern))
+    for (const QVariant& v : SV::numberListFromScript(pattern)) {
+        if (!numberInOrFail(v, 0, kLargestGeometryNumber, QStringLiteral("scriptingDashPattern")))
+            return;
         values << v.toLongLong();
+    }
     change("Set dash pattern", [&] { s->undoableSetDashPattern(values); });
 }
 
@@ -1196,7 +1228,7 @@ double VRL_ScriptShape::scriptingHorizontalCornerRadius() const
 void VRL_ScriptShape::setScriptingHorizontalCornerRadius(double r)
 {
     VRL_SHAPE_OR();
-    if (numberOrFail(r, QStringLiteral("scriptingHorizontalCornerRadius")))
+    if (numberInOrFail(r, 0, kLargestGeometryNumber, QStringLiteral("scriptingHorizontalCornerRadius")))
         change("Set corner radius", [&] { s->undoableSetHorizontalCornerRadius(r); });
 }
 
@@ -1209,7 +1241,7 @@ double VRL_ScriptShape::scriptingVerticalCornerRadius() const
 void VRL_ScriptShape::setScriptingVerticalCornerRadius(double r)
 {
     VRL_SHAPE_OR();
-    if (numberOrFail(r, QStringLiteral("scriptingVerticalCornerRadius")))
+    if (numberInOrFail(r, 0, kLargestGeometryNumber, QStringLiteral("scriptingVerticalCornerRadius")))
         change("Set corner radius", [&] { s->undoableSetVerticalCornerRadius(r); });
 }
 
@@ -1281,7 +1313,7 @@ double VRL_ScriptAnnotation::scriptingLineWidth() const
 
 void VRL_ScriptAnnotation::setScriptingLineWidth(double width)
 {
-    if (editable() && numberOrFail(width, QStringLiteral("scriptingLineWidth")))
+    if (editable() && numberInOrFail(width, 0, kLargestGeometryNumber, QStringLiteral("scriptingLineWidth")))
         ::setScriptingLineWidth(*m_annotation, width);
 }
 
@@ -1293,7 +1325,8 @@ QVariant VRL_ScriptAnnotation::scriptingBorderStyle() const
 
 void VRL_ScriptAnnotation::setScriptingBorderStyle(const QVariant& code)
 {
-    if (editable())
+    if (editable()
+        && codeOrFail(code, VRL_ScriptChecks::borderStyles(), QStringLiteral("scriptingBorderStyle")))
         ::setScriptingBorderStyle(*m_annotation, SV::codeFromScript(code));
 }
 
@@ -1313,7 +1346,8 @@ void VRL_ScriptAnnotation::setIconType(const QVariant& code)
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only notes have an icon."));
         return;
     }
-    setScriptingIconType(*note, SV::codeFromScript(code));
+    if (codeOrFail(code, VRL_ScriptChecks::iconTypes(), QStringLiteral("iconType")))
+        setScriptingIconType(*note, SV::codeFromScript(code));
 }
 
 QVariant VRL_ScriptAnnotation::actionType() const
@@ -1324,7 +1358,7 @@ QVariant VRL_ScriptAnnotation::actionType() const
 
 void VRL_ScriptAnnotation::setActionType(const QVariant& code)
 {
-    if (editable())
+    if (editable() && codeOrFail(code, VRL_ScriptChecks::actionTypes(), QStringLiteral("actionType")))
         ::setActionType(*m_annotation, SV::codeFromScript(code));
 }
 
@@ -1448,6 +1482,9 @@ void VRL_ScriptAnnotation::setState(const QVariant& state)
             QStringLiteral("Only check boxes and radio buttons have a state."));
         return;
     }
+    const bool flag = state.typeId() == QMetaType::Bool;
+    if (!flag && !numberInOrFail(state, 0, 1, QStringLiteral("state")))
+        return;
     setStringValue(state.toBool() ? button->onStateValue() : QStringLiteral("Off"));
 }
 
@@ -1753,7 +1790,12 @@ void VRL_ScriptOutline::setActionType(const QVariant& code)
 {
     if (!m_document)
         return;
-    const QString c = code.toString();
+    const QString c = VRL_fourCharCodeString(SV::codeFromScript(code));
+    // A code of no kind changes nothing ("none" takes the action away).
+    if (!VRL_ScriptChecks::actionTypes().contains(c)) {
+        reportOutlineError(scriptEngine(), "There is no action type by this name.");
+        return;
+    }
     QVariantMap fresh;
     if (c == QLatin1String("RGTo"))
         fresh.insert(QStringLiteral("actionPageIndex"), QVariant::fromValue(plat::PDFNotFound));
@@ -1793,12 +1835,8 @@ void VRL_ScriptOutline::setActionPage(const QJSValue& value)
             scriptEngine(), "Attempt to set the action page of an object that has no action page property.");
         return;
     }
-    auto* page = unwrap<VRL_ScriptPage>(value);
-    if (!page) {
-        raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("The action page must be a page."));
-        return;
-    }
-    changeAction("Set outline destination", a, newDestination(page->page(), goTo->destination().point()));
+    if (const auto page = pageOrFail(value, m_document, QStringLiteral("actionPage")))
+        changeAction("Set outline destination", a, newDestination(page, goTo->destination().point()));
 }
 
 QVariant VRL_ScriptOutline::actionPoint() const
@@ -2177,13 +2215,13 @@ QJSValue VRL_ScriptAction::scriptingDestinationPage() const
 void VRL_ScriptAction::setScriptingDestinationPage(const QJSValue& page)
 {
     auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(m_action.get());
-    auto* p = unwrap<VRL_ScriptPage>(page);
-    if (!goTo || !p) {
+    if (!goTo) {
         raise(VRL_ScriptEngine::kInvalidArgument,
-            QStringLiteral("A go-to action's destination page must be a page."));
+            QStringLiteral("Only a go-to action has a destination page."));
         return;
     }
-    change(newDestination(p->page(), goTo->destination().point()));
+    if (const auto p = pageOrFail(page, m_document, QStringLiteral("scriptingDestinationPage")))
+        change(newDestination(p, goTo->destination().point()));
 }
 
 QVariant VRL_ScriptAction::scriptingDestinationPoint() const
@@ -2211,11 +2249,19 @@ void VRL_ScriptAction::changeDestination(const QJSValue& page, const QVariant& t
         raise(VRL_ScriptEngine::kInvalidArgument, QStringLiteral("Only a go-to action has a destination."));
         return;
     }
-    if (!finiteOrFail(targetPoint, QStringLiteral("targetPoint")))
+    // Both arguments are checked before anything changes: a destination
+    // without its page would leave the link leading nowhere.
+    const auto p = pageOrFail(page, m_document, QStringLiteral("page"));
+    if (!p)
         return;
-    auto* p = unwrap<VRL_ScriptPage>(page);
-    const QPointF point = targetPoint.isValid() ? SV::pointFromScript(targetPoint) : QPointF(0, 0);
-    change(newDestination(p ? p->page() : nullptr, point));
+    QPointF point(0, 0);
+    if (targetPoint.isValid() && !targetPoint.isNull()) {
+        const auto given = pointOrFail(targetPoint, QStringLiteral("targetPoint"));
+        if (!given)
+            return;
+        point = *given;
+    }
+    change(newDestination(p, point));
 }
 
 QJSValue VRL_ScriptAction::container() const

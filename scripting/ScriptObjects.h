@@ -49,6 +49,10 @@ public:
     // A script expression that names this object again ("" when it cannot be named).
     virtual QString objectSpecifier() const { return {}; }
     virtual QString className() const = 0;
+    // The thing of the program the object stands for (with its class: one
+    // object per thing and run, see VRL_ScriptEngine::wrap); none for a
+    // value of the moment (a selection).
+    virtual const void* identity() const { return nullptr; }
 
     Q_INVOKABLE virtual int elementCount(const QString& key) const;
     // index counts from 0.
@@ -75,6 +79,25 @@ protected:
     bool finiteOrFail(const QVariant& value, const QString& property) const;
     // The same for one number (a width, a radius, an angle, an opacity).
     bool numberOrFail(double value, const QString& property) const;
+    // ---- checks of what a script gives (ScriptChecks.cpp): a value the
+    // property does not take fails the script with error 6 naming it.
+    // The code given (its four characters, or their number) when it is one
+    // of the codes.
+    std::optional<QString> codeOrFail(
+        const QVariant& value, const QStringList& codes, const QString& property) const;
+    // A finite number from low to high.
+    std::optional<double> numberInOrFail(
+        const QVariant& value, double low, double high, const QString& property) const;
+    // A colour: "#rrggbb", "#aarrggbb" or a colour name.
+    std::optional<QColor> colorOrFail(const QVariant& value, const QString& property) const;
+    // A point: a list of two finite numbers of geometry.
+    std::optional<QPointF> pointOrFail(const QVariant& value, const QString& property) const;
+    // The page a page object of the script names, while it is in the document.
+    std::shared_ptr<VRL_PDFPage> pageOrFail(
+        const QJSValue& value, const PDFVarnelDocument* document, const QString& argument) const;
+    // The codes, ranges and colours of the properties of a new element of a
+    // kind ("shape", "annotation", "watermark"; see VRL_ScriptChecks).
+    bool recordOrFail(const QString& kind, const QVariantMap& properties) const;
     // An element list object of the prelude for the key.
     QJSValue elements(const QString& key) const;
     QJSValue wrap(VRL_ScriptObject* object) const;
@@ -96,6 +119,7 @@ public:
     using VRL_ScriptObject::VRL_ScriptObject;
     QString className() const override { return QStringLiteral("application"); }
     QString objectSpecifier() const override { return QStringLiteral("app"); }
+    const void* identity() const override { return scriptEngine(); }
     QJSValue documents() const { return elements(QStringLiteral("documents")); }
     QString lastError() const;
     QString version() const;
@@ -141,6 +165,7 @@ public:
     VRL_ScriptDocument(VRL_ScriptEngine* engine, PDFVarnelDocument* document);
     QString className() const override { return QStringLiteral("document"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_document.data(); }
     PDFVarnelDocument* document() const { return m_document; }
 
     QString name() const;
@@ -195,6 +220,7 @@ public:
 
 private:
     bool live() const;
+    void setLabelJustification(const QVariant& code, bool odd);
     void setAttribute(const QString& key, const QVariant& value, const char* actionName);
     QJSValue makeWatermark(const QVariantMap& properties, int index);
     QPointer<PDFVarnelDocument> m_document;
@@ -251,6 +277,7 @@ public:
     VRL_ScriptPage(VRL_ScriptEngine* engine, PDFVarnelDocument* document, std::shared_ptr<VRL_PDFPage> page);
     QString className() const override { return QStringLiteral("page"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_page.get(); }
     std::shared_ptr<VRL_PDFPage> page() const { return m_page; }
     PDFVarnelDocument* document() const { return m_document; }
 
@@ -373,6 +400,7 @@ public:
         VRL_ScriptEngine* engine, PDFVarnelDocument* document, std::shared_ptr<VRL_PageObject> object);
     QString className() const override { return QStringLiteral("shape"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_object.get(); }
     std::shared_ptr<VRL_PageObject> object() const { return m_object; }
 
     QString kind() const;
@@ -437,6 +465,7 @@ public:
         std::shared_ptr<plat::PDFAnnotation> annotation);
     QString className() const override { return QStringLiteral("annotation"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_annotation.get(); }
     std::shared_ptr<plat::PDFAnnotation> annotation() const { return m_annotation; }
     QString type() const;
     QString contents() const;
@@ -489,6 +518,7 @@ public:
     VRL_ScriptCanvas(VRL_ScriptEngine* engine, PDFVarnelDocument* document);
     QString className() const override { return QStringLiteral("canvas"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_document.data(); }
     // A box code; the number 0 for a box outside the table.
     QVariant displayBoxForScripting() const;
     // Box codes only (no undo); any other value changes nothing.
@@ -521,6 +551,7 @@ public:
         std::shared_ptr<plat::PDFOutline> outline, QString parentSpecifier);
     QString className() const override { return QStringLiteral("outline"); }
     QString objectSpecifier() const override;
+    const void* identity() const override { return m_outline.get(); }
     std::shared_ptr<plat::PDFOutline> outline() const { return m_outline; }
 
     QString label() const;
@@ -607,6 +638,7 @@ public:
     VRL_ScriptAction(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
         std::shared_ptr<plat::PDFAction> action, std::shared_ptr<plat::PDFOutline> standsFor = nullptr);
     QString className() const override { return QStringLiteral("action"); }
+    const void* identity() const override { return m_action.get(); }
     // The owner's specifier with "mouseUpAction" (an annotation) or "action"
     // (an outline item); "" without an owner.
     QString objectSpecifier() const override;
@@ -664,6 +696,10 @@ public:
     VRL_ScriptDestination(VRL_ScriptEngine* engine, PDFVarnelDocument* document,
         std::shared_ptr<plat::PDFAction> goTo, std::shared_ptr<plat::PDFOutline> item);
     QString className() const override { return QStringLiteral("destination"); }
+    const void* identity() const override
+    {
+        return m_goTo ? static_cast<const void*>(m_goTo.get()) : static_cast<const void*>(m_item.get());
+    }
     // "destination" in the owner's specifier: the go-to action's of an
     // annotation, or the outline item's; "" without an owner.
     QString objectSpecifier() const override;

@@ -4,8 +4,12 @@
 // (pdf-varnel-scripting.so), opened at the first script.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 struct VRL_ScriptResult
@@ -28,3 +32,24 @@ using VRL_ScriptInterrupter = std::function<void(bool stop)>;
 // this property, and the script's app.documents lists those first, in that
 // order, then the program's others in the order they were opened.
 inline constexpr const char* kVRL_ScriptFilePlaceProperty = "varnelScriptFilePlace";
+
+// How long a script may run, in seconds, before it is stopped: the
+// environment's VARNEL_SCRIPT_TIME_LIMIT when set (0: without limit), else
+// the application's property of this name when it has one (a batch run
+// without windows sets 0: its user stops it), else the default.
+inline constexpr const char* kVRL_ScriptTimeLimitProperty = "varnelScriptTimeLimit";
+inline constexpr int kVRL_ScriptDefaultTimeLimit = 600;
+// The limit in seconds by these rules (0: none).
+inline double VRL_scriptTimeLimitSeconds()
+{
+    bool ok = false;
+    const double given = qEnvironmentVariable("VARNEL_SCRIPT_TIME_LIMIT").toDouble(&ok);
+    if (ok)
+        return given > 0 && std::isfinite(given) ? given : 0;
+    if (const QCoreApplication* app = QCoreApplication::instance()) {
+        const QVariant set = app->property(kVRL_ScriptTimeLimitProperty);
+        if (set.isValid())
+            return std::max(set.toDouble(), 0.0);
+    }
+    return kVRL_ScriptDefaultTimeLimit;
+}

@@ -1,10 +1,15 @@
 #include "scripting/ScriptService.h"
 
+#include "document/PDFVarnelDocument.h"
+#include "model/VRL_PDFDocument.h"
+
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,9 +17,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
+#include <QThread>
 #include <QUrl>
 #include <QVariant>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,11 +32,14 @@
 
 namespace {
 
+// Whether a script runs (the service's or one the program runs itself).
+std::atomic<bool> g_scriptRuns { false };
+
 // Watches, while a script sent over the bus runs, whether its sender is
-// still connected; once it has gone (the user stopped the client, or the
-// client gave up waiting) the script is stopped, instead of keeping the
-// program busy for an answer nobody reads. The main thread is busy with the
-// script meanwhile, so the watch asks the bus from a thread of its own.
+// still connected; once it has gone (the user stopped the client, or it
+// gave up waiting) the script is stopped, instead of keeping the program
+// busy for an answer nobody reads. The main thread is busy with the script
+// meanwhile, so the watch asks the bus from a thread of its own.
 class SenderWatch
 {
 public:
@@ -77,7 +87,84 @@ private:
     std::thread m_thread;
 };
 
+VRL_ScriptResult failure(int number, const QString& message)
+{
+    VRL_ScriptResult r;
+    r.errorNumber = number;
+    r.errorMessage = message;
+    return r;
+}
+
 } // namespace
+
+// Takes the calls of the bus on the service's thread: a caller of another
+// user is refused, a script sent while one runs fails at once, and any other
+// is handed to the main thread, which answers when it has run it.
+class VRL_ScriptServiceFront : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.ostrelle.PDFVarnel.Scripting")
+
+public:
+    explicit VRL_ScriptServiceFront(VRL_ScriptService* service)
+        : m_service(service)
+    {
+    }
+
+public slots:
+    QString RunScript(const QString& source) { return take(source, {}); }
+    QString RunScriptOnFiles(const QString& source, const QStringList& files) { return take(source, files); }
+
+private:
+    bool callerIsThisUser()
+    {
+        // Scripts change the user's documents: only the user's own programs
+        // may send them.
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetConnectionUnixUser"));
+        ask << message().service();
+        const QDBusMessage answer = connection().call(ask, QDBus::Block, 5000);
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
+            && answer.arguments().constFirst().toUInt() == ::getuid())
+            return true;
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Scripts are accepted from this user only."));
+        return false;
+    }
+
+    QString take(const QString& source, const QStringList& files)
+    {
+        if (!callerIsThisUser())
+            return {};
+        if (!VRL_ScriptService::beginScript())
+            return VRL_ScriptService::replyFor(failure(VRL_ScriptService::kBusy,
+                QStringLiteral("Another script is running: send this one when it has ended.")));
+        setDelayedReply(true);
+        const QDBusMessage call = message();
+        const QDBusConnection bus = connection();
+        QPointer<VRL_ScriptService> service(m_service);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [service, call, bus, source, files] {
+                const QString reply = service ? service->runSent(source, files, &bus, call.service())
+                                              : VRL_ScriptService::replyFor(failure(VRL_ScriptService::kBusy,
+                                                  QStringLiteral("The program no longer takes scripts.")));
+                // The next script may come as soon as this one is answered.
+                VRL_ScriptService::endScript();
+                bus.send(call.createReply(reply));
+            },
+            Qt::QueuedConnection);
+        return {};
+    }
+
+    VRL_ScriptService* m_service;
+};
+
+struct VRL_ScriptService::Front
+{
+    QThread thread;
+    VRL_ScriptServiceFront* object = nullptr;
+};
 
 VRL_ScriptService::VRL_ScriptService(
     VRL_ScriptRunner runner, VRL_ScriptInterrupter interrupter, QObject* parent)
@@ -85,6 +172,27 @@ VRL_ScriptService::VRL_ScriptService(
     , m_runner(std::move(runner))
     , m_interrupter(std::move(interrupter))
 {
+}
+
+VRL_ScriptService::~VRL_ScriptService()
+{
+    if (!m_front)
+        return;
+    QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(kVRL_ScriptServicePath));
+    m_front->thread.quit();
+    m_front->thread.wait();
+    delete m_front->object;
+}
+
+bool VRL_ScriptService::beginScript()
+{
+    bool idle = false;
+    return g_scriptRuns.compare_exchange_strong(idle, true);
+}
+
+void VRL_ScriptService::endScript()
+{
+    g_scriptRuns.store(false);
 }
 
 bool VRL_ScriptService::registerOnSessionBus(QString* reason)
@@ -95,8 +203,15 @@ bool VRL_ScriptService::registerOnSessionBus(QString* reason)
             *reason = bus.lastError().message();
         return false;
     }
+    if (!m_front) {
+        m_front = std::make_unique<Front>();
+        m_front->thread.setObjectName(QStringLiteral("Script service"));
+        m_front->object = new VRL_ScriptServiceFront(this);
+        m_front->object->moveToThread(&m_front->thread);
+        m_front->thread.start();
+    }
     if (!bus.registerObject(
-            QString::fromLatin1(kVRL_ScriptServicePath), this, QDBusConnection::ExportAllSlots)
+            QString::fromLatin1(kVRL_ScriptServicePath), m_front->object, QDBusConnection::ExportAllSlots)
         || !bus.registerService(QString::fromLatin1(kVRL_ScriptServiceName))) {
         if (reason)
             *reason = bus.lastError().message();
@@ -138,45 +253,9 @@ QString VRL_ScriptService::boundedReply(VRL_ScriptResult result)
     return replyFor(result);
 }
 
-bool VRL_ScriptService::callerIsThisUser()
+QString VRL_ScriptService::runSent(
+    const QString& source, const QStringList& files, const QDBusConnection* bus, const QString& sender)
 {
-    // Scripts change the user's documents: only the user's own programs may
-    // send them.
-    if (!calledFromDBus())
-        return true;
-    const auto uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == ::getuid())
-        return true;
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Scripts are accepted from this user only."));
-    return false;
-}
-
-QString VRL_ScriptService::runFromBus(const QString& source)
-{
-    if (calledFromDBus() && m_interrupter) {
-        QString reply;
-        {
-            const SenderWatch watch(m_interrupter, connection(), message().service());
-            reply = boundedReply(m_runner(source, QStringLiteral("script")));
-        }
-        // A sender that left just as the script ended stops nothing more.
-        m_interrupter(false);
-        return reply;
-    }
-    return boundedReply(m_runner(source, QStringLiteral("script")));
-}
-
-QString VRL_ScriptService::RunScript(const QString& source)
-{
-    if (!callerIsThisUser())
-        return {};
-    return runFromBus(source);
-}
-
-QString VRL_ScriptService::RunScriptOnFiles(const QString& source, const QStringList& files)
-{
-    if (!callerIsThisUser())
-        return {};
     auto* controller = plat::DocumentController::shared();
     // The files' documents, in the order given, are the script's first (a
     // file given twice keeps its first place).
@@ -195,26 +274,47 @@ QString VRL_ScriptService::RunScriptOnFiles(const QString& source, const QString
         const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         // The completion runs before openDocument returns.
         QString why;
-        plat::Document* opened
-            = controller->openDocument(url, true, [&why](plat::Document* d, bool, const plat::Error& e) {
-                  if (!d)
-                      why = (e.localizedDescription + QLatin1Char(' ') + e.localizedFailureReason).trimmed();
-              });
-        if (!opened || !why.isEmpty()) {
-            VRL_ScriptResult failed;
-            failed.errorNumber = kCannotOpen;
-            failed.errorMessage = QStringLiteral("The file %1 cannot be opened%2%3")
-                                      .arg(path, why.isEmpty() ? QString() : QStringLiteral(": "), why);
-            return replyFor(failed);
+        bool wasOpen = false;
+        plat::Document* opened = controller->openDocument(
+            url, true, [&why, &wasOpen](plat::Document* d, bool alreadyOpen, const plat::Error& e) {
+                wasOpen = alreadyOpen;
+                if (!d)
+                    why = (e.localizedDescription + QLatin1Char(' ') + e.localizedFailureReason).trimmed();
+            });
+        // A file whose pages a password keeps shut would show the script no
+        // pages at all: the script does not run, as in a batch run.
+        const auto* pdf = qobject_cast<PDFVarnelDocument*>(opened);
+        if (opened && why.isEmpty() && pdf && pdf->sourcePDFDocument()
+            && pdf->sourcePDFDocument()->isLocked()) {
+            why = QStringLiteral("the file is protected by a password, which a script cannot give.");
+            if (!wasOpen)
+                opened->close();
+            opened = nullptr;
         }
+        if (!opened || !why.isEmpty())
+            return replyFor(failure(kCannotOpen,
+                QStringLiteral("The file %1 cannot be opened%2%3")
+                    .arg(path, why.isEmpty() ? QString() : QStringLiteral(": "), why)));
         if (!sent.contains(opened)) {
             sent << opened;
             opened->setProperty(kVRL_ScriptFilePlaceProperty, int(sent.size()));
         }
     }
-    return runFromBus(source);
+    QString reply;
+    if (bus && !sender.isEmpty() && m_interrupter) {
+        {
+            const SenderWatch watch(m_interrupter, *bus, sender);
+            reply = boundedReply(m_runner(source, QStringLiteral("script")));
+        }
+        // A sender that left just as the script ended stops nothing more.
+        m_interrupter(false);
+    } else {
+        reply = boundedReply(m_runner(source, QStringLiteral("script")));
+    }
+    return reply;
 }
 
-// Its meta-object is compiled here, apart from the engine's classes, so
+// The meta-objects are compiled here, apart from the engine's classes, so
 // that the program links the service without the engine.
+#include "ScriptService.moc"
 #include "moc_ScriptService.cpp"

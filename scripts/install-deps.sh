@@ -15,9 +15,11 @@ packages=(
   # MuPDF (static) and the libraries its archive needs
   libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev
   libmujs-dev libfreetype-dev libjpeg-dev zlib1g-dev
-  # fonts of the machine embedded (subset) for text the simple PDF fonts lack,
-  # and a TrueType font with Chinese, Japanese and Korean characters
-  libfontconfig-dev fonts-droid-fallback
+  # fonts of the machine embedded (subset) for text the simple PDF fonts lack:
+  # TrueType fonts, small ones, that cover the major scripts between them
+  # (DejaVu: Latin, Greek, Cyrillic, Hebrew, Arabic; Lohit: Devanagari;
+  # Garuda: Thai; WenQuanYi Micro Hei and Droid: Chinese, Japanese, Korean)
+  libfontconfig-dev fonts-droid-fallback fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-garuda-ttf
   # property lists, printing, regular expressions
   libplist-dev libcups2-dev libicu-dev libarchive-dev
   # Caps Lock state through XKB

@@ -76,6 +76,9 @@ public:
 
 protected:
     double editorTextInset() const override;
+    // The editor lies exactly over the annotation, whatever the zoom.
+    void setEditorLimits(VRL_InPlaceTextEditor&, double) override { }
+    double editorMinimumHeight() const override { return 0; }
 
 private:
     std::weak_ptr<plat::PDFAnnotation> m_annotationInEditing;

@@ -176,7 +176,7 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
             p.scale(1, -1);
             p.setOpacity(p.opacity() * std::clamp(m_opacity, 0.0, 1.0));
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, size.width(), size.height()), rep.bitmap);
+            p.drawImage(QRectF(0, 0, size.width(), size.height()), canvas.imageToDraw(rep.bitmap));
             p.restore();
             break;
         }

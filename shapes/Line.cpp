@@ -390,7 +390,7 @@ void VRL_Line::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
     if (m_drawsFill && m_fillColor.isValid()) {
         std::optional<plat::BlendModeScope> blend;
         if (m_fillBlendMode != 0)
-            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
+            blend.emplace(canvas, canvasBlendMode(m_fillBlendMode));
         QPen solid(withOpacity(m_fillColor, m_opacity));
         solid.setWidthF(m_lineWidth);
         solid.setCapStyle(m_lineCapStyle == 1 ? Qt::RoundCap

@@ -361,7 +361,7 @@ void VRL_Shape::fillAndStrokePath(plat::PageCanvas& canvas, QPainter& painter, c
     if (m_drawsFill && m_fillColor.isValid()) {
         std::optional<plat::BlendModeScope> blend;
         if (m_fillBlendMode != 0)
-            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
+            blend.emplace(canvas, canvasBlendMode(m_fillBlendMode));
         painter.fillPath(path, withOpacity(m_fillColor, m_opacity));
     }
     if (m_strokeStyle != 0 && m_strokeColor.isValid())

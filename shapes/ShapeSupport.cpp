@@ -58,8 +58,9 @@ QColor withOpacity(const QColor& color, double opacity)
     return c;
 }
 
-QPainter::CompositionMode compositionModeForBlendMode(int mode)
+plat::BlendMode canvasBlendMode(int mode)
 {
+    using NonSeparable = plat::BlendMode::NonSeparable;
     switch (mode) {
     case 1:
         return QPainter::CompositionMode_Multiply;
@@ -83,7 +84,14 @@ QPainter::CompositionMode compositionModeForBlendMode(int mode)
         return QPainter::CompositionMode_Difference;
     case 11:
         return QPainter::CompositionMode_Exclusion;
-    // 12-15 (hue, saturation, colour, luminosity) have no painter mode.
+    case 12:
+        return NonSeparable::Hue;
+    case 13:
+        return NonSeparable::Saturation;
+    case 14:
+        return NonSeparable::Color;
+    case 15:
+        return NonSeparable::Luminosity;
     case 16:
         return QPainter::CompositionMode_Clear;
     case 17:

@@ -65,8 +65,8 @@ QPainterPath rectPath(const QRectF& r);
 // The colour with its alpha multiplied by opacity (an invalid colour stays
 // invalid: nothing of its own is drawn with it).
 QColor withOpacity(const QColor& color, double opacity);
-// A Core Graphics blend mode number as the painter's composition mode.
-QPainter::CompositionMode compositionModeForBlendMode(int blendMode);
+// A Core Graphics blend mode number as the canvas's blend mode.
+plat::BlendMode canvasBlendMode(int blendMode);
 
 // ---- services of the document that owns a page (absent: none, 1, media box)
 plat::UndoManager* undoManagerFor(const plat::PDFPage* page);
@@ -101,8 +101,9 @@ public:
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_inner.renderTargetIsExternal(); }
-    void setBlendMode(QPainter::CompositionMode mode) override { m_inner.setBlendMode(mode); }
-    QPainter::CompositionMode blendMode() override { return m_inner.blendMode(); }
+    void setBlendMode(plat::BlendMode mode) override { m_inner.setBlendMode(mode); }
+    plat::BlendMode blendMode() override { return m_inner.blendMode(); }
+    QImage imageToDraw(const QImage& image) override { return m_inner.imageToDraw(image); }
 
 private:
     plat::PageCanvas& m_inner;

@@ -18,6 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,35 +51,14 @@ QString fontName(const QFont& f)
     return name;
 }
 
-int platformAlignment(Qt::Alignment a)
-{
-    if (a & Qt::AlignJustify)
-        return plat::ParagraphStyle::Justified;
-    if (a & Qt::AlignHCenter)
-        return plat::ParagraphStyle::Center;
-    if (a & Qt::AlignRight)
-        return plat::ParagraphStyle::Right;
-    if ((a & Qt::AlignLeft) && (a & Qt::AlignAbsolute))
-        return plat::ParagraphStyle::Left;
-    if (a & Qt::AlignLeft)
-        return plat::ParagraphStyle::Left;
-    return plat::ParagraphStyle::Natural;
-}
+// Tab stops are kept in units of 96 per inch: a unit is three quarters of a
+// page point.
+constexpr double kTabPointsPerUnit = 72.0 / 96.0;
 
-Qt::Alignment qtAlignment(int platform)
+// The width of an average letter of the font in page points.
+double averageAdvance(const QFont& font)
 {
-    switch (platform) {
-    case plat::ParagraphStyle::Left:
-        return Qt::AlignLeft | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Right:
-        return Qt::AlignRight | Qt::AlignAbsolute;
-    case plat::ParagraphStyle::Center:
-        return Qt::AlignHCenter;
-    case plat::ParagraphStyle::Justified:
-        return Qt::AlignJustify;
-    default:
-        return Qt::AlignLeft;
-    }
+    return QFontMetricsF(font, VRL_TextBox::pageLayoutDevice()).averageCharWidth();
 }
 
 QVariantMap attributesOf(const QTextCharFormat& cf, const QTextBlockFormat& bf, const QFont& defaultFont)
@@ -97,16 +77,130 @@ QVariantMap attributesOf(const QTextCharFormat& cf, const QTextBlockFormat& bf, 
         a.insert(QStringLiteral("NSUnderline"), qint64(1));
     if (cf.fontStrikeOut())
         a.insert(QStringLiteral("NSStrikethrough"), qint64(1));
+    if (cf.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        a.insert(QStringLiteral("NSSuperScript"), qint64(1));
+    else if (cf.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        a.insert(QStringLiteral("NSSuperScript"), qint64(-1));
+    if (const double offset = cf.baselineOffset(); offset != 0)
+        a.insert(QStringLiteral("NSBaselineOffset"), offset * fd.size / 100.0);
+    // Letters set closer or wider are kept in points; no kerning is 0.
+    if (cf.fontLetterSpacingType() == QFont::PercentageSpacing && cf.fontLetterSpacing() > 0
+        && cf.fontLetterSpacing() != 100)
+        a.insert(QStringLiteral("NSKern"), (cf.fontLetterSpacing() - 100) / 100 * averageAdvance(font));
+    else if (cf.hasProperty(QTextFormat::FontKerning) && !cf.fontKerning())
+        a.insert(QStringLiteral("NSKern"), 0.0);
+    if (cf.fontStyleStrategy() & QFont::PreferNoShaping)
+        a.insert(QStringLiteral("NSLigature"), qint64(0));
     plat::ParagraphStyle ps;
-    ps.alignment = bf.hasProperty(QTextFormat::BlockAlignment) ? platformAlignment(bf.alignment())
-                                                               : plat::ParagraphStyle::Natural;
+    ps.alignment = VRL_platformAlignment(bf);
     if (bf.lineHeightType() == QTextBlockFormat::LineDistanceHeight)
         ps.lineSpacing = bf.lineHeight();
+    ps.headIndent = bf.leftMargin();
+    ps.firstLineHeadIndent = bf.leftMargin() + bf.textIndent();
+    ps.tailIndent = bf.rightMargin() > 0 ? -bf.rightMargin() : 0;
+    for (const QTextOption::Tab& tab : bf.tabPositions()) {
+        plat::TextTab t;
+        t.location = tab.position * kTabPointsPerUnit;
+        t.alignment = tab.type == QTextOption::RightTab ? plat::ParagraphStyle::Right
+            : tab.type == QTextOption::CenterTab        ? plat::ParagraphStyle::Center
+                                                        : plat::ParagraphStyle::Left;
+        ps.tabStops << t;
+    }
+    if (bf.hasProperty(QTextFormat::LayoutDirection) && bf.layoutDirection() != Qt::LayoutDirectionAuto)
+        ps.baseWritingDirection = bf.layoutDirection() == Qt::RightToLeft ? 1 : 0;
     a.insert(QStringLiteral("NSParagraphStyle"), QVariant::fromValue(ps));
     return a;
 }
 
+// What the text documents hold beyond what the attributed strings' own
+// conversion sets: kerning in points becomes a share of the letters' width
+// (a spacing in points is lost when the text is laid out in page points),
+// no ligatures, a raised or lowered baseline, and tab stops in the layout's
+// units.
+void applyTextExtras(const plat::AttributedString& text, QTextDocument& doc)
+{
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    const bool sameLength = doc.characterCount() - 1 == text.string.size();
+    for (const auto& run : text.runs) {
+        if (!sameLength)
+            break;
+        const QVariantMap& a = run.attributes;
+        const bool kern = a.contains(QStringLiteral("NSKern"));
+        const bool noLigatures = a.contains(QStringLiteral("NSLigature"))
+            && a.value(QStringLiteral("NSLigature")).toLongLong() == 0;
+        const double offset = a.value(QStringLiteral("NSBaselineOffset")).toDouble();
+        if (!kern && !noLigatures && offset == 0)
+            continue;
+        for (qsizetype at = run.location; at < run.location + run.length; ++at) {
+            c.setPosition(int(at));
+            c.setPosition(int(at + 1), QTextCursor::KeepAnchor);
+            QTextCharFormat f = c.charFormat();
+            const QFont font = f.font().resolve(doc.defaultFont());
+            if (kern) {
+                const double points = a.value(QStringLiteral("NSKern")).toDouble();
+                f.clearProperty(QTextFormat::FontLetterSpacing);
+                f.clearProperty(QTextFormat::FontLetterSpacingType);
+                if (points == 0) {
+                    f.setFontKerning(false);
+                } else if (const double advance = averageAdvance(font); advance > 0) {
+                    f.setFontLetterSpacingType(QFont::PercentageSpacing);
+                    f.setFontLetterSpacing(100 + points * 100 / advance);
+                }
+            }
+            if (noLigatures)
+                f.setFontStyleStrategy(QFont::PreferNoShaping);
+            if (offset != 0 && font.pointSizeF() > 0)
+                f.setBaselineOffset(offset * 100 / font.pointSizeF());
+            c.setCharFormat(f);
+        }
+    }
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        QList<QTextOption::Tab> tabs = f.tabPositions();
+        if (tabs.isEmpty())
+            continue;
+        for (QTextOption::Tab& tab : tabs)
+            tab.position /= kTabPointsPerUnit;
+        f.setTabPositions(tabs);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+
 } // namespace
+
+int VRL_platformAlignment(const QTextBlockFormat& format)
+{
+    if (!format.hasProperty(QTextFormat::BlockAlignment))
+        return plat::ParagraphStyle::Natural;
+    const Qt::Alignment a = format.alignment();
+    if (a & Qt::AlignJustify)
+        return plat::ParagraphStyle::Justified;
+    if (a & Qt::AlignHCenter)
+        return plat::ParagraphStyle::Center;
+    if (a & Qt::AlignRight)
+        return plat::ParagraphStyle::Right;
+    // Left without "absolute" follows the writing direction.
+    return (a & Qt::AlignAbsolute) ? plat::ParagraphStyle::Left : plat::ParagraphStyle::Natural;
+}
+
+Qt::Alignment VRL_qtAlignment(int platformAlignment)
+{
+    switch (platformAlignment) {
+    case plat::ParagraphStyle::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case plat::ParagraphStyle::Center:
+        return Qt::AlignHCenter;
+    case plat::ParagraphStyle::Justified:
+        return Qt::AlignJustify;
+    default:
+        return Qt::AlignLeft;
+    }
+}
 
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document)
 {
@@ -146,6 +240,8 @@ std::unique_ptr<QTextDocument> VRL_documentFromAttributedString(const plat::Attr
     auto doc = std::make_unique<QTextDocument>();
     doc->setDocumentMargin(0);
     text.toTextDocument(*doc);
+    applyTextExtras(text, *doc);
+    doc->clearUndoRedoStacks();
     return doc;
 }
 
@@ -241,7 +337,7 @@ std::unique_ptr<QTextDocument> VRL_TextBox::textSnapshot() const
     doc->documentLayout()->setPaintDevice(pageLayoutDevice());
     doc->setDocumentMargin(0);
     QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(TQ_wrapModeForText(*doc));
     doc->setDefaultTextOption(option);
     return doc;
 }
@@ -255,14 +351,27 @@ void VRL_TextBox::replaceText(std::unique_ptr<QTextDocument> text)
         old = std::move(m_text);
         m_text = std::move(text);
     }
-    if (old) {
-        // The typing steps of the text replaced go with it.
-        if (m_typingBridge && m_typingBridge->document() == old.get())
-            m_typingBridge.reset();
-        for (const QPointer<plat::UndoManager>& um : m_undoManagers)
-            if (um)
-                um->removeAllActionsWithTarget(old.get());
-    }
+    if (!old)
+        return;
+    // The typing steps of the text replaced go with it.
+    if (m_typingBridge && m_typingBridge->document() == old.get())
+        m_typingBridge.reset();
+    for (const QPointer<plat::UndoManager>& um : m_undoManagers)
+        if (um)
+            um->removeAllActionsWithTarget(old.get());
+    // An editor working on the old text goes on with the new one before the
+    // old one is freed (a style set on the whole box while it is edited).
+    VRL_InPlaceTextEditor* e = editor();
+    if (!m_isEditing || !e || !m_editingView)
+        return;
+    const double scale = m_editingStartScaleFactor;
+    m_editorLayoutDevice.reset();
+    m_editingStartScaleFactor = 0;
+    e->setText(m_text.get());
+    m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
+    m_typingBridge->interceptShortcuts(e->editorObject());
+    connectTypingBridge();
+    scaleEditorText(scale > 0 ? scale : 1.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +437,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
     if (m_drawsFill && m_fillColor.isValid()) {
         std::optional<plat::BlendModeScope> blend;
         if (m_fillBlendMode != 0)
-            blend.emplace(canvas, compositionModeForBlendMode(m_fillBlendMode));
+            blend.emplace(canvas, canvasBlendMode(m_fillBlendMode));
         painter.fillPath(outline, m_fillColor);
     }
     if (m_strokeStyle != 0 && m_strokeColor.isValid())
@@ -426,8 +535,6 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
             QStringLiteral("No in-place text editor is installed: the text box is not edited."));
         return;
     }
-    const QSizeF M = maxSize();
-    const QSizeF m = minSize();
     m_editingView = canvas;
     m_startingToEdit = true;
     m_isEditing = true;
@@ -436,18 +543,36 @@ void VRL_TextBox::startEditingWithEvent(QMouseEvent* event, VRL_TextEditingCanva
     VRL_InPlaceTextEditor* editor = takeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox);
     editor->setOwner(std::static_pointer_cast<VRL_TextBox>(shared_from_this()));
     editor->setDrawsEditingBackground(false);
-    // Sizes in view points at the canvas's zoom.
-    const double s = canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0;
-    if (m_fixedSize)
-        editor->setWrapWidth(std::nullopt);
-    else
-        editor->setWrapWidth(std::min(M.width(), 1000000.0) * s);
-    // Room for the 4 points the editor is wider than the box.
-    editor->setSizeLimits(
-        QSizeF(m.width() * s, m.height() * s), QSizeF((M.width() + 4 / s) * s, M.height() * s));
+    setEditorLimits(*editor, canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0);
 
     editor->setText(m_text.get());
     beginEditingIn(editor, canvas, QSizeF(-2, 0), event);
+}
+
+void VRL_TextBox::setEditorLimits(VRL_InPlaceTextEditor& editor, double s)
+{
+    // Sizes in view points at the canvas's zoom.
+    const QSizeF M = maxSize();
+    const QSizeF m = minSize();
+    if (m_fixedSize)
+        editor.setWrapWidth(std::nullopt);
+    else
+        editor.setWrapWidth(std::min(M.width(), 1000000.0) * s);
+    // Room for the 4 points the editor is wider than the box, and for one
+    // line of the text in a box lower than that.
+    const double line = editorMinimumHeight();
+    editor.setSizeLimits(QSizeF(m.width() * s, std::max(m.height(), line) * s),
+        QSizeF((M.width() + 4 / s) * s, std::max(M.height(), line) * s));
+}
+
+double VRL_TextBox::editorMinimumHeight() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    QTextCursor c(m_text.get());
+    if (!m_text->isEmpty())
+        c.movePosition(QTextCursor::NextCharacter);
+    const QFont font = c.charFormat().font().resolve(m_text->defaultFont());
+    return QFontMetricsF(font, pageLayoutDevice()).lineSpacing();
 }
 
 void VRL_TextBox::beginEditingIn(
@@ -457,10 +582,12 @@ void VRL_TextBox::beginEditingIn(
     trackUndoManager(undoManager());
     // One bridge for the life of the text: the typing steps stay undoable
     // after the editing ends (they undo the text's own history).
-    if (!m_typingBridge || m_typingBridge->document() != m_text.get())
+    if (!m_typingBridge || m_typingBridge->document() != m_text.get()) {
         m_typingBridge = std::make_unique<plat::TextUndoBridge>(m_text.get(), undoManager());
-    else
+        connectTypingBridge();
+    } else {
         m_typingBridge->setUndoManager(undoManager());
+    }
     m_typingBridge->interceptShortcuts(editor->editorObject());
     editor->setTextChangedHandler([this] {
         if (m_isEditing)
@@ -584,12 +711,18 @@ void VRL_TextBox::positionEditorFrame(const QSizeF& o)
         view.translate(-e, -e);
     else if (r == 270)
         view.translate(e, e);
-    scaleEditorText(v->scaleFactor() > 0 ? v->scaleFactor() : 1.0);
+    const double scale = v->scaleFactor() > 0 ? v->scaleFactor() : 1.0;
+    scaleEditorText(scale);
     if (shown) {
-        shown->place(v->documentView(),
-            QRectF(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(), view.width() - 2 * o.width(),
-                view.height() - 2 * o.height())
-                .toRect());
+        QRectF frame(view.x() + lineFragmentPadding(), view.y() + 2 * o.height(),
+            view.width() - 2 * o.width(), view.height() - 2 * o.height());
+        // A box lower than a line of its text: the editor grows upwards to
+        // show the line being typed (the page shows its text near the box's
+        // lower edge too).
+        if (const double line = editorMinimumHeight() * scale; frame.height() < line)
+            frame.setTop(frame.bottom() - line);
+        setEditorLimits(*shown, scale);
+        shown->place(v->documentView(), frame.toAlignedRect());
         if (m_isEditing)
             shown->focus();
     }
@@ -678,12 +811,28 @@ void VRL_TextBox::processUndoOrRedoNotification(const plat::Notification& n)
         && plat::tr(plat::kDefaultStringsTable, "Typing")
             != (undid ? um->redoActionName() : um->undoActionName()))
         return;
+    fitTextAfterUndoOrRedo();
+}
+
+void VRL_TextBox::fitTextAfterUndoOrRedo()
+{
     const QRectF o = bounds();
     if (!m_fixedSize) {
         const QSizeF size = requiredSize(maxSize());
         setBounds(QRectF(o.x(), o.y() - (size.height() - o.height()), size.width(), size.height()));
     }
     propagateChangesWithRect(unionIgnoringEmpty(o, bounds()));
+}
+
+void VRL_TextBox::connectTypingBridge()
+{
+    // Any step of the text taken back or again (a style set on a selection
+    // as well as typing): the box fits its text. While it is edited the
+    // editor's text change does.
+    QObject::connect(m_typingBridge.get(), &plat::TextUndoBridge::stepTaken, m_typingBridge.get(), [this] {
+        if (!m_isEditing)
+            fitTextAfterUndoOrRedo();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -783,7 +932,7 @@ QString VRL_TextBox::scriptingTextAlignment() const
     const QTextBlockFormat f = m_text->begin().blockFormat();
     if (!f.hasProperty(QTextFormat::BlockAlignment))
         return QStringLiteral("Natl");
-    switch (platformAlignment(f.alignment())) {
+    switch (VRL_platformAlignment(f)) {
     case plat::ParagraphStyle::Left:
         return QStringLiteral("Left");
     case plat::ParagraphStyle::Right:
@@ -816,7 +965,7 @@ void VRL_TextBox::setScriptingTextAlignment(const QString& code)
         if (a == plat::ParagraphStyle::Natural)
             f.clearProperty(QTextFormat::BlockAlignment);
         else
-            f.setAlignment(qtAlignment(a));
+            f.setAlignment(VRL_qtAlignment(a));
         c.setBlockFormat(f);
     }
     propagateChangesWithRect(bounds());

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+class QTextBlockFormat;
 class QTextDocument;
 class QPaintDevice;
 class QWidget;
@@ -55,6 +56,11 @@ public:
     virtual void setActiveFreeTextFontColor(const QColor&) { }
     virtual void setActiveFreeTextAlignment(int /*platform alignment*/) { }
 };
+
+// A paragraph's alignment as the platform's code (Natural when it has none,
+// or when it follows the writing direction), and a code as Qt's alignment.
+int VRL_platformAlignment(const QTextBlockFormat& format);
+Qt::Alignment VRL_qtAlignment(int platformAlignment);
 
 // Attributed text <-> text documents (archives keep attributed strings).
 plat::AttributedString VRL_attributedStringFromDocument(const QTextDocument& document);
@@ -161,6 +167,10 @@ protected:
     std::unique_ptr<QTextDocument> textSnapshot() const;
     void replaceText(std::unique_ptr<QTextDocument> text);
     void observeUndoManager();
+    // The box fits its text after a step of it was undone or redone.
+    void fitTextAfterUndoOrRedo();
+    // Makes the typing bridge tell the box of the text's steps undone and redone.
+    void connectTypingBridge();
     // Takes an editor of the kind from the installed provider for the box
     // (the shared one unless it is in use); none when no provider is installed.
     VRL_InPlaceTextEditor* takeEditor(VRL_InPlaceTextEditorProvider::Kind kind);
@@ -174,6 +184,11 @@ protected:
         QMouseEvent* event);
     // The room around the text in the editor, in page points.
     virtual double editorTextInset() const { return 0; }
+    // The editor's wrapping and size limits at the scale (view points per
+    // page point).
+    virtual void setEditorLimits(VRL_InPlaceTextEditor& editor, double scale);
+    // The least height of the editor in page points: one line of the text.
+    virtual double editorMinimumHeight() const;
     // Lays the text out in the editor at the scale (page points to view
     // points); 0 returns it to the page's own layout.
     void scaleEditorText(double scale);

@@ -3,7 +3,6 @@
 #include "imposition/editors/BookletImposition.h"
 #include "imposition/editors/EditorSupport.h"
 #include "imposition/editors/ImposedPagesList.h"
-#include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
 #include "imposition/editors/TemplateCommands.h"
 #include "imposition/editors/TemplateForm.h"
@@ -31,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,8 +73,7 @@ VRL_ImpositionTemplate settingsOf(const VRL_ImpositionTemplate& t)
 
 VRL_AdvancedImpositionsController::VRL_AdvancedImpositionsController(
     PDFVarnelDocument* document, const QString& templatesFolder, QWidget* parent)
-    : QDialog(parent)
-    , m_document(document)
+    : VRL_ImpositionSheet(document, localized("The imposed document could not be exported."), parent)
     , m_file(templatesFolder.isEmpty() ? defaultTemplatesFolder() : templatesFolder,
           plat::Paths::resource(ImpositionTemplatesFile::fileName()))
     , m_undo(new plat::UndoManager(this))
@@ -200,50 +197,14 @@ void VRL_AdvancedImpositionsController::buildControls()
 
 void VRL_AdvancedImpositionsController::buildExportRow(QBoxLayout* bottom)
 {
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setWordWrap(true);
     // The message's place stays when it is hidden, so that Export and Done
     // keep their size at the right edge.
     QSizePolicy statusPolicy = m_status->sizePolicy();
     statusPolicy.setRetainSizeWhenHidden(true);
     m_status->setSizePolicy(statusPolicy);
-    m_status->hide();
     bottom->addWidget(m_status, 1);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progressIndicator"));
-    m_progress->hide();
-    bottom->addWidget(m_progress);
-    m_cancel = new QPushButton(localized("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelExportButton"));
-    m_cancel->setAutoDefault(false);
-    m_cancel->hide();
-    connect(m_cancel, &QPushButton::clicked, this, [this] { cancelExport(); });
-    bottom->addWidget(m_cancel);
-    m_exporter = new VRL_ImpositionExport(
-        this, m_status, m_progress, localized("The imposed document could not be exported."));
-    m_exporter->setEditingEnabled([this](bool enabled) {
-        m_done->setEnabled(enabled);
-        m_cancel->setVisible(!enabled);
-        if (enabled) {
-            refreshStatus();
-        } else {
-            m_export->setEnabled(false);
-            m_message.clear();
-            m_statusIsMine = false;
-        }
-    });
-    connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_AdvancedImpositionsController::writeEnded);
-    m_export = new QPushButton(localized("Export…"), this);
-    m_export->setObjectName(QStringLiteral("exportButton"));
-    m_export->setAutoDefault(false);
-    connect(m_export, &QPushButton::clicked, this, [this] { exportImposition(); });
-    bottom->addWidget(m_export);
-    m_done = new QPushButton(localized("Done"), this);
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setAutoDefault(false);
-    connect(m_done, &QPushButton::clicked, this, [this] { dismiss(); });
-    bottom->addWidget(m_done);
+    for (QWidget* w : std::initializer_list<QWidget*> { m_progress, m_cancel, m_export, m_done })
+        bottom->addWidget(w);
 }
 
 void VRL_AdvancedImpositionsController::show()
@@ -275,6 +236,9 @@ void VRL_AdvancedImpositionsController::show()
 
 void VRL_AdvancedImpositionsController::selectTemplate(std::shared_ptr<VRL_ImpositionTemplate> t)
 {
+    // What was said of another template's export goes with it.
+    if (t != m_selected)
+        userChanges();
     m_selected = std::move(t);
     m_imposed->setImpositionTemplate(m_selected);
     m_imposed->setDrawsPageIndex(m_selected && !m_selected->stepAndRepeat());
@@ -336,7 +300,7 @@ void VRL_AdvancedImpositionsController::changeTemplate(
 {
     if (m_filling || !m_selected || isWriting())
         return;
-    m_message.clear();
+    userChanges();
     VRL_ImpositionTemplate before = settingsOf(*m_selected);
     change(*m_selected);
     recordChange(m_selected, std::move(before), localized(kChangeName));
@@ -476,18 +440,11 @@ void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldNa
     const QString text = typed.isNull() ? edit->text() : typed;
     QVariant value = text;
     if (metrics) {
-        QString error;
-        // A length past the formatter's own bounds is refused below, with
-        // the field's range.
-        if (!metrics->formatter() || !metrics->formatter()->valueForString(text, &value, &error))
-            if (value.typeId() != QMetaType::Double)
-                return refuse(error.isEmpty() ? localized("Enter a length.") : error);
-        const double v = value.toDouble();
-        if (!(v >= field->minimum && v <= field->maximum)) {
-            const auto f = metrics->formatter();
-            return refuse(localized("Enter a length from %1 to %2.")
-                              .arg(f->stringForValue(field->minimum), f->stringForValue(field->maximum)));
-        }
+        const ImpositionResult<double> length
+            = ImpositionEditor::typedLength(metrics->formatter().get(), text, field->minimum, field->maximum);
+        if (!length.ok())
+            return refuse(length.error);
+        value = *length.value;
     } else if (field->kind == TemplateForm::Kind::Percent) {
         bool ok = false;
         const double number = QLocale().toDouble(edit->text().remove(QLatin1Char('%')).trimmed(), &ok);
@@ -495,7 +452,7 @@ void VRL_AdvancedImpositionsController::controlTextAction(const QString& fieldNa
             return refuse(localized("Enter a number."));
         value = number;
     }
-    m_message.clear();
+    userChanges();
     VRL_ImpositionTemplate before = settingsOf(*m_selected);
     const ImpositionStatus status = TemplateForm::apply(*m_selected, fieldName, value);
     if (!status.ok())
@@ -529,63 +486,12 @@ void VRL_AdvancedImpositionsController::saveChanges()
         showMessage(status.error);
 }
 
-// ---- status
+// ---- closing
 
-void VRL_AdvancedImpositionsController::showMessage(const QString& message)
+void VRL_AdvancedImpositionsController::endFieldEditing()
 {
-    if (message.isEmpty())
-        return;
-    m_message = message;
-    refreshStatus();
-}
-
-void VRL_AdvancedImpositionsController::refreshStatus()
-{
-    // While a write runs the line is the export's.
-    if (isWriting())
-        return;
-    // A layout that failed is no imposition: it is not exported.
-    const QString layoutError = m_imposed->layoutStatus().error;
-    m_export->setEnabled(layoutError.isEmpty() && m_selected);
-    m_export->setToolTip(layoutError);
-    QStringList lines;
-    for (const QString& line : { m_message, layoutError })
-        if (!line.isEmpty() && !lines.contains(line))
-            lines << line;
-    if (!lines.isEmpty()) {
-        m_status->setText(lines.join(QLatin1Char('\n')));
-        m_status->show();
-        m_statusIsMine = true;
-    } else if (m_statusIsMine) {
-        // (The export's last word stays until its own time is up.)
-        m_status->hide();
-        m_statusIsMine = false;
-    }
-}
-
-// ---- closing and keys
-
-void VRL_AdvancedImpositionsController::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        // Escape in a field ends its typing (what was typed is applied), nothing more.
-        if (QWidget* focus = focusWidget(); focus && isAncestorOf(focus) && qobject_cast<QLineEdit*>(focus)) {
-            applyPendingFields();
-            setFocus();
-            return;
-        }
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void VRL_AdvancedImpositionsController::reject()
-{
-    // Closing keeps a running write going: it is stopped by its Cancel.
-    if (!isWriting())
-        dismiss();
+    applyPendingFields();
+    setFocus();
 }
 
 void VRL_AdvancedImpositionsController::dismiss()
@@ -617,34 +523,12 @@ QString VRL_AdvancedImpositionsController::proposedFileName(
 
 void VRL_AdvancedImpositionsController::exportImposition()
 {
-    if (!m_selected || !m_imposed->layoutStatus().ok())
+    if (!m_selected)
         return;
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
-    m_exporter->setOwner(m_document);
-    m_exporter->askAndWrite(m_imposed.get(), proposedFileName(base, m_selected->name()));
-}
-
-void VRL_AdvancedImpositionsController::writeTo(const QString& path)
-{
-    m_exporter->setOwner(m_document);
-    m_exporter->write(*m_imposed, path);
-}
-
-void VRL_AdvancedImpositionsController::cancelExport()
-{
-    m_exporter->cancel();
-}
-
-bool VRL_AdvancedImpositionsController::isWriting() const
-{
-    return m_exporter->isWriting();
-}
-
-QString VRL_AdvancedImpositionsController::statusText() const
-{
-    return m_exporter->statusText();
+    askAndExport(proposedFileName(base, m_selected->name()));
 }
 
 PDFVarnelDocument* VRL_AdvancedImpositionsController::varnelDocument() const

@@ -11,16 +11,14 @@
 //
 // Template edits belong to the templates file, not to the document: the
 // editor keeps its own undo (Undo and Redo of the sheet's Edit menu, Ctrl+Z
-// and Ctrl+Shift+Z while it is open). Escape in a field ends its editing
-// only; otherwise Escape and Ctrl+W end the sheet as Done does, except while
-// an export runs: that is stopped with its Cancel button.
+// and Ctrl+Shift+Z while it is open). Escape, Ctrl+W, Cancel and the
+// messages are those of every imposition sheet (VRL_ImpositionSheet).
 #pragma once
 
-#include "imposition/ImposedDocument.h"
 #include "imposition/TemplatesFile.h"
+#include "imposition/editors/ImpositionSheet.h"
 #include "imposition/editors/StepRepeatRulesTable.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QPointer>
 
@@ -32,16 +30,13 @@
 class PDFVarnelDocument;
 class QBoxLayout;
 class QCheckBox;
-class QKeyEvent;
 class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
 class VRL_StepRepeatRule;
 namespace plat {
@@ -49,7 +44,7 @@ class ColorWell;
 class UndoManager;
 } // namespace plat
 
-class VRL_AdvancedImpositionsController : public QDialog
+class VRL_AdvancedImpositionsController : public VRL_ImpositionSheet
 {
     Q_OBJECT
 public:
@@ -62,7 +57,6 @@ public:
     static constexpr int kCoalescingDelayMs = 850;
 
     PDFVarnelDocument* varnelDocument() const;
-    const VRL_ImposedPDFDocument& imposedPDF() const { return *m_imposed; }
     const ImpositionTemplateList& impositionTemplates() const { return m_templates; }
     std::shared_ptr<VRL_ImpositionTemplate> selectedTemplate() const { return m_selected; }
     VRL_StepRepeatRulesTable& rulesTable() { return *m_rules; }
@@ -73,7 +67,7 @@ public:
     // Reads the templates and begins the sheet.
     void show();
     // Done: ends the sheet (the list is written as it ends).
-    void dismiss();
+    void dismiss() override;
 
     // ---- template list
     void addImpositionLayout();
@@ -91,21 +85,14 @@ public:
 
     // ---- export
     void exportImposition();
-    void writeTo(const QString& path);
-    // Stops a running write: no file is left, and the status says so.
-    void cancelExport();
-    bool isWriting() const;
-    QString statusText() const;
     // The proposed name: "Brochure (Sample).pdf".
     static QString proposedFileName(const QString& baseName, const QString& templateName);
 
-signals:
-    void writeEnded(bool ok, const QString& error);
-
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    // Escape, Ctrl+W and the window's close: Done, unless an export runs.
-    void reject() override;
+    bool exportable() const override { return bool(m_selected); }
+    void exportClicked() override { exportImposition(); }
+    // What was typed and still waits is applied.
+    void endFieldEditing() override;
 
 private:
     void buildControls();
@@ -146,19 +133,12 @@ private:
     void saveChanges();
     void fieldEdited(const QString& fieldName);
     void applyPendingFields();
-    // A message stays until the user's next change; a layout's error shows
-    // beside it, and Export waits while there is one.
-    void showMessage(const QString& message);
-    void refreshStatus();
     void panelDidEnd();
 
-    QPointer<PDFVarnelDocument> m_document;
     ImpositionTemplatesFile m_file;
     ImpositionTemplateList m_templates;
     std::shared_ptr<VRL_ImpositionTemplate> m_selected;
-    const std::shared_ptr<VRL_ImposedPDFDocument> m_imposed = std::make_shared<VRL_ImposedPDFDocument>();
     std::unique_ptr<VRL_StepRepeatRulesTable> m_rules;
-    VRL_ImpositionExport* m_exporter = nullptr;
     plat::UndoManager* m_undo = nullptr;
     bool m_filling = false;
     // The slot whose typing the last step already takes back, while its
@@ -171,8 +151,6 @@ private:
         bool operator==(const PageSequenceEntry&) const = default;
     };
     std::optional<PageSequenceEntry> m_typedEntry;
-    QString m_message;
-    bool m_statusIsMine = false; // the status line shows m_message or the layout's error
 
     VRL_ImpositionPreview* m_preview = nullptr;
     QComboBox* m_templatesPopup = nullptr;
@@ -188,9 +166,4 @@ private:
     QTableWidget* m_rulesView = nullptr;
     QPushButton* m_removeRule = nullptr;
     QLabel* m_sequenceInfo = nullptr;
-    QPushButton* m_export = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_done = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_status = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "imposition/editors/EditorSupport.h"
 #include "imposition/editors/ImposedPagesList.h"
-#include "imposition/editors/ImpositionExport.h"
 #include "imposition/editors/ImpositionPreview.h"
+#include "imposition/editors/TemplateForm.h"
 
 #include "app/services/AppServices.h"
 #include "document/DocumentWindow.h"
@@ -38,17 +38,15 @@ namespace {
 constexpr qint64 kDefaultTag = -2;
 constexpr qint64 kOtherTag = -1;
 constexpr int kSheetsPerSignatureChoices = 16;
-
-double fieldValue(const TQMetricsTextField* field)
-{
-    return field->value().toDouble();
-}
+// A sheet side takes at least a point; margins and gutters below 0 are
+// refused for the room they take away, with that reason.
+constexpr double kMinSheetSide = 1;
+constexpr double kMinInset = -TemplateForm::kMaxLength;
 
 } // namespace
 
 VRL_BookletImpositionController::VRL_BookletImpositionController(PDFVarnelDocument* document, QWidget* parent)
-    : QDialog(parent)
-    , m_document(document)
+    : VRL_ImpositionSheet(document, localized("The booklet could not be exported."), parent)
 {
     setObjectName(QStringLiteral("VRL_BookletImpositionController"));
     buildControls();
@@ -82,11 +80,15 @@ void VRL_BookletImpositionController::buildControls()
         m_labels.append(l);
         return l;
     };
-    const auto lengthField = [this](const char* name, auto action) {
+    // Each takes its length when editing ends; text it cannot read is
+    // refused with the reason too.
+    const auto lengthField = [this](const char* name, std::function<void(const QString&)> action) {
         auto* field = new TQMetricsTextField(this);
         field->setObjectName(QString::fromLatin1(name));
         field->setFormatter(lengthFormatter());
-        connect(field, &plat::FormattedLineEdit::valueCommitted, this, [this, action] { (this->*action)(); });
+        connect(field, &plat::FormattedLineEdit::valueCommitted, this, [action] { action({}); });
+        connect(field, &plat::FormattedLineEdit::invalidInput, this,
+            [action](const QString& typed, const QString&) { action(typed); });
         return field;
     };
 
@@ -119,10 +121,10 @@ void VRL_BookletImpositionController::buildControls()
     other->setEnabled(false); // shown checked for a size the menu has no item for
     form->addRow(label("sheetSizeLabel"), m_sheetSizePopup);
 
-    m_sheetWidth
-        = lengthField("sheetWidthTextField", &VRL_BookletImpositionController::userChangedPaperSizeDimension);
+    m_sheetWidth = lengthField(
+        "sheetWidthTextField", [this](const QString& typed) { sheetSideTyped(m_sheetWidth, typed); });
     m_sheetHeight = lengthField(
-        "sheetHeightTextField", &VRL_BookletImpositionController::userChangedPaperSizeDimension);
+        "sheetHeightTextField", [this](const QString& typed) { sheetSideTyped(m_sheetHeight, typed); });
     form->addRow(label("widthLabel"), m_sheetWidth);
     form->addRow(label("heightLabel"), m_sheetHeight);
 
@@ -135,13 +137,14 @@ void VRL_BookletImpositionController::buildControls()
         [this](int index) { userChangedNumberOfSheetsPerSignature(index); });
     form->addRow(label("sheetsPerSignatureLabel"), m_sheetsPerSignature);
 
-    m_gutter = lengthField("gutterTextField", &VRL_BookletImpositionController::userChangedGutterAmount);
+    m_gutter
+        = lengthField("gutterTextField", [this](const QString& typed) { userChangedGutterAmount(typed); });
     form->addRow(label("gutterLabel"), m_gutter);
-    m_minimumMargin
-        = lengthField("minimumMarginTextField", &VRL_BookletImpositionController::userChangedMarginAmount);
+    m_minimumMargin = lengthField(
+        "minimumMarginTextField", [this](const QString& typed) { userChangedMarginAmount(typed); });
     form->addRow(label("minimumMarginFromSidesLabel"), m_minimumMargin);
-    m_paperThickness
-        = lengthField("paperThicknessTextField", &VRL_BookletImpositionController::userChangedPaperThickness);
+    m_paperThickness = lengthField(
+        "paperThicknessTextField", [this](const QString& typed) { userChangedPaperThickness(typed); });
     form->addRow(label("paperThicknessLabel"), m_paperThickness);
 
     m_scaling = new QComboBox(this);
@@ -167,35 +170,15 @@ void VRL_BookletImpositionController::buildControls()
     side->addWidget(m_finishingMarks, 0, Qt::AlignLeft);
 
     side->addStretch(1);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    m_status->setWordWrap(true);
-    m_status->hide();
     side->addWidget(m_status);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progressIndicator"));
-    m_progress->hide();
     side->addWidget(m_progress);
-    m_exporter = new VRL_ImpositionExport(
-        this, m_status, m_progress, localized("The booklet could not be exported."));
-    m_exporter->setEditingEnabled([this](bool enabled) { setEditingEnabled(enabled); });
-    connect(m_exporter, &VRL_ImpositionExport::ended, this, &VRL_BookletImpositionController::writeEnded);
-
     auto* buttons = new QHBoxLayout;
     side->addLayout(buttons);
     buttons->addStretch(1);
-    m_export = new QPushButton(this);
-    m_export->setObjectName(QStringLiteral("exportButton"));
-    m_export->setAutoDefault(false);
-    connect(m_export, &QPushButton::clicked, this, [this] { exportBooklet(); });
-    buttons->addWidget(m_export);
-    m_done = new QPushButton(this);
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    // Return in a length field applies the length and leaves the sheet open
-    // to show it: no button of the sheet takes Return.
-    m_done->setAutoDefault(false);
-    connect(m_done, &QPushButton::clicked, this, [this] { dismiss(); });
-    buttons->addWidget(m_done);
+    for (QWidget* w : std::initializer_list<QWidget*> { m_cancel, m_export, m_done })
+        buttons->addWidget(w);
+    // Scrolling past a pop-up or stepper leaves it as it is.
+    ImpositionEditor::wheelOnlyWithFocus(this);
 }
 
 void VRL_BookletImpositionController::localize()
@@ -274,16 +257,17 @@ void VRL_BookletImpositionController::dismiss()
     plat::Sheet::end(this, plat::Sheet::OK);
 }
 
-QSizeF VRL_BookletImpositionController::storedSheetSize() const
+QSizeF VRL_BookletImpositionController::storedSheetSize(const VRLCommonImpositionDefaults& settings) const
 {
-    if (!m_working.sheetSize.isNull())
-        return m_working.sheetSize;
+    if (!settings.sheetSize.isNull())
+        return settings.sheetSize;
     if (m_document)
         return m_document->printInfo().paperSize();
     return QSizeF(612, 792);
 }
 
-QSizeF VRL_BookletImpositionController::sheetSizeForRows(int rows, int columns) const
+QSizeF VRL_BookletImpositionController::sheetSizeForRows(
+    const VRLCommonImpositionDefaults& settings, int rows, int columns) const
 {
     const auto source = m_imposed->sourceDocument();
     if (!source || source->pages.empty())
@@ -295,12 +279,18 @@ QSizeF VRL_BookletImpositionController::sheetSizeForRows(int rows, int columns) 
                 window && window->isWindowLoaded())
                 box = qint64(window->pdfView()->displayBox());
     const QSizeF page = source->pages.front().effectiveBoundsForBox(box).size();
-    return BookletImposition::orientedSheetSize(storedSheetSize(), page, rows, columns);
+    return BookletImposition::orientedSheetSize(storedSheetSize(settings), page, rows, columns);
+}
+
+std::shared_ptr<VRL_ImpositionTemplate> VRL_BookletImpositionController::templateFor(
+    const VRLCommonImpositionDefaults& settings) const
+{
+    return BookletImposition::makeTemplate(settings, sheetSizeForRows(settings, 1, 2));
 }
 
 void VRL_BookletImpositionController::setupImposition()
 {
-    m_imposed->setImpositionTemplate(BookletImposition::makeTemplate(m_working, sheetSizeForRows(1, 2)));
+    m_imposed->setImpositionTemplate(templateFor(m_working));
     if (m_document) {
         const VRL_PrinterMarkSettings marks = m_document->printerMarkSettings();
         ImpositionOwnerSettings owner;
@@ -314,11 +304,8 @@ void VRL_BookletImpositionController::setupImposition()
         owner.trimMarkVerticalInset = marks.trimMarkVerticalInset;
         m_imposed->setDelegate(owner);
     }
-    m_layoutError = m_imposed->layoutImposition().error;
-    if (!isWriting()) {
-        m_status->setVisible(!m_layoutError.isEmpty());
-        m_status->setText(m_layoutError);
-    }
+    m_imposed->layoutImposition();
+    refreshStatus();
 }
 
 void VRL_BookletImpositionController::feedbackUserSettings()
@@ -376,6 +363,7 @@ void VRL_BookletImpositionController::changeSettings(
 {
     if (isWriting())
         return;
+    userChanges();
     VRLCommonImpositionDefaults settings = m_working;
     change(settings);
     m_working = settings;
@@ -385,16 +373,64 @@ void VRL_BookletImpositionController::changeSettings(
     VRL_ImposedPagesList::laidOut(m_document, m_imposed);
 }
 
+bool VRL_BookletImpositionController::refusedForRoom(const VRLCommonImpositionDefaults& changed)
+{
+    const QString why = TemplateForm::roomRefusal(*templateFor(m_working), *templateFor(changed));
+    if (why.isEmpty())
+        return false;
+    userChanges();
+    showMessage(why);
+    feedbackUserSettings();
+    return true;
+}
+
+void VRL_BookletImpositionController::changeLength(TQMetricsTextField* field, double minimum,
+    const std::function<void(VRLCommonImpositionDefaults&, double)>& change, const QString& typed)
+{
+    if (isWriting())
+        return;
+    const plat::Formatter* formatter = field->formatter().get();
+    const ImpositionResult<double> length = typed.isNull()
+        ? ImpositionEditor::lengthInRange(
+            formatter, field->value().toDouble(), minimum, TemplateForm::kMaxLength)
+        : ImpositionEditor::typedLength(formatter, typed, minimum, TemplateForm::kMaxLength);
+    if (!length.ok()) {
+        userChanges();
+        showMessage(length.error);
+        feedbackUserSettings();
+        return;
+    }
+    VRLCommonImpositionDefaults changed = m_working;
+    change(changed, *length.value);
+    if (!refusedForRoom(changed))
+        changeSettings([&changed](VRLCommonImpositionDefaults& s) { s = changed; });
+}
+
 void VRL_BookletImpositionController::userChangedPaperSize(qint64 code)
 {
-    changeSettings(
-        [code](VRLCommonImpositionDefaults& s) { s.sheetSize = PaperSizes::sizeForPaperCode(code); });
+    VRLCommonImpositionDefaults changed = m_working;
+    changed.sheetSize = PaperSizes::sizeForPaperCode(code);
+    // A sheet the margins do not fit on is refused, as when its size is typed.
+    if (!isWriting() && !refusedForRoom(changed))
+        changeSettings([&changed](VRLCommonImpositionDefaults& s) { s = changed; });
 }
 
 void VRL_BookletImpositionController::userChangedPaperSizeDimension()
 {
-    const QSizeF size(float(fieldValue(m_sheetWidth)), float(fieldValue(m_sheetHeight)));
-    changeSettings([size](VRLCommonImpositionDefaults& s) { s.sheetSize = size; });
+    sheetSideTyped(m_sheetWidth, {});
+}
+
+void VRL_BookletImpositionController::sheetSideTyped(TQMetricsTextField* field, const QString& typed)
+{
+    changeLength(
+        field, kMinSheetSide,
+        [this, field](VRLCommonImpositionDefaults& s, double v) {
+            // Both read as single-precision numbers of points.
+            const double width = field == m_sheetWidth ? v : m_sheetWidth->value().toDouble();
+            const double height = field == m_sheetHeight ? v : m_sheetHeight->value().toDouble();
+            s.sheetSize = QSizeF(float(width), float(height));
+        },
+        typed);
 }
 
 void VRL_BookletImpositionController::userChangedScalingMode(qint64 mode)
@@ -409,22 +445,24 @@ void VRL_BookletImpositionController::userChangedNumberOfSheetsPerSignature(int 
     });
 }
 
-void VRL_BookletImpositionController::userChangedGutterAmount()
+void VRL_BookletImpositionController::userChangedGutterAmount(const QString& typed)
 {
-    const double v = fieldValue(m_gutter);
-    changeSettings([v](VRLCommonImpositionDefaults& s) { s.gutters = QSizeF(v, v); });
+    changeLength(
+        m_gutter, kMinInset, [](VRLCommonImpositionDefaults& s, double v) { s.gutters = QSizeF(v, v); },
+        typed);
 }
 
-void VRL_BookletImpositionController::userChangedMarginAmount()
+void VRL_BookletImpositionController::userChangedMarginAmount(const QString& typed)
 {
-    const double v = fieldValue(m_minimumMargin);
-    changeSettings([v](VRLCommonImpositionDefaults& s) { s.margins = QRectF(v, v, v, v); });
+    changeLength(
+        m_minimumMargin, kMinInset,
+        [](VRLCommonImpositionDefaults& s, double v) { s.margins = QRectF(v, v, v, v); }, typed);
 }
 
-void VRL_BookletImpositionController::userChangedPaperThickness()
+void VRL_BookletImpositionController::userChangedPaperThickness(const QString& typed)
 {
-    const double v = fieldValue(m_paperThickness);
-    changeSettings([v](VRLCommonImpositionDefaults& s) { s.paperThickness = v; });
+    changeLength(
+        m_paperThickness, 0, [](VRLCommonImpositionDefaults& s, double v) { s.paperThickness = v; }, typed);
 }
 
 void VRL_BookletImpositionController::toggleMark(BookletImposition::Mark mark)
@@ -458,33 +496,14 @@ void VRL_BookletImpositionController::exportBooklet()
     QString base;
     if (m_document && !m_document->fileUrl().isEmpty())
         base = QFileInfo(m_document->fileUrl().toLocalFile()).completeBaseName();
-    m_exporter->setOwner(m_document);
-    m_exporter->askAndWrite(
-        m_imposed.get(), BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
-}
-
-void VRL_BookletImpositionController::writeTo(const QString& path)
-{
-    m_exporter->setOwner(m_document);
-    m_exporter->write(*m_imposed, path);
-}
-
-bool VRL_BookletImpositionController::isWriting() const
-{
-    return m_exporter->isWriting();
-}
-
-QString VRL_BookletImpositionController::statusText() const
-{
-    return m_exporter->statusText();
+    askAndExport(BookletImposition::proposedFileName(base, m_working.numberOfSheetsPerSignature));
 }
 
 void VRL_BookletImpositionController::setEditingEnabled(bool enabled)
 {
     // Everything that changes the booklet waits while it is written.
-    for (QWidget* w :
-        std::initializer_list<QWidget*> { m_done, m_export, m_sheetSizePopup, m_sheetWidth, m_sheetHeight,
-            m_sheetsPerSignature, m_gutter, m_minimumMargin, m_paperThickness, m_scaling, m_finishingMarks })
+    for (QWidget* w : std::initializer_list<QWidget*> { m_sheetSizePopup, m_sheetWidth, m_sheetHeight,
+             m_sheetsPerSignature, m_gutter, m_minimumMargin, m_paperThickness, m_scaling, m_finishingMarks })
         w->setEnabled(enabled);
 }
 

@@ -6,30 +6,29 @@
 //
 // It keeps no template: after every change it rebuilds one from its working
 // settings, which the document keeps while it is open (Done and every mark
-// toggle store them there).
+// toggle store them there). A length that leaves the pages no room on the
+// sheet, or makes them overlap, is refused where it is typed, with the
+// reason. Cancel, Escape, closing and the messages are those of every
+// imposition sheet (VRL_ImpositionSheet).
 #pragma once
 
 #include "document/DocumentWorkingSettings.h"
-#include "imposition/ImposedDocument.h"
 #include "imposition/editors/BookletImposition.h"
+#include "imposition/editors/ImpositionSheet.h"
 
-#include <QDialog>
-#include <QPointer>
-
+#include <functional>
 #include <memory>
 
 class PDFVarnelDocument;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 class QToolButton;
 class TQMetricsTextField;
-class VRL_ImpositionExport;
 class VRL_ImpositionPreview;
+class VRL_ImpositionTemplate;
 
-class VRL_BookletImpositionController : public QDialog
+class VRL_BookletImpositionController : public VRL_ImpositionSheet
 {
     Q_OBJECT
 public:
@@ -37,44 +36,44 @@ public:
     ~VRL_BookletImpositionController() override;
 
     PDFVarnelDocument* document() const;
-    const VRL_ImposedPDFDocument& imposedPDF() const { return *m_imposed; }
     const VRLCommonImpositionDefaults& workingSettings() const { return m_working; }
     // The message of the last layout that failed, empty otherwise.
-    QString layoutError() const { return m_layoutError; }
+    QString layoutError() const { return m_imposed->layoutStatus().error; }
     VRL_ImpositionPreview* previewCanvas() const { return m_preview; }
 
     // Begins the sheet on the document's window and builds the booklet.
     void show();
     // Done: stores the working settings on the document and ends the sheet.
-    void dismiss();
+    void dismiss() override;
 
     // ---- the controls' actions (each rebuilds the booklet)
     // A paper code; a code outside the paper table stands for "Default".
     void userChangedPaperSize(qint64 code);
+    // The lengths, from their fields (typed: text the field could not
+    // read, null for the field's value).
     void userChangedPaperSizeDimension();
     void userChangedScalingMode(qint64 mode);
     void userChangedNumberOfSheetsPerSignature(int index);
-    void userChangedGutterAmount();
-    void userChangedMarginAmount();
-    void userChangedPaperThickness();
+    void userChangedGutterAmount(const QString& typed = {});
+    void userChangedMarginAmount(const QString& typed = {});
+    void userChangedPaperThickness(const QString& typed = {});
     void toggleMark(BookletImposition::Mark mark);
 
     // ---- export
     // Asks for a file in a save panel, then writes to it.
     void exportBooklet();
-    // Writes the booklet as it is now to the file, in the background.
-    void writeTo(const QString& path);
-    bool isWriting() const;
-    QString statusText() const;
 
     // The sheet size of the settings, the printer's paper for "Default".
-    QSizeF storedSheetSize() const;
+    QSizeF storedSheetSize() const { return storedSheetSize(m_working); }
     // That size turned to hold the block of pages (zero without pages).
-    QSizeF sheetSizeForRows(int rows, int columns) const;
+    QSizeF sheetSizeForRows(int rows, int columns) const
+    {
+        return sheetSizeForRows(m_working, rows, columns);
+    }
 
-signals:
-    // After a write ended (ok false: failed or cancelled).
-    void writeEnded(bool ok, const QString& error);
+protected:
+    void exportClicked() override { exportBooklet(); }
+    void setEditingEnabled(bool enabled) override;
 
 private:
     void buildControls();
@@ -82,16 +81,25 @@ private:
     void setupImposition();
     void feedbackUserSettings();
     void changeSettings(const std::function<void(VRLCommonImpositionDefaults&)>& change);
+    // A length typed into field: refused with the reason when it is out of
+    // the field's range, or leaves the pages less room on the sheet than
+    // they had and none at all; otherwise change gets it. typed: text the
+    // field itself refused (null for its value).
+    void changeLength(TQMetricsTextField* field, double minimum,
+        const std::function<void(VRLCommonImpositionDefaults&, double)>& change, const QString& typed = {});
+    // A change that leaves the pages less room than they had and none at
+    // all is refused with the reason (true); the fields show what is kept.
+    bool refusedForRoom(const VRLCommonImpositionDefaults& changed);
+    // The sheet's width or height typed into its field.
+    void sheetSideTyped(TQMetricsTextField* field, const QString& typed);
+    std::shared_ptr<VRL_ImpositionTemplate> templateFor(const VRLCommonImpositionDefaults& settings) const;
+    QSizeF storedSheetSize(const VRLCommonImpositionDefaults& settings) const;
+    QSizeF sheetSizeForRows(const VRLCommonImpositionDefaults& settings, int rows, int columns) const;
     void storeSettingsOnDocument();
-    void setEditingEnabled(bool enabled);
     void updatePaperMenuChecks();
     void defaultUnitsChanged();
 
-    QPointer<PDFVarnelDocument> m_document;
-    const std::shared_ptr<VRL_ImposedPDFDocument> m_imposed = std::make_shared<VRL_ImposedPDFDocument>();
     VRLCommonImpositionDefaults m_working;
-    QString m_layoutError;
-    VRL_ImpositionExport* m_exporter = nullptr;
 
     VRL_ImpositionPreview* m_preview = nullptr;
     QPushButton* m_sheetSizePopup = nullptr;
@@ -105,9 +113,5 @@ private:
     QComboBox* m_scaling = nullptr;
     QToolButton* m_finishingMarks = nullptr;
     QMenu* m_finishingMarksMenu = nullptr;
-    QPushButton* m_export = nullptr;
-    QPushButton* m_done = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_status = nullptr;
     QList<QLabel*> m_labels;
 };

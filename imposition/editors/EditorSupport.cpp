@@ -2,6 +2,7 @@
 
 #include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
+#include "platform/base/Formatter.h"
 #include "platform/l10n/Strings.h"
 
 #include <QAbstractSpinBox>
@@ -47,6 +48,30 @@ std::shared_ptr<const TQMetricsFormatter> lengthFormatter()
             return shared;
     static const auto points = std::make_shared<TQMetricsFormatter>(TQUnitPoints, 3, QString());
     return points;
+}
+
+ImpositionResult<double> typedLength(
+    const plat::Formatter* formatter, const QString& text, double minimum, double maximum)
+{
+    QVariant value = text;
+    QString error;
+    // A length past the formatter's own bounds is refused below, with the
+    // field's range.
+    if (!formatter || !formatter->valueForString(text, &value, &error))
+        if (value.typeId() != QMetaType::Double)
+            return ImpositionResult<double>::failure(error.isEmpty() ? localized("Enter a length.") : error);
+    return lengthInRange(formatter, value.toDouble(), minimum, maximum);
+}
+
+ImpositionResult<double> lengthInRange(
+    const plat::Formatter* formatter, double length, double minimum, double maximum)
+{
+    if (length >= minimum && length <= maximum)
+        return { length, {} };
+    const auto shown
+        = [formatter](double v) { return formatter ? formatter->stringForValue(v) : QString::number(v); };
+    return ImpositionResult<double>::failure(
+        localized("Enter a length from %1 to %2.").arg(shown(minimum), shown(maximum)));
 }
 
 void wheelOnlyWithFocus(QWidget* root)

@@ -252,12 +252,12 @@ void VRL_ImpositionExport::finish(const QString& error)
         m_status->setText(plat::tr("Imposition", "Export cancelled: no file was written."));
         m_status->show();
     } else if (error.isEmpty()) {
-        m_status->setText(plat::tr("Imposition", "Finished Saving Document"));
-        QTimer::singleShot(2500, this, [this] {
-            if (isWriting())
-                return;
-            m_progress->hide();
-            m_status->hide();
+        const QString finished = plat::tr("Imposition", "Finished Saving Document");
+        m_status->setText(finished);
+        QTimer::singleShot(2500, this, [this, finished] {
+            // (A message the sheet shows meanwhile stays.)
+            if (!isWriting() && m_status->text() == finished)
+                clearStatus();
         });
     } else {
         // A failed write is told, in the sheet and in an alert on it.
@@ -270,6 +270,14 @@ void VRL_ImpositionExport::finish(const QString& error)
         alert->beginSheet(m_sheet, [alert](int) { alert->deleteLater(); });
     }
     emit ended(error.isEmpty(), cancelled ? QString() : error);
+}
+
+void VRL_ImpositionExport::clearStatus()
+{
+    if (isWriting())
+        return;
+    m_progress->hide();
+    m_status->hide();
 }
 
 QString VRL_ImpositionExport::statusText() const

@@ -48,6 +48,8 @@ public:
     void cancel();
     // The status line as shown, empty when hidden.
     QString statusText() const;
+    // Hides the last word of an export that has ended (and its bar).
+    void clearStatus();
 
     // The owner's PDF as it is written to a file, when its pages draw more
     // than their PDF content; else the PDF itself. The failure's text when

@@ -4,6 +4,7 @@
 #include "imposition/ImpositionTemplate.h"
 #include "imposition/SheetSideDrawing.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/ui/UndolessLineEdit.h"
 
 #include <QApplication>
 
@@ -236,7 +237,9 @@ void VRL_ImpositionPreview::startEditingPageSequence()
             break;
         size -= 1;
     }
-    m_field = new QLineEdit(m_page);
+    // The typing is a step of the editor's undo: the field keeps none of its
+    // own, and Undo pressed in it is the editor's.
+    m_field = new plat::UndolessLineEdit(m_page);
     m_field->setObjectName(QStringLiteral("pageSequenceField"));
     m_field->setValidator(new QIntValidator(m_field));
     font.setPointSizeF(std::max(1.0, text.height() - 6));

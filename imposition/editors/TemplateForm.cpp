@@ -36,8 +36,6 @@ ImpositionStatus grid(VRL_ImpositionTemplate& t, const QVariant& v, bool rows)
     return rows ? t.setRows(n) : t.setColumns(n);
 }
 
-// The largest length a field takes, in points (about 35 metres).
-constexpr double kMaxLength = 100000;
 // Slug lines may be moved that far to the left of or below their slot.
 constexpr double kMinOffset = -9999;
 
@@ -91,39 +89,52 @@ constexpr double kMinOffset = -9999;
             [](VRL_ImpositionTemplate& t, bool on) { t.setter(on); }                                         \
     }
 
-// How far the margins reach past the sheet (or below 0): 0 when they leave room.
-double marginsExcess(const VRL_ImpositionTemplate& t)
+// The gutters between the groups of columns and of rows of a sheet side.
+QSizeF gutters(const VRL_ImpositionTemplate& t)
+{
+    const auto between = [](quint64 count, quint64 grouping) {
+        return grouping == 0 || count == 0 ? 0.0 : double((count + grouping - 1) / grouping - 1);
+    };
+    return { t.horizontalInterGroupGutter() * between(t.columns(), t.columnGroupingBy()),
+        t.verticalInterGroupGutter() * between(t.rows(), t.rowGroupingBy()) };
+}
+
+// How far the margins and gutters reach past the sheet (or below 0): 0 when
+// they leave room.
+double roomExcess(const VRL_ImpositionTemplate& t)
 {
     const QSizeF sheet = t.sheetSize();
-    double excess = 0;
+    const QSizeF between = gutters(t);
+    double excess = std::max({ 0.0, -t.horizontalInterGroupGutter(), -t.verticalInterGroupGutter() });
     for (const QRectF& m : { t.sheetMarginsOddPages(), t.sheetMarginsEvenPages() }) {
         for (double inset : { m.x(), m.y(), m.width(), m.height() })
             excess = std::max(excess, -inset);
         // A sheet side of 0 is sized by the layout (step and repeat).
         if (sheet.width() > 0)
-            excess = std::max(excess, m.x() + m.width() - sheet.width() + 1);
+            excess = std::max(excess, m.x() + m.width() + std::max(0.0, between.width()) - sheet.width() + 1);
         if (sheet.height() > 0)
-            excess = std::max(excess, m.y() + m.height() - sheet.height() + 1);
+            excess
+                = std::max(excess, m.y() + m.height() + std::max(0.0, between.height()) - sheet.height() + 1);
     }
     return excess;
 }
 
-// Margin and sheet-size fields: a value that leaves less room on the sheet
-// than there is, and none at all, is refused (a template that already had
-// too wide margins may still be mended step by step).
+// Margin, gutter and sheet-size fields: a value that leaves less room on the
+// sheet than there is, and none at all, is refused (a template that already
+// had too wide margins may still be mended step by step).
 Field keepingRoom(Field f)
 {
     f.apply = [apply = f.apply](VRL_ImpositionTemplate& t, const QVariant& v) {
-        const double before = marginsExcess(t);
-        const QRectF odd = t.sheetMarginsOddPages(), even = t.sheetMarginsEvenPages();
-        const QSizeF sheet = t.sheetSize();
+        const VRL_ImpositionTemplate before(t);
         ImpositionStatus status = apply(t, v);
-        const double after = marginsExcess(t);
-        if (status.ok() && after > 0 && after > before) {
-            status.error = marginsProblem(t);
-            t.setSheetMarginsOddPages(odd);
-            t.setSheetMarginsEvenPages(even);
-            t.setSheetSize(sheet);
+        if (status.ok())
+            status.error = roomRefusal(before, t);
+        if (!status.ok()) {
+            t.setSheetMarginsOddPages(before.sheetMarginsOddPages());
+            t.setSheetMarginsEvenPages(before.sheetMarginsEvenPages());
+            t.setSheetSize(before.sheetSize());
+            t.setHorizontalInterGroupGutter(before.horizontalInterGroupGutter());
+            t.setVerticalInterGroupGutter(before.verticalInterGroupGutter());
         }
         return status;
     };
@@ -150,10 +161,10 @@ const std::vector<Field>& textFields()
             [](VRL_ImpositionTemplate& t, const QVariant& v) { return grid(t, v, false); } },
         VRL_COUNT("rowGroupsTextField", "Rows per Group:", rowGroupingBy, setRowGroupingBy),
         VRL_COUNT("columnGroupsTextField", "Columns per Group:", columnGroupingBy, setColumnGroupingBy),
-        VRL_LENGTH("columnGuttersTextField", "Gutter between Column Groups:", horizontalInterGroupGutter,
-            setHorizontalInterGroupGutter),
-        VRL_LENGTH("rowGuttersTextField", "Gutter between Row Groups:", verticalInterGroupGutter,
-            setVerticalInterGroupGutter),
+        keepingRoom(VRL_LENGTH("columnGuttersTextField",
+            "Gutter between Column Groups:", horizontalInterGroupGutter, setHorizontalInterGroupGutter)),
+        keepingRoom(VRL_LENGTH("rowGuttersTextField", "Gutter between Row Groups:", verticalInterGroupGutter,
+            setVerticalInterGroupGutter)),
         VRL_COUNT("sheetsPerSignatureTextField", "Sheets per Signature:", sheetsPerSignature,
             setSheetsPerSignature),
         VRL_LENGTH("sheetThicknessTextField", "Sheet Thickness:", sheetThickness, setSheetThickness),
@@ -351,15 +362,30 @@ const QStringList& registrationPositionCheckBoxes()
 
 QString marginsProblem(const VRL_ImpositionTemplate& t)
 {
-    if (marginsExcess(t) <= 0)
+    if (roomExcess(t) <= 0)
         return {};
     for (const QRectF& m : { t.sheetMarginsOddPages(), t.sheetMarginsEvenPages() })
         if (m.x() < 0 || m.y() < 0 || m.width() < 0 || m.height() < 0)
             return plat::tr("Imposition", "Margins cannot be negative.");
+    if (t.horizontalInterGroupGutter() < 0 || t.verticalInterGroupGutter() < 0)
+        return plat::tr("Imposition", "Gutters cannot be negative: the pages would overlap.");
+    VRL_ImpositionTemplate withoutGutters(t);
+    withoutGutters.setHorizontalInterGroupGutter(0);
+    withoutGutters.setVerticalInterGroupGutter(0);
+    if (roomExcess(withoutGutters) <= 0)
+        return plat::tr("Imposition",
+            "The margins and gutters leave no room on the sheet: together they must be less than its width "
+            "and its height.");
     return plat::tr("Imposition",
         "The margins leave no room on the sheet: left and right together must be less than its width, top "
         "and "
         "bottom less than its height.");
+}
+
+QString roomRefusal(const VRL_ImpositionTemplate& before, const VRL_ImpositionTemplate& after)
+{
+    const double excess = roomExcess(after);
+    return excess > 0 && excess > roomExcess(before) ? marginsProblem(after) : QString();
 }
 
 ImpositionStatus apply(VRL_ImpositionTemplate& t, const QString& field, const QVariant& value)

@@ -55,6 +55,9 @@ struct Choice
     std::function<void(VRL_ImpositionTemplate&, int)> apply;
 };
 
+// The largest length a field takes, in points (about 35 metres).
+inline constexpr double kMaxLength = 100000;
+
 const std::vector<Field>& textFields();
 const std::vector<Choice>& choices();
 const Field* textField(const QString& name);
@@ -63,10 +66,15 @@ const std::vector<CheckBox>& checkBoxes();
 const QStringList& registrationPositionCheckBoxes();
 
 // Applies a field's value to the template; an unknown field changes nothing.
-// A value outside the field's limits, or margins that leave no room on the
-// sheet, are refused with the reason (nothing changes then).
+// A value outside the field's limits, or margins and gutters that leave no
+// room on the sheet, are refused with the reason (nothing changes then).
 ImpositionStatus apply(VRL_ImpositionTemplate& t, const QString& field, const QVariant& value);
-// Why the template's sheet margins leave no room on its sheet, or nothing.
+// Why the template's sheet margins and gutters leave no room on its sheet
+// (or make its slots overlap), or nothing.
 QString marginsProblem(const VRL_ImpositionTemplate& t);
+// Why a change from before to after is refused: it leaves less room on the
+// sheet than there was, and none at all; nothing otherwise (a template that
+// already had too wide margins may be mended step by step).
+QString roomRefusal(const VRL_ImpositionTemplate& before, const VRL_ImpositionTemplate& after);
 
 } // namespace TemplateForm

@@ -10,6 +10,7 @@
 #include "platform/pdf/PDFResult.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -169,17 +170,11 @@ void* reallocFn(void* user, void* ptr, size_t size)
 fz_alloc_context g_allocContext { nullptr, allocFn, reallocFn, freeFn };
 
 // ---- messages --------------------------------------------------------------
-// MuPDF warns once per damaged object; a hostile file can produce millions.
-// Repeats of the same text are counted, and each thread logs at most a few
-// hundred warnings per minute.
-struct WarningState
-{
-    QString last;
-    int repeats = 0;
-    int budget = 200;
-    std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
-};
-thread_local WarningState t_warnings;
+// MuPDF warns once per damaged object and reports every error it throws,
+// also those it catches itself while it repairs a file: a hostile file can
+// produce millions. Each kind of message (its text with the numbers taken
+// out) is logged once per file; the repeats are counted, and told at the
+// next flush (Engine::flushMessages) as one line per kind and file.
 
 // The file the messages of this thread are about (none: not known).
 thread_local const QString* t_logSubject = nullptr;
@@ -192,34 +187,67 @@ QString aboutSubject(const QString& text)
     return *t_logSubject + QStringLiteral(": ") + text;
 }
 
+struct FoldedMessage
+{
+    QString first; // as logged, with its file
+    LogLevel level;
+    qint64 repeats = 0;
+};
+
+struct MessageFold
+{
+    std::mutex mutex;
+    QHash<QString, FoldedMessage> seen; // by file and kind
+};
+
+MessageFold& messageFold()
+{
+    static auto* fold = new MessageFold; // lives for the whole process
+    return *fold;
+}
+
+// The table is flushed when it holds this many kinds, and so stays small.
+constexpr qsizetype kMostFoldedKinds = 4096;
+
+void logFolded(LogLevel level, const QString& text)
+{
+    // The kind: every run of digits as one '#'.
+    QString kind;
+    kind.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isDigit())
+            kind += c;
+        else if (kind.isEmpty() || kind.back() != QLatin1Char('#'))
+            kind += QLatin1Char('#');
+    const QString key = (t_logSubject ? *t_logSubject : QString()) + QChar(0x1f) + kind;
+    const QString line = aboutSubject(text);
+    {
+        MessageFold& fold = messageFold();
+        const std::lock_guard lock(fold.mutex);
+        if (const auto it = fold.seen.find(key); it != fold.seen.end()) {
+            ++it->repeats;
+            return;
+        }
+        if (fold.seen.size() < kMostFoldedKinds) {
+            fold.seen.insert(key, { line, level, 0 });
+            Log::write(level, line, "varnel.pdf");
+            return;
+        }
+    }
+    Engine::flushMessages();
+    logFolded(level, text);
+}
+
 void warningCb(void*, const char* message)
 {
-    WarningState& w = t_warnings;
-    const QString text = QString::fromUtf8(message);
-    if (text == w.last) {
-        ++w.repeats;
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - w.windowStart > std::chrono::minutes(1)) {
-        w.windowStart = now;
-        w.budget = 200;
-    }
-    if (w.repeats > 0 && w.budget > 0)
-        Log::info(aboutSubject(QStringLiteral("... repeated %1 times").arg(w.repeats)), "varnel.pdf");
-    w.last = text;
-    w.repeats = 0;
-    if (w.budget > 0) {
-        if (--w.budget == 0)
-            Log::info(QStringLiteral("further PDF warnings suppressed for a minute"), "varnel.pdf");
-        else
-            Log::info(aboutSubject(text), "varnel.pdf");
-    }
+    logFolded(LogLevel::Info, QString::fromUtf8(message));
 }
+
 void errorCb(void*, const char* message)
 {
-    // Errors become exceptions; keep the raw text at debug level only.
-    Log::debug(aboutSubject(QString::fromUtf8(message)), "varnel.pdf");
+    // Errors become exceptions; their raw text is for debugging.
+    if (Log::category("varnel.pdf").isDebugEnabled())
+        logFolded(LogLevel::Debug, QString::fromUtf8(message));
 }
 
 fz_context* g_root = nullptr;
@@ -253,6 +281,24 @@ QHash<QString, Engine::AnnotationFactory>& annotationFactories()
 }
 
 } // namespace
+
+void Engine::flushMessages()
+{
+    QList<FoldedMessage> repeated;
+    {
+        MessageFold& fold = messageFold();
+        const std::lock_guard lock(fold.mutex);
+        for (const FoldedMessage& m : std::as_const(fold.seen))
+            if (m.repeats > 0)
+                repeated << m;
+        fold.seen.clear();
+    }
+    for (const FoldedMessage& m : repeated)
+        Log::write(m.level,
+            m.repeats == 1 ? QStringLiteral("%1 (once more)").arg(m.first)
+                           : QStringLiteral("%1 (%2 more times)").arg(m.first).arg(m.repeats),
+            "varnel.pdf");
+}
 
 void Engine::initialize()
 {
@@ -591,8 +637,47 @@ QString textOf(pdf_obj* o)
 {
     if (!o)
         return {};
-    const char* s = run([&](fz_context* c) { return pdf_to_text_string(c, o); });
-    return QString::fromUtf8(s ? s : "");
+    // A string is decoded whole, NUL characters and what follows them included.
+    size_t length = 0;
+    const char* bytes = run([&](fz_context* c) {
+        if (!pdf_is_string(c, o))
+            return static_cast<const char*>(nullptr);
+        length = pdf_to_str_len(c, o);
+        return static_cast<const char*>(pdf_to_str_buf(c, o));
+    });
+    if (!bytes) {
+        const char* s = run([&](fz_context* c) { return pdf_to_text_string(c, o); });
+        return QString::fromUtf8(s ? s : "");
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    QString text;
+    if (length >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+        const bool big = b[0] == 0xFE;
+        text.reserve(qsizetype(length / 2));
+        for (size_t i = 2; i + 1 < length; i += 2)
+            text += QChar(big ? char16_t(b[i] << 8 | b[i + 1]) : char16_t(b[i + 1] << 8 | b[i]));
+        return text;
+    }
+    if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        return QString::fromUtf8(bytes + 3, qsizetype(length - 3));
+    text.reserve(qsizetype(length));
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned short u = fz_unicode_from_pdf_doc_encoding[b[i]];
+        text += QChar(char16_t(u ? u : (b[i] ? 0xFFFD : 0)));
+    }
+    return text;
+}
+
+QByteArray textStringWithNul(const QString& text)
+{
+    if (!text.contains(QChar(0)))
+        return {};
+    QByteArray bytes("\xFE\xFF", 2);
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    return bytes;
 }
 
 void logWarning(const QString& text)

@@ -45,6 +45,10 @@ public:
 
     // Sets up the root context (idempotent; every entry point calls it).
     static void initialize();
+    // MuPDF's messages are logged once per kind and file, their repeats
+    // counted: logs how many times each came again since the last flush, and
+    // starts counting afresh (a message seen before is logged again).
+    static void flushMessages();
     static QString version();
 
     // Upper bound of memory MuPDF may hold at once, all threads together;

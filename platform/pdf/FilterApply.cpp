@@ -1,16 +1,20 @@
 // Filters on write. Content streams are run through MuPDF's interpreter into
-// a processor that turns every colour operator into its gray (or black and
-// white) equivalent and hands everything else unchanged to MuPDF's buffer
-// processor, which writes the stream again. Images are decoded, converted,
-// downsampled and encoded again in place, so every page, form and pattern
-// that shows them gets the new image.
+// a processor that turns every colour operator and inline image into its
+// gray (or black and white) equivalent and hands everything else unchanged
+// to MuPDF's buffer processor, which writes the stream again; the shadings
+// their resources name turn gray in place (FilterShading.cpp). Images are
+// decoded, converted, downsampled and encoded again in place, so every page,
+// form and pattern that shows them gets the new image.
 #include "platform/pdf/FilterApply.h"
+
+#include "platform/pdf/FilterShading.h"
 
 #include <QBuffer>
 #include <QImage>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace plat::mu {
@@ -25,6 +29,10 @@ struct Side
 {
     fz_colorspace* cs; // the space colour operands are in; null: passed through unchanged
     bool converted; // a "/DeviceGray cs" (or g) was written for it
+    // A pattern space with a base ([/Pattern base]), which stays: the colour
+    // operands of its uncoloured patterns are in base and become their gray
+    // tone expressed in base. Null otherwise.
+    fz_colorspace* base;
 };
 
 struct Recolour
@@ -33,6 +41,8 @@ struct Recolour
     pdf_processor* chain;
     int blackAndWhite;
     float threshold;
+    int imageMaxSize; // inline images are scaled down to it (0: kept)
+    pdf_obj* resources; // of the stream processed (borrowed)
     Side fill[kDepth];
     Side stroke[kDepth];
     int top;
@@ -52,38 +62,18 @@ Recolour* self(pdf_processor* p)
 
 float grayOf(fz_context* c, Recolour* r, fz_colorspace* cs, int n, const float* v)
 {
-    float in[FZ_MAX_COLORS] = {};
-    const int csn = std::clamp(fz_colorspace_n(c, cs), 1, int(FZ_MAX_COLORS));
-    for (int i = 0; i < std::min(n, csn); ++i)
-        in[i] = v[i];
-    float out[FZ_MAX_COLORS] = {};
-    float g = 0.0f;
-    fz_try(c)
-    {
-        fz_convert_color(c, cs, in, fz_device_gray(c), out, nullptr, fz_default_color_params);
-        g = out[0];
-    }
-    fz_catch(c)
-    {
-        // Spaces this build cannot convert (spot colours among them): the
-        // tone of the tints, full tint black.
-        float sum = 0.0f;
-        for (int i = 0; i < csn; ++i)
-            sum += std::clamp(in[i], 0.0f, 1.0f);
-        g = fz_colorspace_is_device_n(c, cs) ? 1.0f - sum / float(csn) : 0.0f;
-    }
-    g = std::clamp(g, 0.0f, 1.0f);
-    if (r->blackAndWhite)
-        g = g >= r->threshold ? 1.0f : 0.0f;
-    return g;
+    return toneOf(c, cs, n, v, r->blackAndWhite != 0, r->threshold);
 }
 
-void setSide(fz_context* c, Side* side, fz_colorspace* cs, bool converted)
+void setSide(fz_context* c, Side* side, fz_colorspace* cs, bool converted, fz_colorspace* base = nullptr)
 {
     fz_colorspace* old = side->cs;
+    fz_colorspace* oldBase = side->base;
     side->cs = cs ? fz_keep_colorspace(c, cs) : nullptr;
+    side->base = base ? fz_keep_colorspace(c, base) : nullptr;
     side->converted = converted;
     fz_drop_colorspace(c, old);
+    fz_drop_colorspace(c, oldBase);
 }
 
 // Writes a pending colour space: gray with the space's initial colour when
@@ -141,10 +131,9 @@ void opq(fz_context* c, pdf_processor* p)
     flush(c, r);
     if (r->top + 1 < kDepth) {
         const int t = r->top;
-        r->fill[t + 1]
-            = { r->fill[t].cs ? fz_keep_colorspace(c, r->fill[t].cs) : nullptr, r->fill[t].converted };
-        r->stroke[t + 1]
-            = { r->stroke[t].cs ? fz_keep_colorspace(c, r->stroke[t].cs) : nullptr, r->stroke[t].converted };
+        for (Side* sides : { r->fill, r->stroke })
+            sides[t + 1] = { sides[t].cs ? fz_keep_colorspace(c, sides[t].cs) : nullptr, sides[t].converted,
+                sides[t].base ? fz_keep_colorspace(c, sides[t].base) : nullptr };
         ++r->top;
     } else {
         ++r->overflow;
@@ -171,8 +160,34 @@ void opQ(fz_context* c, pdf_processor* p)
 void setSpace(fz_context* c, Recolour* r, bool stroke, const char* name, fz_colorspace* cs)
 {
     Side* side = stroke ? &r->stroke[r->top] : &r->fill[r->top];
-    const bool pattern = !cs || !name || std::strcmp(name, "Pattern") == 0;
-    setSide(c, side, pattern ? nullptr : cs, false);
+    // A named [/Pattern base] resource: the interpreter hands on its base,
+    // when it hands on a space at all.
+    pdf_obj* named = name && r->resources
+        ? pdf_dict_gets(c, pdf_dict_get(c, r->resources, PDF_NAME(ColorSpace)), name)
+        : nullptr;
+    if (pdf_is_array(c, named) && pdf_name_eq(c, pdf_array_get(c, named, 0), PDF_NAME(Pattern))) {
+        fz_colorspace* base = nullptr;
+        fz_var(base);
+        fz_try(c)
+        {
+            if (cs)
+                base = fz_keep_colorspace(c, cs);
+            else if (pdf_array_len(c, named) > 1)
+                base = pdf_load_colorspace(c, pdf_array_get(c, named, 1));
+            setSide(c, side, nullptr, false, base);
+        }
+        fz_always(c)
+        {
+            fz_drop_colorspace(c, base);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    } else {
+        const bool pattern = !cs || !name || std::strcmp(name, "Pattern") == 0;
+        setSide(c, side, pattern ? nullptr : cs, false);
+    }
     char* keep = stroke ? r->strokeName : r->fillName;
     fz_strlcpy(keep, name ? name : "", 256);
     (stroke ? r->strokePending : r->fillPending) = 1;
@@ -209,6 +224,37 @@ void setColour(fz_context* c, Recolour* r, bool stroke, int n, float* v)
     float g = grayOf(c, r, side->cs, n, v);
     if (opSc)
         opSc(c, r->chain, 1, &g);
+}
+
+// An uncoloured pattern's colour in a pattern space with a base: its gray
+// tone in the base, where the base is a gray, RGB or CMYK space (others keep
+// their operands).
+void setPattern(fz_context* c, Recolour* r, bool stroke, const char* name, pdf_pattern* pat, int n, float* v)
+{
+    flushSide(c, r, stroke);
+    const Side* side = stroke ? &r->stroke[r->top] : &r->fill[r->top];
+    auto op = stroke ? r->chain->op_SC_pattern : r->chain->op_sc_pattern;
+    float out[FZ_MAX_COLORS] = {};
+    fz_colorspace* base = side->base;
+    const enum fz_colorspace_type type = base ? fz_colorspace_type(c, base) : FZ_COLORSPACE_NONE;
+    const bool toned = n > 0 && n <= FZ_MAX_COLORS && n == (base ? fz_colorspace_n(c, base) : -1)
+        && (type == FZ_COLORSPACE_GRAY || type == FZ_COLORSPACE_RGB || type == FZ_COLORSPACE_CMYK);
+    if (toned) {
+        float g = grayOf(c, r, base, n, v);
+        fz_convert_color(c, fz_device_gray(c), &g, base, out, nullptr, fz_default_color_params);
+    }
+    if (op)
+        op(c, r->chain, name, pat, n, toned ? out : v);
+}
+
+void opscPattern(fz_context* c, pdf_processor* p, const char* name, pdf_pattern* pat, int n, float* v)
+{
+    setPattern(c, self(p), false, name, pat, n, v);
+}
+
+void opSCPattern(fz_context* c, pdf_processor* p, const char* name, pdf_pattern* pat, int n, float* v)
+{
+    setPattern(c, self(p), true, name, pat, n, v);
 }
 
 void opsc(fz_context* c, pdf_processor* p, int n, float* v)
@@ -265,6 +311,27 @@ void opK(fz_context* c, pdf_processor* p, float cy, float m, float y, float k)
     deviceColour(c, self(p), true, fz_device_cmyk(c), 4, v);
 }
 
+// Inline images: their gray tone, written again in the stream.
+void opBI(fz_context* c, pdf_processor* p, fz_image* image, const char* colorspace)
+{
+    Recolour* r = self(p);
+    flush(c, r);
+    fz_image* filtered = filteredInlineImage(c, image, r->blackAndWhite, r->threshold, r->imageMaxSize);
+    fz_try(c)
+    {
+        if (r->chain->op_BI)
+            r->chain->op_BI(c, r->chain, filtered ? filtered : image, filtered ? nullptr : colorspace);
+    }
+    fz_always(c)
+    {
+        fz_drop_image(c, filtered);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
 #define VRL_FORWARD(op) r->super.op = Forward<decltype(pdf_processor::op)>::call<&pdf_processor::op>
 
 Recolour* newRecolour(fz_context* c, pdf_processor* chain, const PDFFilter& filter)
@@ -273,8 +340,9 @@ Recolour* newRecolour(fz_context* c, pdf_processor* chain, const PDFFilter& filt
     r->chain = chain;
     r->blackAndWhite = filter.colour == PDFFilter::Colour::BlackAndWhite;
     r->threshold = float(filter.threshold);
-    r->fill[0] = { fz_keep_colorspace(c, fz_device_gray(c)), true };
-    r->stroke[0] = { fz_keep_colorspace(c, fz_device_gray(c)), true };
+    r->imageMaxSize = filter.imageMaxSize;
+    r->fill[0] = { fz_keep_colorspace(c, fz_device_gray(c)), true, nullptr };
+    r->stroke[0] = { fz_keep_colorspace(c, fz_device_gray(c)), true, nullptr };
     VRL_FORWARD(op_w);
     VRL_FORWARD(op_j);
     VRL_FORWARD(op_J);
@@ -331,8 +399,8 @@ Recolour* newRecolour(fz_context* c, pdf_processor* chain, const PDFFilter& filt
     VRL_FORWARD(op_d1);
     r->super.op_CS = opCS;
     r->super.op_cs = opcs;
-    VRL_FORWARD(op_SC_pattern);
-    VRL_FORWARD(op_sc_pattern);
+    r->super.op_SC_pattern = opSCPattern;
+    r->super.op_sc_pattern = opscPattern;
     VRL_FORWARD(op_SC_shade);
     VRL_FORWARD(op_sc_shade);
     r->super.op_SC_color = opSC;
@@ -343,7 +411,7 @@ Recolour* newRecolour(fz_context* c, pdf_processor* chain, const PDFFilter& filt
     r->super.op_rg = oprg;
     r->super.op_K = opK;
     r->super.op_k = opk;
-    VRL_FORWARD(op_BI);
+    r->super.op_BI = opBI;
     VRL_FORWARD(op_sh);
     VRL_FORWARD(op_Do_image);
     VRL_FORWARD(op_Do_form);
@@ -367,9 +435,11 @@ Recolour* newRecolour(fz_context* c, pdf_processor* chain, const PDFFilter& filt
 void dropRecolour(fz_context* c, Recolour* r)
 {
     for (int i = 0; i < kDepth; ++i) {
-        fz_drop_colorspace(c, r->fill[i].cs);
-        fz_drop_colorspace(c, r->stroke[i].cs);
-        r->fill[i].cs = r->stroke[i].cs = nullptr;
+        for (Side* side : { &r->fill[i], &r->stroke[i] }) {
+            fz_drop_colorspace(c, side->cs);
+            fz_drop_colorspace(c, side->base);
+            side->cs = side->base = nullptr;
+        }
     }
     pdf_drop_processor(c, &r->super);
 }
@@ -387,6 +457,7 @@ Buffer recolouredContents(pdf_document* doc, pdf_obj* contents, pdf_obj* resourc
         fz_try(c)
         {
             r = newRecolour(c, chain, filter);
+            r->resources = resources;
             pdf_process_contents(c, &r->super, doc, resources, contents, nullptr);
             flush(c, r);
             pdf_close_processor(c, chain);
@@ -410,7 +481,7 @@ bool isFatal(const PDFError& e)
     return e.code() == PDFError::Memory || e.isCancelled();
 }
 
-void recolourPages(pdf_document* doc, const PDFFilter& filter)
+void recolourPages(pdf_document* doc, const PDFFilter& filter, std::set<pdf_obj*>& shadings)
 {
     const int pages = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
     for (int i = 0; i < pages; ++i) {
@@ -431,6 +502,7 @@ void recolourPages(pdf_document* doc, const PDFFilter& filter)
             if (isFatal(e))
                 throw;
         }
+        filterShadingsOf(doc, resources, filter, shadings);
     }
 }
 
@@ -496,11 +568,12 @@ StreamKinds findStreams(pdf_document* doc)
     return kinds;
 }
 
-void recolourStream(pdf_document* doc, int num, const PDFFilter& filter)
+void recolourStream(pdf_document* doc, int num, const PDFFilter& filter, std::set<pdf_obj*>& shadings)
 {
     Obj ref(run([&](fz_context* c) { return pdf_new_indirect(c, doc, num, 0); }));
     pdf_obj* r = ref.get();
     pdf_obj* resources = run([&](fz_context* c) { return pdf_dict_get(c, r, PDF_NAME(Resources)); });
+    filterShadingsOf(doc, resources, filter, shadings);
     Buffer out = recolouredContents(doc, r, resources, filter);
     fz_buffer* b = out.get();
     run([&](fz_context* c) { pdf_update_stream(c, doc, r, b, 0); });
@@ -646,10 +719,12 @@ void applyFilter(pdf_document* doc, const PDFFilter& filter)
 {
     const StreamKinds kinds = findStreams(doc);
     if (filter.changesColour()) {
-        recolourPages(doc, filter);
+        std::set<pdf_obj*> shadings; // turned already
+        recolourPages(doc, filter, shadings);
+        filterAnnotationColours(doc, filter);
         for (int num : kinds.contentStreams) {
             try {
-                recolourStream(doc, num, filter);
+                recolourStream(doc, num, filter, shadings);
             } catch (const PDFError& e) {
                 if (isFatal(e))
                     throw;

@@ -1,5 +1,6 @@
 #include "platform/pdf/ImposedPdfWriter.h"
 
+#include "platform/pdf/FontEmbedding.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -177,132 +178,6 @@ pdf_obj* pageForm(
 QByteArray number(double v)
 {
     return QByteArray::number(v, 'f', 4);
-}
-
-QByteArray utf16Hex(const QString& s)
-{
-    QByteArray b;
-    for (QChar ch : s) {
-        b += char(ch.unicode() >> 8);
-        b += char(ch.unicode() & 0xFF);
-    }
-    return '<' + b.toHex().toUpper() + '>';
-}
-
-// The map from the font's codes to the characters they show.
-QByteArray toUnicodeCMap(const UnicodeTextFonts::Embedded& font)
-{
-    QByteArray m = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                   "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                   "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    const size_t count = font.characters.size();
-    for (size_t start = 0; start < count; start += 100) {
-        const size_t end = std::min(count, start + 100);
-        m += QByteArray::number(qulonglong(end - start)) + " beginbfchar\n";
-        for (size_t i = start; i < end; ++i) {
-            const unsigned code = unsigned(i + 1);
-            m += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> "
-                + utf16Hex(font.characters[i]) + '\n';
-        }
-        m += "endbfchar\n";
-    }
-    m += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return m;
-}
-
-// The map from the font's codes to the glyphs of its file (two bytes each).
-QByteArray codesToGlyphs(const UnicodeTextFonts::Embedded& font)
-{
-    QByteArray map(int(2 * (font.glyphs.size() + 1)), 0);
-    for (size_t i = 0; i < font.glyphs.size(); ++i) {
-        map[int(2 * (i + 1))] = char(font.glyphs[i] >> 8);
-        map[int(2 * (i + 1) + 1)] = char(font.glyphs[i] & 0xFF);
-    }
-    return map;
-}
-
-// A Type0 font (Identity-H) over a CIDFontType2 of the embedded TrueType
-// subset, codes mapped to its glyphs and back to their characters. New
-// reference to the indirect font dictionary.
-// fontFile (none: not embedded), codes (codesToGlyphs) and unicode
-// (toUnicodeCMap) hold the font's streams.
-pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::Embedded& font,
-    fz_buffer* file, fz_buffer* codes, fz_buffer* unicodeMap)
-{
-    pdf_obj* type0 = nullptr;
-    pdf_obj* descriptor = pdf_new_dict(c, doc, 10);
-    pdf_obj* cidFont = nullptr;
-    pdf_obj* fontFile = nullptr;
-    pdf_obj* map = nullptr;
-    pdf_obj* unicode = nullptr;
-    pdf_obj* lengths = nullptr;
-    fz_var(type0);
-    fz_var(cidFont);
-    fz_var(fontFile);
-    fz_var(map);
-    fz_var(unicode);
-    fz_var(lengths);
-    fz_try(c)
-    {
-        pdf_dict_put(c, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
-        pdf_dict_put_name(c, descriptor, PDF_NAME(FontName), font.baseFont.constData());
-        pdf_dict_put_int(c, descriptor, PDF_NAME(Flags), 4); // symbolic
-        pdf_dict_put_rect(c, descriptor, PDF_NAME(FontBBox), toFz(font.bbox));
-        pdf_dict_put_int(c, descriptor, PDF_NAME(ItalicAngle), 0);
-        pdf_dict_put_int(c, descriptor, PDF_NAME(Ascent), font.ascent);
-        pdf_dict_put_int(c, descriptor, PDF_NAME(Descent), font.descent);
-        pdf_dict_put_int(c, descriptor, PDF_NAME(CapHeight), font.capHeight);
-        pdf_dict_put_int(c, descriptor, PDF_NAME(StemV), 80);
-        if (file) {
-            lengths = pdf_new_dict(c, doc, 1);
-            pdf_dict_put_int(c, lengths, PDF_NAME(Length1), int(fz_buffer_storage(c, file, nullptr)));
-            fontFile = pdf_add_stream(c, doc, file, lengths, 0);
-            pdf_dict_put(c, descriptor, PDF_NAME(FontFile2), fontFile);
-        }
-
-        cidFont = pdf_add_new_dict(c, doc, 8);
-        pdf_dict_put(c, cidFont, PDF_NAME(Type), PDF_NAME(Font));
-        pdf_dict_put(c, cidFont, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
-        pdf_dict_put_name(c, cidFont, PDF_NAME(BaseFont), font.baseFont.constData());
-        pdf_obj* info = pdf_dict_put_dict(c, cidFont, PDF_NAME(CIDSystemInfo), 3);
-        pdf_dict_put_string(c, info, PDF_NAME(Registry), "Adobe", 5);
-        pdf_dict_put_string(c, info, PDF_NAME(Ordering), "Identity", 8);
-        pdf_dict_put_int(c, info, PDF_NAME(Supplement), 0);
-        pdf_dict_put_drop(c, cidFont, PDF_NAME(FontDescriptor), pdf_add_object(c, doc, descriptor));
-        pdf_dict_put_int(c, cidFont, PDF_NAME(DW), 1000);
-        pdf_obj* w = pdf_dict_put_array(c, cidFont, PDF_NAME(W), 2);
-        pdf_array_push_int(c, w, 1);
-        pdf_obj* widths = pdf_array_push_array(c, w, int(font.widths.size()));
-        for (int width : font.widths)
-            pdf_array_push_int(c, widths, width);
-        map = pdf_add_stream(c, doc, codes, nullptr, 0);
-        pdf_dict_put(c, cidFont, PDF_NAME(CIDToGIDMap), map);
-
-        type0 = pdf_add_new_dict(c, doc, 6);
-        pdf_dict_put(c, type0, PDF_NAME(Type), PDF_NAME(Font));
-        pdf_dict_put(c, type0, PDF_NAME(Subtype), PDF_NAME(Type0));
-        pdf_dict_put_name(c, type0, PDF_NAME(BaseFont), font.baseFont.constData());
-        pdf_dict_put(c, type0, PDF_NAME(Encoding), PDF_NAME(Identity_H));
-        pdf_array_push(c, pdf_dict_put_array(c, type0, PDF_NAME(DescendantFonts), 1), cidFont);
-        unicode = pdf_add_stream(c, doc, unicodeMap, nullptr, 0);
-        pdf_dict_put(c, type0, PDF_NAME(ToUnicode), unicode);
-    }
-    fz_always(c)
-    {
-        pdf_drop_obj(c, descriptor);
-        pdf_drop_obj(c, cidFont);
-        pdf_drop_obj(c, fontFile);
-        pdf_drop_obj(c, map);
-        pdf_drop_obj(c, unicode);
-        pdf_drop_obj(c, lengths);
-    }
-    fz_catch(c)
-    {
-        pdf_drop_obj(c, type0);
-        fz_rethrow(c);
-    }
-    return type0;
 }
 
 } // namespace

@@ -163,6 +163,7 @@ inline Obj keepObj(pdf_obj* o)
 }
 
 struct DocCore;
+class AppearanceFontRegistry;
 
 // An object of some document (a page, a form field) as the place a copy came from.
 struct PageOrigin
@@ -303,6 +304,8 @@ struct DocCore
     // once read: the program makes the appearances itself, and MuPDF would
     // otherwise draw the fields its own way on screen); under mutex.
     bool formAskedAppearances = false;
+    // The fonts of the appearances made here (AppearanceFonts.h); under mutex.
+    std::shared_ptr<AppearanceFontRegistry> appearanceFonts;
     struct KeptPageGeometry
     {
         PageGeometry geometry;
@@ -423,8 +426,12 @@ inline fz_matrix toFz(const QTransform& t)
         float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()), float(t.dx()), float(t.dy()));
 }
 
-// Text of a PDF string object (UTF-16/PDFDocEncoding handled by MuPDF).
+// Text of a PDF string object (UTF-16, UTF-8 or PDFDocEncoding), whole.
 QString textOf(pdf_obj* o);
+// The bytes of a text string (UTF-16BE) for text that holds a NUL
+// character, which MuPDF's text strings (C strings) would end at; empty for
+// any other text (written as MuPDF writes it).
+QByteArray textStringWithNul(const QString& text);
 
 // A page object's rotation (its /Rotate or the one it inherits): 0, 90, 180
 // or 270.

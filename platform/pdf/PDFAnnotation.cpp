@@ -114,7 +114,7 @@ void PDFAnnotation::changed()
 {
     ++m_version;
     if (auto p = page())
-        p->changed();
+        p->annotationsChanged();
 }
 
 QString PDFAnnotation::platformClassFor(const std::shared_ptr<DocCore>&, pdf_obj* dict)
@@ -194,8 +194,13 @@ void PDFAnnotation::setContents(const QString& contents)
 {
     if (!withDictionary([&](pdf_obj* d) {
             core()->prepareForEdit();
-            const QByteArray u = contents.toUtf8();
-            run([&](fz_context* cc) { pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData()); });
+            const QByteArray u = contents.toUtf8(), whole = textStringWithNul(contents);
+            run([&](fz_context* cc) {
+                if (whole.isEmpty())
+                    pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData());
+                else
+                    pdf_dict_put_string(cc, d, PDF_NAME(Contents), whole.constData(), size_t(whole.size()));
+            });
         }))
         return;
     changed();

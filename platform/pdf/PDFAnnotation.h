@@ -178,6 +178,10 @@ protected:
     // Kinds that write their appearance streams themselves answer true once
     // they have (called under the document lock); MuPDF then makes none.
     virtual bool writeOwnAppearanceStreams(pdf_obj*) { return false; }
+    // Kinds whose own streams draw their text as a reader would make it
+    // (fields' values, free text): such an appearance counts as made for
+    // the annotation, as MuPDF's would, not as one of the file's own.
+    virtual bool ownStreamsShowText() const { return false; }
     // Copies state a kind keeps outside the dictionary (copy()).
     virtual void copyStateFrom(const PDFAnnotation&) { }
     // Called under the document lock right before MuPDF regenerates the

@@ -1,10 +1,8 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/AppearanceFonts.h"
 #include "platform/pdf/MuPDF.h"
-
-#include <QPainter>
-#include <QTextOption>
 
 namespace plat {
 
@@ -33,23 +31,28 @@ struct StandardFont
 {
     const char* pdfName;
     const char* family;
-    const char* aliases[4];
+    // The names of the family's bold, italic and bold italic faces in /DA.
+    const char* styled[3];
 };
 const StandardFont kStandardFonts[] = {
-    { "Helv", "Helvetica", { "Arial", "Helvetica Neue", "Sans Serif", "sans-serif" } },
-    { "TiRo", "Times", { "Times New Roman", "Times-Roman", "Serif", "serif" } },
-    { "Cour", "Courier", { "Courier New", "Monospace", "monospace", nullptr } },
+    { "Helv", "Helvetica", { "HeBo", "HeOb", "HeBO" } },
+    { "TiRo", "Times", { "TiBo", "TiIt", "TiBI" } },
+    { "Cour", "Courier", { "CoBo", "CoOb", "CoBO" } },
 };
 
+// The /DA name of a standard face: 0 regular, 1 bold, 2 italic, 3 both.
+const char* standardFaceName(const StandardFont& f, int style)
+{
+    return style == 0 ? f.pdfName : f.styled[style - 1];
+}
+
+// The standard font a family names (itself or one of its aliases).
 const StandardFont* standardFor(const QString& family)
 {
-    for (const auto& f : kStandardFonts) {
-        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+    const QString standard = standardFamilyName(family);
+    for (const auto& f : kStandardFonts)
+        if (standard == QLatin1String(f.family))
             return &f;
-        for (const char* a : f.aliases)
-            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
-                return &f;
-    }
     return nullptr;
 }
 
@@ -81,6 +84,8 @@ DA parseDA(pdf_obj* dict)
     float col[4] = { 0, 0, 0, 0 };
     run([&](fz_context* c) { pdf_parse_default_appearance(c, s.constData(), &font, &size, &n, col); });
     da.font = QString::fromLatin1(font ? font : "Helv");
+    if (const QByteArray styled = PDFTextStyle::styledFaceName(s); !styled.isEmpty())
+        da.font = QString::fromLatin1(styled);
     da.size = size > 0 ? size : 12;
     if (n == 1)
         da.color = QColor::fromRgbF(col[0], col[0], col[0]);
@@ -171,6 +176,20 @@ void PDFAnnotationPopup::setIsOpen(bool open)
 
 namespace PDFTextStyle {
 
+QByteArray styledFaceName(const QByteArray& da)
+{
+    // MuPDF names only the regular standard faces: the name as written tells
+    // a bold or italic one.
+    const QList<QByteArray> tokens = da.simplified().split(' ');
+    for (qsizetype i = 2; i < tokens.size(); ++i)
+        if (tokens.at(i) == "Tf" && tokens.at(i - 2).startsWith('/'))
+            for (const auto& f : kStandardFonts)
+                for (const char* styled : f.styled)
+                    if (tokens.at(i - 2).mid(1) == styled)
+                        return QByteArray(styled);
+    return {};
+}
+
 bool isStandardFont(const QFont& font)
 {
     return standardFor(font.family()) && !font.bold() && !font.italic();
@@ -181,15 +200,20 @@ QFont font(pdf_obj* dict)
     const DA da = parseDA(dict);
     QFont f;
     const QString own = textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kFontFamilyKey); }));
-    if (!own.isEmpty()) {
-        f.setFamily(own);
-    } else {
-        QString family = QStringLiteral("Helvetica");
-        for (const auto& s : kStandardFonts)
-            if (da.font == QLatin1String(s.pdfName))
+    // The face's name tells the family of a standard font and the style of
+    // every font (bold and italic faces of the program's own fonts are named
+    // after Helvetica's).
+    QString family = QStringLiteral("Helvetica");
+    int style = 0;
+    for (const auto& s : kStandardFonts)
+        for (int i = 0; i < 4; ++i)
+            if (da.font == QLatin1String(standardFaceName(s, i))) {
                 family = QLatin1String(s.family);
-        f.setFamily(family);
-    }
+                style = i;
+            }
+    f.setFamily(own.isEmpty() ? family : own);
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
     f.setPointSizeF(da.size);
     return f;
 }
@@ -198,7 +222,8 @@ void setFont(pdf_obj* dict, const QFont& font)
 {
     DA da = parseDA(dict);
     const StandardFont* std = standardFor(font.family());
-    da.font = QLatin1String(std ? std->pdfName : "Helv");
+    const int style = (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
+    da.font = QLatin1String(standardFaceName(std ? *std : kStandardFonts[0], style));
     da.size = font.pointSizeF() > 0 ? font.pointSizeF() : (font.pixelSize() > 0 ? font.pixelSize() : 12);
     writeDA(dict, da);
     const QByteArray family = font.family().toUtf8();
@@ -299,48 +324,6 @@ void PDFAnnotationFreeText::setContents(const QString& text)
 {
     PDFAnnotation::setContents(text);
     updateAppearance();
-}
-
-bool PDFAnnotationFreeText::drawsOwnAppearance() const
-{
-    return withDictionary(
-        [&](pdf_obj* d) -> bool {
-            return run([&](fz_context* cc) { return pdf_dict_gets(cc, d, kFontFamilyKey) != nullptr; });
-        },
-        false);
-}
-
-void PDFAnnotationFreeText::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    const QColor background = color();
-    const QRectF r(QPointF(0, 0), size);
-    if (background.isValid())
-        p.fillRect(r, background);
-    const auto b = border();
-    const QColor text = fontColor();
-    if (b && b->lineWidth() > 0) {
-        QPen pen(text, b->lineWidth());
-        if (!b->dashPattern().isEmpty()) {
-            QList<qreal> dashes;
-            for (double v : b->dashPattern())
-                dashes << (b->lineWidth() > 0 ? v / b->lineWidth() : v);
-            pen.setDashPattern(dashes);
-        }
-        p.setPen(pen);
-        const double h = b->lineWidth() / 2;
-        p.drawRect(r.adjusted(h, h, -h, -h));
-    }
-    p.setFont(font());
-    p.setPen(text);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WordWrap);
-    const int a = alignment();
-    opt.setAlignment((a == PDFTextAlignmentCenter         ? Qt::AlignHCenter
-                             : a == PDFTextAlignmentRight ? Qt::AlignRight
-                                                          : Qt::AlignLeft)
-        | Qt::AlignTop);
-    const double inset = 2 + (b ? b->lineWidth() : 0);
-    p.drawText(r.adjusted(inset, inset, -inset, -inset), contents(), opt);
 }
 
 } // namespace plat

@@ -50,6 +50,9 @@ QFont font(pdf_obj* dict);
 void setFont(pdf_obj* dict, const QFont& font);
 QColor fontColor(pdf_obj* dict);
 void setFontColor(pdf_obj* dict, const QColor& color);
+// The name of the bold or italic standard face ("HeBo", "TiIt", "CoBO") a
+// default appearance string sets, as written; empty for any other.
+QByteArray styledFaceName(const QByteArray& da);
 // True when the font is one of the standard ones readers draw themselves.
 bool isStandardFont(const QFont& font);
 // /Q (0 left, 1 centre, 2 right) <-> platform alignment.
@@ -72,8 +75,9 @@ public:
     void setContents(const QString& text) override;
 
 protected:
-    bool drawsOwnAppearance() const override;
-    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    // Drawn in fonts that cover the text (a call-out by MuPDF, with its line).
+    bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
 };
 
 } // namespace plat

@@ -10,6 +10,7 @@
 #include "platform/pdf/PDFPage.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -750,6 +751,13 @@ void PDFAnnotation::writeAppearance(const std::function<void(QPainter&, const QS
     const Core c = core();
     if (!c)
         return;
+    // QPainter's text needs the font database of a GUI application: a
+    // program without one (a command-line tool) keeps the appearance there is.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        logWarning(
+            QStringLiteral("An annotation's appearance is drawn only in a program with a GUI application."));
+        return;
+    }
     const QRectF b = bounds();
     const QSizeF size(std::max(b.width(), 1.0), std::max(b.height(), 1.0));
     QByteArray bytes;
@@ -869,7 +877,7 @@ void PDFAnnotation::updateAppearance()
             }
         }
     }
-    m_regenerated = !ownStreams && !failed;
+    m_regenerated = (!ownStreams || ownStreamsShowText()) && !failed;
     m_programAppearance = false;
     m_needsAppearance = failed;
     changed();

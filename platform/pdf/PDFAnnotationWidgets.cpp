@@ -1,15 +1,12 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 
 #include "platform/pdf/ActionIO.h"
+#include "platform/pdf/AppearanceText.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
-
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QTextOption>
 
 namespace plat {
 
@@ -221,7 +218,7 @@ void PDFAnnotationWidget::fieldValueChanged()
     for (const auto& w : otherWidgetsOfField()) {
         w->updateAppearance();
         if (auto p = w->page())
-            p->changed();
+            p->annotationsChanged();
     }
 }
 
@@ -265,55 +262,6 @@ void PDFAnnotationWidget::annotationWasAdded()
         });
     }
     PDFAnnotation::annotationWasAdded();
-}
-
-bool PDFAnnotationWidget::drawsOwnAppearance() const
-{
-    const QString ft
-        = withDictionary([](pdf_obj* d) { return nameOf(dgetInheritable(d, PDF_NAME(FT))); }, QString());
-    return ft != QLatin1String("Btn") && !PDFTextStyle::isStandardFont(font());
-}
-
-void PDFAnnotationWidget::drawFrameAndFont(QPainter& p, const QSizeF& size)
-{
-    const QRectF r(QPointF(0, 0), size);
-    const QColor bg = backgroundColor();
-    if (bg.isValid())
-        p.fillRect(r, bg);
-    // The frame in the field's own border colour (/MK /BC); a field that
-    // names that colour but no border style has the default, 1 point solid.
-    const auto b = border();
-    QColor frame;
-    bool styled = false;
-    withDictionary([&](pdf_obj* d) {
-        frame = readColor(dget(dget(d, PDF_NAME(MK)), PDF_NAME(BC)));
-        styled = dget(d, PDF_NAME(BS)) || dget(d, PDF_NAME(Border));
-    });
-    const double width = b ? b->lineWidth() : (!styled && frame.isValid() ? 1.0 : 0.0);
-    if (width > 0) {
-        p.setPen(QPen(frame.isValid() ? frame : color().isValid() ? color() : QColor(Qt::black), width));
-        const double h = width / 2;
-        p.drawRect(r.adjusted(h, h, -h, -h));
-    }
-    QFont f = font();
-    if (!(f.pointSizeF() > 0))
-        f.setPointSizeF(std::max(6.0, size.height() * 0.7));
-    p.setFont(f);
-    p.setPen(fontColor());
-}
-
-void PDFAnnotationWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    const QRectF r(QPointF(0, 0), size);
-    drawFrameAndFont(p, size);
-    QTextOption opt;
-    const int align = withDictionary([](pdf_obj* d) { return PDFTextStyle::alignment(d); }, 0);
-    opt.setAlignment((align == PDFTextAlignmentCenter         ? Qt::AlignHCenter
-                             : align == PDFTextAlignmentRight ? Qt::AlignRight
-                                                              : Qt::AlignLeft)
-        | Qt::AlignVCenter);
-    opt.setWrapMode(QTextOption::WordWrap);
-    p.drawText(r.adjusted(2, 1, -2, -1), displayedText(), opt);
 }
 
 // ---- button ----------------------------------------------------------------------------------
@@ -410,7 +358,7 @@ void PDFAnnotationButtonWidget::setState(int state)
                 if (p != pg
                     && std::find(otherPages.begin(), otherPages.end(), objNum(p->pageObject()))
                         != otherPages.end())
-                    p->changed();
+                    p->annotationsChanged();
     fieldValueChanged();
 }
 
@@ -510,8 +458,10 @@ QByteArray stringOperand(char c)
 bool PDFAnnotationButtonWidget::writeOwnAppearanceStreams(pdf_obj* d)
 {
     const int type = controlType();
-    if (type == PDFWidgetPushButtonControl || !isDict(d))
+    if (!isDict(d))
         return false;
+    if (type == PDFWidgetPushButtonControl)
+        return writeCaptionAppearance(d);
     const bool radio = type == PDFWidgetRadioButtonControl;
     const QString onState = onStateOf(d);
     const QRectF r = toQt(run([&](fz_context* cc) { return pdf_dict_get_rect(cc, d, PDF_NAME(Rect)); }));
@@ -536,7 +486,8 @@ bool PDFAnnotationButtonWidget::writeOwnAppearanceStreams(pdf_obj* d)
     if (!ink.isValid())
         ink = Qt::black;
     const double inner = std::min(w, h) - 2 * bw;
-    double size = PDFTextStyle::font(d).pointSizeF();
+    // A size of 0 (or one too large) fits the symbol to the box.
+    double size = appearanceTextStyle(core()->doc, d).size;
     if (!(size > 0) || size > inner)
         size = std::max(1.0, inner * 0.8);
 
@@ -812,41 +763,6 @@ QString masked(const QString& value)
 }
 } // namespace
 
-void PDFAnnotationTextWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    // The text turned counter-clockwise by the field's rotation, in a box
-    // whose width runs along it.
-    const int turn = ((rotation() % 360) + 360) % 360;
-    QSizeF along = size;
-    p.save();
-    if (turn == 90) {
-        p.translate(0, size.height());
-        p.rotate(-90);
-        along = size.transposed();
-    } else if (turn == 180) {
-        p.translate(size.width(), size.height());
-        p.rotate(180);
-    } else if (turn == 270) {
-        p.translate(size.width(), 0);
-        p.rotate(90);
-        along = size.transposed();
-    }
-    const int cells = isComb() && !isMultiline() ? maximumLength() : 0;
-    if (cells > 0) {
-        // One character in the middle of each cell.
-        drawFrameAndFont(p, along);
-        const QList<uint> chars = displayedText().toUcs4();
-        const double w = along.width() / cells;
-        for (int i = 0; i < chars.size() && i < cells; ++i) {
-            const char32_t c = chars[i];
-            p.drawText(QRectF(i * w, 0, w, along.height()), Qt::AlignCenter, QString::fromUcs4(&c, 1));
-        }
-    } else {
-        PDFAnnotationWidget::drawOwnAppearance(p, along);
-    }
-    p.restore();
-}
-
 QString PDFAnnotationTextWidget::displayedText() const
 {
     return isPassword() ? masked(stringValue()) : stringValue();
@@ -1057,57 +973,6 @@ QString PDFAnnotationChoiceWidget::displayedText() const
     const QString value = stringValue();
     const int i = int(exportValues().indexOf(value));
     return i >= 0 ? choices().value(i, value) : value;
-}
-
-bool PDFAnnotationChoiceWidget::drawsOwnAppearance() const
-{
-    // MuPDF draws a pop-up menu's stored value, not the text its option shows.
-    return isListChoice() || showsAsList() || displayedText() != stringValue()
-        || PDFAnnotationWidget::drawsOwnAppearance();
-}
-
-void PDFAnnotationChoiceWidget::drawOwnAppearance(QPainter& p, const QSizeF& size)
-{
-    const bool list = isListChoice();
-    const bool comboList = !list && showsAsList();
-    if (!list && !comboList) {
-        PDFAnnotationWidget::drawOwnAppearance(p, size);
-        return;
-    }
-    const QStringList shown = choices();
-    const QStringList values = exportValues();
-    const QStringList chosen = selectedValues();
-    int top = list
-        ? withDictionary([](pdf_obj* d) { return std::max(0, intOf(dgetInheritable(d, PDF_NAME(TI)))); }, 0)
-        : 0;
-    const QFont f = rowFont(font());
-    drawFrameAndFont(p, size);
-    p.setFont(f);
-    const QColor ink = p.pen().color();
-    const double bw = border() ? std::max(0.0, border()->lineWidth()) : 0.0;
-    const QRectF inside = QRectF(QPointF(0, 0), size).adjusted(bw, bw, -bw, -bw);
-    const double line = rowHeight();
-    p.save();
-    p.setClipRect(inside);
-    double y = inside.top();
-    if (comboList) {
-        // The value (typed or picked) on its row, ruled off from the options.
-        const QRectF row(inside.left(), y, inside.width(), valueRowHeight() - bw);
-        p.setPen(ink);
-        p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
-        y = row.bottom();
-        p.setPen(QPen(color().isValid() ? color() : QColor(Qt::black), std::max(0.5, bw / 2)));
-        p.drawLine(QPointF(inside.left(), y), QPointF(inside.right(), y));
-        top = firstShownOption(size.height());
-    }
-    for (int i = top; i < shown.size() && y < inside.bottom(); ++i, y += line) {
-        const QRectF row(inside.left(), y, inside.width(), line);
-        if (chosen.contains(values.value(i)))
-            p.fillRect(row, QColor::fromRgbF(0.6f, 0.75f, 0.85f));
-        p.setPen(ink);
-        p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, shown[i]);
-    }
-    p.restore();
 }
 
 // ---- registration --------------------------------------------------------------------------------

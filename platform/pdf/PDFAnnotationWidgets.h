@@ -46,12 +46,7 @@ protected:
     void initField(const char* fieldType);
     // The dictionary that carries /T, /V, /Ff (the widget or its parent field).
     pdf_obj* fieldDictionary() const;
-    bool drawsOwnAppearance() const override;
-    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
     virtual QString displayedText() const { return {}; }
-    // Fills the background, strokes the border and sets the font and colour
-    // of the field's text (a box of the given size).
-    void drawFrameAndFont(QPainter& painter, const QSizeF& size);
     // After the field's value changed: this widget and the other widgets of
     // the field draw it again.
     void fieldValueChanged();
@@ -93,9 +88,12 @@ protected:
     // A check box or radio button: its off and on appearances, the on one
     // showing the field's caption style (/MK /CA) in ZapfDingbats, with the
     // font among the form's resources.
+    // A push button: its caption (/MK /CA) in a font that covers it.
     bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return controlType() == PDFWidgetPushButtonControl; }
 
 private:
+    bool writeCaptionAppearance(pdf_obj* dict);
     void copyStateFrom(const PDFAnnotation& other) override;
     bool m_highlighted = false;
 };
@@ -126,7 +124,8 @@ public:
 
 protected:
     // Turned by the field's rotation; a comb field one character to a cell.
-    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
     // A password field shows one mask character for each character of its value.
     QString displayedText() const override;
     std::function<void()> appearanceWillRegenerate() override;
@@ -175,9 +174,9 @@ protected:
     QString displayedText() const override;
     // A list box draws its options, the chosen ones marked, from the first
     // the field shows (/TI); a pop-up menu shown as a list draws its value
-    // above its options.
-    bool drawsOwnAppearance() const override;
-    void drawOwnAppearance(QPainter& painter, const QSizeF& size) override;
+    // above its options; a pop-up menu the text its value's option shows.
+    bool writeOwnAppearanceStreams(pdf_obj* dict) override;
+    bool ownStreamsShowText() const override { return true; }
 
 private:
     // The first option in sight in a field of this height shown as a list.

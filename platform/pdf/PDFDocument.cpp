@@ -7,6 +7,7 @@
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFKeywords.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
@@ -1585,6 +1585,19 @@ bool PDFDocument::allowsPrinting() const
     return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
 }
 
+bool PDFDocument::grantsEveryPermission() const
+{
+    if (m_accessLevel == 2)
+        return true;
+    if (m_accessLevel == 0)
+        return false;
+    const int every = PDF_PERM_PRINT | PDF_PERM_MODIFY | PDF_PERM_COPY | PDF_PERM_ANNOTATE | PDF_PERM_FORM
+        | PDF_PERM_ASSEMBLE | PDF_PERM_PRINT_HQ;
+    Lock lock(m_core->mutex);
+    pdf_document* doc = m_core->doc;
+    return run([&](fz_context* c) { return (pdf_document_permissions(c, doc) & every) == every; });
+}
+
 // ---- attributes -------------------------------------------------------------------------
 
 namespace {
@@ -1616,13 +1629,8 @@ QVariantMap PDFDocument::documentAttributes() const
             if (secs > 0)
                 m.insert(k, QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
         }
-    if (pdf_obj* v = get(PDFDocumentAttribute::Keywords)) {
-        QStringList words;
-        for (const QString& w : textOf(v).split(QRegularExpression(QStringLiteral("[,;]"))))
-            if (!w.trimmed().isEmpty())
-                words << w.trimmed();
-        m.insert(PDFDocumentAttribute::Keywords, words);
-    }
+    if (pdf_obj* v = get(PDFDocumentAttribute::Keywords))
+        m.insert(PDFDocumentAttribute::Keywords, PDFKeywords::split(textOf(v)));
     return m;
 }
 
@@ -1632,11 +1640,14 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
     m_core->prepareForEdit();
     pdf_document* doc = m_core->doc;
     pdf_obj* info = run([&](fz_context* c) {
-        pdf_obj* trailer = pdf_trailer(c, doc);
-        pdf_obj* i = pdf_dict_get(c, trailer, PDF_NAME(Info));
+        pdf_obj* i = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Info));
         if (!pdf_is_dict(c, i)) {
             i = pdf_add_new_dict(c, doc, 8);
-            pdf_dict_put_drop(c, trailer, PDF_NAME(Info), i);
+            // The first new object of a file read may open a new section of
+            // its cross-reference table with a trailer of its own: the
+            // trailer is asked for once the dictionary is made (the one
+            // before would be written nowhere).
+            pdf_dict_put_drop(c, pdf_trailer(c, doc), PDF_NAME(Info), i);
         }
         return i;
     });
@@ -1645,12 +1656,15 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
         run([&](fz_context* c) { pdf_dict_dels(c, info, k.constData()); });
     };
     auto putString = [&](const QString& key, const QString& value) {
-        const QByteArray k = key.toLatin1(), v = value.toUtf8();
+        const QByteArray k = key.toLatin1(), v = value.toUtf8(), whole = textStringWithNul(value);
         run([&](fz_context* c) {
             pdf_obj* name = pdf_new_name(c, k.constData());
             fz_try(c)
             {
-                pdf_dict_put_text_string(c, info, name, v.constData());
+                if (whole.isEmpty())
+                    pdf_dict_put_text_string(c, info, name, v.constData());
+                else
+                    pdf_dict_put_string(c, info, name, whole.constData(), size_t(whole.size()));
             }
             fz_always(c)
             {
@@ -1672,7 +1686,7 @@ void PDFDocument::setDocumentAttributes(const QVariantMap& attributes)
     if (words.isEmpty())
         del(PDFDocumentAttribute::Keywords);
     else
-        putString(PDFDocumentAttribute::Keywords, words.join(QStringLiteral(", ")));
+        putString(PDFDocumentAttribute::Keywords, PDFKeywords::join(words));
     for (const QString& k : kDateKeys) {
         const QDateTime t = attributes.value(k).toDateTime();
         if (!t.isValid()) {

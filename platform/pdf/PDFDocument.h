@@ -159,6 +159,10 @@ public:
     int permissionsStatus() const;
     bool allowsCopying() const;
     bool allowsPrinting() const;
+    // Whether the access given grants every permission a file can withhold
+    // (printing, changes, copying, comments, forms, assembly): always for
+    // the owner, and for a user of a file that withholds nothing.
+    bool grantsEveryPermission() const;
 
     // ---- attributes ------------------------------------------------------------
     QVariantMap documentAttributes() const;

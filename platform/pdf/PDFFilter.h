@@ -8,7 +8,8 @@
 //
 //   colour = keep | gray | black-and-white
 //       gray: the colours of page content (fills, strokes, text), of form
-//       and pattern content and of images become their gray tone.
+//       and pattern content, of shadings, of images (inline ones too) and
+//       what annotations say of their colours become their gray tone.
 //       black-and-white: the gray tone is then cut at the threshold: lighter
 //       becomes white, the rest black; images become 1-bit images.
 //   threshold = 0.5          (0 to 1; black-and-white only)
@@ -19,8 +20,8 @@
 //
 // A file with an unknown key, a value out of range or no setting at all is
 // not a filter. Images re-encoded only to save space (no colour change)
-// replace the original only when they come out smaller. Shadings and inline
-// images keep their colours.
+// replace the original only when they come out smaller. Page images made
+// with a filter take its colours and its downsampling.
 #pragma once
 
 #include <QByteArray>
@@ -58,7 +59,7 @@ struct PDFFilter
     // A gray value (0 black, 1 white) as this filter turns it.
     double filteredGray(double gray) const;
     // A rendered page image with the filter's colour conversion (size and
-    // alpha kept); images are not downsampled here.
+    // alpha kept); the images in it are downsampled as the page is drawn.
     QImage filteredImage(const QImage& image) const;
 
     bool operator==(const PDFFilter&) const = default;

@@ -1,6 +1,6 @@
 #include "platform/pdf/PDFPage.h"
-
 #include "platform/pdf/BoundedAppearance.h"
+#include "platform/pdf/CanvasEffects.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -42,6 +42,33 @@ bool formAsksAppearances(DocCore& c)
             }
         });
     return c.formAskedAppearances;
+}
+
+// Whether an annotation's normal appearance shows no text: it has none, or
+// its content has no text-showing operator and draws no other form. Under
+// the document lock.
+bool appearanceShowsNoText(pdf_obj* d)
+{
+    try {
+        return run([&](fz_context* cc) {
+            pdf_obj* n = pdf_dict_getp(cc, d, "AP/N");
+            if (pdf_is_dict(cc, n) && !pdf_is_stream(cc, n))
+                return false; // appearance states: a button's, not a value's
+            if (!pdf_is_stream(cc, n))
+                return true;
+            fz_buffer* content = pdf_load_stream(cc, n);
+            unsigned char* data = nullptr;
+            const size_t length = fz_buffer_storage(cc, content, &data);
+            bool text = false;
+            for (size_t i = 1; i < length && !text; ++i)
+                text = (data[i - 1] == 'T' && (data[i] == 'j' || data[i] == 'J'))
+                    || (data[i - 1] == 'D' && data[i] == 'o') || data[i] == '\'' || data[i] == '"';
+            fz_drop_buffer(cc, content);
+            return !text;
+        });
+    } catch (const PDFError&) {
+        return false;
+    }
 }
 
 // Whether the page's parent lists it among its kids.
@@ -390,6 +417,15 @@ void PDFPage::changed()
     forgetCachedLocked();
 }
 
+void PDFPage::annotationsChanged()
+{
+    ++m_version;
+    std::lock_guard l(m_stateMutex);
+    if (auto lists = m_lists.lock())
+        PageCache::instance().remove(lists.get());
+    m_lists.reset();
+}
+
 void PDFPage::forgetCachedLocked()
 {
     PageCache& cache = PageCache::instance();
@@ -512,6 +548,8 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
     if (cached && cached->version == ver && cached->printing == printing) {
         lists->content = cached->content;
         lists->annotations = cached->annotations;
+        lists->contentNonSeparable = cached->contentNonSeparable;
+        lists->annotationsNonSeparable = cached->annotationsNonSeparable;
         lists->contentBytes = cached->contentBytes;
         lists->annotationBytes = cached->annotationBytes;
     }
@@ -526,15 +564,21 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
         (void)formAsksAppearances(*c);
         LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
         const char* usage = printing ? "Print" : "View";
-        auto build = [&](bool annots) {
-            return share(run([&](fz_context* cc) {
+        // nonSeparable: set when the list blends in hue, saturation, colour or
+        // luminosity.
+        auto build = [&](bool annots, bool& nonSeparable) {
+            int blends = 0;
+            SharedList made = share(run([&](fz_context* cc) {
                 fz_rect bounds = pdf_bound_page(cc, page.get());
                 fz_display_list* list = fz_new_display_list(cc, bounds);
+                fz_device* recorder = nullptr;
                 fz_device* dev = nullptr;
+                fz_var(recorder);
                 fz_var(dev);
                 fz_try(cc)
                 {
-                    dev = fz_new_list_device(cc, list);
+                    recorder = fz_new_list_device(cc, list);
+                    dev = newPassOnDevice(cc, recorder, 0, &blends);
                     fz_try(cc)
                     {
                         if (annots) {
@@ -560,6 +604,7 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
                 fz_always(cc)
                 {
                     fz_drop_device(cc, dev);
+                    fz_drop_device(cc, recorder);
                 }
                 fz_catch(cc)
                 {
@@ -568,19 +613,21 @@ std::shared_ptr<PageLists> PDFPage::displayLists(
                 }
                 return list;
             }));
+            nonSeparable = blends != 0;
+            return made;
         };
         // What a list keeps is estimated as what MuPDF allocated while it was
         // recorded and did not free (resources loaded for it included).
-        auto measured = [&](bool annots, std::size_t& bytes) {
+        auto measured = [&](bool annots, std::size_t& bytes, bool& nonSeparable) {
             const std::int64_t before = threadAllocated();
-            SharedList list = build(annots);
+            SharedList list = build(annots, nonSeparable);
             bytes = std::size_t(std::max<std::int64_t>(threadAllocated() - before, 0)) + 256;
             return list;
         };
         if (content && !lists->content)
-            lists->content = measured(false, lists->contentBytes);
+            lists->content = measured(false, lists->contentBytes, lists->contentNonSeparable);
         if (annotations && !lists->annotations)
-            lists->annotations = measured(true, lists->annotationBytes);
+            lists->annotations = measured(true, lists->annotationBytes, lists->annotationsNonSeparable);
     }
     if (mu::isAborted(cookie))
         throw PDFError(PDFError::Aborted, QStringLiteral("Rendering was cancelled."));
@@ -759,8 +806,11 @@ QImage PDFPage::renderImage(const PDFRenderOptions& o) const
         ls.push_back(lists->content.get());
     if (o.annotations)
         ls.push_back(lists->annotations.get());
-    QImage image
-        = rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, o.opaqueRGB);
+    RasterOptions raster;
+    raster.rgb = o.opaqueRGB;
+    raster.nonSeparable
+        = (o.content && lists->contentNonSeparable) || (o.annotations && lists->annotationsNonSeparable);
+    QImage image = rasterise(ls, toFz(ctm), int(wf), int(hf), o.transparent && !o.opaqueRGB, cookie, raster);
     if (o.content)
         lists->contentWasDrawn();
     return image;
@@ -1011,16 +1061,17 @@ void PDFPage::loadAnnotations() const
     const bool asked = formAsksAppearances(*c);
     if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
         return;
-    // Setting the value anew makes the appearance of every widget of its field.
+    // A field whose appearance shows no text (none, or an empty one, as forms
+    // filled by tools that leave the drawing to readers have) gets one that
+    // shows its value. Appearances with text are the file's own and stay:
+    // reading a file changes none of them.
     for (const auto& a : list) {
-        if (auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get())) {
-            if (const QString v = text->stringValue(); !v.isEmpty())
-                text->setStringValue(v);
-        } else if (auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get())) {
-            // A list box shows its options, chosen or not.
-            if (const QStringList v = choice->selectedValues(); !v.isEmpty() || choice->isListChoice())
-                choice->setSelectedValues(v);
-        }
+        auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get());
+        auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get());
+        const bool shows = text ? !text->stringValue().isEmpty()
+                                : choice && (!choice->selectedValues().isEmpty() || choice->isListChoice());
+        if (shows && a->withDictionary([](pdf_obj* d) { return appearanceShowsNoText(d); }, false))
+            a->updateAppearance();
     }
 }
 
@@ -1109,7 +1160,7 @@ bool PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation,
         else
             m_annotations.insert(m_annotations.begin() + at, annotation);
     }
-    changed();
+    annotationsChanged();
     annotation->annotationWasAdded();
     return true;
 }
@@ -1145,7 +1196,7 @@ void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
         std::lock_guard l(m_stateMutex);
         std::erase(m_annotations, annotation);
     }
-    changed();
+    annotationsChanged();
 }
 
 void PDFPage::moveAnnotation(qint64 from, qint64 to)
@@ -1208,7 +1259,7 @@ void PDFPage::moveAnnotation(qint64 from, qint64 to)
         std::erase(m_annotations, moved);
         m_annotations.insert(m_annotations.begin() + to, moved);
     }
-    changed();
+    annotationsChanged();
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

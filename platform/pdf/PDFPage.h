@@ -187,6 +187,9 @@ public:
     // Bumped by every change of the page; caches compare it.
     quint64 version() const { return m_version.load(); }
     void changed();
+    // A change of the page's annotations alone: what is drawn changes, the
+    // text (read from the page's content alone) stays.
+    void annotationsChanged();
 
     // ---- for the PDF layer (and the annotation classes) ----------------------
     std::shared_ptr<mu::DocCore> core() const;

@@ -1,5 +1,6 @@
 #include "platform/pdf/PageCanvas.h"
 
+#include "platform/pdf/CanvasEffects.h"
 #include "platform/pdf/MuPDF.h"
 #include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
@@ -14,8 +15,10 @@ using namespace mu;
 
 namespace {
 
-// A display list of one annotation's appearance (MuPDF page space).
-SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
+// A display list of one annotation's appearance (MuPDF page space);
+// *nonSeparable tells whether it blends in hue, saturation, colour or
+// luminosity.
+SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu, bool* nonSeparable)
 {
     auto page = annotation.page();
     if (!page)
@@ -27,7 +30,8 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
     const qint64 hint = page->index();
     LoadedPage lp(c, page->pageObject(), hint == PDFNotFound ? -1 : hint);
     pdf_page* pp = lp.get();
-    return share(run([&](fz_context* cc) {
+    int blends = 0;
+    SharedList made = share(run([&](fz_context* cc) {
         pdf_annot* found = nullptr;
         fz_var(found);
         for (pdf_annot* a = pdf_first_annot(cc, pp); a && !found; a = pdf_next_annot(cc, a))
@@ -39,17 +43,21 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
         if (!found)
             return static_cast<fz_display_list*>(nullptr);
         fz_display_list* list = fz_new_display_list(cc, pdf_bound_page(cc, pp));
+        fz_device* recorder = nullptr;
         fz_device* dev = nullptr;
+        fz_var(recorder);
         fz_var(dev);
         fz_try(cc)
         {
-            dev = fz_new_list_device(cc, list);
+            recorder = fz_new_list_device(cc, list);
+            dev = newPassOnDevice(cc, recorder, 0, &blends);
             pdf_run_annot(cc, found, dev, fz_identity, nullptr);
             fz_close_device(cc, dev);
         }
         fz_always(cc)
         {
             fz_drop_device(cc, dev);
+            fz_drop_device(cc, recorder);
         }
         fz_catch(cc)
         {
@@ -58,6 +66,8 @@ SharedList annotationList(const PDFAnnotation& annotation, QTransform* userToMu)
         }
         return list;
     }));
+    *nonSeparable = blends != 0;
+    return made;
 }
 
 // A path made only of axis-parallel edges joining corners of its bounding
@@ -110,8 +120,87 @@ QImage* ScreenPageCanvas::directTarget(QPaintDevice* dev, const QPainterPath& de
 ScreenPageCanvas::ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice)
     : m_painter(painter)
     , m_userToDevice(userToDevice)
+    , m_blend(painter.compositionMode())
 {
     m_painter.setWorldTransform(m_userToDevice);
+}
+
+ScreenPageCanvas::~ScreenPageCanvas()
+{
+    endBlendLayer();
+}
+
+void ScreenPageCanvas::setBlendMode(BlendMode mode)
+{
+    endBlendLayer();
+    m_blend = mode;
+    m_painter.setCompositionMode(mode.composition());
+    if (mode.isNonSeparable())
+        beginBlendLayer();
+}
+
+BlendMode ScreenPageCanvas::blendMode()
+{
+    return m_blend.isNonSeparable() ? m_blend : BlendMode(m_painter.compositionMode());
+}
+
+QImage ScreenPageCanvas::imageToDraw(const QImage& image)
+{
+    if (m_imageMaxSize <= 0 || std::max(image.width(), image.height()) <= m_imageMaxSize)
+        return image;
+    return image.scaled(m_imageMaxSize, m_imageMaxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void ScreenPageCanvas::beginBlendLayer()
+{
+    QPaintDevice* dev = m_painter.device();
+    if (!m_painter.isActive() || !dev || dev->devType() != QInternal::Image)
+        return; // no pixels to blend with: normal painting
+    auto* image = static_cast<QImage*>(dev);
+    m_backdrop = image->copy();
+    if (m_backdrop.isNull())
+        return;
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.resetTransform();
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter.fillRect(QRectF(QPointF(0, 0), image->deviceIndependentSize()), Qt::transparent);
+    m_painter.restore();
+}
+
+void ScreenPageCanvas::endBlendLayer()
+{
+    if (m_backdrop.isNull())
+        return;
+    QImage backdrop = std::move(m_backdrop);
+    m_backdrop = QImage();
+    if (!m_painter.isActive() || m_painter.device()->devType() != QInternal::Image)
+        return;
+    auto* image = static_cast<QImage*>(m_painter.device());
+    const QImage layer = image->copy().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage result;
+    guarded("blendLayer", [&] {
+        result = blendedOnto(
+            backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied), layer, m_blend.nonSeparable());
+    });
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.resetTransform();
+    m_painter.setOpacity(1.0);
+    m_painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF all(QPointF(0, 0), image->deviceIndependentSize());
+    if (result.isNull()) {
+        // Blending failed (the failure is kept): the painting lies over the
+        // backdrop normally.
+        backdrop.setDevicePixelRatio(image->devicePixelRatio());
+        m_painter.drawImage(all, backdrop);
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_painter.drawImage(all, layer);
+    } else {
+        result.setDevicePixelRatio(image->devicePixelRatio());
+        m_painter.drawImage(all, result);
+    }
+    m_painter.restore();
 }
 
 QPainter& ScreenPageCanvas::painter()
@@ -126,13 +215,16 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     QTransform userToMu;
     SharedList list;
     std::shared_ptr<PageLists> lists;
+    RasterOptions raster;
+    raster.imageMaxSize = m_imageMaxSize;
     if (only) {
-        list = annotationList(*only, &userToMu);
+        list = annotationList(*only, &userToMu, &raster.nonSeparable);
         if (!list)
             return;
     } else {
         lists = page.displayLists(content, !content, false, m_cancel);
         list = content ? lists->content : lists->annotations;
+        raster.nonSeparable = content ? lists->contentNonSeparable : lists->annotationsNonSeparable;
         userToMu = lists->userToMuPDF;
     }
     QRectF area = toDevice.mapRect(source);
@@ -156,7 +248,7 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         if (!pixels.isEmpty()) {
             const QTransform muToDevice
                 = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
-            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie);
+            rasteriseInto({ list.get() }, toFz(muToDevice), *target, pixels, cookie, raster);
             if (content && lists)
                 lists->contentWasDrawn();
         }
@@ -166,7 +258,7 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
     const QTransform muToDevice
         = userToMu.inverted() * toDevice * QTransform::fromTranslate(-pixels.x(), -pixels.y());
     const QImage img
-        = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie);
+        = rasterise({ list.get() }, toFz(muToDevice), pixels.width(), pixels.height(), true, cookie, raster);
     m_painter.save();
     m_painter.resetTransform();
     if (!clip.isEmpty())
@@ -177,9 +269,21 @@ void ScreenPageCanvas::drawRaster(const PDFPage& page, const QRectF& source, boo
         lists->contentWasDrawn();
 }
 
-QByteArray pdfBlendModeName(QPainter::CompositionMode mode)
+QByteArray pdfBlendModeName(BlendMode mode)
 {
-    switch (mode) {
+    switch (mode.nonSeparable()) {
+    case BlendMode::NonSeparable::Hue:
+        return "Hue";
+    case BlendMode::NonSeparable::Saturation:
+        return "Saturation";
+    case BlendMode::NonSeparable::Color:
+        return "Color";
+    case BlendMode::NonSeparable::Luminosity:
+        return "Luminosity";
+    case BlendMode::NonSeparable::None:
+        break;
+    }
+    switch (mode.composition()) {
     case QPainter::CompositionMode_Multiply:
         return "Multiply";
     case QPainter::CompositionMode_Screen:

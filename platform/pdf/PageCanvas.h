@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,33 @@ class RenderCancel;
 
 // The rectangle of page's user space that area names.
 QRectF boundsOfArea(const PDFPage& page, const PDFContentArea& area);
+
+// How painting combines with what lies below: one of the painter's
+// composition modes, or one of PDF's non-separable blend modes (hue,
+// saturation, colour, luminosity), which the painter has not.
+class BlendMode
+{
+public:
+    enum class NonSeparable : quint8 { None, Hue, Saturation, Color, Luminosity };
+    BlendMode(QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver)
+        : m_composition(mode)
+    {
+    }
+    BlendMode(NonSeparable mode)
+        : m_nonSeparable(mode)
+    {
+    }
+    // SourceOver for the non-separable modes (their painting is normal
+    // painting, blended afterwards).
+    QPainter::CompositionMode composition() const { return m_composition; }
+    NonSeparable nonSeparable() const { return m_nonSeparable; }
+    bool isNonSeparable() const { return m_nonSeparable != NonSeparable::None; }
+    bool operator==(const BlendMode&) const = default;
+
+private:
+    QPainter::CompositionMode m_composition = QPainter::CompositionMode_SourceOver;
+    NonSeparable m_nonSeparable = NonSeparable::None;
+};
 
 class PageCanvas
 {
@@ -46,20 +74,25 @@ public:
     // True when drawing for a file or a printer rather than the screen.
     virtual bool renderTargetIsExternal() const = 0;
     // How what painter() paints from now on combines with what lies below
-    // (SourceOver: normal). On screen it is the painter's composition mode;
-    // a written file keeps the modes PDF has as its blend modes (Multiply,
-    // Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight,
-    // HardLight, Difference, Exclusion) and paints the others normally.
-    // Canvases that hand drawing on to another one forward both.
-    virtual void setBlendMode(QPainter::CompositionMode mode) { painter().setCompositionMode(mode); }
-    virtual QPainter::CompositionMode blendMode() { return painter().compositionMode(); }
+    // (SourceOver: normal). On screen it is the painter's composition mode,
+    // and the non-separable modes are blended as PDF blends them; a written
+    // file keeps the modes PDF has as its blend modes (Multiply, Screen,
+    // Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight, HardLight,
+    // Difference, Exclusion, Hue, Saturation, Color, Luminosity) and paints
+    // the others normally. Canvases that hand drawing on to another one
+    // forward both.
+    virtual void setBlendMode(BlendMode mode) { painter().setCompositionMode(mode.composition()); }
+    virtual BlendMode blendMode() { return painter().compositionMode(); }
+    // A raster image as this canvas draws it: a page image made with a
+    // filter that downsamples images gets it downsampled.
+    virtual QImage imageToDraw(const QImage& image) { return image; }
 };
 
 // Sets a canvas's blend mode for its lifetime and puts the previous one back.
 class BlendModeScope
 {
 public:
-    BlendModeScope(PageCanvas& canvas, QPainter::CompositionMode mode)
+    BlendModeScope(PageCanvas& canvas, BlendMode mode)
         : m_canvas(canvas)
         , m_previous(canvas.blendMode())
     {
@@ -71,11 +104,11 @@ public:
 
 private:
     PageCanvas& m_canvas;
-    QPainter::CompositionMode m_previous;
+    BlendMode m_previous;
 };
 
 // The PDF name of a blend mode ("Multiply"), empty for modes PDF has not.
-QByteArray pdfBlendModeName(QPainter::CompositionMode mode);
+QByteArray pdfBlendModeName(BlendMode mode);
 
 // Screen canvas: draws onto an image (or any painter) with a transform from
 // the page's user space to device pixels. Drawing never throws: a part that
@@ -86,15 +119,25 @@ class ScreenPageCanvas : public PageCanvas
 public:
     // userToDevice maps the drawn page's user space to the painter's device.
     ScreenPageCanvas(QPainter& painter, const QTransform& userToDevice);
+    ~ScreenPageCanvas() override;
+    ScreenPageCanvas(const ScreenPageCanvas&) = delete;
+    ScreenPageCanvas& operator=(const ScreenPageCanvas&) = delete;
     QPainter& painter() override;
     void drawPdfPage(const PDFPage& page, PDFContentArea area, const QTransform& transform,
         const QPainterPath& clip) override;
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return false; }
-    void setBlendMode(QPainter::CompositionMode mode) override { m_painter.setCompositionMode(mode); }
-    QPainter::CompositionMode blendMode() override { return m_painter.compositionMode(); }
+    // The non-separable modes need an image to paint on (the painter's
+    // device); elsewhere they paint normally.
+    void setBlendMode(BlendMode mode) override;
+    BlendMode blendMode() override;
+    QImage imageToDraw(const QImage& image) override;
     void setCancel(const RenderCancel* cancel) { m_cancel = cancel; }
+    // Images of the PDF content and raster images whose longer side is
+    // larger than this many pixels are drawn scaled down to it (0: as they
+    // are): a page image made with a filter that downsamples images.
+    void setImageMaxSize(int pixels) { m_imageMaxSize = std::max(0, pixels); }
     // The first part that could not be drawn, or nullopt.
     const std::optional<PDFFailure>& failure() const { return m_failure; }
 
@@ -112,10 +155,19 @@ private:
         const PDFAnnotation* onlyAnnotation, const QTransform& pageToUser, const QPainterPath& clip);
     // The image to rasterise into directly, or null when QPainter must composite.
     QImage* directTarget(QPaintDevice* dev, const QPainterPath& deviceClip) const;
+    // Non-separable blending: the painting lands alone on the cleared image
+    // and is blended onto what the image held (the backdrop) when the mode
+    // ends.
+    void beginBlendLayer();
+    void endBlendLayer();
     QPainter& m_painter;
     QTransform m_userToDevice;
     const RenderCancel* m_cancel = nullptr;
     std::optional<PDFFailure> m_failure;
+    int m_imageMaxSize = 0;
+    BlendMode m_blend;
+    QImage m_backdrop; // while a non-separable mode paints
+
     // Runs a drawing step through the layer's guard; keeps its failure.
     template <class F> void guarded(const char* what, F&& f);
 };

@@ -1,6 +1,10 @@
 #include "platform/pdf/RenderInternal.h"
 
+#include "platform/pdf/CanvasEffects.h"
+
 #include "platform/base/Dispatch.h"
+
+#include <QScopeGuard>
 
 #include <sys/mman.h>
 
@@ -163,18 +167,22 @@ Deadline::~Deadline()
 
 namespace {
 
-// Runs the lists with ctm onto pix (drawn over what it holds).
-void runListsOnce(
-    const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix, fz_cookie* cookie)
+// Runs the lists with ctm onto pix (drawn over what it holds), images
+// larger than imageMaxSize pixels (when not 0) scaled down to it.
+void runListsOnce(const std::vector<fz_display_list*>& lists, fz_matrix ctm, fz_pixmap* pix,
+    fz_cookie* cookie, int imageMaxSize)
 {
     const fz_rect area = fz_make_rect(0, 0, float(pix->w), float(pix->h));
     for (fz_display_list* list : lists) {
         if (!list)
             continue;
         run([&](fz_context* c) {
-            fz_device* dev = fz_new_draw_device(c, fz_identity, pix);
+            fz_device* draw = fz_new_draw_device(c, fz_identity, pix);
+            fz_device* dev = nullptr;
+            fz_var(dev);
             fz_try(c)
             {
+                dev = imageMaxSize > 0 ? newPassOnDevice(c, draw, imageMaxSize) : draw;
                 fz_run_display_list(c, list, dev, ctm, area, cookie);
                 // A run cut short by a cancel leaves its clips and groups
                 // open; the drawing is thrown away, but the device closes.
@@ -184,7 +192,9 @@ void runListsOnce(
             }
             fz_always(c)
             {
-                fz_drop_device(c, dev);
+                if (dev != draw)
+                    fz_drop_device(c, dev);
+                fz_drop_device(c, draw);
             }
             fz_catch(c)
             {
@@ -201,7 +211,7 @@ void runListsOnce(
 constexpr qint64 kBandedPixels = 1'500'000;
 
 void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigned char* bits, int stride,
-    int w, int h, bool alpha, bool bgr, fz_cookie* cookie)
+    int w, int h, bool alpha, bool bgr, fz_cookie* cookie, int imageMaxSize)
 {
     auto pixmapOf = [&](unsigned char* at, int rows) {
         return Pixmap(run([&](fz_context* c) {
@@ -212,7 +222,7 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
     static const unsigned cores = std::thread::hardware_concurrency();
     if (qint64(w) * h < kBandedPixels || cores < 3 || h < 2) {
         Pixmap pix = pixmapOf(bits, h);
-        runListsOnce(lists, ctm, pix.get(), cookie);
+        runListsOnce(lists, ctm, pix.get(), cookie, imageMaxSize);
         return;
     }
     const int top = h / 2;
@@ -220,14 +230,15 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
     std::thread lower = Dispatch::thread("Drawing a page", [&] {
         try {
             Pixmap pix = pixmapOf(bits + qsizetype(top) * stride, h - top);
-            runListsOnce(lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie);
+            runListsOnce(
+                lists, fz_concat(ctm, fz_translate(0, float(-top))), pix.get(), cookie, imageMaxSize);
         } catch (...) {
             failed = std::current_exception();
         }
     });
     try {
         Pixmap pix = pixmapOf(bits, top);
-        runListsOnce(lists, ctm, pix.get(), cookie);
+        runListsOnce(lists, ctm, pix.get(), cookie, imageMaxSize);
     } catch (...) {
         lower.join();
         throw;
@@ -237,11 +248,23 @@ void runLists(const std::vector<fz_display_list*>& lists, fz_matrix ctm, unsigne
         std::rethrow_exception(failed);
 }
 
+// Exchanges the first and third byte of each 4-byte pixel of area (BGRA and
+// RGBA orders).
+void swapRedAndBlue(QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar* p = image.scanLine(y) + qsizetype(area.left()) * 4;
+        for (int x = 0; x < area.width(); ++x, p += 4)
+            std::swap(p[0], p[2]);
+    }
+}
+
 } // namespace
 
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
-    fz_cookie* cookie, bool rgb)
+    fz_cookie* cookie, const RasterOptions& options)
 {
+    const bool rgb = options.rgb;
     if (w <= 0 || h <= 0)
         throw PDFError(PDFError::Range, QStringLiteral("The page has no area to render."));
     if (qint64(w) * qint64(h) > Engine::maxPixmapPixels())
@@ -266,7 +289,10 @@ QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int 
     // through a painter for RGB888, which costs more than drawing a page.
     if (!(alpha && transparent))
         std::memset(img.bits(), 0xff, size_t(img.sizeInBytes()));
-    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, alpha, cookie);
+    const bool bgr = alpha && !options.nonSeparable;
+    runLists(lists, ctm, img.bits(), int(img.bytesPerLine()), w, h, alpha, bgr, cookie, options.imageMaxSize);
+    if (alpha && !bgr)
+        swapRedAndBlue(img, img.rect());
     return img;
 }
 
@@ -277,7 +303,7 @@ bool canRasteriseInto(const QImage& target)
 }
 
 void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
-    const QRect& pixels, fz_cookie* cookie)
+    const QRect& pixels, fz_cookie* cookie, const RasterOptions& options)
 {
     const QRect r = pixels.intersected(target.rect());
     if (r.isEmpty() || !canRasteriseInto(target))
@@ -285,8 +311,17 @@ void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QI
     const int stride = int(target.bytesPerLine());
     unsigned char* bits = target.bits() + qsizetype(r.y()) * stride + qsizetype(r.x()) * 4;
     // ctm maps to pixels.topLeft(); the pixmap starts at r.topLeft().
+    // Non-separable blending works on what lies below in RGB order: the
+    // pixels are turned there for the drawing and back after it.
+    const bool bgr = !options.nonSeparable;
+    if (!bgr)
+        swapRedAndBlue(target, r);
+    const auto back = qScopeGuard([&] {
+        if (!bgr)
+            swapRedAndBlue(target, r);
+    });
     runLists(lists, fz_concat(ctm, fz_translate(float(pixels.x() - r.x()), float(pixels.y() - r.y()))), bits,
-        stride, r.width(), r.height(), true, true, cookie);
+        stride, r.width(), r.height(), true, bgr, cookie, options.imageMaxSize);
 }
 
 } // namespace mu

@@ -72,18 +72,28 @@ private:
     AllocationCancel m_allocations; // the deadline reaches into nested content too
 };
 
+// How lists are rasterised.
+struct RasterOptions
+{
+    bool rgb = false; // an opaque QImage::Format_RGB888 image
+    int imageMaxSize = 0; // larger images are drawn scaled down to it (0: as they are)
+    // The lists blend non-separably (hue, saturation, colour, luminosity):
+    // MuPDF blends those only in RGB order, so they are drawn so and turned
+    // to the image's BGRA order afterwards.
+    bool nonSeparable = false;
+};
+
 // Rasterises a display list (made in MuPDF page space) with ctm onto a new
 // w x h premultiplied ARGB32 image. Outside any document lock.
-// rgb: an opaque QImage::Format_RGB888 image instead.
 QImage rasterise(const std::vector<fz_display_list*>& lists, fz_matrix ctm, int w, int h, bool transparent,
-    fz_cookie* cookie, bool rgb = false);
+    fz_cookie* cookie, const RasterOptions& options = {});
 
 // Whether rasteriseInto() can draw into the image's memory.
 bool canRasteriseInto(const QImage& target);
 // Draws the lists straight over the pixels of target (premultiplied ARGB32),
 // ctm mapping to pixels.topLeft(); nothing outside pixels is touched.
 void rasteriseInto(const std::vector<fz_display_list*>& lists, fz_matrix ctm, QImage& target,
-    const QRect& pixels, fz_cookie* cookie);
+    const QRect& pixels, fz_cookie* cookie, const RasterOptions& options = {});
 
 } // namespace mu
 
@@ -94,6 +104,9 @@ struct PageLists
     bool printing = false;
     mu::SharedList content;
     mu::SharedList annotations;
+    // Whether a list blends non-separably (see RasterOptions).
+    bool contentNonSeparable = false;
+    bool annotationsNonSeparable = false;
     QTransform userToMuPDF;
     // Estimated bytes each list keeps (for the page cache).
     std::size_t contentBytes = 0;

@@ -5,6 +5,7 @@
 // options. Either way the file goes straight to its destination. The live
 // document is never garbage-collected itself (compacting would renumber the
 // objects that pages and undo hold); its trailer stays as it was.
+#include "platform/pdf/EncryptionAsWritten.h"
 #include "platform/pdf/FilterApply.h"
 #include "platform/pdf/LogSubject.h"
 #include "platform/pdf/MuPDF.h"
@@ -195,7 +196,7 @@ public:
         m_media = media;
         m_layers.clear();
         m_painting = false;
-        m_blend = QPainter::CompositionMode_SourceOver;
+        m_blend = BlendMode();
     }
     std::vector<Layer> takeLayers()
     {
@@ -237,7 +238,7 @@ public:
         return *m_painter;
     }
     // Painting in a blend mode PDF has becomes a layer drawn in that mode.
-    void setBlendMode(QPainter::CompositionMode mode) override
+    void setBlendMode(BlendMode mode) override
     {
         if (pdfBlendModeName(mode) == pdfBlendModeName(m_blend)) {
             m_blend = mode;
@@ -251,7 +252,7 @@ public:
             startLayer();
         }
     }
-    QPainter::CompositionMode blendMode() override { return m_blend; }
+    BlendMode blendMode() override { return m_blend; }
     void drawPdfPage(
         const PDFPage& page, PDFContentArea area, const QTransform& transform, const QPainterPath&) override
     {
@@ -295,7 +296,7 @@ private:
     std::optional<QRectF> m_media; // read when the page paints
     std::vector<Layer> m_layers;
     bool m_painting = false;
-    QPainter::CompositionMode m_blend = QPainter::CompositionMode_SourceOver;
+    BlendMode m_blend;
     int m_overlayPages = 0;
 };
 
@@ -756,7 +757,10 @@ void rewind(QIODevice* device)
 
 // The live document's trailer keeps its /Encrypt and /ID entries through a
 // write of it (which takes the first out, or puts new ones in, for what it
-// writes).
+// writes). They are kept as copies, the encryption dictionary by its object
+// number: writing a file with cross-reference streams changes the
+// reference objects the trailer held (an /Encrypt that then led to object
+// 0 would leave the file's protection unreadable for every later save).
 class KeepTrailerEntries
 {
 public:
@@ -765,23 +769,41 @@ public:
     {
         run([&](fz_context* c) {
             pdf_obj* trailer = pdf_trailer(c, doc);
-            m_encrypt = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
-            m_id = pdf_keep_obj(c, pdf_dict_get(c, trailer, PDF_NAME(ID)));
+            pdf_obj* encrypt = pdf_dict_get(c, trailer, PDF_NAME(Encrypt));
+            if (pdf_is_indirect(c, encrypt)) {
+                m_encryptNum = pdf_to_num(c, encrypt);
+                m_encryptGen = pdf_to_gen(c, encrypt);
+            } else if (encrypt) {
+                m_encrypt = pdf_deep_copy_obj(c, encrypt);
+            }
+            if (pdf_obj* id = pdf_dict_get(c, trailer, PDF_NAME(ID)))
+                m_id = pdf_deep_copy_obj(c, id);
         });
     }
     ~KeepTrailerEntries()
     {
         try {
             run([&](fz_context* c) {
-                pdf_obj* trailer = pdf_trailer(c, m_doc);
-                const std::pair<pdf_obj*, pdf_obj*> entries[]
-                    = { { PDF_NAME(Encrypt), m_encrypt }, { PDF_NAME(ID), m_id } };
-                for (const auto& [key, value] : entries) {
-                    if (value)
-                        pdf_dict_put(c, trailer, key, value);
+                const auto restore = [&](pdf_obj* trailer) {
+                    if (m_encryptNum > 0)
+                        pdf_dict_put_drop(c, trailer, PDF_NAME(Encrypt),
+                            pdf_new_indirect(c, m_doc, m_encryptNum, m_encryptGen));
+                    else if (m_encrypt)
+                        pdf_dict_put(c, trailer, PDF_NAME(Encrypt), m_encrypt);
                     else
-                        pdf_dict_del(c, trailer, key);
-                }
+                        pdf_dict_del(c, trailer, PDF_NAME(Encrypt));
+                    if (m_id)
+                        pdf_dict_put(c, trailer, PDF_NAME(ID), m_id);
+                    else
+                        pdf_dict_del(c, trailer, PDF_NAME(ID));
+                };
+                pdf_obj* trailer = pdf_trailer(c, m_doc);
+                restore(trailer);
+                // The first change of a trailer may give the document a new
+                // section of its own, whose trailer is a copy taken before
+                // the change: the entries go there too.
+                if (pdf_obj* now = pdf_trailer(c, m_doc); now != trailer)
+                    restore(now);
             });
         } catch (...) {
         }
@@ -793,7 +815,9 @@ public:
 
 private:
     pdf_document* m_doc;
-    pdf_obj* m_encrypt = nullptr;
+    int m_encryptNum = 0;
+    int m_encryptGen = 0;
+    pdf_obj* m_encrypt = nullptr; // a direct dictionary
     pdf_obj* m_id = nullptr;
 };
 
@@ -885,6 +909,30 @@ int fieldsOffThePages(fz_context* c, pdf_document* doc, const std::vector<pdf_ob
     return off;
 }
 
+// Object 0 heads the list of free objects and is never an object of the
+// file; a damaged file's cross-reference table may still list it as one
+// (inside an object stream). MuPDF's writer then tries to read it and stops
+// ("object out of range"): it is made free again.
+void freeObjectZero(pdf_document* doc)
+{
+    run([&](fz_context* c) {
+        if (pdf_xref_len(c, doc) <= 0)
+            return;
+        pdf_xref_entry* e = pdf_get_xref_entry_no_null(c, doc, 0);
+        if (e->type == 'f' || e->type == 0)
+            return;
+        pdf_drop_obj(c, e->obj);
+        e->obj = nullptr;
+        fz_drop_buffer(c, e->stm_buf);
+        e->stm_buf = nullptr;
+        e->type = 'f';
+        e->ofs = 0;
+        e->stm_ofs = 0;
+        e->gen = 65535;
+        e->num = 0;
+    });
+}
+
 // Writes the live document (its lock held) with opts into device, or into
 // memory without one; the trailer stays as it was. A file that opened can be
 // saved: when an object cannot be read, every such object is made null and
@@ -893,6 +941,7 @@ Buffer writeLiveDocument(
     DocCore& core, const pdf_write_options& opts, QIODevice* device, QStringList* warnings)
 {
     const KeepTrailerEntries keep(core.doc);
+    freeObjectZero(core.doc);
     // Collecting garbage passes over what cannot be read, and says nothing,
     // and an empty key is written so that it does not read back (the copy
     // made to be written further, too): both are found first.
@@ -1163,11 +1212,26 @@ void PDFDocument::keepEncryption(pdf_document* copy)
         password = m_password;
         run([&](fz_context* c) {
             pdf_obj* trailer = pdf_trailer(c, m_core->doc);
-            pdf_obj* own = pdf_resolve_indirect(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
-            if (pdf_is_dict(c, own))
-                encrypt = pdf_graft_object(c, copy, own);
-            if (pdf_obj* ownId = pdf_dict_get(c, trailer, PDF_NAME(ID)); pdf_is_array(c, ownId))
-                id = pdf_graft_object(c, copy, ownId);
+            // As the file holds it: the dictionary in memory may have been
+            // read again and decrypted.
+            pdf_obj* written = encryptionDictionaryAsWritten(c, m_core->doc);
+            pdf_obj* own
+                = written ? written : pdf_resolve_indirect(c, pdf_dict_get(c, trailer, PDF_NAME(Encrypt)));
+            fz_try(c)
+            {
+                if (pdf_is_dict(c, own))
+                    encrypt = pdf_graft_object(c, copy, own);
+                if (pdf_obj* ownId = pdf_dict_get(c, trailer, PDF_NAME(ID)); pdf_is_array(c, ownId))
+                    id = pdf_graft_object(c, copy, ownId);
+            }
+            fz_always(c)
+            {
+                pdf_drop_obj(c, written);
+            }
+            fz_catch(c)
+            {
+                fz_rethrow(c);
+            }
         });
     }
     if (!encrypt) {

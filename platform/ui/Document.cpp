@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -305,16 +306,74 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
     return true;
 }
 
+namespace {
+
+// Whether the path names a file the user may not write: one the system
+// refuses them to write, or (for the administrator, whom it lets write
+// anything) one whose permissions let no one write it.
+bool isReadOnlyFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    const QByteArray bytes = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::access(bytes.constData(), W_OK) != 0 && errno == EACCES;
+}
+
+} // namespace
+
 void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
     SaveCompletion completion, bool presentErrors)
 {
     Q_ASSERT(Dispatch::isMainThread());
+    m_lastSaveError = Error();
     if (m_saving) {
         // One save at a time; the second is refused, not queued behind the first.
         if (completion)
             completion(false);
         return;
     }
+    const QString target = url.toLocalFile();
+    if (!isReadOnlyFile(target)) {
+        writeToUrlNow(url, type, operation, std::move(completion), presentErrors);
+        return;
+    }
+    const QString name = QFileInfo(target).fileName();
+    // The write would replace the file (the folder allows it): not without
+    // the user's word.
+    if (!presentErrors) {
+        m_lastSaveError = Error(QStringLiteral("PlatformKit"), EACCES,
+            text("The document “%1” could not be saved.").arg(name),
+            text("The file %1 is read-only: you may not write it.").arg(target));
+        if (completion)
+            completion(false);
+        return;
+    }
+    auto* alert = new Alert;
+    alert->setMessageText(text("The file “%1” is read-only.").arg(name));
+    alert->setInformativeText(
+        text("Do you want to replace it with this document? The new file keeps the old one’s permissions."));
+    const int replaceCode = alert->addButton(text("Replace"));
+    alert->addButton(Alert::localizedCancel());
+    QPointer<Document> self(this);
+    alert->beginSheet(
+        windowForSheet(), [self, replaceCode, url, type, operation, completion, presentErrors](int code) {
+            if (self && code == replaceCode && !self->m_saving) {
+                self->writeToUrlNow(url, type, operation, completion, presentErrors);
+                return;
+            }
+            if (completion)
+                completion(false);
+        });
+}
+
+void Document::writeToUrlNow(const QUrl& url, const QString& type, SaveOperation operation,
+    SaveCompletion completion, bool presentErrors)
+{
     willSave();
     setSaving(true);
     const int startCount = m_changes->changeCount();
@@ -352,6 +411,7 @@ void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QS
         if (auto* dc = DocumentController::sharedIfAny())
             dc->noteNewRecentDocumentUrl(url);
     }
+    m_lastSaveError = ok ? Error() : error;
     setSaving(false);
     if (!ok && !error.isNull() && presentErrors) {
         presentError(error, [completion] {

@@ -78,9 +78,15 @@ public:
     bool isSaving() const { return m_saving; }
     // Writes to url; on success a Save or Save As makes url the document's file
     // and clears the change count. Errors are presented before the completion
-    // (unless presentErrors is false: a caller that reports them itself).
+    // (unless presentErrors is false: a caller that reports them itself, and
+    // reads them from lastSaveError()). A file the user may not write (a
+    // read-only file) is replaced only once the user agrees in an alert;
+    // without presenting, the save fails.
     void saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
         SaveCompletion completion = {}, bool presentErrors = true);
+    // The error of the last save that failed with one (null after a save
+    // that succeeded or was cancelled).
+    Error lastSaveError() const { return m_lastSaveError; }
     void save(SaveCompletion completion);
     // The types a Save As may choose, first the default.
     virtual QStringList writableTypes() const;
@@ -150,6 +156,9 @@ protected:
 private:
     // Writes into a temporary file beside url and moves it over url.
     bool writeSafelyToUrl(const QUrl& url, const QString& type, Error* error);
+    // The save once its target may be written.
+    void writeToUrlNow(const QUrl& url, const QString& type, SaveOperation operation,
+        SaveCompletion completion, bool presentErrors);
     void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
         SaveOperation operation, int startCount, SaveCompletion completion, bool presentErrors = true);
     void setSaving(bool saving);
@@ -165,6 +174,7 @@ private:
     bool m_closing = false;
     bool m_asking = false;
     bool m_beingDestroyed = false;
+    Error m_lastSaveError;
 };
 
 } // namespace plat

@@ -287,6 +287,7 @@ FontPanel* FontManager::fontPanel(bool create)
         m_panel = new FontPanel;
         m_panel->setPanelFont(m_selected, m_multiple);
         m_panelFont = m_panel->panelFont();
+        emit fontPanelMade(m_panel);
     }
     return m_panel;
 }

@@ -92,6 +92,8 @@ public:
 
 signals:
     void selectedFontChanged(const QFont& font);
+    // The shared panel was made (whoever follows its visibility starts now).
+    void fontPanelMade(FontPanel* panel);
 
 private:
     FontManager();

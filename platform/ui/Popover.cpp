@@ -386,8 +386,13 @@ void Popover::close()
 
     // End editing in the popover first, so that fields commit what was typed.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && m_frame && m_frame->isAncestorOf(focus))
+    const bool focusInside = focus && m_frame && m_frame->isAncestorOf(focus);
+    if (focusInside)
         focus->clearFocus();
+    // The keyboard goes back to where it was only from the popover: a view
+    // that took it meanwhile (an editor opened beside the popover) keeps it.
+    if (!focusInside && focus)
+        m_previousFocus = nullptr;
 
     emit aboutToClose();
 

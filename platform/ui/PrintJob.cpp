@@ -56,8 +56,9 @@ public:
         m_placed = QTransform(0, 0, 0, 0, 0, 0);
     }
     bool renderTargetIsExternal() const override { return true; }
-    void setBlendMode(QPainter::CompositionMode mode) override { m_inner.setBlendMode(mode); }
-    QPainter::CompositionMode blendMode() override { return m_inner.blendMode(); }
+    void setBlendMode(plat::BlendMode mode) override { m_inner.setBlendMode(mode); }
+    plat::BlendMode blendMode() override { return m_inner.blendMode(); }
+    QImage imageToDraw(const QImage& image) override { return m_inner.imageToDraw(image); }
 
 private:
     PageCanvas& m_inner;

@@ -47,6 +47,7 @@ void TextUndoBridge::registerUndoStep()
             return;
         m_document->undo();
         registerRedoStep();
+        emit stepTaken();
     });
 }
 
@@ -57,6 +58,7 @@ void TextUndoBridge::registerRedoStep()
             return;
         m_document->redo();
         registerUndoStep();
+        emit stepTaken();
     });
 }
 

@@ -8,6 +8,8 @@
 // The editor must not run the document's undo itself: interceptShortcuts(editor)
 // installs an event filter that sends the editor's Undo/Redo key presses to
 // the manager instead.
+//
+// Whoever lays the text out hears of each step undone or redone (stepTaken).
 #pragma once
 
 #include <QObject>
@@ -36,6 +38,11 @@ public:
 
     void interceptShortcuts(QObject* editor);
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The manager undid or redid one of the document's steps (whatever its
+    // name: typing, or a style set on a selection).
+    void stepTaken();
 
 private:
     void commandAdded();

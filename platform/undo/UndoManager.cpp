@@ -7,6 +7,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace plat {
 
@@ -15,7 +17,17 @@ UndoManager::UndoManager(QObject* parent)
 {
 }
 
-UndoManager::~UndoManager() = default;
+UndoManager::~UndoManager()
+{
+    // The calls go after the manager is empty: what they hold may, as it
+    // goes, remove its own actions from this manager.
+    const auto undo = std::move(m_undo);
+    const auto redo = std::move(m_redo);
+    const auto open = std::move(m_open.actions);
+    m_undo.clear();
+    m_redo.clear();
+    m_open.actions.clear();
+}
 
 bool UndoManager::checkThread(const char* what) const
 {
@@ -179,6 +191,8 @@ void UndoManager::undo()
 {
     if (!checkThread("undo"))
         return;
+    if (m_mode == Mode::Normal)
+        emit undoOrRedoRequested();
     runGroup(true);
 }
 
@@ -186,6 +200,8 @@ void UndoManager::redo()
 {
     if (!checkThread("redo"))
         return;
+    if (m_mode == Mode::Normal)
+        emit undoOrRedoRequested();
     runGroup(false);
 }
 
@@ -302,9 +318,11 @@ void UndoManager::removeAllActions()
 {
     if (!checkThread("removeAllActions"))
         return;
-    m_undo.clear();
-    m_redo.clear();
-    m_open.actions.clear();
+    // What the calls hold goes once the manager is consistent again (it may
+    // remove actions of its own as it goes).
+    const auto undo = std::exchange(m_undo, {});
+    const auto redo = std::exchange(m_redo, {});
+    const auto open = std::exchange(m_open.actions, {});
     m_disabled = 0;
     emit changed();
 }
@@ -313,10 +331,14 @@ void UndoManager::removeAllActionsWithTarget(const void* target)
 {
     if (!checkThread("removeAllActionsWithTarget"))
         return;
-    auto strip = [target](UndoGroup& g) {
-        g.actions.erase(std::remove_if(g.actions.begin(), g.actions.end(),
-                            [target](const UndoAction& a) { return a.target == target; }),
-            g.actions.end());
+    // The actions removed go at the end, once the stacks are consistent: what
+    // their calls hold may, as it goes, remove actions of its own.
+    std::vector<UndoAction> removed;
+    auto strip = [target, &removed](UndoGroup& g) {
+        const auto from = std::stable_partition(
+            g.actions.begin(), g.actions.end(), [target](const UndoAction& a) { return a.target != target; });
+        std::move(from, g.actions.end(), std::back_inserter(removed));
+        g.actions.erase(from, g.actions.end());
     };
     auto stripStack = [&](std::deque<UndoGroup>& stack) {
         for (UndoGroup& g : stack)

@@ -103,6 +103,10 @@ public:
     int redoCount() const { return int(m_redo.size()); }
 
 signals:
+    // Undo or Redo was asked for, before the step to take back or make again
+    // is chosen: the moment to record work still held back (typing gathered
+    // into one change) as a step of its own.
+    void undoOrRedoRequested();
     void willUndo();
     void didUndo();
     void willRedo();

@@ -3,9 +3,7 @@
 #include "model/DocumentDelegate.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFPage.h"
-#include "platform/ui/TextEditingServices.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -94,16 +92,19 @@ void TQBorderedTextView::focusInEvent(QFocusEvent* event)
 void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
 {
     // The owner ends its editing first, whatever the text view then does. A
-    // popup menu of the view's own does not end it.
-    // Nor does a panel that works on the text being edited (spelling,
-    // substitutions).
-    const bool panel = event->reason() == Qt::ActiveWindowFocusReason
-        && plat::TextEditingServices::isTextServicePanel(QApplication::activeWindow());
-    if (m_owner && event->reason() != Qt::PopupFocusReason && !panel)
+    // popup menu of the view's own does not end it, nor another window coming
+    // to the front (a panel, another application): the view stays its
+    // window's focus and gets the keyboard back with the window.
+    if (m_owner && !TQBorderedTextView::keepsEditingOnFocusOut(*event))
         if (VRL_CanvasHost* c = canvasOf(m_owner))
             c->endEditingTextBox(*m_owner);
     QTextEdit::focusOutEvent(event);
     markRingNeedsDisplay();
+}
+
+bool TQBorderedTextView::keepsEditingOnFocusOut(const QFocusEvent& event)
+{
+    return event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason;
 }
 
 void TQBorderedTextView::changeEvent(QEvent* event)
@@ -118,16 +119,21 @@ void TQBorderedTextView::changeEvent(QEvent* event)
 void TQBorderedTextView::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool escape = event->key() == Qt::Key_Escape || (!text.isEmpty() && text.at(0) == QChar(27));
-    if (!escape) {
+    const bool isEscape = event->key() == Qt::Key_Escape || (!text.isEmpty() && text.at(0) == QChar(27));
+    if (!isEscape) {
         QTextEdit::keyPressEvent(event);
         return;
     }
+    escape();
+    event->accept();
+}
+
+void TQBorderedTextView::escape()
+{
     // The document is found before editing ends: ending lets the owner go.
     auto* host = dynamic_cast<VRL_AnnotationRibbonHost*>(documentOf(m_owner));
     if (m_delegate)
         m_delegate->endEditing();
     if (host)
         host->turnOffCurrentActionForSegment(host->selectedAnnotationRibbonSegment());
-    event->accept();
 }

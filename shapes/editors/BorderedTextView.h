@@ -46,6 +46,12 @@ public:
     void setTextDelegate(TQBorderedTextViewDelegate* delegate) { m_delegate = delegate; }
 
     bool acceptsFirstResponder() const { return true; }
+    // What Escape does: the delegate ends the editing and the annotation
+    // ribbon's creation tool goes off (also Edit > Cancel while editing).
+    virtual void escape();
+    // Whether losing the focus this way leaves the editing going: to a popup
+    // of the view's own, or to another window.
+    static bool keepsEditingOnFocusOut(const QFocusEvent& event);
     // Number of times the ring area was marked for redrawing (tests).
     int ringRedrawCount() const { return m_ringRedraws; }
 

@@ -2,8 +2,10 @@
 
 #include "platform/ui/TextEditingServices.h"
 #include "shapes/TextBox.h"
+#include "shapes/editors/EditedTextCommands.h"
+#include "shapes/editors/TextFormatCommands.h"
+#include "shapes/editors/TextRuler.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -94,6 +96,7 @@ VRL_TextBoxEditor::~VRL_TextBoxEditor()
 {
     // Taken out of the member first: the box's destructor finds no owner
     // here, not a pointer in the middle of its release.
+    delete m_ruler.data();
     std::shared_ptr<VRL_TextBox> owner = std::exchange(m_owner, nullptr);
     TQBorderedTextView::setOwner(nullptr);
     setTextDelegate(nullptr);
@@ -112,12 +115,17 @@ VRL_TextBoxEditor::VRL_TextBoxEditor(QWidget* parent)
             m_textChanged();
     });
     m_services = new plat::TextEditingServices(this);
+    // The text commands of the menu bar reach the text being edited.
+    VRL_EditedTextCommands::attach(*this);
 }
 
 void VRL_TextBoxEditor::install()
 {
     static Provider provider;
     VRL_InPlaceTextEditorProvider::install(&provider);
+    // The commands the edited text answers.
+    VRL_EditedTextCommands::installEditingCommands();
+    VRL_TextFormatCommands::install();
 }
 
 VRL_TextBoxEditor* VRL_TextBoxEditor::sharedEditor()
@@ -208,8 +216,32 @@ void VRL_TextBoxEditor::pressAt(const QMouseEvent& event)
     QCoreApplication::sendEvent(vp, &press);
 }
 
+VRL_TextRuler* VRL_TextBoxEditor::ruler() const
+{
+    return m_ruler;
+}
+
+bool VRL_TextBoxEditor::rulerShown() const
+{
+    return m_ruler && !m_ruler->isHidden();
+}
+
+void VRL_TextBoxEditor::setRulerShown(bool shown)
+{
+    if (!shown) {
+        if (m_ruler)
+            m_ruler->hide();
+        return;
+    }
+    if (!m_ruler)
+        m_ruler = new VRL_TextRuler(*this);
+    m_ruler->follow();
+    m_ruler->show();
+}
+
 void VRL_TextBoxEditor::putAway()
 {
+    setRulerShown(false);
     hide();
     setParent(nullptr);
     setDocument(new QTextDocument(this));
@@ -256,21 +288,18 @@ void VRL_TextBoxEditor::focusOutEvent(QFocusEvent* event)
     // The kit's view asks the owning document's canvas to end the editing.
     const std::shared_ptr<VRL_TextBox> owner = m_owner;
     TQBorderedTextView::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason)
-        return;
-    // The spelling and substitutions panels work on the text being edited.
-    if (event->reason() == Qt::ActiveWindowFocusReason
-        && plat::TextEditingServices::isTextServicePanel(QApplication::activeWindow()))
+    // Not when another window (the spelling, substitutions, font or colour
+    // panel working on the text) comes to the front.
+    if (keepsEditingOnFocusOut(*event))
         return;
     if (owner && owner->isEditing())
         owner->endEditingInView(owner->editingView());
 }
 
-void VRL_TextBoxEditor::keyPressEvent(QKeyEvent* event)
+void VRL_TextBoxEditor::escape()
 {
-    const bool escape = event->key() == Qt::Key_Escape;
-    TQBorderedTextView::keyPressEvent(event);
-    if (escape && escapeHandler())
+    TQBorderedTextView::escape();
+    if (escapeHandler())
         escapeHandler()();
 }
 

@@ -18,10 +18,13 @@
 #include "shapes/InPlaceTextEditor.h"
 #include "shapes/editors/BorderedTextView.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 class VRL_TextBox;
+class VRL_TextRuler;
 namespace plat {
 class TextEditingServices;
 }
@@ -70,6 +73,12 @@ public:
     void redraw() override { update(); }
     void putAway() override;
 
+    // The ruler over the editor (Format > Text > Show Ruler), made when first
+    // shown; hidden when the editor is put away.
+    bool rulerShown() const;
+    void setRulerShown(bool shown);
+    VRL_TextRuler* ruler() const;
+
     // The Edit menu's text services on this editor (spelling, substitutions,
     // transformations, speech, Paste and Match Style).
     plat::TextEditingServices* textServices() const { return m_services; }
@@ -77,18 +86,19 @@ public:
     // Called after Escape ended editing, beside the document's own turning
     // off of the creation tool.
     static void setEscapeHandler(std::function<void()> handler);
+    void escape() override;
 
 signals:
     void textDidChange();
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     std::shared_ptr<VRL_TextBox> m_owner;
     std::function<void()> m_textChanged;
+    QPointer<VRL_TextRuler> m_ruler;
     plat::TextEditingServices* m_services = nullptr;
 };

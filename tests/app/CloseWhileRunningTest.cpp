@@ -8,20 +8,25 @@
 #include "document/DocumentProgress.h"
 #include "imposition/editors/ImpositionEditors.h"
 #include "model/VRL_PDFDocument.h"
+#include "ocr/OcrController.h"
+#include "ocr/SetupOCRWindowController.h"
 #include "outlines/AutoLinkSheet.h"
 #include "outlines/OutlineGenerationSheet.h"
 #include "outlines/TextAutomationsView.h"
 #include "platform/base/Dispatch.h"
+#include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
+#include "tests/support/OcrWordEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,10 +34,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <iostream>
@@ -457,4 +464,67 @@ TEST(CloseWhileRunning, ClosingDuringALongJobLosesNothing)
             for (const QString& name : QDir(out).entryList(QDir::Files | QDir::Hidden))
                 EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
         }
+}
+
+// Quit while a job that can stop runs (text recognition whose pages each
+// take half a minute): the menu item stays enabled and asks first whether
+// to stop the job, as closing the window does; kept, the job runs on and
+// nothing quits.
+TEST(CloseWhileRunning, QuitDuringALongJobAsksAsClosingDoes)
+{
+    varnel::test::OcrWordEngine::use([](const VRL_PDFPage&) { return QStringLiteral("Slow"); }, 30000);
+    const auto restore = qScopeGuard([] {
+        VRL_OCREngines::resetFactory();
+        VRL_OCRController::setWrapUpDelay(1000);
+    });
+    VRL_OCRController::setWrapUpDelay(0);
+    plat::UserDefaults::standard().setInteger(
+        QStringLiteral("VRL_OCRAffectedPages"), VRL_OCRRequest::AllPages);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Scan.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(
+        file, plat::testing::makePdf({ QStringLiteral("one"), QStringLiteral("two") })));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    // Quitting closes the program's documents, this one among them.
+    if (!plat::DocumentController::shared()->documents().contains(w.doc()))
+        plat::DocumentController::shared()->addDocument(w.doc());
+    VRL_OCRController* controller = VRL_OCRController::install(w.doc());
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+    VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    ASSERT_TRUE(plat::EventPump::until([&] { return w.doc()->isBusy(); }, 10000));
+
+    const QStringList quit { QStringLiteral("PDF Varnel"), QStringLiteral("Quit PDF Varnel") };
+    QAction* item = w.menuItem(quit);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled()) << "Quit is off while the document is busy";
+    QStringList asked;
+    // The question, answered with Cancel: the work goes on.
+    QObject watching;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &watching, [&] {
+        if (QMessageBox* box = closeWhileRunningShownBox()) {
+            asked << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("Cancel"))
+                    b->click();
+        }
+    });
+    answer.start(20);
+    if (item->isEnabled())
+        item->trigger();
+    plat::EventPump::until([&] { return !asked.isEmpty() && !closeWhileRunningShownBox(); }, 5000);
+    answer.stop();
+    ASSERT_EQ(asked.size(), 1) << asked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("still busy"))) << asked.first().toStdString();
+    EXPECT_TRUE(w.widget()->isVisible());
+    EXPECT_TRUE(controller->isRunning()) << "the job was stopped though the user kept it";
+    EXPECT_FALSE(w.doc()->progress()->userCancelRequested());
+    // The job is stopped as usual, from its ribbon.
+    w.doc()->progress()->setUserCancelRequested(true);
+    EXPECT_TRUE(
+        plat::EventPump::until([&] { return !controller->isRunning() && !w.doc()->isBusy(); }, 10000));
 }

@@ -5,6 +5,7 @@
 
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
+#include "pagetools/DocumentPropertiesSheet.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "canvas/CropAndShiftPopovers.h"
@@ -33,8 +36,10 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPageSetupDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -44,6 +49,7 @@
 
 namespace {
 
+using varnel::test::drag;
 using varnel::test::ProgramWindow;
 
 class EverydayEditing : public ::testing::Test
@@ -62,21 +68,6 @@ protected:
     }
     QTemporaryDir dir;
 };
-
-// A left-button drag over the widget, from a to b.
-void drag(QWidget* port, QPointF a, QPointF b)
-{
-    const auto send = [&](QEvent::Type type, QPointF at) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, port->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(port, &event);
-    };
-    send(QEvent::MouseButtonPress, a);
-    send(QEvent::MouseMove, (a + b) / 2);
-    send(QEvent::MouseMove, b);
-    send(QEvent::MouseButtonRelease, b);
-}
 
 // Three letter pages, the second turned a quarter, locked with "user".
 QString writeLockedFile(const QString& folder)
@@ -314,6 +305,121 @@ TEST_F(EverydayEditing, RotatingThePageShownKeepsItInView)
         EXPECT_GE(rect.top(), -1.0) << "its top is in sight";
         EXPECT_LT(rect.top(), port.height() / 4);
     }
+}
+
+// Rotate Right and Left by their keys (Ctrl+R, Ctrl+L) with the keyboard
+// in the page view and no object selected there: the page shown turns, one
+// step to undo.
+TEST_F(EverydayEditing, RotateKeysInThePageViewTurnThePageShown)
+{
+    const QString file = thirtyPages();
+    ASSERT_FALSE(file.isEmpty());
+    const struct
+    {
+        Qt::Key key;
+        int rotation;
+        const char* step;
+    } cases[] = { { Qt::Key_R, 90, "Rotate page right" }, { Qt::Key_L, 270, "Rotate page Left" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        VRL_PDFView* canvas = w.canvas();
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->viewport()->rect().center());
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(canvas->hasFocus() || canvas->isAncestorOf(QApplication::focusWidget()));
+        const qint64 shown = w.doc()->sourcePDFDocument()->indexForPage(canvas->currentPage().get());
+        w.shortcut(QKeySequence(Qt::CTRL | c.key));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        plat::EventPump::endEvent();
+        EXPECT_EQ(w.doc()->sourcePDFDocument()->pageAtIndex(int(shown))->rotation(), c.rotation);
+        EXPECT_EQ(w.doc()->undoManager()->undoActionName(), QString::fromLatin1(c.step));
+    }
+}
+
+// File ▸ Document Info…: keywords come back as typed (one that holds a
+// comma or a semicolon too) after a save and a new opening, Return while a
+// keyword is typed ends only that keyword, and the save writes its own
+// time as the file's modification date.
+TEST_F(EverydayEditing, DocumentInfoKeepsKeywordsAsTypedAndASaveDatesTheFile)
+{
+    const QString file = path(QStringLiteral("Info.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ QStringLiteral("Info") })));
+    const auto sheetShown
+        = [] { return varnel::test::shownWidget<VRL_DocumentPropertiesWindowController>(); };
+    const QStringList typed = { QStringLiteral("alpha, beta"), QStringLiteral("gamma; delta"),
+        QStringLiteral("\"quoted\" word") };
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    {
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Document Info…") }));
+        VRL_DocumentPropertiesWindowController* sheet = sheetShown();
+        ASSERT_TRUE(sheet);
+        QPushButton* add = nullptr;
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : sheet->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("+"))
+                add = b;
+            if (b->text() == QStringLiteral("OK"))
+                ok = b;
+        }
+        ASSERT_TRUE(add && ok);
+        QApplication::setActiveWindow(sheet);
+        for (const QString& keyword : typed) {
+            QTest::mouseClick(add, Qt::LeftButton);
+            auto* editor = qobject_cast<QLineEdit*>(sheet->focusWidget());
+            ASSERT_TRUE(editor && sheet->keywordsTableView()->isAncestorOf(editor));
+            QTest::keyClicks(editor, keyword);
+            QTest::keyClick(editor, Qt::Key_Return);
+            plat::EventPump::endEvent();
+            ASSERT_TRUE(sheet->isVisible()) << "Return closed the sheet";
+        }
+        EXPECT_EQ(sheet->documentKeywords().value_or(QStringList()), typed);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        plat::EventPump::endEvent();
+        EXPECT_EQ(w.doc()
+                      ->sourcePDFDocument()
+                      ->documentAttributes()
+                      .value(plat::PDFDocumentAttribute::Keywords)
+                      .toStringList(),
+            typed);
+        ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isDocumentEdited() && !w.doc()->isSaving(); }, 30000));
+    }
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(file);
+    EXPECT_TRUE(check.passed()) << check.report.toStdString();
+    // Read back by another reader: the date of the save.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), { QStringLiteral("-isodates"), file });
+    if (info.waitForFinished(20000) && info.exitCode() == 0) {
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("ModDate:\\s+(\\S+)")).match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        const QDateTime modified = QDateTime::fromString(m.captured(1), Qt::ISODate);
+        EXPECT_TRUE(modified >= before && modified <= after) << m.captured(1).toStdString();
+    }
+    // Opened again, the sheet shows the keywords as they were typed.
+    ProgramWindow again;
+    ASSERT_TRUE(again.open(file));
+    ASSERT_TRUE(again.choose({ QStringLiteral("File"), QStringLiteral("Document Info…") }));
+    VRL_DocumentPropertiesWindowController* sheet = sheetShown();
+    ASSERT_TRUE(sheet);
+    QStringList shown;
+    for (int row = 0; row < sheet->keywordsTableView()->rowCount(); ++row)
+        shown << sheet->keywordsTableView()->item(row, 0)->text();
+    EXPECT_EQ(shown, typed);
+    const QDateTime modified = again.doc()
+                                   ->sourcePDFDocument()
+                                   ->documentAttributes()
+                                   .value(plat::PDFDocumentAttribute::ModificationDate)
+                                   .toDateTime();
+    EXPECT_TRUE(modified >= before && modified <= after) << modified.toString(Qt::ISODate).toStdString();
+    EXPECT_NE(sheet->modificationDateTextField()->text(), QStringLiteral("--"));
+    sheet->reject();
+    plat::EventPump::endEvent();
 }
 
 // Zooming out shows other pages: the toolbar's page field and the status

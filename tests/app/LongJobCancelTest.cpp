@@ -7,6 +7,8 @@
 #include "ProgramWindow.h"
 
 #include "document/DocumentProgress.h"
+#include "imposition/editors/BookletImpositionController.h"
+#include "imposition/editors/ImpositionEditors.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/OcrController.h"
@@ -27,11 +29,13 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FilePanelDialog.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/undo/UndoManager.h"
 #include "tests/support/OcrWordEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -45,6 +49,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -1065,6 +1070,117 @@ TEST_P(LongJobCancel, SaveHasNoCancelAndWritesTheWholeFile)
     EXPECT_EQ(shown(*again.doc()), shown(*doc)) << "the file holds the change, whole";
     EXPECT_EQ(said.value(said.size() - 1), QStringLiteral("Finished Saving Document"))
         << said.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The booklet sheet's export (Tools ▸ Create Book/Magazine…, Export…) is
+// the sheet's own: Escape given while it writes neither stops it nor closes
+// the sheet. It stops at the sheet's Cancel (early and midway), or when the
+// user closes the sheet and agrees to stop it (late, the sheet then goes).
+// Either no file at all, the sheet saying the export was cancelled, or (the
+// write already done) the whole file and the sheet saying it finished; the
+// document is left alone and the window free.
+TEST_P(LongJobCancel, BookletExportStopsAtItsCancelNeverAtEscape)
+{
+    const CancelWhen when = GetParam();
+    const QString folder = dir.filePath(QStringLiteral("booklet"));
+    const QString file = QDir(folder).filePath(QStringLiteral("Doc.pdf"));
+    const QString out = QDir(folder).filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf(cancelTableTexts(800))));
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("Create Book/Magazine…") }));
+    VRL_BookletImpositionController* sheet = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] {
+        sheet = VRL_ImpositionEditors::bookletSheet(w.widget());
+        return sheet && sheet->isVisible();
+    }));
+    const QPointer<VRL_BookletImpositionController> alive(sheet);
+    const int sides = int(sheet->imposedPDF().pageCount());
+    ASSERT_EQ(sides, 400);
+    const int at = when == CancelWhen::Early ? 1 : when == CancelWhen::Midway ? (sides + 1) / 2 : sides - 1;
+    auto* bar = sheet->findChild<QProgressBar*>(QStringLiteral("progressIndicator"));
+    auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("cancelExportButton"));
+    ASSERT_TRUE(bar && cancel);
+    EXPECT_FALSE(cancel->isVisible());
+
+    bool ended = false;
+    bool gave = false;
+    QObject::connect(sheet, &VRL_BookletImpositionController::writeEnded, sheet, [&] { ended = true; });
+    QObject::connect(bar, &QProgressBar::valueChanged, sheet, [&](int value) {
+        if (gave || value < at || !sheet->isWriting())
+            return;
+        gave = true;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible()) << "Escape closed the sheet";
+        EXPECT_TRUE(sheet->isWriting() || ended) << "Escape stopped the write";
+        EXPECT_TRUE(cancel->isVisible());
+        if (when == CancelWhen::Late)
+            sheet->close(); // the close button of the sheet's window: it asks
+        else
+            cancel->click();
+    });
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    plat::SavePanel* panel = nullptr;
+    ASSERT_TRUE(plat::EventPump::until([&] {
+        for (auto* p : sheet->findChildren<plat::SavePanel*>())
+            if (p->dialog() && p->dialog()->isVisible())
+                panel = p;
+        return panel != nullptr;
+    }));
+    EXPECT_EQ(panel->nameFieldStringValue(), QStringLiteral("Doc (Magazine).pdf"));
+    panel->setDirectory(out);
+    panel->save();
+    const QString asked = QDir(out).filePath(QStringLiteral("Doc (Magazine).pdf"));
+
+    // Closing asks first: the user stops the export.
+    QStringList questions;
+    ASSERT_TRUE(plat::EventPump::until(
+        [&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    questions << box->text();
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QStringLiteral("Stop Export"))
+                            b->click();
+                }
+            return ended;
+        },
+        60000));
+    EXPECT_TRUE(gave) << "the export reported no step " << at << " of " << sides;
+    const QString status = alive ? sheet->statusText() : QString();
+    std::cout << "  [booklet export, " << cancelWhenName(when) << " at side " << at << " of " << sides
+              << "] said: " << status.toStdString()
+              << "; asked: " << questions.join(QStringLiteral(" | ")).toStdString() << std::endl;
+    if (when == CancelWhen::Late) {
+        EXPECT_EQ(questions.size(), 1) << questions.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(questions.value(0).contains(QStringLiteral("still running")));
+        EXPECT_TRUE(plat::EventPump::until([&] { return !VRL_ImpositionEditors::bookletSheet(w.widget()); }))
+            << "stopped to close, the sheet stays";
+    } else {
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(alive && sheet->isVisible()) << "the sheet went with its export";
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("doneButton"))->isEnabled());
+        const QString expected = QFile::exists(asked)
+            ? QStringLiteral("Finished Saving Document")
+            : QStringLiteral("Export cancelled: no file was written.");
+        EXPECT_EQ(status, expected);
+    }
+    // A file only when whole, nothing beside it.
+    if (when == CancelWhen::Early)
+        EXPECT_FALSE(QFile::exists(asked)) << "cancelled at the first sheet side of many, and written";
+    if (QFile::exists(asked)) {
+        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(asked);
+        EXPECT_TRUE(check.passed()) << check.report.toStdString();
+        const auto written = plat::PDFDocument::fromFile(asked);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->pageCount(), sides);
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        QFile::exists(asked) ? 1 : 0);
+    EXPECT_FALSE(w.doc()->isDocumentEdited());
+    EXPECT_FALSE(w.doc()->isBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cancel, LongJobCancel,

@@ -120,8 +120,8 @@ TEST(MainMenu, LeavesOutMacOnlyItemsAndCarriesPaperCodesOnBothTwins)
     std::unique_ptr<QMenuBar> bar(VRL_MainMenu::buildMenuBar(nullptr));
     for (const char* gone : { "Services", "Hide PDF Varnel", "Hide Others", "Show All" })
         EXPECT_FALSE(itemAt(bar.get(), { "PDF Varnel", gone })) << gone;
-    EXPECT_FALSE(itemAt(bar.get(), { "Format", "Font", "Kern" }));
-    EXPECT_FALSE(itemAt(bar.get(), { "Format", "Font", "Ligature" }));
+    EXPECT_TRUE(itemAt(bar.get(), { "Format", "Font", "Kern", "Tighten" }));
+    EXPECT_TRUE(itemAt(bar.get(), { "Format", "Font", "Ligature", "Use All" }));
     EXPECT_TRUE(itemAt(bar.get(), { "Format", "Font", "Baseline" }));
 
     struct Case

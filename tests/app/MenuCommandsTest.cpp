@@ -19,6 +19,7 @@
 #include "platform/ui/ActionDispatcher.h"
 #include "platform/ui/MenuItemState.h"
 #include "platform/ui/ResponderChain.h"
+#include "shapes/editors/EditedTextCommands.h"
 #include "shapes/editors/TextBoxEditor.h"
 
 #include <gtest/gtest.h>
@@ -42,32 +43,6 @@ const QSet<QString>& notYetBuilt()
     static const QSet<QString> commands = {
         // no grammar checker on this system (the README says so)
         "toggleGrammarChecking",
-        // text formatting of text boxes and free-text annotations
-        "underline",
-        "modifyFont",
-        "unscript",
-        "superscript",
-        "subscript",
-        "raiseBaseline",
-        "lowerBaseline",
-        "orderFrontColorPanel",
-        "copyFont",
-        "pasteFont",
-        "alignTextLeft",
-        "alignTextCenter",
-        "alignJustified",
-        "alignTextRight",
-        "makeBaseWritingDirectionNatural",
-        "makeBaseWritingDirectionLeftToRight",
-        "makeBaseWritingDirectionRightToLeft",
-        "makeTextWritingDirectionNatural",
-        "makeTextWritingDirectionLeftToRight",
-        "makeTextWritingDirectionRightToLeft",
-        "toggleRuler",
-        "copyRuler",
-        "pasteRuler",
-        "addFontTrait",
-        "orderFrontFontPanel",
     };
     return commands;
 }
@@ -113,7 +88,10 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
     plat::PDFThumbnailView thumbnails;
     QTextEdit text;
     QLineEdit line;
-    // The in-place editor of text boxes, with the Edit menu's text services.
+    // The editor of text boxes and free-text annotations, with the commands
+    // the program gives the text being edited
+    // (the Format menu) and its text services (the Edit menu).
+    VRL_TextBoxEditor::install();
     std::unique_ptr<VRL_TextBoxEditor> editor(
         VRL_TextBoxEditor::makeEditor(VRL_InPlaceTextEditorProvider::Kind::TextBox));
     const QList<QObject*> responders = { view, controller.window(), &controller, &document, &delegate,
@@ -139,7 +117,8 @@ TEST(MenuCommands, EveryCommandReachesAHandlerOrIsListedAsNotYetBuilt)
 }
 
 // In a document window, items whose commands are not built yet are disabled,
-// as are items without a command (headings of a submenu).
+// as are items without a command (headings of a submenu) and, while no text
+// is edited, the commands only the edited text answers (Underline, Kern…).
 TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
 {
     VRL_AppDelegate delegate;
@@ -152,6 +131,7 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     VRL_ViewCommands::installAll(&document);
     VRL_SpokenAudioExport::install(&document);
     VRL_OCRController::install(&document);
+    VRL_TextBoxEditor::install();
     DocumentWindowController controller(&document);
     plat::PDFView* view = controller.pdfView();
     ASSERT_TRUE(view);
@@ -166,11 +146,13 @@ TEST(MenuCommands, ItemsWithoutAHandlerAreDisabledInADocumentWindow)
     for (QAction* a : actions) {
         const QString command = plat::MenuItemState::command(a);
         const bool enabled = dispatcher.validateAction(a);
-        if (command.isEmpty() || notYetBuilt().contains(command)) {
+        const bool editedTextOnly
+            = VRL_EditedTextCommands::has(command) && !plat::ResponderChain::targetFor(command, view);
+        if (command.isEmpty() || notYetBuilt().contains(command) || editedTextOnly) {
             EXPECT_FALSE(enabled) << a->text().toStdString();
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
             ++disabled;
         }
     }
-    EXPECT_GT(disabled, 0);
+    EXPECT_GT(disabled, 20);
 }

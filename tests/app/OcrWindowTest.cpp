@@ -11,6 +11,7 @@
 #include "ocr/OcrController.h"
 #include "ocr/OcrEngine.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "platform/store/PlistValue.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -21,11 +22,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -34,6 +45,56 @@ namespace {
 
 using varnel::test::ProgramWindow;
 using varnel::test::shownFilePanel;
+
+// Recognises on each page the words a function lists for it (none: the page
+// gives no text), on one line, as a reader that finds exactly what the page
+// shows.
+class ListedWordsEngine : public VRL_OCREngine
+{
+public:
+    using Words = QList<QPair<QString, QRectF>>;
+    using WordsOf = std::function<Words(const VRL_PDFPage& page)>;
+
+    explicit ListedWordsEngine(WordsOf wordsOf)
+        : m_wordsOf(std::move(wordsOf))
+    {
+    }
+    bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int, const QVariantMap&) override
+    {
+        m_page = page;
+        return true;
+    }
+    std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
+    {
+        auto result = VRL_OCRPage::create();
+        result->setPage(m_page);
+        const Words words = m_wordsOf(*m_page);
+        if (words.isEmpty())
+            return result;
+        QRectF bounds;
+        for (const auto& [text, rect] : words)
+            bounds |= rect;
+        auto line = VRL_OCRLine::create();
+        line->setBounds(bounds);
+        line->setBaselineAtHead(QPointF(bounds.x(), bounds.y() + 2));
+        result->appendLine(line);
+        for (const auto& [text, rect] : words)
+            line->appendWord(varnel::test::fillOcrWord(VRL_OCRWord::create(), text, rect));
+        return result;
+    }
+    void cleanup() override { }
+    double scaleFactor() const override { return 6.0; }
+
+    static void use(WordsOf wordsOf)
+    {
+        VRL_OCREngines::setFactory(
+            [wordsOf](const QStringList&, QString*) { return std::make_unique<ListedWordsEngine>(wordsOf); });
+    }
+
+private:
+    WordsOf m_wordsOf;
+    std::shared_ptr<VRL_PDFPage> m_page;
+};
 
 class OcrWindow : public ::testing::Test
 {
@@ -58,10 +119,11 @@ protected:
     }
 
     // Opens a file of the pages into the window, with the program's OCR.
-    bool open(ProgramWindow& w, const QStringList& pages)
+    bool open(ProgramWindow& w, const QStringList& pages) { return open(w, plat::testing::makePdf(pages)); }
+    bool open(ProgramWindow& w, const QByteArray& pdf)
     {
         const QString file = dir.filePath(QStringLiteral("Scan.pdf"));
-        if (!plat::testing::writeFile(file, plat::testing::makePdf(pages)) || !w.open(file))
+        if (!plat::testing::writeFile(file, pdf) || !w.open(file))
             return false;
         controller = VRL_OCRController::install(w.doc());
         w.doc()->progress()->setWrapUpDelay(0);
@@ -90,6 +152,35 @@ protected:
     QPushButton* paneButton(ProgramWindow& w, const char* name) const
     {
         return w.widget()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // Finalize in the correction pane; true once the new pages are in.
+    bool finalize(ProgramWindow& w)
+    {
+        QPushButton* button = paneButton(w, "finalizeOCR");
+        if (!button || !button->isVisible())
+            return false;
+        button->click();
+        return plat::EventPump::until([&] { return !controller->ocrModeActive(); }, 60000);
+    }
+
+    // File ▸ Save; the saved file, checked with qpdf (empty when the save
+    // failed).
+    QString save(ProgramWindow& w)
+    {
+        plat::EventPump::until([&] { return !w.doc()->longWindedOperationInProgress(); }, 20000);
+        if (!w.choose({ QStringLiteral("File"), QStringLiteral("Save") })) {
+            ADD_FAILURE() << "File ▸ Save cannot be chosen";
+            return {};
+        }
+        if (!plat::EventPump::until([&] { return !w.doc()->isDocumentEdited(); }, 20000)) {
+            ADD_FAILURE() << "the document was not saved";
+            return {};
+        }
+        const QString file = w.doc()->fileUrl().toLocalFile();
+        const auto check = plat::testing::qpdfCheck(file);
+        EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
+        return file;
     }
 
     QTemporaryDir dir;
@@ -295,5 +386,191 @@ TEST_F(OcrWindow, LeavingCorrectionsWithoutNewPagesLeavesTheDocumentAsBefore)
             um->undo();
             EXPECT_FALSE(w.doc()->isDocumentEdited());
         }
+    }
+}
+
+// A damaged language file (a download cut short) chosen beside a good one:
+// the run does not read the pages in the good one alone and say nothing, it
+// tells the user which language it could not load and where its file is,
+// as when the damaged one is chosen alone.
+TEST_F(OcrWindow, ADamagedLanguageIsToldAlsoBesideAGoodOne)
+{
+    // The program's own engine.
+    VRL_OCREngines::resetFactory();
+    QString english;
+    for (const QString& folder : VRL_OCREngines::tessdataFolders())
+        if (english.isEmpty() && QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            english = folder + QStringLiteral("/eng.traineddata");
+    if (english.isEmpty())
+        GTEST_SKIP() << "no English language data";
+    const QString userFolder = VRL_OCREngines::tessdataFolders().front();
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    const QString damaged = userFolder + QStringLiteral("/deu.traineddata");
+    {
+        QFile source(english);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile cut(damaged);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(source.read(source.size() / 3));
+    }
+    const auto cleanup = qScopeGuard([&] { QFile::remove(damaged); });
+    for (const QStringList& languages : { QStringList { QStringLiteral("deu") },
+             QStringList { QStringLiteral("eng"), QStringLiteral("deu") } }) {
+        SCOPED_TRACE(languages.join(QLatin1Char('+')).toStdString());
+        plat::PlistArray codes;
+        for (const QString& code : languages)
+            codes.push_back(plat::PlistValue(code));
+        plat::UserDefaults::standard().setObject(
+            QStringLiteral("VRL_OCRActiveLanguages"), plat::PlistValue(codes));
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, { QStringLiteral("Hello world") }));
+        ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        ASSERT_TRUE(sheet);
+        sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QMessageBox* alert = varnel::test::shownWidget<QMessageBox>(60000);
+        ASSERT_TRUE(alert) << "nothing was said";
+        ASSERT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 60000));
+        const QString told = alert->text() + QLatin1Char(' ') + alert->informativeText();
+        EXPECT_TRUE(told.contains(QStringLiteral("deu"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QFileInfo(damaged).absoluteFilePath())) << told.toStdString();
+        alert->accept();
+        plat::EventPump::endEvent();
+        EXPECT_FALSE(w.doc()->objectInPagesAtIndex(0)->ocrPageInfo()) << "read in the good language alone";
+    }
+}
+
+// Text a page already has is not recognised again: on a born-digital page
+// beside a scan of it, the words read on the page's own text are left out
+// (the run says which page it left as it was), those read on the scan become
+// its invisible text, and the saved file holds each word once per page, for
+// pdftotext as for the program's Find.
+TEST_F(OcrWindow, TextAPageAlreadyHasIsNotRecognisedAgain)
+{
+    const QString line = QStringLiteral("Lorem ipsum dolor sit amet");
+    // Page 1 writes the line as text, page 2 paints the same letters as
+    // shapes, as a scan shows them.
+    const QByteArray pdf = plat::testing::drawPdf([&](QPainter& p, QPdfWriter& writer) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(12);
+        p.setFont(font);
+        p.drawText(QPointF(72, 100), line);
+        writer.newPage();
+        QPainterPath letters;
+        letters.addText(QPointF(72, 100), font, line);
+        p.fillPath(letters, Qt::black);
+    });
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, pdf));
+    // The reader finds the words where page 1 has them, on both pages.
+    const auto first = w.doc()->objectInPagesAtIndex(0);
+    ListedWordsEngine::Words words;
+    const QString text = first->string();
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+        const qsizetype at = text.indexOf(word);
+        ASSERT_GE(at, 0) << word.toStdString();
+        const QRectF box = first->selectionForRange(at, word.size()).boundsForPage(first.get());
+        // Ink lies inside the letters' boxes.
+        words.append({ word, box.adjusted(0.5, 2, -0.5, -2) });
+    }
+    ListedWordsEngine::use([words](const VRL_PDFPage&) { return words; });
+
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    EXPECT_TRUE(varnel::test::answerShownAlert().contains(QStringLiteral("Page 1 already has its text")));
+    EXPECT_TRUE(controller->lastNotice().contains(QStringLiteral("Page 1 already has its text")));
+    ASSERT_TRUE(finalize(w));
+    const auto pdfDocument = w.doc()->sourcePDFDocument();
+    EXPECT_NE(pdfDocument->varnelPageAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_EQ(pdfDocument->varnelPageAtIndex(1)->sourceName(), QStringLiteral("OCR"));
+    EXPECT_EQ(pdfDocument->findString(QStringLiteral("ipsum"), 0).size(), 2u);
+
+    const QString saved = save(w);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString read = plat::testing::pdftotextText(saved).value_or(QString());
+    EXPECT_EQ(read.count(QStringLiteral("Lorem")), 2) << read.toStdString();
+    EXPECT_EQ(read.count(QStringLiteral("amet")), 2) << read.toStdString();
+}
+
+// A scan whose pages all draw one image becomes searchable pages that still
+// share it: the saved file stays about the size of that image and the words.
+TEST_F(OcrWindow, SearchablePagesOfAScanShareItsImage)
+{
+    // A noisy picture (compresses badly), drawn on every one of 8 pages:
+    // the file holds it once.
+    QImage picture(600, 800, QImage::Format_Grayscale8);
+    QRandomGenerator noise(82);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = uchar(128 + noise.bounded(64));
+    }
+    const QByteArray pdf = plat::testing::drawPdf([&](QPainter& p, QPdfWriter& writer) {
+        for (int i = 0; i < 8; ++i) {
+            if (i > 0)
+                writer.newPage();
+            p.drawImage(QRectF(0, 0, 612, 792), picture);
+        }
+    });
+    ProgramWindow w;
+    ASSERT_TRUE(open(w, pdf));
+    const qint64 before = QFileInfo(w.doc()->fileUrl().toLocalFile()).size();
+    ASSERT_GT(before, 200000) << "the picture compresses too well to show copies";
+    ASSERT_LT(before, 2 * 480000) << "the file holds the picture more than once";
+
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    ASSERT_TRUE(finalize(w));
+    const QString saved = save(w);
+    ASSERT_FALSE(saved.isEmpty());
+    const qint64 after = QFileInfo(saved).size();
+    // The words of each page bring a small font of their own; a copy of the
+    // picture per page would make the file several times as large.
+    EXPECT_LT(after, before + before / 2) << "from " << before << " bytes";
+    const QString read = plat::testing::pdftotextText(saved).value_or(QString());
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_TRUE(read.contains(QStringLiteral("Word%1").arg(i))) << i;
+}
+
+// Pages where nothing was recognised are named as giving no text, in the
+// run's report and its alert, and stay as they were: only the pages that gave
+// words become searchable; a run where no page gave any ends with the
+// document as it was.
+TEST_F(OcrWindow, PagesThatGiveNoTextAreNamedAndLeftAsTheyWere)
+{
+    struct Case
+    {
+        const char* name;
+        QList<int> withWords; // page numbers, from 1
+        const char* told;
+    };
+    for (const Case& c : { Case { "some pages", { 2 }, "No text was recognised on pages 1, 3;" },
+             Case { "no page", {}, "No text was recognised on pages 1, 2, 3;" } }) {
+        SCOPED_TRACE(c.name);
+        const QList<int> withWords = c.withWords;
+        ListedWordsEngine::use([withWords](const VRL_PDFPage& page) {
+            return withWords.contains(int(page.index()) + 1)
+                ? ListedWordsEngine::Words { { QStringLiteral("Found"), QRectF(72, 400, 40, 12) } }
+                : ListedWordsEngine::Words {};
+        });
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, { QString(), QString(), QString() }));
+        const QStringList names { w.doc()->objectInPagesAtIndex(0)->sourceName(),
+            w.doc()->objectInPagesAtIndex(1)->sourceName(), w.doc()->objectInPagesAtIndex(2)->sourceName() };
+        ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        ASSERT_TRUE(sheet);
+        sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_TRUE(plat::EventPump::until([&] { return !controller->isRunning(); }, 60000));
+        EXPECT_TRUE(varnel::test::answerShownAlert().contains(QString::fromUtf8(c.told)));
+        EXPECT_TRUE(controller->lastNotice().contains(QString::fromUtf8(c.told)))
+            << controller->lastNotice().toStdString();
+        if (!c.withWords.isEmpty()) {
+            ASSERT_TRUE(finalize(w));
+        }
+        EXPECT_FALSE(controller->ocrModeActive());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(w.doc()->objectInPagesAtIndex(i)->sourceName(),
+                c.withWords.contains(i + 1) ? QStringLiteral("OCR") : names.at(i))
+                << i;
+        EXPECT_EQ(w.doc()->isDocumentEdited(), !c.withWords.isEmpty());
     }
 }

@@ -24,11 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -185,6 +188,21 @@ private:
     VRL_PDFView* m_canvas = nullptr;
 };
 
+// A left-button drag over the widget, from a to b.
+inline void drag(QWidget* port, QPointF a, QPointF b)
+{
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, port->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(port, &event);
+    };
+    send(QEvent::MouseButtonPress, a);
+    send(QEvent::MouseMove, (a + b) / 2);
+    send(QEvent::MouseMove, b);
+    send(QEvent::MouseButtonRelease, b);
+}
+
 // The file panel the program shows, once it shows one (null after the
 // event pump's wait).
 inline plat::FilePanelDialog* shownFilePanel()
@@ -212,6 +230,27 @@ template <typename T> T* shownWidget(int timeoutMs = 5000)
         },
         timeoutMs);
     return shown;
+}
+
+// The alert shown within the time (its message and informative text),
+// closed with the button of that title, else accepted; empty when none
+// shows.
+inline QString answerShownAlert(const QString& button = {}, int timeoutMs = 2000)
+{
+    QMessageBox* box = shownWidget<QMessageBox>(timeoutMs);
+    if (!box)
+        return {};
+    const QString told = box->text() + QLatin1Char(' ') + box->informativeText();
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == button)
+            chosen = b;
+    if (chosen)
+        chosen->click();
+    else
+        box->accept();
+    plat::EventPump::endEvent();
+    return told;
 }
 
 } // namespace varnel::test

@@ -993,6 +993,47 @@ bool roundTripSelectionIsInTheDocument(UndoRoundTrip& t, QString* which)
     return true;
 }
 
+// Undo given at once after typing a target page in the destination editor
+// (before the half second that gathers the typing is up) takes back what
+// was typed, which then never lands; Redo makes it again.
+TEST_F(UndoRoundTrip, UndoRightAfterTypingATargetTakesBackTheTypedValue)
+{
+    w = std::make_unique<ProgramWindow>();
+    ASSERT_TRUE(w->open(fixture));
+    settle();
+    ASSERT_TRUE(selectOutline(QStringLiteral("Chapter Two")));
+    VRL_OutlineDestinationEditor* editor = destinationEditor();
+    ASSERT_TRUE(editor);
+    const auto targetPage = [&] {
+        const auto root = pdf()->outlineRoot();
+        for (qint64 i = 0; root && i < root->numberOfChildren(); ++i)
+            if (const auto child = root->childAtIndex(i); child->label() == QStringLiteral("Chapter Two"))
+                return child->destination().isValid() ? pdf()->indexForPage(child->destination().page().get())
+                                                      : qint64(-1);
+        return qint64(-2);
+    };
+    // A first change, gathered and done.
+    typeInto(editor->pageField(), QStringLiteral("3"));
+    settle();
+    ASSERT_EQ(targetPage(), 2);
+    // Another page typed, and Ctrl+Z at once in the field.
+    QLineEdit* field = editor->pageField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(targetPage(), 2) << "Undo took back the step before the typing";
+    plat::EventPump::until([] { return false; }, 1000);
+    EXPECT_EQ(targetPage(), 2) << "the typed page landed after the Undo";
+    EXPECT_EQ(field->text(), QStringLiteral("3"));
+    QAction* redo = roundTripEditItem(*w, QStringLiteral("Redo"));
+    ASSERT_TRUE(redo && redo->isEnabled());
+    redo->trigger();
+    settle();
+    EXPECT_EQ(targetPage(), 0);
+}
+
 TEST_F(UndoRoundTrip, EveryCommandUndoesAndRedoesToWhatAReaderSaw)
 {
     QStringList notUndoable;

@@ -473,6 +473,58 @@ TEST_F(DocumentExports, TheChosenFilterAppliesToEveryExport)
         0);
 }
 
+// A filter that downsamples images makes the page images show the page's
+// images at its size: one-pixel stripes of black and white, drawn pixel for
+// pixel without a filter, blur to gray when the image is halved first.
+TEST_F(DocumentExports, BitmapFilterDrawsThePagesImagesDownsampled)
+{
+    QByteArray stripes;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 3200; ++x)
+            stripes.append(x % 2 ? '\xff' : '\x00');
+    const QByteArray flate = qCompress(stripes, 9).mid(4);
+    const QByteArray content = "q 320 0 0 40 0 0 cm /Im0 Do Q";
+    const QString path = dir.filePath(QStringLiteral("Stripes.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(path,
+        plat::testing::rawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 40] /Contents 4 0 R /Resources << /XObject << "
+            "/Im0 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /XObject /Subtype /Image /Width 3200 /Height 40 /ColorSpace /DeviceGray "
+            "/BitsPerComponent 8 /Filter /FlateDecode /Length "
+                + QByteArray::number(flate.size()) + " >>\nstream\n" + flate + "\nendstream",
+        })));
+    auto doc = openFile(path);
+    const QString halve = dir.filePath(QStringLiteral("halve.qfilter"));
+    ASSERT_TRUE(plat::testing::writeFile(halve, "Halve\nimage-max-size = 1600\n"));
+    // The mean step from one pixel to the next along the middle row.
+    const auto meanStep = [](const QImage& image) {
+        const int y = image.height() / 2;
+        qint64 sum = 0;
+        for (int x = 1; x < image.width(); ++x)
+            sum += std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y)));
+        return double(sum) / (image.width() - 1);
+    };
+    int run = 0;
+    for (const auto& [filter, sharp] : { std::pair { QString(), true }, std::pair { halve, false } }) {
+        const QDir folder(QDir(out).filePath(QString::number(++run)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const VRL_FilesOutcome outcome = exportBitmaps(
+            *doc, { 0 }, folder.filePath("Stripes"), VRL_PDFPage::BitmapType::PNG, 720, false, true, filter);
+        ASSERT_TRUE(outcome.ok) << outcome.failures.join("; ").toStdString();
+        const QImage image(outcome.written.value(0));
+        ASSERT_EQ(image.size(), QSize(3200, 400));
+        if (sharp) {
+            EXPECT_GT(meanStep(image), 200);
+        } else {
+            EXPECT_LT(meanStep(image), 20);
+            EXPECT_NEAR(qGray(image.pixel(1600, 200)), 128, 20);
+        }
+    }
+}
+
 TEST_F(DocumentExports, TextExportReadsBackAsUtf16AndRtf)
 {
     const auto entry = varnel::test::corpusEntry(QStringLiteral("latex-minimal-document.pdf"));

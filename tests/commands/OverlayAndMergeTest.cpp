@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdlib>
+
 using namespace VRL_DocumentImports;
 
 namespace {
@@ -234,7 +236,7 @@ TEST_F(OverlayAndMerge, OverlayIsOneUndoStepThatRedoes)
     EXPECT_EQ(redrawn, overlaid);
 }
 
-TEST_F(OverlayAndMerge, OverlayKeepsSizeAndTurnsBackTheRotation)
+TEST_F(OverlayAndMerge, OverlayKeepsSizeAndTurnsAsItsFileShowsThePage)
 {
     open(1);
     // A square page larger than the document's, turned a quarter.
@@ -249,7 +251,64 @@ TEST_F(OverlayAndMerge, OverlayKeepsSizeAndTurnsBackTheRotation)
     const auto* shape = dynamic_cast<VRL_PDFPageShape*>(page(0)->pageObjects().first().get());
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->bounds(), QRectF(0, 0, 900, 900));
-    EXPECT_EQ(shape->rotation(), -90);
+    EXPECT_EQ(shape->rotation(), 90);
+}
+
+// A page its file shows turned lies on the document's page as the file
+// shows it: the saved page, drawn by another reader, is the overlay file's
+// page drawn by it, for every turn.
+TEST_F(OverlayAndMerge, OverlaidTurnedPagesLieAsTheirFileShowsThem)
+{
+    // A 300 x 200 page: a red block at its lower left, a blue bar along its
+    // top, a green square at its right.
+    const QByteArray content
+        = "1 0 0 rg 10 10 80 60 re f 0 0 1 rg 0 170 300 30 re f 0 0.6 0 rg 250 80 40 40 re f";
+    const auto drawn = [&](const QString& pdf, const QString& name) {
+        const QString png = dir.filePath(name + QStringLiteral(".png"));
+        int code = -1;
+        const QString out = runTool(QStringLiteral("mutool"),
+            { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+                QStringLiteral("-o"), png, pdf, QStringLiteral("1") },
+            &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+        return QImage(png).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int turn : { 0, 90, 180, 270 }) {
+        SCOPED_TRACE(turn);
+        const QString overlay = write(QStringLiteral("Turned.pdf"),
+            rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Rotate " + QByteArray::number(turn)
+                    + " /Contents 4 0 R >>",
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                    + "\nendstream" }));
+        // A blank page the size the overlay file shows its page at.
+        const QByteArray size = turn % 180 == 0 ? "300 200" : "200 300";
+        const QString own = write(QStringLiteral("Blank.pdf"),
+            rawPdf({ "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] >>" }));
+        PDFVarnelDocument fresh;
+        plat::Error error;
+        ASSERT_TRUE(fresh.readFromUrl(QUrl::fromLocalFile(own), QStringLiteral("com.adobe.pdf"), &error));
+        ASSERT_EQ(overlayDocument(fresh, overlay).objectsAdded, 1);
+        const QString saved = dir.filePath(QStringLiteral("Overlaid.pdf"));
+        ASSERT_TRUE(fresh.writeToUrl(QUrl::fromLocalFile(saved), QStringLiteral("com.adobe.pdf"), &error))
+            << error.toString().toStdString();
+
+        const QImage expected = drawn(overlay, QStringLiteral("expected"));
+        const QImage got = drawn(saved, QStringLiteral("got"));
+        ASSERT_FALSE(expected.isNull());
+        ASSERT_EQ(got.size(), expected.size());
+        qint64 differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                        + std::abs(qBlue(a) - qBlue(b))
+                    > 60;
+            }
+        // Edge pixels may round the other way; nothing lies elsewhere.
+        EXPECT_LT(differing, 200) << "of " << got.width() * got.height() << " pixels";
+    }
 }
 
 TEST_F(OverlayAndMerge, OverlaidPageIsDrawnIntoTheSavedFileFromTheOriginUnscaled)
@@ -286,7 +345,7 @@ TEST_F(OverlayAndMerge, OverlaidPageIsDrawnIntoTheSavedFileFromTheOriginUnscaled
     EXPECT_TRUE(isBlue(350, 325));
 }
 
-TEST_F(OverlayAndMerge, OverlayOfRotatedCorpusPagesTurnsEachBack)
+TEST_F(OverlayAndMerge, OverlayOfRotatedCorpusPagesTurnsEachAsItsFileDoes)
 {
     const auto rotated = varnel::test::corpusEntry(QStringLiteral("rotated-20-pages.pdf"));
     if (!rotated)
@@ -300,7 +359,7 @@ TEST_F(OverlayAndMerge, OverlayOfRotatedCorpusPagesTurnsEachBack)
         const auto* shape = dynamic_cast<VRL_PDFPageShape*>(page(i)->pageObjects().first().get());
         ASSERT_TRUE(shape);
         const auto original = source->pageAtIndex(i);
-        EXPECT_EQ(shape->rotation(), -original->rotation()) << i;
+        EXPECT_EQ(shape->rotation(), original->rotation()) << i;
         EXPECT_EQ(shape->bounds().size(), original->boundsForBox(plat::PDFDisplayBox::Media).size()) << i;
         seen.insert(original->rotation());
     }

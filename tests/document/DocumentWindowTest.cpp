@@ -276,11 +276,12 @@ TEST_F(DocumentWindowTest, PageCommandsTakeThePagesSelectedInTheSideList)
     })) << selectedRows().size();
     EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
 
-    // With the canvas focused the turn is for the canvas's objects.
+    // With the canvas focused the turn is for the canvas's selected
+    // objects; with none selected there, for the pages again.
     wc->pdfView()->setFocus();
     doc->rotateRight();
     ASSERT_TRUE(doc->waitForBackgroundWork(60000));
-    EXPECT_EQ(landscape(), (QList<int> { 1, 3 }));
+    EXPECT_TRUE(plat::EventPump::until([&] { return landscape().isEmpty(); })) << landscape().size();
 
     // The thumbnails' selection counts while their tab shows.
     wc->showThumbnails();
@@ -746,4 +747,65 @@ TEST_F(DocumentWindowTest, SavingShowsItsProgressInTheRibbon)
     EXPECT_EQ(progress->progressText(), QStringLiteral("Finished Saving Document"));
     EXPECT_DOUBLE_EQ(progress->progressValue(), 5);
     EXPECT_TRUE(plat::testing::qpdfCheck(doc->fileUrl().toLocalFile()).passed());
+}
+
+// Save from the window does not replace a read-only file in silence: it
+// asks; Cancel leaves the file and the changes as they are, Replace writes
+// the document in its place, which stays read-only.
+TEST_F(DocumentWindowTest, SaveAsksBeforeReplacingAReadOnlyFile)
+{
+    plat::DocumentController* controller = plat::DocumentController::shared();
+    if (std::none_of(controller->documentTypes().cbegin(), controller->documentTypes().cend(),
+            [](const plat::DocumentType& t) { return t.identifier == kPdf && t.writable; }))
+        controller->registerDocumentType(
+            { kPdf, QStringLiteral("PDF"), { QStringLiteral("pdf") }, false, true });
+    const QString path = doc->fileUrl().toLocalFile();
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    doc->objectInPagesAtIndex(1)->setLabel(QStringLiteral("ii"));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(doc->isDocumentEdited());
+    const auto question = [] {
+        QMessageBox* shown = nullptr;
+        (void)plat::EventPump::until([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    shown = box;
+            return shown != nullptr;
+        });
+        return shown;
+    };
+    const auto press = [](QMessageBox* box, const QString& title) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == title)
+                b->click();
+    };
+
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("saveDocument"), nullptr, wc->pdfView()));
+    QMessageBox* box = question();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("The file “Five.pdf” is read-only."));
+    press(box, QStringLiteral("Cancel"));
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(doc->isSaving());
+    EXPECT_TRUE(doc->isDocumentEdited());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    original.close();
+
+    ASSERT_TRUE(plat::ResponderChain::send(QStringLiteral("saveDocument"), nullptr, wc->pdfView()));
+    box = question();
+    ASSERT_TRUE(box);
+    press(box, QStringLiteral("Replace"));
+    ASSERT_TRUE(plat::EventPump::until([&] { return !doc->isSaving() && !doc->isDocumentEdited(); }, 20000));
+    EXPECT_TRUE(plat::testing::qpdfCheck(path).passed());
+    EXPECT_EQ(QFile::permissions(path)
+            & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QFileDevice::Permissions());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_NE(original.readAll(), before);
 }

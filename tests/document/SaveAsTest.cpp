@@ -131,8 +131,11 @@ TEST(SaveAs, AsksForOwnerRightsThenWritesTheChosenProtection)
 TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
 {
     QTemporaryDir dir;
+    // An untitled document of one page (one without pages is not saved).
+    const QString page = dir.filePath(QStringLiteral("page.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(page, plat::testing::makePdf({ QStringLiteral("page") })));
     PDFVarnelDocument doc;
-    doc.setSourcePDFDocument(std::make_shared<VRL_PDFDocument>());
+    doc.setSourcePDFDocument(VRL_PDFDocument::fromFile(page));
     doc.saveDocumentAs();
     plat::SavePanel* panel = openSavePanel(doc);
     ASSERT_TRUE(panel);
@@ -167,13 +170,27 @@ TEST(SaveAs, RequiringAPasswordRefusesANameWithoutOwnerPassword)
     plat::UserDefaults::standard().remove(QStringLiteral("VRL_IgnoreFileNameSafetyWhenSaving"));
     EXPECT_TRUE(doc.saveOptions().chosen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !openSavePanel(doc); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(dir.filePath("x.pdf")) && !doc.isSaving(); }, 5000));
 }
 
 TEST(SaveAs, TheChosenFilterGoesIntoTheWrittenFile)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("colour.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(source, plat::testing::makePdf({ QStringLiteral("Blue box") })));
+    // A page of colour that only a shading and an inline image give.
+    const QByteArray content = "q 0 0 300 100 re W n /Sh0 sh Q\n"
+                               "q 100 0 0 100 100 100 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID "
+        + QByteArray("\x00\xc0\x40\xc0\x20\xff", 6) + " EI Q\n";
+    ASSERT_TRUE(plat::testing::writeFile(source,
+        plat::testing::rawPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Shading << "
+            "/Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << /FunctionType 2 "
+            "/Domain [0 1] /C0 [1 0.5 0] /C1 [0 0.4 1] /N 1 >> >> >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        })));
     PDFVarnelDocument doc;
     plat::Error error;
     ASSERT_TRUE(

@@ -66,6 +66,20 @@ TEST(PushbackMessenger, BurstDeliversOnceAfterThePause)
     EXPECT_DOUBLE_EQ(f.receiver.deliveries[0].time, 1.6);
     EXPECT_EQ(f.receiver.deliveries[0].what, "0.6");
     EXPECT_FALSE(f.messenger->isPending("takeText"));
+
+    // Flushed before the pause: the burst's last message, once, at once.
+    f.receiver.deliveries.clear();
+    for (const char* text : { "x", "y", "z" })
+        f.messenger->performSelector("takeText", QString::fromLatin1(text));
+    f.messenger->performSelector("takeNumber", 7);
+    f.messenger->flush();
+    ASSERT_EQ(f.receiver.deliveries.size(), 2u);
+    EXPECT_EQ(f.receiver.deliveries[0].what, "z");
+    EXPECT_EQ(f.receiver.deliveries[1].what, "7");
+    EXPECT_DOUBLE_EQ(f.receiver.deliveries[0].time, 3);
+    EXPECT_FALSE(f.messenger->isPending("takeText"));
+    f.clock->advanceTo(10);
+    EXPECT_EQ(f.receiver.deliveries.size(), 2u) << "nothing is delivered again";
 }
 
 TEST(PushbackMessenger, SelectorsAreHeldIndependently)

@@ -11,6 +11,7 @@
 #include "platform/ui/FontManager.h"
 #include "platform/ui/SegmentedControl.h"
 #include "tests/inspectors/InspectorTestSupport.h"
+#include "tests/support/AppearanceReaders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,4 +217,33 @@ TEST_F(FormInspector, AnEmptiedFieldNameKeepsTheName)
             names << w->fieldName();
     names.sort();
     EXPECT_EQ(names, (QStringList { QStringLiteral("send"), QStringLiteral("zip") }));
+}
+
+// A caption typed in Korean into the button's inspector is what every
+// reader shows on the button, in a font the saved file carries.
+TEST_F(FormInspector, ACaptionInAnyScriptReachesEveryReader)
+{
+    const QRectF bounds(100, 600, 240, 40);
+    auto button = widget<VRL_PDFAnnotationButtonWidget>(bounds, plat::PDFWidgetPushButtonControl);
+    auto* inspector = inspect<VRL_ButtonAnnotationInspector>(selectable(button));
+    ASSERT_TRUE(inspector);
+    const QString caption = QStringLiteral("안녕하세요 세계");
+    inspector->captionField()->selectAll();
+    varnel::test::typeText(inspector->captionField(), caption);
+    closeInspector();
+    ASSERT_EQ(button->caption(), caption);
+
+    const QString saved = dir.filePath(QStringLiteral("Captioned.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(saved), kPdf, &error)) << error.toString().toStdString();
+    EXPECT_EQ(varnel::test::mutoolPageText(saved).count(varnel::test::withoutWhiteSpace(caption)), 1);
+    EXPECT_TRUE(varnel::test::fontsReadersCannotShow(saved).isEmpty());
+    const auto drawn = varnel::test::drawnByTheReaders(saved, dir, 100);
+    const int own = varnel::test::inkInPlace(drawn.front().second, bounds.adjusted(2, 2, -2, -2), 100, 792);
+    EXPECT_GT(own, 100);
+    for (const auto& [who, image] : drawn) {
+        const int ink = varnel::test::inkInPlace(image, bounds.adjusted(2, 2, -2, -2), 100, 792);
+        EXPECT_GT(ink, own / 2) << who;
+        EXPECT_LT(ink, own * 2) << who;
+    }
 }

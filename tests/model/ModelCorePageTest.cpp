@@ -4,6 +4,7 @@
 #include "tests/model/ModelCoreFixtures.h"
 
 #include "model/PageFormValues.h"
+#include "platform/base/Paths.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotationMarkup.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <future>
 
 using namespace modeltest;
@@ -482,24 +485,41 @@ TEST(VRLPDFPage, PageImages)
     page->setRotation(90);
     EXPECT_EQ(page->contentImageForBox(PDFDisplayBox::Media, 0.5, false).size(), QSize(396, 306));
 
-    const QByteArray png
-        = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::BitmapType::PNG);
-    QImage decoded;
-    ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
-    EXPECT_EQ(decoded.size(), QSize(198, 153));
-    EXPECT_FALSE(page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, VRL_PDFPage::BitmapType::TIFF)
-                     .isEmpty());
-
-    // Scripting's numbers: 0 TIFF ... 5 JPEG 2000; no type for others.
-    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(3), VRL_PDFPage::BitmapType::JPEG);
-    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(4), VRL_PDFPage::BitmapType::PNG);
-    EXPECT_EQ(VRL_PDFPage::bitmapTypeFromCode(0), VRL_PDFPage::BitmapType::TIFF);
+    // Every type scripting names (0 TIFF ... 5 JPEG 2000) gives data that
+    // decodes to the page turned a quarter, its object red; Qt reads no
+    // JPEG 2000, MuPDF does.
     EXPECT_FALSE(VRL_PDFPage::bitmapTypeFromCode(6).has_value());
     EXPECT_FALSE(VRL_PDFPage::bitmapTypeFromCode(-1).has_value());
-    const QByteArray jpeg
-        = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, *VRL_PDFPage::bitmapTypeFromCode(3));
-    ASSERT_TRUE(decoded.loadFromData(jpeg, "JPEG"));
-    EXPECT_EQ(decoded.size(), QSize(198, 153));
+    const QString folder = plat::Paths::tempFilePath(QStringLiteral("page-bitmaps"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const char* formats[] = { "TIFF", "BMP", "GIF", "JPEG", "PNG", nullptr };
+    for (qint64 code = 0; code <= 5; ++code) {
+        SCOPED_TRACE(code);
+        const auto type = VRL_PDFPage::bitmapTypeFromCode(code);
+        ASSERT_TRUE(type.has_value());
+        const QByteArray data = page->bitmapRepresentationForBox(PDFDisplayBox::Media, 0.25, *type);
+        ASSERT_FALSE(data.isEmpty());
+        QImage decoded;
+        if (formats[code]) {
+            ASSERT_TRUE(decoded.loadFromData(data, formats[code]));
+        } else {
+            EXPECT_EQ(data.mid(4, 8), QByteArray("jP  \r\n\x87\n"));
+            const QString jp2 = folder + QStringLiteral("/page.jp2"),
+                          png = folder + QStringLiteral("/page.png");
+            ASSERT_TRUE(plat::testing::writeFile(jp2, data));
+            QProcess mutool;
+            mutool.start(QStringLiteral("mutool"),
+                { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+                    QStringLiteral("-o"), png, jp2 });
+            ASSERT_TRUE(mutool.waitForFinished(60000));
+            ASSERT_EQ(mutool.exitCode(), 0) << mutool.readAllStandardError().toStdString();
+            decoded.load(png);
+        }
+        ASSERT_EQ(decoded.size(), QSize(198, 153));
+        const QColor object = decoded.pixelColor(5, 5);
+        EXPECT_GT(object.red(), 200) << object.name().toStdString();
+        EXPECT_LT(object.green(), 60) << object.name().toStdString();
+    }
 }
 
 TEST(VRLPDFPage, DeskewAngleOfSkewedText)

@@ -751,8 +751,8 @@ TEST_F(OcrRun, TextOnlyKeepsAPageWithNothingRecognised)
     ASSERT_EQ(doc->countOfPages(), 2);
     EXPECT_NE(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
     EXPECT_EQ(doc->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("OCR"));
-    EXPECT_TRUE(controller->lastError().contains(QStringLiteral("Page 1")))
-        << controller->lastError().toStdString();
+    EXPECT_TRUE(controller->lastNotice().contains(QStringLiteral("No text was recognised on page 1")))
+        << controller->lastNotice().toStdString();
     const QString out = path(QStringLiteral("textonly.pdf"));
     plat::Error error;
     ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error));

@@ -30,6 +30,7 @@
 
 #include "tests/support/ArchiveFixtures.h"
 #include "tests/support/CanvasWindow.h"
+#include "tests/support/OcrWords.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,17 @@ public:
         ++m_seen->pages;
         return true;
     }
+    // One word on every page, apart from the page's own text: the run goes on
+    // to the corrections.
     std::shared_ptr<VRL_OCRPage> extractLayoutInfoFromRects(const std::optional<QList<QRectF>>&) override
     {
         auto result = VRL_OCRPage::create();
         result->setPage(m_page);
+        auto line = VRL_OCRLine::create();
+        const QRectF bounds(72, 400, 40, 12);
+        line->setBounds(bounds);
+        result->appendLine(line);
+        line->appendWord(varnel::test::fillOcrWord(VRL_OCRWord::create(), QStringLiteral("Seen"), bounds));
         return result;
     }
     void cleanup() override { }

@@ -283,14 +283,16 @@ TEST_F(ScriptCommandsInWindow, SaveFollowsItsArgumentAndExtensionRulesAndReports
             path("Copy.pdf") },
         { QStringLiteral("{File: '%1'}").arg(path("Renamed")), 0, {}, path("Renamed.pdf") },
         { QStringLiteral("{File: '%1/Nope.pdf'}").arg(canWriteLocked ? path("missing/folder") : locked), 8,
-            "Unable to save.", {} },
+            QStringLiteral("Unable to save %1/Nope.pdf: The folder cannot be written to.")
+                .arg(canWriteLocked ? path("missing/folder") : locked),
+            {} },
     };
     for (const Case& c : cases) {
         const auto r = engine.run("app.documents.item(1).save(" + c.arguments + ")");
         EXPECT_EQ(r.ok, c.error == 0) << c.arguments.toStdString() << " " << r.errorMessage.toStdString();
         if (c.error) {
             EXPECT_EQ(r.errorNumber, c.error) << c.arguments.toStdString();
-            EXPECT_EQ(r.errorMessage, c.message) << c.arguments.toStdString();
+            EXPECT_EQ(r.errorMessage, c.message + QStringLiteral(" (line 1)")) << c.arguments.toStdString();
         } else {
             EXPECT_TRUE(plat::testing::qpdfCheck(c.written).passed()) << c.written.toStdString();
             EXPECT_TRUE(plat::testing::pdftotextText(c.written).value_or(QString()).contains("Saved text"));
@@ -481,7 +483,7 @@ TEST_F(ScriptCommandsInWindow, ExportRefusesBadArgumentsAndWritesNothing)
     for (const Case& c : cases) {
         const auto r = failure("app.documents.item(1).export(" + c.arguments + ")");
         EXPECT_EQ(r.errorNumber, c.error) << c.arguments.toStdString();
-        EXPECT_EQ(r.errorMessage, c.message) << c.arguments.toStdString();
+        EXPECT_EQ(r.errorMessage, c.message + QStringLiteral(" (line 1)")) << c.arguments.toStdString();
     }
     // The resolution is kept even when the command fails.
     EXPECT_EQ(w.doc->workingSettings().exportBitmapDPIValue, 150u);

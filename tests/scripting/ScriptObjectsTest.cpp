@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -118,7 +119,7 @@ TEST_F(ScriptObjects, InformationFieldsChangeWithUndoAndTheTitleLosesOnlyAPdfEnd
 
     value("app.documents.item(1).pageLabelModeForScripting = 'Top '");
     EXPECT_EQ(doc.pageLabelMode(), 1);
-    value("app.documents.item(1).pageLabelModeForScripting = 'what'");
+    EXPECT_EQ(run("app.documents.item(1).pageLabelModeForScripting = 'what'").errorNumber, 6);
     EXPECT_EQ(doc.pageLabelMode(), 1);
     EXPECT_EQ(value("app.documents.item(1).pageLabelOddPagesJustificationForScripting = 'Rigt';"
                     "app.documents.item(1).pageLabelOddPagesJustificationForScripting"),
@@ -142,12 +143,11 @@ TEST_F(ScriptObjects, BoxesReadAndWriteAsMarginsWithUndo)
 
     value("app.documents.item(1).pages.item(1).scriptingForcedDisplayBox = 'Etbx'");
     EXPECT_EQ(page->forcedDisplayBox(), 3);
-    EXPECT_EQ(value("p = app.documents.item(1).pages.item(1); p.scriptingForcedDisplayBox = 'zz'; "
-                    "p.scriptingForcedDisplayBox"),
-        "\"none\"");
-    EXPECT_EQ(value("p.proportionateScalingAlignmentForScripting = 'xxxx'; "
-                    "p.proportionateScalingAlignmentForScripting"),
-        "\"Cent\"");
+    // A code the property does not take fails, and changes nothing.
+    EXPECT_EQ(run("p.scriptingForcedDisplayBox = 'zz'").errorNumber, 6);
+    EXPECT_EQ(page->forcedDisplayBox(), 3);
+    EXPECT_EQ(run("p.proportionateScalingAlignmentForScripting = 'xxxx'").errorNumber, 6);
+    EXPECT_EQ(value("p.proportionateScalingAlignmentForScripting"), "\"DAlb\"");
     EXPECT_EQ(value("p.scriptingScale"), "[1,1]");
 }
 
@@ -204,7 +204,8 @@ TEST_F(ScriptObjects, ObjectAttributesChangeThroughUndoableSettersWithTheirCodes
     undo().undo();
     EXPECT_EQ(object->strokeStyle(), 3u);
     EXPECT_EQ(object->dashPattern(), VRL_Shape::dashPatterns().at(1));
-    EXPECT_EQ(value("s.scriptingStrokeStyle = 'what'; s.scriptingStrokeStyle"), "\"StNo\"");
+    EXPECT_EQ(run("s.scriptingStrokeStyle = 'what'").errorNumber, 6);
+    EXPECT_EQ(object->strokeStyle(), 3u);
 
     value("s.scriptingFillBlendMode = 'clBd'");
     EXPECT_EQ(object->fillBlendMode(), 14);
@@ -454,8 +455,8 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
     const auto nameless = run(QStringLiteral("d.watermarks.make({opacity: 0.5})"));
     EXPECT_FALSE(nameless.ok);
     EXPECT_EQ(nameless.errorNumber, 5);
-    EXPECT_EQ(
-        nameless.errorMessage, "Missing property: you must provide either a source path or source name.");
+    EXPECT_EQ(nameless.errorMessage,
+        "Missing property: you must provide either a source path or source name. (line 1)");
     EXPECT_TRUE(doc.watermarks().isEmpty());
     EXPECT_EQ(value("w = d.watermarks.make({name: 'DRAFT', layer: 1, opacity: 0.1, rotation: 45,"
                     " scriptingPageDistribution: 'evPg', pageRanges: ['1-3']});"
@@ -476,6 +477,28 @@ TEST_F(ScriptObjects, PagesAndWatermarksAreMadeAtDocumentLevelWithUndo)
     undo().undo();
     undo().undo();
     EXPECT_EQ(value("d.watermarks.get('name')"), "[\"DRAFT\"]");
+}
+
+// Making a watermark puts it into the list alone: four hundred are made in
+// time that grows with their number (each used to copy the whole list), and
+// one Undo takes the script's watermarks out again.
+TEST_F(ScriptObjects, ManyWatermarksAreMadeWithoutCopyingTheList)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(
+        value("var d = app.documents.item(1);"
+              "for (var i = 0; i < 400; ++i) d.watermarks.make({name: 'W' + i, opacity: 0.2});"
+              "d.watermarks.make({name: 'First'}, 1); [d.watermarks.length, d.watermarks.item(401).name]"),
+        "[401,\"W399\"]");
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_EQ(doc.watermarks().size(), 401);
+    EXPECT_EQ(doc.watermarks().first()->name(), QStringLiteral("First"));
+    undo().undo();
+    EXPECT_TRUE(doc.watermarks().isEmpty());
+    undo().redo();
+    EXPECT_EQ(doc.watermarks().size(), 401);
+    EXPECT_EQ(doc.watermarks().at(1)->name(), QStringLiteral("W0"));
 }
 
 TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)

@@ -104,8 +104,9 @@ TEST(ScriptReference, NamesEveryClassPropertyMethodAndCommandOfTheEngine)
 
     for (const int number : { VRL_ScriptEngine::kNoSuchObject, VRL_ScriptEngine::kMissingProperty,
              VRL_ScriptEngine::kInvalidArgument, VRL_ScriptEngine::kStopped, VRL_ScriptEngine::kOutOfMemory,
-             VRL_ScriptEngine::kGenericScriptError, VRL_ScriptService::kResultTooLarge,
-             VRL_ScriptService::kCannotOpen, VRL_ScriptLaunch::kModuleMissing, 8, -31000, -31001, -31002 })
+             VRL_ScriptEngine::kTimedOut, VRL_ScriptEngine::kGenericScriptError,
+             VRL_ScriptService::kResultTooLarge, VRL_ScriptService::kCannotOpen,
+             VRL_ScriptLaunch::kModuleMissing, 8, -31000, -31001, -31002 })
         need(QStringLiteral("| %1 |").arg(number), QStringLiteral("error"));
     EXPECT_TRUE(missing.isEmpty()) << "missing from docs/scripting.md:\n"
                                    << missing.join(QLatin1Char('\n')).toStdString();

@@ -197,12 +197,14 @@ TEST_F(ScriptBatchReliability, NoSettingIsIgnoredInSilence)
 }
 
 // A save writes the file asked for or fails: a misspelt argument does not
-// save over the document's own file, and a folder does not become a file
-// beside it.
+// save over the document's own file, a folder does not become a file beside
+// it, and a document whose pages were all removed is not written at all.
 TEST_F(ScriptBatchReliability, ASaveWritesWhereAskedOrFails)
 {
     const QByteArray original = contentsOf(pdf);
     expectRuns({
+        { "var d = app.documents.item(1); d.pages.remove(1); d.pages.remove(1); d.save()", 1, "",
+            "error 8: Unable to save " + pdf.toUtf8() + ": The document has no pages" },
         { "var d = app.documents.item(1); d.pages.item(1).ovals.make({});"
           "d.save({file: '"
                 + out("Copy.pdf") + "'})",

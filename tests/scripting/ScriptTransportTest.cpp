@@ -11,6 +11,7 @@
 #include "scripting/ScriptService.h"
 
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
@@ -27,6 +28,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -38,10 +40,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -120,6 +124,11 @@ TEST(ScriptTransport, AnnotationChangesOfAScriptAreUndoneFromTheEditMenu)
 TEST(ScriptTransport, ASecondStartWithAScriptRunsItInTheRunningProgram)
 {
     runInsidePrivateBus("RunsTheScriptOfASecondStartInTheRunningProgram");
+}
+
+TEST(ScriptTransport, NoScriptKeepsTheProgramBusyForGood)
+{
+    runInsidePrivateBus("StopsAtTheTimeLimitAndRefusesASecondScriptMeanwhile");
 }
 
 // The tests run again inside the private bus: each with a one-page letter
@@ -344,6 +353,68 @@ TEST_F(ScriptTransportInsideBus, AnswersFailuresAsErrorsAndStaysOnTheBus)
     doc->close();
 }
 
+// No script keeps the program from answering: an annotation that leads to
+// itself through its action is serialised, a script that never ends is
+// stopped at the time limit, and a second script sent meanwhile fails at
+// once instead of waiting behind it.
+TEST_F(ScriptTransportInsideBus, StopsAtTheTimeLimitAndRefusesASecondScriptMeanwhile)
+{
+    PDFVarnelDocument* doc = openInWindow();
+    ASSERT_TRUE(doc);
+    qputenv("VARNEL_SCRIPT_TIME_LIMIT", "4");
+    Serving serving(doc);
+    ASSERT_NO_FATAL_FAILURE(serveOnTheBus(serving.service));
+
+    const Sent serialised = send(QStringLiteral("cycle.js"),
+        "var p = app.documents.item(1).pages.item(1);\n"
+        "var l = p.annotationLinks.make({scriptingBounds: [10, 10, 50, 20], actionType: 'GoTo', "
+        "actionPageIndex: 1});\n"
+        "JSON.stringify(l.mouseUpAction)");
+    EXPECT_EQ(serialised.status, 0) << serialised.err.constData();
+    EXPECT_EQ(
+        serialised.out, "\"app.documents.item(1).pages.item(1).scriptingAnnotations.item(1).mouseUpAction\"");
+
+    QProcess endless;
+    endless.start(QStringLiteral(VARNEL_SCRIPT_CLIENT),
+        { writeScript(dir, QStringLiteral("endless.js"), "var n = 0;\nfor (;;) ++n;") });
+    ASSERT_TRUE(endless.waitForStarted());
+    // The main thread is busy with the endless script from here on: the
+    // second script is sent from another thread, as from another terminal.
+    const std::string second
+        = QStringLiteral("'%1' '%2' 2>'%3'")
+              .arg(QStringLiteral(VARNEL_SCRIPT_CLIENT), writeScript(dir, QStringLiteral("second.js"), "1"),
+                  dir.filePath(QStringLiteral("second.err")))
+              .toStdString();
+    int secondStatus = -1;
+    qint64 secondTook = -1;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        QElapsedTimer took;
+        took.start();
+        const int status = std::system(second.c_str());
+        secondTook = took.elapsed();
+        secondStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    const bool ended = plat::EventPump::until([&] { return endless.state() == QProcess::NotRunning; }, 60000);
+    other.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(endless.exitCode(), 1);
+    const QByteArray stopped = endless.readAllStandardError();
+    EXPECT_TRUE(stopped.startsWith("error -1712: The script ran longer than scripts may (4 s"))
+        << stopped.constData();
+    EXPECT_EQ(secondStatus, 1);
+    EXPECT_LT(secondTook, 2500);
+    QFile secondErr(dir.filePath(QStringLiteral("second.err")));
+    ASSERT_TRUE(secondErr.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(secondErr.readAll().startsWith("error -2700: Another script is running"));
+
+    const Sent next = send(QStringLiteral("next.js"), "app.documents.item(1).pageCount");
+    EXPECT_EQ(next.status, 0) << next.err.constData();
+    EXPECT_EQ(next.out, "1");
+    qunsetenv("VARNEL_SCRIPT_TIME_LIMIT");
+    doc->close();
+}
+
 // A script changes a note's width and icon in the open window; Undo from the
 // window's Edit menu takes both back, and the page shows the note as before.
 TEST_F(ScriptTransportInsideBus, UndoesAScriptsAnnotationChangesFromTheMenuBar)
@@ -432,6 +503,30 @@ TEST_F(ScriptTransportInsideBus, RunsTheScriptOfASecondStartInTheRunningProgram)
     // The first program still runs and answers.
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(send(QStringLiteral("count.js"), "app.documents.length").out, "2");
+    // A file a password keeps shut is refused as the batch run refuses it:
+    // the script does not run on a document without pages. The program has
+    // opened it as any file handed to it, for the user to unlock.
+    const QString locked = dir.filePath(QStringLiteral("Locked.pdf"));
+    {
+        plat::PDFWriteOptions options;
+        options.userPassword = QStringLiteral("user");
+        options.ownerPassword = QStringLiteral("owner");
+        ASSERT_TRUE(plat::PDFDocument::fromFile(other)->writeToFile(locked, options));
+    }
+    QProcess refused;
+    refused.setProcessEnvironment(env);
+    refused.start(QStringLiteral(VARNEL_PROGRAM),
+        { QStringLiteral("--script"), writeScript(dir, QStringLiteral("locked.js"), "app.documents.length"),
+            locked });
+    ASSERT_TRUE(refused.waitForFinished(120000));
+    EXPECT_EQ(refused.exitCode(), 2);
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
+    const QByteArray why = refused.readAllStandardError();
+    EXPECT_TRUE(why.contains(
+        "error -43: The file " + locked.toUtf8() + " cannot be opened: the file is protected by a password"))
+        << why.constData();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(send(QStringLiteral("count.js"), "app.documents.length").out, "3");
 
     first.terminate();
     if (!first.waitForFinished(20000)) {

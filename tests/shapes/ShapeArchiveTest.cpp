@@ -18,7 +18,13 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +380,80 @@ TEST(ShapeArchive, EmbeddedPageAndTextBox)
     EXPECT_TRUE(cb->hasCallout());
     EXPECT_EQ(cb->fillBlendMode(), 3);
     EXPECT_FALSE(cb->fixedSize());
+}
+
+// The styles typed into a text box are kept by its record (a package's
+// objects, the clipboard): faces, colour, underline, baseline, kerning,
+// ligatures, and the paragraph's alignment, indents, tab stops and writing
+// direction.
+TEST(ShapeArchive, StyledTextKeepsItsStyles)
+{
+    QTextDocument text;
+    QTextCursor c(&text);
+    QTextBlockFormat paragraph;
+    paragraph.setAlignment(Qt::AlignHCenter);
+    paragraph.setLeftMargin(18);
+    paragraph.setTextIndent(-9);
+    paragraph.setRightMargin(12);
+    paragraph.setLayoutDirection(Qt::RightToLeft);
+    paragraph.setTabPositions({ QTextOption::Tab(96, QTextOption::LeftTab) });
+    c.setBlockFormat(paragraph);
+    struct Run
+    {
+        const char* text;
+        std::function<void(QTextCharFormat&)> style;
+        std::function<bool(const QTextCharFormat&)> kept;
+    };
+    const std::vector<Run> runs = {
+        { "bold ", [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); },
+            [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; } },
+        { "red ", [](QTextCharFormat& f) { f.setForeground(QColor(255, 0, 0)); },
+            [](const QTextCharFormat& f) { return f.foreground().color() == QColor(255, 0, 0); } },
+        { "under ", [](QTextCharFormat& f) { f.setFontUnderline(true); },
+            [](const QTextCharFormat& f) { return f.fontUnderline(); } },
+        { "super ", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); },
+            [](const QTextCharFormat& f) {
+                return f.verticalAlignment() == QTextCharFormat::AlignSuperScript;
+            } },
+        { "raised ", [](QTextCharFormat& f) { f.setBaselineOffset(25); },
+            [](const QTextCharFormat& f) { return std::abs(f.baselineOffset() - 25) < 0.01; } },
+        { "loose ",
+            [](QTextCharFormat& f) {
+                f.setFontLetterSpacingType(QFont::PercentageSpacing);
+                f.setFontLetterSpacing(120);
+            },
+            [](const QTextCharFormat& f) { return std::abs(f.fontLetterSpacing() - 120) < 0.01; } },
+        { "unkerned ", [](QTextCharFormat& f) { f.setFontKerning(false); },
+            [](const QTextCharFormat& f) {
+                return f.hasProperty(QTextFormat::FontKerning) && !f.fontKerning();
+            } },
+        { "fi", [](QTextCharFormat& f) { f.setFontStyleStrategy(QFont::PreferNoShaping); },
+            [](const QTextCharFormat& f) { return (f.fontStyleStrategy() & QFont::PreferNoShaping) != 0; } },
+    };
+    for (const Run& run : runs) {
+        QTextCharFormat f;
+        f.setFont(QFont(QStringLiteral("DejaVu Sans"), 12), QTextCharFormat::FontPropertiesAll);
+        run.style(f);
+        c.insertText(QLatin1String(run.text), f);
+    }
+    auto box = VRL_TextBox::create(nullptr, QRectF(10, 10, 300, 80), text);
+    auto back = roundTrip(box);
+    ASSERT_TRUE(back);
+    int at = 0;
+    for (const Run& run : runs) {
+        QTextCursor r(back->text());
+        r.setPosition(at + 1);
+        EXPECT_TRUE(run.kept(r.charFormat())) << run.text;
+        at += int(std::strlen(run.text));
+    }
+    const QTextBlockFormat p = back->text()->begin().blockFormat();
+    EXPECT_EQ(p.alignment(), Qt::AlignHCenter);
+    EXPECT_NEAR(p.leftMargin(), 18, 0.01);
+    EXPECT_NEAR(p.leftMargin() + p.textIndent(), 9, 0.01);
+    EXPECT_NEAR(p.rightMargin(), 12, 0.01);
+    EXPECT_EQ(p.layoutDirection(), Qt::RightToLeft);
+    ASSERT_EQ(p.tabPositions().size(), 1);
+    EXPECT_NEAR(p.tabPositions().first().position, 96, 0.01);
 }
 
 namespace {

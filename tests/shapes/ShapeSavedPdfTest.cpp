@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,5 +192,92 @@ TEST(ShapeSavedPdf, FillBlendModesAreKeptInTheFile)
         const QColor file = other.pixelColor(pixel), shown = screen.pixelColor(pixel);
         EXPECT_TRUE(near(file, p.expected)) << file.name().toStdString();
         EXPECT_TRUE(near(shown, p.expected)) << shown.name().toStdString();
+    }
+}
+
+// Hue, saturation, colour and luminosity fills over four columns of colour:
+// the saved file names each mode, another reader draws it as the screen
+// draws the page, and neither shows the fill as plain painting.
+TEST(ShapeSavedPdf, NonSeparableBlendModesDrawOnScreenAsInTheFile)
+{
+    plat::PDFDocument doc;
+    auto page = std::make_shared<ObjectsPage>();
+    doc.insertPage(page, 0);
+    page->setBoundsForBox(QRectF(0, 0, 200, 200), plat::PDFDisplayBox::Media);
+    const QColor columns[]
+        = { QColor(220, 40, 40), QColor(40, 180, 60), QColor(50, 70, 200), QColor(240, 220, 60) };
+    for (int i = 0; i < 4; ++i) {
+        auto column = VRL_Rectangle::create(nullptr, QRectF(i * 50, 0, 50, 200));
+        column->setDrawsFill(true);
+        column->setFillColor(columns[i]);
+        column->setStrokeStyle(0);
+        page->objects << column;
+    }
+    struct Mode
+    {
+        int code;
+        const char* name;
+    };
+    const Mode modes[] = { { 12, "Hue" }, { 13, "Saturation" }, { 14, "Color" }, { 15, "Luminosity" } };
+    const QColor fill(200, 170, 150);
+    for (int k = 0; k < 4; ++k) {
+        auto row = VRL_Rectangle::create(nullptr, QRectF(0, 10 + k * 50, 200, 30));
+        row->setDrawsFill(true);
+        row->setFillColor(fill);
+        row->setStrokeStyle(0);
+        row->setFillBlendMode(modes[k].code);
+        page->objects << row;
+    }
+
+    const QString path = plat::Paths::tempFilePath(QStringLiteral("shapes-nonseparable.pdf"));
+    QString error;
+    ASSERT_TRUE(doc.writeToFile(path, {}, &error)) << error.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("mutool")).isEmpty())
+        GTEST_SKIP() << "mutool is not installed";
+    int code = -1;
+    const QString objects
+        = run(QStringLiteral("mutool"), { QStringLiteral("show"), path, QStringLiteral("grep") }, &code);
+    ASSERT_EQ(code, 0) << objects.toStdString();
+    for (const Mode& m : modes)
+        EXPECT_TRUE(objects.contains(QStringLiteral("/BM/%1").arg(QLatin1String(m.name)))) << m.name;
+    const QString png = plat::Paths::tempFilePath(QStringLiteral("shapes-nonseparable.png"));
+    const QString out = run(QStringLiteral("mutool"),
+        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
+            QStringLiteral("-o"), png, path },
+        &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QImage file(png);
+    ASSERT_EQ(file.size(), QSize(200, 200));
+    const QImage screen
+        = plat::ScreenPageCanvas::renderPage(*page, plat::PDFDisplayBox::Media, 1.0, false).value();
+    ASSERT_EQ(screen.size(), QSize(200, 200));
+    // The saved file opened again is shown as it was drawn before.
+    const auto reopened = plat::PDFDocument::fromFile(path);
+    ASSERT_TRUE(reopened);
+    const QImage again = plat::ScreenPageCanvas::renderPage(
+        *reopened->pageAtIndex(0), plat::PDFDisplayBox::Media, 1.0, false)
+                             .value();
+    ASSERT_EQ(again.size(), QSize(200, 200));
+
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::max(
+            { std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()) });
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(modes[k].name);
+        int blended = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QPoint pixel(i * 50 + 25, 199 - (25 + k * 50));
+            const QColor inFile = file.pixelColor(pixel), shown = screen.pixelColor(pixel),
+                         opened = again.pixelColor(pixel);
+            EXPECT_LE(distance(inFile, shown), 6)
+                << "column " << i << ": file " << inFile.name().toStdString() << ", screen "
+                << shown.name().toStdString();
+            EXPECT_LE(distance(inFile, opened), 6)
+                << "column " << i << ": file " << inFile.name().toStdString() << ", opened again "
+                << opened.name().toStdString();
+            blended += distance(inFile, fill) > 20 && distance(inFile, columns[i]) > 20;
+        }
+        EXPECT_GE(blended, 2);
     }
 }

@@ -2,8 +2,9 @@
 // running PDF Varnel over the session bus and prints its result; on a script
 // error prints the error number and message to standard error and exits 1
 // (2 for a usage error, 3 when the program cannot be reached). A script
-// still running after 10 minutes, or when varnel-script is interrupted, is
-// stopped in the program.
+// still running at the time limit of scripts (VARNEL_SCRIPT_TIME_LIMIT,
+// else 10 minutes), or when varnel-script is interrupted, is stopped in the
+// program.
 #include "scripting/ScriptClient.h"
 
 #include <QCoreApplication>

@@ -30,12 +30,14 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -224,6 +226,142 @@ TEST_F(BookletSheet, TypedSizesAreTurnedToSuitThePages)
     EXPECT_EQ(sheet->imposedPDF().impositionTemplate()->horizontalInterGroupGutter(), 24);
     // Four pages, magazine: one sheet, 4 and 1 in front, 2 and 3 behind.
     EXPECT_EQ(sheet->imposedPDF().pageCount(), 2u);
+}
+
+// Lengths that leave the pages no room on the sheet, or make them overlap,
+// are refused where they are typed, with the reason: the setting and its
+// field keep what they had, and so does the booklet.
+TEST_F(BookletSheet, LengthsThatLeaveNoRoomOrMakePagesOverlapAreRefusedWhereTyped)
+{
+    open(4);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    auto* margin = control<TQMetricsTextField>(sheet, "minimumMarginTextField");
+    auto* gutter = control<TQMetricsTextField>(sheet, "gutterTextField");
+    auto* width = control<TQMetricsTextField>(sheet, "sheetWidthTextField");
+    auto* exportButton = control<QPushButton>(sheet, "exportButton");
+    // A landscape A4 sheet, margins of half an inch and a gutter of 12 points.
+    typeInto(width, QStringLiteral("842"));
+    typeInto(control<TQMetricsTextField>(sheet, "sheetHeightTextField"), QStringLiteral("595"));
+    typeInto(margin, QStringLiteral("36"));
+    typeInto(gutter, QStringLiteral("12"));
+    const VRLCommonImpositionDefaults kept = sheet->workingSettings();
+    ASSERT_EQ(kept.margins, QRectF(36, 36, 36, 36));
+    ASSERT_TRUE(sheet->layoutError().isEmpty());
+    struct Case
+    {
+        TQMetricsTextField* field;
+        const char* typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { margin, "300", "no room" }, // 600 points of 595
+        { margin, "-50", "negative" },
+        { margin, "99999999", "Enter a length from" }, // past what any length field takes
+        { gutter, "-20", "overlap" },
+        { gutter, "800", "no room" }, // 872 points of 842
+        { width, "60", "no room" }, // turned to suit the pages: 60 points tall
+        { control<TQMetricsTextField>(sheet, "paperThicknessTextField"), "-1", "Enter a length from" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field->objectName().toStdString()) + " " + c.typed);
+        const double shown = c.field->value().toDouble();
+        typeInto(c.field, QString::fromLatin1(c.typed));
+        EXPECT_TRUE(sheet->statusText().contains(QString::fromLatin1(c.reason)))
+            << sheet->statusText().toStdString();
+        const VRLCommonImpositionDefaults now = sheet->workingSettings();
+        EXPECT_EQ(now.margins, kept.margins);
+        EXPECT_EQ(now.gutters, kept.gutters);
+        EXPECT_EQ(now.sheetSize, kept.sheetSize);
+        EXPECT_EQ(now.paperThickness, kept.paperThickness);
+        EXPECT_EQ(c.field->value().toDouble(), shown) << "the field shows what is kept";
+        EXPECT_TRUE(sheet->layoutError().isEmpty());
+        EXPECT_TRUE(exportButton->isEnabled());
+    }
+    // A paper size the margins do not fit on is refused as well.
+    typeInto(margin, QStringLiteral("120"));
+    QAction* a7 = menuItem(control<QMenu>(sheet, "sheetSizeMenu"), QStringLiteral("A7"));
+    ASSERT_TRUE(a7);
+    a7->trigger();
+    EXPECT_TRUE(sheet->statusText().contains(QStringLiteral("no room"))) << sheet->statusText().toStdString();
+    EXPECT_EQ(sheet->workingSettings().sheetSize, kept.sheetSize);
+    // A length that leaves room is taken, and the message goes.
+    typeInto(margin, QStringLiteral("18"));
+    EXPECT_EQ(sheet->workingSettings().margins, QRectF(18, 18, 18, 18));
+    EXPECT_TRUE(sheet->statusText().isEmpty()) << sheet->statusText().toStdString();
+}
+
+// A paper so thick that the creep of the inner sheet moves its pages off
+// the sheet: the sheet says so and its Export waits; nothing is written.
+TEST_F(BookletSheet, CreepThatMovesAPageOffItsSheetIsToldAndNotExported)
+{
+    open(8);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    auto* thickness = control<TQMetricsTextField>(sheet, "paperThicknessTextField");
+    auto* exportButton = control<QPushButton>(sheet, "exportButton");
+    typeInto(thickness, QStringLiteral("99000"));
+    EXPECT_TRUE(sheet->layoutError().contains(QStringLiteral("off its sheet")))
+        << sheet->layoutError().toStdString();
+    EXPECT_TRUE(sheet->statusText().contains(QStringLiteral("off its sheet")))
+        << sheet->statusText().toStdString();
+    EXPECT_FALSE(exportButton->isEnabled());
+    sheet->exportBooklet();
+    plat::EventPump::endEvent();
+    for (auto* panel : sheet->findChildren<plat::SavePanel*>())
+        EXPECT_FALSE(panel->dialog() && panel->dialog()->isVisible()) << "Export asked for a file";
+    // Written all the same (as a script might), nothing is left.
+    bool ended = false;
+    QObject::connect(
+        sheet, &VRL_BookletImpositionController::writeEnded, sheet, [&](bool written, const QString&) {
+            ended = true;
+            EXPECT_FALSE(written);
+        });
+    const QString out = dir.filePath(QStringLiteral("Thick.pdf"));
+    sheet->writeTo(out);
+    ASSERT_TRUE(plat::EventPump::until([&] { return ended; }, 30000));
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_FALSE(sheet->statusText().contains(QStringLiteral("Finished")))
+        << sheet->statusText().toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            box->accept();
+    // A paper of a tenth of a point is fine again.
+    typeInto(thickness, QStringLiteral("0.1"));
+    EXPECT_TRUE(sheet->layoutError().isEmpty()) << sheet->layoutError().toStdString();
+    EXPECT_TRUE(exportButton->isEnabled());
+}
+
+// The wheel over a pop-up without the keyboard focus leaves it as it is;
+// with the focus it changes the choice.
+TEST_F(BookletSheet, TheWheelChangesPopUpsOnlyWithTheFocus)
+{
+    open(4);
+    VRL_BookletImpositionController* sheet = chooseCreateBook();
+    ASSERT_TRUE(sheet);
+    auto wheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    };
+    for (const char* name : { "scalingOptionsPopupButton", "sheetsperSignaturePopupButton" }) {
+        SCOPED_TRACE(name);
+        auto* popup = control<QComboBox>(sheet, name);
+        const VRLCommonImpositionDefaults before = sheet->workingSettings();
+        sheet->setFocus();
+        wheel(popup);
+        wheel(popup);
+        EXPECT_EQ(popup->currentIndex(), 0);
+        EXPECT_FALSE(popup->hasFocus()) << "the wheel gives it no focus";
+        EXPECT_EQ(sheet->workingSettings().slotSizeMode, before.slotSizeMode);
+        EXPECT_EQ(sheet->workingSettings().numberOfSheetsPerSignature, before.numberOfSheetsPerSignature);
+        QApplication::setActiveWindow(sheet);
+        popup->setFocus();
+        ASSERT_TRUE(popup->hasFocus());
+        wheel(popup);
+        EXPECT_EQ(popup->currentIndex(), 1);
+    }
 }
 
 TEST_F(BookletSheet, AFailedWriteIsToldAndGivesTheControlsBack)

@@ -35,6 +35,7 @@
 #include <iostream>
 #include <string_view>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -586,6 +588,25 @@ TEST_F(TemplateEditor, ASlotsTypedPageNumberIsOneUndoStep)
     keys(undo);
     EXPECT_EQ(t->pageSequenceFrontSide(), before);
 
+    // Ctrl+Z pressed in a slot's field being typed in: the typing is the
+    // editor's step, taken back (the field keeps no undo of its own).
+    QTest::mouseDClick(page, Qt::LeftButton, {}, centreOf(3));
+    ASSERT_TRUE(preview->pageSequenceField());
+    preview->pageSequenceField()->selectAll();
+    QTest::keyClicks(preview->pageSequenceField(), QStringLiteral("31"));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(t->pageSequenceFrontSide().at(3), 31);
+    QTest::keyClick(preview->pageSequenceField(), Qt::Key_Z, Qt::ControlModifier);
+    plat::EventPump::endEvent();
+    EXPECT_EQ(t->pageSequenceFrontSide(), before);
+    EXPECT_FALSE(preview->pageSequenceField());
+    keys(redo);
+    QList<qint64> retyped = before;
+    retyped[3] = 31;
+    EXPECT_EQ(t->pageSequenceFrontSide(), retyped);
+    keys(undo);
+    ASSERT_EQ(t->pageSequenceFrontSide(), before);
+
     // Undo from the menu while a slot's field is open: the field goes, and
     // the slot shows the number put back.
     keys(redo);
@@ -853,7 +874,17 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     EXPECT_TRUE(cancel->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_TRUE(stillOpen());
+    // Ctrl+W asks whether to stop the export; kept, it runs on.
     QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+    QMessageBox* question = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            question = box;
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().contains(QStringLiteral("still running"))) << question->text().toStdString();
+    for (QAbstractButton* b : question->buttons())
+        if (b->text() == QStringLiteral("Continue"))
+            b->click();
     EXPECT_TRUE(stillOpen());
     EXPECT_TRUE(editor->isWriting() || ended) << "Escape and Ctrl+W leave the write alone";
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -865,6 +896,10 @@ TEST_F(TemplateEditor, EscapeEndsOnlyTheFieldAndCancelStopsTheExport)
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_TRUE(control<QPushButton>(editor, "doneButton")->isEnabled());
     EXPECT_TRUE(stillOpen());
+    // Another template: what was said of the export goes.
+    QTest::mouseClick(control<QPushButton>(editor, "addTemplateButton"), Qt::LeftButton);
+    EXPECT_NE(editor->selectedTemplate(), t);
+    EXPECT_TRUE(editor->statusText().isEmpty()) << editor->statusText().toStdString();
     // With no field being edited and no write running, Escape ends the sheet as Done does.
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Escape);

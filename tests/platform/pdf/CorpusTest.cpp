@@ -134,8 +134,25 @@ TEST_P(Corpus, OpensRendersYieldsTextAndSurvivesWriting)
             << "want " << want.toStdString() << " in " << have.left(200).toStdString();
     }
 
-    if (e.isEncrypted() || hostile)
+    // Every file that opens can be written, again and again: a protected
+    // one with its own protection, a damaged one with what of it can be read.
+    if (e.isEncrypted() || hostile) {
+        QTemporaryDir dir;
+        PDFWriteOptions keep;
+        keep.keepsEncryption = true;
+        for (const char* name : { "kept.pdf", "kept-again.pdf" }) {
+            const QString out = dir.filePath(QString::fromLatin1(name));
+            ASSERT_TRUE(doc->writeToFile(out, keep, &error)) << name << ": " << error.toStdString();
+            auto again = PDFDocument::fromFile(out, &error);
+            ASSERT_TRUE(again) << name << ": " << error.toStdString();
+            EXPECT_EQ(again->isEncrypted(), e.isEncrypted()) << name;
+            if (again->isLocked()) {
+                EXPECT_TRUE(again->unlockWithPassword(password(e.userPassword))) << name;
+            }
+            EXPECT_EQ(again->pageCount(), doc->pageCount()) << name;
+        }
         return;
+    }
     auto first = doc->pageAtIndex(0);
     const size_t annotsBefore = first->annotations().size();
     const QRectF crop = first->boundsForBox(PDFDisplayBox::Crop);

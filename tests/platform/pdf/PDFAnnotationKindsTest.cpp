@@ -4,6 +4,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdf/PDFPage.h"
+#include "tests/support/AppearanceReaders.h"
 #include "tests/support/Corpus.h"
 
 #include <QImage>
@@ -597,18 +598,7 @@ int inkChangesAlong(const QImage& img, int y, int x0, int x1)
 // that drew nothing.
 std::vector<std::pair<const char*, QImage>> drawnByEveryReader(const QString& path, const QTemporaryDir& dir)
 {
-    runTool(QStringLiteral("pdftoppm"),
-        { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-            path, dir.filePath(QStringLiteral("pop")) });
-    runTool(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("72"),
-            QStringLiteral("-o"), dir.filePath(QStringLiteral("mu.png")), path, QStringLiteral("1") });
-    PDFRenderOptions options;
-    options.transparent = false;
-    const auto own = PDFDocument::fromFile(path)->pageAtIndex(0)->render(options);
-    return { { "the program", own.ok() ? own.value() : QImage() },
-        { "pdftoppm", QImage(dir.filePath(QStringLiteral("pop.png"))) },
-        { "mutool", QImage(dir.filePath(QStringLiteral("mu.png"))) } };
+    return varnel::test::drawnByTheReaders(path, dir, 72);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
+#include "platform/pdf/PDFKeywords.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFPageLabels.h"
 #include "platform/pdf/PageCanvas.h"
@@ -308,6 +309,39 @@ TEST(PDFDocument, AttributesRoundTripThroughWriting)
         (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     EXPECT_EQ(m.value(PDFDocumentAttribute::CreationDate).toDateTime(), when);
     EXPECT_FALSE(m.contains(PDFDocumentAttribute::Subject));
+}
+
+// The keywords entry: what the program writes reads back as the list it
+// was; what other programs write (commas or semicolons between keywords)
+// reads as their keywords.
+TEST(PDFDocument, KeywordsReadBackAsTheyWereWritten)
+{
+    const QList<QStringList> lists = {
+        { QStringLiteral("alpha, beta"), QStringLiteral("gamma; delta") },
+        { QStringLiteral("\"quoted\""), QStringLiteral(" spaced "), QString(), QStringLiteral("plain") },
+        { QString() },
+    };
+    for (const QStringList& keywords : lists) {
+        auto d = docOf({ QStringLiteral("x") });
+        d->setDocumentAttributes({ { PDFDocumentAttribute::Keywords, keywords } });
+        auto r = PDFDocument::fromData(d->dataRepresentation().value());
+        EXPECT_EQ(r->documentAttributes().value(PDFDocumentAttribute::Keywords).toStringList(), keywords)
+            << PDFKeywords::join(keywords).toStdString();
+    }
+    const struct
+    {
+        const char* written;
+        QStringList read;
+    } others[] = {
+        { "a, b,c", { "a", "b", "c" } },
+        { "a; b;c", { "a", "b", "c" } },
+        { " one two ,, three ", { "one two", "three" } },
+        { "\"x, y\" z, w", { "x, y z", "w" } },
+        { "\"unended, tail", { "unended, tail" } },
+        { "", {} },
+    };
+    for (const auto& o : others)
+        EXPECT_EQ(PDFKeywords::split(QString::fromUtf8(o.written)), o.read) << o.written;
 }
 
 TEST(PDFDocument, PageLabelsFromTheFileElseNumbers)

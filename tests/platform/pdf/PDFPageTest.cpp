@@ -390,6 +390,93 @@ TEST(PDFPage, ScreenCanvasDrawsTheSameStraightIntoImages)
     }
 }
 
+namespace {
+
+// A document of one page of the size with the content and resources; more
+// objects follow from number 5.
+std::shared_ptr<PDFDocument> onePage(const QByteArray& size, const QByteArray& resources,
+    const QByteArray& content, const QList<QByteArray>& more = {})
+{
+    return PDFDocument::fromData(pdftest::rawPdf(
+        QList<QByteArray> {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Contents 4 0 R /Resources "
+                + resources + " >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        }
+        + more));
+}
+
+} // namespace
+
+// Content that blends in hue, saturation, colour or luminosity looks the
+// same drawn straight into the screen's images (BGRA) as drawn in RGB.
+TEST(PDFPage, NonSeparableBlendingLooksTheSameInEveryPixelOrder)
+{
+    auto doc = onePage("100 100", "<< /ExtGState << /Lum << /BM /Luminosity >> >> >>",
+        "1 0.1 0.1 rg 0 0 50 100 re f 0.1 0.3 0.9 rg 50 0 50 100 re f /Lum gs 0.2 0.8 0.3 rg 0 25 100 50 re "
+        "f");
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    PDFRenderOptions rgb;
+    rgb.box = PDFDisplayBox::Media;
+    rgb.transparent = false;
+    rgb.opaqueRGB = true;
+    const QImage expected = page->render(rgb).value().convertToFormat(QImage::Format_RGB32);
+    PDFRenderOptions bgra = rgb;
+    bgra.opaqueRGB = false;
+    const QImage shown[] = { page->render(bgra).value().convertToFormat(QImage::Format_RGB32),
+        ScreenPageCanvas::renderPage(*page, PDFDisplayBox::Media, 1.0, false)
+            .value()
+            .convertToFormat(QImage::Format_RGB32) };
+    // The blended band differs from both colours below it.
+    EXPECT_NE(expected.pixel(25, 50), qRgb(51, 204, 77));
+    EXPECT_NE(expected.pixel(25, 50), expected.pixel(25, 10));
+    for (const QImage& image : shown) {
+        ASSERT_EQ(image.size(), expected.size());
+        for (const QPoint at : { QPoint(25, 50), QPoint(75, 50), QPoint(25, 10), QPoint(75, 90) }) {
+            const QRgb a = image.pixel(at), b = expected.pixel(at);
+            EXPECT_LE(std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)) }),
+                2)
+                << at.x() << "," << at.y();
+        }
+    }
+}
+
+// A screen canvas with an image size limit draws the content's images
+// scaled down to it: one-pixel stripes drawn pixel for pixel blur to gray.
+TEST(PDFPage, ScreenCanvasDrawsImagesScaledDownToItsLimit)
+{
+    QByteArray stripes;
+    for (int x = 0; x < 400; ++x)
+        stripes.append(x % 2 ? '\xff' : '\x00');
+    auto doc = onePage("400 10", "<< /XObject << /Im0 5 0 R >> >>", "q 400 0 0 10 0 0 cm /Im0 Do Q",
+        { "<< /Type /XObject /Subtype /Image /Width 400 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent "
+          "8 "
+          "/Length 400 >>\nstream\n"
+            + stripes + "\nendstream" });
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const auto meanStep = [&](int limit) {
+        QImage image(400, 10, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        ScreenPageCanvas canvas(p, page->displayTransform(PDFDisplayBox::Media));
+        canvas.setImageMaxSize(limit);
+        canvas.drawPdfPage(*page, PDFDisplayBox::Media, QTransform(), QPainterPath());
+        p.end();
+        double sum = 0;
+        for (int x = 1; x < 400; ++x)
+            sum += std::abs(qGray(image.pixel(x, 5)) - qGray(image.pixel(x - 1, 5)));
+        return sum / 399;
+    };
+    EXPECT_GT(meanStep(0), 200);
+    EXPECT_GT(meanStep(400), 200);
+    EXPECT_LT(meanStep(200), 20);
+}
+
 // The page knows where its content draws images.
 TEST(PDFPage, ImagesAreFoundUnderAPoint)
 {
@@ -439,6 +526,26 @@ TEST(PDFPage, AnnotationsAreListedAddedAndWritten)
     p->removeAnnotation(a);
     EXPECT_EQ(p->annotations().size(), list.size());
     EXPECT_EQ(a->page(), nullptr);
+}
+
+// The page's text is read from its content alone: marking it up (adding,
+// changing, removing annotations) keeps the text read, which a change of the
+// page itself does not. (Reading it again for every mark made a page of a
+// thousand marks take seconds.)
+TEST(PDFPage, AnnotationChangesKeepThePagesText)
+{
+    auto d = docOf({ QStringLiteral("the text of the page") });
+    auto p = d->pageAtIndex(0);
+    const auto text = p->textPage();
+    const quint64 version = p->version();
+    auto a = std::make_shared<PDFAnnotation>(QRectF(100, 100, 50, 40), QStringLiteral("Square"));
+    p->addAnnotation(a);
+    a->setContents(QStringLiteral("note"));
+    p->removeAnnotation(a);
+    EXPECT_GT(p->version(), version); // what is drawn changed
+    EXPECT_EQ(p->textPage(), text);
+    p->setRotation(90);
+    EXPECT_NE(p->textPage(), text);
 }
 
 TEST(PDFPage, MovesAnAnnotationWithinAnnotsInPlace)

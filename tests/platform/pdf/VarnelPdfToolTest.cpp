@@ -6,6 +6,7 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "tests/support/Corpus.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,5 +289,35 @@ TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
     EXPECT_NE(bad.exitCode(), 0);
     EXPECT_FALSE(bad.readAllStandardError().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.pdf"))));
+#endif
+}
+
+// The tool runs without the GUI application the program has: it writes
+// every form of the corpus (forms with fields whose appearances a reader
+// is asked to make among them) and never aborts.
+TEST(VarnelPdfTool, WriteCopiesEveryCorpusForm)
+{
+#ifndef VARNEL_PDF_TOOL
+    GTEST_SKIP() << "varnel-pdf is not built";
+#else
+    VARNEL_REQUIRE_CORPUS();
+    QTemporaryDir dir;
+    int forms = 0;
+    for (const auto& e : varnel::test::corpusEntries()) {
+        if (e.isHostile() || e.isEncrypted()
+            || !(e.hasFeature(QStringLiteral("acroform")) || e.hasFeature(QStringLiteral("widget"))))
+            continue;
+        SCOPED_TRACE(e.file.toStdString());
+        varnel::test::noteCorpusFileUsed(e);
+        ++forms;
+        const QString out = dir.filePath(QStringLiteral("copy.pdf"));
+        const ToolRun r = runTool({ QStringLiteral("write"), e.path, out });
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), out });
+        ASSERT_TRUE(qpdf.waitForFinished(60000));
+        EXPECT_NE(qpdf.exitCode(), 2) << qpdf.readAllStandardOutput().toStdString();
+    }
+    EXPECT_GT(forms, 0);
 #endif
 }

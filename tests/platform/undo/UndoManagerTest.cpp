@@ -291,3 +291,65 @@ TEST(UndoManager, LevelsOfUndoDropOldestSteps)
     EXPECT_EQ(a.value, 3);
     EXPECT_FALSE(um.canUndo());
 }
+
+// A call may hold the last reference to an object that, as it goes, removes
+// its own actions from the same manager (a drawing object that was taken off
+// its page undoably): removing the call, clearing the history and the
+// manager's own end leave a consistent manager and free everything once.
+TEST(UndoManager, CallsMayRemoveActionsAsTheyGo)
+{
+    struct Owner
+    {
+        Owner(UndoManager* manager, int* count)
+            : um(manager)
+            , freed(count)
+        {
+        }
+        Owner(const Owner&) = delete;
+        UndoManager* um;
+        int* freed;
+        ~Owner()
+        {
+            if (um)
+                um->removeAllActionsWithTarget(this);
+            ++*freed;
+        }
+    };
+    int freed = 0;
+    const auto fill = [&](UndoManager& um) {
+        for (int i = 0; i < 3; ++i) {
+            auto owner = std::make_shared<Owner>(&um, &freed);
+            // Steps of the owner itself and one that keeps it alive.
+            um.registerUndo(owner.get(), [] {});
+            um.registerUndo(&um, [owner] {});
+            um.registerUndo(owner.get(), [] {});
+            pump();
+        }
+    };
+    const auto survivors = [](UndoManager& um) {
+        int n = 0;
+        while (um.canUndo()) {
+            um.undo();
+            ++n;
+        }
+        return n;
+    };
+
+    UndoManager um;
+    fill(um);
+    um.removeAllActionsWithTarget(&um);
+    EXPECT_EQ(freed, 3);
+    EXPECT_EQ(um.undoCount(), 0); // the owners took their own steps along
+    EXPECT_EQ(survivors(um), 0);
+
+    fill(um);
+    um.removeAllActions();
+    EXPECT_EQ(freed, 6);
+    EXPECT_FALSE(um.canUndo());
+
+    {
+        UndoManager dying;
+        fill(dying);
+    }
+    EXPECT_EQ(freed, 9);
+}
