@@ -94,14 +94,54 @@ QList<VRL_TextBox*> textBoxes(PDFVarnelDocument* doc, qint64 first, qint64 count
     return boxes;
 }
 
+// Writes the document to out and checks the file as qpdf and poppler read
+// it: sound, its text holding the lines in their order, and the 60 by 30
+// picture among its images. Gives pdffonts' list of its fonts.
+QString expectWrittenFile(
+    PDFVarnelDocument* doc, const QString& out, std::initializer_list<const char*> lines)
+{
+    plat::Error error;
+    if (!doc->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error)) {
+        ADD_FAILURE() << error.toString().toStdString();
+        return {};
+    }
+    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
+    EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
+    const QString pdfText = plat::testing::pdftotextText(out).value_or(QString());
+    QString rest = pdfText;
+    for (const char* line : lines) {
+        const qsizetype at = rest.indexOf(QString::fromUtf8(line));
+        EXPECT_GE(at, 0) << line << " in " << pdfText.toStdString();
+        if (at >= 0)
+            rest = rest.mid(at);
+    }
+    const QString images = toolOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
+    EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s"))))
+        << images.toStdString();
+    return toolOutput(QStringLiteral("pdffonts"), { out });
+}
+
+class WordDocumentImport : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // A file of the bytes in the test's folder.
+    QString file(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(plat::testing::writeFile(path, bytes));
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
 } // namespace
 
-TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
+TEST_F(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A" })));
+    const QString own = file("Own.pdf", plat::testing::makePdf({ "A" }));
     const QByteArray png = varnel::test::smallPng();
     struct Case
     {
@@ -115,12 +155,11 @@ TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString file = dir.filePath(QString::fromLatin1(c.file));
-        ASSERT_TRUE(plat::testing::writeFile(file, c.bytes));
+        const QString path = file(c.file, c.bytes);
         ProgramWindow w;
         ASSERT_TRUE(w.open(own));
         PDFVarnelDocument* doc = w.doc();
-        ASSERT_TRUE(insertDocument(w, file));
+        ASSERT_TRUE(insertDocument(w, path));
         // What could not come along is told, and the pages are there.
         const QString told = closeAlert();
         for (const QString& part : c.told)
@@ -143,27 +182,11 @@ TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
 
         // The written file: the text in reading order, the heading's bold
         // face embedded, the picture at its pixels.
-        const QString out = dir.filePath(QStringLiteral("Saved.pdf"));
-        plat::Error error;
-        ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error))
-            << error.toString().toStdString();
-        const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
-        EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
-        const QString pdfText = plat::testing::pdftotextText(out).value_or(QString());
-        QString rest = pdfText;
-        for (const char* line : { "Quarterly Report", "Plain and red italic words", "Centred line",
-                 "First point", "2. Step two", "Cell A", "Cell D", "See a link here" }) {
-            const qsizetype at = rest.indexOf(QLatin1String(line));
-            EXPECT_GE(at, 0) << line << " in " << pdfText.toStdString();
-            if (at >= 0)
-                rest = rest.mid(at);
-        }
-        const QString fonts = toolOutput(QStringLiteral("pdffonts"), { out });
+        const QString fonts = expectWrittenFile(doc, dir.filePath(QStringLiteral("Saved.pdf")),
+            { "Quarterly Report", "Plain and red italic words", "Centred line", "First point", "2. Step two",
+                "Cell A", "Cell D", "See a link here" });
         EXPECT_TRUE(fonts.contains(QLatin1String("DejaVuSans-Bold"))) << fonts.toStdString();
         EXPECT_TRUE(fonts.contains(QLatin1String("DejaVuSans "))) << fonts.toStdString();
-        const QString images = toolOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
-        EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s"))))
-            << images.toStdString();
 
         // One step undoes the import.
         plat::EventPump::endEvent();
@@ -176,16 +199,11 @@ TEST(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
 // Text and word-processor files dropped on the page list are imported as
 // Insert Document imports them, before the row they are dropped on, as one
 // step.
-TEST(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
+TEST_F(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A", "B" })));
-    const QString notes = dir.filePath(QStringLiteral("Notes.txt"));
-    ASSERT_TRUE(plat::testing::writeFile(notes, "Dropped notes\nsecond line"));
-    const QString report = dir.filePath(QStringLiteral("Report.odt"));
-    ASSERT_TRUE(plat::testing::writeFile(report, varnel::test::makeOdt(varnel::test::smallPng())));
+    const QString own = file("Own.pdf", plat::testing::makePdf({ "A", "B" }));
+    const QString notes = file("Notes.txt", "Dropped notes\nsecond line");
+    const QString report = file("Report.odt", varnel::test::makeOdt(varnel::test::smallPng()));
     ProgramWindow w;
     ASSERT_TRUE(w.open(own));
     PDFVarnelDocument* doc = w.doc();
@@ -224,18 +242,14 @@ TEST(WordDocumentImport, FilesDroppedOnThePageListAreImportedAtTheRow)
 // A Word 97-2003 document becomes pages through the converter, in reading
 // order with its formats, fonts and picture in the saved file; a damaged one
 // inserts nothing and is named with the reason.
-TEST(WordDocumentImport, ADocBecomesPagesAndADamagedOneIsNamed)
+TEST_F(WordDocumentImport, ADocBecomesPagesAndADamagedOneIsNamed)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A" })));
-    const QString report = dir.filePath(QStringLiteral("Report.doc"));
-    ASSERT_TRUE(QFile::copy(varnel::test::testDataPath(QStringLiteral("word/Report.doc")), report));
-    QFile whole(report);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QString cut = dir.filePath(QStringLiteral("Cut.doc"));
-    ASSERT_TRUE(plat::testing::writeFile(cut, whole.read(7000)));
+    const QString own = file("Own.pdf", plat::testing::makePdf({ "A" }));
+    QFile fixture(varnel::test::testDataPath(QStringLiteral("word/Report.doc")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray whole = fixture.readAll();
+    const QString report = file("Report.doc", whole);
+    const QString cut = file("Cut.doc", whole.left(7000));
     ProgramWindow w;
     ASSERT_TRUE(w.open(own));
     PDFVarnelDocument* doc = w.doc();
@@ -252,29 +266,13 @@ TEST(WordDocumentImport, ADocBecomesPagesAndADamagedOneIsNamed)
     ASSERT_TRUE(step.textList());
     EXPECT_EQ(step.textList()->itemText(step), QStringLiteral("2."));
 
-    const QString out = dir.filePath(QStringLiteral("Saved.pdf"));
-    plat::Error error;
-    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error))
-        << error.toString().toStdString();
-    const plat::testing::QpdfCheck check = plat::testing::qpdfCheck(out);
-    EXPECT_TRUE(!check.ran || check.passed()) << check.report.toStdString();
-    const QString pdfText = plat::testing::pdftotextText(out).value_or(QString());
-    QString rest = pdfText;
-    for (const char* line : { "Quarterly Report", "Plain and red italic words", "Centred line",
-             "Bigger words and Ελληνικά, кириллица", "First point", "Step two", "Cell A", "Cell D",
-             "See a link here", "Closing line", "A footnote." }) {
-        const qsizetype at = rest.indexOf(QString::fromUtf8(line));
-        EXPECT_GE(at, 0) << line << " in " << pdfText.toStdString();
-        if (at >= 0)
-            rest = rest.mid(at);
-    }
-    const QString fonts = toolOutput(QStringLiteral("pdffonts"), { out });
+    const QString fonts = expectWrittenFile(doc, dir.filePath(QStringLiteral("Saved.pdf")),
+        { "Quarterly Report", "Plain and red italic words", "Centred line",
+            "Bigger words and Ελληνικά, кириллица", "First point", "Step two", "Cell A", "Cell D",
+            "See a link here", "Closing line", "A footnote." });
     // The default font's bold face, and a face for the Greek and Cyrillic words.
     EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("-Bold\\s")))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QLatin1String("DejaVuSans"))) << fonts.toStdString();
-    const QString images = toolOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
-    EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s"))))
-        << images.toStdString();
     plat::EventPump::endEvent();
     EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import document"));
 
@@ -288,14 +286,10 @@ TEST(WordDocumentImport, ADocBecomesPagesAndADamagedOneIsNamed)
 
 // A .docx dropped onto a page becomes a text box there, as a dropped text
 // file does, and what it left out is told as the import tells it.
-TEST(WordDocumentImport, ADocxDroppedOnAPageBecomesATextBoxThere)
+TEST_F(WordDocumentImport, ADocxDroppedOnAPageBecomesATextBoxThere)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A" })));
-    const QString report = dir.filePath(QStringLiteral("Report.docx"));
-    ASSERT_TRUE(plat::testing::writeFile(report, varnel::test::makeDocx(varnel::test::smallPng())));
+    const QString own = file("Own.pdf", plat::testing::makePdf({ "A" }));
+    const QString report = file("Report.docx", varnel::test::makeDocx(varnel::test::smallPng()));
     ProgramWindow w;
     ASSERT_TRUE(w.open(own));
     const auto page = w.doc()->objectInPagesAtIndex(0);
@@ -335,16 +329,11 @@ TEST(WordDocumentImport, ADocxDroppedOnAPageBecomesATextBoxThere)
 // With "Open All Documents Into Single File", files handed to the program
 // are appended to the document opened last: an .odt as Insert Document takes
 // it, and a file of a kind that is not imported is named.
-TEST(WordDocumentImport, HandedOverFilesAccumulateIntoTheDocument)
+TEST_F(WordDocumentImport, HandedOverFilesAccumulateIntoTheDocument)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString own = dir.filePath(QStringLiteral("Own.pdf"));
-    ASSERT_TRUE(plat::testing::writeFile(own, plat::testing::makePdf({ "A" })));
-    const QString report = dir.filePath(QStringLiteral("Report.odt"));
-    ASSERT_TRUE(plat::testing::writeFile(report, varnel::test::makeOdt(varnel::test::smallPng())));
-    const QString unknown = dir.filePath(QStringLiteral("notes.xyz"));
-    ASSERT_TRUE(plat::testing::writeFile(unknown, "words of an unknown kind"));
+    const QString own = file("Own.pdf", plat::testing::makePdf({ "A" }));
+    const QString report = file("Report.odt", varnel::test::makeOdt(varnel::test::smallPng()));
+    const QString unknown = file("notes.xyz", "words of an unknown kind");
     ProgramWindow w;
     ASSERT_TRUE(w.open(own));
     PDFVarnelDocument* doc = w.doc();
