@@ -291,12 +291,14 @@ void SplitView::resizeEvent(QResizeEvent* event)
 
     // Panes that are locked, or that the delegate wants left alone, keep
     // their size; the others share the change in proportion to their size.
+    // A collapsed pane stays collapsed: given the pixel the shares leave
+    // over, it would open at its minimum size.
     QList<bool> fixed;
     int fixedTotal = 0, freeTotal = 0;
     for (int i = 0; i < count(); ++i) {
         QWidget* w = widget(i);
         bool keep = m_locked.contains(w) || (m_delegate && !m_delegate->shouldAdjustSizeOfSubview(this, w));
-        if (w->isHidden())
+        if (w->isHidden() || before[i] == 0)
             keep = true;
         fixed.append(keep);
         (keep ? fixedTotal : freeTotal) += before[i];

@@ -194,6 +194,23 @@ TEST_F(DocumentWindowTest, DraggedDividersStopAtTheirLimits)
     EXPECT_GE(wc->bookmarksSplitView()->positionOfDivider(0), h - 283 - 1);
 }
 
+// Resizing the window (the desktop, or a ribbon that needs more room) gives
+// the change to the panes that show: the hidden outline list stays hidden,
+// whatever pixel the panes' shares leave over.
+TEST_F(DocumentWindowTest, ResizingTheWindowLeavesTheHiddenOutlineListHidden)
+{
+    ASSERT_FALSE(wc->isShowingBookmarksList());
+    for (const int width : { 1237, 1211, 1303, 1150 }) {
+        SCOPED_TRACE(width);
+        wc->window()->resize(width, 800);
+        ASSERT_TRUE(plat::EventPump::until([&] { return wc->window()->width() == width; }));
+        plat::EventPump::endEvent();
+        EXPECT_EQ(wc->window()->width(), width);
+        EXPECT_FALSE(wc->isShowingBookmarksList());
+        EXPECT_TRUE(wc->isShowingLeftSideList());
+    }
+}
+
 // The page shown is taken out: the page controls show no number for the
 // page gone (never one past the largest number), and the right one again
 // once the canvas moves.
