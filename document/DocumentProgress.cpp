@@ -22,6 +22,25 @@ namespace {
 
 using VRL_DocumentStrings::text;
 
+// The progress text: one line as wide as the ribbon leaves it, cut short
+// with an ellipsis (the whole text in its tooltip). Its length never sets
+// the ribbon's width, and so the window's: a long failure message would
+// widen the window by itself.
+class ProgressLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -30,7 +49,7 @@ using VRL_DocumentStrings::text;
 VRL_ProgressView::VRL_ProgressView(QWidget* parent)
     : QWidget(parent)
     , m_bar(new QProgressBar(this))
-    , m_label(new QLabel(this))
+    , m_label(new ProgressLabel(this))
     , m_cancel(new QPushButton(text("Cancel"), this))
 {
     setObjectName(QStringLiteral("progressView"));
@@ -40,7 +59,7 @@ VRL_ProgressView::VRL_ProgressView(QWidget* parent)
     m_bar->setTextVisible(false);
     m_bar->setMinimumWidth(160);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->addWidget(m_label, 1);
@@ -349,5 +368,6 @@ void DocumentProgress::updateView()
         bar->setValue(span > 0 ? int((m_value - m_min) / span * 1000.0 + 0.5) : (m_barRunning ? 0 : 1000));
     }
     m_view->progressLabel()->setText(m_text);
+    m_view->progressLabel()->setToolTip(m_text);
     m_view->cancelButton()->setEnabled(m_cancellable);
 }

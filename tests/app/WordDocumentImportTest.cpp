@@ -328,15 +328,19 @@ TEST_F(WordDocumentImport, ADocxDroppedOnAPageBecomesATextBoxThere)
 
 // With "Open All Documents Into Single File", files handed to the program
 // are appended to the document opened last: an .odt as Insert Document takes
-// it, and a file of a kind that is not imported is named.
+// it, and a file of a kind that is not imported is named. The window stays
+// as it was: the long message on its progress ribbon neither widens it nor
+// opens its (empty) outline list; the import is one step to undo and redo.
 TEST_F(WordDocumentImport, HandedOverFilesAccumulateIntoTheDocument)
 {
     const QString own = file("Own.pdf", plat::testing::makePdf({ "A" }));
     const QString report = file("Report.odt", varnel::test::makeOdt(varnel::test::smallPng()));
     const QString unknown = file("notes.xyz", "words of an unknown kind");
     ProgramWindow w;
-    ASSERT_TRUE(w.open(own));
+    ASSERT_TRUE(w.open(own, QSize(1100, 800)));
     PDFVarnelDocument* doc = w.doc();
+    const QSize windowSize = w.widget()->size();
+    ASSERT_FALSE(w.window()->isShowingBookmarksList());
     plat::DocumentController::sharedIfAny()->addDocument(doc);
     w.delegate().setFileImporter(&VRL_DocumentCommands::appendHandedOverFileTo);
     const QString accumulate = QStringLiteral("AccumulateDocumentsIntoSingleFile");
@@ -354,6 +358,13 @@ TEST_F(WordDocumentImport, HandedOverFilesAccumulateIntoTheDocument)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first()->plainText().startsWith(QStringLiteral("Quarterly Report")));
     plat::EventPump::endEvent();
+    EXPECT_EQ(w.widget()->size(), windowSize);
+    EXPECT_FALSE(w.window()->isShowingBookmarksList());
     EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import documents"));
     EXPECT_EQ(plat::DocumentController::sharedIfAny()->documents().size(), 1);
+    ASSERT_TRUE(w.choose({ QStringLiteral("Edit"), QStringLiteral("Undo Import documents") }));
+    EXPECT_EQ(doc->countOfPages(), 1);
+    ASSERT_TRUE(w.choose({ QStringLiteral("Edit"), QStringLiteral("Redo Import documents") }));
+    ASSERT_EQ(doc->countOfPages(), 2);
+    EXPECT_EQ(doc->objectInPagesAtIndex(1)->sourceName(), QStringLiteral("Report"));
 }
