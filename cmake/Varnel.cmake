@@ -21,7 +21,7 @@ set(VARNEL_LAYERS
   platform/testing      plat_testing
   foundation            varnel_foundation
   foundation/widgets    varnel_foundation_widgets
-  app/services          varnel_appservices
+  services              varnel_services
   model                 varnel_model
   shapes                varnel_shapes
   shapes/editors        varnel_shapes_editors
@@ -42,7 +42,7 @@ set(VARNEL_LAYERS
 # widget kit (platform/ui, platform/pdfview) nor any library that does. The
 # configure step fails otherwise (varnel_check_widgetless_links), and the
 # layering test checks their includes.
-set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_appservices varnel_model varnel_shapes
+set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_services varnel_model varnel_shapes
   varnel_imposition)
 set(VARNEL_WIDGET_LINKS Qt6::Widgets Qt::Widgets plat_ui plat_pdfview)
 
