@@ -12,6 +12,7 @@
 #include "scripting/ScriptChecks.h"
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptEngine.h"
+#include "scripting/ScriptObjectSupport.h"
 #include "scripting/ScriptValues.h"
 #include "shapes/ImageShape.h"
 #include "shapes/Line.h"
@@ -40,19 +41,9 @@
 
 namespace SV = VRL_ScriptValues;
 
+using namespace VRL_ScriptObjectSupport;
+
 namespace {
-
-QString text(const char* english)
-{
-    return plat::tr(plat::kDefaultStringsTable, english);
-}
-
-void nameAction(PDFVarnelDocument* document, const QString& name)
-{
-    plat::UndoManager* um = document ? document->undoManager() : nullptr;
-    if (um && !um->isUndoing() && !um->isRedoing())
-        um->setActionName(name);
-}
 
 std::shared_ptr<VRL_PDFPage> pageOfPdf(PDFVarnelDocument* document, qint64 index)
 {
@@ -337,17 +328,6 @@ QString VRL_ScriptDocument::unstyledTextForScripting() const
 {
     return live() ? m_document->sourcePDFDocument()->string() : QString();
 }
-
-namespace {
-
-QVariant codeOrZero(const SV::CodeTable& table, qint64 value)
-{
-    if (const auto code = table.codeFor(value))
-        return *code;
-    return 0;
-}
-
-} // namespace
 
 QVariant VRL_ScriptDocument::pageLabelEvenPagesJustificationForScripting() const
 {

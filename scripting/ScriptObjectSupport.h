@@ -1,0 +1,35 @@
+// Internal to the scriptable objects' sources: the small helpers they share
+// (the strings table, naming an undo step, a property's code).
+#pragma once
+
+#include "document/PDFVarnelDocument.h"
+#include "scripting/ScriptValues.h"
+
+#include "platform/l10n/Strings.h"
+#include "platform/undo/UndoManager.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace VRL_ScriptObjectSupport {
+
+inline QString text(const char* english)
+{
+    return plat::tr(plat::kDefaultStringsTable, english);
+}
+
+inline void nameAction(PDFVarnelDocument* document, const QString& name)
+{
+    plat::UndoManager* um = document ? document->undoManager() : nullptr;
+    if (um && !um->isUndoing() && !um->isRedoing())
+        um->setActionName(name);
+}
+
+inline QVariant codeOrZero(const VRL_ScriptValues::CodeTable& table, qint64 value)
+{
+    if (const auto code = table.codeFor(value))
+        return *code;
+    return 0;
+}
+
+} // namespace VRL_ScriptObjectSupport
