@@ -1,5 +1,6 @@
 // Internal to the scriptable objects' sources: the small helpers they share
-// (the strings table, naming an undo step, a property's code).
+// (the largest geometry number, the strings table, naming an undo step, a
+// property's code).
 #pragma once
 
 #include "document/PDFVarnelDocument.h"
@@ -12,6 +13,12 @@
 #include <QVariant>
 
 namespace VRL_ScriptObjectSupport {
+
+// The largest size of a number of geometry (coordinates, sizes, margins,
+// widths, font sizes, dashes): numbers are read in single precision, whole
+// points exactly up to about 1.6e7, and a PDF file holds whole numbers of 32
+// bits, which sums of larger ones (a rectangle's far edge) would pass.
+constexpr double kLargestGeometryNumber = 1e7;
 
 inline QString text(const char* english)
 {

@@ -118,12 +118,6 @@ void VRL_ScriptObject::removeElement(const QString& key, int)
 
 namespace {
 
-// The largest size of a number of geometry (coordinates, sizes, margins,
-// widths, font sizes, dashes): numbers are read in single precision, whole
-// points exactly up to about 1.6e7, and a PDF file holds whole numbers of 32
-// bits, which sums of larger ones (a rectangle's far edge) would pass.
-constexpr double kLargestGeometryNumber = 1e7;
-
 // The properties whose numbers are geometry, at any depth of a record.
 bool isGeometryKey(const QString& key)
 {
