@@ -1,16 +1,21 @@
 // Internal to the scriptable objects' sources: the small helpers they share
 // (the largest geometry number, the strings table, naming an undo step, a
-// property's code).
+// property's code, telling of an outline's change, a new destination).
 #pragma once
 
 #include "document/PDFVarnelDocument.h"
 #include "scripting/ScriptValues.h"
 
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFAction.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QPointF>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <memory>
 
 namespace VRL_ScriptObjectSupport {
 
@@ -37,6 +42,24 @@ inline QVariant codeOrZero(const VRL_ScriptValues::CodeTable& table, qint64 valu
     if (const auto code = table.codeFor(value))
         return *code;
     return 0;
+}
+
+// Tells the document's outline lists and canvas that its outline changed.
+inline void outlinesDidChange(PDFVarnelDocument& document)
+{
+    if (document.editingHooks().reloadPageLists)
+        document.editingHooks().reloadPageLists();
+    emit document.outlinesChanged();
+    document.setCanvasNeedsDisplay();
+}
+
+// A new destination given to a go-to action.
+inline std::function<void(plat::PDFAction&)> newDestination(
+    std::shared_ptr<plat::PDFPage> page, QPointF point)
+{
+    return [page, point](plat::PDFAction& a) {
+        static_cast<plat::PDFActionGoTo&>(a).setDestination(plat::PDFDestination(page, point));
+    };
 }
 
 } // namespace VRL_ScriptObjectSupport

@@ -1565,14 +1565,6 @@ void applyState(plat::PDFOutline& item, const OutlineState& s)
         item.setDestination(s.destination);
 }
 
-void outlinesDidChange(PDFVarnelDocument& document)
-{
-    if (document.editingHooks().reloadPageLists)
-        document.editingHooks().reloadPageLists();
-    emit document.outlinesChanged();
-    document.setCanvasNeedsDisplay();
-}
-
 // Puts the item back in a state; its undo puts back the state it had.
 void restoreOutline(QPointer<PDFVarnelDocument> document, OutlinePtr item, OutlineState state)
 {
@@ -1601,14 +1593,6 @@ void editOutline(PDFVarnelDocument& document, const OutlinePtr& item, const QStr
 void reportOutlineError(VRL_ScriptEngine* engine, const char* english)
 {
     engine->setLastError(text(english));
-}
-
-// A new destination given to a go-to action.
-std::function<void(plat::PDFAction&)> newDestination(std::shared_ptr<plat::PDFPage> page, QPointF point)
-{
-    return [page, point](plat::PDFAction& a) {
-        static_cast<plat::PDFActionGoTo&>(a).setDestination(plat::PDFDestination(page, point));
-    };
 }
 
 std::shared_ptr<plat::PDFAction> newAction(
