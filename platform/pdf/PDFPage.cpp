@@ -26,24 +26,6 @@ namespace {
 
 constexpr fz_rect kLetter { 0, 0, 612, 792 };
 
-// Whether the form asked its readers to make the appearances of its fields
-// (/NeedAppearances). The request is taken out of the document when first
-// read, before any page is drawn: the program makes those appearances
-// itself, and MuPDF would otherwise draw every field its own way on screen.
-// Under the document lock.
-bool formAsksAppearances(DocCore& c)
-{
-    if (!c.formAskedAppearances)
-        run([&](fz_context* cc) {
-            pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, c.doc), "Root/AcroForm");
-            if (pdf_to_bool(cc, pdf_dict_gets(cc, form, "NeedAppearances"))) {
-                c.formAskedAppearances = true;
-                pdf_dict_dels(cc, form, "NeedAppearances");
-            }
-        });
-    return c.formAskedAppearances;
-}
-
 // Whether an annotation's normal appearance shows no text: it has none, or
 // its content has no text-showing operator and draws no other form. Under
 // the document lock.
@@ -210,6 +192,19 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
 }
 
 } // namespace
+
+bool mu::formAsksAppearances(DocCore& c)
+{
+    if (!c.formAskedAppearances)
+        run([&](fz_context* cc) {
+            pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, c.doc), "Root/AcroForm");
+            if (pdf_to_bool(cc, pdf_dict_gets(cc, form, "NeedAppearances"))) {
+                c.formAskedAppearances = true;
+                pdf_dict_dels(cc, form, "NeedAppearances");
+            }
+        });
+    return c.formAskedAppearances;
+}
 
 int mu::readRotation(fz_context* c, pdf_obj* page)
 {
