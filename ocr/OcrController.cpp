@@ -1,4 +1,5 @@
 #include "ocr/OcrController.h"
+#include "ocr/OcrControllerSupport.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/DocumentTargets.h"
@@ -51,33 +52,13 @@
 
 #include <unistd.h>
 
-namespace {
+namespace VRL_OCRControllerSupport {
 
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-// Runs fn, turning whatever it throws into a message: no exception may
-// leave a worker of a run (it would end the program and every document
-// open in it), nor a step a worker hands to the main thread.
-template <class F> bool guarded(QString* why, F&& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const std::bad_alloc&) {
-        *why = text("There is not enough memory.");
-    } catch (const std::exception& e) {
-        *why = QString::fromUtf8(e.what());
-    } catch (...) {
-        *why = text("An unexpected error occurred.");
-    }
-    plat::Log::warning(*why);
-    return false;
-}
-
-std::atomic<int> g_maximumWorkers { 0 };
 std::atomic<int> g_wrapUpDelay { 1000 };
 
 VRL_OCRController::SaveLocationChooser& saveLocationChooser()
@@ -97,7 +78,6 @@ void chooseWithPanel(QWidget* window, std::function<void(QString)> done)
     });
 }
 
-// The text with its "%d" and "%i" filled with the numbers in order.
 QString fill(QString format, std::initializer_list<qint64> numbers)
 {
     for (const qint64 n : numbers) {
@@ -122,6 +102,14 @@ DocumentWindowController* windowOf(PDFVarnelDocument* document)
 {
     return document ? VRL_DocumentTargets::windowControllerOf(*document) : nullptr;
 }
+
+} // namespace VRL_OCRControllerSupport
+
+using namespace VRL_OCRControllerSupport;
+
+namespace {
+
+std::atomic<int> g_maximumWorkers { 0 };
 
 // Scope 1 symbols, 2 words, 4 lines: the pop-up's item 0, 1, 2.
 int scopeItem(qint64 scope)
@@ -156,29 +144,6 @@ VRL_OCRRequest VRL_OCRRequest::fromDefaults()
 }
 
 // ---- installation ----------------------------------------------------------------------------
-
-struct VRL_OCRController::Run
-{
-    VRL_OCRRequest request;
-    std::shared_ptr<VRL_PDFDocument> pdf;
-    QList<std::shared_ptr<VRL_PDFPage>> pages;
-    // Set when the document closes: nothing touches it any more.
-    std::atomic<bool> stopped { false };
-    // Set on the main thread when the user cancels (or the document
-    // closes): the engines give up the pages in hand, whose results are
-    // dropped, and no page is started.
-    std::atomic<bool> cancel { false };
-    // Set when an engine cannot start: no page is started.
-    std::atomic<bool> failed { false };
-    // Written by the workers under the lock.
-    std::mutex lock;
-    QString engineError;
-    QStringList problems;
-    // The pages whose every recognised word lay on text they already have.
-    std::vector<const VRL_PDFPage*> onText;
-    // The pages the run straightened (main thread only).
-    std::vector<DeskewedPage> deskewed;
-};
 
 QStringList VRL_OCRController::commandNames()
 {
