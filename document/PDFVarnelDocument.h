@@ -184,6 +184,11 @@ public:
     // Save As needs owner rights: without them it asks for the owner
     // password first and starts again once the PDF is unlocked.
     bool prepareSavePanel(plat::SavePanel* panel) override;
+    // Saving over the file that lost pages when it opened asks first.
+    ReplaceQuestion replaceQuestion(const QUrl& url) const override;
+    void agreeToReplace(const QUrl& url) override;
+    // Whether writing at url replaces the file read with fewer pages.
+    bool wouldDropUnreadablePages(const QUrl& url) const;
     // Puts the options accessory into the panel; the options it shows become
     // the document's when the panel accepts a name (SaveOptionsAccessory.cpp).
     bool prepareSaveOptionsAccessory(plat::SavePanel* panel);

@@ -111,6 +111,34 @@ bool sameFile(const QString& a, const QString& b)
 
 } // namespace
 
+bool PDFVarnelDocument::wouldDropUnreadablePages(const QUrl& url) const
+{
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    if (!pdf || std::max(pdf->pagesLostOnLoad(), m_pagesLostOnLoadOfFile) <= 0)
+        return false;
+    const QString readPath = pdf->path().isEmpty() ? fileUrl().toLocalFile() : pdf->path();
+    return !readPath.isEmpty() && sameFile(url.toLocalFile(), readPath);
+}
+
+plat::Document::ReplaceQuestion PDFVarnelDocument::replaceQuestion(const QUrl& url) const
+{
+    if (m_mayDropUnreadablePages || !wouldDropUnreadablePages(url))
+        return {};
+    const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
+    const int lost = std::max(pdf->pagesLostOnLoad(), m_pagesLostOnLoadOfFile);
+    return { text("Save “%1” without the pages that could not be read?").arg(url.fileName()),
+        text("%1 of the pages listed in the file could not be read when it was opened. Saving over the "
+             "file removes them from it for good; Save As… keeps the file as it is.")
+            .arg(lost),
+        text("Save Without Them") };
+}
+
+void PDFVarnelDocument::agreeToReplace(const QUrl& url)
+{
+    if (wouldDropUnreadablePages(url))
+        m_mayDropUnreadablePages = true;
+}
+
 QString PDFVarnelDocument::openWarning() const
 {
     const std::shared_ptr<VRL_PDFDocument> pdf = sourcePDFDocument();
@@ -409,10 +437,10 @@ bool PDFVarnelDocument::writeToUrl(const QUrl& url, const QString& type, plat::E
     }
     // A reset's copy has no lost pages and no path of its own: what the
     // file read had counts.
-    const int lostPages = std::max(pdf->pagesLostOnLoad(), m_pagesLostOnLoadOfFile);
-    const QString readPath = pdf->path().isEmpty() ? fileUrl().toLocalFile() : pdf->path();
-    if (lostPages > 0 && !m_mayDropUnreadablePages && !readPath.isEmpty()
-        && sameFile(url.toLocalFile(), readPath)) {
+    // The file a safe save replaces is its target, not the temporary file
+    // it is handed.
+    const QUrl target = savingTargetUrl().isEmpty() ? url : savingTargetUrl();
+    if (!m_mayDropUnreadablePages && wouldDropUnreadablePages(target)) {
         fill(error, "Failed to save document.",
             text("Some pages of the file could not be read when it was opened; saving over it would remove "
                  "them. Save the document under another name."));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
@@ -270,6 +271,8 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
     };
     if (target.isEmpty())
         return fail(text("The location is not a file."));
+    m_savingTarget = url;
+    const auto forget = qScopeGuard([this] { m_savingTarget.clear(); });
     if (info.isDir()) {
         // Folder documents are written in place.
         return writeToUrl(url, type, error);
@@ -337,6 +340,32 @@ void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
             completion(false);
         return;
     }
+    const ReplaceQuestion question = presentErrors ? replaceQuestion(url) : ReplaceQuestion {};
+    if (question.message.isEmpty()) {
+        saveAfterQuestion(url, type, operation, std::move(completion), presentErrors);
+        return;
+    }
+    auto* ask = new Alert;
+    ask->setMessageText(question.message);
+    ask->setInformativeText(question.informative);
+    const int agreeCode = ask->addButton(question.agree.isEmpty() ? text("Save Anyway") : question.agree);
+    ask->addButton(Alert::localizedCancel());
+    QPointer<Document> self(this);
+    ask->beginSheet(
+        windowForSheet(), [self, agreeCode, url, type, operation, completion, presentErrors](int code) {
+            if (self && code == agreeCode && !self->m_saving) {
+                self->agreeToReplace(url);
+                self->saveAfterQuestion(url, type, operation, completion, presentErrors);
+                return;
+            }
+            if (completion)
+                completion(false);
+        });
+}
+
+void Document::saveAfterQuestion(const QUrl& url, const QString& type, SaveOperation operation,
+    SaveCompletion completion, bool presentErrors)
+{
     const QString target = url.toLocalFile();
     if (!isReadOnlyFile(target)) {
         writeToUrlNow(url, type, operation, std::move(completion), presentErrors);

@@ -80,8 +80,10 @@ public:
     // and clears the change count. Errors are presented before the completion
     // (unless presentErrors is false: a caller that reports them itself, and
     // reads them from lastSaveError()). A file the user may not write (a
-    // read-only file) is replaced only once the user agrees in an alert;
-    // without presenting, the save fails.
+    // read-only file) is replaced only once the user agrees in an alert, as
+    // is one whose replacement loses what replaceQuestion names; without
+    // presenting, the save fails in the first case and writeToUrl decides
+    // the second.
     void saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
         SaveCompletion completion = {}, bool presentErrors = true);
     // The error of the last save that failed with one (null after a save
@@ -149,6 +151,22 @@ protected:
     // Adds accessories and the like before the panel shows; false cancels.
     virtual bool prepareSavePanel(SavePanel* panel);
     virtual Error willPresentError(const Error& error) { return error; }
+    // What a save the user started would lose by replacing the file at url
+    // (asked on the main thread before anything is written). A question with
+    // a message is put to them, with its agree button and Cancel; their yes
+    // goes to agreeToReplace and the save goes on. Saves nobody can be asked
+    // about (a script's) go on unasked, and writeToUrl decides.
+    struct ReplaceQuestion
+    {
+        QString message;
+        QString informative;
+        QString agree;
+    };
+    virtual ReplaceQuestion replaceQuestion(const QUrl&) const { return {}; }
+    virtual void agreeToReplace(const QUrl&) { }
+    // The file a write under way will replace: writeToUrl is handed a
+    // temporary file beside it. Read on the thread that writes.
+    QUrl savingTargetUrl() const { return m_savingTarget; }
     // Called first by the destructor of a derived document that its windows
     // may ask while they go.
     void beginDestruction() { m_beingDestroyed = true; }
@@ -156,6 +174,10 @@ protected:
 private:
     // Writes into a temporary file beside url and moves it over url.
     bool writeSafelyToUrl(const QUrl& url, const QString& type, Error* error);
+    // The save once the user was asked what it would lose: asks about a
+    // read-only file, then writes.
+    void saveAfterQuestion(const QUrl& url, const QString& type, SaveOperation operation,
+        SaveCompletion completion, bool presentErrors);
     // The save once its target may be written.
     void writeToUrlNow(const QUrl& url, const QString& type, SaveOperation operation,
         SaveCompletion completion, bool presentErrors);
@@ -175,6 +197,7 @@ private:
     bool m_asking = false;
     bool m_beingDestroyed = false;
     Error m_lastSaveError;
+    QUrl m_savingTarget;
 };
 
 } // namespace plat

@@ -109,6 +109,57 @@ TEST(SavingAtTheEdges, ADocumentWithoutPagesIsNotSavedOverItsFile)
     EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("three")));
 }
 
+// A file some of whose pages could not be read is not written over with
+// the pages that could without the user's word: Save asks, Cancel leaves the
+// file as it was, agreeing writes the pages that loaded, and another file
+// is written unasked.
+TEST(SavingAtTheEdges, SavingOverAFileThatLostPagesAsksFirst)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Large.pdf"));
+    const int n = 40;
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::largeTreeWithAnUnreadableLastPage(n)));
+    const QByteArray original = bytesOf(file);
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    EXPECT_TRUE(varnel::test::answerShownAlert().contains(QStringLiteral("could not be read")));
+    ASSERT_EQ(w.doc()->countOfPages(), n - 1);
+    ASSERT_TRUE(
+        w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(w.doc()->isDocumentEdited());
+
+    // Cancel: nothing written, nothing left beside the file.
+    ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    QString told = varnel::test::answerShownAlert(QStringLiteral("Cancel"));
+    EXPECT_TRUE(told.contains(QStringLiteral("Save “Large.pdf” without the pages that could not be read?")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("1 of the pages"))) << told.toStdString();
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(w.doc()->isSaving());
+    EXPECT_TRUE(w.doc()->isDocumentEdited());
+    EXPECT_EQ(bytesOf(file), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Large.pdf" });
+
+    // Another file gets the pages that loaded, unasked; the file stays.
+    const QString copy = dir.filePath(QStringLiteral("Copy.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(w.doc()->writeToUrl(QUrl::fromLocalFile(copy), QStringLiteral("com.adobe.pdf"), &error));
+    EXPECT_EQ(bytesOf(file), original);
+
+    // Agreed: the file now holds the pages that loaded.
+    ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    told = varnel::test::answerShownAlert(QStringLiteral("Save Without Them"));
+    EXPECT_TRUE(told.contains(QStringLiteral("without the pages"))) << told.toStdString();
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000));
+    EXPECT_NE(bytesOf(file), original);
+    EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
+    auto reread = VRL_PDFDocument::fromFile(file);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->pageCount(), n - 1);
+}
+
 // Removing a page removes only the outline entries that lead to it: their
 // children that lead to pages that stay move up into their place, in the same
 // undo step, and so into the saved file.
@@ -196,9 +247,11 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         // A page's content is damaged in the file itself: qpdf warns of it
         // in every copy (as it does of the pages Export writes).
         bool damagedContent;
+        // Pages of the file could not be read: Save over it asks first.
+        bool lostPages;
     };
-    for (const Case& c : { Case { "hostile-xref-compressed-in-compressed.pdf", false, true },
-             Case { "leading-junk-before-header.pdf", true, false } }) {
+    for (const Case& c : { Case { "hostile-xref-compressed-in-compressed.pdf", false, true, true },
+             Case { "leading-junk-before-header.pdf", true, false, false } }) {
         SCOPED_TRACE(c.file);
         const auto entry = varnel::test::corpusEntry(QString::fromLatin1(c.file));
         ASSERT_TRUE(entry);
@@ -231,9 +284,16 @@ TEST(SavingAtTheEdges, FilesThatOpenCanBeSavedAndSavedAs)
         plat::EventPump::endEvent();
         ASSERT_TRUE(w.doc()->isDocumentEdited());
         ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
-        const QString told = varnel::test::answerShownAlert({}, 500);
+        const QString told = varnel::test::answerShownAlert(
+            c.lostPages ? QStringLiteral("Save Without Them") : QString(), 500);
         EXPECT_FALSE(told.contains(QStringLiteral("Failed"))) << told.toStdString();
-        ASSERT_FALSE(w.doc()->isDocumentEdited()) << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("without the pages that could not be read")), c.lostPages)
+            << told.toStdString();
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+            << told.toStdString();
+        // What the save says of parts of the file it could not read.
+        EXPECT_FALSE(varnel::test::answerShownAlert({}, 500).contains(QStringLiteral("Failed")));
         check(file, c.protectedFile);
 
         // Save As, without the protection.
