@@ -149,10 +149,7 @@ int main(int argc, char** argv)
         [&delegate] { delegate.toggleInspectorPanelVisibility(); });
     // Gathering handed-over files into one document and going to a
     // bookmark's page reach into open documents.
-    delegate.setFileImporter([](plat::Document* document, const QString& path) {
-        if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
-            d->importFile(path);
-    });
+    delegate.setFileImporter(&VRL_DocumentCommands::appendHandedOverFileTo);
     delegate.setPageShower([](plat::Document* document, quint64 rawPageIndex) {
         if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
             d->showPageAtIndex(rawPageIndex);

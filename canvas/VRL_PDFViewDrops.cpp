@@ -3,8 +3,11 @@
 #include "canvas/VRL_PDFView.h"
 #include "foundation/FileContent.h"
 #include "foundation/FileManager.h"
+#include "foundation/WordProcessorFiles.h"
 #include "model/VRL_PDFPage.h"
+#include "platform/base/Beep.h"
 #include "platform/base/Dispatch.h"
+#include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
@@ -14,6 +17,7 @@
 #include "shapes/TextBox.h"
 
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QTextDocument>
@@ -91,8 +95,16 @@ bool VRL_PDFView::addFiles(
     if (um)
         um->beginUndoGrouping();
     bool added = false;
+    // What a word-processor document could not give, told as the import
+    // commands tell it.
+    QStringList untaken;
     for (const QString& path : files) {
         const TQFileContent content = contentObjectForFileURL(QUrl::fromLocalFile(path));
+        if (!content.failure.isEmpty())
+            untaken << content.failure;
+        if (const QString report = leftOutReport(QFileInfo(path).fileName(), content.leftOut);
+            !report.isEmpty())
+            untaken << report;
         std::shared_ptr<VRL_Shape> shape;
         switch (content.kind) {
         case TQFileContent::Kind::PDFDocument: {
@@ -130,6 +142,11 @@ bool VRL_PDFView::addFiles(
     }
     if (um)
         um->endUndoGrouping();
+    if (!untaken.isEmpty()) {
+        plat::Beep::play();
+        m_varnelDocument->presentError(plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2,
+            plat::tr(plat::kDefaultStringsTable, "Import Error"), untaken.join(QLatin1Char('\n'))));
+    }
     return added;
 }
 

@@ -36,11 +36,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The linked libraries' packages come from dpkg-shlibdeps; the libraries the
 # program opens on first use (speech and its audio output, spelling,
-# archives, Leptonica, printing, desktop sounds) and the toolkit's display
-# plug-ins are named here, with a dictionary for the spell checker.
+# archives, Leptonica, printing, desktop sounds), the converter it runs for
+# Word 97-2003 documents (wv) and the toolkit's display plug-ins are named
+# here, with a dictionary for the spell checker.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libpcaudio0, libhunspell-1.7-0, libarchive13, liblept5, libcups2, libcanberra0, sound-theme-freedesktop")
+  "qt6-qpa-plugins, libqt6svg6, libespeak-ng1, libpcaudio0, libhunspell-1.7-0, libarchive13, liblept5, libcups2, libcanberra0, sound-theme-freedesktop, wv")
 # A dictionary for the spell checker; fonts that cover the major scripts,
 # for the text of form fields and annotations (MuPDF's own CJK font is the
 # last resort without them).

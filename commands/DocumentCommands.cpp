@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace VRL_DocumentExports;
@@ -194,6 +195,7 @@ void VRL_DocumentCommands::run(
     QPointer<PDFVarnelDocument> document = m_document;
     if (document)
         document->beginBackgroundWork();
+    ++m_runs;
     plat::Dispatch::longJob([self, document, work, failureTitle, doneMessage] {
         // What the job throws (a page beyond the memory limit) is its
         // failure, told as any other: the run has ended the busy state.
@@ -205,6 +207,8 @@ void VRL_DocumentCommands::run(
             outcome.error = plat::Error(QStringLiteral("PDF Varnel"), -1, failureTitle, error);
         }
         plat::Dispatch::mainAsync([self, document, outcome, failureTitle, doneMessage] {
+            if (self)
+                --self->m_runs;
             if (!document)
                 return;
             document->endBackgroundWork();
@@ -712,6 +716,48 @@ bool VRL_DocumentCommands::importFiles(const QStringList& paths, qint64 startInd
         },
         text("Import Error"));
     return true;
+}
+
+void VRL_DocumentCommands::appendHandedOverFile(const QString& path)
+{
+    m_handedOver << path;
+    if (m_handOverPlanned)
+        return;
+    // The files handed over in one go arrive one by one: they are taken
+    // together once the event loop comes back.
+    m_handOverPlanned = true;
+    QTimer::singleShot(0, this, &VRL_DocumentCommands::importHandedOverFiles);
+}
+
+void VRL_DocumentCommands::appendHandedOverFileTo(plat::Document* document, const QString& path)
+{
+    if (auto* d = qobject_cast<PDFVarnelDocument*>(document))
+        install(d)->appendHandedOverFile(path);
+}
+
+void VRL_DocumentCommands::importHandedOverFiles()
+{
+    m_handOverPlanned = false;
+    if (!m_document || m_handedOver.isEmpty())
+        return;
+    if (m_runs > 0 || m_document->longWindedOperationInProgress()) {
+        m_handOverPlanned = true;
+        QTimer::singleShot(250, this, &VRL_DocumentCommands::importHandedOverFiles);
+        return;
+    }
+    const QStringList paths = std::exchange(m_handedOver, {});
+    if (!m_document->sourcePDFDocument()) {
+        plat::Beep::play();
+        return;
+    }
+    QPointer<PDFVarnelDocument> document = m_document;
+    const qint64 end = m_document->countOfPages();
+    run(
+        [document, paths, end] {
+            return document ? VRL_DocumentImports::importFiles(*document, paths, end, false, true).reported()
+                            : VRL_FilesOutcome {};
+        },
+        text("Import Error"));
 }
 
 void VRL_DocumentCommands::interleaveDocuments()

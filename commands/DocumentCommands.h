@@ -49,6 +49,14 @@ public:
     // ribbon; what could not be imported is reported. False (with a beep)
     // while another long job runs.
     bool importFiles(const QStringList& paths, qint64 startIndex, bool useFileNames = false);
+    // Appends a file the system handed over while documents accumulate into
+    // this one: the files handed over together are imported as one run
+    // after the last page (after the long job that runs, if one does), and
+    // a file of a kind that is not imported is reported with the others.
+    void appendHandedOverFile(const QString& path);
+    // The same for a document of the program (the shell's file importer);
+    // other documents take nothing.
+    static void appendHandedOverFileTo(plat::Document* document, const QString& path);
     void interleaveDocuments();
     // DocumentImportCommands.cpp
     void overlayDocument();
@@ -102,4 +110,8 @@ private:
 
     QPointer<PDFVarnelDocument> m_document;
     QPointer<plat::FilePanel> m_panel;
+    int m_runs = 0; // runs begun and not yet reported
+    QStringList m_handedOver; // files handed over, not yet imported
+    bool m_handOverPlanned = false;
+    void importHandedOverFiles();
 };

@@ -6,6 +6,7 @@
 #include "document/DocumentProgress.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/FileManager.h"
+#include "foundation/WordProcessorFiles.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Dispatch.h"
@@ -211,6 +212,7 @@ QStringList importableFileTypes()
     QStringList types { QStringLiteral("com.adobe.pdf"), QStringLiteral("public.plain-text"),
         QStringLiteral("public.rtf"), QStringLiteral("com.apple.rtfd"), QStringLiteral("html"),
         QStringLiteral("htm"), QStringLiteral("md"), QStringLiteral("markdown"),
+        QStringLiteral("com.microsoft.word.doc"),
         QStringLiteral("org.openxmlformats.wordprocessingml.document"),
         QStringLiteral("org.oasis-open.opendocument.text") };
     for (const QByteArray& format : QImageReader::supportedImageFormats())
@@ -249,8 +251,8 @@ FileKind kindOfFile(const QString& path)
     return FileKind::None;
 }
 
-VRL_ImportOutcome importFiles(
-    PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex, bool useFileNames)
+VRL_ImportOutcome importFiles(PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex,
+    bool useFileNames, bool tellSkipped)
 {
     VRL_ImportOutcome outcome;
     const bool several = paths.size() > 1;
@@ -271,7 +273,12 @@ VRL_ImportOutcome importFiles(
         QString failure;
         switch (kindOfFile(path)) {
         case FileKind::None:
-            continue;
+            if (!tellSkipped)
+                continue;
+            failure = tr("The file %1 cannot be imported: PDFs, images, text, HTML, Markdown, rich text "
+                         "(RTF) and word-processor documents (.doc, .docx, .odt) can.")
+                          .arg(QFileInfo(path).fileName());
+            break;
         case FileKind::Image: {
             ++outcome.filesMet;
             if (const auto page = imagePage(path, &failure)) {
@@ -282,7 +289,7 @@ VRL_ImportOutcome importFiles(
         }
         case FileKind::Text: {
             ++outcome.filesMet;
-            ReadText read = readTextFile(path);
+            ReadText read = readTextFile(path, [&run] { return run.cancelled(); });
             if (!read.text) {
                 failure = read.failure;
                 break;
@@ -291,9 +298,7 @@ VRL_ImportOutcome importFiles(
                 += insertTextPages(document, *read.text, QFileInfo(path).completeBaseName(), startIndex, run);
             outcome.cancelled = run.cancelled();
             // What the file holds that its pages do not show is told.
-            if (!read.leftOut.isEmpty())
-                failure = tr("Left out of %1: %2.")
-                              .arg(QFileInfo(path).fileName(), read.leftOut.join(QStringLiteral(", ")));
+            failure = leftOutReport(QFileInfo(path).fileName(), read.leftOut);
             break;
         }
         case FileKind::PDF: {

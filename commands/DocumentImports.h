@@ -60,22 +60,23 @@ QStringList inNameOrder(QStringList paths);
 // always the file name with useFileNames), one page per image, and text
 // flowed onto as many pages of the document's paper size as it needs (named
 // after the file). Locked PDFs and unreadable files insert nothing and are
-// listed; other kinds are skipped. Undo name "Import document" or "Import
-// documents".
-VRL_ImportOutcome importFiles(
-    PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex, bool useFileNames = false);
+// listed; other kinds are skipped (listed too with tellSkipped). Undo name
+// "Import document" or "Import documents".
+VRL_ImportOutcome importFiles(PDFVarnelDocument& document, const QStringList& paths, qint64 startIndex,
+    bool useFileNames = false, bool tellSkipped = false);
 
 // Text read from a file to import: plain text (UTF-8, or UTF-16 or UTF-32
 // with a byte-order mark, else Latin-1), HTML, Markdown, rich text (RTF,
-// and the RTF inside an RTFD folder) and word-processor documents (.docx,
-// .odt, by their content).
+// and the RTF inside an RTFD folder) and word-processor documents (.doc,
+// .docx, .odt, by their content). cancelled stops the conversion of a
+// .doc early.
 struct ReadText
 {
     std::unique_ptr<QTextDocument> text;
     QString failure; // why there is no text
     QStringList leftOut; // what the file holds that the text does not, one line each
 };
-ReadText readTextFile(const QString& path);
+ReadText readTextFile(const QString& path, const std::function<bool()>& cancelled = {});
 
 // Where the text breaks into pages whose text box (of the size) shows it:
 // each page the whole lines that fit its height from the top, a line

@@ -1,8 +1,7 @@
 #include "commands/DocumentImports.h"
 #include "commands/RichTextReader.h"
-#include "platform/base/FileTypes.h"
+#include "foundation/WordProcessorFiles.h"
 #include "platform/l10n/Strings.h"
-#include "platform/text/WordDocument.h"
 #include "shapes/TextBox.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -53,60 +52,9 @@ std::optional<QString> decodedText(const QByteArray& bytes)
     return text;
 }
 
-bool isWordProcessorFile(const QString& path, const QString& suffix)
-{
-    return suffix == QLatin1String("doc") || suffix == QLatin1String("docx") || suffix == QLatin1String("odt")
-        || plat::FileTypes::fileConformsTo(path, QStringLiteral("com.microsoft.word.doc"))
-        || plat::FileTypes::fileConformsTo(
-            path, QStringLiteral("org.openxmlformats.wordprocessingml.document"))
-        || plat::FileTypes::fileConformsTo(path, QStringLiteral("org.oasis-open.opendocument.text"));
-}
-
-// A word-processor document read by its content (.docx and .odt are zip
-// archives of XML).
-ReadText readWordProcessorFile(const QString& path, const QString& name)
-{
-    ReadText read;
-    QFile f(path);
-    const plat::text::WordReadOptions options;
-    if (!f.open(QIODevice::ReadOnly)) {
-        read.failure = tr("The file %1 could not be read as text.").arg(name);
-        return read;
-    }
-    if (f.size() > options.maxFileBytes) {
-        read.failure = tr("The file %1 is too large to be imported as text.").arg(name);
-        return read;
-    }
-    const QByteArray bytes = f.readAll();
-    // Word 97-2003 files (an OLE compound file) are not read: no reader of
-    // them at hand keeps their formatting and is safe on outside files.
-    if (bytes.startsWith("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")) {
-        read.failure = tr("The Word 97-2003 document %1 cannot be imported: save it as .docx or .odt first.")
-                           .arg(name);
-        return read;
-    }
-    if (plat::text::WordDocumentReader::formatOf(bytes) == plat::text::WordDocumentReader::Format::None) {
-        read.failure = tr("The word-processor document %1 cannot be imported: only .docx and .odt "
-                          "documents are read, besides plain text, HTML, Markdown and rich text (RTF).")
-                           .arg(name);
-        return read;
-    }
-    auto text = std::make_unique<QTextDocument>();
-    text->setDefaultFont(QFont(QStringLiteral("Helvetica"), 12));
-    const plat::text::WordReadResult result
-        = plat::text::WordDocumentReader::read(bytes, text.get(), options);
-    if (!result.ok) {
-        read.failure = tr("The word-processor document %1 could not be read: %2").arg(name, result.error);
-        return read;
-    }
-    read.text = std::move(text);
-    read.leftOut = result.leftOut;
-    return read;
-}
-
 } // namespace
 
-ReadText readTextFile(const QString& path)
+ReadText readTextFile(const QString& path, const std::function<bool()>& cancelled)
 {
     ReadText read;
     const QFileInfo info(path);
@@ -121,8 +69,14 @@ ReadText readTextFile(const QString& path)
             return read;
         }
     }
-    if (isWordProcessorFile(path, suffix))
-        return readWordProcessorFile(path, name);
+    if (isWordProcessorFile(path)) {
+        TQWordProcessorText word
+            = readWordProcessorFile(path, QFont(QStringLiteral("Helvetica"), 12), cancelled);
+        read.text = std::move(word.text);
+        read.failure = word.failure;
+        read.leftOut = word.leftOut;
+        return read;
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         read.failure = tr("The file %1 could not be read as text.").arg(name);

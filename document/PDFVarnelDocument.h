@@ -329,10 +329,6 @@ public:
     std::shared_ptr<plat::PDFOutline> outlineForString(const QString& text);
     // The PDF's root outline, made empty when it has none (null without a PDF).
     std::shared_ptr<plat::PDFOutline> makeOutlineRootIfNeeded();
-    // Appends the pages of the PDF file at path after the last page, read on
-    // a worker and inserted on the main thread (one undo step "Import").
-    // Failures are presented; the document is left unchanged by them.
-    void importFile(const QString& path, std::function<void(bool ok, const QString& reason)> done = {});
     // The page's position in the page list (its index in the PDF), kept by
     // the main thread on every page change; -1 for a page not in the list.
     qint64 pageListIndexOfPage(const plat::PDFPage* page) const override;
@@ -421,11 +417,11 @@ public:
     bool trackAnnotationChanges() const { return m_trackAnnotationChanges; }
     void setTrackAnnotationChanges(bool on) { m_trackAnnotationChanges = on; }
 
-    // ---- the shell's hooks into open documents: gathering handed-over
-    // files into one document, going to a bookmark's page, "Add Bookmark…".
-    // The program installs where "Add Bookmark…" puts a bookmark (the
-    // shell's user bookmarks); the file importer and page shower of the
-    // shell call importFile() and showPageAtIndex().
+    // ---- the shell's hooks into open documents: going to a bookmark's
+    // page, "Add Bookmark…". The program installs where "Add Bookmark…"
+    // puts a bookmark (the shell's user bookmarks); the page shower of the
+    // shell calls showPageAtIndex(). (Handed-over files gathered into one
+    // document go through the document's import commands.)
     using BookmarkAdder = std::function<void(const QString& name, const QUrl& url, quint64 pageIndex)>;
     static void setBookmarkAdder(BookmarkAdder adder);
     // The page the window shows (the first page without a window).

@@ -345,66 +345,6 @@ QHash<QString, std::shared_ptr<VRL_PDFPage>> PDFVarnelDocument::pageLabelsDictio
     return labels;
 }
 
-// ---- gathering another file's pages -------------------------------------------------------
-
-void PDFVarnelDocument::importFile(const QString& path, std::function<void(bool, const QString&)> done)
-{
-    QPointer<PDFVarnelDocument> self(this);
-    plat::Dispatch::longJob([self, path, done] {
-        QString layerReason;
-        std::shared_ptr<VRL_PDFDocument> source;
-        try {
-            source = VRL_PDFDocument::fromFile(path, &layerReason);
-        } catch (const std::exception& e) {
-            layerReason = QString::fromUtf8(e.what());
-        }
-        std::vector<std::shared_ptr<plat::PDFPage>> pages;
-        if (source && !source->isLocked())
-            pages = source->pages();
-        pages.erase(std::remove(pages.begin(), pages.end(), nullptr), pages.end());
-        if (pages.empty()) {
-            const QString reason = source && source->isLocked()
-                ? plat::tr(plat::kDefaultStringsTable, "The file “%1” is locked with a password.")
-                      .arg(QFileInfo(path).fileName())
-                : PDFVarnelDocument::openFailureReason(
-                    path, source ? QStringLiteral("no pages") : layerReason);
-            plat::Dispatch::mainAsync([self, reason, done] {
-                if (self && !done)
-                    self->presentError(plat::Error(QStringLiteral("PDF Varnel"), -1,
-                        plat::tr(plat::kDefaultStringsTable, "Failed to open document."), reason));
-                if (done)
-                    done(false, reason);
-            });
-            return;
-        }
-        const QString name = PDFVarnelDocument::sourceNameForPDF(*source, path);
-        // Each page is put in on the main thread; this worker holds no lock.
-        plat::Dispatch::mainSync([self, pages, name] {
-            if (!self)
-                return;
-            plat::UndoManager* um = self->undoManager();
-            if (um)
-                um->beginUndoGrouping();
-            for (const auto& p : pages) {
-                const auto page = VRL_PDFPage::cast(p);
-                if (!page)
-                    continue;
-                page->setPrivSourceName(name);
-                page->finishSetup();
-                self->insertObjectInPagesAtIndex(page, self->countOfPages());
-            }
-            if (um) {
-                um->setActionName(plat::tr(plat::kDefaultStringsTable, "Import"));
-                um->endUndoGrouping();
-            }
-        });
-        plat::Dispatch::mainAsync([done] {
-            if (done)
-                done(true, {});
-        });
-    });
-}
-
 QSizeF PDFVarnelDocument::sheetSize() const
 {
     if (m_working.sheetSizeFixed)

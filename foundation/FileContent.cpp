@@ -1,6 +1,7 @@
 #include "foundation/FileContent.h"
 
 #include "foundation/Utilities.h"
+#include "foundation/WordProcessorFiles.h"
 
 #include "platform/text/Rtf.h"
 
@@ -93,6 +94,16 @@ TQFileContent contentObjectForFileURL(const QUrl& fileURL)
             content.image = image;
             return content;
         }
+    }
+    if (isWordProcessorFile(path)) {
+        TQWordProcessorText word = readWordProcessorFile(path, QFont());
+        content.failure = word.failure;
+        content.leftOut = word.leftOut;
+        if (word.text) {
+            content.kind = TQFileContent::Kind::AttributedString;
+            content.text = std::move(word.text);
+        }
+        return content;
     }
     if (auto text = readText(path)) {
         content.kind = TQFileContent::Kind::AttributedString;

@@ -1,10 +1,12 @@
 // The content of a dropped file: its raw bytes ("pdfc" clippings), a PDF
-// document, an image or a text with attributes.
+// document, an image or a text with attributes (word-processor documents
+// too, with what their text left out).
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <any>
 #include <functional>
@@ -20,6 +22,10 @@ struct TQFileContent
     std::any pdfDocument; // what the registered PDF opener returned
     QImage image;
     std::shared_ptr<QTextDocument> text;
+    // A word-processor document's: what its text does not hold, one line
+    // each; why it gave no text (naming the file).
+    QStringList leftOut;
+    QString failure;
 
     bool isNull() const { return kind == Kind::None; }
 };
@@ -32,5 +38,6 @@ void TQSetPDFDocumentOpener(TQPDFDocumentOpener opener);
 
 // The content of the file: "pdfc" gives its bytes, "textclipping" nothing; any
 // other file is tried as a PDF document, then as an image, then as a text
-// (RTF, HTML or plain text); none when nothing reads it.
+// (a word-processor document by its name, RTF, HTML or plain text); none
+// when nothing reads it.
 TQFileContent contentObjectForFileURL(const QUrl& fileURL);

@@ -20,7 +20,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 all_targets=(plist keyed_archive state_archive rtf qfilter imposition_templates ocr_languages
-  contents_lines index_lines script_values pdf)
+  contents_lines index_lines script_values pdf word_document word97_html)
 
 regression=0
 build_dir=""

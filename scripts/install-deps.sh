@@ -37,6 +37,8 @@ packages=(
   libhunspell-dev hunspell hunspell-en-us hunspell-de-de
   # desktop sounds (the freedesktop sound theme)
   libcanberra-dev sound-theme-freedesktop
+  # Word 97-2003 documents (.doc) read by wv's converter, run as a process
+  wv
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils mupdf-tools
   # formatting check, compiler cache

@@ -185,11 +185,39 @@ TextBuilder::TextBuilder(QTextDocument& document, const WordReadOptions& options
 {
 }
 
-void TextBuilder::leaveOut(const QString& one, const QString& many)
+void LeftOutCounts::add(const QString& one, const QString& many)
 {
-    LeftOut& entry = m_leftOutCounts[one];
+    Count& entry = m_counts[one];
     entry.many = many;
     ++entry.count;
+}
+
+QStringList LeftOutCounts::lines() const
+{
+    QStringList lines;
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+        lines << (it->count == 1 ? QStringLiteral("1 %1").arg(it.key())
+                                 : QStringLiteral("%1 %2").arg(it->count).arg(it->many));
+    return lines;
+}
+
+QImage boundedPicture(QIODevice* device, int maxSide)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid())
+        return {};
+    if (std::max(size.width(), size.height()) > maxSide) {
+        size = size.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
+        reader.setScaledSize(size);
+    }
+    return reader.read();
+}
+
+void TextBuilder::leaveOut(const QString& one, const QString& many)
+{
+    m_leftOutCounts.add(one, many);
 }
 
 void TextBuilder::openBlock()
@@ -312,20 +340,8 @@ void TextBuilder::addPicture(const QByteArray& bytes, const QString& name, const
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
     const QString suffix = name.section(QLatin1Char('.'), -1).toUpper();
-    QSize size = reader.canRead() ? reader.size() : QSize();
-    if (size.isValid()) {
-        const int side = std::max(size.width(), size.height());
-        if (side > m_options.maxPictureSide) {
-            size = size.scaled(m_options.maxPictureSide, m_options.maxPictureSide, Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
-        }
-    }
-    // A reader that cannot tell the size in advance gets no picture: its
-    // pixels are not bounded.
-    const QImage image = size.isValid() ? reader.read() : QImage();
+    const QImage image = boundedPicture(&buffer, m_options.maxPictureSide);
     if (image.isNull()) {
         leaveOut(QStringLiteral("picture in a format that cannot be drawn (%1)").arg(suffix),
             QStringLiteral("pictures in a format that cannot be drawn (%1)").arg(suffix));
@@ -391,9 +407,7 @@ void PartReader::children(QXmlStreamReader& x, const std::function<void()>& fn)
 
 void TextBuilder::finish()
 {
-    for (auto it = m_leftOutCounts.cbegin(); it != m_leftOutCounts.cend(); ++it)
-        m_leftOut << (it->count == 1 ? QStringLiteral("1 %1").arg(it.key())
-                                     : QStringLiteral("%1 %2").arg(it->count).arg(it->many));
+    m_leftOut << m_leftOutCounts.lines();
 }
 
 } // namespace plat::text::word

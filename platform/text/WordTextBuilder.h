@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QSizeF>
 #include <QTextCursor>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
 class QXmlStreamReader;
 
 namespace plat::text::word {
@@ -60,6 +62,28 @@ QColor colorFromHex(const QString& text);
 // An XML attribute switch: missing, "1", "true" and "on" are on.
 bool onOff(const QString& value);
 
+// Counts of what a reader left out, each named in the singular and the
+// plural; lines() words them ("1 footnote", "2 comments").
+class LeftOutCounts
+{
+public:
+    void add(const QString& one, const QString& many);
+    QStringList lines() const;
+
+private:
+    struct Count
+    {
+        QString many;
+        int count = 0;
+    };
+    QMap<QString, Count> m_counts;
+};
+
+// A picture read from the device within the bounds: its longer side scaled
+// down to maxSide, none when the format is unknown or its size cannot be
+// told in advance (its pixels would not be bounded).
+QImage boundedPicture(QIODevice* device, int maxSide);
+
 class TextBuilder
 {
 public:
@@ -96,12 +120,7 @@ private:
     QTextCursor m_cursor;
     const WordReadOptions& m_options;
     QStringList& m_leftOut;
-    struct LeftOut
-    {
-        QString many;
-        int count = 0;
-    };
-    QMap<QString, LeftOut> m_leftOutCounts;
+    LeftOutCounts m_leftOutCounts;
     std::vector<QTextBlockFormat> m_open; // the paragraphs open, innermost last
     bool m_blockUsed = false; // the cursor's block holds a paragraph already
     bool m_needsBlock = false; // the next text starts a block of the innermost paragraph

@@ -111,6 +111,7 @@ public:
     DocumentWindowController* window() const { return m_window; }
     VRL_PDFView* canvas() const { return m_canvas; }
     QWidget* widget() const { return m_window ? m_window->window() : nullptr; }
+    VRL_AppDelegate& delegate() { return m_delegate; }
 
     // The menu bar's item at the path ("Tools", "Rotate", "Rotate Right"),
     // validated as when its menu opens; null when there is none.

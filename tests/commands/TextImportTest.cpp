@@ -99,6 +99,8 @@ TEST_F(TextImport, EachKindOfFileIsReadOrRefused)
         { "broken.rtf", "not rich text at all", "" },
         { "report.docx", "PK\x03\x04 not really", "" },
         { "report.doc", "\xd0\xcf\x11\xe0 not really", "" },
+        // Rich text saved under a Word name.
+        { "letter.doc", "{\\rtf1\\ansi {\\b Rich} text under a Word name}", "Rich text under a Word name" },
         { "missing.txt", {}, "" },
         // Binary data under a text name, and a binary file after a byte-order mark.
         { "data.txt", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001000000010008"), "" },
@@ -294,7 +296,8 @@ TEST_F(TextImport, KindsGoByTheFileName)
     // The import panel offers what is read.
     const QStringList offered = importableFileTypes();
     for (const char* type : { "com.adobe.pdf", "public.plain-text", "public.rtf", "com.apple.rtfd", "png",
-             "md", "org.openxmlformats.wordprocessingml.document", "org.oasis-open.opendocument.text" })
+             "md", "com.microsoft.word.doc", "org.openxmlformats.wordprocessingml.document",
+             "org.oasis-open.opendocument.text" })
         EXPECT_TRUE(offered.contains(QString::fromLatin1(type))) << type;
 }
 

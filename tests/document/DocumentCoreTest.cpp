@@ -1073,42 +1073,4 @@ TEST_F(DocumentCore, LabelLookUpsAndKindNames)
         QStringLiteral("Oval"));
 }
 
-TEST_F(DocumentCore, ImportingAFileAppendsItsPagesAsOneStep)
-{
-    const QString file = path(QStringLiteral("base.pdf"));
-    writePdf(file, 2);
-    const QString other = path(QStringLiteral("Other Doc.pdf"));
-    writePdf(other, 3, QStringLiteral("Other Doc"));
-    auto doc = open(file);
-    bool done = false, ok = false;
-    doc->importFile(other, [&](bool result, const QString&) {
-        done = true;
-        ok = result;
-    });
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(doc->countOfPages(), 5);
-    EXPECT_EQ(doc->objectInPagesAtIndex(4)->sourceName(), QStringLiteral("Other Doc"));
-    EXPECT_TRUE(doc->objectInPagesAtIndex(4)->string().contains(QStringLiteral("Page 3")));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(doc->undoManager()->undoActionName(), QStringLiteral("Import"));
-    doc->undoManager()->undo();
-    EXPECT_EQ(doc->countOfPages(), 2);
-
-    // A file that cannot be read changes nothing and says why.
-    const QString bad = path(QStringLiteral("bad.pdf"));
-    ASSERT_TRUE(writeFile(bad, "nothing"));
-    done = false;
-    QString reason;
-    doc->importFile(bad, [&](bool result, const QString& why) {
-        done = true;
-        ok = result;
-        reason = why;
-    });
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(reason.contains(QStringLiteral("bad.pdf")));
-    EXPECT_EQ(doc->countOfPages(), 2);
-}
-
 } // namespace
