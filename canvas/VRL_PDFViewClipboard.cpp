@@ -338,9 +338,12 @@ void VRL_PDFView::paste(QObject*)
         shape->setBounds(bounds);
         m_varnelDocument->undoableAddShape(shape, page, false);
     };
+    // A page lies as its file shows it (turned by its rotation).
     const auto addPageObject = [&](const plat::PDFPage& shown) {
-        QRectF bounds(QPointF(), shown.boundsForBox(plat::PDFDisplayBox::Media).size());
-        addCentred(VRL_PDFPageShape::create(page, bounds, shown));
+        if (!page)
+            return;
+        m_varnelDocument->undoableAddShape(
+            VRL_PDFPageShape::createAsShown(page, pageBox.center(), shown), page, false);
     };
     plat::Pasteboard& pasteboard = plat::Pasteboard::general();
     namespace T = plat::PasteboardType;
