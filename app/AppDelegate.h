@@ -14,8 +14,8 @@
 
 #include "app/BookmarksTree.h"
 #include "app/OcrLanguages.h"
-#include "app/services/AppServices.h"
 #include "platform/ui/ApplicationDelegate.h"
+#include "services/AppServices.h"
 
 #include <QColor>
 #include <QFont>

@@ -144,11 +144,12 @@ awk -v bt="$bt" -v bm="$bm" -v ft="$ft" -v fm="$fm" 'BEGIN{
 # Marking up: every "the" of 20 corpus files highlighted and each file saved
 # as a new one, in one run each side. The files: the 20 with the most
 # occurrences of "the" (pdftotext, without regard to case) among those
-# neither encrypted nor of more than 20 pages. Time and peak memory (the
+# neither encrypted nor of more than 20 pages (a file pdftotext cannot read
+# in 20 s, such as a hostile one, counts none). Time and peak memory (the
 # smallest of the repeats) are compared.
 if command -v pdftotext >/dev/null; then
     mapfile -t marked < <(for f in $(awk -F'\t' 'NR > 1 && $6 == "none" && $5 + 0 <= 20 { print $1 }' "$corpus/MANIFEST.tsv"); do
-            printf '%s %s\n' "$(pdftotext "$corpus/$f" - 2>/dev/null | grep -oi the | wc -l)" "$corpus/$f"
+            printf '%s %s\n' "$(timeout 20 pdftotext "$corpus/$f" - 2>/dev/null | grep -oi the | wc -l)" "$corpus/$f"
         done | sort -k1,1rn -k2 | head -20 | cut -d' ' -f2-)
     mkdir -p "$work/marked-ours" "$work/marked-theirs"
     cat >"$work/mark.js" <<JS

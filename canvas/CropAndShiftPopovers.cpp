@@ -3,7 +3,6 @@
 #include "canvas/CanvasGeometry.h"
 #include "canvas/VRL_PDFView.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
 #include "model/VRL_PDFPage.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/Stepper.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

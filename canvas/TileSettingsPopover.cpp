@@ -4,11 +4,11 @@
 #include "canvas/PageSurgeryGeometry.h"
 #include "canvas/VRL_PDFView.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/ModifierKeys.h"
+#include "services/AppServices.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -2,7 +2,6 @@
 // Paste, Delete, Duplicate, Deselect All, placing text as a text box, adding
 // the selected text to the keywords, and the undoable announcement that a
 // page's annotations changed.
-#include "app/services/AppServices.h"
 #include "canvas/CanvasCommands.h"
 #include "canvas/ObjectClipboard.h"
 #include "canvas/ObjectCommandsState.h"
@@ -21,6 +20,7 @@
 #include "platform/text/Rtf.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/ImageShape.h"
 #include "shapes/Line.h"
 #include "shapes/PDFPageShape.h"
@@ -338,9 +338,12 @@ void VRL_PDFView::paste(QObject*)
         shape->setBounds(bounds);
         m_varnelDocument->undoableAddShape(shape, page, false);
     };
+    // A page lies as its file shows it (turned by its rotation).
     const auto addPageObject = [&](const plat::PDFPage& shown) {
-        QRectF bounds(QPointF(), shown.boundsForBox(plat::PDFDisplayBox::Media).size());
-        addCentred(VRL_PDFPageShape::create(page, bounds, shown));
+        if (!page)
+            return;
+        m_varnelDocument->undoableAddShape(
+            VRL_PDFPageShape::createAsShown(page, pageBox.center(), shown), page, false);
     };
     plat::Pasteboard& pasteboard = plat::Pasteboard::general();
     namespace T = plat::PasteboardType;

@@ -110,9 +110,8 @@ bool VRL_PDFView::addFiles(
         case TQFileContent::Kind::PDFDocument: {
             const auto* pdf = std::any_cast<std::shared_ptr<plat::PDFDocument>>(&content.pdfDocument);
             const auto first = pdf && *pdf && (*pdf)->pageCount() > 0 ? (*pdf)->pageAtIndex(0) : nullptr;
-            if (first)
-                shape = VRL_PDFPageShape::create(
-                    page, centredAt(first->boundsForBox(plat::PDFDisplayBox::Media).size()), *first);
+            if (first) // as its file shows it
+                shape = VRL_PDFPageShape::createAsShown(page, at, *first);
             break;
         }
         case TQFileContent::Kind::Image: {
@@ -136,7 +135,7 @@ bool VRL_PDFView::addFiles(
         if (!shape)
             continue;
         if (unrotate)
-            shape->setRotation(-std::trunc(double(page->rotation())));
+            shape->setRotation(shape->rotation() - std::trunc(double(page->rotation())));
         m_varnelDocument->undoableAddShape(shape, page, multiple);
         added = true;
     }

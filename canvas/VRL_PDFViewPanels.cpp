@@ -9,12 +9,12 @@
 // places converted to the page.
 #include "canvas/VRL_PDFView.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "services/AppServices.h"
 #include "shapes/Shape.h"
 
 #include <QFontMetricsF>

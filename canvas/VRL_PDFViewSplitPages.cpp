@@ -6,7 +6,6 @@
 #include "canvas/TileSettingsPopover.h"
 #include "canvas/VRL_PDFView.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/l10n/Strings.h"
@@ -14,6 +13,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Popover.h"
+#include "services/AppServices.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

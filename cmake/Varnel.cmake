@@ -3,6 +3,8 @@
 # Layering: VARNEL_LAYERS lists every library folder and its target, lowest
 # first. A library may link only libraries listed before it; the configure step
 # fails otherwise. The platform layers come first and never link the program's.
+# A library below the shell (app) fails to build when one of its files
+# includes a header of the shell (_varnel_forbid_shell_includes).
 
 set(VARNEL_LAYERS
   # folder              target
@@ -21,7 +23,7 @@ set(VARNEL_LAYERS
   platform/testing      plat_testing
   foundation            varnel_foundation
   foundation/widgets    varnel_foundation_widgets
-  app/services          varnel_appservices
+  services              varnel_services
   model                 varnel_model
   shapes                varnel_shapes
   shapes/editors        varnel_shapes_editors
@@ -42,7 +44,7 @@ set(VARNEL_LAYERS
 # widget kit (platform/ui, platform/pdfview) nor any library that does. The
 # configure step fails otherwise (varnel_check_widgetless_links), and the
 # layering test checks their includes.
-set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_appservices varnel_model varnel_shapes
+set(VARNEL_WIDGETLESS_LIBRARIES varnel_foundation varnel_services varnel_model varnel_shapes
   varnel_imposition)
 set(VARNEL_WIDGET_LINKS Qt6::Widgets Qt::Widgets plat_ui plat_pdfview)
 
@@ -325,6 +327,50 @@ function(varnel_add_library target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   _varnel_unity_setup(${target})
   varnel_target_setup(${target} PCH ${A_PCH})
+  list(FIND VARNEL_LIBRARY_TARGETS varnel_app shell_rank)
+  if(rank LESS shell_rank)
+    _varnel_forbid_shell_includes(${target} ${rank})
+  endif()
+endfunction()
+
+# The libraries below the shell (app/) never include its headers: the build
+# of such a library fails first when one of its files does
+# (cmake/ShellIncludes.cmake, run again whenever one of them changes). Its
+# files are those of its folder and sub-folders, less the folders of other
+# libraries (foundation/widgets is not foundation's).
+function(_varnel_forbid_shell_includes target rank)
+  list(GET VARNEL_LIBRARY_DIRS ${rank} dir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/${dir}/*.cpp" "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.hpp")
+  set(nested "")
+  foreach(other IN LISTS VARNEL_LIBRARY_DIRS)
+    string(FIND "${other}" "${dir}/" at)
+    if(at EQUAL 0)
+      list(APPEND nested "${PROJECT_SOURCE_DIR}/${other}/")
+    endif()
+  endforeach()
+  foreach(folder IN LISTS nested)
+    set(kept "")
+    foreach(file IN LISTS files)
+      string(FIND "${file}" "${folder}" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept "${file}")
+      endif()
+    endforeach()
+    set(files ${kept})
+  endforeach()
+  set(list "${CMAKE_CURRENT_BINARY_DIR}/${target}-files.txt")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}-no-shell-includes.stamp")
+  string(REPLACE ";" "\n" content "${files}")
+  file(GENERATE OUTPUT "${list}" CONTENT "${content}\n")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${target} -DLIST=${list} -DSTAMP=${stamp}
+            -P "${PROJECT_SOURCE_DIR}/cmake/ShellIncludes.cmake"
+    DEPENDS ${files} "${list}" "${PROJECT_SOURCE_DIR}/cmake/ShellIncludes.cmake"
+    COMMENT "Checking that ${target} includes nothing of the shell"
+    VERBATIM)
+  add_custom_target(${target}_shell_includes DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_shell_includes)
 endfunction()
 
 # Fails the configure step when a library without widgets links Qt Widgets,

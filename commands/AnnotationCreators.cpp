@@ -2,7 +2,6 @@
 #include "commands/CreationNames.h"
 #include "commands/Creators.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/CanvasInspectors.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/PDFVarnelDocument.h"
@@ -19,6 +18,7 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/FontPanel.h"
+#include "services/AppServices.h"
 
 #include <QDateTime>
 #include <QFontDatabase>

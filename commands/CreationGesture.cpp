@@ -2,7 +2,6 @@
 #include "commands/CreationNames.h"
 #include "commands/Creators.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/CanvasInspectors.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/PDFVarnelDocument.h"
@@ -15,6 +14,7 @@
 #include "platform/pdf/PDFDocument.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QDateTime>
 #include <QSet>

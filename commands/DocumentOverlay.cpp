@@ -74,12 +74,9 @@ VRL_ImportOutcome overlayDocument(PDFVarnelDocument& document, const QString& pa
         // content unturned), the turned page's lower left corner at the
         // origin, unscaled.
         const QSizeF size = source->boundsForBox(plat::PDFDisplayBox::Media).size();
-        const int turn = source->rotation(); // 0, 90, 180 or 270
-        const QSizeF shown = turn % 180 == 0 ? size : size.transposed();
-        QRectF bounds(QPointF(0, 0), size);
-        bounds.moveCenter(QPointF(shown.width() / 2, shown.height() / 2));
-        const auto object = VRL_PDFPageShape::create(nullptr, bounds, *source);
-        object->setRotationToValue(double(turn));
+        const QSizeF shown = source->rotation() % 180 == 0 ? size : size.transposed();
+        const auto object = VRL_PDFPageShape::createAsShown(
+            nullptr, QPointF(shown.width() / 2, shown.height() / 2), *source);
         bool placed = false;
         VRL_LongRun::onMain([&] {
             const auto target = document.objectInPagesAtIndex(i);

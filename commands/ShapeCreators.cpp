@@ -4,7 +4,6 @@
 #include "commands/CreationNames.h"
 #include "commands/Creators.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/CanvasCommands.h"
 #include "canvas/CanvasTextEditing.h"
 #include "canvas/VRL_PDFView.h"
@@ -13,6 +12,7 @@
 #include "platform/pdf/PDFSelection.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/ui/ModifierKeys.h"
+#include "services/AppServices.h"
 #include "shapes/Line.h"
 #include "shapes/PolyLine.h"
 #include "shapes/ShapeKinds.h"

@@ -1,6 +1,5 @@
 #include "commands/TextMarkup.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -15,6 +14,7 @@
 #include "platform/pdf/PDFSelection.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,5 @@
 #include "document/PDFVarnelDocument.h"
 
-#include "app/services/FactoryDefaults.h"
 #include "document/DocumentProgress.h"
 #include "document/PrintAccessory.h"
 #include "foundation/Utilities.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
+#include "services/FactoryDefaults.h"
 
 #include "model/Watermark.h"
 

@@ -5,7 +5,6 @@
 #include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/AnnotationKinds.h"
 #include "model/VRL_PDFDocument.h"
@@ -13,6 +12,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/ObjectGroup.h"
 #include "shapes/Shape.h"
 

@@ -1,7 +1,7 @@
 #include "document/WindowIcons.h"
 
-#include "app/services/AppServices.h"
 #include "platform/base/Paths.h"
+#include "services/AppServices.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "document/WindowStateCache.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/StringExtensions.h"
 #include "platform/base/FileBookmark.h"
 #include "platform/base/Log.h"
+#include "services/AppServices.h"
 
 #include <QDateTime>
 #include <QDir>

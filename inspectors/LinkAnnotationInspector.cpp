@@ -1,6 +1,5 @@
 #include "inspectors/LinkAnnotationInspector.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
 #include "foundation/MetricsFormatter.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/Workspace.h"
+#include "services/AppServices.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "model/AnnotationClasses.h"
 
-#include "app/services/AppServices.h"
 #include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationKinds.h"
 #include "model/AnnotationLine.h"
@@ -10,6 +9,7 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/Engine.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <cmath>
 #include <mutex>

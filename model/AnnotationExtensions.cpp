@@ -1,6 +1,5 @@
 #include "model/AnnotationExtensions.h"
 
-#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationOwner.h"
 #include "model/AnnotationSetterPattern.h"
@@ -12,6 +11,7 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

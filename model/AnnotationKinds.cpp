@@ -1,10 +1,10 @@
 #include "model/AnnotationKinds.h"
 
-#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationOwner.h"
 #include "model/AnnotationSetterPattern.h"
+#include "services/AppServices.h"
 
 #include <cmath>
 

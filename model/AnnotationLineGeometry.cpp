@@ -1,12 +1,12 @@
 #include "model/AnnotationLineGeometry.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/Geometry.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationOwner.h"
 #include "model/AnnotationSetterPattern.h"
 #include "platform/pdf/PDFPage.h"
+#include "services/AppServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,6 +21,10 @@
 #include <functional>
 #include <optional>
 
+namespace plat {
+class PDFDocument;
+}
+
 // The code of four characters.
 constexpr quint32 VRL_fourCharCode(const char (&c)[5])
 {

@@ -1,11 +1,15 @@
+// The OCR controller of a document: the request the defaults make, its
+// installation for each document, and a run of recognition over the chosen
+// pages on worker threads, its end and its report. The correction mode and
+// the finalisation of the results have files of their own.
 #include "ocr/OcrController.h"
+#include "ocr/OcrControllerSupport.h"
 
 #include "canvas/VRL_PDFView.h"
 #include "commands/DocumentTargets.h"
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
 #include "model/OcrModel.h"
-#include "model/OcrRendering.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -16,30 +20,17 @@
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
-#include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFResult.h"
-#include "platform/pdf/PageUpright.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/store/UserDefaults.h"
-#include "platform/text/Rtf.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Sheet.h"
-#include "platform/ui/SplitView.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Shape.h"
 
-#include <QBoxLayout>
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
-#include <QStackedWidget>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -51,33 +42,13 @@
 
 #include <unistd.h>
 
-namespace {
+namespace VRL_OCRControllerSupport {
 
 QString text(const char* s)
 {
     return plat::tr(plat::kDefaultStringsTable, s);
 }
 
-// Runs fn, turning whatever it throws into a message: no exception may
-// leave a worker of a run (it would end the program and every document
-// open in it), nor a step a worker hands to the main thread.
-template <class F> bool guarded(QString* why, F&& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (const std::bad_alloc&) {
-        *why = text("There is not enough memory.");
-    } catch (const std::exception& e) {
-        *why = QString::fromUtf8(e.what());
-    } catch (...) {
-        *why = text("An unexpected error occurred.");
-    }
-    plat::Log::warning(*why);
-    return false;
-}
-
-std::atomic<int> g_maximumWorkers { 0 };
 std::atomic<int> g_wrapUpDelay { 1000 };
 
 VRL_OCRController::SaveLocationChooser& saveLocationChooser()
@@ -97,7 +68,6 @@ void chooseWithPanel(QWidget* window, std::function<void(QString)> done)
     });
 }
 
-// The text with its "%d" and "%i" filled with the numbers in order.
 QString fill(QString format, std::initializer_list<qint64> numbers)
 {
     for (const qint64 n : numbers) {
@@ -123,11 +93,13 @@ DocumentWindowController* windowOf(PDFVarnelDocument* document)
     return document ? VRL_DocumentTargets::windowControllerOf(*document) : nullptr;
 }
 
-// Scope 1 symbols, 2 words, 4 lines: the pop-up's item 0, 1, 2.
-int scopeItem(qint64 scope)
-{
-    return scope >= 4 ? 2 : scope == 1 ? 0 : 1;
-}
+} // namespace VRL_OCRControllerSupport
+
+using namespace VRL_OCRControllerSupport;
+
+namespace {
+
+std::atomic<int> g_maximumWorkers { 0 };
 
 } // namespace
 
@@ -156,29 +128,6 @@ VRL_OCRRequest VRL_OCRRequest::fromDefaults()
 }
 
 // ---- installation ----------------------------------------------------------------------------
-
-struct VRL_OCRController::Run
-{
-    VRL_OCRRequest request;
-    std::shared_ptr<VRL_PDFDocument> pdf;
-    QList<std::shared_ptr<VRL_PDFPage>> pages;
-    // Set when the document closes: nothing touches it any more.
-    std::atomic<bool> stopped { false };
-    // Set on the main thread when the user cancels (or the document
-    // closes): the engines give up the pages in hand, whose results are
-    // dropped, and no page is started.
-    std::atomic<bool> cancel { false };
-    // Set when an engine cannot start: no page is started.
-    std::atomic<bool> failed { false };
-    // Written by the workers under the lock.
-    std::mutex lock;
-    QString engineError;
-    QStringList problems;
-    // The pages whose every recognised word lay on text they already have.
-    std::vector<const VRL_PDFPage*> onText;
-    // The pages the run straightened (main thread only).
-    std::vector<DeskewedPage> deskewed;
-};
 
 QStringList VRL_OCRController::commandNames()
 {
@@ -720,531 +669,4 @@ void VRL_OCRController::reportError(const QString& message)
     alert->setInformativeText(message);
     alert->addButton(plat::Alert::localizedOK());
     alert->beginSheet(window, [alert](int) { alert->deleteLater(); });
-}
-
-// ---- correction mode -------------------------------------------------------------------------
-
-void VRL_OCRController::setupSplitViewForOCRMode()
-{
-    DocumentWindowController* window
-        = m_document ? VRL_DocumentTargets::windowControllerOf(*m_document) : nullptr;
-    plat::SplitView* split = window ? window->canvasSplitView() : nullptr;
-    if (!split)
-        return;
-    if (!m_pane) {
-        // The text of the shown page, with the commands that end the mode.
-        m_pane = new QWidget;
-        m_pane->setObjectName(QStringLiteral("ocrCorrectionPane"));
-        auto* layout = new QVBoxLayout(m_pane);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_textView = new QTextEdit(m_pane);
-        m_textView->setObjectName(QStringLiteral("ocrTextView"));
-        // The text is corrected on the canvas, never here.
-        m_textView->setReadOnly(true);
-        layout->addWidget(m_textView);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(text("Cancel OCR"), m_pane);
-        cancel->setObjectName(QStringLiteral("cancelOCR"));
-        auto* finalize = new QPushButton(text("Finalize OCR"), m_pane);
-        finalize->setObjectName(QStringLiteral("finalizeOCR"));
-        buttons->addStretch();
-        buttons->addWidget(cancel);
-        buttons->addWidget(finalize);
-        layout->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, [this] { cancelOCR(); });
-        connect(finalize, &QPushButton::clicked, this, [this] { finalizeOCR(); });
-        split->addWidget(m_pane);
-        // The pane follows the page the canvas shows and every correction
-        // made on the canvas (or undone there).
-        const auto follow = [this] { scheduleTextViewRefresh(); };
-        connect(window->pdfView(), &plat::PDFView::pageChanged, this, follow);
-        connect(window->pdfView(), &plat::PDFView::documentChanged, this, follow);
-        plat::NotificationCenter::defaultCenter().observeOnMain(this,
-            QStringLiteral("VRL_ObjectNeedsRedisplaying"), nullptr,
-            [follow](const plat::Notification&) { follow(); });
-        if (VRL_PDFView* view = canvas())
-            view->setAssistantOCRTextSink([follow](const plat::AttributedString&) { follow(); });
-    }
-    m_pane->show();
-    split->setOrientation(Qt::Horizontal);
-    refreshOCRTextView();
-    const int extent = split->width();
-    QList<int> sizes = split->sizes();
-    if (sizes.size() >= 2) {
-        const int canvas = int(extent / 1.5);
-        for (int& size : sizes)
-            size = 0;
-        sizes.front() = canvas;
-        sizes.back() = std::max(extent - canvas, 1);
-        split->setSizes(sizes);
-    }
-}
-
-void VRL_OCRController::hideSplitViewForOCRMode()
-{
-    if (m_pane)
-        m_pane->hide();
-}
-
-void VRL_OCRController::refreshOCRTextView()
-{
-    if (!m_textView || !m_document)
-        return;
-    const auto page = m_document->objectInPagesAtIndex(m_document->currentPageIndex());
-    const auto result = page ? page->ocrPageInfo() : nullptr;
-    const QString text = result ? result->text().string : QString();
-    if (text == m_textView->toPlainText())
-        return;
-    // A correction keeps the reader's place in the text.
-    const int place = m_textView->verticalScrollBar()->value();
-    m_textView->setPlainText(text);
-    m_textView->verticalScrollBar()->setValue(place);
-}
-
-void VRL_OCRController::scheduleTextViewRefresh()
-{
-    if (!m_ocrModeActive || !m_pane || m_pane->isHidden() || m_refreshScheduled)
-        return;
-    // One refresh for the many changes a correction makes.
-    m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshScheduled = false;
-        if (m_ocrModeActive && m_pane && !m_pane->isHidden())
-            refreshOCRTextView();
-    });
-}
-
-void VRL_OCRController::installOCRRibbonTab()
-{
-    DocumentWindowController* window = windowOf(m_document);
-    QStackedWidget* ribbon = window ? window->previewCanvasRibbonTabView() : nullptr;
-    if (!ribbon || m_scopePopup)
-        return;
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("ocrCorrectionRibbon"));
-    auto* row = new QHBoxLayout(tab);
-    row->setContentsMargins(8, 3, 8, 3);
-    auto* label = new QLabel(text("Select:"), tab);
-    m_scopePopup = new QComboBox(tab);
-    m_scopePopup->setObjectName(QStringLiteral("ocrScopePopupMenu"));
-    m_scopePopup->addItems({ text("Symbols"), text("Words"), text("Lines") });
-    label->setBuddy(m_scopePopup);
-    connect(m_scopePopup, &QComboBox::activated, this, [this](int item) { changeOCRSelectionScope(item); });
-    row->addWidget(label);
-    row->addWidget(m_scopePopup);
-    row->addStretch(1);
-    // The window's OCR tab (tab 1) is this one from now on.
-    if (ribbon->count() > 1) {
-        QWidget* old = ribbon->widget(1);
-        ribbon->removeWidget(old);
-        old->deleteLater();
-    }
-    ribbon->insertWidget(1, tab);
-}
-
-void VRL_OCRController::showOCRRibbonTab()
-{
-    installOCRRibbonTab();
-    DocumentWindowController* window = windowOf(m_document);
-    if (!window)
-        return;
-    const qint64 scope = plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRSelectionScope"));
-    if (m_scopePopup)
-        m_scopePopup->setCurrentIndex(scopeItem(scope > 0 ? scope : 2));
-    window->showPreviewCanvasRibbonTab(1);
-    window->showPreviewCanvasRibbonAnimated(true);
-}
-
-void VRL_OCRController::putAwayOCRRibbonTab()
-{
-    DocumentWindowController* window = windowOf(m_document);
-    if (!window || !window->isPreviewCanvasRibbonShown())
-        return;
-    window->showPreviewCanvasRibbonTab(0);
-    window->hidePreviewCanvasRibbonAnimated(true);
-}
-
-void VRL_OCRController::changeOCRSelectionScope(int item)
-{
-    if (item < 0 || item > 2)
-        return;
-    const qint64 scope = qint64(1) << item;
-    VRL_PDFView* view = canvas();
-    // What was selected in the old scope on the page last clicked goes.
-    if (view)
-        if (const auto page = VRL_PDFPage::cast(view->mouseDownPage()))
-            if (const auto ocr = page->ocrPageInfo())
-                VRL_RecognizedText::deselectAllRecognizedElements(ocr.get());
-    if (view)
-        view->setOcrSelectionScope(scope);
-    plat::UserDefaults& defaults = plat::UserDefaults::standard();
-    defaults.setInteger(QStringLiteral("VRL_OCRSelectionScope"), scope);
-    defaults.synchronize();
-    if (m_scopePopup && m_scopePopup->currentIndex() != item)
-        m_scopePopup->setCurrentIndex(item);
-    redraw(m_document);
-}
-
-// ---- finalisation ----------------------------------------------------------------------------
-
-QList<std::shared_ptr<VRL_PDFPage>> VRL_OCRController::pagesWithResults() const
-{
-    QList<std::shared_ptr<VRL_PDFPage>> pages;
-    if (!m_document)
-        return pages;
-    for (qint64 i = 0; i < m_document->countOfPages(); ++i)
-        if (auto page = m_document->objectInPagesAtIndex(i); page && page->ocrPageInfo())
-            pages << page;
-    return pages;
-}
-
-void VRL_OCRController::finalizeOCR()
-{
-    if (!m_document || m_running || m_finalizing)
-        return;
-    hideSplitViewForOCRMode();
-    switch (m_ocrTarget) {
-    case VRL_OCRRequest::Searchable:
-    case VRL_OCRRequest::TextOnly:
-        redoDocumentPagesForOCRTarget(m_ocrTarget);
-        break;
-    case VRL_OCRRequest::RichText:
-        // The pages stay as they are: once the text is written, the
-        // corrections' steps go with the results and the rest of the
-        // history stays (see exportOCRTextToRTF).
-        exportOCRTextToRTF();
-        return;
-    default:
-        putAwayOCRRibbonTab();
-        m_ocrModeActive = false;
-        noteCorrectionTargets();
-        dropCorrectionSteps();
-        emit finalized();
-        break;
-    }
-}
-
-void VRL_OCRController::startFinalizeProgress(qsizetype count)
-{
-    DocumentProgress* progress = m_document->progress();
-    progress->beginLongWindedOperation();
-    if (count == 1) {
-        progress->setupAndShowProgressRibbonWithInitialText(text("Finalize Page"));
-    } else {
-        progress->setProgressText(fill(text("Finalizing %d pages"), { count }));
-        progress->showProgressRibbonWithMinValue(0, double(std::max<qsizetype>(count, 1)), true);
-    }
-}
-
-void VRL_OCRController::endFinalize()
-{
-    m_finalizing = false;
-    m_ocrModeActive = false;
-    m_run.reset();
-    DocumentProgress* progress = m_document->progress();
-    progress->endLongWindedOperation(true);
-    progress->setUserCancelRequested(false);
-    // The corrections go with the results they corrected; the rest of the
-    // history stays, the new pages' step on top.
-    dropCorrectionSteps();
-    redraw(m_document);
-    emit finalized();
-}
-
-void VRL_OCRController::redoDocumentPagesForOCRTarget(int target)
-{
-    const QList<std::shared_ptr<VRL_PDFPage>> pages = pagesWithResults();
-    m_finalizing = true;
-    m_lastError.clear();
-    startFinalizeProgress(pages.size());
-    auto run = std::make_shared<Run>();
-    run->pdf = m_document->sourcePDFDocument();
-    m_run = run;
-    QPointer<VRL_OCRController> self(this);
-    plat::Dispatch::longJob([self, run, pages, target] {
-        const qsizetype m = pages.size();
-        QStringList problems;
-        bool changed = false;
-        std::vector<std::pair<std::shared_ptr<VRL_PDFPage>, std::shared_ptr<VRL_PDFPage>>> made;
-        const auto onMain = [&](const std::function<void(VRL_OCRController&)>& fn) {
-            plat::Dispatch::mainSync([&] {
-                if (self && self->m_document && !run->stopped)
-                    fn(*self);
-            });
-        };
-        // The Cancel button, Edit ▸ Cancel and Escape stop the run before
-        // its next page: no page is replaced, the results and the correction
-        // pane stay for the user to finalise later.
-        bool cancelled = false;
-        // The copies share what the pages share (a scan's one image, its
-        // fonts): the new pages bring one copy of each, not one per page.
-        const plat::SharedUprightCopies sharedCopies;
-        for (qsizetype i = 0; i < m && !run->stopped; ++i) {
-            const std::shared_ptr<VRL_PDFPage>& page = pages[i];
-            onMain(
-                [&](VRL_OCRController& c) { cancelled = c.m_document->progress()->userCancelRequested(); });
-            if (cancelled)
-                break;
-            onMain([&](VRL_OCRController& c) {
-                // The bar already runs from 0 to m (startFinalizeProgress);
-                // showing the ribbon again would leave it up after the end.
-                DocumentProgress* progress = c.m_document->progress();
-                progress->setProgressValue(double(i + 1));
-                progress->setProgressText(fill(text("Finalizing page %i of %i"), { i + 1, m }));
-            });
-            const std::shared_ptr<VRL_OCRPage> result = page->ocrPageInfo();
-            const QString pageName = QString::number(page->index() + 1);
-            // A page of no words would gain nothing (text-only: it would be
-            // blank): the page stays.
-            if (!result || result->lines().empty()) {
-                problems << fill(
-                    text("Page %d: no text was recognised; the page was kept."), { page->index() + 1 });
-                continue;
-            }
-            // The page keeps what it is made of (its images at their own
-            // resolution and encoding, its text and drawings) and gets the
-            // words as invisible text beneath it, or, text-only, in their
-            // place. A deskew made by the run is drawn turned, from the same
-            // content: no image is made anew.
-            std::shared_ptr<VRL_PDFPage> finished;
-            QString why;
-            {
-                const bool wasRendering = page->renderOCRText();
-                const bool wasFinalizing = page->finalizingOCR();
-                const bool wasHiding = page->hideOriginalPage();
-                guarded(&why, [&] {
-                    page->setRenderOCRText(true);
-                    page->setFinalizingOCR(true);
-                    page->setHideOriginalPage(target == VRL_OCRRequest::TextOnly);
-                    // The copy takes what the page draws (the words) into its
-                    // own content.
-                    finished = VRL_PDFPage::cast(plat::uprightCopyOfPage(*page));
-                });
-                page->setRenderOCRText(wasRendering);
-                page->setFinalizingOCR(wasFinalizing);
-                page->setHideOriginalPage(wasHiding);
-            }
-            if (!finished) {
-                problems << fill(text("Page %d could not be finalised; the page was kept."),
-                                { page->index() + 1 })
-                        + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")"));
-                continue;
-            }
-            finished->setSourceName(text("OCR"));
-            made.emplace_back(page, finished);
-        }
-        if (!cancelled)
-            onMain(
-                [&](VRL_OCRController& c) { cancelled = c.m_document->progress()->userCancelRequested(); });
-        if (cancelled) {
-            onMain([&](VRL_OCRController& c) {
-                for (const auto& page : pages)
-                    page->setFinalizingOCR(false);
-                c.m_finalizing = false;
-                c.m_run.reset();
-                DocumentProgress* progress = c.m_document->progress();
-                progress->setProgressText(text("Cancelled"));
-                progress->endLongWindedOperation(true);
-                progress->setUserCancelRequested(false);
-                c.setupSplitViewForOCRMode();
-                c.showOCRRibbonTab();
-                redraw(c.m_document);
-            });
-            return;
-        }
-        onMain([&](VRL_OCRController& c) {
-            PDFVarnelDocument& document = *c.m_document;
-            const auto pdf = document.sourcePDFDocument();
-            plat::UndoManager* um = document.undoManager();
-            // The pages are replaced together, as one step the user can undo
-            // (which marks the document changed).
-            if (um && !made.empty())
-                um->beginUndoGrouping();
-            for (const auto& [page, finished] : made) {
-                QString why;
-                guarded(&why, [&, &page = page, &finished = finished] {
-                    const qint64 k = pdf ? pdf->indexForPage(page.get()) : plat::PDFNotFound;
-                    if (k == plat::PDFNotFound)
-                        return;
-                    // The page shown stays shown through its replacement.
-                    const bool shown = document.currentPageIndex() == k;
-                    document.moveObjectOutOfPagesAtIndex(k);
-                    document.moveObjectIntoPagesAtIndex(finished, k);
-                    if (pdf->indexForPage(finished.get()) == plat::PDFNotFound) {
-                        // The new page could not come in: the old one goes back.
-                        if (pdf->indexForPage(page.get()) == plat::PDFNotFound)
-                            document.moveObjectIntoPagesAtIndex(page, k);
-                        problems << fill(
-                            text("Page %d could not be replaced; the page was kept."), { k + 1 });
-                        return;
-                    }
-                    changed = true;
-                    if (VRL_PDFView* view = shown ? c.canvas() : nullptr)
-                        view->goToPage(finished);
-                });
-                if (!why.isEmpty())
-                    problems << fill(text("Page %d could not be replaced; the page was kept."),
-                                    { page->index() + 1 })
-                            + QStringLiteral(" (") + why + QStringLiteral(")");
-            }
-            if (um && !made.empty()) {
-                um->setActionName(
-                    target == VRL_OCRRequest::TextOnly ? text("Text-Only Pages") : text("Searchable Pages"));
-                um->endUndoGrouping();
-            }
-            // What could not be finalised loses its result with the mode.
-            for (const auto& page : pages) {
-                page->setOcrPageInfo(nullptr);
-                page->setRenderOCRText(false);
-                page->setFinalizingOCR(false);
-            }
-            if (changed && !um)
-                c.m_document->updateChangeCount(plat::ChangeCounter::Change::Done);
-            c.m_ocrModeActive = false;
-            // The finished pages stay under their progress for a moment
-            // before the ribbons go and the document is free again.
-            QTimer::singleShot(g_wrapUpDelay.load(), &c, [&c, problems] {
-                c.putAwayOCRRibbonTab();
-                c.endFinalize();
-                if (!problems.isEmpty())
-                    c.reportError(problems.join(QLatin1Char('\n')));
-            });
-        });
-    });
-}
-
-void VRL_OCRController::exportOCRTextToRTF()
-{
-    const QList<std::shared_ptr<VRL_PDFPage>> pages = pagesWithResults();
-    m_finalizing = true;
-    m_lastError.clear();
-    // The text, each run in its recognised font.
-    auto document = std::make_shared<QTextDocument>();
-    QTextCursor cursor(document.get());
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            cursor.insertText(QStringLiteral("\n\n"));
-        const plat::AttributedString t = pages[i]->ocrPageInfo()->text();
-        qsizetype covered = 0;
-        for (const auto& run : t.runs) {
-            if (run.location > covered)
-                cursor.insertText(t.string.mid(covered, run.location - covered), QTextCharFormat());
-            QTextCharFormat format;
-            format.setFont(VRL_OCRText::font(run.attributes));
-            cursor.insertText(t.string.mid(run.location, run.length), format);
-            covered = run.location + run.length;
-        }
-        if (covered < t.string.size())
-            cursor.insertText(t.string.mid(covered), QTextCharFormat());
-    }
-    QPointer<VRL_OCRController> self(this);
-    const auto chooser = saveLocationChooser() ? saveLocationChooser() : SaveLocationChooser(chooseWithPanel);
-    chooser(m_document->windowForSheet(), [self, pages, document](const QString& path) {
-        if (!self)
-            return;
-        self->m_finalizing = false;
-        // A cancelled panel or a failed write keeps the results: the
-        // correction pane comes back, where the user may finalise again or
-        // cancel.
-        const auto backToCorrections = [&] {
-            self->setupSplitViewForOCRMode();
-            self->showOCRRibbonTab();
-        };
-        if (path.isEmpty()) {
-            backToCorrections();
-            return;
-        }
-        QString error;
-        if (!plat::text::RtfWriter::writeFile(*document, path, &error)) {
-            backToCorrections();
-            self->reportError(text("The text could not be written to %1.").arg(path)
-                + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
-            return;
-        }
-        self->noteCorrectionTargets();
-        for (const auto& page : pages)
-            page->setOcrPageInfo(nullptr);
-        self->putAwayOCRRibbonTab();
-        self->m_ocrModeActive = false;
-        self->dropCorrectionSteps();
-        emit self->finalized();
-    });
-}
-
-void VRL_OCRController::cancelOCR()
-{
-    if (!m_document || m_running || m_finalizing)
-        return;
-    hideSplitViewForOCRMode();
-    noteCorrectionTargets();
-    for (qint64 i = m_document->countOfPages(); i-- > 0;)
-        if (auto page = m_document->objectInPagesAtIndex(i))
-            page->setOcrPageInfo(nullptr);
-    putAwayOCRRibbonTab();
-    m_ocrModeActive = false;
-    redraw(m_document);
-    // The corrections go with the results they corrected: the document and
-    // its undo history are as they were before the run.
-    dropCorrectionSteps();
-    emit finalized();
-}
-
-// ---- the corrections' undo steps -------------------------------------------------------------
-
-void VRL_OCRController::followCorrections()
-{
-    disconnect(m_correctionWatch);
-    m_correctionElements.clear();
-    m_correctionTargets.clear();
-    noteCorrectionTargets();
-    // A correction may bring new elements (a word split in two, a word
-    // typed in): they join the set as each step is recorded.
-    if (plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr)
-        m_correctionWatch = connect(um, &plat::UndoManager::didRecordChange, this, [this] {
-            if (m_ocrModeActive)
-                noteCorrectionTargets();
-        });
-}
-
-void VRL_OCRController::noteCorrectionTargets()
-{
-    if (!m_document)
-        return;
-    const auto note = [this](const std::shared_ptr<VRL_OCRPageElement>& element) {
-        if (element && !m_correctionTargets.contains(element.get())) {
-            m_correctionTargets.insert(element.get());
-            m_correctionElements << element;
-        }
-    };
-    for (qint64 i = 0; i < m_document->countOfPages(); ++i) {
-        const auto page = m_document->objectInPagesAtIndex(i);
-        const auto result = page ? page->ocrPageInfo() : nullptr;
-        if (!result)
-            continue;
-        for (const auto& line : result->lines()) {
-            note(line);
-            for (const auto& word : line->words()) {
-                note(word);
-                for (const auto& symbol : word->symbols())
-                    note(symbol);
-            }
-        }
-    }
-}
-
-void VRL_OCRController::dropCorrectionSteps()
-{
-    disconnect(m_correctionWatch);
-    plat::UndoManager* um = m_document ? m_document->undoManager() : nullptr;
-    if (um) {
-        const int before = um->undoCount();
-        for (const void* target : std::as_const(m_correctionTargets))
-            um->removeAllActionsWithTarget(target);
-        // Each correction step still to undo counted as a change; those
-        // undone already (now gone from the redo side) count nothing.
-        for (int k = um->undoCount(); k < before; ++k)
-            m_document->updateChangeCount(plat::ChangeCounter::Change::Undone);
-    }
-    m_correctionTargets.clear();
-    m_correctionElements.clear();
 }

@@ -1,6 +1,5 @@
 #include "outlines/OutlineDestinationEditor.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/CanvasTypes.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentStrings.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/UndolessLineEdit.h"
 #include "platform/ui/Workspace.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -2,7 +2,6 @@
 
 #include "pagetools/SheetButtons.h"
 
-#include "app/services/AppServices.h"
 #include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/FormattedLineEdit.h"
 #include "platform/ui/Sheet.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

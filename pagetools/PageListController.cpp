@@ -1,6 +1,5 @@
 #include "pagetools/PageListController.h"
 
-#include "app/services/AppServices.h"
 #include "commands/DocumentCommands.h"
 #include "document/DocumentStrings.h"
 #include "document/PDFVarnelDocument.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include "platform/base/Paths.h"
 #include "platform/ui/DropHelper.h"

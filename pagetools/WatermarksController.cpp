@@ -6,7 +6,6 @@
 #include "pagetools/WatermarkPreviewView.h"
 #include "pagetools/WatermarkSources.h"
 
-#include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/VRL_PDFDocument.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Sheet.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QCheckBox>
 #include <QColor>

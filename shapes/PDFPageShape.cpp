@@ -31,6 +31,16 @@ std::shared_ptr<VRL_PDFPageShape> VRL_PDFPageShape::create(
     return s;
 }
 
+std::shared_ptr<VRL_PDFPageShape> VRL_PDFPageShape::createAsShown(
+    const PagePtr& page, QPointF centre, const plat::PDFPage& shown)
+{
+    QRectF bounds(QPointF(), shown.boundsForBox(plat::PDFDisplayBox::Media).size());
+    bounds.moveCenter(centre);
+    auto s = create(page, bounds, shown);
+    s->setRotationToValue(double(shown.rotation()));
+    return s;
+}
+
 void VRL_PDFPageShape::initWithPage(const PagePtr& page, const QRectF& bounds, const plat::PDFPage& source)
 {
     VRL_Shape::initWithPage(page, bounds);

@@ -15,6 +15,11 @@ class VRL_PDFPageShape : public VRL_Shape
 public:
     static std::shared_ptr<VRL_PDFPageShape> create(
         const PagePtr& page, const QRectF& bounds, const plat::PDFPage& representedPage);
+    // An object showing the page as its file shows it: bounds of the page's
+    // media box, unturned, centred at centre, and the page's rotation (the
+    // object draws the page's content unturned, and turns about its centre).
+    static std::shared_ptr<VRL_PDFPageShape> createAsShown(
+        const PagePtr& page, QPointF centre, const plat::PDFPage& shown);
     void initWithPage(const PagePtr& page, const QRectF& bounds, const plat::PDFPage& representedPage);
     using VRL_Shape::initWithPage;
     QStringList classChain() const override;

@@ -1,12 +1,12 @@
 #include "shapes/Shape.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/BezierPath.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/KeyedArchiver.h"
 #include "platform/store/KeyedUnarchiver.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeSupport.h"
 

@@ -1,11 +1,11 @@
 #include "shapes/ShapeKinds.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/BezierPath.h"
 #include "platform/store/CocoaTypes.h"
 #include "platform/store/KeyedArchiver.h"
 #include "platform/store/KeyedUnarchiver.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/ShapeSupport.h"
 
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "shapes/ShapeSupport.h"
 
-#include "app/services/AppServices.h"
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/kv/KVObject.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFPage.h"
+#include "services/AppServices.h"
 
 #include <cmath>
 

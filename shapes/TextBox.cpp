@@ -1,6 +1,5 @@
 #include "shapes/TextBox.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/TextMeasurement.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
@@ -14,6 +13,7 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/TextUndoBridge.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/ShapeSupport.h"
 
 #include <QAbstractTextDocumentLayout>

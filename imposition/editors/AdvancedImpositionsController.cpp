@@ -7,7 +7,6 @@
 #include "imposition/editors/TemplateCommands.h"
 #include "imposition/editors/TemplateForm.h"
 
-#include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/undo/UndoActions.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <algorithm>
 

@@ -5,7 +5,6 @@
 #include "imposition/editors/ImpositionPreview.h"
 #include "imposition/editors/TemplateForm.h"
 
-#include "app/services/AppServices.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/MetricsFormatter.h"
@@ -17,6 +16,7 @@
 #include "platform/notify/NotificationCenter.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/Sheet.h"
+#include "services/AppServices.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "imposition/editors/EditorSupport.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "platform/base/Formatter.h"
 #include "platform/l10n/Strings.h"
+#include "services/AppServices.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

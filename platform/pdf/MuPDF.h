@@ -437,6 +437,13 @@ QByteArray textStringWithNul(const QString& text);
 // or 270.
 int readRotation(fz_context* c, pdf_obj* page);
 
+// Whether the form asked its readers to make the appearances of its fields
+// (/NeedAppearances). The request is taken out of the document when first
+// read, before any page is drawn: the program makes those appearances
+// itself, and MuPDF would otherwise draw every field its own way on screen.
+// Under the document lock.
+bool formAsksAppearances(DocCore& core);
+
 // After a repair of a damaged file: puts `read` (a dictionary or array, not
 // a stream, read as object `num` before the repair) back in the table when
 // the repair left something of another kind under that number (null, a

@@ -1,17 +1,16 @@
+// A page of a PDF document: its lifetime and binding to a document, the
+// MuPDF page it loads, its boxes and rotation, rendering, and drawing onto a
+// canvas. Its text and selections, and its annotations, have files of their
+// own.
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/BoundedAppearance.h"
 #include "platform/pdf/CanvasEffects.h"
 #include "platform/pdf/MuPDF.h"
-#include "platform/pdf/ObjectIdentity.h"
 #include "platform/pdf/PDFAnnotation.h"
-#include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
-#include "platform/pdf/PDFSelection.h"
 #include "platform/pdf/PageCache.h"
 #include "platform/pdf/PageCanvas.h"
-#include "platform/pdf/PageTextReader.h"
 #include "platform/pdf/RenderInternal.h"
-#include "platform/pdf/TextPage.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -25,51 +24,6 @@ using namespace mu;
 namespace {
 
 constexpr fz_rect kLetter { 0, 0, 612, 792 };
-
-// Whether the form asked its readers to make the appearances of its fields
-// (/NeedAppearances). The request is taken out of the document when first
-// read, before any page is drawn: the program makes those appearances
-// itself, and MuPDF would otherwise draw every field its own way on screen.
-// Under the document lock.
-bool formAsksAppearances(DocCore& c)
-{
-    if (!c.formAskedAppearances)
-        run([&](fz_context* cc) {
-            pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, c.doc), "Root/AcroForm");
-            if (pdf_to_bool(cc, pdf_dict_gets(cc, form, "NeedAppearances"))) {
-                c.formAskedAppearances = true;
-                pdf_dict_dels(cc, form, "NeedAppearances");
-            }
-        });
-    return c.formAskedAppearances;
-}
-
-// Whether an annotation's normal appearance shows no text: it has none, or
-// its content has no text-showing operator and draws no other form. Under
-// the document lock.
-bool appearanceShowsNoText(pdf_obj* d)
-{
-    try {
-        return run([&](fz_context* cc) {
-            pdf_obj* n = pdf_dict_getp(cc, d, "AP/N");
-            if (pdf_is_dict(cc, n) && !pdf_is_stream(cc, n))
-                return false; // appearance states: a button's, not a value's
-            if (!pdf_is_stream(cc, n))
-                return true;
-            fz_buffer* content = pdf_load_stream(cc, n);
-            unsigned char* data = nullptr;
-            const size_t length = fz_buffer_storage(cc, content, &data);
-            bool text = false;
-            for (size_t i = 1; i < length && !text; ++i)
-                text = (data[i - 1] == 'T' && (data[i] == 'j' || data[i] == 'J'))
-                    || (data[i - 1] == 'D' && data[i] == 'o') || data[i] == '\'' || data[i] == '"';
-            fz_drop_buffer(cc, content);
-            return !text;
-        });
-    } catch (const PDFError&) {
-        return false;
-    }
-}
 
 // Whether the page's parent lists it among its kids.
 bool listedByItsParent(pdf_obj* page)
@@ -85,38 +39,6 @@ bool listedByItsParent(pdf_obj* page)
         });
     } catch (const PDFError&) {
         return false;
-    }
-}
-
-void deleteEntries(fz_context* c, pdf_obj* array, pdf_obj* entry)
-{
-    for (int i = pdf_array_len(c, array) - 1; i >= 0; --i)
-        if (sameObject(c, pdf_array_get(c, array, i), entry))
-            pdf_array_delete(c, array, i);
-}
-
-// A widget leaves the form with its page: a field of its own leaves the
-// form's fields; a widget of a field with more widgets leaves its parent's
-// kids, and a field whose last widget went leaves the form in turn. Adding
-// the widget again puts it back (PDFAnnotationWidget::annotationWasAdded).
-void removeWidgetFromForm(fz_context* c, pdf_document* doc, pdf_obj* widget)
-{
-    if (!pdf_name_eq(c, pdf_dict_get(c, widget, PDF_NAME(Subtype)), PDF_NAME(Widget)))
-        return;
-    pdf_obj* root = pdf_dict_get(c, pdf_trailer(c, doc), PDF_NAME(Root));
-    pdf_obj* fields = pdf_dict_get(c, pdf_dict_get(c, root, PDF_NAME(AcroForm)), PDF_NAME(Fields));
-    pdf_obj* node = widget;
-    for (int depth = 0; depth < 32; ++depth) {
-        pdf_obj* parent = pdf_dict_get(c, node, PDF_NAME(Parent));
-        if (!pdf_is_dict(c, parent)) {
-            deleteEntries(c, fields, node);
-            return;
-        }
-        pdf_obj* kids = pdf_dict_get(c, parent, PDF_NAME(Kids));
-        deleteEntries(c, kids, node);
-        if (pdf_array_len(c, kids) > 0)
-            return;
-        node = parent;
     }
 }
 
@@ -210,6 +132,19 @@ QTransform displayTransformFor(const QRectF& b, int rotation)
 }
 
 } // namespace
+
+bool mu::formAsksAppearances(DocCore& c)
+{
+    if (!c.formAskedAppearances)
+        run([&](fz_context* cc) {
+            pdf_obj* form = pdf_dict_getp(cc, pdf_trailer(cc, c.doc), "Root/AcroForm");
+            if (pdf_to_bool(cc, pdf_dict_gets(cc, form, "NeedAppearances"))) {
+                c.formAskedAppearances = true;
+                pdf_dict_dels(cc, form, "NeedAppearances");
+            }
+        });
+    return c.formAskedAppearances;
+}
 
 int mu::readRotation(fz_context* c, pdf_obj* page)
 {
@@ -830,436 +765,6 @@ PDFResult<QImage> PDFPage::contentImage(PDFDisplayBox box, double dpi, bool tran
         img.setDotsPerMeterY(dpm);
         return img;
     });
-}
-
-// ---- text ------------------------------------------------------------------------------
-
-namespace {
-
-// One pass over the page's content into a text page, under the document lock
-// (no display list kept); images are placed only when asked for. Sets the
-// transform from MuPDF's space to the page's.
-StextPage readPageContent(const PDFPage& p, fz_cookie* cookie, bool images, QTransform& muToUser)
-{
-    const Core c = p.core();
-    Lock lock(c->mutex);
-    pdf_obj* obj = p.pageObject();
-    const qint64 hint = p.index();
-    bool ok = false;
-    muToUser = p.userToMuPDF().inverted(&ok);
-    LoadedPage page(c, obj, hint == PDFNotFound ? -1 : hint);
-    pdf_page* pp = page.get();
-    return StextPage(run([&](fz_context* cc) { return readContentText(cc, pp, cookie, images); }));
-}
-
-} // namespace
-
-std::shared_ptr<const TextPage> PDFPage::textPage() const
-{
-    PDFResult<std::shared_ptr<const TextPage>> text = guardPDF("textPage", [&] { return loadTextPage(); });
-    return text ? std::move(text).value() : std::make_shared<const TextPage>();
-}
-
-std::shared_ptr<const TextPage> PDFPage::loadTextPage() const
-{
-    const quint64 ver = m_version.load();
-    {
-        std::lock_guard l(m_stateMutex);
-        // The cache entry goes when the page changes, so a live one is current.
-        if (auto text = m_text.lock(); text && m_version.load() == ver) {
-            if (!PageCache::instance().touch(text.get()))
-                PageCache::instance().insert(text, text->bytes(), PageCache::Kind::Text);
-            return text;
-        }
-    }
-    // Content only, straight into the text device.
-    RenderCancel cancel;
-    fz_cookie* cookie = &cancel.box()->cookie;
-    Deadline deadline(cookie, 60000);
-    QTransform muToUser;
-    const StextPage st = readPageContent(*this, cookie, false, muToUser);
-    if (mu::isAborted(cookie))
-        throw PDFError(PDFError::Aborted, QStringLiteral("Reading the page text took too long."));
-    std::shared_ptr<TextPage> tp = textPageOf(ctx(), st.get(), muToUser);
-    std::lock_guard l(m_stateMutex);
-    if (m_version.load() == ver) {
-        if (auto old = m_text.lock())
-            PageCache::instance().remove(old.get());
-        m_text = tp;
-        PageCache::instance().insert(tp, tp->bytes(), PageCache::Kind::Text);
-    }
-    return tp;
-}
-
-QString PDFPage::string() const
-{
-    return textPage()->string();
-}
-qint64 PDFPage::numberOfCharacters() const
-{
-    return textPage()->string().size();
-}
-QRectF PDFPage::characterBoundsAtIndex(qint64 index) const
-{
-    return textPage()->boundsOf(index);
-}
-qint64 PDFPage::characterIndexAtPoint(const QPointF& point) const
-{
-    return textPage()->indexAtPoint(point);
-}
-
-bool PDFPage::isImageAtPoint(const QPointF& point) const
-{
-    const auto text = textPage();
-    // Where images lie is read once for the text of this version, in a pass
-    // of its own (the text's pass leaves images undecoded).
-    const std::vector<QRectF>& images = text->imageRects([&] {
-        std::vector<QRectF> rects;
-        guardPDF("imageRects", [&] {
-            RenderCancel cancel;
-            fz_cookie* cookie = &cancel.box()->cookie;
-            Deadline deadline(cookie, 60000);
-            QTransform muToUser;
-            const StextPage st = readPageContent(*this, cookie, true, muToUser);
-            for (const fz_stext_block* b = st->first_block; b; b = b->next)
-                if (b->type == FZ_STEXT_BLOCK_IMAGE)
-                    rects.push_back(muToUser.mapRect(
-                        QRectF(QPointF(b->bbox.x0, b->bbox.y0), QPointF(b->bbox.x1, b->bbox.y1))
-                            .normalized()));
-            return true;
-        });
-        return rects;
-    });
-    return std::any_of(images.begin(), images.end(), [&](const QRectF& r) { return r.contains(point); });
-}
-
-// ---- selections -------------------------------------------------------------------------
-
-PDFSelection PDFPage::selectionForRange(qint64 location, qint64 length) const
-{
-    const qint64 n = numberOfCharacters();
-    const qint64 b = std::clamp<qint64>(location, 0, n);
-    const qint64 e = std::clamp<qint64>(location + std::max<qint64>(length, 0), b, n);
-    if (e <= b)
-        return {};
-    return PDFSelection(std::const_pointer_cast<PDFPage>(shared_from_this()), b, e - b);
-}
-
-PDFSelection PDFPage::selectionForRect(const QRectF& rect) const
-{
-    auto tp = textPage();
-    const QRectF r = rect.normalized();
-    PDFSelection sel;
-    auto self = std::const_pointer_cast<PDFPage>(shared_from_this());
-    qint64 runStart = -1;
-    const qint64 n = qint64(tp->chars().size());
-    for (qint64 i = 0; i <= n; ++i) {
-        bool in = false;
-        if (i < n) {
-            const auto& ch = tp->chars()[size_t(i)];
-            in = !ch.isEmpty() && r.contains(ch.boundingRect().center());
-            // A separator between two selected characters stays selected.
-            if (ch.isEmpty() && runStart >= 0 && i + 1 < n) {
-                const auto& next = tp->chars()[size_t(i + 1)];
-                in = !next.isEmpty() && r.contains(next.boundingRect().center());
-            }
-        }
-        if (in && runStart < 0)
-            runStart = i;
-        if (!in && runStart >= 0) {
-            sel.addSelection(PDFSelection(self, runStart, i - runStart));
-            runStart = -1;
-        }
-    }
-    return sel;
-}
-
-PDFSelection PDFPage::selectionForWordAtPoint(const QPointF& point) const
-{
-    auto tp = textPage();
-    const qint64 i = tp->indexAtPoint(point);
-    if (i < 0)
-        return {};
-    auto [b, e] = tp->wordAt(i);
-    return selectionForRange(b, e - b);
-}
-
-PDFSelection PDFPage::selectionForLineAtPoint(const QPointF& point) const
-{
-    auto tp = textPage();
-    qint64 i = tp->indexAtPoint(point);
-    if (i < 0)
-        return {};
-    auto [b, e] = tp->lineAt(i);
-    return selectionForRange(b, e - b);
-}
-
-PDFSelection PDFPage::selectionFromPointToPoint(const QPointF& from, const QPointF& to) const
-{
-    auto tp = textPage();
-    qint64 a = tp->nearestIndex(from), b = tp->nearestIndex(to);
-    if (a < 0 || b < 0)
-        return {};
-    if (a > b)
-        std::swap(a, b);
-    return selectionForRange(a, b - a + 1);
-}
-
-// ---- annotations ---------------------------------------------------------------------------
-
-bool PDFPage::annotationsLoaded() const
-{
-    std::lock_guard l(m_stateMutex);
-    return m_annotationsLoaded;
-}
-
-void PDFPage::loadAnnotations() const
-{
-    // Loaded ones are had without the document lock (a render may hold it).
-    if (annotationsLoaded())
-        return;
-    const Core c = core();
-    Lock lock(c->mutex);
-    {
-        std::lock_guard l(m_stateMutex);
-        if (m_annotationsLoaded)
-            return;
-    }
-    pdf_obj* obj = pageObject();
-    std::vector<pdf_obj*> dicts;
-    run([&](fz_context* cc) {
-        pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
-        const int n = std::min(pdf_array_len(cc, annots), 100000);
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* a = pdf_array_get(cc, annots, i);
-            if (pdf_is_dict(cc, a))
-                dicts.push_back(a);
-        }
-    });
-    std::vector<std::shared_ptr<PDFAnnotation>> list;
-    PDFDocument* doc = document();
-    auto self = std::const_pointer_cast<PDFPage>(shared_from_this());
-    for (pdf_obj* d : dicts) {
-        const QString platformClass = PDFAnnotation::platformClassFor(c, d);
-        const QString cls = doc ? doc->annotationClassFor(platformClass) : platformClass;
-        std::shared_ptr<PDFAnnotation> a = Engine::newAnnotation(cls);
-        if (!a && cls != platformClass)
-            a = Engine::newAnnotation(platformClass);
-        if (!a)
-            a = std::make_shared<PDFAnnotation>();
-        a->bind(c, d, self);
-        list.push_back(std::move(a));
-    }
-    {
-        std::lock_guard l(m_stateMutex);
-        m_annotations = list;
-        m_annotationsLoaded = true;
-    }
-    // A form that asks its readers to make the appearances of its fields
-    // (/NeedAppearances; its files often carry empty ones) shows the stored
-    // values of its filled text and choice fields, made once for the page.
-    const bool asked = formAsksAppearances(*c);
-    if (!asked || !c->formAppearancesMade.insert(pdf_to_num(ctx(), obj)).second)
-        return;
-    // A field whose appearance shows no text (none, or an empty one, as forms
-    // filled by tools that leave the drawing to readers have) gets one that
-    // shows its value. Appearances with text are the file's own and stay:
-    // reading a file changes none of them.
-    for (const auto& a : list) {
-        auto* text = dynamic_cast<PDFAnnotationTextWidget*>(a.get());
-        auto* choice = dynamic_cast<PDFAnnotationChoiceWidget*>(a.get());
-        const bool shows = text ? !text->stringValue().isEmpty()
-                                : choice && (!choice->selectedValues().isEmpty() || choice->isListChoice());
-        if (shows && a->withDictionary([](pdf_obj* d) { return appearanceShowsNoText(d); }, false))
-            a->updateAppearance();
-    }
-}
-
-std::vector<std::shared_ptr<PDFAnnotation>> PDFPage::annotations() const
-{
-    // A page whose annotations cannot be read shows those read so far.
-    guardPDF("annotations", [&] { loadAnnotations(); });
-    std::lock_guard l(m_stateMutex);
-    return m_annotations;
-}
-
-void PDFPage::rebindAnnotations(const std::vector<pdf_obj*>& dicts)
-{
-    std::vector<std::shared_ptr<PDFAnnotation>> list;
-    {
-        std::lock_guard l(m_stateMutex);
-        if (!m_annotationsLoaded)
-            return;
-        list = m_annotations;
-    }
-    const Core c = core();
-    auto self = shared_from_this();
-    if (list.size() != dicts.size()) {
-        // The dictionaries did not all come along: reload from the file.
-        // Unbound after the page's lock is left: unbinding takes the lock of
-        // the document the annotation was in.
-        {
-            std::lock_guard l(m_stateMutex);
-            m_annotationsLoaded = false;
-            m_annotations.clear();
-        }
-        for (auto& a : list)
-            a->unbind();
-        return;
-    }
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i]->bind(c, dicts[i], self);
-}
-
-bool PDFPage::addAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    return insertAnnotation(annotation, -1);
-}
-
-bool PDFPage::insertAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 at)
-{
-    if (!annotation)
-        return false;
-    {
-        // A page of a damaged file may have no dictionary to hold the
-        // annotation (none at all, or none left once the repair an edit
-        // brings about has rebuilt the file's objects): refused before
-        // anything changes.
-        const Core c = core();
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* obj = pageObject();
-        if (!obj || !run([&](fz_context* cc) { return pdf_is_dict(cc, obj) && !pdf_is_stream(cc, obj); }))
-            return false;
-    }
-    if (auto old = annotation->page())
-        old->removeAnnotation(annotation);
-    loadAnnotations();
-    const Core c = core();
-    {
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* obj = pageObject();
-        pdf_obj* dict = annotation->adoptInto(c); // a dictionary of this document
-        run([&](fz_context* cc) {
-            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
-            if (!pdf_is_array(cc, annots))
-                annots = pdf_dict_put_array(cc, obj, PDF_NAME(Annots), 1);
-            const int n = pdf_array_len(cc, annots);
-            if (at < 0 || at > n)
-                pdf_array_push(cc, annots, dict);
-            else
-                pdf_array_insert(cc, annots, dict, int(at));
-            pdf_dict_put(cc, dict, PDF_NAME(P), obj);
-        });
-        annotation->bind(c, dict, shared_from_this());
-        pdf_drop_obj(ctx(), dict);
-        std::lock_guard l(m_stateMutex);
-        if (at < 0 || at > qint64(m_annotations.size()))
-            m_annotations.push_back(annotation);
-        else
-            m_annotations.insert(m_annotations.begin() + at, annotation);
-    }
-    annotationsChanged();
-    annotation->annotationWasAdded();
-    return true;
-}
-
-bool PDFPage::putBackAnnotation(const std::shared_ptr<PDFAnnotation>& annotation, qint64 index)
-{
-    if (!annotation)
-        return false;
-    annotation->m_keepAppearanceWhenAdded = true;
-    const bool added = insertAnnotation(annotation, index);
-    annotation->m_keepAppearanceWhenAdded = false;
-    return added;
-}
-
-void PDFPage::removeAnnotation(const std::shared_ptr<PDFAnnotation>& annotation)
-{
-    if (!annotation || annotation->page().get() != this)
-        return;
-    const Core c = core();
-    {
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* obj = pageObject();
-        pdf_obj* dict = annotation->dictionary();
-        run([&](fz_context* cc) {
-            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
-            for (int i = pdf_array_len(cc, annots) - 1; i >= 0; --i)
-                if (sameObject(cc, pdf_array_get(cc, annots, i), dict))
-                    pdf_array_delete(cc, annots, i);
-            removeWidgetFromForm(cc, c->doc, dict);
-        });
-        annotation->detachFromPage();
-        std::lock_guard l(m_stateMutex);
-        std::erase(m_annotations, annotation);
-    }
-    annotationsChanged();
-}
-
-void PDFPage::moveAnnotation(qint64 from, qint64 to)
-{
-    loadAnnotations();
-    std::shared_ptr<PDFAnnotation> moved;
-    std::shared_ptr<PDFAnnotation> target;
-    {
-        std::lock_guard l(m_stateMutex);
-        const qint64 n = qint64(m_annotations.size());
-        if (from == to || from < 0 || to < 0 || from >= n || to >= n)
-            return;
-        moved = m_annotations[size_t(from)];
-        target = m_annotations[size_t(to)];
-    }
-    const Core c = core();
-    {
-        Lock lock(c->mutex);
-        c->prepareForEdit();
-        pdf_obj* obj = pageObject();
-        pdf_obj* movedDict = moved->dictionary();
-        pdf_obj* targetDict = target->dictionary();
-        // /Annots may hold entries that are no annotation (nulls, broken
-        // references): the entry goes to the place of the annotation it
-        // passes, not to a counted position.
-        const bool found = run([&](fz_context* cc) {
-            pdf_obj* annots = pdf_dict_get(cc, obj, PDF_NAME(Annots));
-            int i = -1;
-            int j = -1;
-            for (int k = 0; k < pdf_array_len(cc, annots) && (i < 0 || j < 0); ++k) {
-                pdf_obj* entry = pdf_array_get(cc, annots, k);
-                if (i < 0 && sameObject(cc, entry, movedDict))
-                    i = k;
-                else if (j < 0 && sameObject(cc, entry, targetDict))
-                    j = k;
-            }
-            if (i < 0 || j < 0)
-                return false;
-            // The array's own entry (a reference, or the inline dictionary)
-            // is moved: the annotation keeps its object.
-            pdf_obj* entry = pdf_keep_obj(cc, pdf_array_get(cc, annots, i));
-            fz_try(cc)
-            {
-                pdf_array_delete(cc, annots, i);
-                pdf_array_insert(cc, annots, entry, j);
-            }
-            fz_always(cc)
-            {
-                pdf_drop_obj(cc, entry);
-            }
-            fz_catch(cc)
-            {
-                fz_rethrow(cc);
-            }
-            return true;
-        });
-        if (!found)
-            return;
-        std::lock_guard l(m_stateMutex);
-        std::erase(m_annotations, moved);
-        m_annotations.insert(m_annotations.begin() + to, moved);
-    }
-    annotationsChanged();
 }
 
 // ---- drawing ----------------------------------------------------------------------------------

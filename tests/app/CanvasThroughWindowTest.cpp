@@ -1,7 +1,6 @@
 // The canvas as a user meets it: in the document window with the program's
 // menu bar, driven through its menu items, shortcuts and context menu.
 #include "app/AppDelegate.h"
-#include "app/services/AppServices.h"
 #include "canvas/CanvasTypes.h"
 #include "canvas/TileSettingsPopover.h"
 #include "canvas/VRL_PDFView.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/Popover.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/PolyLine.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeArchiving.h"

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/services/FactoryDefaults.h"
+#include "services/FactoryDefaults.h"
 
 #include "platform/base/Paths.h"
 #include "platform/store/UserDefaults.h"

@@ -5,7 +5,6 @@
 // place.
 #include "ProgramWindow.h"
 #include "app/AppDelegate.h"
-#include "app/services/AppServices.h"
 #include "model/OutlineExtensions.h"
 #include "model/VRL_PDFDocument.h"
 #include "outlines/OutlineView.h"
@@ -16,6 +15,7 @@
 #include "platform/testing/QpdfObjects.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <gtest/gtest.h>
 

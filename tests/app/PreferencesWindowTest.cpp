@@ -1,8 +1,8 @@
 #include "app/PreferencesWindow.h"
 #include "app/AppDelegate.h"
-#include "app/services/FactoryDefaults.h"
 #include "foundation/MetricsFormatter.h"
 #include "foundation/widgets/MetricsTextField.h"
+#include "services/FactoryDefaults.h"
 
 #include "platform/notify/NotificationCenter.h"
 #include "platform/store/UserDefaults.h"

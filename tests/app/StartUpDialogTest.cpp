@@ -1,6 +1,6 @@
 #include "app/StartUpDialog.h"
 #include "app/AppDelegate.h"
-#include "app/services/FactoryDefaults.h"
+#include "services/FactoryDefaults.h"
 
 #include "platform/store/UserDefaults.h"
 #include "platform/stubs/Services.h"

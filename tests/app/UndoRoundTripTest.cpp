@@ -9,7 +9,6 @@
 #include "ProgramWindow.h"
 
 #include "app/AppDelegate.h"
-#include "app/services/AppServices.h"
 #include "document/DocumentProgress.h"
 #include "inspectors/AnnotationInspector.h"
 #include "inspectors/InspectorPresenter.h"
@@ -38,6 +37,7 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/FilePanelDialog.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "tests/support/OcrWordEngine.h"
 #include "tests/support/ReaderDump.h"
 

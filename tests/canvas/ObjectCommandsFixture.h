@@ -3,7 +3,6 @@
 // canvas's commands as the menus do.
 #pragma once
 
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>

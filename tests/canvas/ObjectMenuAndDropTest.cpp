@@ -9,6 +9,7 @@
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/ui/Pasteboard.h"
 #include "shapes/ImageShape.h"
 #include "shapes/Line.h"
 #include "shapes/PDFPageShape.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+
+#include <cmath>
 
 using namespace objcmds;
 
@@ -214,6 +217,45 @@ TEST_F(DropTest, APDFAnImageAndATextFileWithOneUndo)
     EXPECT_EQ(d.undo().undoActionName(), QStringLiteral("Add objects"));
     d.undo().undo();
     EXPECT_TRUE(d.page(0)->pageObjects().empty());
+}
+
+// A PDF whose page its file shows turned, dropped or pasted, lies as the file
+// shows it: the object turned by the page's rotation about its centre (as an
+// overlaid page lies), so its turned bounds have the size the file shows.
+TEST_F(DropTest, ATurnedPageDroppedOrPastedLiesAsItsFileShowsIt)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    const QRectF pageBox = d.page(0)->boundsForBox(plat::PDFDisplayBox::Media);
+    for (const int turn : { 90, 180, 270 }) {
+        SCOPED_TRACE(turn);
+        const QByteArray turned = plat::testing::rawPdf(
+            { "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate " + QByteArray::number(turn)
+                    + " >>" });
+        const QString file = path(QStringLiteral("turned.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(file, turned));
+        const QSizeF shownSize = turn % 180 == 0 ? QSizeF(200, 100) : QSizeF(100, 200);
+        const auto check = [&](const QPointF& centre) {
+            const auto objects = d.page(0)->pageObjects();
+            ASSERT_EQ(objects.size(), 1u);
+            auto* shown = dynamic_cast<VRL_PDFPageShape*>(objects[0].get());
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(std::fmod(shown->rotation() + 360, 360), turn);
+            EXPECT_EQ(shown->bounds().size(), QSizeF(200, 100));
+            EXPECT_EQ(shown->bounds().center(), centre);
+            EXPECT_EQ(shown->rotatedBounds().size().toSize(), shownSize.toSize());
+            d.undo().undo();
+            EXPECT_TRUE(d.page(0)->pageObjects().empty());
+        };
+        ASSERT_TRUE(d.canvas->addFiles({ file }, d.page(0), QPointF(200, 300)));
+        plat::EventPump::endEvent();
+        check(QPointF(200, 300));
+        plat::Pasteboard::general().clearContents();
+        plat::Pasteboard::general().setData(plat::PasteboardType::PDF, turned);
+        ASSERT_TRUE(d.run(QStringLiteral("paste")));
+        plat::EventPump::endEvent();
+        check(pageBox.center());
+    }
 }
 
 TEST_F(DropTest, FoldersRotatedPagesAndFilesThatAddNothing)

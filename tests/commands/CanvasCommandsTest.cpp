@@ -2,7 +2,6 @@
 // from a PDF that forbids it goes through the password gate and copies after
 // the unlock; a sticky freehand sketch becomes its own undo step when Return
 // finishes it, and edits made meanwhile stay undoable.
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "commands/CreationTools.h"
 #include "commands/Creators.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/Shape.h"
 #include "shapes/ShapeKinds.h"
 #include "shapes/TextBox.h"

@@ -2,7 +2,6 @@
 // a second click and Escape's turn-off; and the addresses of links made from
 // selected text.
 #include "commands/CreationTools.h"
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "commands/Creators.h"
 #include "commands/DocumentCanvasCommands.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/ModifierKeys.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <gtest/gtest.h>
 

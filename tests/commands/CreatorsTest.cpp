@@ -2,7 +2,6 @@
 // the dragged rectangle, the content of each kind, no creation without a
 // target page, and a file holding one of each kind that other tools read.
 #include "commands/Creators.h"
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "commands/CreationTools.h"
 #include "commands/DocumentCanvasCommands.h"
@@ -17,6 +16,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
 #include "shapes/TextBox.h"

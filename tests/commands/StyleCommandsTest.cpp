@@ -1,7 +1,6 @@
 // Style commands on mixed selections with their undo names, the removal of
 // stored appearances (undone with the command), and the form marks.
 #include "commands/StyleCommands.h"
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "commands/DocumentCanvasCommands.h"
 #include "document/DocumentWindow.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
 #include "shapes/TextBox.h"

@@ -7,7 +7,6 @@
 #include "commands/TextMarkup.h"
 #include "commands/DocumentCanvasCommands.h"
 
-#include "app/services/AppServices.h"
 #include "canvas/VRL_PDFView.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
@@ -21,6 +20,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include "document/PDFVarnelDocument.h"
 #include "platform/testing/TestFiles.h"
 
-#include "app/services/FactoryDefaults.h"
 #include "model/PageObject.h"
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
@@ -16,6 +15,7 @@
 #include "platform/store/KeyedUnarchiver.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
+#include "services/FactoryDefaults.h"
 
 #include <gtest/gtest.h>
 

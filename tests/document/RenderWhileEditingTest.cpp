@@ -4,7 +4,6 @@
 // (scripts/test.sh --tsan) this shows that no drawing reads a live object.
 #include "document/PDFVarnelDocument.h"
 
-#include "app/services/FactoryDefaults.h"
 #include "model/AnnotationButtonWidget.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationLine.h"
@@ -15,6 +14,7 @@
 #include "platform/pdf/PDFAnnotationShapes.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/UserDefaults.h"
+#include "services/FactoryDefaults.h"
 #include "shapes/Shape.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // The link inspector: its type and stepper tables, and edits closed as one
 // step "Change link" on the canvas.
 #include "inspectors/LinkAnnotationInspector.h"
-#include "app/services/AppServices.h"
 #include "foundation/MetricsFormatter.h"
 #include "model/AnnotationExtensions.h"
 #include "platform/base/SystemSound.h"
@@ -13,6 +12,7 @@
 #include "platform/testing/FakeBeep.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/Workspace.h"
+#include "services/AppServices.h"
 #include "tests/inspectors/InspectorTestSupport.h"
 
 #include <QComboBox>

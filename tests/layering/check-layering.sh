@@ -52,7 +52,7 @@ if [[ -n "$wrong" ]]; then
 fi
 
 # The libraries without widgets.
-widgetless=(foundation app/services model shapes imposition)
+widgetless=(foundation services model shapes imposition)
 # Qt Widgets headers: those of the installed module (less the few it shares
 # with Qt Gui), else the usual names.
 if [[ -z "$qt_widgets_dir" ]] && command -v qmake6 >/dev/null; then

@@ -4,7 +4,6 @@
 // drawn.
 #pragma once
 
-#include "app/services/AppServices.h"
 #include "model/AnnotationClasses.h"
 #include "model/ClassSubstitution.h"
 #include "model/DocumentDelegate.h"
@@ -14,6 +13,7 @@
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>

@@ -5,7 +5,6 @@
 // sliders without touching the document; the language data folder is seeded
 // from shipped archives and the language table follows installs and
 // downloads.
-#include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/OcrModel.h"
 #include "model/VRL_PDFDocument.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Spinner.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "shapes/ShapeArchiving.h"
 
 #include "tests/support/ArchiveFixtures.h"

@@ -4,12 +4,12 @@
 // documents by session ID) that the page list uses.
 #pragma once
 
-#include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "pagetools/PageTools.h"
 
-#include "app/services/AppServices.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>

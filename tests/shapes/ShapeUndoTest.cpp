@@ -7,12 +7,12 @@
 #include "shapes/ShapeSupport.h"
 #include "shapes/TextBox.h"
 
-#include "app/services/AppServices.h"
 #include "model/DocumentDelegate.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <gtest/gtest.h>
 

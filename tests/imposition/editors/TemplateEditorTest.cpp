@@ -9,7 +9,6 @@
 #include "tests/imposition/editors/EditorWindow.h"
 
 #include "app/AppDelegate.h"
-#include "app/services/AppServices.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "foundation/widgets/MetricsTextField.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 #include "tests/support/CanvasWindow.h"
 
 #include <gtest/gtest.h>

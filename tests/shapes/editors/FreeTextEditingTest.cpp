@@ -5,7 +5,6 @@
 #include "shapes/TextBox.h"
 #include "shapes/editors/TextBoxEditor.h"
 
-#include "app/services/AppServices.h"
 #include "foundation/TextMeasurement.h"
 #include "model/AnnotationClasses.h"
 #include "model/ClassSubstitution.h"
@@ -14,6 +13,7 @@
 #include "model/VRL_PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/undo/UndoManager.h"
+#include "services/AppServices.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>

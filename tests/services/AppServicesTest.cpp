@@ -1,5 +1,5 @@
 // The application services the lower layers reach without the shell.
-#include "app/services/AppServices.h"
+#include "services/AppServices.h"
 
 #include "platform/store/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/FactoryDefaults.h"
+#include "services/FactoryDefaults.h"
 
 #include <gtest/gtest.h>
 

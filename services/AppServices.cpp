@@ -1,6 +1,6 @@
-#include "app/services/AppServices.h"
+#include "services/AppServices.h"
 
-#include "app/services/FactoryDefaults.h"
+#include "services/FactoryDefaults.h"
 
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"

@@ -1,4 +1,4 @@
-#include "app/services/FactoryDefaults.h"
+#include "services/FactoryDefaults.h"
 
 #include "platform/store/ColorCodec.h"
 #include "platform/store/UserDefaults.h"
