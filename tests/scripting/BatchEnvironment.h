@@ -60,3 +60,29 @@ inline void expectBatchRun(
     EXPECT_EQ(run.readAllStandardOutput().trimmed(), c.out) << c.source.toStdString();
     EXPECT_TRUE(run.readAllStandardError().contains(c.err)) << c.source.toStdString();
 }
+
+// A two-page PDF in a folder of its own, and the batch runs of scripts on it
+// (or on another file).
+class TwoPageBatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // A file as most writers make it: no document information yet.
+        ASSERT_TRUE(plat::testing::writeFile(pdf,
+            plat::testing::makePdf({ QStringLiteral("the first page"), QStringLiteral("the second page") })));
+        env = batchEnvironment(dir);
+    }
+    void expectRuns(const QList<BatchCase>& cases, const QString& on = {})
+    {
+        for (const BatchCase& c : cases)
+            expectBatchRun(
+                env, writeScript(dir, QStringLiteral("s.js"), c.source), on.isEmpty() ? pdf : on, c);
+    }
+    QByteArray out(const char* name) const { return dir.filePath(QLatin1String(name)).toUtf8(); }
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Two.pdf"));
+    QProcessEnvironment env;
+};

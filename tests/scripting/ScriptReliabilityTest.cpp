@@ -45,26 +45,8 @@ QByteArray headOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.read(5) : QByteArray();
 }
 
-class ScriptBatchReliability : public ::testing::Test
+class ScriptBatchReliability : public TwoPageBatchTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(plat::testing::writeFile(pdf,
-            plat::testing::makePdf({ QStringLiteral("the first page"), QStringLiteral("the second page") })));
-        env = batchEnvironment(dir);
-    }
-    void expectRuns(const QList<BatchCase>& cases)
-    {
-        for (const BatchCase& c : cases)
-            expectBatchRun(env, writeScript(dir, QStringLiteral("s.js"), c.source), pdf, c);
-    }
-    QByteArray out(const char* name) const { return dir.filePath(QLatin1String(name)).toUtf8(); }
-
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Two.pdf"));
-    QProcessEnvironment env;
 };
 
 } // namespace

@@ -29,28 +29,8 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ScriptSafety : public ::testing::Test
+class ScriptSafety : public TwoPageBatchTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        // A file as most writers make it: no document information yet.
-        ASSERT_TRUE(plat::testing::writeFile(pdf,
-            plat::testing::makePdf({ QStringLiteral("the first page"), QStringLiteral("the second page") })));
-        env = batchEnvironment(dir);
-    }
-    void expectRuns(const QList<BatchCase>& cases, const QString& on = {})
-    {
-        for (const BatchCase& c : cases)
-            expectBatchRun(
-                env, writeScript(dir, QStringLiteral("s.js"), c.source), on.isEmpty() ? pdf : on, c);
-    }
-    QByteArray out(const char* name) const { return dir.filePath(QLatin1String(name)).toUtf8(); }
-
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("Two.pdf"));
-    QProcessEnvironment env;
 };
 
 } // namespace
