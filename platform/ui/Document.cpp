@@ -345,22 +345,29 @@ void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
         saveAfterQuestion(url, type, operation, std::move(completion), presentErrors);
         return;
     }
+    askBeforeSaving(question, completion, [this, url, type, operation, completion, presentErrors] {
+        agreeToReplace(url);
+        saveAfterQuestion(url, type, operation, completion, presentErrors);
+    });
+}
+
+void Document::askBeforeSaving(
+    const ReplaceQuestion& question, const SaveCompletion& completion, std::function<void()> agreed)
+{
     auto* ask = new Alert;
     ask->setMessageText(question.message);
     ask->setInformativeText(question.informative);
     const int agreeCode = ask->addButton(question.agree.isEmpty() ? text("Save Anyway") : question.agree);
     ask->addButton(Alert::localizedCancel());
     QPointer<Document> self(this);
-    ask->beginSheet(
-        windowForSheet(), [self, agreeCode, url, type, operation, completion, presentErrors](int code) {
-            if (self && code == agreeCode && !self->m_saving) {
-                self->agreeToReplace(url);
-                self->saveAfterQuestion(url, type, operation, completion, presentErrors);
-                return;
-            }
-            if (completion)
-                completion(false);
-        });
+    ask->beginSheet(windowForSheet(), [self, agreeCode, completion, agreed = std::move(agreed)](int code) {
+        if (self && code == agreeCode && !self->m_saving) {
+            agreed();
+            return;
+        }
+        if (completion)
+            completion(false);
+    });
 }
 
 void Document::saveAfterQuestion(const QUrl& url, const QString& type, SaveOperation operation,
@@ -382,21 +389,12 @@ void Document::saveAfterQuestion(const QUrl& url, const QString& type, SaveOpera
             completion(false);
         return;
     }
-    auto* alert = new Alert;
-    alert->setMessageText(text("The file “%1” is read-only.").arg(name));
-    alert->setInformativeText(
-        text("Do you want to replace it with this document? The new file keeps the old one’s permissions."));
-    const int replaceCode = alert->addButton(text("Replace"));
-    alert->addButton(Alert::localizedCancel());
-    QPointer<Document> self(this);
-    alert->beginSheet(
-        windowForSheet(), [self, replaceCode, url, type, operation, completion, presentErrors](int code) {
-            if (self && code == replaceCode && !self->m_saving) {
-                self->writeToUrlNow(url, type, operation, completion, presentErrors);
-                return;
-            }
-            if (completion)
-                completion(false);
+    askBeforeSaving({ text("The file “%1” is read-only.").arg(name),
+                        text("Do you want to replace it with this document? The new file keeps the old "
+                             "one’s permissions."),
+                        text("Replace") },
+        completion, [this, url, type, operation, completion, presentErrors] {
+            writeToUrlNow(url, type, operation, completion, presentErrors);
         });
 }
 

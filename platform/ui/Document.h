@@ -178,6 +178,10 @@ private:
     // read-only file, then writes.
     void saveAfterQuestion(const QUrl& url, const QString& type, SaveOperation operation,
         SaveCompletion completion, bool presentErrors);
+    // Puts the question to the user as a sheet: their yes calls agreed
+    // (unless a save began meanwhile), anything else ends the save.
+    void askBeforeSaving(
+        const ReplaceQuestion& question, const SaveCompletion& completion, std::function<void()> agreed);
     // The save once its target may be written.
     void writeToUrlNow(const QUrl& url, const QString& type, SaveOperation operation,
         SaveCompletion completion, bool presentErrors);
