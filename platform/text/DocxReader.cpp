@@ -38,9 +38,12 @@ QString resolvedTarget(const QString& folder, const QString& target)
     if (!path.startsWith(QLatin1Char('/')))
         parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-            parts.removeLast();
-        else if (part != QLatin1String("."))
+        if (part == QLatin1String("..")) {
+            // Above the archive's top there is nothing: the target is
+            // looked for inside it.
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != QLatin1String("."))
             parts << part;
     }
     return parts.join(QLatin1Char('/'));

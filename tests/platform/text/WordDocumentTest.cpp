@@ -130,6 +130,16 @@ TEST(WordDocumentReader, RefusesDamageAndBoundsWhatItReads)
         { "bomb", varnel::test::makeDocx(png, bomb), false, "too large" },
         { "deep", varnel::test::makeDocx(png, deep), true, "" },
         { "entities", varnel::test::makeDocx(png, laughs), false, "damaged" },
+        // A relationship that climbs above the archive's top stays inside it.
+        { "target above the top",
+            varnel::test::makeZip({ { "[Content_Types].xml", "<Types/>" },
+                { "_rels/.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                    "relationships/officeDocument\" "
+                    "Target=\"../../../word/document.xml\"/></Relationships>" },
+                { "word/document.xml", header + "<w:p><w:r><w:t>up</w:t></w:r></w:p>" + footer } }),
+            true, "" },
         { "giant picture", varnel::test::makeOdt(giant), true,
             "picture in a format that cannot be drawn (PNG)" },
     };
