@@ -452,11 +452,15 @@ QJSValue VRL_ScriptEngine::wrap(QObject* object)
     const std::pair<const QMetaObject*, const void*> key { object->metaObject(), identity };
     if (identity) {
         // The engine gives no value for an object it has collected (and
-        // deletes later): a new one stands for the thing then.
-        if (const auto it = m_wrappers.constFind(key); it != m_wrappers.constEnd() && *it)
-            if (QJSValue known = js.newQObject(it->data()); !known.isNull()) {
+        // deletes later): a new one stands for the thing then. So does one
+        // whose thing has gone (a document closed meanwhile, whose address
+        // a new one may take).
+        const auto it = m_wrappers.constFind(key);
+        auto* known = it != m_wrappers.constEnd() ? qobject_cast<VRL_ScriptObject*>(it->data()) : nullptr;
+        if (known && known->identity() == identity)
+            if (QJSValue value = js.newQObject(known); !value.isNull()) {
                 delete object;
-                return known;
+                return value;
             }
     }
     // Every class a script meets is in the class table (its reference is
