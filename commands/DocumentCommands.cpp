@@ -701,17 +701,20 @@ void VRL_DocumentCommands::insertDocument()
     });
 }
 
-bool VRL_DocumentCommands::importFiles(const QStringList& paths, qint64 startIndex, bool useFileNames)
+bool VRL_DocumentCommands::importFiles(
+    const QStringList& paths, qint64 startIndex, bool useFileNames, bool tellSkipped)
 {
-    if (!m_document || !m_document->sourcePDFDocument() || m_document->longWindedOperationInProgress()) {
+    if (!m_document || !m_document->sourcePDFDocument() || m_runs > 0
+        || m_document->longWindedOperationInProgress()) {
         plat::Beep::play();
         return false;
     }
     QPointer<PDFVarnelDocument> document = m_document;
     run(
-        [document, paths, startIndex, useFileNames] {
+        [document, paths, startIndex, useFileNames, tellSkipped] {
             return document
-                ? VRL_DocumentImports::importFiles(*document, paths, startIndex, useFileNames).reported()
+                ? VRL_DocumentImports::importFiles(*document, paths, startIndex, useFileNames, tellSkipped)
+                      .reported()
                 : VRL_FilesOutcome {};
         },
         text("Import Error"));
@@ -750,14 +753,7 @@ void VRL_DocumentCommands::importHandedOverFiles()
         plat::Beep::play();
         return;
     }
-    QPointer<PDFVarnelDocument> document = m_document;
-    const qint64 end = m_document->countOfPages();
-    run(
-        [document, paths, end] {
-            return document ? VRL_DocumentImports::importFiles(*document, paths, end, false, true).reported()
-                            : VRL_FilesOutcome {};
-        },
-        text("Import Error"));
+    importFiles(paths, m_document->countOfPages(), false, true);
 }
 
 void VRL_DocumentCommands::interleaveDocuments()

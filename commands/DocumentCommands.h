@@ -47,8 +47,10 @@ public:
     // Imports the files as Insert Document does, their pages before the page
     // at startIndex (the page count appends), on a worker with the progress
     // ribbon; what could not be imported is reported. False (with a beep)
-    // while another long job runs.
-    bool importFiles(const QStringList& paths, qint64 startIndex, bool useFileNames = false);
+    // while another long job runs. tellSkipped names in the report the files
+    // of kinds that are not imported.
+    bool importFiles(
+        const QStringList& paths, qint64 startIndex, bool useFileNames = false, bool tellSkipped = false);
     // Appends a file the system handed over while documents accumulate into
     // this one: the files handed over together are imported as one run
     // after the last page (after the long job that runs, if one does), and
