@@ -1,6 +1,7 @@
 #include "outlines/OutlineView.h"
 #include "outlines/TextAutomationCommands.h"
 
+#include "canvas/DocumentCanvas.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "model/VRL_PDFDocument.h"
@@ -321,12 +322,11 @@ void VRL_PDFOutlineView::goToSelectedDestination()
     m_canvas->goToDestination(destination);
     // With Alt held the assistant page view goes there too, when it shows
     // the document.
-    plat::PDFView* assistant = nullptr;
-    for (plat::WindowController* controller :
-        m_document ? m_document->windowControllers() : QList<plat::WindowController*>())
-        if (auto* window = qobject_cast<DocumentWindowController*>(controller))
-            assistant = window->assistantPreviewCanvas();
-    if (plat::ModifierKeys::isAlternateKeyDown() && assistant && assistant->document()
+    if (!plat::ModifierKeys::isAlternateKeyDown())
+        return;
+    DocumentWindowController* window = VRL_loadedDocumentWindow(m_document);
+    plat::PDFView* assistant = window ? window->assistantPreviewCanvas() : nullptr;
+    if (assistant && assistant->document()
         && assistant->document()->indexForPage(destination.page().get()) != plat::PDFNotFound)
         assistant->goToDestination(destination);
 }

@@ -6,6 +6,7 @@
 #include "model/VRL_PDFPage.h"
 #include "model/Watermark.h"
 #include "scripting/ScriptEngine.h"
+#include "scripting/ScriptObjectSupport.h"
 #include "scripting/ScriptObjects.h"
 #include "scripting/ScriptValues.h"
 #include "shapes/ShapeKinds.h"
@@ -58,8 +59,6 @@ QStringList watermarkCodes(const std::function<void(VRL_Watermark&, int)>& set,
     return out;
 }
 
-constexpr double kGeometry = 1e7;
-
 Rule codes(const QStringList& list)
 {
     return { Rule::Codes, list };
@@ -87,9 +86,11 @@ const Rules& shapeRules()
             r.insert(QLatin1String(k), range(0, 1));
         for (const char* k : { "lineWidth", "scriptingLineWidth", "horizontalCornerRadius",
                  "verticalCornerRadius", "scriptingHorizontalCornerRadius", "scriptingVerticalCornerRadius" })
-            r.insert(QLatin1String(k), range(0, kGeometry));
+            r.insert(QLatin1String(k), range(0, VRL_ScriptObjectSupport::kLargestGeometryNumber));
         for (const char* k : { "rotation", "scriptingRotation" })
-            r.insert(QLatin1String(k), range(-kGeometry, kGeometry));
+            r.insert(QLatin1String(k),
+                range(-VRL_ScriptObjectSupport::kLargestGeometryNumber,
+                    VRL_ScriptObjectSupport::kLargestGeometryNumber));
         r.insert(QStringLiteral("numberOfSides"),
             range(VRL_Polygon::kMinimumSettableNumberOfSides, VRL_Polygon::kMaximumNumberOfSides));
         for (const char* k : { "fillColor", "strokeColor", "scriptingFillColor", "scriptingStrokeColor" })
@@ -112,8 +113,9 @@ const Rules& annotationRules()
         r.insert(QStringLiteral("actionName"), codes(namedActions()));
         for (const char* k : { "color", "interiorColor", "fontColor", "backgroundColor" })
             r.insert(QLatin1String(k), colour());
-        r.insert(QStringLiteral("scriptingLineWidth"), range(0, kGeometry));
-        r.insert(QStringLiteral("fontSize"), range(0, kGeometry));
+        r.insert(
+            QStringLiteral("scriptingLineWidth"), range(0, VRL_ScriptObjectSupport::kLargestGeometryNumber));
+        r.insert(QStringLiteral("fontSize"), range(0, VRL_ScriptObjectSupport::kLargestGeometryNumber));
         r.insert(QStringLiteral("maximumLength"), range(0, std::numeric_limits<int>::max()));
         r.insert(QStringLiteral("state"), range(0, 1));
         return r;
@@ -125,7 +127,9 @@ const Rules& watermarkRules()
 {
     static const Rules rules = [] {
         Rules r;
-        r.insert(QStringLiteral("rotation"), range(-kGeometry, kGeometry));
+        r.insert(QStringLiteral("rotation"),
+            range(-VRL_ScriptObjectSupport::kLargestGeometryNumber,
+                VRL_ScriptObjectSupport::kLargestGeometryNumber));
         r.insert(QStringLiteral("opacity"), range(0, 1));
         r.insert(QStringLiteral("layer"), range(1, std::numeric_limits<int>::max()));
         r.insert(QStringLiteral("pageRanges"), { Rule::Ranges, {} });

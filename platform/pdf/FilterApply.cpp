@@ -476,11 +476,6 @@ Buffer recolouredContents(pdf_document* doc, pdf_obj* contents, pdf_obj* resourc
     return out;
 }
 
-bool isFatal(const PDFError& e)
-{
-    return e.code() == PDFError::Memory || e.isCancelled();
-}
-
 void recolourPages(pdf_document* doc, const PDFFilter& filter, std::set<pdf_obj*>& shadings)
 {
     const int pages = run([&](fz_context* c) { return pdf_count_pages(c, doc); });
@@ -499,7 +494,7 @@ void recolourPages(pdf_document* doc, const PDFFilter& filter, std::set<pdf_obj*
                 pdf_dict_put_drop(c, page, PDF_NAME(Contents), ref);
             });
         } catch (const PDFError& e) {
-            if (isFatal(e))
+            if (stopsFilter(e))
                 throw;
         }
         filterShadingsOf(doc, resources, filter, shadings);
@@ -549,7 +544,7 @@ StreamKinds findStreams(pdf_document* doc)
                 }
             });
         } catch (const PDFError& e) {
-            if (isFatal(e))
+            if (stopsFilter(e))
                 throw;
             continue;
         }
@@ -726,7 +721,7 @@ void applyFilter(pdf_document* doc, const PDFFilter& filter)
             try {
                 recolourStream(doc, num, filter, shadings);
             } catch (const PDFError& e) {
-                if (isFatal(e))
+                if (stopsFilter(e))
                     throw;
             }
         }
@@ -736,7 +731,7 @@ void applyFilter(pdf_document* doc, const PDFFilter& filter)
             try {
                 filterImage(doc, num, filter);
             } catch (const PDFError& e) {
-                if (isFatal(e))
+                if (stopsFilter(e))
                     throw;
             }
         }

@@ -356,6 +356,11 @@ void PDFPage::annotationsChanged()
 {
     ++m_version;
     std::lock_guard l(m_stateMutex);
+    forgetListsLocked();
+}
+
+void PDFPage::forgetListsLocked()
+{
     if (auto lists = m_lists.lock())
         PageCache::instance().remove(lists.get());
     m_lists.reset();
@@ -363,12 +368,9 @@ void PDFPage::annotationsChanged()
 
 void PDFPage::forgetCachedLocked()
 {
-    PageCache& cache = PageCache::instance();
-    if (auto lists = m_lists.lock())
-        cache.remove(lists.get());
+    forgetListsLocked();
     if (auto text = m_text.lock())
-        cache.remove(text.get());
-    m_lists.reset();
+        PageCache::instance().remove(text.get());
     m_text.reset();
 }
 

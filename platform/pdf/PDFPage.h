@@ -217,8 +217,9 @@ private:
     QImage renderImage(const PDFRenderOptions& options) const; // throws PDFError
     std::shared_ptr<const TextPage> loadTextPage() const; // throws PDFError
     void loadAnnotations() const;
-    // Drops the cached lists and text (m_stateMutex held).
+    // Drops the cached lists and text, or the lists alone (m_stateMutex held).
     void forgetCachedLocked();
+    void forgetListsLocked();
 
     mutable std::mutex m_stateMutex; // guards the fields below (not MuPDF)
     std::shared_ptr<mu::DocCore> m_core;

@@ -552,20 +552,20 @@ QTextCursor TextEditingServices::wordOrSelection() const
 
 void TextEditingServices::uppercaseWord()
 {
-    transform(Case::Upper);
+    transform(TextCaseTransform::Kind::Upper);
 }
 
 void TextEditingServices::lowercaseWord()
 {
-    transform(Case::Lower);
+    transform(TextCaseTransform::Kind::Lower);
 }
 
 void TextEditingServices::capitalizeWord()
 {
-    transform(Case::Capitalize);
+    transform(TextCaseTransform::Kind::Capitalize);
 }
 
-void TextEditingServices::transform(Case kind)
+void TextEditingServices::transform(TextCaseTransform::Kind kind)
 {
     QTextCursor range = wordOrSelection();
     if (!range.hasSelection() || !isEditable())
@@ -592,18 +592,10 @@ void TextEditingServices::transform(Case kind)
             if (from >= to)
                 continue;
             const QString text = f.text().mid(from - f.position(), to - from);
-            QString changed;
-            switch (kind) {
-            case Case::Upper:
-                changed = locale.toUpper(text);
-                break;
-            case Case::Lower:
-                changed = locale.toLower(text);
-                break;
-            case Case::Capitalize:
-                changed = TextCaseTransform::capitalizedPiece(text, inWord, locale);
-                break;
-            }
+            // Capitalising a piece depends on whether a word runs into it.
+            const QString changed = kind == TextCaseTransform::Kind::Capitalize
+                ? TextCaseTransform::capitalizedPiece(text, inWord, locale)
+                : TextCaseTransform::transformed(text, kind, locale);
             inWord = TextCaseTransform::endsInWord(text);
             if (changed != text)
                 pieces.append({ from, to - from, changed, f.charFormat() });

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/text/SpellChecker.h"
+#include "platform/text/TextCaseTransform.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QObject>
@@ -119,8 +120,7 @@ signals:
     void speakingFailed(const QString& reason);
 
 private:
-    enum class Case { Upper, Lower, Capitalize };
-    void transform(Case kind);
+    void transform(TextCaseTransform::Kind kind);
     // The selection, else the word at the insertion point; empty when
     // there is neither.
     QTextCursor wordOrSelection() const;
