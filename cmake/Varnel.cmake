@@ -215,6 +215,18 @@ endfunction()
 find_program(VARNEL_LLD ld.lld)
 mark_as_advanced(VARNEL_LLD)
 
+# The program and the modules it loads keep their relative relocations (their
+# tables of pointers, tens of thousands of them) packed: unpacked they are
+# over half a megabyte that every start reads and keeps mapped. (Test
+# programs link with LLVM's linker, whose version here does not pack them.)
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VARNEL_LINKER_PACKS_RELOCS)
+function(varnel_pack_relocations target)
+  if(VARNEL_LINKER_PACKS_RELOCS)
+    target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # Warnings and sanitizer flags of every target of ours (the PCH holders too, so
 # that the precompiled headers stay valid for the targets that reuse them).
 function(_varnel_compile_flags target)

@@ -38,8 +38,10 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // pieces of 4 KB and starts afresh after every seek, so an 80 KB file whose
 // pages and text are read costs it thousands of calls, again for each
 // reader of its text. A larger file is read as it is needed: a view that
-// shows one page of it need not hold the rest.
-constexpr off_t kWholeFileBytes = off_t(2) << 20;
+// shows one page of it need not hold the rest, and its bulk is mostly images
+// that reading the text of a page or marking it up never touches (a script
+// that keeps twenty such files open would otherwise hold them whole).
+constexpr off_t kWholeFileBytes = off_t(512) << 10;
 
 // The whole of a small regular file, or null (larger, not regular, or not
 // read whole).

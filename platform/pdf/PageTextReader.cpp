@@ -17,6 +17,51 @@
 
 namespace plat::mu {
 
+namespace {
+
+// Runs the page's content into a text device the way the page is drawn
+// (its transform, default colour spaces, the "View" usage of optional
+// content), except that the shadings the page paints with "sh" are not
+// loaded: no text comes from them, and a page's gradients can take megabytes
+// of sampled functions that would be read and kept for nothing. (Text filled
+// with a shading pattern still loads it: the text is read through it.)
+void runForText(fz_context* c, pdf_page* page, fz_device* dev, fz_cookie* cookie)
+{
+    pdf_document* doc = page->doc;
+    pdf_processor* proc = nullptr;
+    fz_default_colorspaces* defaults = nullptr;
+    fz_var(proc);
+    fz_var(defaults);
+    if (cookie && page->super.incomplete)
+        cookie->incomplete = 1;
+    fz_try(c)
+    {
+        defaults = pdf_load_default_colorspaces(c, doc, page);
+        if (defaults)
+            fz_set_default_colorspaces(c, dev, defaults);
+        fz_rect mediabox;
+        fz_matrix ctm;
+        pdf_page_transform(c, page, &mediabox, &ctm);
+        pdf_obj* resources = pdf_page_resources(c, page);
+        pdf_obj* contents = pdf_page_contents(c, page);
+        proc = pdf_new_run_processor(c, dev, ctm, "View", nullptr, defaults, cookie);
+        proc->op_sh = nullptr;
+        pdf_process_contents(c, proc, doc, resources, contents, cookie);
+        pdf_close_processor(c, proc);
+    }
+    fz_always(c)
+    {
+        pdf_drop_processor(c, proc);
+        fz_drop_default_colorspaces(c, defaults);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
+
+} // namespace
+
 fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie, bool images)
 {
     fz_stext_options opts {};
@@ -29,7 +74,7 @@ fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie,
         dev = fz_new_stext_device(c, text, &opts);
         fz_try(c)
         {
-            pdf_run_page_contents(c, page, dev, fz_identity, cookie);
+            runForText(c, page, dev, cookie);
         }
         fz_catch(c)
         {

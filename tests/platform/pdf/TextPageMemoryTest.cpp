@@ -87,3 +87,53 @@ TEST(TextPageMemory, ReadingEveryPageKeepsTheTextsWithinTheirShare)
     Engine::setCacheLimit(0);
     Engine::setCacheLimit(limit);
 }
+
+// A page that paints a large gradient ("sh") and fills a word with a
+// gradient pattern. Reading its text does not load the painted gradient
+// (its sampled function alone is 64K samples of three colours, kept as
+// floats), yet reads the word the pattern fills.
+TEST(TextPageMemory, ReadingTextLeavesPaintedGradientsUnread)
+{
+    const int samples = 65536;
+    // Deflated zeros: a small file for a large function.
+    const QByteArray zeros = qCompress(QByteArray(samples * 3, '\0')).mid(4);
+    const QByteArray content = "/Sh0 sh\n"
+                               "BT /F1 18 Tf 72 700 Td (Plain words) Tj ET\n"
+                               "/Pattern cs /P0 scn BT /F1 18 Tf 72 650 Td (Gradient words) Tj ET\n";
+    const QByteArray pdf = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> /Shading << /Sh0 6 0 R >> /Pattern << /P0 8 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function 7 0 R /Extend [true true] >>",
+        "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [" + QByteArray::number(samples)
+            + "] /BitsPerSample 8 /Filter /FlateDecode /Length " + QByteArray::number(zeros.size())
+            + " >>\nstream\n" + zeros + "\nendstream",
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0]"
+        " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>",
+    });
+    const bool inBackground = Engine::checksPageTreesInBackground();
+    Engine::setChecksPageTreesInBackground(false);
+    const std::size_t samplesBytes = std::size_t(samples) * 3 * sizeof(float);
+    // Drawn, the page loads the gradient (and the drawing keeps it).
+    auto drawn = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(drawn);
+    std::size_t before = Engine::memoryInUse();
+    PDFRenderOptions o;
+    o.scale = 0.1;
+    ASSERT_TRUE(drawn->pageAtIndex(0)->render(o).ok());
+    EXPECT_GT(Engine::memoryInUse() - before, samplesBytes);
+    // Read for its text, a copy of the page keeps far less.
+    auto read = PDFDocument::fromData(pdf);
+    ASSERT_TRUE(read);
+    before = Engine::memoryInUse();
+    auto tp = read->pageAtIndex(0)->textPage();
+    ASSERT_TRUE(tp);
+    const std::size_t kept = Engine::memoryInUse() - before;
+    EXPECT_TRUE(tp->string().contains(QStringLiteral("Plain words"))) << tp->string().toStdString();
+    EXPECT_TRUE(tp->string().contains(QStringLiteral("Gradient words"))) << tp->string().toStdString();
+    EXPECT_LT(kept, samplesBytes / 2) << kept;
+    Engine::setChecksPageTreesInBackground(inBackground);
+}
