@@ -52,6 +52,7 @@ class VRL_Shape;
 struct VRL_PageSurgeryState;
 struct VRL_ObjectCommandsState;
 struct VRL_ArrangedObject;
+struct TQFileContent;
 
 namespace plat {
 class PageCanvas;
@@ -619,7 +620,9 @@ public:
     // Files dropped onto a page: the first page of a PDF and an image become
     // objects centred at the point (page space), a text a text box over the
     // page less its margins; folders give their files (within limits). One
-    // undo step; true when something was added.
+    // undo step; true when something was added. A drop holding a
+    // word-processor document is read on a worker, under the progress
+    // ribbon: true when its reading started, the objects coming at its end.
     bool addFiles(
         const QStringList& paths, const std::shared_ptr<plat::PDFPage>& page, const QPointF& pagePoint);
     // The page view's print and find requests go to the document.
@@ -716,6 +719,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A drop read on a worker (see addFiles()): false when the document is
+    // busy with another long operation.
+    bool readFilesThenAdd(const QStringList& files, const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at);
+    // The files' contents (in the files' order) as objects on the page, one
+    // undo step; tells what could not be taken. True when something was added.
+    bool addContents(const QStringList& files, const std::vector<TQFileContent>& contents,
+        const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at);
     // The levels of recognised text outlined and hit (words until one is chosen).
     int ocrScope() const;
     void observeNotifications();

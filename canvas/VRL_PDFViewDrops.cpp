@@ -1,9 +1,11 @@
 // Files dropped onto a page of the canvas become drawing objects on it, and
 // the page view's print and find requests go to the document.
 #include "canvas/VRL_PDFView.h"
+#include "document/DocumentProgress.h"
 #include "foundation/FileContent.h"
 #include "foundation/FileManager.h"
 #include "foundation/WordProcessorFiles.h"
+#include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Beep.h"
 #include "platform/base/Dispatch.h"
@@ -21,7 +23,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTextDocument>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +89,88 @@ bool VRL_PDFView::addFiles(
     if (!page || !m_varnelDocument)
         return false;
     const QStringList files = TQ_pathsToFilePaths(paths, kDropLimits);
+    // A word-processor document may go through a converter that takes up to
+    // a minute: such a drop is read on a worker while the window shows the
+    // progress ribbon with its Cancel, and its objects are added when the
+    // reading ends.
+    if (std::any_of(files.begin(), files.end(), [](const QString& f) { return isWordProcessorFile(f); }))
+        return readFilesThenAdd(files, page, at);
+    std::vector<TQFileContent> contents;
+    for (const QString& path : files)
+        contents.push_back(contentObjectForFileURL(QUrl::fromLocalFile(path)));
+    return addContents(files, contents, page, at);
+}
+
+bool VRL_PDFView::readFilesThenAdd(
+    const QStringList& files, const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at)
+{
+    PDFVarnelDocument* document = m_varnelDocument;
+    if (document->longWindedOperationInProgress()) {
+        plat::Beep::play();
+        return false;
+    }
+    DocumentProgress* progress = document->progress();
+    progress->beginLongWindedOperation();
+    progress->setupAndShowProgressRibbonWithInitialText(files.size() == 1
+            ? plat::tr(plat::kDefaultStringsTable, "Reading “%1”").arg(QFileInfo(files.first()).fileName())
+            : plat::tr(plat::kDefaultStringsTable, "Reading %1 files").arg(files.size()));
+    // The document waits for the reading before it goes; the reading stops
+    // at a Cancel, and when the window closes.
+    document->beginBackgroundWork();
+    const auto stop = [progress] { return progress->userCancelRequested() || progress->isClosing(); };
+    QPointer<VRL_PDFView> self(this);
+    QPointer<PDFVarnelDocument> guarded(document);
+    const std::weak_ptr<VRL_PDFPage> weakPage = page;
+    QThread* mainThread = thread();
+    plat::Dispatch::longJob([self, guarded, weakPage, files, at, stop, mainThread] {
+        auto contents = std::make_shared<std::vector<TQFileContent>>();
+        QString error;
+        plat::Dispatch::guard(
+            "Reading dropped files",
+            [&] {
+                for (const QString& path : files) {
+                    if (stop())
+                        break;
+                    TQFileContent content = contentObjectForFileURL(QUrl::fromLocalFile(path), stop);
+                    // The text is handed to the window's thread.
+                    if (content.text)
+                        content.text->moveToThread(mainThread);
+                    contents->push_back(std::move(content));
+                }
+            },
+            &error);
+        plat::Dispatch::mainAsync([self, guarded, weakPage, files, at, contents, error] {
+            PDFVarnelDocument* document = guarded.data();
+            if (!document)
+                return;
+            document->endBackgroundWork();
+            DocumentProgress* progress = document->progress();
+            const bool cancelled = progress->userCancelRequested() || progress->isClosing();
+            if (cancelled)
+                progress->setProgressText(plat::tr(plat::kDefaultStringsTable, "Cancelled"));
+            progress->endLongWindedOperation(cancelled);
+            if (cancelled || !self || !error.isEmpty()) {
+                if (!error.isEmpty() && !progress->isClosing())
+                    document->presentError(plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2,
+                        plat::tr(plat::kDefaultStringsTable, "Import Error"), error));
+                return;
+            }
+            // The page may have left the document meanwhile.
+            const auto page = weakPage.lock();
+            const auto pdf = document->sourcePDFDocument();
+            if (!page || !pdf || pdf->indexForPage(page.get()) == plat::PDFNotFound) {
+                plat::Beep::play();
+                return;
+            }
+            self->addContents(files, *contents, page, at);
+        });
+    });
+    return true;
+}
+
+bool VRL_PDFView::addContents(const QStringList& files, const std::vector<TQFileContent>& contents,
+    const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at)
+{
     const bool multiple = files.size() > 1;
     drainSelectedObjects();
     const auto centredAt
@@ -98,8 +184,9 @@ bool VRL_PDFView::addFiles(
     // What a word-processor document could not give, told as the import
     // commands tell it.
     QStringList untaken;
-    for (const QString& path : files) {
-        const TQFileContent content = contentObjectForFileURL(QUrl::fromLocalFile(path));
+    for (std::size_t i = 0; i < contents.size() && i < std::size_t(files.size()); ++i) {
+        const TQFileContent& content = contents[i];
+        const QString& path = files[qsizetype(i)];
         if (!content.failure.isEmpty())
             untaken << content.failure;
         if (const QString report = leftOutReport(QFileInfo(path).fileName(), content.leftOut);

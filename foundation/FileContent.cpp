@@ -55,7 +55,7 @@ void TQSetPDFDocumentOpener(TQPDFDocumentOpener opener)
     g_opener = std::move(opener);
 }
 
-TQFileContent contentObjectForFileURL(const QUrl& fileURL)
+TQFileContent contentObjectForFileURL(const QUrl& fileURL, const std::function<bool()>& cancelled)
 {
     TQFileContent content;
     const QString path = fileURL.toLocalFile();
@@ -96,7 +96,7 @@ TQFileContent contentObjectForFileURL(const QUrl& fileURL)
         }
     }
     if (isWordProcessorFile(path)) {
-        TQWordProcessorText word = readWordProcessorFile(path, QFont());
+        TQWordProcessorText word = readWordProcessorFile(path, QFont(), cancelled);
         content.failure = word.failure;
         content.leftOut = word.leftOut;
         if (word.text) {

@@ -39,5 +39,6 @@ void TQSetPDFDocumentOpener(TQPDFDocumentOpener opener);
 // The content of the file: "pdfc" gives its bytes, "textclipping" nothing; any
 // other file is tried as a PDF document, then as an image, then as a text
 // (a word-processor document by its name, RTF, HTML or plain text); none
-// when nothing reads it.
-TQFileContent contentObjectForFileURL(const QUrl& fileURL);
+// when nothing reads it. A word-processor document read through a converter
+// stops when cancelled answers true.
+TQFileContent contentObjectForFileURL(const QUrl& fileURL, const std::function<bool()>& cancelled = {});

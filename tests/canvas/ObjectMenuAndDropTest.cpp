@@ -15,12 +15,17 @@
 #include "shapes/PDFPageShape.h"
 #include "shapes/PolyLine.h"
 #include "shapes/TextBox.h"
+#include "tests/support/Corpus.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -292,6 +297,86 @@ TEST_F(DropTest, FoldersRotatedPagesAndFilesThatAddNothing)
     for (qsizetype i = 1; i < objects.size(); ++i)
         EXPECT_EQ(dynamic_cast<VRL_Shape&>(*objects[i]).rotation(), -90);
     delete mime;
+}
+
+// A Word 97 document goes through its converter, which may take up to a
+// minute: dropped on a page, it is read while the window goes on (the
+// document shows its progress and takes no other long work), and its text
+// box comes at the end as one undo step. Cancel stops the converter at once
+// and adds nothing. (The converter here waits for a file before it starts.)
+TEST_F(DropTest, AWordDocumentIsReadWithoutHoldingTheWindow)
+{
+    const QString realConverter = QStandardPaths::findExecutable(QStringLiteral("wvWare"));
+    ASSERT_FALSE(realConverter.isEmpty()) << "run scripts/install-deps.sh (wv)";
+    QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
+    const QString go = path(QStringLiteral("go")), started = path(QStringLiteral("started"));
+    const QString converter = path(QStringLiteral("bin/wvWare"));
+    ASSERT_TRUE(plat::testing::writeFile(converter,
+        QStringLiteral("#!/bin/sh\ntouch '%1'\nn=0\nwhile [ ! -e '%2' ] && [ $n -lt 600 ]; do sleep 0.05; "
+                       "n=$((n+1)); done\nexec '%3' \"$@\"\n")
+            .arg(started, go, realConverter)
+            .toUtf8()));
+    QFile::setPermissions(converter, QFile::permissions(converter) | QFileDevice::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(path(QStringLiteral("bin"))) + ':' + oldPath);
+    const QString doc = varnel::test::testDataPath(QStringLiteral("word/Report.doc"));
+
+    OpenDocument& d = open({ QStringLiteral("One") });
+    DocumentProgress* progress = d.doc->progress();
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 20000)
+            QTest::qWait(20);
+        return done();
+    };
+    const auto drop = [&] {
+        const QPointF onPage = d.canvas->pageRectInView(*d.page(0)).center();
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(doc) });
+        QDragEnterEvent enter(onPage.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.canvas->viewport(), &enter);
+        QDropEvent event(onPage, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(d.canvas->viewport(), &event);
+        return event.isAccepted();
+    };
+
+    // Cancelled while the converter runs: nothing is added, at once.
+    ASSERT_TRUE(drop());
+    EXPECT_TRUE(progress->longWindedOperationInProgress());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }));
+    QElapsedTimer cancelled;
+    cancelled.start();
+    progress->setUserCancelRequested(true);
+    EXPECT_TRUE(waitUntil([&] { return !progress->longWindedOperationInProgress(); }));
+    EXPECT_LT(cancelled.elapsed(), 5000);
+    EXPECT_TRUE(d.page(0)->pageObjects().empty());
+    EXPECT_FALSE(d.undo().canUndo());
+
+    // Read to its end: the window's events go on meanwhile; a second drop
+    // waits its turn (refused with a beep).
+    QFile::remove(started);
+    ASSERT_TRUE(drop());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }));
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    QTest::qWait(100);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(progress->longWindedOperationInProgress());
+    EXPECT_TRUE(d.page(0)->pageObjects().empty());
+    EXPECT_FALSE(drop());
+    ASSERT_TRUE(plat::testing::writeFile(go, "go"));
+    ASSERT_TRUE(waitUntil([&] { return !d.page(0)->pageObjects().empty(); }));
+    EXPECT_FALSE(progress->longWindedOperationInProgress());
+    plat::EventPump::endEvent();
+    const auto objects = d.page(0)->pageObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* box = dynamic_cast<VRL_TextBox*>(objects[0].get());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->plainText().contains(QStringLiteral("Quarterly Report"))) << box->plainText().toStdString();
+    d.undo().undo();
+    EXPECT_TRUE(d.page(0)->pageObjects().empty());
+    qputenv("PATH", oldPath);
 }
 
 } // namespace
