@@ -51,6 +51,25 @@ mode_t currentUmask()
     return m;
 }
 
+// The file a path finally names once its symbolic links are followed; the
+// last one may lead nowhere yet (its file is then written there). A saved
+// link stays a link and its file gets the new contents, as when a program
+// writes through it. A loop of links is left as it is (the write fails).
+QString fileBehindLinks(const QString& path)
+{
+    QString at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return at;
+        at = next;
+    }
+    return path;
+}
+
 // While work the document can stop is under way (it answers "stopBusyWork"),
 // closing asks whether to stop it. Stopped, the document is asked again once
 // the work has ended (a question about unsaved changes may follow); kept,
@@ -261,12 +280,13 @@ void Document::setSaving(bool saving)
 
 bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* error)
 {
-    const QString target = url.toLocalFile();
+    const QString target = fileBehindLinks(url.toLocalFile());
     const QFileInfo info(target);
     auto fail = [&](const QString& reason) {
         if (error && error->isNull())
             *error = Error(QStringLiteral("PlatformKit"), -1,
-                text("The document “%1” could not be saved.").arg(info.fileName()), reason);
+                text("The document “%1” could not be saved.").arg(QFileInfo(url.toLocalFile()).fileName()),
+                reason);
         return false;
     };
     if (target.isEmpty())

@@ -1,0 +1,110 @@
+// Where Save writes, for files a user keeps in awkward places: a symbolic
+// link (the link stays and its file gets the edit), a chain of links into
+// another folder, a name with spaces and letters beyond ASCII, and a
+// read-only file (asked first, its permissions kept). Each written file is
+// read back with qpdf and pdftotext, and nothing is left beside it.
+#include "ProgramWindow.h"
+
+#include "platform/pdf/PDFPage.h"
+#include "platform/testing/EventPump.h"
+#include "platform/testing/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+using varnel::test::ProgramWindow;
+
+// The names in a folder, hidden ones included.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
+{
+    struct Case
+    {
+        const char* name;
+        // The path opened, relative to the case's folder, and the file it
+        // finally names; equal when it is no link.
+        QString opened;
+        QString file;
+        // Links made before opening: path -> what it points to (as written).
+        QList<QPair<QString, QString>> links;
+        bool readOnly;
+    };
+    const QString odd = QStringLiteral("Été 2026 — ünïcode & spaces.pdf");
+    const QList<Case> cases {
+        { "a link beside its file", "Link.pdf", "Target.pdf", { { "Link.pdf", "Target.pdf" } }, false },
+        { "a chain of links into another folder", "a/Link.pdf", "b/c/" + odd,
+            { { "a/Link.pdf", "../a/Hop.pdf" }, { "a/Hop.pdf", "../b/c/" + odd } }, false },
+        { "a name beyond ASCII", odd, odd, {}, false },
+        { "a read-only file", "Locked.pdf", "Locked.pdf", {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto at = [&](const QString& relative) { return dir.filePath(relative); };
+        const QString file = at(c.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ASSERT_TRUE(plat::testing::writeFile(
+            file, plat::testing::makePdf({ QStringLiteral("first"), QStringLiteral("second") })));
+        for (const auto& [link, to] : c.links) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(at(link)).absolutePath()));
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at(link)).constData()), 0);
+        }
+        if (c.readOnly)
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        const QString opened = at(c.opened);
+        const QStringList before = namesIn(QFileInfo(file).absolutePath());
+        const QStringList beforeOpened = namesIn(QFileInfo(opened).absolutePath());
+
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(opened));
+        ASSERT_TRUE(
+            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        plat::EventPump::endEvent();
+        ASSERT_TRUE(w.doc()->isDocumentEdited());
+        w.shortcut(QKeySequence::Save);
+        const QString told = varnel::test::answerShownAlert(QStringLiteral("Replace"), 500);
+        EXPECT_EQ(told.contains(QStringLiteral("is read-only")), c.readOnly) << told.toStdString();
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+            << varnel::test::answerShownAlert().toStdString();
+        EXPECT_TRUE(varnel::test::answerShownAlert({}, 300).isEmpty());
+        EXPECT_EQ(w.doc()->fileUrl(), QUrl::fromLocalFile(opened));
+
+        // Every link is still a link, to where it pointed.
+        for (const auto& [link, to] : c.links) {
+            const QFileInfo info(at(link));
+            EXPECT_TRUE(info.isSymLink()) << link.toStdString();
+            EXPECT_EQ(info.symLinkTarget().toStdString(),
+                QDir::cleanPath(info.absolutePath() + QLatin1Char('/') + to).toStdString());
+        }
+        // The file holds the edit, whole, and keeps its permissions.
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        const auto back = plat::PDFDocument::fromFile(file);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->pageCount(), 2);
+        EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
+        EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
+        EXPECT_TRUE(
+            plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("second")));
+        EXPECT_EQ(bool(QFileInfo(file).permissions() & QFile::WriteOwner), !c.readOnly);
+        EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), before);
+        EXPECT_EQ(namesIn(QFileInfo(opened).absolutePath()), beforeOpened);
+    }
+}
