@@ -381,6 +381,12 @@ bool PDFVarnelDocument::writePDFDocument(
             *reason = text("The folder of %1 doesn't exist.").arg(quoted(path));
         else if (!QFileInfo(target.absolutePath()).isWritable())
             *reason = text("You don't have permission to write into the folder of %1.").arg(quoted(path));
+        else if (layerReason.contains(QLatin1String("changed by another program")))
+            *reason
+                = text("Another program changed the file %1 after it was opened here, so the parts of the "
+                       "document still to be read from it are gone: nothing was written. Open the file "
+                       "again to see what it holds now.")
+                      .arg(quoted(pdf.path()));
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
         else if (layerReason.contains(QLatin1String("no catalog")))

@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <shared_mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -498,6 +499,17 @@ DocCore::~DocCore()
         pdf_drop_document(ctx(), doc);
     if (sourceFile >= 0)
         ::close(sourceFile);
+}
+
+bool DocCore::sourceChangedInPlace() const
+{
+    struct stat now
+    {
+    };
+    if (sourceFile < 0 || ::fstat(sourceFile, &now) != 0)
+        return false;
+    return now.st_size != sourceSize
+        || qint64(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec != sourceModified;
 }
 
 void DocCore::prepareForEdit()

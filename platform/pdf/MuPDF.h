@@ -329,6 +329,14 @@ struct DocCore
     // file (closed with the core), or the bytes.
     int sourceFile = -1;
     Buffer sourceBytes;
+    // The size and modification time (in nanoseconds) of the file when it
+    // was opened: MuPDF reads a large file as it needs it, so a file another
+    // program rewrote in place since no longer holds what the document reads.
+    qint64 sourceSize = -1;
+    qint64 sourceModified = 0;
+    // Whether the file read lazily was rewritten in place since it was opened
+    // (replaced by another file or removed, it still reads as it was).
+    bool sourceChangedInPlace() const;
 
     // The background check of a large page tree (PDFDocument) starts once a
     // page's content has been drawn, or after a short while: the first page

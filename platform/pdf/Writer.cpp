@@ -472,6 +472,12 @@ QByteArray PDFDocument::writeData(const PDFWriteOptions& options)
             throw PDFError(PDFError::Generic,
                 QStringLiteral("The document has no catalog with a page tree: it cannot be written."));
     }
+    // What is still to be read from a file rewritten since would come out
+    // as other bytes (broken streams, fonts and pages), written as success.
+    if (m_core->sourceChangedInPlace())
+        throw PDFError(PDFError::Generic,
+            QStringLiteral("The file the document was read from was changed by another program since it "
+                           "was opened."));
     // The options of the written file.
     pdf_write_options o = pdf_default_write_options;
     o.do_garbage = options.garbageCollect ? 1 : 0;

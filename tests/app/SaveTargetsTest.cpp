@@ -108,3 +108,78 @@ TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
         EXPECT_EQ(namesIn(QFileInfo(opened).absolutePath()), beforeOpened);
     }
 }
+
+// A file another program replaced, removed or rewrote after it was opened.
+// The document still reads what it opened from a file replaced or removed,
+// so Save writes it whole. A large file rewritten in place holds other
+// bytes where the document's unread parts were: Save refuses, says why, and
+// leaves the other program's file and the edited document as they are.
+TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
+{
+    // Large enough to be read as needed rather than whole: a page whose
+    // text's font is an object of its own, behind a long stream.
+    const QByteArray filler(1 << 20, ' ');
+    const QByteArray content = "BT /F1 24 Tf 72 700 Td (kept) Tj ET";
+    const QByteArray large = plat::testing::rawPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 6 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Length " + QByteArray::number(filler.size()) + " >>\nstream\n" + filler + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+    const QByteArray other = plat::testing::makePdf({ QStringLiteral("another program's page") });
+    enum Change { Replaced, Removed, RewrittenInPlace };
+    for (const Change change : { Replaced, Removed, RewrittenInPlace }) {
+        SCOPED_TRACE(int(change));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Large.pdf"));
+        ASSERT_TRUE(plat::testing::writeFile(file, large));
+        ProgramWindow w;
+        ASSERT_TRUE(w.open(file));
+        ASSERT_TRUE(
+            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        plat::EventPump::endEvent();
+
+        const QString aside = dir.filePath(QStringLiteral("other.pdf"));
+        switch (change) {
+        case Replaced:
+            ASSERT_TRUE(plat::testing::writeFile(aside, other));
+            ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(file).constData()), 0);
+            break;
+        case Removed:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
+        case RewrittenInPlace: {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(other), other.size());
+            ASSERT_TRUE(f.resize(other.size()));
+            break;
+        }
+        }
+        w.shortcut(QKeySequence::Save);
+        if (change == RewrittenInPlace) {
+            const QString told = varnel::test::answerShownAlert({}, 20000);
+            EXPECT_TRUE(told.contains(QStringLiteral("Another program changed the file")))
+                << told.toStdString();
+            EXPECT_FALSE(w.doc()->isSaving());
+            EXPECT_TRUE(w.doc()->isDocumentEdited());
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == other);
+            EXPECT_EQ(namesIn(dir.path()), QStringList { "Large.pdf" });
+            continue;
+        }
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+            << varnel::test::answerShownAlert().toStdString();
+        EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
+        const auto back = plat::PDFDocument::fromFile(file);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
+        EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("kept")));
+    }
+}
