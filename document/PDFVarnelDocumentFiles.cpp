@@ -387,6 +387,12 @@ bool PDFVarnelDocument::writePDFDocument(
                        "document still to be read from it are gone: nothing was written. Open the file "
                        "again to see what it holds now.")
                       .arg(quoted(pdf.path()));
+        else if (const qsizetype at = layerReason.indexOf(QLatin1String("the file cannot be written: "));
+                 at >= 0)
+            // The system's reason: a full disk, a size limit, a failing device.
+            *reason = text("The file could not be written (%1); nothing was replaced. Make room on the disk "
+                           "and save again.")
+                          .arg(layerReason.mid(at + 28).trimmed());
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
         else if (layerReason.contains(QLatin1String("no catalog")))

@@ -20,6 +20,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -173,6 +175,17 @@ struct WriteTarget
 
 // MuPDF's writer straight into a device. The callbacks run inside MuPDF's
 // error handling: they hold no C++ object that owns memory.
+// Why a write into the device just failed: the system's reason where the
+// device has none of its own (a file's flush reports only that it failed).
+QString writeFailure(const QIODevice& device)
+{
+    const int code = errno;
+    const QString own = device.errorString();
+    return code != 0 && (own.isEmpty() || own == QLatin1String("Unknown error"))
+        ? QString::fromLocal8Bit(std::strerror(code))
+        : own;
+}
+
 struct DeviceOutput
 {
     QIODevice* device;
@@ -182,9 +195,12 @@ struct DeviceOutput
 void writeToDeviceFn(fz_context* c, void* state, const void* data, size_t n)
 {
     auto* out = static_cast<DeviceOutput*>(state);
+    errno = 0;
     if (out->device->write(static_cast<const char*>(data), qint64(n)) != qint64(n)) {
         out->failed = true;
-        fz_throw(c, FZ_ERROR_GENERIC, "the file cannot be written");
+        // The system's reason (a full disk, a file size limit) goes with it.
+        fz_throw(c, FZ_ERROR_GENERIC, "the file cannot be written: %s",
+            writeFailure(*out->device).toLocal8Bit().constData());
     }
 }
 
@@ -777,8 +793,12 @@ bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& option
             const WriteTarget into(&f);
             writeData(options);
         }
-        if (!f.commit())
-            throw PDFError(PDFError::Generic, f.errorString());
+        // Flushed first: the last buffered bytes failing to go (a full disk)
+        // report why, where a failed commit says only that it failed.
+        errno = 0;
+        if (!f.flush() || !f.commit())
+            throw PDFError(
+                PDFError::Generic, QStringLiteral("the file cannot be written: %1").arg(writeFailure(f)));
     });
     if (!written && error)
         *error = written.failure().message;

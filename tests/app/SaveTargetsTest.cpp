@@ -15,7 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -182,4 +187,58 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
         EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("kept")));
     }
+}
+
+// A disk that takes no more (here a limit on the size of files written):
+// Save fails with the system's reason, leaves the file and the edits as they
+// were and nothing beside the file, and succeeds once there is room.
+TEST(SaveTargets, SaveOntoAFullDiskSaysWhyAndKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Full.pdf"));
+    ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ QStringLiteral("kept") })));
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray original = read.readAll();
+    ProgramWindow w;
+    ASSERT_TRUE(w.open(file));
+    // A text box of many letters makes the written file larger than it was.
+    const auto box = w.typeIntoNewTextBox(*w.doc()->objectInPagesAtIndex(0), QStringLiteral("short"));
+    ASSERT_TRUE(box);
+    w.canvas()->setFocus();
+    QTest::keyClick(w.canvas()->viewport(), Qt::Key_Escape);
+    plat::EventPump::endEvent();
+    QTextDocument text;
+    text.setPlainText(QString(20000, QLatin1Char('w')));
+    box->undoableSetText(text);
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(w.doc()->isDocumentEdited());
+
+    struct rlimit was
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = was;
+    limit.rlim_cur = rlim_t(original.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    w.shortcut(QKeySequence::Save);
+    const QString told = varnel::test::answerShownAlert({}, 20000);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("Export"))) << told.toStdString();
+    EXPECT_TRUE(w.doc()->isDocumentEdited());
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == original);
+    EXPECT_EQ(namesIn(dir.path()), QStringList { "Full.pdf" });
+
+    ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+    ASSERT_TRUE(
+        plat::EventPump::until([&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+        << w.doc()->isSaving() << w.doc()->isDocumentEdited()
+        << varnel::test::answerShownAlert().toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
+    EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("wwwwwwww")));
 }
