@@ -435,35 +435,67 @@ void drawGrid(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_Gri
     const QPointF start = media.topLeft() + grid.offset;
     const double endX = media.right(), endY = media.bottom();
 
+    QPainter& painter = canvas.painter();
+    const QRectF clip = page.boundsForBox(box);
+    const QTransform toDevice = painter.deviceTransform();
+    // Only the lines that can show are made: those inside the box and the
+    // painter's clip, and, of lines closer than half a device pixel (a grid
+    // of tiny steps or far zoomed out), none; a grid offset far off the page
+    // or of a thousand steps in a hair's width then costs no more than one
+    // that fits the screen.
+    QRectF visible = clip & media;
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    auto deviceLength = [&](double dx, double dy) {
+        return QLineF(toDevice.map(QPointF(0, 0)), toDevice.map(QPointF(dx, dy))).length();
+    };
+    constexpr double kDensest = 0.5;
+    struct Axis
+    {
+        double start, step, end, low, high;
+        qulonglong steps;
+        bool minorShows, majorShows;
+    };
+    const Axis axisX { start.x(), stepX, endX, visible.left(), visible.right(), stepsH,
+        deviceLength(stepX, 0) >= kDensest, deviceLength(stepX * double(stepsH), 0) >= kDensest };
+    const Axis axisY { start.y(), stepY, endY, visible.top(), visible.bottom(), stepsV,
+        deviceLength(0, stepY) >= kDensest, deviceLength(0, stepY * double(stepsV)) >= kDensest };
+
     // Lines whose counter is (major) or is not (minor) a multiple of the
-    // steps: the vertical ones, then the horizontal ones.
+    // steps: the vertical ones, then the horizontal ones. The counter starts
+    // at the grid's origin and runs while the line is before the page's end.
     enum Lines { Vertical = 1, Horizontal = 2 };
+    auto eachLine = [](const Axis& axis, bool major, auto&& line) {
+        if (!(major ? axis.majorShows : axis.minorShows))
+            return;
+        const double first = std::max(0.0, std::ceil((axis.low - axis.start) / axis.step));
+        const double last = std::min(std::floor((axis.high - axis.start) / axis.step),
+            std::ceil((axis.end - axis.start) / axis.step) - 1);
+        if (!(first <= last) || !std::isfinite(last))
+            return;
+        const double stride = major ? double(axis.steps) : 1.0;
+        double counter = major ? std::ceil(first / stride) * stride : first;
+        for (; counter <= last; counter += stride) {
+            if (!major && std::fmod(counter, double(axis.steps)) == 0)
+                continue;
+            line(axis.start + counter * axis.step);
+        }
+    };
     auto linesPath = [&](bool major, int lines) {
         QPainterPath path;
-        qulonglong counter = 0;
-        double x = start.x();
-        do {
-            if ((lines & Vertical) && (counter % stepsH == 0) == major) {
+        if (lines & Vertical)
+            eachLine(axisX, major, [&](double x) {
                 path.moveTo(x, start.y());
                 path.lineTo(x, endY);
-            }
-            x += stepX;
-            ++counter;
-        } while ((lines & Vertical) && x < endX);
-        counter = 0;
-        double y = start.y();
-        do {
-            if ((lines & Horizontal) && (counter % stepsV == 0) == major) {
+            });
+        if (lines & Horizontal)
+            eachLine(axisY, major, [&](double y) {
                 path.moveTo(start.x(), y);
                 path.lineTo(endX, y);
-            }
-            y += stepY;
-            ++counter;
-        } while ((lines & Horizontal) && y < endY);
+            });
         return path;
     };
 
-    QPainter& painter = canvas.painter();
     PainterState saved(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen minor, major;
@@ -471,11 +503,9 @@ void drawGrid(plat::PageCanvas& canvas, const plat::PDFPage& page, const VRL_Gri
     major = minor;
     minor.setColor(grid.stepColor);
     major.setColor(grid.sizeColor);
-    const QRectF clip = page.boundsForBox(box);
     // Blended onto the page (the grid below the contents) through masks: the
     // painter blends each line on its own (twice where two cross), so each
     // mask holds lines that cannot meet, two device pixels apart or more.
-    const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() <= QTransform::TxScale && std::abs(toDevice.m11()) * stepX >= 2
         && std::abs(toDevice.m22()) * stepY >= 2
         && VRL_BlendedStrokes::stroke(painter,

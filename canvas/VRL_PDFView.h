@@ -721,7 +721,8 @@ protected:
 private:
     // A drop read on a worker (see addFiles()): false when the document is
     // busy with another long operation.
-    bool readFilesThenAdd(const QStringList& files, const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at);
+    bool readFilesThenAdd(
+        const QStringList& files, const std::shared_ptr<VRL_PDFPage>& page, const QPointF& at);
     // The files' contents (in the files' order) as objects on the page, one
     // undo step; tells what could not be taken. True when something was added.
     bool addContents(const QStringList& files, const std::vector<TQFileContent>& contents,

@@ -189,30 +189,42 @@ QByteArray pdfContent(const std::vector<SheetSideTextRun>& runs, plat::UnicodeTe
         c += n(rgb.redF()) + ' ' + n(rgb.greenF()) + ' ' + n(rgb.blueF()) + " rg\nBT /VHelv " + size
             + " Tf 0 0 Td (";
         // WinAnsi stretches in /VHelv; each stretch of other characters in
-        // the fonts that have them, then back to /VHelv.
-        const QString& text = run.text;
-        for (qsizetype i = 0; i < text.size();) {
-            const char b = winAnsiByte(text[i].unicode());
-            if (b != '?' || text[i] == u'?' || !fonts) {
-                if (b == '(' || b == ')' || b == '\\')
-                    c += '\\';
-                c += b;
-                ++i;
+        // the fonts that have them, then back to /VHelv. Runs of
+        // right-to-left text are shown whole in those fonts, shaped and in
+        // the order the bidirectional algorithm puts them on screen.
+        auto showInFonts = [&](const QString& stretch, bool rightToLeft) {
+            const auto shown = fonts->encode(stretch, rightToLeft);
+            if (shown.empty()) {
+                c += QByteArray(stretch.toUcs4().size(), '?');
+                return;
+            }
+            c += ") Tj";
+            for (const auto& s : shown)
+                c += " /" + s.font + ' ' + size + " Tf <" + s.codes.toHex().toUpper() + "> Tj";
+            c += " /VHelv " + size + " Tf (";
+        };
+        const auto runs = fonts ? plat::UnicodeTextFonts::visualRuns(run.text)
+                                : std::vector<plat::UnicodeTextFonts::DirectionalRun> { { run.text, false } };
+        for (const auto& [text, rightToLeft] : runs) {
+            if (rightToLeft) {
+                showInFonts(text, true);
                 continue;
             }
-            qsizetype end = i;
-            while (end < text.size() && winAnsiByte(text[end].unicode()) == '?' && text[end] != u'?')
-                ++end;
-            const auto shown = fonts->encode(text.mid(i, end - i));
-            if (shown.empty()) {
-                c += QByteArray(text.mid(i, end - i).toUcs4().size(), '?');
-            } else {
-                c += ") Tj";
-                for (const auto& s : shown)
-                    c += " /" + s.font + ' ' + size + " Tf <" + s.codes.toHex().toUpper() + "> Tj";
-                c += " /VHelv " + size + " Tf (";
+            for (qsizetype i = 0; i < text.size();) {
+                const char b = winAnsiByte(text[i].unicode());
+                if (b != '?' || text[i] == u'?' || !fonts) {
+                    if (b == '(' || b == ')' || b == '\\')
+                        c += '\\';
+                    c += b;
+                    ++i;
+                    continue;
+                }
+                qsizetype end = i;
+                while (end < text.size() && winAnsiByte(text[end].unicode()) == '?' && text[end] != u'?')
+                    ++end;
+                showInFonts(text.mid(i, end - i), false);
+                i = end;
             }
-            i = end;
         }
         c += ") Tj ET\nQ\n";
     }

@@ -269,7 +269,7 @@ VRL_ScriptEngine::Result VRL_ScriptEngine::run(const QString& source, const QStr
     // would run inside this one.
     if (m_running) {
         result.errorNumber = kGenericScriptError;
-        result.errorMessage = QStringLiteral("Another script is running: send this one when it has ended.");
+        result.errorMessage = QString::fromLatin1(kVRL_ScriptBusyMessage);
         return result;
     }
     m_running = true;

@@ -88,7 +88,7 @@ public:
     // The script ran longer than scripts may.
     static constexpr int kTimedOut = -1712;
     // Any other uncaught throw.
-    static constexpr int kGenericScriptError = -2700;
+    static constexpr int kGenericScriptError = kVRL_ScriptGenericError;
 
     // How much a script's run may grow the program, in bytes: the
     // environment's VARNEL_SCRIPT_MEMORY_MB, else 2 GiB.

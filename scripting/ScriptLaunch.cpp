@@ -149,7 +149,7 @@ void runAfterLaunch(const QString& scriptPath)
     QTimer::singleShot(0, QCoreApplication::instance(), [source, scriptPath] {
         // Scripts sent over the bus meanwhile find the program busy.
         if (!VRL_ScriptService::beginScript()) {
-            report({ false, {}, VRL_ScriptService::kBusy, QStringLiteral("Another script is running.") });
+            report({ false, {}, VRL_ScriptService::kBusy, QString::fromLatin1(kVRL_ScriptBusyMessage) });
             return;
         }
         const VRL_ScriptResult result = run(source, scriptPath);

@@ -12,6 +12,12 @@
 #include <cmath>
 #include <functional>
 
+// The error of a run that failed without a number of its own (an uncaught
+// throw), and of a script sent while another one runs, told so.
+inline constexpr int kVRL_ScriptGenericError = -2700;
+inline constexpr const char* kVRL_ScriptBusyMessage
+    = "Another script is running: send this one when it has ended.";
+
 struct VRL_ScriptResult
 {
     bool ok = false;

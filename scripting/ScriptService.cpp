@@ -137,8 +137,8 @@ private:
         if (!callerIsThisUser())
             return {};
         if (!VRL_ScriptService::beginScript())
-            return VRL_ScriptService::replyFor(failure(VRL_ScriptService::kBusy,
-                QStringLiteral("Another script is running: send this one when it has ended.")));
+            return VRL_ScriptService::replyFor(
+                failure(VRL_ScriptService::kBusy, QString::fromLatin1(kVRL_ScriptBusyMessage)));
         setDelayedReply(true);
         const QDBusMessage call = message();
         const QDBusConnection bus = connection();

@@ -50,7 +50,7 @@ public:
     // A file a script was sent with cannot be opened.
     static constexpr int kCannotOpen = VRL_ScriptClient::kFileCannotBeOpened;
     // A script sent while another one runs.
-    static constexpr int kBusy = -2700;
+    static constexpr int kBusy = kVRL_ScriptGenericError;
 
     // Whether a script of the program runs: the service's, or one the
     // program runs itself (beginScript true when none did and one now does;

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb.h>
+#include <unicode/ubidi.h>
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ struct UnicodeTextFonts::Font
     hb_blob_t* blob = nullptr;
     hb_face_t* face = nullptr;
     hb_font_t* font = nullptr;
-    std::vector<char32_t> characters; // by code - 1
+    std::vector<QString> characters; // by code - 1 (empty: a cluster's later glyph)
     std::vector<unsigned> glyphs; // by code - 1
 
     ~Font()
@@ -122,27 +123,104 @@ UnicodeTextFonts::Font* UnicodeTextFonts::fontFor(char32_t c)
     return found ? found : carrier;
 }
 
-std::vector<UnicodeTextFonts::Shown> UnicodeTextFonts::encode(const QString& text)
+std::vector<UnicodeTextFonts::Shown> UnicodeTextFonts::encode(const QString& text, bool rightToLeft)
 {
-    std::vector<Shown> out;
-    for (char32_t c : text.toUcs4()) {
-        auto known = m_codes.find(c);
-        if (known == m_codes.end()) {
-            Font* font = fontFor(c);
-            if (!font || font->characters.size() >= 0xFFFF)
-                return {};
-            unsigned glyph = 0;
-            font->has(c, &glyph);
-            font->characters.push_back(c);
-            font->glyphs.push_back(glyph);
-            known = m_codes.emplace(c, std::pair(font, unsigned(font->characters.size()))).first;
-        }
-        const auto [font, code] = known->second;
-        if (out.empty() || out.back().font != font->resourceName)
-            out.push_back(Shown { font->resourceName, {} });
-        out.back().codes += char(code >> 8);
-        out.back().codes += char(code & 0xFF);
+    // Stretches of one font in reading order: a character stays in the font
+    // of the one before when that font has it (spaces, marks, punctuation).
+    const QList<uint> ucs4 = text.toUcs4();
+    struct Stretch
+    {
+        Font* font;
+        qsizetype from, to;
+    };
+    std::vector<Stretch> stretches;
+    for (qsizetype i = 0; i < ucs4.size(); ++i) {
+        const char32_t c = ucs4[i];
+        Font* font = !stretches.empty() && stretches.back().font->has(c) ? stretches.back().font : fontFor(c);
+        if (!font)
+            return {};
+        if (!stretches.empty() && stretches.back().font == font)
+            stretches.back().to = i + 1;
+        else
+            stretches.push_back({ font, i, i + 1 });
     }
+    if (rightToLeft)
+        std::reverse(stretches.begin(), stretches.end());
+
+    std::vector<Shown> out;
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (const Stretch& s : stretches) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(ucs4.constData()), int(ucs4.size()),
+            unsigned(s.from), int(s.to - s.from));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+        hb_shape(s.font->font, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        std::vector<qsizetype> starts; // of the clusters, ascending
+        for (unsigned k = 0; k < count; ++k)
+            starts.push_back(qsizetype(info[k].cluster));
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        // The characters of a cluster go with the first of its glyphs shown;
+        // its other glyphs show none of their own.
+        std::vector<char> given(size_t(s.to - s.from) + 1, 0);
+        Shown shown { s.font->resourceName, {} };
+        for (unsigned k = 0; k < count; ++k) {
+            const qsizetype cluster = qsizetype(info[k].cluster);
+            const auto next = std::upper_bound(starts.begin(), starts.end(), cluster);
+            const qsizetype end = next == starts.end() ? s.to : *next;
+            QString characters;
+            char& done = given[size_t(cluster - s.from)];
+            if (!done) {
+                characters = QString::fromUcs4(
+                    reinterpret_cast<const char32_t*>(ucs4.constData()) + cluster, end - cluster);
+                done = 1;
+            }
+            const auto key = std::make_tuple(s.font, unsigned(info[k].codepoint), characters);
+            auto known = m_codes.find(key);
+            if (known == m_codes.end()) {
+                if (s.font->characters.size() >= 0xFFFF) {
+                    hb_buffer_destroy(buffer);
+                    return {};
+                }
+                s.font->characters.push_back(characters);
+                s.font->glyphs.push_back(info[k].codepoint);
+                known = m_codes.emplace(key, unsigned(s.font->characters.size())).first;
+            }
+            shown.codes += char(known->second >> 8);
+            shown.codes += char(known->second & 0xFF);
+        }
+        if (!out.empty() && out.back().font == shown.font)
+            out.back().codes += shown.codes;
+        else
+            out.push_back(std::move(shown));
+    }
+    hb_buffer_destroy(buffer);
+    return out;
+}
+
+std::vector<UnicodeTextFonts::DirectionalRun> UnicodeTextFonts::visualRuns(const QString& line)
+{
+    std::vector<DirectionalRun> out;
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(int32_t(line.size()), 0, &status);
+    if (U_SUCCESS(status))
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(line.utf16()), int32_t(line.size()), UBIDI_LTR,
+            nullptr, &status);
+    const int32_t runs = U_SUCCESS(status) ? ubidi_countRuns(bidi, &status) : 0;
+    for (int32_t r = 0; U_SUCCESS(status) && r < runs; ++r) {
+        int32_t start = 0, length = 0;
+        const UBiDiDirection d = ubidi_getVisualRun(bidi, r, &start, &length);
+        out.push_back({ line.mid(start, length), d == UBIDI_RTL });
+    }
+    if (bidi)
+        ubidi_close(bidi);
+    if (!U_SUCCESS(status) || out.empty())
+        return line.isEmpty() ? std::vector<DirectionalRun> {}
+                              : std::vector<DirectionalRun> { { line, false } };
     return out;
 }
 
@@ -152,10 +230,7 @@ std::vector<UnicodeTextFonts::Embedded> UnicodeTextFonts::embedded() const
     for (const auto& f : m_fonts) {
         if (f->characters.empty())
             continue;
-        std::vector<QString> characters;
-        for (char32_t c : f->characters)
-            characters.push_back(QString::fromUcs4(&c, 1));
-        Embedded e = mu::subsetFont(f->face, f->font, f->file, f->glyphs, characters);
+        Embedded e = mu::subsetFont(f->face, f->font, f->file, f->glyphs, f->characters);
         e.resourceName = f->resourceName;
         out.push_back(std::move(e));
     }

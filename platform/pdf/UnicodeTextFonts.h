@@ -1,11 +1,12 @@
 // Fonts of this machine for PDF text the simple fonts cannot show (Chinese,
-// Greek, Cyrillic …). Each character is shown in a font that has it, found
-// through fontconfig (TrueType outlines only, so it can be embedded as a
-// CIDFontType2); a written file embeds each font used as a Type0 font
-// (Identity-H) subset to the glyphs shown, with a ToUnicode map that gives
-// the characters back to text extraction. A character no font of the machine
-// has is shown as the missing-glyph box of the first font found and keeps its
-// place in the text (its ToUnicode entry is the character itself).
+// Greek, Cyrillic, Arabic …). Each character is shown in a font that has it,
+// found through fontconfig (TrueType outlines only, so it can be embedded as
+// a CIDFontType2), and each stretch of one font is shaped by HarfBuzz (joined
+// letters, vowel signs, marks); a written file embeds each font used as a
+// Type0 font (Identity-H) subset to the glyphs shown, with a ToUnicode map
+// that gives the characters back to text extraction. A character no font of
+// the machine has is shown as the missing-glyph box of the first font found
+// and keeps its place in the text.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace plat {
@@ -33,9 +35,21 @@ public:
         QByteArray font;
         QByteArray codes;
     };
-    // The text split into stretches of one font each; empty when the machine
-    // has no font that can be embedded at all.
-    std::vector<Shown> encode(const QString& text);
+    // The text split into stretches of one font each, in the order they are
+    // shown from left to right (right-to-left text is shaped as such and its
+    // stretches come last first); empty when the machine has no font that
+    // can be embedded at all.
+    std::vector<Shown> encode(const QString& text, bool rightToLeft = false);
+
+    // A line of text split into runs of one direction, in the order they are
+    // shown from left to right (the bidirectional algorithm on a
+    // left-to-right line, as a painter lays out text).
+    struct DirectionalRun
+    {
+        QString text;
+        bool rightToLeft = false;
+    };
+    static std::vector<DirectionalRun> visualRuns(const QString& line);
     bool isEmpty() const { return m_fonts.empty(); }
 
     // What a writer embeds for one font: the font file subset to the glyphs
@@ -61,7 +75,7 @@ private:
     Font* load(const QByteArray& file, int index);
 
     std::vector<std::unique_ptr<Font>> m_fonts;
-    std::map<char32_t, std::pair<Font*, unsigned>> m_codes; // character -> font and code
+    std::map<std::tuple<Font*, unsigned, QString>, unsigned> m_codes; // font, glyph and text -> code
     bool m_searched = false;
 };
 

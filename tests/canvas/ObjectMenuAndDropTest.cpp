@@ -19,10 +19,10 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -373,7 +373,8 @@ TEST_F(DropTest, AWordDocumentIsReadWithoutHoldingTheWindow)
     ASSERT_EQ(objects.size(), 1u);
     auto* box = dynamic_cast<VRL_TextBox*>(objects[0].get());
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->plainText().contains(QStringLiteral("Quarterly Report"))) << box->plainText().toStdString();
+    EXPECT_TRUE(box->plainText().contains(QStringLiteral("Quarterly Report")))
+        << box->plainText().toStdString();
     d.undo().undo();
     EXPECT_TRUE(d.page(0)->pageObjects().empty());
     qputenv("PATH", oldPath);

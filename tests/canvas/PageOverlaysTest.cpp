@@ -129,6 +129,40 @@ TEST(PageOverlaysGrid, LineWidthFollowsTheZoomAndZeroStepsEnd)
     EXPECT_EQ(lineCount(paths[0].path) + lineCount(paths[1].path), 612 + 792);
 }
 
+TEST(PageOverlaysGrid, LinesCloserThanHalfAPixelOrOffThePageAreNotMade)
+{
+    Document doc;
+    struct Case
+    {
+        const char* name;
+        QSizeF size;
+        qulonglong steps;
+        QPointF offset;
+        int minor, major; // lines made, at 1 pixel a point
+    };
+    for (const Case& c : {
+             // A thousand steps of a point: the steps are left out, the sizes drawn.
+             Case { "thousand steps a point", { 1, 1 }, 1000, {}, 0, 612 + 792 },
+             // A thousandth of a millimetre in a thousand steps: nothing to draw.
+             Case { "finest", { 0.001 * 72 / 25.4, 0.001 * 72 / 25.4 }, 1000, {}, 0, 0 },
+             // Kilometres before the page: the same lines as at its edge.
+             Case { "far before the page", { 72, 72 }, 4, { -72e5, -72e5 }, 25 + 33, 9 + 11 },
+             Case { "far after the page", { 72, 72 }, 4, { 72e5, 72e5 }, 0, 0 },
+         }) {
+        SCOPED_TRACE(c.name);
+        VRL_GridSettings settings = grid(false);
+        settings.size = c.size;
+        settings.stepsHorizontal = settings.stepsVertical = c.steps;
+        settings.offset = c.offset;
+        plat::RecordingPageCanvas canvas;
+        drawGrid(canvas, *doc.page, settings, plat::PDFDisplayBox::Crop, 1);
+        const auto paths = canvas.operations(Op::Path);
+        ASSERT_EQ(paths.size(), 2u);
+        EXPECT_EQ(lineCount(paths[0].path), c.minor);
+        EXPECT_EQ(lineCount(paths[1].path), c.major);
+    }
+}
+
 TEST(PageOverlaysBoxes, FramesOfChosenBoxesThatDiffer)
 {
     Document doc;

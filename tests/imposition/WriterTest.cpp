@@ -382,6 +382,13 @@ TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
         // No font has an unassigned character: a box is drawn, the text keeps it.
         { "a character no font has", QStringLiteral("Caf\u0378e \u4e2d"), true },
         { "WinAnsi only", QStringLiteral("Caf\u00e9 \u2013 \u20ac5"), false },
+        // Right-to-left and joined scripts: shaped, and the right-to-left
+        // words in the order the screen shows them.
+        { "Hebrew", QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"), true },
+        { "Arabic",
+            QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
+            true },
+        { "Devanagari", QStringLiteral("\u0928\u092e\u0938\u094d\u0924\u0947"), true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,8 +398,13 @@ TEST(ImposedWriter, SlugLinesOutsideWinAnsiAreWrittenInEmbeddedFonts)
         Written out;
         const auto text = writtenText(d, out.path);
         ASSERT_TRUE(text);
+        // pdftotext marks right-to-left text with embedding controls and
+        // moves the space at its edge: compared without either.
+        auto bare
+            = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[\\s\u202a-\u202e]"))); };
         for (int page = 1; page <= 2; ++page)
-            EXPECT_TRUE(text->contains(QStringLiteral("%1 - Page %2 of 2").arg(c.title).arg(page)))
+            EXPECT_TRUE(
+                bare(*text).contains(bare(QStringLiteral("%1 - Page %2 of 2").arg(c.title).arg(page))))
                 << text->toStdString();
         // Fonts of their own are embedded subsets (a whole CJK font is
         // megabytes); the source pages' fonts come along as they are.
