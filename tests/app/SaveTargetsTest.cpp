@@ -34,6 +34,18 @@ QStringList namesIn(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
 }
 
+// Opens the file in the window and turns its first page with Tools ▸
+// Rotate ▸ Rotate Right; false when either fails.
+bool openAndRotate(ProgramWindow& w, const QString& path)
+{
+    if (!w.open(path)
+        || !w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") })
+        || !w.doc()->waitForBackgroundWork(20000))
+        return false;
+    plat::EventPump::endEvent();
+    return w.doc()->isDocumentEdited();
+}
+
 } // namespace
 
 TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
@@ -77,12 +89,7 @@ TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
         const QStringList beforeOpened = namesIn(QFileInfo(opened).absolutePath());
 
         ProgramWindow w;
-        ASSERT_TRUE(w.open(opened));
-        ASSERT_TRUE(
-            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
-        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
-        plat::EventPump::endEvent();
-        ASSERT_TRUE(w.doc()->isDocumentEdited());
+        ASSERT_TRUE(openAndRotate(w, opened));
         w.shortcut(QKeySequence::Save);
         const QString told = varnel::test::answerShownAlert(QStringLiteral("Replace"), 500);
         EXPECT_EQ(told.contains(QStringLiteral("is read-only")), c.readOnly) << told.toStdString();
@@ -142,11 +149,7 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         const QString file = dir.filePath(QStringLiteral("Large.pdf"));
         ASSERT_TRUE(plat::testing::writeFile(file, large));
         ProgramWindow w;
-        ASSERT_TRUE(w.open(file));
-        ASSERT_TRUE(
-            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
-        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
-        plat::EventPump::endEvent();
+        ASSERT_TRUE(openAndRotate(w, file));
 
         const QString aside = dir.filePath(QStringLiteral("other.pdf"));
         switch (change) {
