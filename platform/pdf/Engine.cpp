@@ -9,10 +9,12 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -501,6 +503,46 @@ DocCore::~DocCore()
         ::close(sourceFile);
 }
 
+namespace {
+
+qint64 modifiedNanoseconds(const struct stat& status)
+{
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// The digest of a file's first and last 64 KB (all of it when smaller);
+// empty when they cannot be read.
+QByteArray endsDigest(int file, off_t size)
+{
+    constexpr off_t kEnd = off_t(64) << 10;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece;
+    for (const off_t from : { off_t(0), std::max(off_t(0), size - kEnd) }) {
+        piece.resize(qsizetype(std::min(kEnd, size - from)));
+        qsizetype got = 0;
+        while (got < piece.size()) {
+            const ssize_t n = ::pread(file, piece.data() + got, size_t(piece.size() - got), from + got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return {};
+            got += n;
+        }
+        hash.addData(piece);
+    }
+    return hash.result();
+}
+
+} // namespace
+
+void DocCore::rememberSource(int file, const struct stat& status)
+{
+    sourceFile = file;
+    sourceSize = status.st_size;
+    sourceModified = modifiedNanoseconds(status);
+    sourceEnds = endsDigest(file, status.st_size);
+}
+
 bool DocCore::sourceChangedInPlace() const
 {
     struct stat now
@@ -508,8 +550,12 @@ bool DocCore::sourceChangedInPlace() const
     };
     if (sourceFile < 0 || ::fstat(sourceFile, &now) != 0)
         return false;
-    return now.st_size != sourceSize
-        || qint64(now.st_mtim.tv_sec) * 1000000000 + now.st_mtim.tv_nsec != sourceModified;
+    if (now.st_size != sourceSize)
+        return true;
+    if (modifiedNanoseconds(now) == sourceModified)
+        return false;
+    const QByteArray ends = endsDigest(sourceFile, now.st_size);
+    return ends.isEmpty() || ends != sourceEnds;
 }
 
 void DocCore::prepareForEdit()

@@ -29,6 +29,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -334,8 +335,15 @@ struct DocCore
     // program rewrote in place since no longer holds what the document reads.
     qint64 sourceSize = -1;
     qint64 sourceModified = 0;
+    // A digest of the file's first and last 64 KB (its header, and its last
+    // cross-reference section and trailer) when it was opened.
+    QByteArray sourceEnds;
+    // Keeps the descriptor of the file read lazily and what it was at opening.
+    void rememberSource(int file, const struct stat& status);
     // Whether the file read lazily was rewritten in place since it was opened
-    // (replaced by another file or removed, it still reads as it was).
+    // (replaced by another file or removed, it still reads as it was). A file
+    // whose time alone changed (touched, or copied back by a program that
+    // keeps files in step) and whose length and ends are as they were is not.
     bool sourceChangedInPlace() const;
 
     // The background check of a large page tree (PDFDocument) starts once a

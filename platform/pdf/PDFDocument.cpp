@@ -162,9 +162,7 @@ void PDFDocument::loadFile(const QString& path)
             {
             };
             if (known && ::stat(name.constData(), &after) == 0 && sameFile(before, after)) {
-                core->sourceFile = std::exchange(source, -1);
-                core->sourceSize = after.st_size;
-                core->sourceModified = qint64(after.st_mtim.tv_sec) * 1000000000 + after.st_mtim.tv_nsec;
+                core->rememberSource(std::exchange(source, -1), after);
             } else if (source >= 0) {
                 ::close(std::exchange(source, -1));
             }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,8 +83,9 @@ TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
             ASSERT_EQ(
                 ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at(link)).constData()), 0);
         }
-        if (c.readOnly)
+        if (c.readOnly) {
             ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        }
         const QString opened = at(c.opened);
         const QStringList before = namesIn(QFileInfo(file).absolutePath());
         const QStringList beforeOpened = namesIn(QFileInfo(opened).absolutePath());
@@ -121,11 +123,12 @@ TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
     }
 }
 
-// A file another program replaced, removed or rewrote after it was opened.
-// The document still reads what it opened from a file replaced or removed,
-// so Save writes it whole. A large file rewritten in place holds other
-// bytes where the document's unread parts were: Save refuses, says why, and
-// leaves the other program's file and the edited document as they are.
+// A file another program replaced, removed, touched or rewrote after it was
+// opened. The document still reads what it opened from a file replaced,
+// removed or only touched, so Save writes it whole. A large file rewritten in
+// place holds other bytes where the document's unread parts were: Save
+// refuses, says why, and leaves the other program's file and the edited
+// document as they are.
 TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
 {
     // Large enough to be read as needed rather than whole: a page whose
@@ -142,8 +145,8 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
     const QByteArray other = plat::testing::makePdf({ QStringLiteral("another program's page") });
-    enum Change { Replaced, Removed, RewrittenInPlace };
-    for (const Change change : { Replaced, Removed, RewrittenInPlace }) {
+    enum Change { Replaced, Removed, Touched, RewrittenInPlace };
+    for (const Change change : { Replaced, Removed, Touched, RewrittenInPlace }) {
         SCOPED_TRACE(int(change));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Large.pdf"));
@@ -160,6 +163,13 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         case Removed:
             ASSERT_TRUE(QFile::remove(file));
             break;
+        case Touched: { // its time alone moves (a program keeping copies in step)
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+            break;
+        }
         case RewrittenInPlace: {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
