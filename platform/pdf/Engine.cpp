@@ -519,21 +519,28 @@ QByteArray endsDigest(int file, off_t size)
     QByteArray piece;
     for (const off_t from : { off_t(0), std::max(off_t(0), size - kEnd) }) {
         piece.resize(qsizetype(std::min(kEnd, size - from)));
-        qsizetype got = 0;
-        while (got < piece.size()) {
-            const ssize_t n = ::pread(file, piece.data() + got, size_t(piece.size() - got), from + got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return {};
-            got += n;
-        }
+        if (!readFully(file, piece.data(), size_t(piece.size()), from))
+            return {};
         hash.addData(piece);
     }
     return hash.result();
 }
 
 } // namespace
+
+bool readFully(int file, char* into, std::size_t size, off_t at)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(file, into + got, size - got, at + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return true;
+}
 
 void DocCore::rememberSource(int file, const struct stat& status)
 {

@@ -163,6 +163,10 @@ inline Obj keepObj(pdf_obj* o)
     return Obj(pdf_keep_obj(ctx(), o));
 }
 
+// Reads size bytes of the file from offset at into the buffer, through
+// interruptions; false when the file ends or fails first.
+bool readFully(int file, char* into, std::size_t size, off_t at);
+
 struct DocCore;
 class AppearanceFontRegistry;
 

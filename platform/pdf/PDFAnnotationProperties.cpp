@@ -8,6 +8,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/pdf/WrittenPages.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -650,32 +651,9 @@ namespace {
 fz_buffer* pageContents(fz_context* c, pdf_obj* page)
 {
     fz_buffer* buf = fz_new_buffer(c, 1024);
-    int n = 0, i = 0;
-    fz_var(n);
-    fz_var(i);
     fz_try(c)
     {
-        pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
-        n = pdf_is_array(c, contents) ? std::min(pdf_array_len(c, contents), 10000) : 1;
-        for (i = 0; i < n; ++i) {
-            pdf_obj* s = pdf_is_array(c, contents) ? pdf_array_get(c, contents, i) : contents;
-            if (!pdf_is_stream(c, s))
-                continue;
-            fz_buffer* part = pdf_load_stream(c, s);
-            fz_try(c)
-            {
-                fz_append_buffer(c, buf, part);
-                fz_append_byte(c, buf, '\n');
-            }
-            fz_always(c)
-            {
-                fz_drop_buffer(c, part);
-            }
-            fz_catch(c)
-            {
-                fz_rethrow(c);
-            }
-        }
+        appendPageContents(c, page, buf);
     }
     fz_catch(c)
     {

@@ -51,16 +51,9 @@ Buffer readSmallFile(int fd, const struct stat& status)
         return {};
     const size_t size = size_t(status.st_size);
     Buffer buffer(run([&](fz_context* c) { return fz_new_buffer(c, size); }));
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, buffer.get()->data + got, size - got, off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return {}; // cut short or unreadable: MuPDF's own reading decides
-        got += size_t(n);
-    }
-    buffer.get()->len = got;
+    if (!readFully(fd, reinterpret_cast<char*>(buffer.get()->data), size, 0))
+        return {}; // cut short or unreadable: MuPDF's own reading decides
+    buffer.get()->len = size;
     return buffer;
 }
 

@@ -53,39 +53,42 @@ bool PDFDocument::unlockWithPassword(const QString& password)
     return true;
 }
 
+namespace {
+
+// What the file grants, asked of it only when it was opened with the user
+// password: the owner has every permission, a locked document none.
+template <class Ask> bool granted(int accessLevel, DocCore& core, Ask ask)
+{
+    if (accessLevel == 2)
+        return true;
+    if (accessLevel == 0)
+        return false;
+    Lock lock(core.mutex);
+    pdf_document* doc = core.doc;
+    return run([&](fz_context* c) { return bool(ask(c, doc)); });
+}
+
+} // namespace
+
 bool PDFDocument::allowsCopying() const
 {
-    if (m_accessLevel == 2)
-        return true;
-    if (m_accessLevel == 0)
-        return false;
-    Lock lock(m_core->mutex);
-    pdf_document* doc = m_core->doc;
-    return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_COPY); });
+    return granted(m_accessLevel, *m_core,
+        [](fz_context* c, pdf_document* doc) { return pdf_has_permission(c, doc, FZ_PERMISSION_COPY); });
 }
 
 bool PDFDocument::allowsPrinting() const
 {
-    if (m_accessLevel == 2)
-        return true;
-    if (m_accessLevel == 0)
-        return false;
-    Lock lock(m_core->mutex);
-    pdf_document* doc = m_core->doc;
-    return run([&](fz_context* c) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
+    return granted(m_accessLevel, *m_core,
+        [](fz_context* c, pdf_document* doc) { return pdf_has_permission(c, doc, FZ_PERMISSION_PRINT); });
 }
 
 bool PDFDocument::grantsEveryPermission() const
 {
-    if (m_accessLevel == 2)
-        return true;
-    if (m_accessLevel == 0)
-        return false;
     const int every = PDF_PERM_PRINT | PDF_PERM_MODIFY | PDF_PERM_COPY | PDF_PERM_ANNOTATE | PDF_PERM_FORM
         | PDF_PERM_ASSEMBLE | PDF_PERM_PRINT_HQ;
-    Lock lock(m_core->mutex);
-    pdf_document* doc = m_core->doc;
-    return run([&](fz_context* c) { return (pdf_document_permissions(c, doc) & every) == every; });
+    return granted(m_accessLevel, *m_core, [every](fz_context* c, pdf_document* doc) {
+        return (pdf_document_permissions(c, doc) & every) == every;
+    });
 }
 
 } // namespace plat

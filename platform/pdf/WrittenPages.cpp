@@ -27,8 +27,9 @@ fz_matrix appearancePlacement(fz_rect bbox, fz_matrix matrix, fz_rect rect)
     return fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
 }
 
-// Appends the decoded content streams of a page to buf.
-void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
+} // namespace
+
+void mu::appendPageContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
 {
     pdf_obj* contents = pdf_dict_get(c, page, PDF_NAME(Contents));
     auto one = [&](pdf_obj* s) {
@@ -58,8 +59,6 @@ void appendContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
     }
 }
 
-} // namespace
-
 pdf_obj* mu::xobjectFromPage(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m)
 {
@@ -69,7 +68,7 @@ pdf_obj* mu::xobjectFromPage(
     fz_var(res);
     fz_try(c)
     {
-        appendContents(c, srcPage, buf);
+        appendPageContents(c, srcPage, buf);
         pdf_obj* srcRes = pdf_dict_get_inheritable(c, srcPage, PDF_NAME(Resources));
         if (!srcRes)
             res = pdf_new_dict(c, dst, 1);

@@ -173,6 +173,10 @@ private:
 pdf_obj* xobjectFromPage(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m);
 
+// Appends the decoded content streams of a page to buf, each ended by a
+// line break.
+void appendPageContents(fz_context* c, pdf_obj* page, fz_buffer* buf);
+
 // A new stream object of doc that holds text.
 pdf_obj* smallStream(fz_context* c, pdf_document* doc, std::string_view text);
 
