@@ -330,7 +330,8 @@ TEST_F(EditedText, TheKeyboardReturnsToTheEditorAfterTheInspectorCloses)
     send(port, QEvent::MouseButtonRelease, centre);
     plat::EventPump::endEvent();
     ASSERT_TRUE(box->isEditing());
-    plat::Popover* inspector = plat::Popover::shownPopover(w.widget());
+    // The popover deletes itself once it has closed: hold it by a guarded pointer.
+    const QPointer<plat::Popover> inspector = plat::Popover::shownPopover(w.widget());
     ASSERT_TRUE(inspector);
 
     // One click into the text closes the inspector.
@@ -340,7 +341,7 @@ TEST_F(EditedText, TheKeyboardReturnsToTheEditorAfterTheInspectorCloses)
     send(e->viewport(), QEvent::MouseButtonPress, inText);
     send(e->viewport(), QEvent::MouseButtonRelease, inText);
     plat::EventPump::endEvent();
-    ASSERT_FALSE(inspector->isShown());
+    ASSERT_TRUE(!inspector || !inspector->isShown());
     ASSERT_TRUE(box->isEditing());
     EXPECT_EQ(QApplication::focusWidget(), e);
 
