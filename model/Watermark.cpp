@@ -100,6 +100,14 @@ template <size_t N> quint32 codeFor(const Code (&table)[N], qint64 value, quint3
     return fallback;
 }
 
+template <size_t N> QList<quint32> codesOf(const Code (&table)[N])
+{
+    QList<quint32> out;
+    for (const auto& c : table)
+        out << fourCC(c.code);
+    return out;
+}
+
 template <size_t N> std::optional<qint64> valueFor(const Code (&table)[N], quint32 code)
 {
     for (const auto& c : table)
@@ -855,4 +863,20 @@ void VRL_Watermark::setScriptingWatermarkSizeMode(quint32 code)
 {
     if (auto v = valueFor(kSizeModeCodes, code))
         setSizingMode(qint32(*v));
+}
+QList<quint32> VRL_Watermark::scriptingWatermarkAlignmentCodes()
+{
+    return codesOf(kAlignmentCodes);
+}
+QList<quint32> VRL_Watermark::scriptingPageDistributionCodes()
+{
+    return codesOf(kDistributionCodes);
+}
+QList<quint32> VRL_Watermark::scriptingPageExclusionCodes()
+{
+    return codesOf(kExclusionCodes);
+}
+QList<quint32> VRL_Watermark::scriptingWatermarkSizeModeCodes()
+{
+    return codesOf(kSizeModeCodes);
 }

@@ -203,6 +203,11 @@ public:
     void setScriptingPageExclusion(quint32 code);
     quint32 scriptingWatermarkSizeMode() const;
     void setScriptingWatermarkSizeMode(quint32 code);
+    // The codes each of those setters takes, in the order of their values.
+    static QList<quint32> scriptingWatermarkAlignmentCodes();
+    static QList<quint32> scriptingPageDistributionCodes();
+    static QList<quint32> scriptingPageExclusionCodes();
+    static QList<quint32> scriptingWatermarkSizeModeCodes();
 
 private:
     void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
