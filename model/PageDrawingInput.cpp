@@ -113,7 +113,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     std::vector<std::shared_ptr<VRL_PageObject>> objects;
     for (const auto& object : page.pageObjects())
         if (object)
-            if (auto copy = object->drawingCopy())
+            if (auto copy = object->silentDrawingCopy())
                 objects.push_back(std::move(copy));
     if (!objects.empty())
         in.drawPageObjects = [objects = std::move(objects)](plat::PageCanvas& c, plat::PDFDisplayBox box) {

@@ -475,14 +475,15 @@ TEST_F(DocumentGeometry, ResetKeepsNamesAndLabelsDrawsNothingTwiceAndLeavesNoFil
 
     const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
         QStringLiteral("Resizing Pages"), QStringLiteral("Finished Resizing Pages"),
-        QStringLiteral(" (resized)"), QStringLiteral("Failed to resize pages."));
+        QStringLiteral("Failed to resize pages."));
     ASSERT_TRUE(error.isNull()) << error.toString().toStdString();
     auto fresh = doc->sourcePDFDocument();
     ASSERT_NE(fresh, pdf);
     ASSERT_EQ(fresh->pageCount(), 3);
-    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QStringLiteral(" (resized)"));
+    // Source names are kept as they were, an empty one too.
+    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QString());
     EXPECT_EQ(
         fresh->varnelPageAtIndex(1)->privateLabel(), QStringLiteral("$currentPageNumber of $totalPages"));
     EXPECT_FALSE(doc->undoManager()->canUndo());
@@ -617,8 +618,7 @@ TEST_F(DocumentGeometry, RotatedCorpusPagesOpenUprightWithTheSameContent)
             const auto page = fresh->varnelPageAtIndex(i);
             EXPECT_LT(meanDifference(before[size_t(i)], screen(*page)), 2.0) << "page " << i + 1;
             EXPECT_EQ(page->label(), labels[i]) << i;
-            EXPECT_EQ(page->sourceName(),
-                turned[size_t(i)] ? names[i] + QStringLiteral(" (normalized)") : names[i]);
+            EXPECT_EQ(page->sourceName(), names[i]);
         }
         const std::vector<Target> after = targetsOf(*fresh);
         ASSERT_EQ(after.size(), targets.size());
@@ -834,7 +834,7 @@ TEST_F(DocumentGeometry, ResizingToAPaperTurnsItToEachPageAndEmptiesTheHistory)
             const QSizeF media = page->boundsForBox(plat::PDFDisplayBox::Media).size();
             EXPECT_NEAR(media.width(), expected[i].width(), 0.01) << i;
             EXPECT_NEAR(media.height(), expected[i].height(), 0.01) << i;
-            EXPECT_TRUE(page->sourceName().endsWith(QStringLiteral(" (resized)")));
+            EXPECT_FALSE(page->sourceName().contains(QStringLiteral("(resized)")));
         }
         // Scaled, the trim box is the new page; else the former page area.
         const QRectF trim = pdf->varnelPageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Trim);
