@@ -713,14 +713,12 @@ public:
     // ---- the reset (PDFVarnelDocumentReset.cpp)
     // Writes the PDF (the program's drawing of each page put into the pages)
     // to a uniquely named file in the private temporary folder and reads it
-    // back as the document's PDF: source names and raw labels kept, undo history emptied, document marked changed. What
-    // the document draws over every page (watermarks, page labels, printer's
-    // marks, mirroring) stays its settings and is not put into the pages.
-    // The temporary files are removed however it ends. A failure keeps the
-    // PDF, undo history and change state, is presented (domain "PDF Varnel",
-    // code -1, failureText as description) and returned. Blocking: from a
-    // worker (the views and the model change on the main thread) or the main
-    // thread.
+    // back as the document's PDF: source names and raw labels kept, undo history emptied, document marked
+    // changed. What the document draws over every page (watermarks, page labels, printer's marks, mirroring)
+    // stays its settings and is not put into the pages. The temporary files are removed however it ends. A
+    // failure keeps the PDF, undo history and change state, is presented (domain "PDF Varnel", code -1,
+    // failureText as description) and returned. Blocking: from a worker (the views and the model change on
+    // the main thread) or the main thread.
     plat::Error resetSourceDocumentBySavingAndReadingBackIn(
         const QString& progressMessage, const QString& completionMessage, const QString& failureText);
 

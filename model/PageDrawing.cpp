@@ -76,7 +76,8 @@ void VRL_TransformedPageCanvas::drawAnnotation(const plat::PDFAnnotation& annota
     m_base.drawAnnotationMoved(annotation, m_transform);
 }
 
-void VRL_TransformedPageCanvas::drawAnnotationMoved(const plat::PDFAnnotation& annotation, const QTransform& transform)
+void VRL_TransformedPageCanvas::drawAnnotationMoved(
+    const plat::PDFAnnotation& annotation, const QTransform& transform)
 {
     finish();
     m_base.drawAnnotationMoved(annotation, transform * m_transform);

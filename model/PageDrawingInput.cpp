@@ -131,7 +131,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     }
     in.annotations = std::move(annotations);
     if (auto detached = page.detachedContents())
-        if (auto copy = detached->copy())
+        if (auto copy = detached->silentDrawingCopy())
             in.drawDetachedContents
                 = [copy](plat::PageCanvas& c, plat::PDFDisplayBox box) { copy->drawWithBox(c, box); };
     in.label = page.listedLabel();

@@ -1,8 +1,8 @@
 #include "model/Watermark.h"
 
 #include "model/PageText.h"
-#include "platform/pdf/PDFDocument.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageCanvas.h"
 
 #include <QAbstractTextDocumentLayout>

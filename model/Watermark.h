@@ -220,8 +220,8 @@ private:
         double usedHeight = 0;
     };
     // Nothing when no line of the text fits the frame.
-    std::optional<LaidOutText> layOutText(
-        const QSizeF& frame, quint64 pageNumber, std::optional<qint64> totalPages, const Source& source) const;
+    std::optional<LaidOutText> layOutText(const QSizeF& frame, quint64 pageNumber,
+        std::optional<qint64> totalPages, const Source& source) const;
     void paintText(QPainter& painter, const LaidOutText& text, const QPointF& frameOrigin,
         const std::optional<QTransform>& transform) const;
     void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,

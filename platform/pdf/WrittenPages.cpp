@@ -37,8 +37,8 @@ void moveCoordinateArray(fz_context* c, pdf_obj* array, fz_matrix m)
     for (int i = 0; i + 1 < n; i += 2) {
         const fz_point p = fz_transform_point(
             fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
-        pdf_array_put_real(c, array, i, p.x);
-        pdf_array_put_real(c, array, i + 1, p.y);
+        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
+        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
     }
 }
 
@@ -49,8 +49,9 @@ void moveAnnotationBy(fz_context* c, pdf_obj* annot, fz_matrix m)
 {
     if (pdf_obj* rect = pdf_dict_get(c, annot, PDF_NAME(Rect)); pdf_is_array(c, rect))
         pdf_dict_put_rect(c, annot, PDF_NAME(Rect), fz_transform_rect(pdf_to_rect(c, rect), m));
-    for (pdf_obj* key : { PDF_NAME(QuadPoints), PDF_NAME(Vertices), PDF_NAME(L), PDF_NAME(CL) })
+    for (pdf_obj* key : { PDF_NAME(QuadPoints), PDF_NAME(Vertices), PDF_NAME(L) })
         moveCoordinateArray(c, pdf_dict_get(c, annot, key), m);
+    moveCoordinateArray(c, pdf_dict_gets(c, annot, "CL"), m);
     pdf_obj* ink = pdf_dict_get(c, annot, PDF_NAME(InkList));
     const int strokes = pdf_is_array(c, ink) ? pdf_array_len(c, ink) : 0;
     for (int i = 0; i < strokes; ++i)

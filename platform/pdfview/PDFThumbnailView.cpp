@@ -121,7 +121,8 @@ void PDFThumbnailView::setPDFView(PDFView* view)
         m_connections << connect(m_view, &QObject::destroyed, this, [this] { setPDFView(nullptr); });
         // A page turned, resized or drawn over shows so here too.
         m_connections << connect(m_view, &PDFView::layoutChanged, this, [this] { viewport()->update(); });
-        m_connections << connect(m_view, &PDFView::pageImageChanged, this, &PDFThumbnailView::pageImageChanged);
+        m_connections << connect(
+            m_view, &PDFView::pageImageChanged, this, &PDFThumbnailView::pageImageChanged);
     }
     reload();
 }

@@ -16,6 +16,7 @@
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/testing/EventPump.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/ui/AlternateItems.h"
 #include "platform/ui/FormattedLineEdit.h"
 #include "shapes/ShapeKinds.h"
 #include "tests/support/AppearanceReaders.h"
@@ -43,6 +44,26 @@ void runEventsFor(int ms)
     QElapsedTimer timer;
     timer.start();
     plat::EventPump::until([&] { return timer.elapsed() >= ms; }, ms + 1000);
+}
+
+// Chooses the menu bar's item found by its English title (the shown
+// titles are dressed: "  Thumbnails", "DIN A5"): true when it was there and
+// enabled.
+bool chooseItem(ProgramWindow& w, const QStringList& path)
+{
+    QMenu* menu = plat::MenuBuilder::findMenu(w.window()->windowMenuBar(), path.mid(0, path.size() - 1));
+    if (!menu)
+        return false;
+    emit menu->aboutToShow();
+    // An item shown while Alt is held ("A5 (Scaling)"): the menu shows it
+    // as it does when Alt goes down.
+    if (path.constLast().endsWith(QStringLiteral(" (Scaling)")))
+        plat::AlternateItems::forMenu(menu)->showAlternates(true);
+    QAction* item = plat::MenuBuilder::findItem(menu, path.constLast());
+    if (!item || !item->isEnabled())
+        return false;
+    item->trigger();
+    return true;
 }
 
 // Counts the paints a widget gets.
@@ -80,8 +101,11 @@ protected:
     // when it shows, and waits for the document to be read back.
     static bool resize(ProgramWindow& w, const QString& series, const QString& paper)
     {
-        if (!w.choose({ QStringLiteral("Tools"), QStringLiteral("Resize Pages"), series, paper }))
+        if (!chooseItem(w, { QStringLiteral("Tools"), QStringLiteral("Resize Pages"), series, paper })) {
+            ADD_FAILURE() << "no " << paper.toStdString() << " in Tools > Resize Pages > "
+                          << series.toStdString();
             return false;
+        }
         QDialog* shown = nullptr;
         plat::EventPump::until(
             [&] {
@@ -150,7 +174,8 @@ TEST_F(PagesFollowTheirChanges, AScaledResizeShowsTheWholePageAndKeepsSourceName
     EXPECT_TRUE(check.passed()) << check.report.toStdString();
     // Each reader finds the text it found on the A4 page: none of it lies
     // off the A5 page.
-    for (const QString& text : { varnel::test::mutoolPageText(saved), varnel::test::popplerPageText(saved) }) {
+    for (const QString& text :
+        { varnel::test::mutoolPageText(saved), varnel::test::popplerPageText(saved) }) {
         EXPECT_TRUE(text.contains(QStringLiteral("Loremipsumdolorsitamet"))) << text.toStdString();
         EXPECT_GE(text.size(), original.size() - 2) << text.toStdString();
     }
@@ -217,7 +242,8 @@ TEST_F(PagesFollowTheirChanges, APolygonLeavesTheCanvasIdle)
     ASSERT_TRUE(plat::testing::writeFile(path, plat::testing::makePdf({ QStringLiteral("Polygon page") })));
     ProgramWindow w;
     ASSERT_TRUE(w.open(path));
-    ASSERT_TRUE(w.choose({ QStringLiteral("View"), QStringLiteral("Lists"), QStringLiteral("Thumbnails") }));
+    ASSERT_TRUE(
+        chooseItem(w, { QStringLiteral("View"), QStringLiteral("Lists"), QStringLiteral("Thumbnails") }));
     plat::PDFThumbnailView* thumbs = w.window()->thumbnailView();
     ASSERT_TRUE(thumbs);
     VRL_PDFView* canvas = w.canvas();
@@ -277,11 +303,13 @@ TEST_F(PagesFollowTheirChanges, ATurnedPagesThumbnailTurns)
     if (path.isEmpty()) {
         path = dir.filePath(QStringLiteral("Book.pdf"));
         ASSERT_TRUE(plat::testing::writeFile(path,
-            plat::testing::makePdf({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") })));
+            plat::testing::makePdf(
+                { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") })));
     }
     ProgramWindow w;
     ASSERT_TRUE(w.open(path));
-    ASSERT_TRUE(w.choose({ QStringLiteral("View"), QStringLiteral("Lists"), QStringLiteral("Thumbnails") }));
+    ASSERT_TRUE(
+        chooseItem(w, { QStringLiteral("View"), QStringLiteral("Lists"), QStringLiteral("Thumbnails") }));
     plat::PDFThumbnailView* thumbs = w.window()->thumbnailView();
     ASSERT_TRUE(thumbs && thumbs->isVisible());
     const auto document = w.canvas()->document();
@@ -297,7 +325,8 @@ TEST_F(PagesFollowTheirChanges, ATurnedPagesThumbnailTurns)
 
     QListWidgetItem* item = thumbs->item(1);
     ASSERT_TRUE(item);
-    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, Qt::NoModifier, thumbs->visualItemRect(item).center());
+    QTest::mouseClick(
+        thumbs->viewport(), Qt::LeftButton, Qt::NoModifier, thumbs->visualItemRect(item).center());
     plat::EventPump::endEvent();
     ASSERT_EQ(thumbs->selectedPages().size(), 1u);
     ASSERT_EQ(thumbs->selectedPages().front(), page);
@@ -346,12 +375,15 @@ TEST_F(PagesFollowTheirChanges, AWatermarkThatCannotDrawSaysSoAndCostsNothing)
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("6 pt"));
-        QTest::keyClick(field, Qt::Key_Return);
+        // Tab: Return would choose the sheet's OK.
+        QTest::keyClick(field, Qt::Key_Tab);
         plat::EventPump::endEvent();
     }
     const auto watermark = sheet->selectedWatermark();
     ASSERT_LT(watermark->width(), 10.0);
     ASSERT_LT(watermark->height(), 10.0);
+    ASSERT_EQ(watermark->sizingMode(), VRLWatermarkSizeTile);
+    ASSERT_TRUE(sheet->isVisible());
     EXPECT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().contains(QStringLiteral("draws nothing"))) << note->text().toStdString();
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -473,9 +473,9 @@ TEST_F(DocumentGeometry, ResetKeepsNamesAndLabelsDrawsNothingTwiceAndLeavesNoFil
     const QImage before1 = screen(*pdf->varnelPageAtIndex(1));
     const QStringList filesBefore = temporaryFiles();
 
-    const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QStringLiteral("Finished Resizing Pages"),
-        QStringLiteral("Failed to resize pages."));
+    const plat::Error error
+        = doc->resetSourceDocumentBySavingAndReadingBackIn(QStringLiteral("Resizing Pages"),
+            QStringLiteral("Finished Resizing Pages"), QStringLiteral("Failed to resize pages."));
     ASSERT_TRUE(error.isNull()) << error.toString().toStdString();
     auto fresh = doc->sourcePDFDocument();
     ASSERT_NE(fresh, pdf);
