@@ -28,36 +28,6 @@ fz_matrix appearancePlacement(fz_rect bbox, fz_matrix matrix, fz_rect rect)
     return fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
 }
 
-// Moves the points of an array of coordinates (x y x y ...) by m.
-void moveCoordinateArray(fz_context* c, pdf_obj* array, fz_matrix m)
-{
-    if (!pdf_is_array(c, array))
-        return;
-    const int n = pdf_array_len(c, array);
-    for (int i = 0; i + 1 < n; i += 2) {
-        const fz_point p = fz_transform_point(
-            fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
-        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
-        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
-    }
-}
-
-// Moves an annotation of a written page by m (a scale and a shift): its
-// rectangle, which its appearance is fitted to, and the points that shape
-// it, so that readers that draw it from those points draw it there too.
-void moveAnnotationBy(fz_context* c, pdf_obj* annot, fz_matrix m)
-{
-    if (pdf_obj* rect = pdf_dict_get(c, annot, PDF_NAME(Rect)); pdf_is_array(c, rect))
-        pdf_dict_put_rect(c, annot, PDF_NAME(Rect), fz_transform_rect(pdf_to_rect(c, rect), m));
-    for (pdf_obj* key : { PDF_NAME(QuadPoints), PDF_NAME(Vertices), PDF_NAME(L) })
-        moveCoordinateArray(c, pdf_dict_get(c, annot, key), m);
-    moveCoordinateArray(c, pdf_dict_gets(c, annot, "CL"), m);
-    pdf_obj* ink = pdf_dict_get(c, annot, PDF_NAME(InkList));
-    const int strokes = pdf_is_array(c, ink) ? pdf_array_len(c, ink) : 0;
-    for (int i = 0; i < strokes; ++i)
-        moveCoordinateArray(c, pdf_array_get(c, ink, i), m);
-}
-
 // Where the annotation's dictionary stands in its page's /Annots; -1 when
 // it is not there.
 int indexInAnnots(fz_context* c, pdf_obj* page, pdf_obj* annot)
@@ -101,6 +71,37 @@ void mu::appendPageContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
     } else {
         one(contents);
     }
+}
+
+namespace {
+
+// Moves the coordinate pairs of a number array (x y x y ...) by m.
+void moveCoordinatePairs(fz_context* c, pdf_obj* array, fz_matrix m)
+{
+    if (!pdf_is_array(c, array))
+        return;
+    const int n = pdf_array_len(c, array);
+    for (int i = 0; i + 1 < n; i += 2) {
+        const fz_point p = fz_transform_point(
+            fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
+        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
+        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
+    }
+}
+
+} // namespace
+
+void mu::moveAnnotationGeometry(fz_context* c, pdf_obj* annot, fz_matrix m)
+{
+    if (pdf_obj* rect = pdf_dict_get(c, annot, PDF_NAME(Rect)); pdf_is_array(c, rect))
+        pdf_dict_put_rect(c, annot, PDF_NAME(Rect), fz_transform_rect(pdf_to_rect(c, rect), m));
+    for (pdf_obj* key : { PDF_NAME(QuadPoints), PDF_NAME(Vertices), PDF_NAME(L) })
+        moveCoordinatePairs(c, pdf_dict_get(c, annot, key), m);
+    moveCoordinatePairs(c, pdf_dict_gets(c, annot, "CL"), m);
+    pdf_obj* ink = pdf_dict_get(c, annot, PDF_NAME(InkList));
+    const int strokes = pdf_is_array(c, ink) ? pdf_array_len(c, ink) : 0;
+    for (int i = 0; i < strokes; ++i)
+        moveCoordinatePairs(c, pdf_array_get(c, ink, i), m);
 }
 
 pdf_obj* mu::xobjectFromPage(
@@ -464,7 +465,7 @@ void mu::composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>&
                 if (subtype != (name ? name : "") || !near(written.x0, rect.x0) || !near(written.y0, rect.y0)
                     || !near(written.x1, rect.x1) || !near(written.y1, rect.y1))
                     return;
-                moveAnnotationBy(c, annot, m);
+                moveAnnotationGeometry(c, annot, m);
             });
             break;
         }

@@ -190,6 +190,11 @@ private:
 pdf_obj* xobjectFromPage(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m);
 
+// Moves an annotation's rectangle (which its appearance is fitted to) and
+// the points that shape it (QuadPoints, Vertices, L, CL, InkList) by m, so
+// that readers that draw it from those points draw it there too.
+void moveAnnotationGeometry(fz_context* c, pdf_obj* annot, fz_matrix m);
+
 // Appends the decoded content streams of a page to buf, each ended by a
 // line break.
 void appendPageContents(fz_context* c, pdf_obj* page, fz_buffer* buf);

@@ -106,25 +106,7 @@ protected:
                           << series.toStdString();
             return false;
         }
-        QDialog* shown = nullptr;
-        plat::EventPump::until(
-            [&] {
-                for (QWidget* widget : QApplication::allWidgets())
-                    if (auto* d = qobject_cast<QDialog*>(widget); d && d->isVisible())
-                        shown = d;
-                return shown != nullptr;
-            },
-            1000);
-        if (shown) {
-            QPushButton* ok = nullptr;
-            for (QPushButton* button : shown->findChildren<QPushButton*>())
-                if (button->isDefault() && button->isEnabled())
-                    ok = button;
-            if (ok)
-                ok->click();
-            else
-                shown->accept();
-        }
+        varnel::test::acceptShownDialog(1000);
         plat::EventPump::endEvent();
         return w.doc()->waitForBackgroundWork(120000)
             && plat::EventPump::until([&] { return !w.doc()->isBusy(); }, 120000);

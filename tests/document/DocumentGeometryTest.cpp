@@ -527,7 +527,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     QDir().rename(folder, moved);
     ASSERT_TRUE(plat::testing::writeFile(folder, "not a folder"));
     const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"), QString(),
+        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"),
         QStringLiteral("Failed to normalize rotated pages."));
     QFile::remove(folder);
     QDir().rename(moved, folder);
@@ -556,7 +556,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     ASSERT_TRUE(locked.initWithContentsOfUrl(QUrl::fromLocalFile(lockedFile), kPdf, &openError));
     const auto lockedPdf = locked.sourcePDFDocument();
     const plat::Error lockedError = locked.resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QString(), QString(), QStringLiteral("Failed to resize pages."));
+        QStringLiteral("Resizing Pages"), QString(), QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(lockedError.localizedDescription, QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(locked.sourcePDFDocument(), lockedPdf);
     EXPECT_EQ(temporaryFiles(), filesBefore);
