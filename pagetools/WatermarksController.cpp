@@ -215,11 +215,17 @@ void VRL_WatermarksController::buildControls()
         { "Original", "Fit", "Fit Proportionally", "Fit Width", "Fit Height", "Tile (Manual Size)",
             "Manual" });
     m_width = new plat::FormattedLineEdit(this);
+    m_width->setObjectName(QStringLiteral("watermarkWidthTextField"));
     m_height = new plat::FormattedLineEdit(this);
+    m_height->setObjectName(QStringLiteral("watermarkHeightTextField"));
     m_keepProportions = new QCheckBox(this);
     for (auto& gutter : m_gutters)
         gutter = new plat::FormattedLineEdit(this);
     m_previewPage = new QSpinBox(this);
+    m_drawsNothing = new QLabel(this);
+    m_drawsNothing->setObjectName(QStringLiteral("watermarkDrawsNothingNote"));
+    m_drawsNothing->setWordWrap(true);
+    m_drawsNothing->hide();
     m_fontButton = new QPushButton(this);
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("okButton"));
@@ -261,6 +267,7 @@ void VRL_WatermarksController::layOutControls()
     sizeForm->addRow(text("Height:"), m_height);
     sizeForm->addRow(m_keepProportions);
     form->addRow(sizeBox);
+    form->addRow(m_drawsNothing);
     auto* marginsBox = new QGroupBox(text("Margins"), this);
     auto* marginsForm = new QFormLayout(marginsBox);
     const char* gutterCaptions[] = { "Left:", "Top:", "Right:", "Bottom:" };
@@ -461,6 +468,10 @@ void VRL_WatermarksController::loadSelection()
         for (int i = 0; i < 4; ++i)
             m_gutters[i]->setValue(gutters[i]);
     }
+    // A watermark set so that it draws nothing says so as it is set.
+    const QString nothing = w ? w->whyItDrawsNothing(std::max<quint64>(m_previewPageNumber, 1)) : QString();
+    m_drawsNothing->setText(nothing);
+    m_drawsNothing->setVisible(!nothing.isEmpty());
     m_loading = false;
 }
 

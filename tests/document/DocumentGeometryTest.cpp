@@ -473,16 +473,17 @@ TEST_F(DocumentGeometry, ResetKeepsNamesAndLabelsDrawsNothingTwiceAndLeavesNoFil
     const QImage before1 = screen(*pdf->varnelPageAtIndex(1));
     const QStringList filesBefore = temporaryFiles();
 
-    const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QStringLiteral("Finished Resizing Pages"),
-        QStringLiteral(" (resized)"), QStringLiteral("Failed to resize pages."));
+    const plat::Error error
+        = doc->resetSourceDocumentBySavingAndReadingBackIn(QStringLiteral("Resizing Pages"),
+            QStringLiteral("Finished Resizing Pages"), QStringLiteral("Failed to resize pages."));
     ASSERT_TRUE(error.isNull()) << error.toString().toStdString();
     auto fresh = doc->sourcePDFDocument();
     ASSERT_NE(fresh, pdf);
     ASSERT_EQ(fresh->pageCount(), 3);
-    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QStringLiteral(" (resized)"));
+    // Source names are kept as they were, an empty one too.
+    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QString());
     EXPECT_EQ(
         fresh->varnelPageAtIndex(1)->privateLabel(), QStringLiteral("$currentPageNumber of $totalPages"));
     EXPECT_FALSE(doc->undoManager()->canUndo());
@@ -526,7 +527,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     QDir().rename(folder, moved);
     ASSERT_TRUE(plat::testing::writeFile(folder, "not a folder"));
     const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"), QString(),
+        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"),
         QStringLiteral("Failed to normalize rotated pages."));
     QFile::remove(folder);
     QDir().rename(moved, folder);
@@ -555,7 +556,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     ASSERT_TRUE(locked.initWithContentsOfUrl(QUrl::fromLocalFile(lockedFile), kPdf, &openError));
     const auto lockedPdf = locked.sourcePDFDocument();
     const plat::Error lockedError = locked.resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QString(), QString(), QStringLiteral("Failed to resize pages."));
+        QStringLiteral("Resizing Pages"), QString(), QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(lockedError.localizedDescription, QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(locked.sourcePDFDocument(), lockedPdf);
     EXPECT_EQ(temporaryFiles(), filesBefore);
@@ -617,8 +618,7 @@ TEST_F(DocumentGeometry, RotatedCorpusPagesOpenUprightWithTheSameContent)
             const auto page = fresh->varnelPageAtIndex(i);
             EXPECT_LT(meanDifference(before[size_t(i)], screen(*page)), 2.0) << "page " << i + 1;
             EXPECT_EQ(page->label(), labels[i]) << i;
-            EXPECT_EQ(page->sourceName(),
-                turned[size_t(i)] ? names[i] + QStringLiteral(" (normalized)") : names[i]);
+            EXPECT_EQ(page->sourceName(), names[i]);
         }
         const std::vector<Target> after = targetsOf(*fresh);
         ASSERT_EQ(after.size(), targets.size());
@@ -834,7 +834,7 @@ TEST_F(DocumentGeometry, ResizingToAPaperTurnsItToEachPageAndEmptiesTheHistory)
             const QSizeF media = page->boundsForBox(plat::PDFDisplayBox::Media).size();
             EXPECT_NEAR(media.width(), expected[i].width(), 0.01) << i;
             EXPECT_NEAR(media.height(), expected[i].height(), 0.01) << i;
-            EXPECT_TRUE(page->sourceName().endsWith(QStringLiteral(" (resized)")));
+            EXPECT_FALSE(page->sourceName().contains(QStringLiteral("(resized)")));
         }
         // Scaled, the trim box is the new page; else the former page area.
         const QRectF trim = pdf->varnelPageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Trim);
