@@ -4,6 +4,7 @@
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationLineGeometry.h"
+#include "model/AnnotationStamp.h"
 #include "platform/base/Beep.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,6 +115,7 @@ VRL_AnnotationInspector::VRL_AnnotationInspector(
     if (m_annotation) {
         m_family = VRL_annotationFamily(*m_annotation);
         m_lineAnnotation = dynamic_cast<plat::PDFAnnotationLine*>(m_annotation);
+        m_stamp = dynamic_cast<VRL_AnnotationStamp*>(m_annotation);
     }
     m_shape = dynamic_cast<VRL_Shape*>(object.object.get());
     m_lineShape = dynamic_cast<VRL_Line*>(object.object.get());
@@ -221,6 +224,10 @@ void VRL_AnnotationInspector::buildInterface()
     flags->addWidget(m_constrain, 1, 0);
     flags->addWidget(m_lock, 1, 1);
     grid->addLayout(flags, row++, 0, 1, 2);
+    if (m_stamp) {
+        grid->addWidget(new QLabel(text("Stamp")), row, 0);
+        grid->addLayout(buildStampRows(), row++, 1);
+    }
     m_tabs->addWidget(editing);
 
     auto* notice = new QWidget;
@@ -293,6 +300,40 @@ void VRL_AnnotationInspector::buildInterface()
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { closeInspector(); });
     connect(m_dontShowAgain, &QCheckBox::toggled, this,
         [](bool on) { plat::UserDefaults::standard().setBool(kAskAboutAppearanceKey, !on); });
+}
+
+QLayout* VRL_AnnotationInspector::buildStampRows()
+{
+    m_stampFontChoice = m_stamp->font();
+    const QFont shown = m_stamp->font().value_or(QFont(QStringLiteral("Helvetica"), 12));
+    m_stampName = new QLineEdit(m_stamp->name());
+    m_stampFont = new QFontComboBox;
+    m_stampFont->setCurrentFont(shown);
+    m_stampFontSize = new QLineEdit(numberText(shown.pointSizeF()));
+    m_stampFontSize->setMaximumWidth(50);
+    auto* rows = new QGridLayout;
+    rows->addWidget(new QLabel(text("Name:")), 0, 0);
+    rows->addWidget(m_stampName, 0, 1, 1, 2);
+    rows->addWidget(new QLabel(text("Font:")), 1, 0);
+    rows->addWidget(m_stampFont, 1, 1);
+    rows->addWidget(m_stampFontSize, 1, 2);
+    connect(m_stampFont, &QFontComboBox::currentFontChanged, this, [this] {
+        if (!m_updating)
+            stampFontChosen();
+    });
+    connect(m_stampFontSize, &QLineEdit::textEdited, this, &VRL_AnnotationInspector::stampFontChosen);
+    return rows;
+}
+
+void VRL_AnnotationInspector::stampFontChosen()
+{
+    bool ok = false;
+    const double size = m_stampFontSize->text().trimmed().toDouble(&ok);
+    // A size that is no number, or none a font takes, keeps the one before.
+    const double before = m_stampFontChoice.value_or(QFont(QStringLiteral("Helvetica"), 12)).pointSizeF();
+    QFont font(m_stampFont->currentFont().family());
+    font.setPointSizeF(ok && size >= 1 && size <= 1000 ? size : before);
+    m_stampFontChoice = font;
 }
 
 void VRL_AnnotationInspector::takeOriginalValues()
@@ -378,6 +419,14 @@ void VRL_AnnotationInspector::takeOriginalValues()
                 QStringLiteral("constrainProportions"), [s] { return s->constrainsProportions(); },
                 [s](const bool& v) { s->setConstrainsProportions(v); },
                 [s](const bool& v) { s->undoableSetConstrainsProportions(v); });
+    }
+    if (VRL_AnnotationStamp* stamp = m_stamp) {
+        m_commit.addChoice<QString>(
+            QStringLiteral("stampName"), [stamp] { return stamp->name(); },
+            [this] { return m_stampName->text(); }, [stamp](const QString& v) { stamp->undoableSetName(v); });
+        m_commit.addChoice<std::optional<QFont>>(
+            QStringLiteral("stampFont"), [stamp] { return stamp->font(); }, [this] { return m_stampFontChoice; },
+            [stamp](const std::optional<QFont>& v) { stamp->undoableSetStampTextFont(v); });
     }
     if (VRL_AnnotationFamily* f = m_family)
         m_commit.addLive<bool>(
