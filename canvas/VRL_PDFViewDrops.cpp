@@ -210,11 +210,14 @@ bool VRL_PDFView::addContents(const QStringList& files, const std::vector<TQFile
     // What a word-processor document could not give, told as the import
     // commands tell it.
     QStringList untaken;
+    bool failed = false;
     for (std::size_t i = 0; i < contents.size() && i < std::size_t(files.size()); ++i) {
         const TQFileContent& content = contents[i];
         const QString& path = files[qsizetype(i)];
-        if (!content.failure.isEmpty())
+        if (!content.failure.isEmpty()) {
             untaken << content.failure;
+            failed = true;
+        }
         if (const QString report = leftOutReport(QFileInfo(path).fileName(), content.leftOut);
             !report.isEmpty())
             untaken << report;
@@ -255,9 +258,14 @@ bool VRL_PDFView::addContents(const QStringList& files, const std::vector<TQFile
     if (um)
         um->endUndoGrouping();
     if (!untaken.isEmpty()) {
-        plat::Beep::play();
+        // A file that gave nothing is an error; parts left out of files
+        // that came are told without one.
+        if (failed)
+            plat::Beep::play();
         m_varnelDocument->presentError(plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2,
-            plat::tr(plat::kDefaultStringsTable, "Import Error"), untaken.join(QLatin1Char('\n'))));
+            plat::tr(plat::kDefaultStringsTable,
+                failed ? "Import Error" : "Some parts of the files were not imported"),
+            untaken.join(QLatin1Char('\n'))));
     }
     return added;
 }

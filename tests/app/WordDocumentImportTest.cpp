@@ -160,10 +160,13 @@ TEST_F(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
         ASSERT_TRUE(w.open(own));
         PDFVarnelDocument* doc = w.doc();
         ASSERT_TRUE(insertDocument(w, path));
-        // What could not come along is told, and the pages are there.
+        // What could not come along is told, not as an error, and the
+        // pages are there.
         const QString told = closeAlert();
         for (const QString& part : c.told)
             EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(QLatin1String("Some parts of the files were not imported")))
+            << told.toStdString();
         // Before the page selected in the list (the first).
         ASSERT_EQ(doc->countOfPages(), 2);
         EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("Report"));
