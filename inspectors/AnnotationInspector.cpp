@@ -1,5 +1,7 @@
 #include "inspectors/AnnotationInspector.h"
 
+#include "canvas/CanvasTextEditing.h"
+#include "canvas/VRL_PDFView.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
@@ -246,6 +248,10 @@ void VRL_AnnotationInspector::buildInterface()
     m_cancelButton = new QPushButton(text("Cancel"));
     m_editButton = new QPushButton(text("Edit"));
     m_editButton->setDefault(true);
+    // The notice may stand beside a text being edited in place: a click on
+    // it leaves the keyboard with the text (taking it would end the editing).
+    for (QWidget* w : std::initializer_list<QWidget*> { m_dontShowAgain, m_cancelButton, m_editButton })
+        w->setFocusPolicy(Qt::TabFocus);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_dontShowAgain);
     buttons->addStretch();
@@ -296,7 +302,13 @@ void VRL_AnnotationInspector::buildInterface()
     });
     connect(m_constrain, &QCheckBox::clicked, this, &VRL_AnnotationInspector::constrainChanged);
     connect(m_lock, &QCheckBox::clicked, this, &VRL_AnnotationInspector::lockChanged);
-    connect(m_editButton, &QPushButton::clicked, this, [this] { m_tabs->setCurrentIndex(0); });
+    connect(m_editButton, &QPushButton::clicked, this, [this] {
+        m_tabs->setCurrentIndex(0);
+        // Editing goes on: the text being edited has the keyboard again.
+        if (VRL_PDFView* c = canvas())
+            if (QWidget* edited = c->textEditing().editedView(); edited && edited->isVisible())
+                edited->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { closeInspector(); });
     connect(m_dontShowAgain, &QCheckBox::toggled, this,
         [](bool on) { plat::UserDefaults::standard().setBool(kAskAboutAppearanceKey, !on); });

@@ -454,3 +454,39 @@ TEST_F(GeneralInspector, AStampsNameFontAndPictureAreEditedUndoably)
     EXPECT_TRUE(stamp->stampImage().isNull());
     delete mime;
 }
+
+// A free text read from a file (it has an appearance) double-clicked: the
+// notice about its appearance stands beside the live editor, and its Edit
+// goes on with the editing, the typing going into the text.
+TEST_F(GeneralInspector, TheNoticesEditGoesOnWithTheEditing)
+{
+    VRL_TextBoxEditor::install();
+    openWithGreenAnnotation(QStringLiteral("Saved.pdf"),
+        "/Type /Annot /Subtype /FreeText /Contents (Before) /DA (/Helv 12 Tf 0 g)");
+    plat::UserDefaults::standard().setBool(QStringLiteral("VRL_AskUserAboutAppearanceStreamRemoval"), true);
+    std::shared_ptr<plat::PDFAnnotation> freeText = page(0)->annotations().value(0);
+    ASSERT_TRUE(freeText && freeText->hasAppearanceStream());
+    canvas->setViewMode(VRLViewModeAnnotation, false);
+    canvas->goToPage(page(0));
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->window()->isActiveWindow(); }));
+    const QPoint at = canvas->pageSpace(*page(0)).toView(QPointF(110, 630)).toPoint();
+    QTest::mouseDClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(canvas->popover());
+    auto* inspector = qobject_cast<VRL_AnnotationInspector*>(canvas->popover()->contentWidget());
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(inspector->showsAppearanceNotice());
+    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation());
+    QTest::mouseClick(inspector->editButton(), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(inspector->showsAppearanceNotice());
+    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation()) << "the editor is still there";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClicks(focused, QStringLiteral("XY"));
+    canvas->endEditingFreetextAnnotation();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(freeText->contents().contains(QStringLiteral("XY"))) << freeText->contents().toStdString();
+    closeInspector();
+}
