@@ -537,7 +537,8 @@ void connectRibbonMenus(PDFVarnelDocument& document, plat::SegmentedControl* pro
         // Enabled with a selection; checked where every selected object
         // has the style, mixed where some have it.
         QObject::connect(widths, &QMenu::aboutToShow, context, [doc, widths] {
-            const auto selection = doc ? doc->canvasSelectedObjects() : QList<PDFVarnelDocument::Selectable>();
+            const auto selection
+                = doc ? doc->canvasSelectedObjects() : QList<PDFVarnelDocument::Selectable>();
             for (QAction* item : widths->actions()) {
                 if (item->isSeparator() || plat::MenuItemState::command(item).isEmpty())
                     continue;

@@ -1,8 +1,8 @@
 #include "commands/DocumentImports.h"
 #include "commands/RichTextReader.h"
-#include "platform/text/Rtf.h"
 #include "foundation/WordProcessorFiles.h"
 #include "platform/l10n/Strings.h"
+#include "platform/text/Rtf.h"
 #include "shapes/TextBox.h"
 
 #include <QAbstractTextDocumentLayout>

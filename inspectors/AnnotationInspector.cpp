@@ -437,7 +437,8 @@ void VRL_AnnotationInspector::takeOriginalValues()
             QStringLiteral("stampName"), [stamp] { return stamp->name(); },
             [this] { return m_stampName->text(); }, [stamp](const QString& v) { stamp->undoableSetName(v); });
         m_commit.addChoice<std::optional<QFont>>(
-            QStringLiteral("stampFont"), [stamp] { return stamp->font(); }, [this] { return m_stampFontChoice; },
+            QStringLiteral("stampFont"), [stamp] { return stamp->font(); },
+            [this] { return m_stampFontChoice; },
             [stamp](const std::optional<QFont>& v) { stamp->undoableSetStampTextFont(v); });
     }
     if (VRL_AnnotationFamily* f = m_family)

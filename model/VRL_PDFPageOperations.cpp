@@ -299,7 +299,8 @@ QByteArray leptonicaEncoded(const QImage& image, int format)
             bool any = false;
             for (int y = 0; y < h; ++y) {
                 const uchar* line = alpha.constScanLine(y);
-                auto* out = reinterpret_cast<uchar*>(lept->getData(mapped) + qsizetype(y) * lept->getWpl(mapped));
+                auto* out
+                    = reinterpret_cast<uchar*>(lept->getData(mapped) + qsizetype(y) * lept->getWpl(mapped));
                 for (int x = 0; x < w; ++x)
                     if (line[4 * x + 3] < 128) {
                         // Leptonica keeps the bytes of a 32-bit word most

@@ -392,7 +392,8 @@ void VRL_ScriptAnnotation::setFontSize(const QVariant& size)
 QJSValue VRL_ScriptAnnotation::actionPage() const
 {
     scriptEngine()->setLastError({});
-    const auto page = m_annotation ? std::dynamic_pointer_cast<VRL_PDFPage>(::actionPage(*m_annotation)) : nullptr;
+    const auto page
+        = m_annotation ? std::dynamic_pointer_cast<VRL_PDFPage>(::actionPage(*m_annotation)) : nullptr;
     return page ? wrap(new VRL_ScriptPage(scriptEngine(), m_document, page)) : QJSValue(QJSValue::NullValue);
 }
 
@@ -458,7 +459,8 @@ QVariant VRL_ScriptAnnotation::scriptingRemoteDestination() const
     QVariantMap d = m_annotation ? ::scriptingRemoteDestination(*m_annotation).toMap() : QVariantMap();
     if (d.isEmpty())
         return {};
-    d.insert(QStringLiteral("targetPoint"), SV::scriptPoint(d.value(QStringLiteral("targetPoint")).toPointF()));
+    d.insert(
+        QStringLiteral("targetPoint"), SV::scriptPoint(d.value(QStringLiteral("targetPoint")).toPointF()));
     return d;
 }
 

@@ -248,8 +248,8 @@ QRectF boundsFromScriptBox(int box, const QRectF& value, const QRectF& media)
     if (box == 0 || value == QRectF())
         return value;
     const double left = value.x(), bottom = value.y(), right = value.width(), top = value.height();
-    return QRectF(
-        media.x() + left, media.y() + bottom, media.width() - (left + right), media.height() - (bottom + top));
+    return QRectF(media.x() + left, media.y() + bottom, media.width() - (left + right),
+        media.height() - (bottom + top));
 }
 
 QList<Identity> KindedList::kindList() const

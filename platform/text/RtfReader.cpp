@@ -2,7 +2,6 @@
 #include "platform/text/Rtf.h"
 #include "platform/text/WordTextBuilder.h"
 
-
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>

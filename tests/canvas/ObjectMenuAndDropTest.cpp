@@ -424,7 +424,8 @@ TEST_F(DropTest, APastedPngIsWrittenLossless)
     bool same = false;
     for (const QString& name : QDir(dir).entryList({ QStringLiteral("*.png") }, QDir::Files)) {
         const QImage back(QDir(dir).filePath(name));
-        same = same || (back.size() == picture.size() && back.convertToFormat(QImage::Format_RGB32) == picture);
+        same = same
+            || (back.size() == picture.size() && back.convertToFormat(QImage::Format_RGB32) == picture);
     }
     EXPECT_TRUE(same) << "no extracted image equals the pasted one";
 }

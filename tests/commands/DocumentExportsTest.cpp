@@ -347,7 +347,8 @@ TEST_F(DocumentExports, AGifKeepsATransparentBackground)
                 ink = QPoint(x, y);
     ASSERT_GE(ink.x(), 0) << "the page shows something";
     for (const bool transparent : { false, true }) {
-        const QString base = QDir(out).filePath(transparent ? QStringLiteral("Clear") : QStringLiteral("White"));
+        const QString base
+            = QDir(out).filePath(transparent ? QStringLiteral("Clear") : QStringLiteral("White"));
         const VRL_FilesOutcome outcome
             = exportBitmaps(*doc, { 0 }, base, VRL_PDFPage::BitmapType::GIF, 72, transparent, true);
         ASSERT_TRUE(outcome.ok) << outcome.failures.join("; ").toStdString();

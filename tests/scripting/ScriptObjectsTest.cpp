@@ -571,9 +571,10 @@ TEST_F(ScriptObjects, AnnotationPropertiesReadBackWhatWasWritten)
           "p.annotationLinks.make({actionType: 'Namd', actionName: 'lstP'});"
           "p.annotationLinks.make({actionType: 'GoTo', actionPageIndex: 2, actionPoint: [10, 20]});"
           "p.annotationTexts.make({iconType: 'KyIc'});");
-    given += QStringLiteral("var line = p.annotationLines.item(1), button = p.annotationButtonWidgets.item(1),"
-                            " field = p.annotationTextWidgets.item(1), named = p.annotationLinks.item(1),"
-                            " goTo = p.annotationLinks.item(2), note = p.annotationTexts.item(1);");
+    given
+        += QStringLiteral("var line = p.annotationLines.item(1), button = p.annotationButtonWidgets.item(1),"
+                          " field = p.annotationTextWidgets.item(1), named = p.annotationLinks.item(1),"
+                          " goTo = p.annotationLinks.item(2), note = p.annotationTexts.item(1);");
     struct Case
     {
         const char* script;
@@ -614,8 +615,9 @@ TEST_F(ScriptObjects, AnnotationPropertiesReadBackWhatWasWritten)
     };
     for (const Case& c : cases)
         EXPECT_EQ(value(QString::fromLatin1(c.script)), c.result) << c.script;
-    for (const char* refused : { "note.scriptingStartLineShape = 'OArr'", "line.scriptingControlType = 'ChBx'",
-             "line.scriptingStartLineShape = 'Arrw'", "line.dashPattern = [1, -2]" }) {
+    for (const char* refused :
+        { "note.scriptingStartLineShape = 'OArr'", "line.scriptingControlType = 'ChBx'",
+            "line.scriptingStartLineShape = 'Arrw'", "line.dashPattern = [1, -2]" }) {
         const auto r = run(QString::fromLatin1(refused));
         EXPECT_FALSE(r.ok) << refused;
         EXPECT_EQ(r.errorNumber, 6) << refused;

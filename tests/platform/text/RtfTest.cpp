@@ -169,9 +169,10 @@ TEST(RtfReader, SkipsDestinationsItDoesNotShow)
 TEST(RtfReader, TellsThePicturesItLeavesOut)
 {
     EXPECT_TRUE(RtfReader::leftOut("{\\rtf1 plain \\\\pict text \\picture}").isEmpty());
-    EXPECT_EQ(RtfReader::leftOut("{\\rtf1{\\pict\\pngblip 89504e47}"
-                                 "{\\*\\shppict{\\pict\\jpegblip ffd8}}{\\nonshppict{\\pict\\wmetafile8 0100}}"
-                                 "{\\pict\\bin4 {\\pi}end}"),
+    EXPECT_EQ(
+        RtfReader::leftOut("{\\rtf1{\\pict\\pngblip 89504e47}"
+                           "{\\*\\shppict{\\pict\\jpegblip ffd8}}{\\nonshppict{\\pict\\wmetafile8 0100}}"
+                           "{\\pict\\bin4 {\\pi}end}"),
         QStringList { "3 pictures" });
     EXPECT_EQ(RtfReader::leftOut("{\\rtf1{\\pict\\pngblip 00}}"), QStringList { "1 picture" });
 }
