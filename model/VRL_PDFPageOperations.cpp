@@ -288,29 +288,42 @@ QByteArray leptonicaEncoded(const QImage& image, int format)
     if (format == IFF_GIF) {
         mapped = lept->octreeColorQuant(pix, 240, 0);
         toWrite = mapped ? mapped : pix;
-        // The transparent pixels get an entry of their own, after the
-        // colours the page has.
+        // The transparent pixels get an entry of their own: a new one after
+        // the colours the page has, else one no shown pixel uses.
         PIXCMAP* map = mapped && image.hasAlphaChannel() && lept->getDepth(mapped) == 8
             ? lept->getColormap(mapped)
             : nullptr;
-        const QImage alpha = map ? image.convertToFormat(QImage::Format_RGBA8888) : QImage();
-        if (map && lept->colormapCount(map) < 256 && lept->colormapAddColor(map, 255, 255, 255) == 0) {
-            transparentIndex = lept->colormapCount(map) - 1;
+        if (map) {
+            const QImage alpha = image.convertToFormat(QImage::Format_RGBA8888);
+            // Leptonica keeps the bytes of a 32-bit word most significant first.
+            const auto at = [](int x) { return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? (x ^ 3) : x; };
+            const auto row = [&](int y) {
+                return reinterpret_cast<uchar*>(lept->getData(mapped) + qsizetype(y) * lept->getWpl(mapped));
+            };
+            bool used[256] = {};
             bool any = false;
             for (int y = 0; y < h; ++y) {
                 const uchar* line = alpha.constScanLine(y);
-                auto* out
-                    = reinterpret_cast<uchar*>(lept->getData(mapped) + qsizetype(y) * lept->getWpl(mapped));
-                for (int x = 0; x < w; ++x)
-                    if (line[4 * x + 3] < 128) {
-                        // Leptonica keeps the bytes of a 32-bit word most
-                        // significant first.
-                        out[Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? (x ^ 3) : x] = uchar(transparentIndex);
+                const uchar* indexes = row(y);
+                for (int x = 0; x < w; ++x) {
+                    if (line[4 * x + 3] < 128)
                         any = true;
-                    }
+                    else
+                        used[indexes[at(x)]] = true;
+                }
             }
-            if (!any)
-                transparentIndex = -1;
+            if (any && lept->colormapCount(map) < 256 && lept->colormapAddColor(map, 255, 255, 255) == 0)
+                transparentIndex = lept->colormapCount(map) - 1;
+            for (int i = 0; any && transparentIndex < 0 && i < 256; ++i)
+                if (!used[i])
+                    transparentIndex = i;
+            for (int y = 0; transparentIndex >= 0 && y < h; ++y) {
+                const uchar* line = alpha.constScanLine(y);
+                uchar* indexes = row(y);
+                for (int x = 0; x < w; ++x)
+                    if (line[4 * x + 3] < 128)
+                        indexes[at(x)] = uchar(transparentIndex);
+            }
         }
     }
     l_uint8* bytes = nullptr;

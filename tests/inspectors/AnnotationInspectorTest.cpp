@@ -464,7 +464,8 @@ TEST_F(GeneralInspector, TheNoticesEditGoesOnWithTheEditing)
     openWithGreenAnnotation(QStringLiteral("Saved.pdf"),
         "/Type /Annot /Subtype /FreeText /Contents (Before) /DA (/Helv 12 Tf 0 g)");
     plat::UserDefaults::standard().setBool(QStringLiteral("VRL_AskUserAboutAppearanceStreamRemoval"), true);
-    std::shared_ptr<plat::PDFAnnotation> freeText = page(0)->annotations().value(0);
+    const auto annotations = page(0)->annotations();
+    std::shared_ptr<plat::PDFAnnotation> freeText = annotations.empty() ? nullptr : annotations.front();
     ASSERT_TRUE(freeText && freeText->hasAppearanceStream());
     canvas->setViewMode(VRLViewModeAnnotation, false);
     canvas->goToPage(page(0));
