@@ -243,8 +243,8 @@ TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
     EXPECT_EQ(value("[a.actionPageIndex, a.actionPoint]"), "[5,[10,20]]");
     // Page numbers off the document are refused and change nothing.
     for (const char* n : { "0", "6" }) {
-        EXPECT_EQ(value(QStringLiteral("a.actionPageIndex = %1; [a.actionPageIndex, app.lastError]").arg(n)),
-            "[5,\"There is no page with this index.\"]")
+        EXPECT_EQ(value(QStringLiteral("a.actionPageIndex = %1; [app.lastError, a.actionPageIndex]").arg(n)),
+            "[\"There is no page with this index.\",5]")
             << n;
     }
     undo().undo();
