@@ -394,12 +394,14 @@ TEST_F(GeneralInspector, AStampsNameFontAndPictureAreEditedUndoably)
     EXPECT_EQ(inspector->stampNameField()->text(), QStringLiteral("Draft"));
     EXPECT_EQ(inspector->stampFontSizeField()->text(), QStringLiteral("12"));
     QTest::keyClick(inspector->stampNameField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(inspector->stampNameField(), QStringLiteral("Zatwierdzono ✓"));
+    QTest::keyClicks(inspector->stampNameField(), QStringLiteral("Zatwierdzono"));
+    inspector->stampNameField()->insert(QStringLiteral(" ✓ żółć")); // what the keyboard gives
+
     inspector->stampFontPopup()->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
     inspector->stampFontSizeField()->setText(QStringLiteral("20"));
     emit inspector->stampFontSizeField()->textEdited(QStringLiteral("20"));
     closeInspector();
-    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓"));
+    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓ żółć"));
     ASSERT_TRUE(stamp->font());
     EXPECT_EQ(stamp->font()->family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(stamp->font()->pointSizeF(), 20);
@@ -409,7 +411,7 @@ TEST_F(GeneralInspector, AStampsNameFontAndPictureAreEditedUndoably)
     EXPECT_EQ(stamp->name(), QStringLiteral("Draft"));
     EXPECT_FALSE(stamp->font());
     undo().redo();
-    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓"));
+    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓ żółć"));
 
     // Other objects show no stamp rows; opening a stamp and closing it
     // untouched registers nothing.
@@ -446,7 +448,9 @@ TEST_F(GeneralInspector, AStampsNameFontAndPictureAreEditedUndoably)
     undo().undo();
     EXPECT_TRUE(stamp->stampImage().isNull());
     // Off the stamp the picture is an image object as before.
-    const QPointF offStamp = canvas->convertPointFromPage(QPointF(400, 300), *page(0));
+    const QPointF offStamp = canvas->convertPointFromPage(QPointF(300, 540), *page(0));
+    QDragEnterEvent enterBeside(offStamp.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enterBeside);
     QDropEvent beside(offStamp, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(canvas->viewport(), &beside);
     EXPECT_TRUE(beside.isAccepted());

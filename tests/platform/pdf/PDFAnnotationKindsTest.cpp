@@ -111,7 +111,9 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     page->addAnnotation(markup);
     markup->setQuadrilateralPoints({ QPointF(0, 12), QPointF(60, 12), QPointF(0, 0), QPointF(60, 0) });
 
-    auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(350, 100, 150, 50), QStringLiteral("Approved"));
+    // A name past Latin-1 comes back whole.
+    auto stamp = std::make_shared<PDFAnnotationStamp>(
+        QRectF(350, 100, 150, 50), QStringLiteral("Approved — Zatwierdzono ✓"));
     page->addAnnotation(stamp);
 
     auto check
@@ -249,7 +251,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(mk->quadrilateralPoints().size(), 4u);
     auto st = kindAt<PDFAnnotationStamp>(p1, 11);
     ASSERT_TRUE(st);
-    EXPECT_EQ(st->name(), QStringLiteral("Approved"));
+    EXPECT_EQ(st->name(), QStringLiteral("Approved — Zatwierdzono ✓"));
 
     auto cb = kindAt<PDFAnnotationButtonWidget>(p2, 0);
     ASSERT_TRUE(cb);
