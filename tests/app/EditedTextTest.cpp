@@ -104,6 +104,23 @@ protected:
         return box;
     }
 
+    // A new free-text annotation holding kText in the font (and colour),
+    // being edited; null when its editing did not start.
+    std::shared_ptr<VRL_PDFAnnotationFreeText> editNewFreeText(const QFont& font, const QColor& colour = {})
+    {
+        auto annotation = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(100, 500, 200, 60));
+        annotation->setContents(kText);
+        annotation->setFont(font);
+        if (colour.isValid())
+            annotation->setFontColor(colour);
+        w.doc()->undoableAddAnnotation(annotation, page, false);
+        w.canvas()->selectObject({ annotation, nullptr }, false, true);
+        w.canvas()->editFreetextAnnotationWithEvent(nullptr);
+        if (!w.canvas()->isEditingFreeTextAnnotation() || !editor())
+            return nullptr;
+        return annotation;
+    }
+
     VRL_TextBoxEditor* editor() const
     {
         return qobject_cast<VRL_TextBoxEditor*>(QApplication::focusWidget());
@@ -725,15 +742,9 @@ TEST_F(EditedText, CommandsWithoutASelectionSetWhatIsTypedNext)
 // disabled, justified text too.
 TEST_F(EditedText, TheFreeTextEditorStylesTheWholeAnnotation)
 {
-    auto annotation = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(100, 500, 200, 60));
-    annotation->setContents(kText);
-    annotation->setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    w.doc()->undoableAddAnnotation(annotation, page, false);
+    auto annotation = editNewFreeText(QFont(QStringLiteral("DejaVu Sans"), 12));
+    ASSERT_TRUE(annotation);
     VRL_PDFView* canvas = w.canvas();
-    canvas->selectObject({ annotation, nullptr }, false, true);
-    canvas->editFreetextAnnotationWithEvent(nullptr);
-    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation());
-    ASSERT_TRUE(editor());
     select(kWordAt, kWordLength);
 
     for (const QStringList& item : { fontItem("Underline"), fontSubItem("Kern", "Tighten"),
@@ -985,16 +996,7 @@ TEST_F(EditedText, TheFontPanelShowsTheSelectionsFontAndColour)
     editor()->setFocus();
     QTest::keyClick(editor(), Qt::Key_Escape);
 
-    auto annotation = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(100, 500, 200, 60));
-    annotation->setContents(kText);
-    annotation->setFont(QFont(QStringLiteral("Helvetica"), 15));
-    annotation->setFontColor(QColor(0, 128, 0));
-    w.doc()->undoableAddAnnotation(annotation, page, false);
-    VRL_PDFView* canvas = w.canvas();
-    canvas->selectObject({ annotation, nullptr }, false, true);
-    canvas->editFreetextAnnotationWithEvent(nullptr);
-    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation());
-    ASSERT_TRUE(editor());
+    ASSERT_TRUE(editNewFreeText(QFont(QStringLiteral("Helvetica"), 15), QColor(0, 128, 0)));
     ASSERT_TRUE(w.choose(fontItem("Show Fonts")));
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->panelFont().family(), QFontInfo(QFont(QStringLiteral("Helvetica"))).family());
