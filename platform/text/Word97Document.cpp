@@ -137,7 +137,8 @@ QString attribute(const QString& tag, const QString& name)
 
 // The pictures: each one the converter wrote into the folder (a plain file
 // name there, not a link) is read within the bounds, put into the document
-// and shown at its size; any other is left out and counted.
+// and shown at its size; any other is left out, and counted unless it is the
+// converter's mark of a picture without data.
 QString takePictures(const QString& html, const QString& folder, const WordReadOptions& bounds,
     QTextDocument& document, LeftOutCounts& leftOut)
 {
@@ -148,13 +149,8 @@ QString takePictures(const QString& html, const QString& folder, const WordReadO
     return replaceEach(html, image, [&](const QRegularExpressionMatch& m) -> QString {
         const QString tag = m.captured();
         const QString source = attribute(tag, QStringLiteral("src"));
-        // The converter's mark of a picture it could not take out of the
-        // file: left out, and told as any other.
-        if (source == QLatin1String("StrangeNoGraphicData")) {
-            leftOut.add(QStringLiteral("picture the converter could not read"),
-                QStringLiteral("pictures the converter could not read"));
+        if (source == QLatin1String("StrangeNoGraphicData"))
             return {};
-        }
         const QFileInfo file(QDir(folder).filePath(source));
         if (!plainName.match(source).hasMatch() || file.isSymLink() || !file.isFile()) {
             leftOut.add(QStringLiteral("linked picture"), QStringLiteral("linked pictures"));

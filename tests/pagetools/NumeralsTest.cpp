@@ -107,6 +107,7 @@ TEST(PagePopovers, RenameAndEveryNthPage)
     every.textField()->setText(QStringLiteral("99999999999999999999"));
     every.performSelection();
     EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 2 }));
+    view.controller()->selectRows({ 1, 4, 7 });
 
     VRL_RenameSourceNameViewController rename(view.controller());
     rename.sourceNameTextField()->setText(QString());

@@ -193,8 +193,8 @@ TEST(Word97Reader, TheConvertersPicturesComeFromItsFolderOnly)
     const Word97ReadResult read = Word97Reader::readConverterOutput(html, folder.path());
     ASSERT_TRUE(read.text) << read.error.toStdString();
     EXPECT_EQ(read.leftOut,
-        QStringList({ "1 comment", "5 linked pictures", "1 picture in a format that cannot be drawn (WMF)",
-            "1 picture the converter could not read" }));
+        QStringList(
+            { "1 comment", "5 linked pictures", "1 picture in a format that cannot be drawn (WMF)" }));
     const QList<QTextImageFormat> shown = pictures(*read.text);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_NEAR(shown.first().width(), 108, 0.01);
