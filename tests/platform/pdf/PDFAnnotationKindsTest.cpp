@@ -111,9 +111,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     page->addAnnotation(markup);
     markup->setQuadrilateralPoints({ QPointF(0, 12), QPointF(60, 12), QPointF(0, 0), QPointF(60, 0) });
 
-    // A name past Latin-1 comes back whole.
-    auto stamp = std::make_shared<PDFAnnotationStamp>(
-        QRectF(350, 100, 150, 50), QStringLiteral("Approved — Zatwierdzono ✓"));
+    auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(350, 100, 150, 50), QStringLiteral("Approved"));
     page->addAnnotation(stamp);
 
     auto check
@@ -251,7 +249,7 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(mk->quadrilateralPoints().size(), 4u);
     auto st = kindAt<PDFAnnotationStamp>(p1, 11);
     ASSERT_TRUE(st);
-    EXPECT_EQ(st->name(), QStringLiteral("Approved — Zatwierdzono ✓"));
+    EXPECT_EQ(st->name(), QStringLiteral("Approved"));
 
     auto cb = kindAt<PDFAnnotationButtonWidget>(p2, 0);
     ASSERT_TRUE(cb);
@@ -277,6 +275,27 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_EQ(cw->choices(), (QStringList { "Red", "Green" }));
     EXPECT_EQ(cw->stringValue(), QStringLiteral("Green"));
     EXPECT_FALSE(cw->isListChoice());
+}
+
+// A stamp's name is a name object: one past Latin-1 (Polish, a check mark,
+// Hebrew) is written as UTF-8 and read back whole.
+TEST(PDFAnnotationKinds, AStampsNameKeepsEveryCharacter)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a") }));
+    ASSERT_TRUE(doc);
+    const QString name = QStringLiteral("Zatwierdzono ✓ שלום");
+    auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(100, 100, 150, 50), name);
+    doc->pageAtIndex(0)->addAnnotation(stamp);
+    EXPECT_EQ(stamp->name(), name);
+    stamp->setName(name + QStringLiteral(" żółć"));
+    const QString path = dir.filePath(QStringLiteral("stamp.pdf"));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto back = PDFDocument::fromFile(path);
+    ASSERT_TRUE(back);
+    auto read = kindAt<PDFAnnotationStamp>(back->pageAtIndex(0), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name(), name + QStringLiteral(" żółć"));
 }
 
 TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
