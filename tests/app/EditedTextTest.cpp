@@ -957,16 +957,23 @@ TEST_F(EditedText, EscapeClosingAMenuLeavesTheEditingGoing)
     QMenuBar* bar = w.window()->windowMenuBar();
     QMenu* format = plat::MenuBuilder::findMenu(bar, { QStringLiteral("Format") });
     ASSERT_TRUE(format);
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    QWidget* edited = editor();
+    ASSERT_TRUE(edited);
     bar->setActiveAction(format->menuAction());
     ASSERT_TRUE(plat::EventPump::until([&] { return format->isVisible(); }));
+    // The menu closes and leaves the bar the keyboard for a moment: the
+    // editing goes on.
     QTest::keyClick(format, Qt::Key_Escape);
-    ASSERT_TRUE(plat::EventPump::until([&] { return !format->isVisible() && editor(); }));
+    ASSERT_TRUE(plat::EventPump::until([&] { return !format->isVisible(); }));
     EXPECT_TRUE(box->isEditing());
-    QTest::keyClick(editor(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(editor(), QStringLiteral("!"));
+    EXPECT_EQ(w.canvas()->textEditing().editedView(), edited);
+    QTest::keyClick(edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edited, QStringLiteral("!"));
     EXPECT_EQ(box->plainText(), kText + QStringLiteral("!"));
-    // The editor's Escape still ends the editing.
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    // The editor's own Escape still ends the editing.
+    QTest::keyClick(edited, Qt::Key_Escape);
     EXPECT_FALSE(box->isEditing());
 }
 
