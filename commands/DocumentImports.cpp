@@ -34,6 +34,10 @@ VRL_FilesOutcome VRL_ImportOutcome::reported() const
     outcome.ok = failures.isEmpty();
     outcome.cancelled = cancelled;
     outcome.failures = failures;
+    if (failures.isEmpty())
+        outcome.notices = leftOut;
+    else
+        outcome.failures += leftOut;
     return outcome;
 }
 
@@ -298,7 +302,9 @@ VRL_ImportOutcome importFiles(PDFVarnelDocument& document, const QStringList& pa
                 += insertTextPages(document, *read.text, QFileInfo(path).completeBaseName(), startIndex, run);
             outcome.cancelled = run.cancelled();
             // What the file holds that its pages do not show is told.
-            failure = leftOutReport(QFileInfo(path).fileName(), read.leftOut);
+            if (const QString report = leftOutReport(QFileInfo(path).fileName(), read.leftOut);
+                !report.isEmpty())
+                outcome.leftOut << report;
             break;
         }
         case FileKind::PDF: {

@@ -101,6 +101,13 @@ TEST(PagePopovers, RenameAndEveryNthPage)
     every.textField()->setText(QStringLiteral("none"));
     every.performSelection();
     EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 1, 4, 7 }));
+    // A number past the largest one the field holds skips every page after
+    // the first, as the largest would.
+    view.controller()->selectRows({ 2 });
+    every.textField()->setText(QStringLiteral("99999999999999999999"));
+    every.performSelection();
+    EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 2 }));
+    view.controller()->selectRows({ 1, 4, 7 });
 
     VRL_RenameSourceNameViewController rename(view.controller());
     rename.sourceNameTextField()->setText(QString());
