@@ -427,8 +427,8 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
             // shows it (turned by its rotation), from its lower-left corner.
             const double s = engine->scaleFactor();
             const QTransform shown
-                = VRL_PageDrawing::displaySpaceTransform(page->boundsForBox(plat::PDFDisplayBox::Media),
-                      ((page->rotation() % 360) + 360) % 360)
+                = VRL_PageDrawing::displaySpaceTransform(
+                      page->boundsForBox(plat::PDFDisplayBox::Media), ((page->rotation() % 360) + 360) % 360)
                 * QTransform::fromScale(s, s);
             QList<QRectF> rects;
             for (const int box : run->request.displayBoxes)

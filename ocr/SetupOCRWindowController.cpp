@@ -327,8 +327,8 @@ void VRL_SetupOCRWindowController::buildControls()
     resolution->addWidget(m_targetResolution);
     optLayout->addLayout(resolution);
     // The pop-up is offered only where it changes something.
-    optLayout->addWidget(label(
-        options, "resolutionNoteLabel", "Scanned pages are read and kept at their own resolution."));
+    optLayout->addWidget(
+        label(options, "resolutionNoteLabel", "Scanned pages are read and kept at their own resolution."));
     auto* optButtons = new QHBoxLayout;
     optButtons->addWidget(helpButton(options, 0));
     optButtons->addStretch(1);
@@ -515,7 +515,8 @@ void VRL_SetupOCRWindowController::updateResolutionChoice()
 {
     // Scans are read at their own resolution: for pages that are all scans
     // the choice would change nothing.
-    const bool matters = m_delegate && m_pageRange && m_delegate->resolutionMattersFor(m_pageRange->currentIndex());
+    const bool matters
+        = m_delegate && m_pageRange && m_delegate->resolutionMattersFor(m_pageRange->currentIndex());
     m_targetResolution->setEnabled(matters);
     m_targetResolution->setToolTip(
         matters ? QString() : text("The pages to recognize are all scans, read at their own resolution."));

@@ -407,11 +407,12 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
                         line->setBaselineAtTail(toTree.map(QPointF(x2, y2)));
                     }
                     if (m_api->orientation) {
-                        TessOrientation up = ORIENTATION_PAGE_UP;
-                        TessWritingDirection direction = WRITING_DIRECTION_LEFT_TO_RIGHT;
-                        TessTextlineOrder order = TEXTLINE_ORDER_TOP_TO_BOTTOM;
+                        TessOrientation up = tesseract::ORIENTATION_PAGE_UP;
+                        TessWritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+                        TessTextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
                         float deskew = 0;
-                        m_api->orientation(const_cast<TessPageIterator*>(pi), &up, &direction, &order, &deskew);
+                        m_api->orientation(
+                            const_cast<TessPageIterator*>(pi), &up, &direction, &order, &deskew);
                         lineUp = int(up) >= 0 && int(up) < 4 ? int(up) : 0;
                         ++upCounts[lineUp];
                     }

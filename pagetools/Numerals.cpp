@@ -102,11 +102,11 @@ std::optional<QString> VRL_convertNumeral(const QString& text, int from, int to)
         converted = VRL_convertNumeralToAlphabetic(text, from);
     else
         return text;
-    // A start with no value in the style it was typed in (an arabic field
-    // holding "iv", or "0") is kept when it is a numeral of the new style,
-    // else refused: the field never empties in silence.
+    // A start typed while the field was arabic with no value there ("iv",
+    // "0") is kept when it is a numeral of the new style; a start that
+    // converts to nothing is refused: the field never empties in silence.
     if (!text.isEmpty() && (!converted || converted->isEmpty())) {
-        if (!isNumeralOfStyle(text, to))
+        if (from != 0 || !isNumeralOfStyle(text, to))
             return std::nullopt;
         converted = text;
     }

@@ -47,6 +47,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <mutex>
+
 namespace {
 
 using varnel::test::ProgramWindow;
@@ -650,7 +652,8 @@ TEST_F(OcrWindow, ALetterCorrectionReachesTheSavedFile)
     if (!useTesseract())
         GTEST_SKIP() << "no English language data";
     ProgramWindow w;
-    ASSERT_TRUE(open(w, paintedPage({ QStringLiteral("She did not come"), QStringLiteral("back today") }).pdf));
+    ASSERT_TRUE(
+        open(w, paintedPage({ QStringLiteral("She did not come"), QStringLiteral("back today") }).pdf));
     ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
     const auto page = w.doc()->objectInPagesAtIndex(0);
     const auto word = recognisedWord(*page, QStringLiteral("did"));
@@ -699,7 +702,8 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
 {
     if (!useTesseract())
         GTEST_SKIP() << "no English language data";
-    const QStringList lines { QStringLiteral("The quick brown fox"), QStringLiteral("jumps over the lazy dog") };
+    const QStringList lines { QStringLiteral("The quick brown fox"),
+        QStringLiteral("jumps over the lazy dog") };
     struct Case
     {
         const char* name;
@@ -722,7 +726,8 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
         const QString turned = dir.filePath(QStringLiteral("turned.pdf"));
         QFile::remove(turned);
         ASSERT_TRUE(plat::testing::writeFile(stored, painted.pdf));
-        if (QProcess::execute(QStringLiteral("qpdf"), { QStringLiteral("--rotate=+90:1"), stored, turned }) != 0)
+        if (QProcess::execute(QStringLiteral("qpdf"), { QStringLiteral("--rotate=+90:1"), stored, turned })
+            != 0)
             GTEST_SKIP() << "qpdf cannot turn the page";
         QFile file(turned);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -735,7 +740,8 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
         // Where the correction view shows the boxes: the page's own space.
         for (const QString& text : { QStringLiteral("quick"), QStringLiteral("lazy") }) {
             const auto word = recognisedWord(*page, text);
-            ASSERT_TRUE(word) << text.toStdString() << " in " << page->ocrPageInfo()->text().string.toStdString();
+            ASSERT_TRUE(word) << text.toStdString() << " in "
+                              << page->ocrPageInfo()->text().string.toStdString();
             const QRectF expected = painted.words.value(text);
             EXPECT_TRUE(expected.adjusted(-4, -4, 4, 4).contains(word->bounds().center()))
                 << text.toStdString() << " at " << word->bounds().x() << "," << word->bounds().y() << " "
@@ -753,11 +759,98 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
             const auto found = written->findString(text, 0);
             ASSERT_EQ(found.size(), 1u) << text.toStdString();
             const QRectF at = found.front().boundsForPage(finished.get());
-            EXPECT_TRUE(upright.mapRect(painted.words.value(text)).adjusted(-4, -4, 4, 4).contains(at.center()))
+            EXPECT_TRUE(
+                upright.mapRect(painted.words.value(text)).adjusted(-4, -4, 4, 4).contains(at.center()))
                 << text.toStdString() << " at " << at.x() << "," << at.y();
         }
         const QString read = plat::testing::pdftotextText(saved).value_or(QString()).simplified();
         EXPECT_TRUE(read.contains(QStringLiteral("The quick brown fox jumps over the lazy dog")))
             << read.toStdString();
+    }
+}
+
+// The resolution choice of the set-up sheet sets the resolution pages that
+// are not scans are drawn at to be read; a scan is read at the engine's own
+// (and keeps its image). For pages that are all scans the choice is not
+// offered: it would change nothing.
+TEST_F(OcrWindow, TheResolutionChoiceDrawsThePagesThatAreNoScans)
+{
+    struct Seen
+    {
+        std::mutex lock;
+        QMap<int, double> scales; // by page index
+    };
+    auto seen = std::make_shared<Seen>();
+    class ScaleRecordingEngine : public ListedWordsEngine
+    {
+    public:
+        explicit ScaleRecordingEngine(std::shared_ptr<Seen> seen)
+            : ListedWordsEngine([](const VRL_PDFPage&) {
+                return Words { { QStringLiteral("Found"), QRectF(72, 400, 40, 12) } };
+            })
+            , m_seen(std::move(seen))
+        {
+        }
+        void setRenderScale(double scale) override { m_scale = scale; }
+        bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters) override
+        {
+            std::lock_guard guard(m_seen->lock);
+            m_seen->scales.insert(int(page->index()), m_scale);
+            return ListedWordsEngine::setPage(page, box, filters);
+        }
+
+    private:
+        std::shared_ptr<Seen> m_seen;
+        double m_scale = 0;
+    };
+    VRL_OCREngines::setFactory(
+        [seen](const QStringList&, QString*) { return std::make_unique<ScaleRecordingEngine>(seen); });
+
+    QImage scan(300, 400, QImage::Format_Grayscale8);
+    scan.fill(200);
+    const auto drawScan = [&](QPainter& p) { p.drawImage(QRectF(0, 0, 612, 792), scan); };
+    // A scan, then a page of text.
+    const QByteArray mixed = plat::testing::drawPdf([&](QPainter& p, QPdfWriter& writer) {
+        drawScan(p);
+        writer.newPage();
+        p.drawText(QPointF(72, 100), QStringLiteral("Typed text"));
+    });
+    const QByteArray scansOnly = plat::testing::drawPdf([&](QPainter& p, QPdfWriter&) { drawScan(p); });
+
+    struct Case
+    {
+        const char* name;
+        QByteArray pdf;
+        bool offered;
+        int item; // chosen when offered
+        double textScale;
+    };
+    const Case cases[] = {
+        { "a scan and a page of text, high", mixed, true, 2, 600.0 / 72 },
+        { "a scan and a page of text, low", mixed, true, 0, 300.0 / 72 },
+        { "scans only", scansOnly, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen->scales.clear();
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, c.pdf));
+        ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        ASSERT_TRUE(sheet);
+        auto* resolution = sheet->findChild<QComboBox*>(QStringLiteral("targetResolutionPopupButton"));
+        ASSERT_TRUE(resolution);
+        EXPECT_EQ(resolution->isEnabled(), c.offered);
+        if (c.offered) {
+            resolution->setCurrentIndex(c.item);
+            emit resolution->activated(c.item);
+        }
+        sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000));
+        std::lock_guard guard(seen->lock);
+        EXPECT_DOUBLE_EQ(seen->scales.value(0), 6.0) << "the scan";
+        if (c.offered)
+            EXPECT_DOUBLE_EQ(seen->scales.value(1), c.textScale) << "the page of text";
     }
 }

@@ -37,6 +37,8 @@ class PageLabelsThroughWindow : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
+public:
+
     // The label column of the window's page list.
     QStringList listedLabels() const
     {
@@ -147,7 +149,8 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("Other.pdf"));
         plat::testing::writeFile(path,
-            plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D /P (A-) >>] >> >>",
+            plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D /P (A-) "
+                                    ">>] >> >>",
                 "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >>"
                 " /Contents 5 0 R >>",

@@ -801,8 +801,8 @@ TEST_F(DocumentGeometry, APackagePageRecordedWithoutALabelHasNone)
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>" })));
-    ASSERT_TRUE(plat::testing::writeFile(
-        package + QStringLiteral("/data.varnel"), stateArchive({ { 2, { QStringLiteral("Insert"), QString() } } })));
+    ASSERT_TRUE(plat::testing::writeFile(package + QStringLiteral("/data.varnel"),
+        stateArchive({ { 2, { QStringLiteral("Insert"), QString() } } })));
     auto doc = open(package, kPackage);
     auto pdf = doc->sourcePDFDocument();
     ASSERT_TRUE(pdf);
