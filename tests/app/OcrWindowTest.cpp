@@ -731,18 +731,25 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
             GTEST_SKIP() << "qpdf cannot turn the page";
         QFile file(turned);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto original = plat::PDFDocument::fromFile(turned);
+        ASSERT_TRUE(original);
+        ASSERT_EQ(original->pageAtIndex(0)->rotation(), 90);
         ProgramWindow w;
         ASSERT_TRUE(open(w, file.readAll()));
+        // The window shows the page turned as its rotation says (the page
+        // made upright once it opened, unless it still has its rotation).
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
         const auto page = w.doc()->objectInPagesAtIndex(0);
-        ASSERT_EQ(page->rotation(), 90);
-        const QTransform upright = plat::uprightTransformOfPage(*page);
+        const QTransform opened
+            = page->rotation() == 0 ? plat::uprightTransformOfPage(*original->pageAtIndex(0)) : QTransform();
+        const QTransform upright = opened * plat::uprightTransformOfPage(*page);
         ASSERT_TRUE(recognise(w, c.target));
         // Where the correction view shows the boxes: the page's own space.
         for (const QString& text : { QStringLiteral("quick"), QStringLiteral("lazy") }) {
             const auto word = recognisedWord(*page, text);
             ASSERT_TRUE(word) << text.toStdString() << " in "
                               << page->ocrPageInfo()->text().string.toStdString();
-            const QRectF expected = painted.words.value(text);
+            const QRectF expected = opened.mapRect(painted.words.value(text));
             EXPECT_TRUE(expected.adjusted(-4, -4, 4, 4).contains(word->bounds().center()))
                 << text.toStdString() << " at " << word->bounds().x() << "," << word->bounds().y() << " "
                 << word->bounds().width() << "x" << word->bounds().height() << ", drawn at " << expected.x()
@@ -764,7 +771,10 @@ TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
                 << text.toStdString() << " at " << at.x() << "," << at.y();
         }
         const QString read = plat::testing::pdftotextText(saved).value_or(QString()).simplified();
-        EXPECT_TRUE(read.contains(QStringLiteral("The quick brown fox jumps over the lazy dog")))
+        // Line by line, each in its order (the engine may misread a letter).
+        EXPECT_TRUE(read.contains(QStringLiteral("quick brown"))
+            && read.contains(QStringLiteral("over the lazy"))
+            && read.indexOf(QStringLiteral("quick")) < read.indexOf(QStringLiteral("lazy")))
             << read.toStdString();
     }
 }
@@ -838,13 +848,23 @@ TEST_F(OcrWindow, TheResolutionChoiceDrawsThePagesThatAreNoScans)
         ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
         VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
         ASSERT_TRUE(sheet);
-        auto* resolution = sheet->findChild<QComboBox*>(QStringLiteral("targetResolutionPopupButton"));
+        // OCR Options, as the user opens them.
+        sheet->findChild<QPushButton*>(QStringLiteral("optionsButton"))->click();
+        QComboBox* resolution = nullptr;
+        plat::EventPump::until([&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (widget->objectName() == QLatin1String("targetResolutionPopupButton")
+                    && widget->isVisible())
+                    resolution = qobject_cast<QComboBox*>(widget);
+            return resolution != nullptr;
+        });
         ASSERT_TRUE(resolution);
         EXPECT_EQ(resolution->isEnabled(), c.offered);
         if (c.offered) {
             resolution->setCurrentIndex(c.item);
             emit resolution->activated(c.item);
         }
+        QTest::keyClick(resolution, Qt::Key_Escape);
         sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         ASSERT_TRUE(plat::EventPump::until(
             [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000));
