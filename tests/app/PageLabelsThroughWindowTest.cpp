@@ -38,7 +38,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
 public:
-
     // The label column of the window's page list.
     QStringList listedLabels() const
     {
