@@ -74,6 +74,10 @@ std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool use
     for (const auto& p : source->pages())
         if (const auto page = VRL_PDFPage::cast(p)) {
             page->setPrivSourceName(name);
+            // Its label in its file comes along (read now: the file goes
+            // when this returns).
+            const QString label = page->platformLabel();
+            page->setPrivateLabel(label.isEmpty() ? QString() : label);
             pages.push_back(page);
         }
     if (pages.empty())
@@ -104,7 +108,11 @@ std::shared_ptr<VRL_PDFPage> imagePage(const QString& path, QString* failure)
 
 void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
 {
+    // A page keeps the label it had in its own file.
+    const QString label = page->privateLabel();
     page->finishSetup();
+    if (!label.isNull())
+        page->setPrivateLabel(label);
     document.insertObjectInPagesAtIndex(page, index);
 }
 

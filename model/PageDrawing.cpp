@@ -363,10 +363,15 @@ void drawPage(
         QColor color = in.hideOriginalPage ? QColor(Qt::black) : QColor(Qt::transparent);
         // Invisible text matters only where it is kept: in written files.
         if (color.alpha() > 0 || external) {
+            // The words lie in the page's own space, from the recognised
+            // box's corner: on a turned page they turn with it.
             const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.recognizedText->recognizedBox));
-            const QPointF delta = recognized.topLeft() - boxE.topLeft();
+            QPainter& p = display.painter();
+            p.save();
+            p.setTransform(QTransform::fromTranslate(recognized.x(), recognized.y()) * toDisplay, true);
             VRL_RecognizedText::renderRecognizedText(
-                display.painter(), *in.recognizedText, delta, color, in.finalizingOCR, in.hideOriginalPage);
+                p, *in.recognizedText, QPointF(0, 0), color, in.finalizingOCR, in.hideOriginalPage);
+            p.restore();
             display.finish();
         }
     }

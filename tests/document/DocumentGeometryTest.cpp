@@ -332,10 +332,7 @@ TEST_F(DocumentGeometry, RotatingSelectedObjectsSkipsGroupedOnes)
 TEST_F(DocumentGeometry, SavedFilesLabelThePagesAsTheListShowsThem)
 {
     VARNEL_REQUIRE_CORPUS();
-    const auto shown = [](const VRL_PDFPage& page) {
-        const QString label = page.label();
-        return label.isNull() ? page.platformLabel() : label;
-    };
+    const auto shown = [](const VRL_PDFPage& page) { return page.listedLabel(); };
     auto doc = open(corpusFile(QStringLiteral("page-labels-test.pdf")));
     ASSERT_EQ(doc->countOfPages(), 16);
     const auto third = doc->objectInPagesAtIndex(2);
@@ -789,6 +786,44 @@ TEST_F(DocumentGeometry, PackagesOpenWithTheirPageRecords)
     QFile::remove(package + QStringLiteral("/data.varnel"));
     auto bare = open(package, kPackage);
     EXPECT_EQ(bare->sourcePDFDocument()->pageCount(), 5);
+}
+
+// A page whose package record has no label has none, wherever it moves: the
+// file's label of its place (or of the place it moves to) is another page's.
+TEST_F(DocumentGeometry, APackagePageRecordedWithoutALabelHasNone)
+{
+    const QString package = path(QStringLiteral("Roman.pdfd"));
+    ASSERT_TRUE(QDir().mkpath(package));
+    ASSERT_TRUE(plat::testing::writeFile(package + QStringLiteral("/master.pdf"),
+        plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>",
+            "<< /Type /Pages /Count 4 /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>" })));
+    ASSERT_TRUE(plat::testing::writeFile(package + QStringLiteral("/data.varnel"),
+        stateArchive({ { 2, { QStringLiteral("Insert"), QString() } } })));
+    auto doc = open(package, kPackage);
+    auto pdf = doc->sourcePDFDocument();
+    ASSERT_TRUE(pdf);
+    const auto listed = [&] {
+        QStringList labels;
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            labels << pdf->varnelPageAtIndex(i)->listedLabel();
+        return labels;
+    };
+    EXPECT_EQ(listed(), (QStringList { "i", "ii", "", "iv" }));
+    doc->removeObjectFromPagesAtIndex(1);
+    EXPECT_EQ(listed(), (QStringList { "i", "", "iv" }));
+    const QString out = path(QStringLiteral("roman.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    auto reread = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(reread);
+    QStringList written;
+    for (qint64 i = 0; i < reread->pageCount(); ++i)
+        written << reread->labelForPageIndex(i);
+    EXPECT_EQ(written, (QStringList { "i", "", "iv" }));
 }
 
 // ---- resizing, free rotation, deskew ------------------------------------------------------------

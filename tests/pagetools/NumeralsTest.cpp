@@ -32,9 +32,15 @@ TEST(Numerals, ConversionTable)
         { "12", 0, 2, QStringLiteral("XII") },
         { "1", 0, 3, QStringLiteral("a") },
         { "27", 0, 3, QStringLiteral("aa") },
-        { "0", 0, 3, QString() },
         { "-1", 0, 4, QStringLiteral("C") },
-        { "0", 0, 1, QString() },
+        // A start with no value in its style is kept when it is a numeral of
+        // the new one, else refused: the field never empties.
+        { "iv", 0, 1, QStringLiteral("iv") },
+        { "iv", 0, 2, QStringLiteral("IV") },
+        { "0", 0, 3, std::nullopt },
+        { "0", 0, 1, std::nullopt },
+        { "x7", 0, 1, std::nullopt },
+        { "99999999", 0, 1, std::nullopt },
         // Roman and alphabetic to the others.
         { "xlii", 1, 0, QStringLiteral("42") },
         { "XII", 2, 3, QStringLiteral("l") },
