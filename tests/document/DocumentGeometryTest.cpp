@@ -361,6 +361,11 @@ TEST_F(DocumentGeometry, SavedFilesLabelThePagesAsTheListShowsThem)
     const auto last = plain->objectInPagesAtIndex(2);
     plain->moveObjectOutOfPagesAtIndex(2);
     plain->moveObjectIntoPagesAtIndex(last, 0);
+    // A page put in without a label leaves the file without labels too.
+    auto blank = VRL_PDFPage::create();
+    blank->setBoundsForBox(QRectF(0, 0, 200, 200), plat::PDFDisplayBox::Media);
+    blank->finishSetup();
+    plain->insertObjectInPagesAtIndex(blank, 1);
     const QString plainOut = path(QStringLiteral("plain.pdf"));
     ASSERT_TRUE(plain->writeToUrl(QUrl::fromLocalFile(plainOut), kPdf, &error));
     auto plainRead = plat::PDFDocument::fromFile(plainOut);
