@@ -28,6 +28,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -118,6 +120,22 @@ bool PDFVarnelDocument::wouldDropUnreadablePages(const QUrl& url) const
         return false;
     const QString readPath = pdf->path().isEmpty() ? fileUrl().toLocalFile() : pdf->path();
     return !readPath.isEmpty() && sameFile(url.toLocalFile(), readPath);
+}
+
+QString PDFVarnelDocument::writeFailureReason(const QString& systemReason, const QString& folder)
+{
+    const auto is = [&](int code) { return systemReason == QString::fromLocal8Bit(std::strerror(code)); };
+    if (is(ENOSPC) || is(EDQUOT))
+        return text("There is not enough space left on the disk of the folder %1 for the file (%2); nothing "
+                    "was replaced. Free some space there, or save the document into another folder with "
+                    "Save As….")
+            .arg(quoted(folder), systemReason);
+    if (is(EFBIG))
+        return text("The file is larger than the largest file this program may write (%1); nothing was "
+                    "replaced.")
+            .arg(systemReason);
+    return text("The file could not be written into the folder %1 (%2); nothing was replaced.")
+        .arg(quoted(folder), systemReason);
 }
 
 plat::Document::ReplaceQuestion PDFVarnelDocument::replaceQuestion(const QUrl& url) const
@@ -389,10 +407,7 @@ bool PDFVarnelDocument::writePDFDocument(
                       .arg(quoted(pdf.path()));
         else if (const qsizetype at = layerReason.indexOf(QLatin1String("the file cannot be written: "));
                  at >= 0)
-            // The system's reason: a full disk, a size limit, a failing device.
-            *reason = text("The file could not be written (%1); nothing was replaced. Make room on the disk "
-                           "and save again.")
-                          .arg(layerReason.mid(at + 28).trimmed());
+            *reason = writeFailureReason(layerReason.mid(at + 28).trimmed(), target.absolutePath());
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
         else if (layerReason.contains(QLatin1String("no catalog")))

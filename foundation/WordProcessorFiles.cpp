@@ -71,18 +71,23 @@ TQWordProcessorText readWordProcessorFile(
     if (plat::text::Word97Reader::looksLikeWord97(f.peek(8)))
         return readWord97File(path, name, defaultFont, cancelled);
     const QByteArray bytes = f.readAll();
-    if (plat::text::WordDocumentReader::formatOf(bytes) == plat::text::WordDocumentReader::Format::None) {
+    auto text = std::make_unique<QTextDocument>();
+    text->setDefaultFont(defaultFont);
+    const plat::text::WordReadResult result
+        = plat::text::WordDocumentReader::read(bytes, text.get(), options);
+    if (result.unknownFormat) {
         read.failure = tr("The word-processor document %1 cannot be imported: only .doc, .docx and .odt "
                           "documents are read, besides plain text, HTML, Markdown and rich text (RTF).")
                            .arg(name);
         return read;
     }
-    auto text = std::make_unique<QTextDocument>();
-    text->setDefaultFont(defaultFont);
-    const plat::text::WordReadResult result
-        = plat::text::WordDocumentReader::read(bytes, text.get(), options);
     if (!result.ok) {
         read.failure = tr("The word-processor document %1 could not be read: %2").arg(name, result.error);
+        return read;
+    }
+    if (text->isEmpty() && result.leftOut.isEmpty()) {
+        // Nothing to import is said, never imported in silence.
+        read.failure = tr("The word-processor document %1 holds no text that could be read.").arg(name);
         return read;
     }
     read.text = std::move(text);

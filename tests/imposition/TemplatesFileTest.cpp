@@ -5,8 +5,10 @@
 #include "platform/testing/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,32 @@ TEST(TemplatesFile, IdentifiersNamesOrderAndRoundTrip)
         EXPECT_EQ(again.templates[i]->uniqueID(), r.templates[i]->uniqueID());
     EXPECT_EQ(
         plat::Plist::readFile(file.path()).value[QStringLiteral("version")].toString(), QStringLiteral("4"));
+}
+
+// A file of 100,000 templates, half of them sharing one identifier, reads in
+// one pass (checked against every template read before, it took minutes and
+// kept the window from opening), each template with an identifier of its own.
+TEST(TemplatesFile, AFileOfManyTemplatesReadsInOnePass)
+{
+    QTemporaryDir dir;
+    ImpositionTemplatesFile file(dir.path());
+    constexpr int kCount = 100000;
+    plat::PlistArray dicts;
+    const plat::PlistValue shared = templateDict(QStringLiteral("Shared"), QStringLiteral("SAME"));
+    for (int i = 0; i < kCount; ++i)
+        dicts.push_back(
+            i % 2 ? shared : templateDict(QStringLiteral("T%1").arg(i), QStringLiteral("ID%1").arg(i)));
+    ASSERT_TRUE(writeTemplates(file.path(), std::move(dicts)));
+    QElapsedTimer clock;
+    clock.start();
+    const ImpositionTemplatesRead r = file.read();
+    EXPECT_LT(clock.elapsed(), 30000);
+    ASSERT_EQ(r.templates.size(), kCount);
+    QSet<QString> ids;
+    for (const auto& t : r.templates)
+        ids.insert(t->uniqueID());
+    EXPECT_EQ(ids.size(), kCount);
+    EXPECT_TRUE(ids.contains(QStringLiteral("SAME")));
 }
 
 TEST(TemplatesFile, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)

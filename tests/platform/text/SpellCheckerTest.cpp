@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -111,6 +114,27 @@ TEST_F(SpellCheckerTest, LearnedWordsAreKeptAndIgnoredWordsBelongToOneDocument)
     later.unlearnWord(word);
     SpellChecker third(SpellChecker::standardDictionaryFolders(), learnedFile());
     EXPECT_FALSE(third.hasLearnedWord(word));
+}
+
+// A learned words file that is not read (larger than a word list can be) is
+// never written over: a word learned then is kept for the session only.
+TEST_F(SpellCheckerTest, AFileNotReadIsNotWrittenOver)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(learnedFile()).absolutePath()));
+    QByteArray big;
+    for (int i = 0; big.size() <= 16 * 1024 * 1024; ++i)
+        big += "word" + QByteArray::number(i) + "\n";
+    {
+        QFile f(learnedFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(big), big.size());
+    }
+    m_checker->learnWord(QStringLiteral("Varnelish"));
+    EXPECT_TRUE(m_checker->hasLearnedWord(QStringLiteral("Varnelish")));
+    QFile f(learnedFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), big.size());
+    EXPECT_TRUE(f.readAll() == big);
 }
 
 } // namespace
