@@ -6,8 +6,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,9 +35,17 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
-        if (m_answered.contains(name))
-            return {};
-        m_answered.insert(name);
+        // Each name is looked at once, and answered the same way each time.
+        if (const auto known = m_answers.constFind(name); known != m_answers.cend())
+            return *known;
+        QVariant answer = load(type, name);
+        m_answers.insert(name, answer);
+        return answer;
+    }
+
+private:
+    QVariant load(int type, const QUrl& name)
+    {
         if (type != ImageResource) {
             leftOut.add(
                 QStringLiteral("linked style sheet or file"), QStringLiteral("linked style sheets or files"));
@@ -86,10 +94,9 @@ protected:
         return picture;
     }
 
-private:
     QString m_folder;
     WordReadOptions m_bounds;
-    QSet<QUrl> m_answered;
+    QHash<QUrl, QVariant> m_answers;
     int m_taken = 0;
 };
 

@@ -153,13 +153,14 @@ TEST_F(TextImport, MarkupLoadsPicturesOnlyFromItsOwnFolder)
         ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("import/pipe.png"))).constData(), 0600), 0);
     const QString outside = elsewhere.filePath(QStringLiteral("private.png"));
     const QByteArray inside = "data:image/png;base64," + png.toBase64();
-    const QByteArray html = "<p>before</p><img src=\"/dev/zero\"><img src=\"" + outside.toUtf8()
-        + "\"><img src=\"file://" + outside.toUtf8() + "\"><img src=\"../"
+    const QByteArray html
+        = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"/etc/hostname\"></head><body>"
+          "<p>before</p><img src=\"/dev/zero\"><img src=\""
+        + outside.toUtf8() + "\"><img src=\"file://" + outside.toUtf8() + "\"><img src=\"../"
         + QFileInfo(elsewhere.path()).fileName().toUtf8()
-        + "/private.png\"><img src=\"out.png\"><img src=\"pipe.png\"><img "
-          "src=\"http://127.0.0.1:9/x.png\"><link rel=\"stylesheet\" href=\"/etc/hostname\">"
+        + "/private.png\"><img src=\"out.png\"><img src=\"pipe.png\"><img src=\"http://127.0.0.1:9/x.png\">"
           "<img src=\"pictures/own.png\"><img src=\""
-        + inside + "\"><p>after</p>";
+        + inside + "\"><p>after</p></body></html>";
     const QByteArray markdown
         = "before\n\n![zero](/dev/zero) ![out](out.png) ![own](pictures/own.png)\n\nafter\n";
     struct Case
@@ -171,7 +172,7 @@ TEST_F(TextImport, MarkupLoadsPicturesOnlyFromItsOwnFolder)
     };
     const Case cases[] = {
         { "import/page.html", html, 2,
-            { "pictures outside the file's folder", "pictures that cannot be read", "picture at an address",
+            { "pictures outside the file's folder", "picture that cannot be read", "picture at an address",
                 "linked style sheet" } },
         { "import/notes.md", markdown, 1, { "pictures outside the file's folder" } },
     };

@@ -120,15 +120,21 @@ TEST(TemplatesFile, AFileOfManyTemplatesReadsInOnePass)
     ImpositionTemplatesFile file(dir.path());
     constexpr int kCount = 100000;
     plat::PlistArray dicts;
+    dicts.reserve(kCount);
     const plat::PlistValue shared = templateDict(QStringLiteral("Shared"), QStringLiteral("SAME"));
-    for (int i = 0; i < kCount; ++i)
-        dicts.push_back(
-            i % 2 ? shared : templateDict(QStringLiteral("T%1").arg(i), QStringLiteral("ID%1").arg(i)));
+    for (int i = 0; i < kCount; ++i) {
+        dicts.push_back(shared);
+        if (i % 2 == 0) {
+            dicts.back().dict().insert(QStringLiteral("uniqueID"), plat::PlistValue(QStringLiteral("ID%1").arg(i)));
+            dicts.back().dict().insert(QStringLiteral("name"), plat::PlistValue(QStringLiteral("T%1").arg(i)));
+        }
+    }
     ASSERT_TRUE(writeTemplates(file.path(), std::move(dicts)));
     QElapsedTimer clock;
     clock.start();
     const ImpositionTemplatesRead r = file.read();
     EXPECT_LT(clock.elapsed(), 30000);
+    std::printf("read %d templates in %lld ms\n", kCount, qint64(clock.elapsed()));
     ASSERT_EQ(r.templates.size(), kCount);
     QSet<QString> ids;
     for (const auto& t : r.templates)

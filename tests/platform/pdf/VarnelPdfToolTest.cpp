@@ -381,18 +381,14 @@ TEST(VarnelPdfTool, OutputsAreReplacedAsTheProgramSavesThem)
     EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
     EXPECT_EQ(bytesOf(path("limited.pdf")), old);
     EXPECT_EQ(files(), before);
-    // A page tree whose page lies below 150 nested nodes (which no reader
-    // follows): the output holds what could be read, and the command fails.
-    QList<QByteArray> objects { "<< /Type /Catalog /Pages 2 0 R >>" };
-    constexpr int kNodes = 150;
-    for (int i = 0; i < kNodes; ++i)
-        objects << "<< /Type /Pages /Count 1 /Kids [" + QByteArray::number(i + 3) + " 0 R]"
-                + (i ? " /Parent " + QByteArray::number(i + 1) + " 0 R" : QByteArray()) + " >>";
-    objects << "<< /Type /Page /Parent " + QByteArray::number(kNodes + 1) + " 0 R /MediaBox [0 0 200 200] >>";
-    ASSERT_TRUE(plat::testing::writeFile(path("deep.pdf"), plat::testing::rawPdf(objects)));
-    r = runTool({ QStringLiteral("write"), path("deep.pdf"), path("deep-copy.pdf") });
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be read"))) << r.err.toStdString();
+    // A page tree whose only page lies below more nested nodes than a reader
+    // follows: the output holds no page, and the command fails saying so.
+    if (const auto deep = varnel::test::corpusEntry(QStringLiteral("hostile-deep-pages-tree.pdf"))) {
+        varnel::test::noteCorpusFileUsed(*deep);
+        r = runTool({ QStringLiteral("write"), deep->path, path("deep-copy.pdf") });
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("1 of its 1 pages cannot be read"))) << r.err.toStdString();
+    }
 #endif
 }
 
