@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -125,17 +126,19 @@ bool PDFVarnelDocument::wouldDropUnreadablePages(const QUrl& url) const
 QString PDFVarnelDocument::writeFailureReason(const QString& systemReason, const QString& folder)
 {
     const auto is = [&](int code) { return systemReason == QString::fromLocal8Bit(std::strerror(code)); };
+    // The whole folder: its name alone may stand for many places.
+    const QString where = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder));
     if (is(ENOSPC) || is(EDQUOT))
         return text("There is not enough space left on the disk of the folder %1 for the file (%2); nothing "
                     "was replaced. Free some space there, or save the document into another folder with "
                     "Save As….")
-            .arg(quoted(folder), systemReason);
+            .arg(where, systemReason);
     if (is(EFBIG))
         return text("The file is larger than the largest file this program may write (%1); nothing was "
                     "replaced.")
             .arg(systemReason);
     return text("The file could not be written into the folder %1 (%2); nothing was replaced.")
-        .arg(quoted(folder), systemReason);
+        .arg(where, systemReason);
 }
 
 plat::Document::ReplaceQuestion PDFVarnelDocument::replaceQuestion(const QUrl& url) const

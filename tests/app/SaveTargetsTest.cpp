@@ -210,8 +210,8 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
             EXPECT_TRUE(plat::EventPump::until([&] { return !w.doc()->isSaving(); }, 5000));
             EXPECT_TRUE(w.doc()->isDocumentEdited());
             EXPECT_TRUE(holds(now));
-            // Asked again, and Save Anyway goes on.
-            w.shortcut(QKeySequence::Save);
+            // Asked again (through the menu), and Save Anyway goes on.
+            ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
             const QString again = varnel::test::answerShownAlert(QStringLiteral("Save Anyway"), 20000);
             EXPECT_TRUE(again.contains(question)) << again.toStdString();
         }
