@@ -119,23 +119,20 @@ TEST(TemplatesFile, AFileOfManyTemplatesReadsInOnePass)
     QTemporaryDir dir;
     ImpositionTemplatesFile file(dir.path());
     constexpr int kCount = 100000;
-    plat::PlistArray dicts;
-    dicts.reserve(kCount);
-    const plat::PlistValue shared = templateDict(QStringLiteral("Shared"), QStringLiteral("SAME"));
-    for (int i = 0; i < kCount; ++i) {
-        dicts.push_back(shared);
-        if (i % 2 == 0) {
-            dicts.back().dict().insert(QStringLiteral("uniqueID"), plat::PlistValue(QStringLiteral("ID%1").arg(i)));
-            dicts.back().dict().insert(QStringLiteral("name"), plat::PlistValue(QStringLiteral("T%1").arg(i)));
-        }
-    }
-    ASSERT_TRUE(writeTemplates(file.path(), std::move(dicts)));
+    // Written as text: each template by its name and identifier alone.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>impositionTemplates</key><array>";
+    for (int i = 0; i < kCount; ++i)
+        xml += "<dict><key>name</key><string>T" + QByteArray::number(i)
+            + "</string><key>uniqueID</key><string>"
+            + (i % 2 ? QByteArray("SAME") : "ID" + QByteArray::number(i)) + "</string></dict>";
+    xml += "</array><key>version</key><string>4</string></dict></plist>\n";
+    ASSERT_TRUE(plat::testing::writeFile(file.path(), xml));
     QElapsedTimer clock;
     clock.start();
     const ImpositionTemplatesRead r = file.read();
     EXPECT_LT(clock.elapsed(), 30000);
-    std::printf("read %d templates in %lld ms\n", kCount, qint64(clock.elapsed()));
-    ASSERT_EQ(r.templates.size(), kCount);
+    ASSERT_EQ(r.templates.size(), kCount) << r.messages.value(0).toStdString();
     QSet<QString> ids;
     for (const auto& t : r.templates)
         ids.insert(t->uniqueID());
