@@ -39,13 +39,6 @@ QString ImpositionTemplatesFile::path() const
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(fileName());
 }
 
-bool ImpositionTemplatesFile::hasDuplicateUniqueID(
-    const ImpositionTemplateList& list, const VRL_ImpositionTemplate& t)
-{
-    return std::any_of(list.begin(), list.end(),
-        [&](const auto& other) { return other && other->uniqueID() == t.uniqueID(); });
-}
-
 ImpositionTemplatesRead ImpositionTemplatesFile::read()
 {
     ImpositionTemplatesRead result;
