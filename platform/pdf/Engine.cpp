@@ -9,7 +9,6 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -503,66 +502,15 @@ DocCore::~DocCore()
         ::close(sourceFile);
 }
 
-namespace {
-
-qint64 modifiedNanoseconds(const struct stat& status)
-{
-    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
-// The digest of a file's first and last 64 KB (all of it when smaller);
-// empty when they cannot be read.
-QByteArray endsDigest(int file, off_t size)
-{
-    constexpr off_t kEnd = off_t(64) << 10;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray piece;
-    for (const off_t from : { off_t(0), std::max(off_t(0), size - kEnd) }) {
-        piece.resize(qsizetype(std::min(kEnd, size - from)));
-        if (!readFully(file, piece.data(), size_t(piece.size()), from))
-            return {};
-        hash.addData(piece);
-    }
-    return hash.result();
-}
-
-} // namespace
-
-bool readFully(int file, char* into, std::size_t size, off_t at)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(file, into + got, size - got, at + off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
-    }
-    return true;
-}
-
-void DocCore::rememberSource(int file, const struct stat& status)
+void DocCore::rememberSource(int file)
 {
     sourceFile = file;
-    sourceSize = status.st_size;
-    sourceModified = modifiedNanoseconds(status);
-    sourceEnds = endsDigest(file, status.st_size);
+    source = FileFingerprint::ofDescriptor(file);
 }
 
 bool DocCore::sourceChangedInPlace() const
 {
-    struct stat now
-    {
-    };
-    if (sourceFile < 0 || ::fstat(sourceFile, &now) != 0)
-        return false;
-    if (now.st_size != sourceSize)
-        return true;
-    if (modifiedNanoseconds(now) == sourceModified)
-        return false;
-    const QByteArray ends = endsDigest(sourceFile, now.st_size);
-    return ends.isEmpty() || ends != sourceEnds;
+    return source.contentsChanged(sourceFile);
 }
 
 void DocCore::prepareForEdit()
