@@ -93,16 +93,16 @@ bool cancelled()
 }
 
 // Counts n bytes more in use, or refuses them (false): beyond the limit, or
-// when the thread's work is cancelled. Never refused while the thread holds
-// one of MuPDF's locks besides the allocation lock every allocation takes
-// (or that one twice, inside a look-up in the store): on a refusal MuPDF
-// frees what its store keeps, which would change the store under a walk
-// through it, and dropping a font there takes the FreeType lock again.
-// FreeType's own allocations (a glyph's outline and bitmap) are counted, and
-// the drawing ends at the next allocation outside it.
+// when the thread's work is cancelled. On a refusal MuPDF frees what its
+// store keeps, so never refused while the thread holds the allocation lock
+// twice (inside a walk through the store, which it would change under the
+// walk) or MuPDF's FreeType lock (dropping a font there would free a face
+// inside FreeType's work on another). FreeType's own allocations (a glyph's
+// outline and bitmap) are counted, and the drawing ends at the next
+// allocation outside it.
 bool admit(std::size_t n)
 {
-    if (t_held[FZ_LOCK_ALLOC] > 1 || t_held[FZ_LOCK_FREETYPE] > 0 || t_held[FZ_LOCK_GLYPHCACHE] > 0) {
+    if (t_held[FZ_LOCK_ALLOC] > 1 || t_held[FZ_LOCK_FREETYPE] > 0) {
         g_inUse += n;
         return true;
     }
