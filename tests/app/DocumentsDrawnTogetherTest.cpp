@@ -228,22 +228,8 @@ TEST_F(DocumentsDrawnTogether, AResizeWithScalingEndsDrawsAndSaves)
             scaling = a;
     ASSERT_TRUE(scaling && scaling->isVisible() && scaling->isEnabled());
     scaling->trigger();
-    QDialog* shown = nullptr;
-    plat::EventPump::until(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* d = qobject_cast<QDialog*>(widget); d && d->isVisible())
-                    shown = d;
-            return shown != nullptr;
-        },
-        2000);
-    if (shown)
-        for (QPushButton* button : shown->findChildren<QPushButton*>())
-            if (button->isDefault() && button->isEnabled()) {
-                button->click();
-                break;
-            }
-    plat::EventPump::endEvent();
+    // The sheet asks once more, scaling ticked: Resize.
+    EXPECT_TRUE(varnel::test::acceptShownDialog(2000));
     ASSERT_TRUE(w.doc()->waitForBackgroundWork(120000));
     ASSERT_TRUE(plat::EventPump::until([&] { return !w.doc()->isBusy(); }, 120000));
     const auto pdf = w.doc()->sourcePDFDocument();

@@ -30,12 +30,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -253,6 +255,25 @@ template <typename T> T* shownWidget(int timeoutMs = 5000)
         },
         timeoutMs);
     return shown;
+}
+
+// Takes the dialog shown within the time as offered (its default button,
+// else accepted); false when none shows.
+inline bool acceptShownDialog(int timeoutMs)
+{
+    QDialog* shown = shownWidget<QDialog>(timeoutMs);
+    if (!shown)
+        return false;
+    QPushButton* offered = nullptr;
+    for (QPushButton* button : shown->findChildren<QPushButton*>())
+        if (!offered && button->isDefault() && button->isEnabled())
+            offered = button;
+    if (offered)
+        offered->click();
+    else
+        shown->accept();
+    plat::EventPump::endEvent();
+    return true;
 }
 
 // The alert shown within the time (its message and informative text),
