@@ -69,6 +69,20 @@ protected:
         plat::EventPump::endEvent();
     }
 
+    // Types into the form's text field (of form-field-types-libreoffice.pdf)
+    // as the user fills it: its appearance is made again.
+    static void typeIntoTextField(ProgramWindow& form)
+    {
+        form.widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.widget()));
+        form.clickField(QStringLiteral("text"));
+        auto* editor = qobject_cast<QLineEdit*>(form.canvas()->formFiller().editor());
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Typed in the form"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        plat::EventPump::endEvent();
+    }
+
     // Picks the row of the page list with a click and gives it the keyboard.
     static void selectPage(ProgramWindow& w, int row)
     {
@@ -151,20 +165,38 @@ private:
     quint64 m_reentries = 0;
 };
 
-// Two documents whose pages hold equal fonts written inline, drawn side by
-// side and saved while their pages draw: every save ends.
+// Two documents whose pages hold equal fonts written inline, at other
+// places of their files (a form that was given a copy of the other's first
+// page), drawn side by side and saved while their pages draw: every save
+// ends.
 TEST_F(DocumentsDrawnTogether, TwoDocumentsDrawnSideBySideSave)
 {
-    const plat::testing::Watchdog watchdog(240s, "saving two documents drawn side by side");
+    const plat::testing::Watchdog watchdog(120s, "saving two documents drawn side by side");
+    const QString labelsFile = corpusCopy(QStringLiteral("page-labels-test.pdf"));
+    const QString formFile = dir.filePath(QStringLiteral("Form and label.pdf"));
+    {
+        auto form
+            = plat::PDFDocument::fromFile(corpusCopy(QStringLiteral("form-field-types-libreoffice.pdf")));
+        auto labels = plat::PDFDocument::fromFile(labelsFile);
+        ASSERT_TRUE(form && labels);
+        auto copy = labels->pageAtIndex(0)->copy();
+        ASSERT_TRUE(copy.ok());
+        ASSERT_TRUE(form->insertPage(copy.value(), 1).ok());
+        ASSERT_TRUE(form->writeToFile(formFile));
+    }
     ProgramWindow form, labels;
-    ASSERT_TRUE(form.open(corpusCopy(QStringLiteral("form-field-types-libreoffice.pdf")), QSize(700, 800)));
-    ASSERT_TRUE(labels.open(corpusCopy(QStringLiteral("page-labels-test.pdf")), QSize(700, 800)));
+    ASSERT_TRUE(form.open(formFile, QSize(700, 800)));
+    form.canvas()->goToPage(form.canvas()->document()->pageAtIndex(1));
+    drawAndKeepDrawing(form, 1.0);
+    ASSERT_TRUE(labels.open(labelsFile, QSize(700, 800)));
     const qint64 labelPages = labels.doc()->sourcePDFDocument()->pageCount();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        drawAndKeepDrawing(form, 1.5 + round);
         drawAndKeepDrawing(labels, 0.5 + round);
-        expectSound(saveAs(form, QStringLiteral("Form %1.pdf").arg(round)), 1);
+        drawAndKeepDrawing(form, 1.5 + round);
+        if (round == 0)
+            typeIntoTextField(form);
+        expectSound(saveAs(form, QStringLiteral("Form %1.pdf").arg(round)), 2);
         expectSound(saveAs(labels, QStringLiteral("Labels %1.pdf").arg(round)), labelPages);
     }
 }
@@ -178,15 +210,7 @@ TEST_F(DocumentsDrawnTogether, APageCopiedFromAnotherDocumentPastesDrawsAndSaves
     ProgramWindow form, labels;
     ASSERT_TRUE(form.open(corpusCopy(QStringLiteral("form-field-types-libreoffice.pdf")), QSize(700, 800)));
     ASSERT_TRUE(labels.open(corpusCopy(QStringLiteral("page-labels-test.pdf")), QSize(700, 800)));
-    // Typed into the form's text field, as the user fills it.
-    form.widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.widget()));
-    form.clickField(QStringLiteral("text"));
-    auto* editor = qobject_cast<QLineEdit*>(form.canvas()->formFiller().editor());
-    ASSERT_TRUE(editor);
-    QTest::keyClicks(editor, QStringLiteral("Typed in the form"));
-    QTest::keyClick(editor, Qt::Key_Tab);
-    plat::EventPump::endEvent();
+    typeIntoTextField(form);
     drawAndKeepDrawing(form, 2.0);
     drawAndKeepDrawing(labels, 2.0);
 
