@@ -34,20 +34,28 @@ PDFError::PDFError(int code, const QString& message)
 namespace {
 
 // ---- locks ---------------------------------------------------------------
+// MuPDF's locks, each held by one thread at a time. A thread that asks again
+// for a lock it holds (MuPDF allocating inside a look-up in its store, or
+// dropping a font while it scavenges the store for a glyph's memory) is let
+// through and counted: with a plain mutex it would wait for itself for
+// ever. Such a request is a path to mend (Engine::lockReentries()); what
+// runs under the outer hold is kept safe by admit() below.
 std::mutex g_locks[FZ_LOCK_MAX];
-// How many times this thread holds MuPDF's FreeType lock (see allocFn).
-thread_local int t_freetypeHeld = 0;
+// How many times this thread holds each lock.
+thread_local int t_held[FZ_LOCK_MAX] = {};
+std::atomic<quint64> g_reentries { 0 };
 void lockFn(void*, int lock)
 {
+    if (t_held[lock]++ > 0) {
+        g_reentries.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     g_locks[lock].lock();
-    if (lock == FZ_LOCK_FREETYPE)
-        ++t_freetypeHeld;
 }
 void unlockFn(void*, int lock)
 {
-    if (lock == FZ_LOCK_FREETYPE)
-        --t_freetypeHeld;
-    g_locks[lock].unlock();
+    if (--t_held[lock] == 0)
+        g_locks[lock].unlock();
 }
 fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
 
@@ -84,14 +92,16 @@ bool cancelled()
 }
 
 // Counts n bytes more in use, or refuses them (false): beyond the limit, or
-// when the thread's work is cancelled. Never refused while the thread holds
-// MuPDF's FreeType lock: on a refusal MuPDF frees what its store keeps, and
-// dropping a font there takes that lock again (the thread would wait for
-// itself). FreeType's own allocations (a glyph's outline and bitmap) are
-// counted, and the drawing ends at the next allocation outside it.
+// when the thread's work is cancelled. On a refusal MuPDF frees what its
+// store keeps, so never refused while the thread holds the allocation lock
+// twice (inside a walk through the store, which it would change under the
+// walk) or MuPDF's FreeType lock (dropping a font there would free a face
+// inside FreeType's work on another). FreeType's own allocations (a glyph's
+// outline and bitmap) are counted, and the drawing ends at the next
+// allocation outside it.
 bool admit(std::size_t n)
 {
-    if (t_freetypeHeld > 0) {
+    if (t_held[FZ_LOCK_ALLOC] > 1 || t_held[FZ_LOCK_FREETYPE] > 0) {
         g_inUse += n;
         return true;
     }
@@ -322,6 +332,7 @@ void Engine::initialize()
         }
         fz_catch(g_root) { }
         registerAnnotationKinds(); // the platform classes of every annotation kind
+        mu::linkObjectStore(); // the store's keys are the layer's (ObjectStore.cpp)
     });
 }
 
@@ -357,6 +368,11 @@ void Engine::setChecksPageTreesInBackground(bool on)
 bool Engine::checksPageTreesInBackground()
 {
     return g_checkTreesInBackground;
+}
+
+quint64 Engine::lockReentries()
+{
+    return g_reentries.load(std::memory_order_relaxed);
 }
 
 std::int64_t mu::threadAllocated()

@@ -42,6 +42,10 @@ fz_context* ctx();
 
 [[noreturn]] void throwCaught(fz_context* c);
 
+// Does nothing: called once so that the layer's definition of MuPDF's
+// object store functions (ObjectStore.cpp) is linked in place of MuPDF's.
+void linkObjectStore();
+
 // While one lives, the calling thread's allocations fail once the cookie is
 // cancelled. MuPDF polls a cookie only between the operators of the content
 // it was handed, not inside the Type 3 glyphs, patterns and forms it runs
