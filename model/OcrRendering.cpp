@@ -77,7 +77,8 @@ QFont fontWithKern(const QVariantMap& attributes)
 
 // Draws the text with the bottom of its line at origin (y upwards), each run
 // in its font and colour (black when it has none).
-void drawAttributedString(QPainter& p, const plat::AttributedString& text, const QPointF& origin)
+void drawAttributedString(
+    QPainter& p, const plat::AttributedString& text, const QPointF& origin, plat::PageCanvas* canvas)
 {
     if (text.string.isEmpty())
         return;
@@ -92,7 +93,7 @@ void drawAttributedString(QPainter& p, const plat::AttributedString& text, const
         const QVariant c = attributes.value(VRL_OCRColorAttribute);
         const QColor colour
             = c.metaType() == QMetaType::fromType<QColor>() ? c.value<QColor>() : QColor(Qt::black);
-        VRL_drawTextLine(p, part, f, colour, QPointF(x, baseline));
+        VRL_drawTextLine(p, part, f, colour, QPointF(x, baseline), canvas);
         x += VRL_OCRText::width(VRL_OCRText::make(part, attributes));
     };
     qsizetype covered = 0;
@@ -169,13 +170,14 @@ void deselectAllRecognizedElements(const VRL_OCRPage* page)
 }
 
 void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& delta, const QColor& color,
-    bool finalizingOCR, bool hideOriginalPage)
+    bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas)
 {
-    renderRecognizedText(p, VRL_OCRTextDrawing::of(page), delta, color, finalizingOCR, hideOriginalPage);
+    renderRecognizedText(
+        p, VRL_OCRTextDrawing::of(page), delta, color, finalizingOCR, hideOriginalPage, canvas);
 }
 
 void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPointF& delta,
-    const QColor& color, bool finalizingOCR, bool hideOriginalPage)
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas)
 {
     p.save();
     if (finalizingOCR) {
@@ -194,10 +196,10 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                     p.save();
                     p.translate(origin);
                     p.scale(word.bounds.width() / natural, 1.0);
-                    drawAttributedString(p, text, QPointF(0, 0));
+                    drawAttributedString(p, text, QPointF(0, 0), canvas);
                     p.restore();
                 } else {
-                    drawAttributedString(p, text, origin);
+                    drawAttributedString(p, text, origin, canvas);
                 }
             }
         }
@@ -226,8 +228,8 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                     lowest
                         = runs.first().rawFont().boundingRect(runs.first().glyphIndexes().first()).bottom();
                 const QRectF& b = symbol.bounds;
-                VRL_drawTextLine(
-                    p, text.string, font, color, QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
+                VRL_drawTextLine(p, text.string, font, color,
+                    QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest), canvas);
             }
         }
     }

@@ -357,8 +357,8 @@ void drawPage(
         if (color.alpha() > 0 || external) {
             const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.recognizedText->recognizedBox));
             const QPointF delta = recognized.topLeft() - boxE.topLeft();
-            VRL_RecognizedText::renderRecognizedText(
-                display.painter(), *in.recognizedText, delta, color, in.finalizingOCR, in.hideOriginalPage);
+            VRL_RecognizedText::renderRecognizedText(display.painter(), *in.recognizedText, delta, color,
+                in.finalizingOCR, in.hideOriginalPage, &display);
             display.finish();
         }
     }
@@ -416,7 +416,7 @@ void drawPage(
 
     if (in.hasDelegate && in.pageLabel.mode != 0 && !in.label.isEmpty())
         VRL_PageLabel::drawPageLabel(pageSpace.painter(), in.label, in.pageLabel, in.pageListIndex, boxes[0],
-            boxRect(boxes, in.canvasDisplayBox));
+            boxRect(boxes, in.canvasDisplayBox), &pageSpace);
 
     if (in.hasDelegate) {
         const VRL_PrinterMarkSettings& m = in.marks;

@@ -1,6 +1,7 @@
 #include "model/Watermark.h"
 
 #include "model/PageText.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -557,8 +558,8 @@ void VRL_Watermark::drawImage(QPainter& painter, const QRectF& rect, const QImag
 }
 
 void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
-    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages,
-    const Source& source) const
+    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages, const Source& source,
+    plat::PageCanvas* canvas) const
 {
     const auto raw = textFor(source);
     if (!raw)
@@ -608,12 +609,12 @@ void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
     context.palette.setColor(QPalette::Text, Qt::black);
-    doc->documentLayout()->draw(&painter, context);
+    plat::drawTextDocument(canvas, painter, *doc, context);
     painter.restore();
 }
 
 void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
-    qint64 totalPages, const Source& source) const
+    qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const
 {
     if (!(tile.width() > 0) || !(tile.height() > 0))
         return;
@@ -663,7 +664,7 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
                 drawImage(painter, t, source.image);
                 painter.restore();
             } else if (isText) {
-                drawTextSource(painter, t, turn, pageNumber, totalPages, source);
+                drawTextSource(painter, t, turn, pageNumber, totalPages, source, canvas);
             }
         }
     }
@@ -742,28 +743,29 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
         if (turn)
             painter.setTransform(*turn, true);
         if (tiling)
-            drawTiled(painter, placed, r, pageNumber, totalPages, src);
+            drawTiled(painter, placed, r, pageNumber, totalPages, src, canvas);
         else
             drawImage(painter, placed, src.image);
     } else {
         switch (m_sizingMode) {
         case VRLWatermarkSizeOriginal:
         case VRLWatermarkSizeManual:
-            drawTextSource(painter, placed, turn, pageNumber, totalPages, src);
+            drawTextSource(painter, placed, turn, pageNumber, totalPages, src, canvas);
             break;
         case VRLWatermarkSizeFit:
         case VRLWatermarkSizeFitProportionally:
         case VRLWatermarkSizeFitWidth:
         case VRLWatermarkSizeFitHeight:
-            drawTextSource(painter, r, turn, pageNumber, totalPages, src);
+            drawTextSource(painter, r, turn, pageNumber, totalPages, src, canvas);
             break;
         case VRLWatermarkSizeTile:
             if (turn)
                 painter.setTransform(*turn, true);
-            drawTiled(painter, QRectF(placed.topLeft(), QSizeF(w, h)), r, pageNumber, totalPages, src);
+            drawTiled(
+                painter, QRectF(placed.topLeft(), QSizeF(w, h)), r, pageNumber, totalPages, src, canvas);
             break;
         default:
-            drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src);
+            drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src, canvas);
             break;
         }
     }

@@ -206,9 +206,9 @@ public:
 
 private:
     void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
-        qint64 totalPages, const Source& source) const;
+        qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const;
     void drawTextSource(QPainter& painter, const QRectF& rect, const std::optional<QTransform>& transform,
-        quint64 pageNumber, qint64 totalPages, const Source& source) const;
+        quint64 pageNumber, qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const;
     void drawImage(QPainter& painter, const QRectF& rect, const QImage& image) const;
     std::unique_ptr<QTextDocument> textFor(const Source& source) const;
 

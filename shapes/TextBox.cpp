@@ -5,6 +5,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/CocoaTypes.h"
@@ -487,7 +488,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 const QRectF area(0, 0, b.width() + 2 * lineFragmentPadding(), fit);
                 painter.setClipRect(area, Qt::IntersectClip);
                 painter.translate(0, -lift);
-                doc->drawContents(&painter, area.translated(0, lift));
+                plat::drawTextDocumentContents(&canvas, painter, *doc, area.translated(0, lift));
                 painter.restore();
             }
         }
