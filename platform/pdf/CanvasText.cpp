@@ -251,6 +251,8 @@ void drawTextDocument(PageCanvas* canvas, QPainter& painter, const QTextDocument
         document.documentLayout()->draw(&painter, context);
         return;
     }
+    // Laid out in full first, as drawing it would.
+    (void)document.documentLayout()->documentSize();
     const QColor textColor = context.palette.color(QPalette::Text);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();

@@ -124,6 +124,8 @@ struct WrittenTextFonts::Font
     hb_face_t* face = nullptr;
     hb_font_t* font = nullptr;
     unsigned upem = 1000;
+    int weight = 400; // of the file (OS/2)
+    bool slants = false; // the file's italic angle (post)
     std::map<std::pair<unsigned, QString>, unsigned> codes;
     std::vector<unsigned> glyphs; // by code - 1
     std::vector<QString> texts; // by code - 1
@@ -157,6 +159,10 @@ int WrittenTextFonts::fontOf(const QRawFont& raw)
         f->face = hb_face_create(f->blob, 0);
         f->font = hb_font_create(f->face);
         f->upem = std::max(1u, hb_face_get_upem(f->face));
+        const QByteArray os2 = raw.fontTable("OS/2"), post = raw.fontTable("post");
+        if (os2.size() >= 6)
+            f->weight = uchar(os2[4]) << 8 | uchar(os2[5]);
+        f->slants = post.size() >= 8 && (post[4] || post[5] || post[6] || post[7]);
         if (hb_face_get_glyph_count(f->face) > 0) {
             index = int(m_fonts.size());
             m_fonts.push_back(std::move(f));
@@ -211,6 +217,16 @@ int WrittenTextFonts::invisibleTextFont()
     return m_invisible;
 }
 
+int WrittenTextFonts::fileWeight(int font) const
+{
+    return m_fonts.at(size_t(font))->weight;
+}
+
+bool WrittenTextFonts::fileSlants(int font) const
+{
+    return m_fonts.at(size_t(font))->slants;
+}
+
 unsigned WrittenTextFonts::glyphOf(int font, char32_t c) const
 {
     hb_codepoint_t glyph = 0;
@@ -242,12 +258,9 @@ bool WrittenText::add(const QPointF& position, const QGlyphRun& glyphRun, const 
     r.size = raw.pixelSize();
     // Bold or italic Qt makes of a font that has none (thicker outlines, a
     // slant), as the file draws it.
-    const QByteArray os2 = raw.fontTable("OS/2"), post = raw.fontTable("post");
-    const int fileWeight = os2.size() >= 6 ? (uchar(os2[4]) << 8 | uchar(os2[5])) : 400;
-    if (raw.weight() >= QFont::DemiBold && fileWeight < QFont::DemiBold)
+    if (!substitute && raw.weight() >= QFont::DemiBold && fonts->fileWeight(font) < QFont::DemiBold)
         r.embolden = r.size / 32;
-    const bool fileSlants = post.size() >= 8 && (post[4] || post[5] || post[6] || post[7]);
-    if (raw.style() != QFont::StyleNormal && !fileSlants)
+    if (!substitute && raw.style() != QFont::StyleNormal && !fonts->fileSlants(font))
         r.skew = 0.2;
     r.color = color;
     r.invisible = invisible;

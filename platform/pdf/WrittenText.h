@@ -40,6 +40,9 @@ public:
     int invisibleTextFont();
     // The glyph of a font that shows a character (0: none).
     unsigned glyphOf(int font, char32_t c) const;
+    // The weight (OS/2) of a font's file, and whether its glyphs slant.
+    int fileWeight(int font) const;
+    bool fileSlants(int font) const;
     // The code of a glyph showing text, and its width (1000 units per em).
     std::pair<unsigned, int> code(int font, unsigned glyph, const QString& text);
     // The font object of a font in doc with every code handed out so far
