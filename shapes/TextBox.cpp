@@ -5,6 +5,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/CocoaTypes.h"
@@ -490,7 +491,7 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 // The text's pictures are written as they came, without
                 // the lossy compression a PDF writer would choose.
                 painter.setRenderHint(QPainter::LosslessImageRendering);
-                doc->drawContents(&painter, area.translated(0, lift));
+                plat::drawTextDocumentContents(&canvas, painter, *doc, area.translated(0, lift));
                 painter.restore();
             }
         }
