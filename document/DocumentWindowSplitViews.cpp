@@ -3,6 +3,7 @@
 #include "document/DocumentWindow.h"
 
 #include "document/PDFVarnelDocument.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/SegmentedControl.h"
 
@@ -47,8 +48,19 @@ bool DocumentWindowController::shouldAdjustSizeOfSubview(plat::SplitView* view, 
     return VRL_PaneRules::shouldAdjustSizeOfSubview(kindOf(view), facts, m_state);
 }
 
+QRectF DocumentWindowController::additionalEffectiveRectOfDividerAtIndex(plat::SplitView* view, int divider)
+{
+    if (!view || view != m_splitView)
+        return {};
+    TQAnchoredButtonBar* bar
+        = divider == 0 ? m_listsButtonBar.data() : (divider == 1 ? m_bookmarksButtonBar.data() : nullptr);
+    return bar ? bar->additionalEffectiveRectOfDividerAtIndex(view, divider) : QRectF();
+}
+
 void DocumentWindowController::splitViewDidResizeSubviews(plat::SplitView* view, int divider)
 {
+    if (view && view == m_bookmarksSplitView)
+        adjustBookmarkEditorDisclosureButton();
     if (divider >= 0 && view == m_splitView && !m_doNotAdjustSections)
         adjustToolbarSectionsSegmentedControl();
     if (view != m_splitView)
