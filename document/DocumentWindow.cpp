@@ -220,6 +220,10 @@ QWidget* DocumentWindowController::makeWindow()
     m_splitView->setCollapsible(2, true);
     m_splitView->setDelegate(this);
     m_splitView->setSizes({ int(SideListsMinimumWidth), 900, int(OutlineListWidth) });
+    // The bars were made before their panes joined the split view: the
+    // outline list's, in the last pane, has its handle at its left end.
+    for (TQAnchoredButtonBar* bar : { m_listsButtonBar.data(), m_bookmarksButtonBar.data() })
+        bar->setHandleIsRightAligned(bar->isInLastSubview());
     column->addWidget(m_splitView, 1);
 
     m_statusBar = buildStatusBar();

@@ -50,19 +50,23 @@ protected:
             plat::testing::makePdf(
                 { QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three") })));
     }
-    // A left-button drag sent to the widget, from a to b in its coordinates.
+    // A left-button drag sent to the widget, from a to b in its coordinates
+    // when it starts: the pointer moves on the screen while the widget may
+    // move under it.
     static void dragIn(QWidget* w, QPointF a, QPointF b)
     {
-        const auto send = [w](QEvent::Type type, QPointF at) {
+        const QPointF from = w->mapToGlobal(a);
+        const QPointF to = w->mapToGlobal(b);
+        const auto send = [w](QEvent::Type type, QPointF global) {
             const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
             const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+            QMouseEvent event(type, w->mapFromGlobal(global), global, button, held, Qt::NoModifier);
             QApplication::sendEvent(w, &event);
         };
-        send(QEvent::MouseButtonPress, a);
-        send(QEvent::MouseMove, (a + b) / 2);
-        send(QEvent::MouseMove, b);
-        send(QEvent::MouseButtonRelease, b);
+        send(QEvent::MouseButtonPress, from);
+        send(QEvent::MouseMove, (from + to) / 2);
+        send(QEvent::MouseMove, to);
+        send(QEvent::MouseButtonRelease, to);
         plat::EventPump::endEvent();
     }
     // The grey of the widget's pixel at (x, half its height), drawn as shown.
@@ -162,10 +166,13 @@ TEST_F(WindowChrome, TheGradientBarIsLighterWhileTheWindowIsNotInFront)
     VRL_GradientbarView* bar = window->gradientBarview();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar, window->statusBar());
-    auto* progress = window->widget()->findChild<VRL_ProgressView*>();
+    // The progress ribbon, as a long operation shows it.
+    DocumentProgress* progressing = w.doc()->progress();
+    progressing->showProgressRibbonAnimated(false);
+    auto* progress = w.widget()->findChild<VRL_ProgressView*>();
     ASSERT_TRUE(progress);
     EXPECT_TRUE(qobject_cast<VRL_GradientbarView*>(progress));
-    progress->resize(400, 40);
+    plat::EventPump::until([&] { return progress->isVisible() && progress->height() > 10; });
 
     // Middle of the gradient from 0.74 to 0.92, and from 0.86 to 0.96.
     const int active = qRound(0.83 * 255);
@@ -183,6 +190,7 @@ TEST_F(WindowChrome, TheGradientBarIsLighterWhileTheWindowIsNotInFront)
     w.widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
     EXPECT_NEAR(greyAt(bar, 4), active, 8);
+    progressing->hideTopRibbonAnimated(false);
 }
 
 // The page list, the find results and the outline list are blue-grey and the
@@ -197,7 +205,7 @@ TEST_F(WindowChrome, TheListsTakeTheColoursOfTheChosenTheme)
     DocumentWindowController* window = w.window();
     const auto ground = [](QAbstractScrollArea* list) {
         const QImage image = list->viewport()->grab().toImage();
-        return image.pixelColor(image.width() - 3, image.height() - 3);
+        return image.pixelColor(image.width() / 3, image.height() - 3);
     };
     const auto near = [](const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
