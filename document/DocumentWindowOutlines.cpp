@@ -3,6 +3,7 @@
 #include "document/DocumentWindow.h"
 
 #include "document/DocumentStrings.h"
+#include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/WindowIcons.h"
 #include "foundation/widgets/AnchoredButtonBar.h"
@@ -140,14 +141,10 @@ QWidget* DocumentWindowController::buildOutlinePane()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_bookmarksSplitView, 1);
-    m_bookmarksButtonBar = new TQAnchoredButtonBar(pane);
+    QHBoxLayout* row = nullptr;
+    m_bookmarksButtonBar = VRL_DocumentWindowParts::smallButtonBar(
+        pane, QStringLiteral("bookmarksButtonBar"), QMargins(16, 1, 0, 0), &row);
     TQAnchoredButtonBar* bar = m_bookmarksButtonBar;
-    bar->setObjectName(QStringLiteral("bookmarksButtonBar"));
-    bar->setSmallButtonBar(true);
-    bar->setIsAtBottom(true);
-    bar->setFixedHeight(bar->height());
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 1, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
     auto* toggle = new TQAnchoredButton(bar);
@@ -162,6 +159,10 @@ QWidget* DocumentWindowController::buildOutlinePane()
     connect(toggle, &QAbstractButton::clicked, this, [this] { toggleBookmarksEditorState(); });
     row->addWidget(toggle);
     column->addWidget(bar);
+    // The button follows the editor as the user drags it open or closed
+    // (the window's own moves tell it when they end).
+    connect(m_bookmarksSplitView, &plat::SplitView::didResizeSubviews, this,
+        [this] { adjustBookmarkEditorDisclosureButton(); });
     adjustBookmarkEditorDisclosureButton();
     return pane;
 }

@@ -37,6 +37,7 @@ namespace {
 
 using VRL_DocumentStrings::text;
 using VRL_DocumentWindowParts::segments;
+using VRL_DocumentWindowParts::smallButtonBar;
 
 // The rows of the page list: number, source name and label of every page of
 // the document, read only for the rows in sight.
@@ -251,17 +252,12 @@ QWidget* DocumentWindowController::buildSideLists()
 
     // The small bar under the lists; its handle at the right end drags the
     // divider beside them.
-    m_listsButtonBar = new TQAnchoredButtonBar(pane);
+    QHBoxLayout* barRow = nullptr;
+    m_listsButtonBar = smallButtonBar(pane, QStringLiteral("listsButtonBar"), QMargins(6, 1, 16, 0), &barRow);
     TQAnchoredButtonBar* bar = m_listsButtonBar;
-    bar->setObjectName(QStringLiteral("listsButtonBar"));
-    bar->setSmallButtonBar(true);
-    bar->setIsAtBottom(true);
-    bar->setFixedHeight(bar->height());
     QFont small = bar->font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     bar->setFont(small);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(6, 1, 16, 0);
     barRow->setSpacing(4);
     m_listStatus = new QLabel(bar);
     m_listStatus->setObjectName(QStringLiteral("listStatusLabel"));

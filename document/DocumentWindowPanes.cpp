@@ -187,6 +187,8 @@ void DocumentWindowController::moveDividers(
             if (!m_doNotAdjustSections)
                 adjustToolbarSectionsSegmentedControl();
             splitViewDidResizeSubviews(target, -1);
+        } else if (target == m_bookmarksSplitView) {
+            adjustBookmarkEditorDisclosureButton();
         }
     };
     m_state.splitViewIsAnimating = true;

@@ -59,8 +59,6 @@ QRectF DocumentWindowController::additionalEffectiveRectOfDividerAtIndex(plat::S
 
 void DocumentWindowController::splitViewDidResizeSubviews(plat::SplitView* view, int divider)
 {
-    if (view && view == m_bookmarksSplitView)
-        adjustBookmarkEditorDisclosureButton();
     if (divider >= 0 && view == m_splitView && !m_doNotAdjustSections)
         adjustToolbarSectionsSegmentedControl();
     if (view != m_splitView)

@@ -8,6 +8,7 @@
 
 #include "canvas/CanvasInspectors.h"
 #include "document/DocumentProgress.h"
+#include "document/WindowIcons.h"
 #include "foundation/widgets/AnchoredButtonBar.h"
 #include "foundation/widgets/GradientBarView.h"
 #include "inspectors/InspectorPresenter.h"
@@ -140,19 +141,34 @@ TEST_F(WindowChrome, TheListBarsHandlesDragTheDividersBesideThem)
     dragIn(outlines, left, left - QPointF(50, 0));
     EXPECT_NEAR(split->positionOfDivider(1), outlineBefore - 50, 1);
 
-    // The editor under the outline list comes and goes with the bar's button.
+    // The editor under the outline list comes and goes, sliding, with the
+    // bar's button, which points up to open it and down to put it away.
     QAbstractButton* toggle = window->toggleBookmarkEditorButton();
     ASSERT_TRUE(toggle && outlines->isAncestorOf(toggle));
+    const auto shows = [toggle](const char* triangle) {
+        return toggle->icon().pixmap(9, 9).toImage()
+            == VRL_WindowIcons::icon(QString::fromLatin1(triangle), QString(), toggle->palette())
+                   .pixmap(9, 9)
+                   .toImage();
+    };
     ASSERT_FALSE(window->isShowingBookmarksEditor());
     EXPECT_FALSE(toggle->isChecked());
-    QTest::mouseClick(toggle, Qt::LeftButton);
-    plat::EventPump::until([&] { return window->isShowingBookmarksEditor(); });
+    EXPECT_TRUE(shows("disclosureTriangleUp"));
+    window->setAnimationDuration(40);
+    plat::SplitView* outlineSplit = window->bookmarksSplitView();
+    for (const bool open : { true, false }) {
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        const char* triangle = open ? "disclosureTriangleDown" : "disclosureTriangleUp";
+        plat::EventPump::until([&] { return window->isShowingBookmarksEditor() == open && shows(triangle); });
+        EXPECT_EQ(window->isShowingBookmarksEditor(), open);
+        EXPECT_EQ(toggle->isChecked(), open);
+        EXPECT_TRUE(shows(triangle)) << open;
+    }
+    // So it does when the editor is dragged open.
+    outlineSplit->dragDivider(0, outlineSplit->height() - 200);
+    plat::EventPump::endEvent();
     EXPECT_TRUE(window->isShowingBookmarksEditor());
     EXPECT_TRUE(toggle->isChecked());
-    QTest::mouseClick(toggle, Qt::LeftButton);
-    plat::EventPump::until([&] { return !window->isShowingBookmarksEditor(); });
-    EXPECT_FALSE(window->isShowingBookmarksEditor());
-    EXPECT_FALSE(toggle->isChecked());
 }
 
 // The status bar and the progress ribbon are gradient bars: darker while
@@ -174,6 +190,23 @@ TEST_F(WindowChrome, TheGradientBarIsLighterWhileTheWindowIsNotInFront)
     EXPECT_TRUE(qobject_cast<VRL_GradientbarView*>(progress));
     plat::EventPump::until([&] { return progress->isVisible() && progress->height() > 10; });
 
+    // Each change of the window's state redraws the bars on the screen.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    progress->installEventFilter(&counter);
+    const auto redrawnBoth = [&](int before) {
+        plat::EventPump::until([&] { return counter.paints >= before + 2; }, 2000);
+        return counter.paints >= before + 2;
+    };
+
     // Middle of the gradient from 0.74 to 0.92, and from 0.86 to 0.96.
     const int active = qRound(0.83 * 255);
     const int inactive = qRound(0.91 * 255);
@@ -182,13 +215,17 @@ TEST_F(WindowChrome, TheGradientBarIsLighterWhileTheWindowIsNotInFront)
     QWidget other;
     other.resize(200, 100);
     other.show();
+    int before = counter.paints;
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(redrawnBoth(before));
     EXPECT_NEAR(greyAt(bar, 4), inactive, 8);
     EXPECT_NEAR(greyAt(progress, 4), inactive, 8);
     other.hide();
+    before = counter.paints;
     w.widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    EXPECT_TRUE(redrawnBoth(before));
     EXPECT_NEAR(greyAt(bar, 4), active, 8);
     progressing->hideTopRibbonAnimated(false);
 }
