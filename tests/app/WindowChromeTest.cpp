@@ -338,6 +338,9 @@ TEST_F(WindowChrome, ThePickOfALinksDestinationKeepsTheInspectorOpen)
     VRL_InspectorPresenter::installShared();
     ASSERT_TRUE(w.open(path));
     VRL_PDFView* canvas = w.canvas();
+    // Links are edited in annotation mode.
+    w.window()->setAnnotateMode();
+    ASSERT_EQ(canvas->viewMode(), VRLViewModeAnnotation);
     const auto pdf = canvas->document();
     auto link = std::make_shared<VRL_PDFAnnotationLink>(QRectF(100, 600, 80, 20));
     pdf->pageAtIndex(0)->addAnnotation(link);
