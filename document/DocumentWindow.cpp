@@ -276,6 +276,8 @@ QWidget* DocumentWindowController::buildCanvasArea()
     m_annotationProperties
         = segments(annotations, { "color", "line-style", "font", "annotations-list" }, T::SelectAny);
     m_annotationProperties->setObjectName(QStringLiteral("annotationPropertiesSegmentedControl"));
+    // Without bezel or dividers; the segments with a menu carry a triangle.
+    m_annotationProperties->setStyle(plat::SegmentedControl::Style::DivisionLess);
     connect(m_annotationProperties, &plat::SegmentedControl::clicked, this, [this](int s) {
         if (s == 2) {
             if (auto* panel = plat::FontPanel::shared())

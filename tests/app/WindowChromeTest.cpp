@@ -427,3 +427,23 @@ TEST_F(WindowChrome, HelpSaysWhenTheDesktopCannotOpenThePage)
     }
     qputenv("PATH", oldPath);
 }
+
+// The annotation ribbon's property control is drawn without bezel or
+// dividers, its segments with a menu marked by a triangle; the side lists'
+// tab control stays centred over the lists as they widen.
+TEST_F(WindowChrome, TheWindowsSegmentedControlsTakeTheirLook)
+{
+    ASSERT_TRUE(w.open(path));
+    DocumentWindowController* window = w.window();
+    EXPECT_EQ(
+        window->annotationPropertiesSegmentedControl()->style(), plat::SegmentedControl::Style::DivisionLess);
+    plat::SegmentedControl* tabs = window->activeListSegmentedControl();
+    const auto centred = [tabs] {
+        const QWidget* pane = tabs->parentWidget();
+        return std::abs(tabs->geometry().center().x() - pane->rect().center().x()) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    window->splitView()->dragDivider(0, window->splitView()->positionOfDivider(0) + 80);
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(centred());
+}
