@@ -561,11 +561,13 @@ void VRL_AppDelegate::showHelp()
 
 void VRL_AppDelegate::openWebPage(const QUrl& url)
 {
-    plat::Workspace::shared()->openUrl(url, m_window, [this, url](bool opened) {
-        if (opened)
+    // The desktop may answer later, after this object is gone.
+    QPointer<VRL_AppDelegate> self(this);
+    plat::Workspace::shared()->openUrl(url, m_window, [self, url](bool opened) {
+        if (opened || !self)
             return;
         // No browser took it: the user can still copy the address.
-        auto* alert = new plat::Alert(this);
+        auto* alert = new plat::Alert(self);
         alert->setTitle(QStringLiteral("PDF Varnel"));
         alert->setMessageText(localized("The web page could not be opened. No web browser is available."));
         alert->setInformativeText(url.toString());

@@ -788,6 +788,9 @@ private:
     quint64 m_verticalTiles = 2;
 
     bool m_mouseIsDown = false;
+    // The press went to a waiting destination editor: its drag and release
+    // are no tool's.
+    bool m_pressPickedDestination = false;
     QPointF m_mouseDownPoint;
     std::weak_ptr<plat::PDFPage> m_mouseDownPage;
     std::optional<QPointF> m_mouseDraggedPoint;

@@ -17,6 +17,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <utility>
+
 void VRL_PDFView::mousePressEvent(QMouseEvent* event)
 {
     if (isLocked()) {
@@ -38,6 +40,7 @@ void VRL_PDFView::mousePressEvent(QMouseEvent* event)
     m_currentMousePoint = location;
     // Between pages there is no page: the handlers see none.
     m_mouseDownPage = pageForPoint(location, false);
+    m_pressPickedDestination = false;
 
     if (m_obtainingLinkDestination == VRLLinkDestinationCaptureNone) {
         switch (m_viewMode) {
@@ -62,11 +65,15 @@ void VRL_PDFView::mousePressEvent(QMouseEvent* event)
         setCursorForAreaOfInterest(areaOfInterestForMouse(*event));
         return;
     }
-    // The click is the destination a waiting editor asked for.
+    // The click is the destination a waiting editor asked for. Its release
+    // is not a click of the tool mode (which would end the popover the
+    // editor sits in): the editor stays open until the user closes it.
     const int capture = m_obtainingLinkDestination;
     const auto page = mouseDownPage();
     const QPointF pagePoint = page ? pageSpace(*page).toPage(location) : QPointF();
     m_obtainingLinkDestination = VRLLinkDestinationCaptureNone;
+    m_pressPickedDestination = true;
+    event->accept();
     if (m_popover)
         m_popover->setBehavior(plat::Popover::Behavior::Semitransient);
     emit linkDestinationCaptured(capture, pagePoint, page);
@@ -79,6 +86,8 @@ void VRL_PDFView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPointF location = event->position();
+    if (m_pressPickedDestination)
+        return;
     if (m_mouseIsDown && (event->buttons() & Qt::LeftButton)) {
         m_mouseDraggedPoint = location;
         m_dragButtons = event->buttons();
@@ -126,6 +135,11 @@ void VRL_PDFView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     stopScrollTimer();
+    if (std::exchange(m_pressPickedDestination, false)) {
+        m_mouseIsDown = false;
+        m_mouseDownPoint = QPointF();
+        return;
+    }
     switch (m_viewMode) {
     case VRLViewModeText:
         textModeMouseUp(event);

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
 #include <QProgressBar>
@@ -47,7 +46,7 @@ protected:
 // VRL_ProgressView
 
 VRL_ProgressView::VRL_ProgressView(QWidget* parent)
-    : QWidget(parent)
+    : VRL_GradientbarView(parent)
     , m_bar(new QProgressBar(this))
     , m_label(new ProgressLabel(this))
     , m_cancel(new QPushButton(text("Cancel"), this))
@@ -65,20 +64,6 @@ VRL_ProgressView::VRL_ProgressView(QWidget* parent)
     layout->addWidget(m_label, 1);
     layout->addWidget(m_bar, 2);
     layout->addWidget(m_cancel);
-}
-
-void VRL_ProgressView::paintEvent(QPaintEvent*)
-{
-    // The ribbon's gradient: a light top fading into the window colour, with
-    // a dark line along the bottom edge.
-    QPainter p(this);
-    const QColor base = palette().color(QPalette::Window);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, base.lighter(112));
-    g.setColorAt(1, base.darker(106));
-    p.fillRect(rect(), g);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 // window); attachViews() gives it the widgets to drive.
 #pragma once
 
+#include "foundation/widgets/GradientBarView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,8 +43,8 @@ class OverlayWidget;
 }
 
 // The progress view of the top ribbon: a text, a bar and a Cancel button on
-// the ribbon's gradient.
-class VRL_ProgressView : public QWidget
+// the window's gradient bar.
+class VRL_ProgressView : public VRL_GradientbarView
 {
     Q_OBJECT
 public:
@@ -51,9 +53,6 @@ public:
     QProgressBar* progressBar() const { return m_bar; }
     QLabel* progressLabel() const { return m_label; }
     QPushButton* cancelButton() const { return m_cancel; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QProgressBar* m_bar;

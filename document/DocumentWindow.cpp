@@ -5,6 +5,8 @@
 #include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
 #include "document/WindowIcons.h"
+#include "foundation/widgets/AssistantPDFView.h"
+#include "foundation/widgets/GradientBarView.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/pdf/PDFOutline.h"
@@ -218,6 +220,10 @@ QWidget* DocumentWindowController::makeWindow()
     m_splitView->setCollapsible(2, true);
     m_splitView->setDelegate(this);
     m_splitView->setSizes({ int(SideListsMinimumWidth), 900, int(OutlineListWidth) });
+    // The bars were made before their panes joined the split view: the
+    // outline list's, in the last pane, has its handle at its left end.
+    for (TQAnchoredButtonBar* bar : { m_listsButtonBar.data(), m_bookmarksButtonBar.data() })
+        bar->setHandleIsRightAligned(bar->isInLastSubview());
     column->addWidget(m_splitView, 1);
 
     m_statusBar = buildStatusBar();
@@ -270,6 +276,8 @@ QWidget* DocumentWindowController::buildCanvasArea()
     m_annotationProperties
         = segments(annotations, { "color", "line-style", "font", "annotations-list" }, T::SelectAny);
     m_annotationProperties->setObjectName(QStringLiteral("annotationPropertiesSegmentedControl"));
+    // Without bezel or dividers; the segments with a menu carry a triangle.
+    m_annotationProperties->setStyle(plat::SegmentedControl::Style::DivisionLess);
     connect(m_annotationProperties, &plat::SegmentedControl::clicked, this, [this](int s) {
         if (s == 2) {
             if (auto* panel = plat::FontPanel::shared())
@@ -294,7 +302,8 @@ QWidget* DocumentWindowController::buildCanvasArea()
     if (!m_pdfView)
         m_pdfView = new plat::PDFView;
     m_pdfView->setObjectName(QStringLiteral("pdfView"));
-    m_assistant = new plat::PDFView;
+    // Its context menu turns to any page of its document.
+    m_assistant = new VRL_AssistantPDFView;
     m_assistant->setObjectName(QStringLiteral("assistantPreviewCanvas"));
     m_canvasSplitView->addWidget(m_pdfView);
     m_canvasSplitView->addWidget(m_assistant);
@@ -320,6 +329,11 @@ QWidget* DocumentWindowController::buildCanvasArea()
     return area;
 }
 
+VRL_GradientbarView* DocumentWindowController::gradientBarview() const
+{
+    return qobject_cast<VRL_GradientbarView*>(m_statusBar.data());
+}
+
 plat::Spinner* DocumentWindowController::progressSpinner() const
 {
     return m_progressSpinner;
@@ -327,7 +341,8 @@ plat::Spinner* DocumentWindowController::progressSpinner() const
 
 QWidget* DocumentWindowController::buildStatusBar()
 {
-    auto* bar = new QWidget;
+    // The window's gradient bar, lighter while the window is not in front.
+    auto* bar = new VRL_GradientbarView;
     bar->setObjectName(QStringLiteral("statusBar"));
     bar->setFixedHeight(int(StatusBarHeight));
     auto* row = new QHBoxLayout(bar);
@@ -431,6 +446,19 @@ void DocumentWindowController::setupDocument()
         { showLeft ? int(SideListsMinimumWidth) : 0, 900, showOutline ? int(OutlineListWidth) : 0 });
     adjustToolbarSectionsSegmentedControl();
     updatePageControls();
+    setupListColors();
+    // A theme chosen in the preferences reaches the open windows at once.
+    connect(
+        &plat::UserDefaults::standard(), &plat::UserDefaults::valueChanged, this, [this](const QString& key) {
+            if (key == QLatin1String("ListBackgroundColorTheme"))
+                setupListColors();
+        });
+    plat::NotificationCenter::defaultCenter().observeOnMain(this,
+        QStringLiteral("ListBackgroundColorChanged"), nullptr,
+        [this](const plat::Notification&) { setupListColors(); });
+    // The keyboard starts in the pages, where Select All and Paste act.
+    if (m_pdfView)
+        m_pdfView->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentWindowController::pdfDidUnlock()

@@ -19,6 +19,8 @@
 #include "document/DocumentPaneRules.h"
 #include "document/DocumentProgress.h"
 #include "document/SearchResults.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
+#include "foundation/widgets/SplitViews.h"
 #include "platform/pdfview/PDFThumbnailView.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/OverlayWidget.h"
@@ -28,6 +30,8 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/ui/WindowController.h"
 
+#include <QAbstractButton>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +50,7 @@
 
 class PDFVarnelDocument;
 class QAbstractItemModel;
+class VRL_GradientbarView;
 namespace plat {
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -55,7 +60,7 @@ class QMainWindow;
 class QMenu;
 
 class DocumentWindowController : public plat::WindowController,
-                                 public plat::SplitViewDelegate,
+                                 public TQSplitViewDelegate,
                                  public plat::UserInterfaceValidations
 {
     Q_OBJECT
@@ -119,7 +124,16 @@ public:
     plat::SegmentedControl* annotationPropertiesSegmentedControl() const { return m_annotationProperties; }
     plat::SegmentedControl* dynamicAnnotationsRibbonSegmentedControl() const { return m_dynamicAnnotations; }
     QToolBar* toolbar() const { return m_toolbar; }
+    // The status bar, a gradient bar that turns lighter while the window is
+    // not the active one.
     QWidget* statusBar() const { return m_statusBar; }
+    VRL_GradientbarView* gradientBarview() const;
+    // The small bars under the side lists and under the outline list; their
+    // resize handles drag dividers 0 and 1 of the main split view.
+    TQAnchoredButtonBar* listsButtonBar() const { return m_listsButtonBar; }
+    TQAnchoredButtonBar* bookmarksButtonBar() const { return m_bookmarksButtonBar; }
+    // The outline bar's button that shows or hides the outline editor.
+    QAbstractButton* toggleBookmarkEditorButton() const { return m_toggleBookmarkEditor; }
     QLabel* statusBarLeftSideLabel() const { return m_statusLeft; }
     // The status bar's spinner (drawn only while it turns).
     plat::Spinner* progressSpinner() const;
@@ -161,6 +175,9 @@ public:
     bool tracksAnimation() const override { return true; }
     void setSplitViewIsAnimating(bool animating) override { m_state.splitViewIsAnimating = animating; }
     void splitViewDidResizeSubviews(plat::SplitView* view, int divider) override;
+    // Divider 0 of the main split view can also be dragged from the side
+    // lists' bar's handle, divider 1 from the outline list's.
+    QRectF additionalEffectiveRectOfDividerAtIndex(plat::SplitView* view, int divider) override;
 
     // ---- UserInterfaceValidations: the pane and bar toggles are titled for
     // what they would do now, the list tabs and split items checked as shown.
@@ -241,6 +258,18 @@ public:
     void feedbackPageSelection();
     void adjustToolbarSectionsSegmentedControl();
     void establishReferenceWidthsForLists();
+    // The lists' background and text colours, from the lists colour theme
+    // of the preferences (dark or light); applied again when it changes.
+    void setupListColors();
+    // The colours of a theme: the lists' background, the thumbnails' and
+    // the text.
+    struct ListColors
+    {
+        QColor list;
+        QColor thumbnails;
+        QColor text;
+    };
+    static ListColors listColorsForTheme(int theme);
     double listsTabViewReferenceWidth() const { return m_listsReference; }
     double bookmarksListReferenceWidth() const { return m_bookmarksReference; }
 
@@ -290,6 +319,8 @@ private:
     void moveDividers(plat::SplitView* view, const QList<int>& dividers, const QList<double>& positions,
         bool animated = true);
     void lockPane(int pane);
+    // The outline bar's button is on while the outline editor shows.
+    void adjustBookmarkEditorDisclosureButton();
     void updatePageControls();
     // The outline list shows the PDF's outline again.
     void reloadOutlineList();
@@ -331,6 +362,9 @@ private:
     QPointer<QLineEdit> m_pageNumber;
     QPointer<QSlider> m_thumbnailSlider;
     QPointer<QWidget> m_statusBar;
+    QPointer<TQAnchoredButtonBar> m_listsButtonBar;
+    QPointer<TQAnchoredButtonBar> m_bookmarksButtonBar;
+    QPointer<QAbstractButton> m_toggleBookmarkEditor;
     QPointer<QLabel> m_statusLeft;
     QPointer<QLabel> m_statusRight;
     QPointer<QLabel> m_listStatus;

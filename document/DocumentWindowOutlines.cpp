@@ -3,16 +3,22 @@
 #include "document/DocumentWindow.h"
 
 #include "document/DocumentStrings.h"
+#include "document/DocumentWindowParts.h"
 #include "document/PDFVarnelDocument.h"
+#include "document/WindowIcons.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
+#include "foundation/widgets/SmallViews.h"
 #include "model/VRL_PDFDocument.h"
 #include "platform/pdf/PDFOutline.h"
 #include "platform/pdfview/PDFView.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -110,14 +116,67 @@ QWidget* DocumentWindowController::buildOutlinePane()
             form->addRow(text(field), edit);
         }
     }
+    // The editor sits in a shaded frame, darker towards the top, with an
+    // inner shadow along its left and bottom edges.
+    auto* shade = new VRL_RightAndUpFacingInnerShadowView;
+    shade->setObjectName(QStringLiteral("editOutlineShadowView"));
+    shade->setOpacity(0.3);
+    auto* inShade = new QVBoxLayout(shade);
+    inShade->setContentsMargins(0, 0, 0, 0);
+    inShade->addWidget(m_outlineEditor);
     m_bookmarksSplitView->addWidget(m_outlineList);
-    m_bookmarksSplitView->addWidget(m_outlineEditor);
+    m_bookmarksSplitView->addWidget(shade);
     m_bookmarksSplitView->setStretchFactor(0, 1);
     m_bookmarksSplitView->setCollapsible(0, false);
     m_bookmarksSplitView->setCollapsible(1, true);
     m_bookmarksSplitView->setDelegate(this);
     m_bookmarksSplitView->setSizes({ 600, 0 });
-    return m_bookmarksSplitView;
+
+    // The pane: the outline split view over a small bar whose handle, at its
+    // left end, drags the divider beside the pane, and whose button shows or
+    // hides the outline editor.
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("outlinePane"));
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bookmarksSplitView, 1);
+    QHBoxLayout* row = nullptr;
+    m_bookmarksButtonBar = VRL_DocumentWindowParts::smallButtonBar(
+        pane, QStringLiteral("bookmarksButtonBar"), QMargins(16, 1, 0, 0), &row);
+    TQAnchoredButtonBar* bar = m_bookmarksButtonBar;
+    row->setSpacing(0);
+    row->addStretch(1);
+    auto* toggle = new TQAnchoredButton(bar);
+    m_toggleBookmarkEditor = toggle;
+    toggle->setObjectName(QStringLiteral("toggleBookmarkEditorButton"));
+    toggle->setCheckable(true);
+    toggle->setFlat(true);
+    toggle->setFocusPolicy(Qt::NoFocus);
+    toggle->setFixedSize(22, bar->height() - 1);
+    toggle->setIconSize(QSize(9, 9));
+    toggle->setToolTip(text("Show or hide the outline editor"));
+    connect(toggle, &QAbstractButton::clicked, this, [this] { toggleBookmarksEditorState(); });
+    row->addWidget(toggle);
+    column->addWidget(bar);
+    // The button follows the editor as the user drags it open or closed
+    // (the window's own moves tell it when they end).
+    connect(m_bookmarksSplitView, &plat::SplitView::didResizeSubviews, this,
+        [this] { adjustBookmarkEditorDisclosureButton(); });
+    adjustBookmarkEditorDisclosureButton();
+    return pane;
+}
+
+void DocumentWindowController::adjustBookmarkEditorDisclosureButton()
+{
+    if (!m_toggleBookmarkEditor)
+        return;
+    const bool shown = isShowingBookmarksEditor();
+    m_toggleBookmarkEditor->setChecked(shown);
+    // Up opens the editor from below, down puts it away.
+    m_toggleBookmarkEditor->setIcon(VRL_WindowIcons::icon(
+        shown ? QStringLiteral("disclosureTriangleDown") : QStringLiteral("disclosureTriangleUp"), QString(),
+        m_toggleBookmarkEditor->palette()));
 }
 
 void DocumentWindowController::reloadOutlineList()

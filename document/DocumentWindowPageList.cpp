@@ -7,6 +7,7 @@
 #include "document/PDFVarnelDocument.h"
 #include "document/PageListCurrentRow.h"
 #include "document/PageListHeaders.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/pdfview/PDFThumbnailView.h"
@@ -36,6 +37,7 @@ namespace {
 
 using VRL_DocumentStrings::text;
 using VRL_DocumentWindowParts::segments;
+using VRL_DocumentWindowParts::smallButtonBar;
 
 // The rows of the page list: number, source name and label of every page of
 // the document, read only for the rows in sight.
@@ -248,21 +250,29 @@ QWidget* DocumentWindowController::buildSideLists()
     m_listsTabView->addWidget(m_findResults);
     layout->addWidget(m_listsTabView, 1);
 
-    auto* bar = new QWidget(pane);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(6, 2, 6, 2);
+    // The small bar under the lists; its handle at the right end drags the
+    // divider beside them.
+    QHBoxLayout* barRow = nullptr;
+    m_listsButtonBar = smallButtonBar(pane, QStringLiteral("listsButtonBar"), QMargins(6, 1, 16, 0), &barRow);
+    TQAnchoredButtonBar* bar = m_listsButtonBar;
+    QFont small = bar->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    bar->setFont(small);
+    barRow->setSpacing(4);
     m_listStatus = new QLabel(bar);
     m_listStatus->setObjectName(QStringLiteral("listStatusLabel"));
     m_listStatus->hide();
     // Turns while a find runs.
     m_findSpinner = new plat::Spinner(bar);
     m_findSpinner->setObjectName(QStringLiteral("searchProgress"));
+    m_findSpinner->setFixedSize(12, 12);
     m_findSpinner->hide();
     m_searchResultsDelegate->setSearchProgress(m_findSpinner);
     m_thumbnailSlider = new QSlider(Qt::Horizontal, bar);
     m_thumbnailSlider->setObjectName(QStringLiteral("thumbnailSizeSlider"));
     m_thumbnailSlider->setRange(48, 256);
     m_thumbnailSlider->setValue(m_thumbnails->thumbnailSize().width());
+    m_thumbnailSlider->setFixedHeight(13);
     m_thumbnailSlider->hide();
     connect(m_thumbnailSlider, &QSlider::valueChanged, this, [this](int v) { changeThumbnailSize(v); });
     barRow->addWidget(m_findSpinner);

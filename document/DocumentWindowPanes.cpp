@@ -1,7 +1,7 @@
 // The document window's panes: showing and hiding the side lists, the outline
-// list and editor and the status bar, the list tabs, the canvas ribbon with its
-// menus, the view mode, the assistant canvas, and which of the window's menu
-// items are enabled.
+// list and editor and the status bar, the list tabs and the lists' colours, the
+// canvas ribbon with its menus, the view mode, the assistant canvas, and which
+// of the window's menu items are enabled.
 #include "document/DocumentWindow.h"
 
 #include "document/DocumentStrings.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/Spinner.h"
 #include "platform/ui/UserInterfaceItem.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -30,6 +31,48 @@ namespace {
 using VRL_DocumentStrings::text;
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The lists' colours
+
+DocumentWindowController::ListColors DocumentWindowController::listColorsForTheme(int theme)
+{
+    // 0 is the dark theme; any other value the light one, the factory setting:
+    // blue-grey lists and teal thumbnails.
+    if (theme == 0)
+        return { QColor::fromRgbF(0.24f, 0.26f, 0.29f), QColor::fromRgbF(0.17f, 0.25f, 0.26f),
+            QColor::fromRgbF(0.9f, 0.9f, 0.9f) };
+    return { QColor::fromRgbF(0.8f, 0.826f, 0.861f), QColor::fromRgbF(0.588f, 0.711f, 0.72f),
+        QApplication::palette().color(QPalette::Text) };
+}
+
+void DocumentWindowController::setupListColors()
+{
+    const ListColors colors = listColorsForTheme(
+        int(plat::UserDefaults::standard().integerFor(QStringLiteral("ListBackgroundColorTheme"))));
+    for (QAbstractItemView* list : { static_cast<QAbstractItemView*>(m_pageList.data()),
+             static_cast<QAbstractItemView*>(m_findResults.data()),
+             static_cast<QAbstractItemView*>(m_outlineList.data()) }) {
+        if (!list)
+            continue;
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, colors.list);
+        palette.setColor(QPalette::AlternateBase, colors.list.darker(104));
+        palette.setColor(QPalette::Text, colors.text);
+        list->setPalette(palette);
+        list->viewport()->setPalette(palette);
+    }
+    if (m_thumbnails)
+        m_thumbnails->setBackgroundColor(colors.thumbnails);
+    // The outline editor's shaded frame is filled with the lists' colour.
+    if (QWidget* shade = m_outlineEditor ? m_outlineEditor->parentWidget() : nullptr) {
+        QPalette palette = shade->palette();
+        palette.setColor(QPalette::Window, colors.list);
+        palette.setColor(QPalette::WindowText, colors.text);
+        shade->setPalette(palette);
+        shade->setAutoFillBackground(true);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Pane state and toggles
@@ -144,6 +187,8 @@ void DocumentWindowController::moveDividers(
             if (!m_doNotAdjustSections)
                 adjustToolbarSectionsSegmentedControl();
             splitViewDidResizeSubviews(target, -1);
+        } else if (target == m_bookmarksSplitView) {
+            adjustBookmarkEditorDisclosureButton();
         }
     };
     m_state.splitViewIsAnimating = true;

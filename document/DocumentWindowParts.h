@@ -4,8 +4,10 @@
 #pragma once
 
 #include "document/WindowIcons.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
 #include "platform/ui/SegmentedControl.h"
 
+#include <QHBoxLayout>
 #include <QStringList>
 
 namespace VRL_DocumentWindowParts {
@@ -31,6 +33,21 @@ inline plat::SegmentedControl* segments(QWidget* parent, const QStringList& icon
         control->setTag(i, i);
     }
     return control;
+}
+
+// A small bar at the bottom of a pane with a resize handle, its row of
+// controls inside the given margins (the handle's end keeps 16 points free).
+inline TQAnchoredButtonBar* smallButtonBar(
+    QWidget* pane, const QString& name, const QMargins& margins, QHBoxLayout** row)
+{
+    auto* bar = new TQAnchoredButtonBar(pane);
+    bar->setObjectName(name);
+    bar->setSmallButtonBar(true);
+    bar->setIsAtBottom(true);
+    bar->setFixedHeight(bar->height());
+    *row = new QHBoxLayout(bar);
+    (*row)->setContentsMargins(margins);
+    return bar;
 }
 
 } // namespace VRL_DocumentWindowParts

@@ -3,6 +3,7 @@
 #include "document/DocumentWindow.h"
 
 #include "document/PDFVarnelDocument.h"
+#include "foundation/widgets/AnchoredButtonBar.h"
 #include "platform/pdfview/PDFView.h"
 #include "platform/ui/SegmentedControl.h"
 
@@ -45,6 +46,15 @@ bool DocumentWindowController::shouldAdjustSizeOfSubview(plat::SplitView* view, 
     facts.locked = kindOf(view) == SplitKind::Main && m_lockedPanes.contains(facts.index);
     facts.height = pane->height();
     return VRL_PaneRules::shouldAdjustSizeOfSubview(kindOf(view), facts, m_state);
+}
+
+QRectF DocumentWindowController::additionalEffectiveRectOfDividerAtIndex(plat::SplitView* view, int divider)
+{
+    if (!view || view != m_splitView)
+        return {};
+    TQAnchoredButtonBar* bar
+        = divider == 0 ? m_listsButtonBar.data() : (divider == 1 ? m_bookmarksButtonBar.data() : nullptr);
+    return bar ? bar->additionalEffectiveRectOfDividerAtIndex(view, divider) : QRectF();
 }
 
 void DocumentWindowController::splitViewDidResizeSubviews(plat::SplitView* view, int divider)

@@ -37,7 +37,7 @@ const char* const kDetachSelectedPages = "detachSelectedPagesFromBase";
 } // namespace
 
 VRL_PagesListView::VRL_PagesListView(PDFVarnelDocument* document, plat::PDFView* canvas, QWidget* parent)
-    : QTableView(parent)
+    : VRL_InnerShadowTableView(parent)
     , m_document(document)
     , m_model(new VRL_PageListModel(document, this))
     , m_controller(new VRL_PageListController(document, this))

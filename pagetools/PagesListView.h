@@ -8,6 +8,7 @@
 #pragma once
 
 #include "document/PDFVarnelDocument.h"
+#include "foundation/widgets/SmallViews.h"
 #include "platform/ui/Popover.h"
 
 #include <QPointer>
@@ -21,7 +22,7 @@ namespace plat {
 class PDFView;
 }
 
-class VRL_PagesListView : public QTableView
+class VRL_PagesListView : public VRL_InnerShadowTableView
 {
     Q_OBJECT
 public:

@@ -38,6 +38,8 @@ const BarColors& colors()
 TQAnchoredButtonBar::TQAnchoredButtonBar(QWidget* parent)
     : QWidget(parent)
 {
+    // The pointer turns into the divider's over the handle's drag area.
+    setMouseTracking(true);
     TQBringSubviewToFront(this);
     if (parent)
         viewDidMoveToSuperview();
@@ -371,6 +373,14 @@ void TQAnchoredButtonBar::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    const std::int64_t divider = dividerIndexNearestToHandle();
+    const bool overHandle = m_resizable && s && divider != TQNotFound
+        && additionalEffectiveRectOfDividerAtIndex(s, int(divider))
+               .contains(mapTo(s, event->position().toPoint()));
+    if (overHandle)
+        setCursor(s->orientation() == Qt::Horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+    else
+        unsetCursor();
     QWidget::mouseMoveEvent(event);
 }
 

@@ -45,8 +45,17 @@ void VRL_GradientbarView::paintEvent(QPaintEvent* event)
 
 void VRL_GradientbarView::changeEvent(QEvent* event)
 {
-    // The window became or stopped being the active (key) window.
+    // The bar's own window became or stopped being the active (key) window.
     if (event->type() == QEvent::ActivationChange)
         markForRedraw();
     QWidget::changeEvent(event);
+}
+
+bool VRL_GradientbarView::event(QEvent* event)
+{
+    // A bar inside a window hears of its window's activation this way (the
+    // activation change goes to the window alone).
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        markForRedraw();
+    return QWidget::event(event);
 }

@@ -195,7 +195,7 @@ void VRL_ImposedPageListController::pageChanged()
 // ---- view
 
 VRL_ImposedPagesListView::VRL_ImposedPagesListView(PDFVarnelDocument* document, QWidget* parent)
-    : QTableView(parent)
+    : VRL_InnerShadowTableView(parent)
     , m_document(document)
     , m_controller(new VRL_ImposedPageListController(document, this))
 {

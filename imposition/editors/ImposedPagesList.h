@@ -11,6 +11,7 @@
 #pragma once
 
 #include "document/PDFVarnelDocument.h"
+#include "foundation/widgets/SmallViews.h"
 #include "imposition/ImposedSheetsArray.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ private:
     QMetaObject::Connection m_pageChanged;
 };
 
-class VRL_ImposedPagesListView : public QTableView
+class VRL_ImposedPagesListView : public VRL_InnerShadowTableView
 {
     Q_OBJECT
 public:

@@ -7,12 +7,63 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace plat {
+
+namespace {
+int g_openerPatienceMs = 3000;
+} // namespace
 
 bool DesktopWorkspaceService::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+void DesktopWorkspaceService::setOpenerPatience(int ms)
+{
+    g_openerPatienceMs = ms;
+}
+
+void DesktopWorkspaceService::openUrlReporting(const QUrl& url, std::function<void(bool)> done)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        done(openUrl(url));
+        return;
+    }
+    // The process lives until it ends; its answer is given once.
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({ url.isLocalFile() ? url.toLocalFile() : QString::fromUtf8(url.toEncoded()) });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const auto give = [answer](bool opened) {
+        if (*answer)
+            std::exchange(*answer, {})(opened);
+    };
+    QObject::connect(
+        process, &QProcess::finished, process, [process, give](int code, QProcess::ExitStatus status) {
+            give(status == QProcess::NormalExit && code == 0);
+            process->deleteLater();
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, give](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            give(false);
+            process->deleteLater();
+        });
+    QTimer::singleShot(g_openerPatienceMs, process, [give] { give(true); });
+    process->start();
 }
 
 Workspace* Workspace::shared()
@@ -117,11 +168,18 @@ void Workspace::ask(const QUrl& url, QWidget* window, std::function<void(bool)> 
 
 void Workspace::handOver(const QUrl& url, const std::function<void(bool)>& done)
 {
-    const bool ok = m_service && m_service->openUrl(url);
-    if (ok)
-        emit opened(url);
-    if (done)
-        done(ok);
+    if (!m_service) {
+        if (done)
+            done(false);
+        return;
+    }
+    QPointer<Workspace> self(this);
+    m_service->openUrlReporting(url, [self, url, done](bool ok) {
+        if (ok && self)
+            emit self->opened(url);
+        if (done)
+            done(ok);
+    });
 }
 
 } // namespace plat

@@ -21,13 +21,24 @@ public:
     virtual ~WorkspaceService() = default;
     // Hands url to the desktop; false when it could not.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Hands url to the desktop and calls done once with whether it opened,
+    // at once or when the desktop has answered. By default openUrl's answer.
+    virtual void openUrlReporting(const QUrl& url, std::function<void(bool)> done) { done(openUrl(url)); }
 };
 
-// The real desktop (QDesktopServices).
+// The real desktop. With the desktop's opener (xdg-open) its exit status
+// tells whether the location opened: starting it is not enough, as it fails
+// when no application takes the address. An opener still running after a
+// few seconds (it may wait for the application it started) counts as done.
+// Without one, QDesktopServices.
 class DesktopWorkspaceService : public WorkspaceService
 {
 public:
     bool openUrl(const QUrl& url) override;
+    void openUrlReporting(const QUrl& url, std::function<void(bool)> done) override;
+    // How long the opener may run before it counts as having opened the
+    // location (3 s).
+    static void setOpenerPatience(int ms);
 };
 
 class Workspace : public QObject
@@ -48,9 +59,10 @@ public:
     // http and https with a host, and mailto.
     static bool opensWithoutAsking(const QUrl& url);
 
-    // Opens url. done (optional) runs once with whether it was handed to the
-    // desktop: at once for web and mail addresses and for refused ones
-    // (empty, invalid or relative), after the user's answer for the others.
+    // Opens url. done (optional) runs once with whether it opened: at once
+    // for refused addresses (empty, invalid or relative), when the desktop
+    // has answered for web and mail addresses, after the user's answer and
+    // the desktop's for the others.
     void openUrl(const QUrl& url, QWidget* window = nullptr, std::function<void(bool)> done = {});
     // Opens an existing file or folder with its application (after asking).
     void openFile(const QString& path, QWidget* window = nullptr, std::function<void(bool)> done = {});

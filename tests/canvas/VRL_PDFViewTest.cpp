@@ -317,9 +317,16 @@ TEST_F(CanvasTest, AWaitingEditorReceivesTheClickInsteadOfTheMode)
     EXPECT_NEAR(point.x(), 72, 1e-6);
     EXPECT_NEAR(point.y(), 500, 1e-6);
     EXPECT_EQ(canvas->obtainingLinkDestination(), VRLLinkDestinationCaptureNone);
+    drag(at + QPointF(20, 0));
+    release(at + QPointF(20, 0));
+    // The press skipped the mode's handlers, and so do its drag and release
+    // (a release in the mode would end the popover the editor sits in).
+    EXPECT_TRUE(canvas->calls.isEmpty()) << canvas->calls.join(QLatin1Char(',')).toStdString();
+    // The next click is the mode's again.
+    press(at);
     release(at);
-    // The press skipped the mode's handler; its release still reached it.
-    EXPECT_EQ(canvas->calls, QStringList({ QStringLiteral("annotation up") }));
+    EXPECT_EQ(
+        canvas->calls, QStringList({ QStringLiteral("annotation down"), QStringLiteral("annotation up") }));
 }
 
 TEST_F(CanvasTest, DraggingOutsideAutoScrollsUntilTheMouseGoesUp)
