@@ -33,33 +33,18 @@ namespace {
 
 // ---- standard fonts ----
 
-struct StandardFamily
-{
-    const char* family;
-    const char* faces[4]; // regular, bold, italic, bold italic
-    const char* aliases[7];
-};
 const StandardFamily kStandardFamilies[] = {
-    { "Helvetica", { "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique" },
+    { "Helvetica", { "Helv", "HeBo", "HeOb", "HeBO" },
+        { "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique" },
         { "Arial", "ArialMT", "Helvetica Neue", "Sans Serif", "sans-serif", "Helv", nullptr } },
-    { "Times", { "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic" },
+    { "Times", { "TiRo", "TiBo", "TiIt", "TiBI" },
+        { "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic" },
         { "Times New Roman", "TimesNewRoman", "TimesNewRomanPSMT", "Times-Roman", "Serif", "serif",
             "TiRo" } },
-    { "Courier", { "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique" },
+    { "Courier", { "Cour", "CoBo", "CoOb", "CoBO" },
+        { "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique" },
         { "Courier New", "CourierNew", "CourierNewPSMT", "Monospace", "monospace", "Cour", nullptr } },
 };
-
-const StandardFamily* standardFamily(const QString& family)
-{
-    for (const auto& f : kStandardFamilies) {
-        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
-            return &f;
-        for (const char* a : f.aliases)
-            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
-                return &f;
-    }
-    return nullptr;
-}
 
 // A base font's name as a request: "ABCDEF+Arial-BoldItalicMT" -> Arial, bold, italic.
 FontRequest requestForBaseFont(QString name)
@@ -218,14 +203,37 @@ bool isMark(char32_t c)
 
 } // namespace
 
+const StandardFamily* standardFamily(const QString& family)
+{
+    for (const auto& f : kStandardFamilies) {
+        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+            return &f;
+        for (const char* a : f.aliases)
+            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
+                return &f;
+    }
+    return nullptr;
+}
+
+const StandardFamily& defaultStandardFamily()
+{
+    return kStandardFamilies[0];
+}
+
+const StandardFamily* standardFamilyOfFace(const QByteArray& name, int* style)
+{
+    for (const auto& f : kStandardFamilies)
+        for (int i = 0; i < 4; ++i)
+            if (name == f.names[i]) {
+                if (style)
+                    *style = i;
+                return &f;
+            }
+    return nullptr;
+}
+
 FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resourceName)
 {
-    // The names readers know without the form's resources.
-    static const std::pair<const char*, const char*> kKnown[]
-        = { { "Helv", "Helvetica" }, { "HeBo", "Helvetica-Bold" }, { "HeOb", "Helvetica-Oblique" },
-              { "HeBO", "Helvetica-BoldOblique" }, { "TiRo", "Times-Roman" }, { "TiBo", "Times-Bold" },
-              { "TiIt", "Times-Italic" }, { "TiBI", "Times-BoldItalic" }, { "Cour", "Courier" },
-              { "CoBo", "Courier-Bold" }, { "CoOb", "Courier-Oblique" }, { "CoBO", "Courier-BoldOblique" } };
     QByteArray base;
     try {
         base = run([&](fz_context* c) {
@@ -235,10 +243,11 @@ FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resource
         });
     } catch (const PDFError&) {
     }
+    // The names readers know without the form's resources.
+    int style = 0;
     if (base.isEmpty())
-        for (const auto& [name, known] : kKnown)
-            if (resourceName == name)
-                base = known;
+        if (const StandardFamily* f = standardFamilyOfFace(resourceName, &style))
+            base = f->faces[style];
     if (base.isEmpty())
         return FontRequest();
     FontRequest r = requestForBaseFont(QString::fromLatin1(base));

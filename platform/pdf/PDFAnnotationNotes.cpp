@@ -27,35 +27,6 @@ void writeOpen(PDFAnnotation& a, bool open)
     a.withDictionary([&](pdf_obj* d) { dputBool(d, PDF_NAME(Open), open); });
 }
 
-struct StandardFont
-{
-    const char* pdfName;
-    const char* family;
-    // The names of the family's bold, italic and bold italic faces in /DA.
-    const char* styled[3];
-};
-const StandardFont kStandardFonts[] = {
-    { "Helv", "Helvetica", { "HeBo", "HeOb", "HeBO" } },
-    { "TiRo", "Times", { "TiBo", "TiIt", "TiBI" } },
-    { "Cour", "Courier", { "CoBo", "CoOb", "CoBO" } },
-};
-
-// The /DA name of a standard face: 0 regular, 1 bold, 2 italic, 3 both.
-const char* standardFaceName(const StandardFont& f, int style)
-{
-    return style == 0 ? f.pdfName : f.styled[style - 1];
-}
-
-// The standard font a family names (itself or one of its aliases).
-const StandardFont* standardFor(const QString& family)
-{
-    const QString standard = standardFamilyName(family);
-    for (const auto& f : kStandardFonts)
-        if (standard == QLatin1String(f.family))
-            return &f;
-    return nullptr;
-}
-
 struct DA
 {
     QString font;
@@ -183,16 +154,14 @@ QByteArray styledFaceName(const QByteArray& da)
     const QList<QByteArray> tokens = da.simplified().split(' ');
     for (qsizetype i = 2; i < tokens.size(); ++i)
         if (tokens.at(i) == "Tf" && tokens.at(i - 2).startsWith('/'))
-            for (const auto& f : kStandardFonts)
-                for (const char* styled : f.styled)
-                    if (tokens.at(i - 2).mid(1) == styled)
-                        return QByteArray(styled);
+            if (int style = 0; standardFamilyOfFace(tokens.at(i - 2).mid(1), &style) && style > 0)
+                return tokens.at(i - 2).mid(1);
     return {};
 }
 
 bool isStandardFont(const QFont& font)
 {
-    return standardFor(font.family()) && !font.bold() && !font.italic();
+    return standardFamily(font.family()) && !font.bold() && !font.italic();
 }
 
 QFont font(pdf_obj* dict)
@@ -203,14 +172,9 @@ QFont font(pdf_obj* dict)
     // The face's name tells the family of a standard font and the style of
     // every font (bold and italic faces of the program's own fonts are named
     // after Helvetica's).
-    QString family = QStringLiteral("Helvetica");
     int style = 0;
-    for (const auto& s : kStandardFonts)
-        for (int i = 0; i < 4; ++i)
-            if (da.font == QLatin1String(standardFaceName(s, i))) {
-                family = QLatin1String(s.family);
-                style = i;
-            }
+    const StandardFamily* standard = standardFamilyOfFace(da.font.toLatin1(), &style);
+    const QString family = QLatin1String(standard ? standard->family : defaultStandardFamily().family);
     f.setFamily(own.isEmpty() ? family : own);
     f.setBold(style & 1);
     f.setItalic(style & 2);
@@ -221,9 +185,9 @@ QFont font(pdf_obj* dict)
 void setFont(pdf_obj* dict, const QFont& font)
 {
     DA da = parseDA(dict);
-    const StandardFont* std = standardFor(font.family());
+    const StandardFamily* std = standardFamily(font.family());
     const int style = (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
-    da.font = QLatin1String(standardFaceName(std ? *std : kStandardFonts[0], style));
+    da.font = QLatin1String((std ? *std : defaultStandardFamily()).names[style]);
     da.size = font.pointSizeF() > 0 ? font.pointSizeF() : (font.pixelSize() > 0 ? font.pixelSize() : 12);
     writeDA(dict, da);
     const QByteArray family = font.family().toUtf8();
