@@ -99,19 +99,6 @@ FacePtr makeFace(const QByteArray& identity, hb_blob_t* blob, int index)
     return face;
 }
 
-FacePtr loadFace(const QByteArray& file, int index)
-{
-    const QByteArray identity = file + '#' + QByteArray::number(index);
-    std::lock_guard l(g_facesMutex);
-    auto found = g_faces.find(identity);
-    if (found != g_faces.end())
-        return found->second;
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
-    FacePtr face = blob ? makeFace(identity, blob, index) : nullptr;
-    g_faces.emplace(identity, face);
-    return face;
-}
-
 // MuPDF's own font of Chinese, Japanese and Korean characters, the last
 // resort where the machine has none.
 FacePtr builtinFallbackFace()
@@ -133,56 +120,29 @@ FacePtr builtinFallbackFace()
     return face;
 }
 
-struct Candidate
-{
-    QByteArray file;
-    int index = 0;
-    FcCharSet* charset = nullptr; // owned
-};
-
 // The machine's TrueType fonts, closest to the request first (fontconfig's
 // order); kept for the process (fonts installed meanwhile come with the
 // next start).
-const std::vector<Candidate>& candidatesFor(const FontRequest& request)
+const std::vector<TrueTypeFile>& candidatesFor(const FontRequest& request)
 {
     static std::mutex mutex;
-    static std::map<QString, std::vector<Candidate>> lists;
+    static std::map<QString, std::vector<TrueTypeFile>> lists;
     const QString key = request.family + QLatin1Char('|') + QLatin1Char(request.bold ? 'b' : '-')
         + QLatin1Char(request.italic ? 'i' : '-');
     std::lock_guard l(mutex);
     auto found = lists.find(key);
     if (found != lists.end())
         return found->second;
-    std::vector<Candidate>& list = lists[key];
     FcPattern* pattern = FcPatternCreate();
     const QByteArray family = request.family.toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcPattern* font = set->fonts[i];
-        FcChar8* format = nullptr;
-        FcChar8* file = nullptr;
-        FcCharSet* charset = nullptr;
-        int index = 0;
-        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch
-            || qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
-            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
-            || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        list.push_back(
-            Candidate { QByteArray(reinterpret_cast<const char*>(file)), index, FcCharSetCopy(charset) });
-    }
-    if (set)
-        FcFontSetDestroy(set);
-    return list;
+    std::vector<TrueTypeFile> list = trueTypeFiles(pattern);
+    // Every font considered has its characters listed.
+    std::erase_if(list, [](const TrueTypeFile& f) { return !f.charset; });
+    return lists[key] = std::move(list);
 }
 
 // Characters a font need not have: controls and the invisible format
@@ -230,6 +190,48 @@ const StandardFamily* standardFamilyOfFace(const QByteArray& name, int* style)
                 return &f;
             }
     return nullptr;
+}
+
+FacePtr loadFace(const QByteArray& file, int index)
+{
+    const QByteArray identity = file + '#' + QByteArray::number(index);
+    std::lock_guard l(g_facesMutex);
+    auto found = g_faces.find(identity);
+    if (found != g_faces.end())
+        return found->second;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
+    FacePtr face = blob ? makeFace(identity, blob, index) : nullptr;
+    g_faces.emplace(identity, face);
+    return face;
+}
+
+std::vector<TrueTypeFile> trueTypeFiles(FcPattern* pattern)
+{
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    std::vector<TrueTypeFile> list;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcChar8* format = nullptr;
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch
+            || qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
+            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        TrueTypeFile f { QByteArray(reinterpret_cast<const char*>(file)), index, {} };
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch)
+            f.charset.reset(FcCharSetCopy(charset), FcCharSetDestroy);
+        list.push_back(std::move(f));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    return list;
 }
 
 FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resourceName)
@@ -316,7 +318,7 @@ double standardWidth(const QByteArray& baseFont, int code)
 FaceChoice chooseFaces(const FontRequest& request, const QString& text)
 {
     FaceChoice choice;
-    const std::vector<Candidate>& candidates = candidatesFor(request);
+    const std::vector<TrueTypeFile>& candidates = candidatesFor(request);
     const FacePtr builtin = builtinFallbackFace();
     std::vector<char32_t> wanted;
     for (char32_t c : text.toUcs4())
@@ -332,9 +334,9 @@ FaceChoice chooseFaces(const FontRequest& request, const QString& text)
     // The closest font that has every character draws them all.
     FacePtr whole;
     FacePtr first; // the closest usable font, which carries what none has
-    for (const Candidate& c : candidates) {
+    for (const TrueTypeFile& c : candidates) {
         const bool all = std::all_of(
-            wanted.begin(), wanted.end(), [&](char32_t u) { return FcCharSetHasChar(c.charset, u); });
+            wanted.begin(), wanted.end(), [&](char32_t u) { return FcCharSetHasChar(c.charset.get(), u); });
         if (!all && first)
             continue;
         FacePtr face = loadFace(c.file, c.index);
@@ -366,8 +368,8 @@ FaceChoice chooseFaces(const FontRequest& request, const QString& text)
         if (known != chosen.end())
             return known->second;
         FacePtr face;
-        for (const Candidate& c : candidates) {
-            if (!FcCharSetHasChar(c.charset, u))
+        for (const TrueTypeFile& c : candidates) {
+            if (!FcCharSetHasChar(c.charset.get(), u))
                 continue;
             FacePtr f = loadFace(c.file, c.index);
             if (f && f->has(u)) {

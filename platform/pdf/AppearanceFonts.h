@@ -15,6 +15,7 @@
 
 #include "platform/pdf/MuPDF.h"
 
+#include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb.h>
 
 #include <QByteArray>
@@ -43,6 +44,22 @@ struct AppearanceFace
     double width(unsigned glyph) const;
 };
 using FacePtr = std::shared_ptr<const AppearanceFace>;
+
+// The face of a font file of the machine (index: of a collection), loaded
+// once for the process; null when it has no TrueType outlines (glyf and
+// loca), which embedding needs.
+FacePtr loadFace(const QByteArray& file, int index);
+
+// A TrueType font file of the machine as fontconfig lists it.
+struct TrueTypeFile
+{
+    QByteArray file;
+    int index = 0;
+    std::shared_ptr<FcCharSet> charset; // its characters; null when fontconfig tells none
+};
+// The machine's TrueType fonts closest to a pattern first (fontconfig's
+// sort, after its substitutions); takes the pattern over.
+std::vector<TrueTypeFile> trueTypeFiles(FcPattern* pattern);
 
 // The family and style an appearance's text asks for.
 struct FontRequest
