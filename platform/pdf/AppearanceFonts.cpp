@@ -33,18 +33,29 @@ namespace {
 
 // ---- standard fonts ----
 
+// The aliases hold the machine's own fonts of the same design (URW's Nimbus
+// faces), which readers draw these fonts with.
 const StandardFamily kStandardFamilies[] = {
     { "Helvetica", { "Helv", "HeBo", "HeOb", "HeBO" },
         { "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique" },
-        { "Arial", "ArialMT", "Helvetica Neue", "Sans Serif", "sans-serif", "Helv", nullptr } },
+        { "Arial", "ArialMT", "Helvetica Neue", "Sans Serif", "sans-serif", "Helv", "Nimbus Sans" } },
     { "Times", { "TiRo", "TiBo", "TiIt", "TiBI" },
         { "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic" },
-        { "Times New Roman", "TimesNewRoman", "TimesNewRomanPSMT", "Times-Roman", "Serif", "serif",
-            "TiRo" } },
+        { "Times New Roman", "TimesNewRoman", "TimesNewRomanPSMT", "Times-Roman", "Serif", "serif", "TiRo",
+            "Nimbus Roman" } },
     { "Courier", { "Cour", "CoBo", "CoOb", "CoBO" },
         { "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique" },
-        { "Courier New", "CourierNew", "CourierNewPSMT", "Monospace", "monospace", "Cour", nullptr } },
+        { "Courier New", "CourierNew", "CourierNewPSMT", "Monospace", "monospace", "Cour",
+            "Nimbus Mono PS" } },
 };
+
+// A family name without the foundry a font list may add to tell two
+// families of one name apart ("P052 [urw]" -> "P052"), as fontconfig knows it.
+QString withoutFoundry(const QString& family)
+{
+    const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
+    return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
+}
 
 // A base font's name as a request: "ABCDEF+Arial-BoldItalicMT" -> Arial, bold, italic.
 FontRequest requestForBaseFont(QString name)
@@ -134,9 +145,10 @@ const std::vector<TrueTypeFile>& candidatesFor(const FontRequest& request)
     if (found != lists.end())
         return found->second;
     FcPattern* pattern = FcPatternCreate();
-    const QByteArray family = request.family.toUtf8();
+    const QByteArray family = withoutFoundry(request.family).toUtf8();
+    // After the family come the fonts fontconfig gives in its place: those
+    // of its kind (a serif for a serif), else sans-serif ones.
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     std::vector<TrueTypeFile> list = trueTypeFiles(pattern);
@@ -163,8 +175,9 @@ bool isMark(char32_t c)
 
 } // namespace
 
-const StandardFamily* standardFamily(const QString& family)
+const StandardFamily* standardFamily(const QString& name)
 {
+    const QString family = withoutFoundry(name);
     for (const auto& f : kStandardFamilies) {
         if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
             return &f;

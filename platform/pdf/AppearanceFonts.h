@@ -81,7 +81,7 @@ struct StandardFamily
     const char* family; // "Helvetica", "Times", "Courier"
     const char* names[4]; // regular, bold, italic, bold italic in /DA: "Helv", "HeBo", "HeOb", "HeBO"
     const char* faces[4]; // the same as base fonts: "Helvetica", "Helvetica-Bold" …
-    const char* aliases[7];
+    const char* aliases[8];
 };
 // The standard family a family name or one of its aliases names, or null.
 const StandardFamily* standardFamily(const QString& family);
