@@ -487,7 +487,11 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 const QRectF area(0, 0, b.width() + 2 * lineFragmentPadding(), fit);
                 painter.setClipRect(area, Qt::IntersectClip);
                 painter.translate(0, -lift);
-                doc->drawContents(&painter, area.translated(0, lift));
+                // A file or a printer gets every line, those below the box's
+                // edge clipped away as on screen: the text is kept, and
+                // extracted whole.
+                doc->drawContents(
+                    &painter, canvas.renderTargetIsExternal() ? QRectF() : area.translated(0, lift));
                 painter.restore();
             }
         }
