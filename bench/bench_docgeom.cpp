@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     const double save2 = saveMs(doc, dir.filePath(QStringLiteral("plain2.pdf")));
     t.restart();
     const plat::Error reset = doc.resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resetting"), QStringLiteral("Done"), QString(), QStringLiteral("Failed to reset."));
+        QStringLiteral("Resetting"), QStringLiteral("Done"), QStringLiteral("Failed to reset."));
     const double resetMs = double(t.nsecsElapsed()) / 1e6;
     if (!reset.isNull())
         std::fprintf(stderr, "reset failed: %s\n", qPrintable(reset.toString()));

@@ -625,6 +625,11 @@ public:
     // ribbon: true when its reading started, the objects coming at its end.
     bool addFiles(
         const QStringList& paths, const std::shared_ptr<plat::PDFPage>& page, const QPointF& pagePoint);
+    // An image file dropped at the page point on a stamp the stamp tool
+    // placed (the topmost there, not locked) becomes its picture: one undo
+    // step "Edit annotation". False when no such stamp is there or the file
+    // is no image.
+    bool setStampImage(const QString& path, const plat::PDFPage& page, const QPointF& pagePoint);
     // The page view's print and find requests go to the document.
     bool performPrint(plat::PDFView& view) override;
     bool performFind(plat::PDFView& view) override;

@@ -5,6 +5,7 @@
 #include "foundation/FileContent.h"
 #include "foundation/FileManager.h"
 #include "foundation/WordProcessorFiles.h"
+#include "model/AnnotationStamp.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/base/Beep.h"
@@ -74,12 +75,37 @@ void VRL_PDFView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    if (addFiles(paths, page, convertPointToPage(event->position(), *page))) {
+    const QPointF at = convertPointToPage(event->position(), *page);
+    // An image dropped on a stamp becomes the stamp's picture.
+    if (paths.size() == 1 && setStampImage(paths.first(), *page, at)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    if (addFiles(paths, page, at)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
         event->ignore();
     }
+}
+
+bool VRL_PDFView::setStampImage(const QString& path, const plat::PDFPage& page, const QPointF& at)
+{
+    std::shared_ptr<VRL_AnnotationStamp> stamp;
+    const auto annotations = page.annotations();
+    for (auto it = annotations.rbegin(); it != annotations.rend() && !stamp; ++it)
+        if (auto s = std::dynamic_pointer_cast<VRL_AnnotationStamp>(*it); s && s->bounds().contains(at))
+            stamp = s;
+    if (!stamp || stamp->isLocked() || !m_varnelDocument || !QFileInfo(path).isFile())
+        return false;
+    const TQFileContent content = contentObjectForFileURL(QUrl::fromLocalFile(path));
+    if (content.image.isNull())
+        return false;
+    stamp->undoableSetStampImage(content.image);
+    if (plat::UndoManager* um = m_varnelDocument->undoManager())
+        um->setActionName(plat::tr(plat::kDefaultStringsTable, "Edit annotation"));
+    return true;
 }
 
 bool VRL_PDFView::addFiles(
@@ -184,11 +210,14 @@ bool VRL_PDFView::addContents(const QStringList& files, const std::vector<TQFile
     // What a word-processor document could not give, told as the import
     // commands tell it.
     QStringList untaken;
+    bool failed = false;
     for (std::size_t i = 0; i < contents.size() && i < std::size_t(files.size()); ++i) {
         const TQFileContent& content = contents[i];
         const QString& path = files[qsizetype(i)];
-        if (!content.failure.isEmpty())
+        if (!content.failure.isEmpty()) {
             untaken << content.failure;
+            failed = true;
+        }
         if (const QString report = leftOutReport(QFileInfo(path).fileName(), content.leftOut);
             !report.isEmpty())
             untaken << report;
@@ -229,9 +258,14 @@ bool VRL_PDFView::addContents(const QStringList& files, const std::vector<TQFile
     if (um)
         um->endUndoGrouping();
     if (!untaken.isEmpty()) {
-        plat::Beep::play();
+        // A file that gave nothing is an error; parts left out of files
+        // that came are told without one.
+        if (failed)
+            plat::Beep::play();
         m_varnelDocument->presentError(plat::Error(QStringLiteral("PDF Varnel Error Domain"), -2,
-            plat::tr(plat::kDefaultStringsTable, "Import Error"), untaken.join(QLatin1Char('\n'))));
+            plat::tr(plat::kDefaultStringsTable,
+                failed ? "Import Error" : "Some parts of the files were not imported"),
+            untaken.join(QLatin1Char('\n'))));
     }
     return added;
 }

@@ -168,7 +168,14 @@ QString VRL_DocumentCommands::baseName() const
 void VRL_DocumentCommands::report(
     const VRL_FilesOutcome& outcome, const QString& failureTitle, const QString& doneMessage)
 {
-    if (outcome.ok && !doneMessage.isEmpty() && m_document) {
+    if (outcome.ok && !outcome.notices.isEmpty() && m_document) {
+        // Done, but without parts of the files: told, not as an error.
+        auto* alert = new plat::Alert;
+        alert->setMessageText(text("Some parts of the files were not imported"));
+        alert->setInformativeText(outcome.notices.join(QLatin1Char('\n')));
+        alert->addButton(plat::Alert::localizedOK());
+        alert->beginSheet(window(), [](int) {});
+    } else if (outcome.ok && !doneMessage.isEmpty() && m_document) {
         auto* alert = new plat::Alert;
         alert->setMessageText(doneMessage);
         alert->addButton(plat::Alert::localizedOK());

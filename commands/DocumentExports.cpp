@@ -393,13 +393,21 @@ QStringList bitmapPaths(
     return paths;
 }
 
-int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes)
+plat::PDFDisplayBox bitmapBox(const PDFVarnelDocument& document, std::optional<plat::PDFDisplayBox> box)
+{
+    if (box)
+        return *box;
+    return document.hasPreviewCanvas() ? document.canvasDisplayBox() : plat::PDFDisplayBox::Crop;
+}
+
+int maximumBitmapResolution(
+    PDFVarnelDocument& document, const std::set<qint64>& indexes, std::optional<plat::PDFDisplayBox> shown)
 {
     const auto pdf = document.sourcePDFDocument();
     if (!pdf)
         return 0;
     const double limit = double(plat::Engine::maxPixmapPixels());
-    const plat::PDFDisplayBox box = document.canvasDisplayBox();
+    const plat::PDFDisplayBox box = bitmapBox(document, shown);
     double best = 9600;
     for (qint64 index : indexes) {
         const auto page = pdf->pageAtIndex(index);
@@ -440,7 +448,7 @@ struct PageBitmap
 
 VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& basePath,
     VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground, bool replaceExisting,
-    const QString& filterPath)
+    const QString& filterPath, std::optional<plat::PDFDisplayBox> shown)
 {
     bool allowed = false;
     VRL_FilesOutcome outcome = checkPermission(document, Gate::ExportBitmaps, &allowed);
@@ -450,7 +458,7 @@ VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> ind
     if (indexes.empty())
         for (qint64 i = 0; i < source->pageCount(); ++i)
             indexes.insert(i);
-    const int maximum = maximumBitmapResolution(document, indexes);
+    const int maximum = maximumBitmapResolution(document, indexes, shown);
     if (dpi < 1 || dpi > maximum)
         return refused(plat::Error(QStringLiteral("PDF Varnel"), -1, tr("Failed to save document."),
             tr("The resolution must lie between 1 and %1 dpi for these pages.").arg(maximum)));
@@ -461,7 +469,7 @@ VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> ind
             tr("Finished Exporting to Bitmaps"), double(indexes.size()));
         operation.watchFailures(outcome.failures);
         // Each image is the page as the canvas shows it: its display box.
-        const plat::PDFDisplayBox box = document.canvasDisplayBox();
+        const plat::PDFDisplayBox box = bitmapBox(document, shown);
         const double factor = dpi / 72.0;
         const std::optional<plat::PDFFilter> filter = VRL_filterForPath(filterPath);
         const std::vector<qint64> pages(indexes.begin(), indexes.end());

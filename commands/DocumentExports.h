@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <set>
 
 class PDFVarnelDocument;
@@ -77,15 +78,19 @@ QString bitmapExtension(VRL_PDFPage::BitmapType type);
 // The image files of the pages beside basePath ("Report 2.png").
 QStringList bitmapPaths(
     const QString& basePath, const std::set<qint64>& indexes, VRL_PDFPage::BitmapType type);
+// The box page images show: the one given, else the window's, else the crop
+// box a window shows pages with when it opens (a document without window).
+plat::PDFDisplayBox bitmapBox(const PDFVarnelDocument& document, std::optional<plat::PDFDisplayBox> box = {});
 // The largest resolution at which every page of the indexes fits the PDF
 // layer's largest bitmap.
-int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes);
+int maximumBitmapResolution(PDFVarnelDocument& document, const std::set<qint64>& indexes,
+    std::optional<plat::PDFDisplayBox> box = {});
 // Needs copying and printing. A resolution outside 1 … the maximum is refused.
 // The filter's colour conversion and image downsampling apply to each page
 // image.
 VRL_FilesOutcome exportBitmaps(PDFVarnelDocument& document, std::set<qint64> indexes, const QString& basePath,
     VRL_PDFPage::BitmapType type, int dpi, bool transparentBackground, bool replaceExisting,
-    const QString& filterPath = {});
+    const QString& filterPath = {}, std::optional<plat::PDFDisplayBox> box = {});
 
 // ---- text
 enum class TextFormat { Plain = 0, Rich = 1 };

@@ -34,6 +34,10 @@ VRL_FilesOutcome VRL_ImportOutcome::reported() const
     outcome.ok = failures.isEmpty();
     outcome.cancelled = cancelled;
     outcome.failures = failures;
+    if (failures.isEmpty())
+        outcome.notices = leftOut;
+    else
+        outcome.failures += leftOut;
     return outcome;
 }
 
@@ -70,6 +74,10 @@ std::vector<std::shared_ptr<VRL_PDFPage>> pdfPages(const QString& path, bool use
     for (const auto& p : source->pages())
         if (const auto page = VRL_PDFPage::cast(p)) {
             page->setPrivSourceName(name);
+            // Its label in its file comes along (read now: the file goes
+            // when this returns).
+            const QString label = page->platformLabel();
+            page->setPrivateLabel(label.isEmpty() ? QString() : label);
             pages.push_back(page);
         }
     if (pages.empty())
@@ -100,7 +108,11 @@ std::shared_ptr<VRL_PDFPage> imagePage(const QString& path, QString* failure)
 
 void insert(PDFVarnelDocument& document, const std::shared_ptr<VRL_PDFPage>& page, qint64 index)
 {
+    // A page keeps the label it had in its own file.
+    const QString label = page->privateLabel();
     page->finishSetup();
+    if (!label.isNull())
+        page->setPrivateLabel(label);
     document.insertObjectInPagesAtIndex(page, index);
 }
 
@@ -298,7 +310,9 @@ VRL_ImportOutcome importFiles(PDFVarnelDocument& document, const QStringList& pa
                 += insertTextPages(document, *read.text, QFileInfo(path).completeBaseName(), startIndex, run);
             outcome.cancelled = run.cancelled();
             // What the file holds that its pages do not show is told.
-            failure = leftOutReport(QFileInfo(path).fileName(), read.leftOut);
+            if (const QString report = leftOutReport(QFileInfo(path).fileName(), read.leftOut);
+                !report.isEmpty())
+                outcome.leftOut << report;
             break;
         }
         case FileKind::PDF: {

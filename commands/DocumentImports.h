@@ -35,8 +35,11 @@ struct VRL_ImportOutcome
     bool cancelled = false;
     // One line per file that gave no page, and why.
     QStringList failures;
+    // One line per file imported without some of its parts, and which.
+    QStringList leftOut;
 
-    // The outcome as the commands report it: ok without failures.
+    // The outcome as the commands report it: ok without failures; what was
+    // left out comes as notices, or with the failures when there are any.
     VRL_FilesOutcome reported() const;
 };
 

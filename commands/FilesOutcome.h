@@ -16,6 +16,9 @@ struct VRL_FilesOutcome
     QStringList written;
     // One line per file that was not written or taken in: its name and why.
     QStringList failures;
+    // One line per file taken in without some of its parts (an import that
+    // succeeded tells them as a notice, not as an error).
+    QStringList notices;
     // Why nothing was done at all (no permission, nothing to export).
     plat::Error error;
 };

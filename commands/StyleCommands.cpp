@@ -1,6 +1,7 @@
 #include "commands/StyleCommands.h"
 
 #include "commands/CreationNames.h"
+#include "commands/MenuValidation.h"
 
 #include "canvas/CanvasTextEditing.h"
 #include "canvas/DocumentCanvas.h"
@@ -17,8 +18,10 @@
 #include "platform/ui/ColorWell.h"
 #include "platform/ui/FontManager.h"
 #include "platform/ui/MainWindowTracker.h"
+#include "platform/ui/MenuItemState.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/Line.h"
 #include "shapes/ShapeKinds.h"
@@ -508,18 +511,41 @@ void connectRibbonMenus(PDFVarnelDocument& document, plat::SegmentedControl* pro
         const QList<QAction*> items = widths->actions();
         for (int i = 0; i < items.size(); ++i) {
             std::function<void()> run;
-            if (i < 8)
+            QAction* item = items.at(i);
+            // Each item carries its command and tag, so that the menu is
+            // validated as the menu bar's line items are.
+            const auto name = [item](const char* command, int tag) {
+                plat::MenuItemState::setCommand(item, QString::fromLatin1(command));
+                plat::MenuItemState::setTag(item, tag);
+            };
+            if (i < 8) {
+                name("changeLineWidthToTagValue", points[i]);
                 run = warned([w = points[i]](PDFVarnelDocument& d) { changeLineWidth(d, w); });
-            else if (i == 9 || i == 10)
+            } else if (i == 9 || i == 10) {
+                name("changeDashPatternWithTagValue", i == 9 ? 1 : 4);
                 run = warned([n = i == 9 ? 1 : 4](PDFVarnelDocument& d) { changeDashPattern(d, n); });
-            else if (i == 12 || i == 13)
+            } else if (i == 12 || i == 13) {
+                name("changeAnnotationLineEdgeStyle", i - 12);
                 run = [doc, tag = i - 12] {
                     if (doc)
                         changeLineEndStyle(*doc, tag);
                 };
+            }
             if (run)
-                QObject::connect(items.at(i), &QAction::triggered, context, run);
+                QObject::connect(item, &QAction::triggered, context, run);
         }
+        // Enabled with a selection; checked where every selected object
+        // has the style, mixed where some have it.
+        QObject::connect(widths, &QMenu::aboutToShow, context, [doc, widths] {
+            const auto selection
+                = doc ? doc->canvasSelectedObjects() : QList<PDFVarnelDocument::Selectable>();
+            for (QAction* item : widths->actions()) {
+                if (item->isSeparator() || plat::MenuItemState::command(item).isEmpty())
+                    continue;
+                plat::UserInterfaceItem validated(item);
+                item->setEnabled(VRL_MenuValidation::validateLineStyleItem(selection, validated));
+            }
+        });
     }
     // The panel is made when the user first asks for it; the window follows
     // its picks from then on.

@@ -2,6 +2,7 @@
 #include "commands/RichTextReader.h"
 #include "foundation/WordProcessorFiles.h"
 #include "platform/l10n/Strings.h"
+#include "platform/text/Rtf.h"
 #include "shapes/TextBox.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -94,6 +95,7 @@ ReadText readTextFile(const QString& path, const std::function<bool()>& cancelle
             read.failure = tr("The file %1 could not be read as rich text.").arg(name);
             return read;
         }
+        read.leftOut = plat::text::RtfReader::leftOut(bytes);
     } else if (suffix == QLatin1String("rtf") || suffix == QLatin1String("rtfd")) {
         read.failure = tr("The file %1 could not be read as rich text.").arg(name);
         return read;

@@ -71,7 +71,7 @@ QStringList VRL_systemFilterFolders()
 
 QString VRL_userFilterFolder()
 {
-    return plat::Paths::applicationSupport() + QStringLiteral("/Filters");
+    return plat::Paths::applicationSupport() + QStringLiteral("/PDF Varnel/Filters");
 }
 
 QList<VRL_FilterMenuItem> VRL_filterMenuItems(const QStringList& systemFolders, const QString& userFolder)

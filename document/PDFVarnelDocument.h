@@ -713,17 +713,14 @@ public:
     // ---- the reset (PDFVarnelDocumentReset.cpp)
     // Writes the PDF (the program's drawing of each page put into the pages)
     // to a uniquely named file in the private temporary folder and reads it
-    // back as the document's PDF: source names followed by the appendix,
-    // raw labels kept, undo history emptied, document marked changed. What
-    // the document draws over every page (watermarks, page labels, printer's
-    // marks, mirroring) stays its settings and is not put into the pages.
-    // The temporary files are removed however it ends. A failure keeps the
-    // PDF, undo history and change state, is presented (domain "PDF Varnel",
-    // code -1, failureText as description) and returned. Blocking: from a
-    // worker (the views and the model change on the main thread) or the main
-    // thread.
-    plat::Error resetSourceDocumentBySavingAndReadingBackIn(const QString& progressMessage,
-        const QString& completionMessage, const QString& sourceNameAppendix, const QString& failureText);
+    // back as the document's PDF: source names and raw labels kept, undo history emptied, document marked
+    // changed. What the document draws over every page (watermarks, page labels, printer's marks, mirroring)
+    // stays its settings and is not put into the pages. The temporary files are removed however it ends. A
+    // failure keeps the PDF, undo history and change state, is presented (domain "PDF Varnel", code -1,
+    // failureText as description) and returned. Blocking: from a worker (the views and the model change on
+    // the main thread) or the main thread.
+    plat::Error resetSourceDocumentBySavingAndReadingBackIn(
+        const QString& progressMessage, const QString& completionMessage, const QString& failureText);
 
     // ---- packages (PDFVarnelDocumentPackage.cpp)
     // Reads a package's state archive ("data.varnel", or the package folder)
@@ -918,8 +915,8 @@ private:
     void turnPages(const QList<std::shared_ptr<VRL_PDFPage>>& pages, bool undoable,
         const std::function<double(VRL_PDFPage&)>& angleOf, const QString& actionName,
         const QString& progressText, const QString& endText);
-    plat::Error resetSourceDocument(const QString& progressMessage, const QString& completionMessage,
-        const QString& sourceNameAppendix, const QString& failureText);
+    plat::Error resetSourceDocument(
+        const QString& progressMessage, const QString& completionMessage, const QString& failureText);
     void resetWithProgress(const QString& failureText, std::function<void(const plat::Error&)> done);
     void queuePageTurn(std::function<void()> turn, std::function<void()> done);
     std::atomic<bool> m_rotatingPages { false };

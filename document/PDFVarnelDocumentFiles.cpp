@@ -37,7 +37,7 @@ const QString kPackageType = QStringLiteral("com.ostrelle.vrldoc");
 // Labels stay with their pages: the written file labels each page as the
 // page list shows it, also after pages were moved, inserted, removed or
 // relabelled. A file without labels stays without while every label is a
-// plain page number.
+// plain page number or none (a page put in without a label of its own).
 void writePageLabels(VRL_PDFDocument& pdf)
 {
     QStringList labels;
@@ -46,9 +46,11 @@ void writePageLabels(VRL_PDFDocument& pdf)
     for (qint64 i = 0; i < count; ++i) {
         const auto page = pdf.varnelPageAtIndex(i);
         const QString label = page ? page->listedLabel() : QString::number(i + 1);
-        plainNumbers = plainNumbers && !label.isEmpty() && !label.startsWith(QLatin1Char('0'))
-            && std::all_of(label.cbegin(), label.cend(),
-                [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
+        plainNumbers = plainNumbers
+            && (label.isEmpty()
+                || (!label.startsWith(QLatin1Char('0'))
+                    && std::all_of(label.cbegin(), label.cend(),
+                        [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); })));
         labels << label;
     }
     if (plainNumbers && !plat::hasPageLabels(pdf))

@@ -187,7 +187,6 @@ void PDFVarnelDocument::normalizeRotatedPages()
         }
     });
 
-    const QString appendix = text(" (normalized)");
     const qint64 count = pdf->pageCount();
     // The copies first, made here (a worker when run in the background):
     // they read the pages, which nothing changes while the document is busy.
@@ -272,7 +271,7 @@ void PDFVarnelDocument::normalizeRotatedPages()
             for (const auto& [link, destination] : linkMoves)
                 link->setDestination(destination);
             replacement->finishSetup();
-            replacement->setPrivSourceName(name + appendix);
+            replacement->setPrivSourceName(name);
             // The label as it read, frozen (its variables expanded).
             replacement->setPrivateLabel(label);
             pagesDidChange(false);
@@ -288,7 +287,7 @@ void PDFVarnelDocument::normalizeRotatedPages()
         ? text("Normalizing Cancelled (%1 of %2 rotated Pages upright)").arg(swapped).arg(n)
         : text("Finished Resetting Document");
     resetSourceDocumentBySavingAndReadingBackIn(
-        text("Resetting Document"), completion, QString(), text("Failed to normalize rotated pages."));
+        text("Resetting Document"), completion, text("Failed to normalize rotated pages."));
 
     plat::Dispatch::mainSync([&] {
         m_rotatingPages = false;

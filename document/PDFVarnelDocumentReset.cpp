@@ -67,11 +67,10 @@ void PDFVarnelDocument::detachCanvas()
     }
 }
 
-plat::Error PDFVarnelDocument::resetSourceDocumentBySavingAndReadingBackIn(const QString& progressMessage,
-    const QString& completionMessage, const QString& sourceNameAppendix, const QString& failureText)
+plat::Error PDFVarnelDocument::resetSourceDocumentBySavingAndReadingBackIn(
+    const QString& progressMessage, const QString& completionMessage, const QString& failureText)
 {
-    const plat::Error error
-        = resetSourceDocument(progressMessage, completionMessage, sourceNameAppendix, failureText);
+    const plat::Error error = resetSourceDocument(progressMessage, completionMessage, failureText);
     if (!error.isNull()) {
         QPointer<PDFVarnelDocument> self(this);
         plat::Dispatch::mainAsync([self, error] {
@@ -82,8 +81,8 @@ plat::Error PDFVarnelDocument::resetSourceDocumentBySavingAndReadingBackIn(const
     return error;
 }
 
-plat::Error PDFVarnelDocument::resetSourceDocument(const QString& progressMessage,
-    const QString& completionMessage, const QString& sourceNameAppendix, const QString& failureText)
+plat::Error PDFVarnelDocument::resetSourceDocument(
+    const QString& progressMessage, const QString& completionMessage, const QString& failureText)
 {
     const std::shared_ptr<VRL_PDFDocument> old = sourcePDFDocument();
     if (!old)
@@ -208,7 +207,7 @@ plat::Error PDFVarnelDocument::resetSourceDocument(const QString& progressMessag
             if (page) {
                 page->finishSetup();
                 if (i < names.size()) {
-                    page->setPrivSourceName(names.at(i) + sourceNameAppendix);
+                    page->setPrivSourceName(names.at(i));
                     page->setPrivateLabel(labels.at(i));
                 }
             }

@@ -41,7 +41,7 @@ void PDFVarnelDocument::resetWithProgress(
     QPointer<PDFVarnelDocument> self(this);
     plat::Dispatch::longJob([self, this, failureText, done = std::move(done)] {
         const plat::Error error = resetSourceDocumentBySavingAndReadingBackIn(
-            text("Resizing Pages"), text("Finished Resizing Pages"), text(" (resized)"), failureText);
+            text("Resizing Pages"), text("Finished Resizing Pages"), failureText);
         plat::Dispatch::mainAsync([self, error, done] {
             if (!self)
                 return;

@@ -19,15 +19,20 @@ TQPDFDocumentOpener g_opener;
 // Texts larger than this are not read whole into memory for a drop.
 constexpr qint64 maxTextBytes = 64 * 1024 * 1024;
 
-std::shared_ptr<QTextDocument> readText(const QString& path)
+// leftOut: what a rich text's reading leaves out.
+std::shared_ptr<QTextDocument> readText(const QString& path, QStringList& leftOut)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxTextBytes)
         return nullptr;
     const QByteArray bytes = file.readAll();
     auto doc = std::make_shared<QTextDocument>();
-    if (plat::text::RtfReader::looksLikeRtf(bytes))
-        return plat::text::RtfReader::read(bytes, doc.get()) ? doc : nullptr;
+    if (plat::text::RtfReader::looksLikeRtf(bytes)) {
+        if (!plat::text::RtfReader::read(bytes, doc.get()))
+            return nullptr;
+        leftOut = plat::text::RtfReader::leftOut(bytes);
+        return doc;
+    }
     static const QMimeDatabase db;
     QMimeType type = db.mimeTypeForFileNameAndData(path, bytes.left(4096));
     if (!type.inherits(QStringLiteral("text/plain"))) {
@@ -105,7 +110,7 @@ TQFileContent contentObjectForFileURL(const QUrl& fileURL, const std::function<b
         }
         return content;
     }
-    if (auto text = readText(path)) {
+    if (auto text = readText(path, content.leftOut)) {
         content.kind = TQFileContent::Kind::AttributedString;
         content.text = std::move(text);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/base/FileTypes.h"
 #include "platform/l10n/Strings.h"
+#include "platform/net/ZipReader.h"
 #include "platform/text/Word97Document.h"
 #include "platform/text/WordDocument.h"
 
@@ -32,6 +33,25 @@ TQWordProcessorText readWord97File(const QString& path, const QString& name, con
     read.text = std::move(result.text);
     read.leftOut = result.leftOut;
     return read;
+}
+
+// Why bytes named as a word-processor document are none the import reads:
+// not such a document at all, a damaged or cut-off archive, or an archive
+// of something else.
+QString whatIsWrongWith(const QByteArray& bytes, const QString& name)
+{
+    if (bytes.isEmpty())
+        return tr("The file %1 cannot be imported: it is empty.").arg(name);
+    if (!plat::ZipReader::looksLikeZip(bytes))
+        return tr("The file %1 cannot be imported: it is named as a word-processor document, but it is not "
+                  "one (neither a Word 97-2003 document nor a .docx or .odt archive).")
+            .arg(name);
+    const plat::ZipContents zip = plat::ZipReader::read(bytes, [](const QString&) { return 0; });
+    if (!zip.ok)
+        return tr("The word-processor document %1 cannot be imported: it is damaged or incomplete (%2).")
+            .arg(name, zip.error);
+    return tr("The file %1 cannot be imported: it is an archive, but holds no .docx or .odt document.")
+        .arg(name);
 }
 
 } // namespace
@@ -72,9 +92,7 @@ TQWordProcessorText readWordProcessorFile(
         return readWord97File(path, name, defaultFont, cancelled);
     const QByteArray bytes = f.readAll();
     if (plat::text::WordDocumentReader::formatOf(bytes) == plat::text::WordDocumentReader::Format::None) {
-        read.failure = tr("The word-processor document %1 cannot be imported: only .doc, .docx and .odt "
-                          "documents are read, besides plain text, HTML, Markdown and rich text (RTF).")
-                           .arg(name);
+        read.failure = whatIsWrongWith(bytes, name);
         return read;
     }
     auto text = std::make_unique<QTextDocument>();

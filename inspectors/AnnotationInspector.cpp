@@ -1,9 +1,12 @@
 #include "inspectors/AnnotationInspector.h"
 
+#include "canvas/CanvasTextEditing.h"
+#include "canvas/VRL_PDFView.h"
 #include "model/AnnotationClasses.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
 #include "model/AnnotationLineGeometry.h"
+#include "model/AnnotationStamp.h"
 #include "platform/base/Beep.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationShapes.h"
@@ -18,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,6 +117,7 @@ VRL_AnnotationInspector::VRL_AnnotationInspector(
     if (m_annotation) {
         m_family = VRL_annotationFamily(*m_annotation);
         m_lineAnnotation = dynamic_cast<plat::PDFAnnotationLine*>(m_annotation);
+        m_stamp = dynamic_cast<VRL_AnnotationStamp*>(m_annotation);
     }
     m_shape = dynamic_cast<VRL_Shape*>(object.object.get());
     m_lineShape = dynamic_cast<VRL_Line*>(object.object.get());
@@ -221,6 +226,10 @@ void VRL_AnnotationInspector::buildInterface()
     flags->addWidget(m_constrain, 1, 0);
     flags->addWidget(m_lock, 1, 1);
     grid->addLayout(flags, row++, 0, 1, 2);
+    if (m_stamp) {
+        grid->addWidget(new QLabel(text("Stamp")), row, 0);
+        grid->addLayout(buildStampRows(), row++, 1);
+    }
     m_tabs->addWidget(editing);
 
     auto* notice = new QWidget;
@@ -239,6 +248,10 @@ void VRL_AnnotationInspector::buildInterface()
     m_cancelButton = new QPushButton(text("Cancel"));
     m_editButton = new QPushButton(text("Edit"));
     m_editButton->setDefault(true);
+    // The notice may stand beside a text being edited in place: a click on
+    // it leaves the keyboard with the text (taking it would end the editing).
+    for (QWidget* w : std::initializer_list<QWidget*> { m_dontShowAgain, m_cancelButton, m_editButton })
+        w->setFocusPolicy(Qt::TabFocus);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_dontShowAgain);
     buttons->addStretch();
@@ -289,10 +302,50 @@ void VRL_AnnotationInspector::buildInterface()
     });
     connect(m_constrain, &QCheckBox::clicked, this, &VRL_AnnotationInspector::constrainChanged);
     connect(m_lock, &QCheckBox::clicked, this, &VRL_AnnotationInspector::lockChanged);
-    connect(m_editButton, &QPushButton::clicked, this, [this] { m_tabs->setCurrentIndex(0); });
+    connect(m_editButton, &QPushButton::clicked, this, [this] {
+        m_tabs->setCurrentIndex(0);
+        // Editing goes on: the text being edited has the keyboard again.
+        if (VRL_PDFView* c = canvas())
+            if (QWidget* edited = c->textEditing().editedView(); edited && edited->isVisible())
+                edited->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { closeInspector(); });
     connect(m_dontShowAgain, &QCheckBox::toggled, this,
         [](bool on) { plat::UserDefaults::standard().setBool(kAskAboutAppearanceKey, !on); });
+}
+
+QLayout* VRL_AnnotationInspector::buildStampRows()
+{
+    m_stampFontChoice = m_stamp->font();
+    const QFont shown = m_stamp->font().value_or(QFont(QStringLiteral("Helvetica"), 12));
+    m_stampName = new QLineEdit(m_stamp->name());
+    m_stampFont = new QFontComboBox;
+    m_stampFont->setCurrentFont(shown);
+    m_stampFontSize = new QLineEdit(numberText(shown.pointSizeF()));
+    m_stampFontSize->setMaximumWidth(50);
+    auto* rows = new QGridLayout;
+    rows->addWidget(new QLabel(text("Name:")), 0, 0);
+    rows->addWidget(m_stampName, 0, 1, 1, 2);
+    rows->addWidget(new QLabel(text("Font:")), 1, 0);
+    rows->addWidget(m_stampFont, 1, 1);
+    rows->addWidget(m_stampFontSize, 1, 2);
+    connect(m_stampFont, &QFontComboBox::currentFontChanged, this, [this] {
+        if (!m_updating)
+            stampFontChosen();
+    });
+    connect(m_stampFontSize, &QLineEdit::textEdited, this, &VRL_AnnotationInspector::stampFontChosen);
+    return rows;
+}
+
+void VRL_AnnotationInspector::stampFontChosen()
+{
+    bool ok = false;
+    const double size = m_stampFontSize->text().trimmed().toDouble(&ok);
+    // A size that is no number, or none a font takes, keeps the one before.
+    const double before = m_stampFontChoice.value_or(QFont(QStringLiteral("Helvetica"), 12)).pointSizeF();
+    QFont font(m_stampFont->currentFont().family());
+    font.setPointSizeF(ok && size >= 1 && size <= 1000 ? size : before);
+    m_stampFontChoice = font;
 }
 
 void VRL_AnnotationInspector::takeOriginalValues()
@@ -378,6 +431,15 @@ void VRL_AnnotationInspector::takeOriginalValues()
                 QStringLiteral("constrainProportions"), [s] { return s->constrainsProportions(); },
                 [s](const bool& v) { s->setConstrainsProportions(v); },
                 [s](const bool& v) { s->undoableSetConstrainsProportions(v); });
+    }
+    if (VRL_AnnotationStamp* stamp = m_stamp) {
+        m_commit.addChoice<QString>(
+            QStringLiteral("stampName"), [stamp] { return stamp->name(); },
+            [this] { return m_stampName->text(); }, [stamp](const QString& v) { stamp->undoableSetName(v); });
+        m_commit.addChoice<std::optional<QFont>>(
+            QStringLiteral("stampFont"), [stamp] { return stamp->font(); },
+            [this] { return m_stampFontChoice; },
+            [stamp](const std::optional<QFont>& v) { stamp->undoableSetStampTextFont(v); });
     }
     if (VRL_AnnotationFamily* f = m_family)
         m_commit.addLive<bool>(

@@ -2,7 +2,8 @@
 // has no inspector of its own and every drawing object. It edits the Display
 // and Print flags, opacity, lock, kept proportions, the sides of a regular
 // polygon and the line ends of a line (a line annotation or a line drawing
-// object): start and end decoration, their size and fill colour.
+// object): start and end decoration, their size and fill colour; and the
+// name and name font of a stamp the stamp tool placed.
 //
 // Every control but Display and Print applies its value to the object at
 // once with the plain setter; the close commits each changed value as one
@@ -22,13 +23,16 @@
 #include "platform/pdf/PDFAnnotation.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <memory>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -37,6 +41,7 @@ class VRL_Shape;
 class VRL_Line;
 class VRL_Polygon;
 class VRL_AnnotationFamily;
+class VRL_AnnotationStamp;
 
 namespace plat {
 class ColorWell;
@@ -82,12 +87,18 @@ public:
     QLineEdit* endSizeField() const { return m_endSizeField; }
     plat::ColorWell* startColorWell() const { return m_startColor; }
     plat::ColorWell* endColorWell() const { return m_endColor; }
+    // A stamp's name and the font it is written in (null for other objects).
+    QLineEdit* stampNameField() const { return m_stampName; }
+    QFontComboBox* stampFontPopup() const { return m_stampFont; }
+    QLineEdit* stampFontSizeField() const { return m_stampFontSize; }
     QPushButton* editButton() const { return m_editButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     const VRL_InspectorCommit& commitEngine() const { return m_commit; }
 
 private:
     void buildInterface();
+    QLayout* buildStampRows();
+    void stampFontChosen();
     void takeOriginalValues();
     void updateValuesFromAnnotation();
     void fillLineEndPopup(QComboBox* popup, bool lineShape, bool end);
@@ -121,6 +132,9 @@ private:
     VRL_Line* m_lineShape = nullptr;
     VRL_Polygon* m_polygon = nullptr;
     plat::PDFAnnotationLine* m_lineAnnotation = nullptr;
+    VRL_AnnotationStamp* m_stamp = nullptr;
+    // The font the stamp's controls chose; the stamp's own until they change.
+    std::optional<QFont> m_stampFontChoice;
 
     VRL_InspectorCommit m_commit;
     bool m_hasOpacity = false;
@@ -144,6 +158,9 @@ private:
     plat::Stepper* m_endSizeStepper = nullptr;
     plat::ColorWell* m_startColor = nullptr;
     plat::ColorWell* m_endColor = nullptr;
+    QLineEdit* m_stampName = nullptr;
+    QFontComboBox* m_stampFont = nullptr;
+    QLineEdit* m_stampFontSize = nullptr;
     QCheckBox* m_constrain = nullptr;
     QCheckBox* m_lock = nullptr;
     QCheckBox* m_display = nullptr;

@@ -62,6 +62,14 @@ template <size_t N> std::optional<quint32> codeFor(const CodeEntry (&table)[N], 
     return std::nullopt;
 }
 
+template <size_t N> QList<quint32> codesOfTable(const CodeEntry (&table)[N])
+{
+    QList<quint32> out;
+    for (const auto& e : table)
+        out << e.code;
+    return out;
+}
+
 template <size_t N> std::optional<int> valueFor(const CodeEntry (&table)[N], quint32 code)
 {
     for (const auto& e : table)
@@ -158,6 +166,27 @@ std::optional<quint32> numberForNamedAction(int name)
 std::optional<int> namedActionForNumber(quint32 code)
 {
     return valueFor(kNamedActions, code);
+}
+
+QList<quint32> borderStyleNumbers()
+{
+    return codesOfTable(kBorderStyles);
+}
+QList<quint32> lineStyleNumbers()
+{
+    return codesOfTable(kLineStyles);
+}
+QList<quint32> iconTypeNumbers()
+{
+    return codesOfTable(kIcons);
+}
+QList<quint32> controlTypeNumbers()
+{
+    return QList<quint32> { VRL_fourCharCode("Unkn") } + codesOfTable(kControlTypes);
+}
+QList<quint32> namedActionNumbers()
+{
+    return codesOfTable(kNamedActions);
 }
 
 std::optional<quint32> numberForActionType(const QString& type)

@@ -55,6 +55,13 @@ int controlTypeForNumber(quint32 code);
 std::optional<quint32> numberForNamedAction(int name);
 std::optional<int> namedActionForNumber(quint32 code);
 std::optional<quint32> numberForActionType(const QString& actionType);
+// The codes of each table, in the order of their values (control types with
+// "Unkn", for -1, first).
+QList<quint32> borderStyleNumbers();
+QList<quint32> lineStyleNumbers();
+QList<quint32> iconTypeNumbers();
+QList<quint32> controlTypeNumbers();
+QList<quint32> namedActionNumbers();
 
 // ---- properties -------------------------------------------------------------------------------------
 // Position of this very annotation in its page's list (the index of its

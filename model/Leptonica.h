@@ -18,6 +18,9 @@ struct VRL_LeptonicaApi
     decltype(&composeRGBAPixel) composeRGBA = nullptr;
     decltype(&pixFindSkewAndDeskew) findSkewAndDeskew = nullptr;
     decltype(&pixOctreeColorQuant) octreeColorQuant = nullptr;
+    decltype(&pixGetColormap) getColormap = nullptr;
+    decltype(&pixcmapGetCount) colormapCount = nullptr;
+    decltype(&pixcmapAddColor) colormapAddColor = nullptr;
     decltype(&pixWriteMem) writeMem = nullptr;
     decltype(&lept_free) free = nullptr;
     decltype(&pixDestroy) destroy = nullptr;

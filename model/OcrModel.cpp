@@ -841,14 +841,21 @@ void VRL_OCRSymbol::textChanged(const plat::AttributedString& corrected)
 {
     const qsizetype a = m_symbolText.string.size();
     const qsizetype b = corrected.string.size();
-    if (b == a) {
-        m_symbolText = corrected;
-        return;
-    }
     if (b < a)
         return;
-    m_symbolText = substring(corrected, 0, 1);
     const auto word = parentWord();
+    // The word's text follows its letters: it is what the final text layer
+    // writes.
+    const auto renewWord = [&word] {
+        if (word)
+            word->setRecognizedText(word->text());
+    };
+    if (b == a) {
+        m_symbolText = corrected;
+        renewWord();
+        return;
+    }
+    m_symbolText = substring(corrected, 0, 1);
     if (!word)
         return;
     auto self = std::static_pointer_cast<VRL_OCRSymbol>(shared_from_this());
@@ -861,6 +868,7 @@ void VRL_OCRSymbol::textChanged(const plat::AttributedString& corrected)
         symbols.insert(symbols.begin() + (++at), symbol);
     }
     word->setSymbols(std::move(symbols));
+    renewWord();
 }
 
 void VRL_OCRLine::textChanged(const plat::AttributedString& corrected)
@@ -872,5 +880,7 @@ void VRL_OCRLine::textChanged(const plat::AttributedString& corrected)
             symbol->setSymbolText(VRL_OCRText::make(symbol->text().string, attributes));
             united = united.isNull() ? symbol->bounds() : united.united(symbol->bounds());
         }
+    for (const auto& word : m_words)
+        word->setRecognizedText(word->text());
     VRL_OCRPageElement::setBounds(united);
 }

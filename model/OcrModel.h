@@ -318,6 +318,12 @@ public:
     // Box code (0 media ... 4 art) in whose space the coordinates lie.
     int recognizedBox() const { return m_recognizedBox; }
     void setRecognizedBox(int box) { m_recognizedBox = box; }
+    // Where the top of the text points on the page as shown, in quarter
+    // turns clockwise (0 upright, 1 the text runs downwards, 2 upside down,
+    // 3 it runs upwards): the boxes lie where the words are seen, and each
+    // word is drawn along its box turned by as much.
+    int textQuarterTurns() const { return m_textQuarterTurns; }
+    void setTextQuarterTurns(int turns) { m_textQuarterTurns = ((turns % 4) + 4) % 4; }
 
     // Every line's text followed by "\n".
     plat::AttributedString text() const;
@@ -334,4 +340,5 @@ private:
     std::weak_ptr<plat::PDFPage> m_page;
     std::vector<std::shared_ptr<VRL_OCRLine>> m_lines;
     int m_recognizedBox = 0;
+    int m_textQuarterTurns = 0;
 };

@@ -14,6 +14,7 @@ VRL_OCRTextDrawing VRL_OCRTextDrawing::of(const VRL_OCRPage& page)
 {
     VRL_OCRTextDrawing drawing;
     drawing.recognizedBox = page.recognizedBox();
+    drawing.textQuarterTurns = page.textQuarterTurns();
     drawing.lines.reserve(page.lines().size());
     for (const auto& line : page.lines()) {
         Line& l = drawing.lines.emplace_back();
@@ -104,6 +105,31 @@ void drawAttributedString(QPainter& p, const plat::AttributedString& text, const
     drawPart(covered, text.string.size() - covered, {});
 }
 
+// Text turned by quarter turns clockwise (as the page shows it) read along
+// the box: the painter's space becomes the reading space of the box, origin
+// where reading starts on the box's bottom side (y upwards), and the box's
+// size in that space (length along the reading, then height) comes back.
+QSizeF enterReadingSpace(QPainter& p, const QRectF& box, int turns)
+{
+    switch (turns) {
+    case 1:
+        p.translate(box.left(), box.bottom());
+        p.rotate(-90);
+        return { box.height(), box.width() };
+    case 2:
+        p.translate(box.right(), box.bottom());
+        p.rotate(180);
+        return box.size();
+    case 3:
+        p.translate(box.right(), box.top());
+        p.rotate(90);
+        return { box.height(), box.width() };
+    default:
+        p.translate(box.topLeft());
+        return box.size();
+    }
+}
+
 } // namespace
 
 std::shared_ptr<VRL_OCRPageElement> recognizedElementAtPoint(
@@ -178,6 +204,24 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
     const QColor& color, bool finalizingOCR, bool hideOriginalPage)
 {
     p.save();
+    const int turns = page.textQuarterTurns;
+    if (finalizingOCR && turns != 0) {
+        // Turned text: each word along its box, on the box's bottom side.
+        for (const auto& line : page.lines)
+            for (const auto& word : line.words) {
+                const plat::AttributedString text
+                    = VRL_OCRText::withAttribute(word.recognizedText, VRL_OCRColorAttribute, color);
+                const double natural = VRL_OCRText::width(text);
+                p.save();
+                const QSizeF size = enterReadingSpace(p, word.bounds.translated(delta), turns);
+                if (natural > 0 && size.width() > 0)
+                    p.scale(size.width() / natural, 1.0);
+                drawAttributedString(p, text, QPointF(0, 0));
+                p.restore();
+            }
+        p.restore();
+        return;
+    }
     if (finalizingOCR) {
         for (const auto& line : page.lines) {
             for (const auto& word : line.words) {
@@ -226,6 +270,13 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                     lowest
                         = runs.first().rawFont().boundingRect(runs.first().glyphIndexes().first()).bottom();
                 const QRectF& b = symbol.bounds;
+                if (turns != 0) {
+                    p.save();
+                    enterReadingSpace(p, b.translated(delta), turns);
+                    VRL_drawTextLine(p, text.string, font, color, QPointF(0, lowest));
+                    p.restore();
+                    continue;
+                }
                 VRL_drawTextLine(
                     p, text.string, font, color, QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
             }

@@ -44,6 +44,8 @@ struct VRL_OCRTextDrawing
     };
     // Box code (0 media ... 4 art) in whose space the coordinates lie.
     int recognizedBox = 0;
+    // VRL_OCRPage::textQuarterTurns.
+    int textQuarterTurns = 0;
     std::vector<Line> lines;
 
     static VRL_OCRTextDrawing of(const VRL_OCRPage& page);

@@ -71,12 +71,16 @@ void VRL_TransformedPageCanvas::drawAnnotationFlat(
 void VRL_TransformedPageCanvas::drawAnnotation(const plat::PDFAnnotation& annotation)
 {
     finish();
-    // Written files keep annotations as annotations; on screen a moved page
-    // shows them where its content goes.
-    if (m_transform.isIdentity() || m_base.renderTargetIsExternal())
-        m_base.drawAnnotation(annotation);
-    else
-        m_base.drawAnnotationFlat(annotation, m_transform);
+    // Annotations go where the page's content goes: on screen drawn there,
+    // in written files kept as annotations, moved there.
+    m_base.drawAnnotationMoved(annotation, m_transform);
+}
+
+void VRL_TransformedPageCanvas::drawAnnotationMoved(
+    const plat::PDFAnnotation& annotation, const QTransform& transform)
+{
+    finish();
+    m_base.drawAnnotationMoved(annotation, transform * m_transform);
 }
 
 // ---- geometry ---------------------------------------------------------------------------
@@ -259,7 +263,11 @@ DrawingSpaces drawingSpaces(const plat::PDFPage& page, const VRL_PageDrawingInpu
     }
     spaces.boxE = boxRect(spaces.boxes, e);
     spaces.toDisplay = displaySpaceTransform(spaces.boxE, rotation);
-    spaces.displayToPage = drawingTransformForBox(in, current, rotation, e) * spaces.toDisplay.inverted();
+    // The displayed box's corner is that of the box as it stands: a resized
+    // page's content goes into its new box wherever that box lies, not
+    // where the first-loaded one lay.
+    spaces.displayToPage = drawingTransformForBox(in, current, rotation, e)
+        * displaySpaceTransform(boxRect(current, e), rotation).inverted();
     return spaces;
 }
 
@@ -355,10 +363,15 @@ void drawPage(
         QColor color = in.hideOriginalPage ? QColor(Qt::black) : QColor(Qt::transparent);
         // Invisible text matters only where it is kept: in written files.
         if (color.alpha() > 0 || external) {
+            // The words lie in the page's own space, from the recognised
+            // box's corner: on a turned page they turn with it.
             const QRectF recognized = boxRect(boxes, PDFDisplayBox(in.recognizedText->recognizedBox));
-            const QPointF delta = recognized.topLeft() - boxE.topLeft();
+            QPainter& p = display.painter();
+            p.save();
+            p.setTransform(QTransform::fromTranslate(recognized.x(), recognized.y()) * toDisplay, true);
             VRL_RecognizedText::renderRecognizedText(
-                display.painter(), *in.recognizedText, delta, color, in.finalizingOCR, in.hideOriginalPage);
+                p, *in.recognizedText, QPointF(0, 0), color, in.finalizingOCR, in.hideOriginalPage);
+            p.restore();
             display.finish();
         }
     }

@@ -67,6 +67,7 @@ public:
         const QPainterPath& clip) override;
     void drawAnnotationFlat(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const plat::PDFAnnotation& annotation) override;
+    void drawAnnotationMoved(const plat::PDFAnnotation& annotation, const QTransform& transform) override;
     bool renderTargetIsExternal() const override { return m_base.renderTargetIsExternal(); }
     void setBlendMode(plat::BlendMode mode) override { m_base.setBlendMode(mode); }
     plat::BlendMode blendMode() override { return m_base.blendMode(); }

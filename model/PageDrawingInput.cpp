@@ -113,7 +113,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     std::vector<std::shared_ptr<VRL_PageObject>> objects;
     for (const auto& object : page.pageObjects())
         if (object)
-            if (auto copy = object->drawingCopy())
+            if (auto copy = object->silentDrawingCopy())
                 objects.push_back(std::move(copy));
     if (!objects.empty())
         in.drawPageObjects = [objects = std::move(objects)](plat::PageCanvas& c, plat::PDFDisplayBox box) {
@@ -131,7 +131,7 @@ VRL_PageDrawingInput VRL_PageDrawing::inputForPage(const VRL_PDFPage& page, bool
     }
     in.annotations = std::move(annotations);
     if (auto detached = page.detachedContents())
-        if (auto copy = detached->copy())
+        if (auto copy = detached->silentDrawingCopy())
             in.drawDetachedContents
                 = [copy](plat::PageCanvas& c, plat::PDFDisplayBox box) { copy->drawWithBox(c, box); };
     in.label = page.listedLabel();

@@ -37,6 +37,29 @@ VRL_PageObject::PageSnapshotMaker& snapshotMaker()
 
 VRL_PageObject::~VRL_PageObject() = default;
 
+namespace {
+
+thread_local int t_silentChanges = 0;
+
+} // namespace
+
+std::shared_ptr<VRL_PageObject> VRL_PageObject::silentDrawingCopy() const
+{
+    struct Silence
+    {
+        Silence() { ++t_silentChanges; }
+        ~Silence() { --t_silentChanges; }
+        Silence(const Silence&) = delete;
+        Silence& operator=(const Silence&) = delete;
+    } silence;
+    return drawingCopy();
+}
+
+bool VRL_PageObject::changesAreSilent()
+{
+    return t_silentChanges > 0;
+}
+
 std::shared_ptr<VRL_PDFPage> VRL_PageObject::page() const
 {
     return m_page.lock();

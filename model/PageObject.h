@@ -45,6 +45,13 @@ public:
     // the page now (an object being edited in place leaves out what its
     // editor shows over it).
     virtual std::shared_ptr<VRL_PageObject> drawingCopy() const { return copy(); }
+    // drawingCopy() made without a word: a copy taken to draw a page (the
+    // canvas, a thumbnail, a page image) is no change of the page, and
+    // announcing one would ask for the next drawing, for ever.
+    std::shared_ptr<VRL_PageObject> silentDrawingCopy() const;
+    // Whether the objects' changes on this thread go unannounced now (a
+    // drawing copy is being made).
+    static bool changesAreSilent();
     // Draws the object in page coordinates.
     virtual void drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box) = 0;
     // The unrotated bounds in page coordinates.

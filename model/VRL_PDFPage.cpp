@@ -244,8 +244,9 @@ void VRL_PDFPage::setLabel(const QString& label)
 
 QString VRL_PDFPage::listedLabel() const
 {
-    const QString own = label();
-    return own.isNull() ? platformLabel() : own;
+    // A page without a raw label has none: the file's labels belong to the
+    // pages that were at each place when it was read, not to this one.
+    return label();
 }
 
 QString VRL_PDFPage::privateLabel() const

@@ -107,8 +107,9 @@ public:
     // The label the PDF layer gives the page (its /PageLabels entry).
     QString platformLabel() const { return plat::PDFPage::label(); }
     // The label as the page list shows it, the page is drawn with and the
-    // written file gives it: label(), or for a page without a raw label (a
-    // blank page put in) the PDF layer's label of the page at its place.
+    // written file gives it: label(), none for a page without a raw label
+    // (a blank page put in, a split half of an unlabelled page). The labels
+    // follow their pages wherever they move.
     QString listedLabel() const;
     // Undoable ("Relabel page"); stores the raw label.
     void setLabel(const QString& label);

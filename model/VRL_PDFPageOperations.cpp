@@ -207,10 +207,48 @@ QByteArray withOpacityDeclared(const QByteArray& jp2)
     return jp2;
 }
 
-// GIF (an 8-bit colour map) and JPEG 2000 through Leptonica; GIF keeps no
-// partial transparency, so its page goes on white, and JPEG 2000 keeps the
-// opacity of images that have it. Empty when Leptonica is missing (the log
-// says so) or cannot write the image.
+// A GIF whose colour `index` is transparent: the graphic control block
+// before the image says so (the block the file has, or a new one). The data
+// unchanged when it is not a GIF as expected.
+QByteArray withTransparentIndex(QByteArray gif, int index)
+{
+    if (gif.size() < 13 || !gif.startsWith("GIF8"))
+        return gif;
+    const uchar packed = uchar(gif[10]);
+    qsizetype at = 13 + ((packed & 0x80) ? 3 * (qsizetype(1) << ((packed & 7) + 1)) : 0);
+    while (at < gif.size()) {
+        const uchar introducer = uchar(gif[at]);
+        if (introducer == 0x2C) {
+            // No control block came before the image: one goes in.
+            QByteArray block = QByteArray::fromHex("21F904010000");
+            block.append(char(index));
+            block.append('\0');
+            gif.insert(at, block);
+            gif.replace(0, 6, "GIF89a");
+            return gif;
+        }
+        if (introducer != 0x21 || at + 2 >= gif.size())
+            return gif;
+        if (uchar(gif[at + 1]) == 0xF9 && uchar(gif[at + 2]) == 4 && at + 7 < gif.size()) {
+            gif[at + 3] = char((uchar(gif[at + 3]) & ~0x1C) | 0x01);
+            gif[at + 6] = char(index);
+            gif.replace(0, 6, "GIF89a");
+            return gif;
+        }
+        // Another extension: its sub-blocks up to the empty one.
+        at += 2;
+        while (at < gif.size() && gif[at] != 0)
+            at += 1 + uchar(gif[at]);
+        ++at;
+    }
+    return gif;
+}
+
+// GIF (an 8-bit colour map) and JPEG 2000 through Leptonica. GIF keeps no
+// partial transparency: the page goes on white where it shows, and where it
+// is (mostly) transparent it takes the colour map's transparent entry. JPEG
+// 2000 keeps the opacity of images that have it. Empty when Leptonica is
+// missing (the log says so) or cannot write the image.
 QByteArray leptonicaEncoded(const QImage& image, int format)
 {
     QString missing;
@@ -246,9 +284,47 @@ QByteArray leptonicaEncoded(const QImage& image, int format)
     }
     PIX* toWrite = pix;
     PIX* mapped = nullptr;
+    int transparentIndex = -1;
     if (format == IFF_GIF) {
         mapped = lept->octreeColorQuant(pix, 240, 0);
         toWrite = mapped ? mapped : pix;
+        // The transparent pixels get an entry of their own: a new one after
+        // the colours the page has, else one no shown pixel uses.
+        PIXCMAP* map = mapped && image.hasAlphaChannel() && lept->getDepth(mapped) == 8
+            ? lept->getColormap(mapped)
+            : nullptr;
+        if (map) {
+            const QImage alpha = image.convertToFormat(QImage::Format_RGBA8888);
+            // Leptonica keeps the bytes of a 32-bit word most significant first.
+            const auto at = [](int x) { return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? (x ^ 3) : x; };
+            const auto row = [&](int y) {
+                return reinterpret_cast<uchar*>(lept->getData(mapped) + qsizetype(y) * lept->getWpl(mapped));
+            };
+            bool used[256] = {};
+            bool any = false;
+            for (int y = 0; y < h; ++y) {
+                const uchar* line = alpha.constScanLine(y);
+                const uchar* indexes = row(y);
+                for (int x = 0; x < w; ++x) {
+                    if (line[4 * x + 3] < 128)
+                        any = true;
+                    else
+                        used[indexes[at(x)]] = true;
+                }
+            }
+            if (any && lept->colormapCount(map) < 256 && lept->colormapAddColor(map, 255, 255, 255) == 0)
+                transparentIndex = lept->colormapCount(map) - 1;
+            for (int i = 0; any && transparentIndex < 0 && i < 256; ++i)
+                if (!used[i])
+                    transparentIndex = i;
+            for (int y = 0; transparentIndex >= 0 && y < h; ++y) {
+                const uchar* line = alpha.constScanLine(y);
+                uchar* indexes = row(y);
+                for (int x = 0; x < w; ++x)
+                    if (line[4 * x + 3] < 128)
+                        indexes[at(x)] = uchar(transparentIndex);
+            }
+        }
     }
     l_uint8* bytes = nullptr;
     size_t size = 0;
@@ -258,6 +334,8 @@ QByteArray leptonicaEncoded(const QImage& image, int format)
         lept->free(bytes);
     if (opacity && !data.isEmpty())
         data = withOpacityDeclared(data);
+    if (transparentIndex >= 0 && !data.isEmpty())
+        data = withTransparentIndex(data, transparentIndex);
     if (mapped)
         lept->destroy(&mapped);
     lept->destroy(&pix);

@@ -1,6 +1,7 @@
 #include "model/Watermark.h"
 
 #include "model/PageText.h"
+#include "platform/l10n/Strings.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -98,6 +99,14 @@ template <size_t N> quint32 codeFor(const Code (&table)[N], qint64 value, quint3
         if (c.value == value)
             return fourCC(c.code);
     return fallback;
+}
+
+template <size_t N> QList<quint32> codesOf(const Code (&table)[N])
+{
+    QList<quint32> out;
+    for (const auto& c : table)
+        out << fourCC(c.code);
+    return out;
 }
 
 template <size_t N> std::optional<qint64> valueFor(const Code (&table)[N], quint32 code)
@@ -556,14 +565,18 @@ void VRL_Watermark::drawImage(QPainter& painter, const QRectF& rect, const QImag
     painter.restore();
 }
 
-void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
-    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages,
-    const Source& source) const
+std::optional<VRL_Watermark::LaidOutText> VRL_Watermark::layOutText(
+    const QSizeF& frame, quint64 pageNumber, std::optional<qint64> totalPages, const Source& source) const
 {
+    const QRectF layout(m_leftGutter, m_bottomGutter, frame.width() - m_leftGutter - m_rightGutter,
+        frame.height() - m_bottomGutter - m_topGutter);
+    const double lineWidth = layout.width() - 2 * kLineFragmentPadding;
+    if (!(lineWidth > 0) || !(layout.height() > 0))
+        return std::nullopt;
     const auto raw = textFor(source);
     if (!raw)
-        return;
-    const auto doc = attributedStringByParsingVariables(*raw, pageNumber, totalPages);
+        return std::nullopt;
+    auto doc = attributedStringByParsingVariables(*raw, pageNumber, totalPages);
     if (m_opacity < 1) {
         const double alpha = std::max(0.0, m_opacity);
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -588,28 +601,60 @@ void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
             }
         }
     }
-    const QRectF layout(q.left() + m_leftGutter, q.top() + m_bottomGutter,
-        q.width() - m_leftGutter - m_rightGutter, q.height() - m_bottomGutter - m_topGutter);
-    const double lineWidth = layout.width() - 2 * kLineFragmentPadding;
-    if (lineWidth <= 0 || layout.height() <= 0)
-        return;
     const QSizeF used = layOut(*doc, lineWidth, layout.height());
-    if (used.height() <= 0)
-        return;
+    if (!(used.height() > 0))
+        return std::nullopt;
+    LaidOutText laidOut;
+    laidOut.doc = std::move(doc);
+    laidOut.layout = layout;
+    laidOut.lineWidth = lineWidth;
+    laidOut.usedHeight = used.height();
+    return laidOut;
+}
 
+void VRL_Watermark::paintText(QPainter& painter, const LaidOutText& text, const QPointF& frameOrigin,
+    const std::optional<QTransform>& transform) const
+{
+    const QRectF layout = text.layout.translated(frameOrigin);
     painter.save();
     if (transform)
         painter.setTransform(*transform, true);
     // Flipped: the top of the first line on the layout rectangle's top edge.
     painter.translate(layout.left(), layout.top() + layout.height());
     painter.scale(1, -1);
-    const QRectF clip(0, 0, lineWidth, used.height());
+    const QRectF clip(0, 0, text.lineWidth, text.usedHeight);
     painter.setClipRect(clip, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
     context.palette.setColor(QPalette::Text, Qt::black);
-    doc->documentLayout()->draw(&painter, context);
+    text.doc->documentLayout()->draw(&painter, context);
     painter.restore();
+}
+
+void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
+    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages,
+    const Source& source) const
+{
+    if (const auto text = layOutText(q.size(), pageNumber, totalPages, source))
+        paintText(painter, *text, q.topLeft(), transform);
+}
+
+QString VRL_Watermark::whyItDrawsNothing(quint64 pageNumber, std::optional<qint64> totalPages) const
+{
+    const Source src = source();
+    const bool isImage = !m_useNameAsSource && !src.image.isNull();
+    const bool isText = m_useNameAsSource || (!isImage && src.text);
+    if (!isText || (m_sizingMode != VRLWatermarkSizeTile && m_sizingMode != VRLWatermarkSizeManual))
+        return {};
+    if (layOutText(QSizeF(m_width, m_height), std::max<quint64>(pageNumber, 1), totalPages, src))
+        return {};
+    return m_sizingMode == VRLWatermarkSizeTile
+        ? plat::tr("Localizable",
+            "The text does not fit its tiles: no line of it shows, so the watermark draws nothing. Make the "
+            "tiles larger, the margins or the font smaller.")
+        : plat::tr("Localizable",
+            "The text does not fit its size: no line of it shows, so the watermark draws nothing. Make the "
+            "size larger, the margins or the font smaller.");
 }
 
 void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
@@ -646,6 +691,14 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
     }
     const bool isImage = !m_useNameAsSource && !source.image.isNull();
     const bool isText = !isImage && (m_useNameAsSource || source.text);
+    // Every tile shows the same text: laid out once, and a text that shows
+    // no line in a tile costs nothing more.
+    std::optional<LaidOutText> text;
+    if (isText) {
+        text = layOutText(tile.size(), pageNumber, totalPages, source);
+        if (!text)
+            return;
+    }
     qint64 drawn = 0;
     for (qint64 r = qint64(r0); r <= qint64(r1); ++r) {
         for (qint64 c = qint64(c0); c <= qint64(c1); ++c) {
@@ -662,8 +715,8 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
                     painter.setTransform(*turn, true);
                 drawImage(painter, t, source.image);
                 painter.restore();
-            } else if (isText) {
-                drawTextSource(painter, t, turn, pageNumber, totalPages, source);
+            } else if (text) {
+                paintText(painter, *text, t.topLeft(), turn);
             }
         }
     }
@@ -862,4 +915,20 @@ void VRL_Watermark::setScriptingWatermarkSizeMode(quint32 code)
 {
     if (auto v = valueFor(kSizeModeCodes, code))
         setSizingMode(qint32(*v));
+}
+QList<quint32> VRL_Watermark::scriptingWatermarkAlignmentCodes()
+{
+    return codesOf(kAlignmentCodes);
+}
+QList<quint32> VRL_Watermark::scriptingPageDistributionCodes()
+{
+    return codesOf(kDistributionCodes);
+}
+QList<quint32> VRL_Watermark::scriptingPageExclusionCodes()
+{
+    return codesOf(kExclusionCodes);
+}
+QList<quint32> VRL_Watermark::scriptingWatermarkSizeModeCodes()
+{
+    return codesOf(kSizeModeCodes);
 }

@@ -188,6 +188,11 @@ public:
         plat::PageCanvas* canvas = nullptr) const;
     // Upper bound of tiles one drawing lays out.
     static constexpr qint64 maximumTileCount = 10000;
+    // Why the watermark draws nothing on the page of that number (counted
+    // from 1), in the user's words; empty when it draws something there. A
+    // text in a size of its own (tiles, or the manual size) that cannot show
+    // one line in it, less the margins, draws nothing, on any page.
+    QString whyItDrawsNothing(quint64 pageNumber = 1, std::optional<qint64> totalPages = {}) const;
 
     // ---- equality
     bool isEqual(const VRL_Watermark& other) const;
@@ -203,8 +208,27 @@ public:
     void setScriptingPageExclusion(quint32 code);
     quint32 scriptingWatermarkSizeMode() const;
     void setScriptingWatermarkSizeMode(quint32 code);
+    // The codes each of those setters takes, in the order of their values.
+    static QList<quint32> scriptingWatermarkAlignmentCodes();
+    static QList<quint32> scriptingPageDistributionCodes();
+    static QList<quint32> scriptingPageExclusionCodes();
+    static QList<quint32> scriptingWatermarkSizeModeCodes();
 
 private:
+    // The text laid out for a frame of a size: what drawing it in any frame
+    // of that size paints.
+    struct LaidOutText
+    {
+        std::unique_ptr<QTextDocument> doc;
+        QRectF layout; // within the frame, its origin the frame's
+        double lineWidth = 0;
+        double usedHeight = 0;
+    };
+    // Nothing when no line of the text fits the frame.
+    std::optional<LaidOutText> layOutText(const QSizeF& frame, quint64 pageNumber,
+        std::optional<qint64> totalPages, const Source& source) const;
+    void paintText(QPainter& painter, const LaidOutText& text, const QPointF& frameOrigin,
+        const std::optional<QTransform>& transform) const;
     void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
         qint64 totalPages, const Source& source) const;
     void drawTextSource(QPainter& painter, const QRectF& rect, const std::optional<QTransform>& transform,

@@ -10,6 +10,7 @@
 #include "document/DocumentProgress.h"
 #include "document/DocumentWindow.h"
 #include "model/OcrModel.h"
+#include "model/PageDrawing.h"
 #include "model/PageObject.h"
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
@@ -17,6 +18,7 @@
 #include "ocr/OcrExistingText.h"
 #include "ocr/OcrRunReport.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "ocr/TesseractWrapper.h"
 #include "platform/base/Dispatch.h"
 #include "platform/base/Log.h"
 #include "platform/l10n/Strings.h"
@@ -239,6 +241,60 @@ VRL_PDFView* VRL_OCRController::canvas() const
 
 // ---- the run ---------------------------------------------------------------------------------
 
+QList<qint64> VRL_OCRController::rowsFor(int affectedPagesType) const
+{
+    QList<qint64> rows;
+    if (!m_document)
+        return rows;
+    switch (affectedPagesType) {
+    case VRL_OCRRequest::AllPages:
+        for (qint64 i = 0; i < m_document->countOfPages(); ++i)
+            rows << i;
+        break;
+    case VRL_OCRRequest::SelectedPages:
+        rows = m_document->selectedPageIndexes();
+        break;
+    case VRL_OCRRequest::ShownPage:
+        rows = { m_document->currentPageIndex() };
+        break;
+    default:
+        break;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool VRL_OCRController::isScannedPage(const VRL_PDFPage& page)
+{
+    // Nine points spread over the page (a tenth in from its edges), each on
+    // an image: a scan, whatever the images' number or text layer.
+    const QRectF media = page.boundsForBox(plat::PDFDisplayBox::Media);
+    if (media.isEmpty())
+        return false;
+    for (const double fx : { 0.1, 0.5, 0.9 })
+        for (const double fy : { 0.1, 0.5, 0.9 })
+            if (!page.isImageAtPoint(
+                    QPointF(media.x() + fx * media.width(), media.y() + fy * media.height())))
+                return false;
+    return true;
+}
+
+double VRL_OCRController::recognitionScale(const VRL_PDFPage& page, unsigned factor)
+{
+    if (isScannedPage(page))
+        return VRL_TesseractWrapper::kScaleFactor;
+    return (300.0 + 150.0 * double(std::max(factor, 1u) - 1)) / 72.0;
+}
+
+bool VRL_OCRController::resolutionMattersFor(int affectedPagesType) const
+{
+    for (const qint64 row : rowsFor(affectedPagesType))
+        if (const auto page = m_document ? m_document->objectInPagesAtIndex(row) : nullptr;
+            page && !isScannedPage(*page))
+            return true;
+    return false;
+}
+
 bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
 {
     if (!m_document || !m_document->sourcePDFDocument() || m_running || m_finalizing
@@ -256,25 +312,11 @@ bool VRL_OCRController::userDidRequestOCR(const VRL_OCRRequest& request)
             1, plat::UserDefaults::standard().integerFor(QStringLiteral("VRL_OCRTargetDPIFactor"))));
     m_ocrTarget = request.targetOperation;
 
-    switch (request.affectedPagesType) {
-    case VRL_OCRRequest::AllPages:
-        m_rows.clear();
-        for (qint64 i = 0; i < document.countOfPages(); ++i)
-            m_rows << i;
-        break;
-    case VRL_OCRRequest::SelectedPages:
-        m_rows = document.selectedPageIndexes();
-        break;
-    case VRL_OCRRequest::ShownPage:
-        m_rows = { document.currentPageIndex() };
-        break;
-    default:
-        break;
-    }
-    std::sort(m_rows.begin(), m_rows.end());
+    m_rows = rowsFor(request.affectedPagesType);
 
     auto run = std::make_shared<Run>();
     run->request = request;
+    run->request.targetDPIFactor = m_targetDPIFactor;
     run->pdf = document.sourcePDFDocument();
     for (qint64 row : m_rows)
         if (auto page = document.objectInPagesAtIndex(row))
@@ -363,7 +405,9 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
         });
         const std::shared_ptr<VRL_PDFPage> page = run->pages[i];
         QString why;
+        double scale = VRL_TesseractWrapper::kScaleFactor;
         onMain([&](VRL_OCRController& c) {
+            scale = recognitionScale(*page, run->request.targetDPIFactor);
             c.m_document->progress()->setProgressText(
                 fill(text("OCR page %i of %i (Preparing Page)"), { number, n }));
             if (run->request.autoDeskew && !run->cancel)
@@ -371,6 +415,7 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
         });
         std::shared_ptr<VRL_OCRPage> result;
         bool built = false;
+        engine->setRenderScale(scale);
         if (!run->cancel && engine->setPage(page, 0, run->request.filters)) {
             built = true;
             onMain([&](VRL_OCRController& c) {
@@ -378,15 +423,16 @@ void VRL_OCRController::runJob(QPointer<VRL_OCRController> self, std::shared_ptr
                 progress->incrementProgressBy(1);
                 progress->setProgressText(fill(text("OCR page %i of %i (Building Content)"), { number, n }));
             });
-            // The areas of the boxes, in pixels from the media box's corner.
+            // The areas of the boxes, in pixels of the media box as the page
+            // shows it (turned by its rotation), from its lower-left corner.
             const double s = engine->scaleFactor();
-            const QRectF media = page->boundsForBox(plat::PDFDisplayBox::Media);
+            const QTransform shown
+                = VRL_PageDrawing::displaySpaceTransform(
+                      page->boundsForBox(plat::PDFDisplayBox::Media), ((page->rotation() % 360) + 360) % 360)
+                * QTransform::fromScale(s, s);
             QList<QRectF> rects;
-            for (const int box : run->request.displayBoxes) {
-                const QRectF b = page->boundsForBox(plat::PDFDisplayBox(std::clamp(box, 0, 4)));
-                rects << QRectF(
-                    (b.x() - media.x()) * s, (b.y() - media.y()) * s, b.width() * s, b.height() * s);
-            }
+            for (const int box : run->request.displayBoxes)
+                rects << shown.mapRect(page->boundsForBox(plat::PDFDisplayBox(std::clamp(box, 0, 4))));
             result = engine->extractLayoutInfoFromRects(rects);
             // Searchable pages keep their own text beside the words: what
             // is recognised on it again would be there twice.

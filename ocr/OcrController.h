@@ -56,7 +56,9 @@ struct VRL_OCRRequest
     QStringList languages { QStringLiteral("eng") };
     int affectedPagesType = AllPages;
     QVariantMap filters;
-    // Pixels per point of finalised page images; 0: the setting.
+    // The resolution pages that are not scans are drawn at to be read:
+    // 1 low, 2 medium, 3 high (recognitionScale); 0: the setting. Scans are
+    // read at the engine's own resolution and keep their images.
     unsigned targetDPIFactor = 0;
     bool autoDeskew = false;
     QList<int> displayBoxes { 0 };
@@ -97,6 +99,15 @@ public:
     // What the last run said of its pages: which a cancel left recognised
     // and which not, and which gave no text (empty when all gave text).
     QString lastNotice() const { return m_lastNotice; }
+    // Whether the page shows a scan: an image covers it. A scan is read at
+    // the engine's own resolution and keeps its image when finalised.
+    static bool isScannedPage(const VRL_PDFPage& page);
+    // Pixels per point a page is drawn at to be read: the engine's own for
+    // a scan, else 300 dots per inch at factor 1, 150 more for each step.
+    static double recognitionScale(const VRL_PDFPage& page, unsigned factor);
+    // Whether the resolution factor changes anything for the pages a run of
+    // that page choice (VRL_OCRRequest::Pages) would read: some are no scans.
+    bool resolutionMattersFor(int affectedPagesType) const;
     // Pages at most recognised at once.
     static int maximumWorkers();
     static void setMaximumWorkers(int workers);
@@ -141,6 +152,8 @@ public:
     };
 
 private:
+    // The rows a run of that page choice reads, in order.
+    QList<qint64> rowsFor(int affectedPagesType) const;
     explicit VRL_OCRController(PDFVarnelDocument* document);
     struct Run;
     void deskewForRun(Run& run, const std::shared_ptr<VRL_PDFPage>& page);

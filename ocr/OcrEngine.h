@@ -47,6 +47,10 @@ public:
     // Frees the engine; called once, last.
     virtual void cleanup() = 0;
 
+    // Pixels per point the next setPage draws the page at (an engine that
+    // draws no page ignores it); the engine may draw smaller to keep the
+    // image within its bounds.
+    virtual void setRenderScale(double pixelsPerPoint) { (void)pixelsPerPoint; }
     // Pixels per point of the rendered image (set by setPage).
     virtual double scaleFactor() const = 0;
     virtual QString error() const { return {}; }

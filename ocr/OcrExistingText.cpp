@@ -2,7 +2,6 @@
 
 #include "model/OcrModel.h"
 #include "model/VRL_PDFPage.h"
-#include "platform/pdf/PageUpright.h"
 #include "platform/pdf/TextPage.h"
 
 #include <QTransform>
@@ -63,8 +62,10 @@ int dropWordsOnPageText(VRL_OCRPage& result, const VRL_PDFPage& page)
     const std::shared_ptr<const plat::TextPage> text = page.textPage();
     if (!text || text->chars().empty())
         return 0;
-    // The characters' boxes in the space of the result.
-    const QTransform upright = plat::uprightTransformOfPage(page);
+    // The characters' boxes in the space of the result: the page's own,
+    // from its media box's corner.
+    const QRectF media = page.boundsForBox(plat::PDFDisplayBox::Media);
+    const QTransform upright = QTransform::fromTranslate(-media.x(), -media.y());
     CharBoxes chars;
     std::vector<QRectF>& boxes = chars.boxes;
     boxes.reserve(text->chars().size());

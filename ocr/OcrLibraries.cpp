@@ -35,6 +35,7 @@ const VRL_TesseractApi* VRL_tesseract(QString* error)
             plat::SharedLibrary::function("TessPageIteratorIsAtFinalElement", api.isAtFinalElement),
             plat::SharedLibrary::function("TessPageIteratorBoundingBox", api.boundingBox),
             plat::SharedLibrary::function("TessPageIteratorBaseline", api.baseline),
+            plat::SharedLibrary::function("TessPageIteratorOrientation", api.orientation),
             plat::SharedLibrary::function("TessDeleteText", api.deleteText),
             plat::SharedLibrary::function("TessBaseAPIGetLoadedLanguagesAsVector", api.loadedLanguages),
             plat::SharedLibrary::function("TessDeleteTextArray", api.deleteTextArray),

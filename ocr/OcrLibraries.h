@@ -38,6 +38,7 @@ struct VRL_TesseractApi
     decltype(&TessPageIteratorIsAtFinalElement) isAtFinalElement = nullptr;
     decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     decltype(&TessPageIteratorBaseline) baseline = nullptr;
+    decltype(&TessPageIteratorOrientation) orientation = nullptr;
     decltype(&TessDeleteText) deleteText = nullptr;
     decltype(&TessBaseAPIGetLoadedLanguagesAsVector) loadedLanguages = nullptr;
     decltype(&TessDeleteTextArray) deleteTextArray = nullptr;

@@ -4,6 +4,7 @@
 #include "model/VRL_PDFDocument.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/LeptonicaWrapper.h"
+#include "ocr/OcrController.h"
 #include "ocr/OcrLanguageData.h"
 #include "platform/base/Beep.h"
 #include "platform/base/Dispatch.h"
@@ -319,12 +320,15 @@ void VRL_SetupOCRWindowController::buildControls()
     optLayout->addWidget(m_allowCorrections);
     auto* resolution = new QHBoxLayout;
     resolution->addWidget(
-        label(options, "resolutionForSearchablePagesLabel", "Resolution for searchable pages:"));
+        label(options, "resolutionForSearchablePagesLabel", "Resolution of pages that are not scans:"));
     m_targetResolution
         = static_cast<QComboBox*>(remember(new QComboBox(options), "targetResolutionPopupButton", nullptr));
     m_targetResolution->addItems({ QString(), QString(), QString() });
     resolution->addWidget(m_targetResolution);
     optLayout->addLayout(resolution);
+    // The pop-up is offered only where it changes something.
+    optLayout->addWidget(
+        label(options, "resolutionNoteLabel", "Scanned pages are read and kept at their own resolution."));
     auto* optButtons = new QHBoxLayout;
     optButtons->addWidget(helpButton(options, 0));
     optButtons->addStretch(1);
@@ -421,6 +425,8 @@ void VRL_SetupOCRWindowController::buildControls()
     });
     connect(m_targetResolution, &QComboBox::activated, this,
         [this](int index) { m_targetDPIFactor = unsigned(index + 1); });
+    connect(m_pageRange, &QComboBox::currentIndexChanged, this,
+        &VRL_SetupOCRWindowController::updateResolutionChoice);
 
     auto* bottom = new QHBoxLayout;
     root->addLayout(bottom);
@@ -501,7 +507,19 @@ void VRL_SetupOCRWindowController::feedbackValues()
         int(std::clamp<qint64>(defaults().integerFor(QStringLiteral("VRL_OCRTarget")), 0, 2)));
     m_pageRange->setCurrentIndex(m_defaultAffectedPagesType);
     m_targetResolution->setCurrentIndex(int(m_targetDPIFactor) - 1);
+    updateResolutionChoice();
     updateOkButton();
+}
+
+void VRL_SetupOCRWindowController::updateResolutionChoice()
+{
+    // Scans are read at their own resolution: for pages that are all scans
+    // the choice would change nothing.
+    const bool matters
+        = m_delegate && m_pageRange && m_delegate->resolutionMattersFor(m_pageRange->currentIndex());
+    m_targetResolution->setEnabled(matters);
+    m_targetResolution->setToolTip(
+        matters ? QString() : text("The pages to recognize are all scans, read at their own resolution."));
 }
 
 QString VRL_SetupOCRWindowController::gammaLabelText(float gamma)
@@ -626,9 +644,10 @@ QString VRL_SetupOCRWindowController::helpText(int tag)
         return text("Areas to recognize: the page boxes whose contents are recognized. The media box is the "
                     "whole sheet; choosing it turns the other boxes off.\n\nAllow corrections before "
                     "finalizing: the recognized words are shown over the pages and can be corrected before "
-                    "the pages are made searchable, replaced or exported.\n\nResolution for searchable "
-                    "pages: the resolution of the page images of searchable pages (Low 72, Medium 144, "
-                    "High 216 dots per inch).");
+                    "the pages are made searchable, replaced or exported.\n\nResolution of pages that are "
+                    "not scans: the resolution such pages are drawn at to be recognized (Low 300, Medium "
+                    "450, High 600 dots per inch). Scanned pages are read at their own resolution and keep "
+                    "their images.");
     case 1:
         return text("Tick the languages the pages are written in. A language whose data is not installed "
                     "can be downloaded: it takes part in the run once its data is installed. Store as "

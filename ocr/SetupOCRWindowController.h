@@ -127,6 +127,9 @@ private:
     void feedbackValues();
     void toggleRecognizeDisplayBox(int tag, bool on);
     void updateOkButton();
+    // The resolution pop-up enabled while the pages to read hold one that is
+    // no scan (it sets the resolution those are drawn at).
+    void updateResolutionChoice();
     void setupBaseImage();
     void updatePreview();
     void showPreview(const QImage& image);

@@ -1,6 +1,7 @@
 #include "ocr/TesseractWrapper.h"
 
 #include "model/OcrModel.h"
+#include "model/PageDrawing.h"
 #include "model/VRL_PDFPage.h"
 #include "ocr/LeptonicaWrapper.h"
 #include "ocr/OcrLanguageData.h"
@@ -247,7 +248,7 @@ bool VRL_TesseractWrapper::setPage(
     }
     const QRectF bounds = page->boundsForBox(plat::PDFDisplayBox(box));
     const double longer = std::max(bounds.width(), bounds.height());
-    double scale = kScaleFactor;
+    double scale = m_renderScale;
     if (longer * scale > kMaxPixels && longer > 0)
         scale = kMaxPixels / longer;
     // The previous page's picture is drawn over when the size matches: a
@@ -258,7 +259,15 @@ bool VRL_TesseractWrapper::setPage(
         m_error = QStringLiteral("The page image could not be made.");
         return false;
     }
-    return setImage(m_picture, scale, filters);
+    if (!setImage(m_picture, scale, filters))
+        return false;
+    // The picture shows the box as the page is seen (turned by its
+    // rotation): the words go back to the page's own space.
+    const int rotation = ((page->rotation() % 360) + 360) % 360;
+    m_pageQuarterTurns = rotation / 90;
+    m_shownToTree = VRL_PageDrawing::displaySpaceTransform(bounds, rotation).inverted()
+        * QTransform::fromTranslate(-bounds.x(), -bounds.y());
+    return true;
 }
 
 bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, const QVariantMap& filters)
@@ -267,6 +276,8 @@ bool VRL_TesseractWrapper::setImage(const QImage& image, double scaleFactor, con
     // nor the engine's results for it.
     VRL_LeptonicaWrapper::destroy(m_pix);
     m_textExtent = QRectF();
+    m_shownToTree = QTransform();
+    m_pageQuarterTurns = 0;
     if (m_engine)
         m_api->clear(m_engine);
     m_scaleFactor = scaleFactor;
@@ -319,10 +330,14 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
     const QList<QRectF> areas = rects ? *rects : QList<QRectF> { QRectF(QPointF(0, 0), m_pageSize) };
     const TessPageIteratorLevel lineLevel = tesseract::RIL_TEXTLINE;
 
-    // Engine pixels (top-down, whole image) to page points (bottom-up).
+    // Engine pixels (top-down, whole image) to points of the box as shown
+    // (bottom-up), then to the tree's space.
+    const QTransform toTree = QTransform(1 / s, 0, 0, -1 / s, 0, imageHeight / s) * m_shownToTree;
     const auto toPoints = [&](int left, int top, int right, int bottom) {
-        return QRectF(left / s, (imageHeight - bottom) / s, (right - left) / s, (bottom - top) / s);
+        return toTree.mapRect(QRectF(left, top, right - left, bottom - top)).normalized();
     };
+    // How often the lines' text stands each way up, as seen.
+    int upCounts[4] = { 0, 0, 0, 0 };
 
     for (QRectF area : areas) {
         if (stopRequested())
@@ -350,6 +365,7 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         QString lineText;
         QString wordText;
         int confidence = 0;
+        int lineUp = 0;
         const auto finishWord = [&] {
             if (!word)
                 return;
@@ -387,8 +403,18 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
                     line->setBounds(boxAt(lineLevel));
                     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                     if (m_api->baseline(pi, lineLevel, &x1, &y1, &x2, &y2)) {
-                        line->setBaselineAtHead(QPointF(x1 / s, (imageHeight - y1) / s));
-                        line->setBaselineAtTail(QPointF(x2 / s, (imageHeight - y2) / s));
+                        line->setBaselineAtHead(toTree.map(QPointF(x1, y1)));
+                        line->setBaselineAtTail(toTree.map(QPointF(x2, y2)));
+                    }
+                    if (m_api->orientation) {
+                        TessOrientation up = tesseract::ORIENTATION_PAGE_UP;
+                        TessWritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+                        TessTextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+                        float deskew = 0;
+                        m_api->orientation(
+                            const_cast<TessPageIterator*>(pi), &up, &direction, &order, &deskew);
+                        lineUp = int(up) >= 0 && int(up) < 4 ? int(up) : 0;
+                        ++upCounts[lineUp];
                     }
                     result->appendLine(line);
                 }
@@ -410,9 +436,12 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
                 if (fontName && *fontName)
                     word->setFontName(QString::fromUtf8(fontName));
                 // The engine answers the size in points at the image's
-                // resolution; without it the line's height stands in.
-                word->setFontSize(
-                    pointSize > 0 ? unsigned(pointSize) : unsigned(std::lround(bounds.height())));
+                // resolution; without it the line's height stands in (its
+                // width, where the text stands sideways in the tree).
+                const bool sideways = ((lineUp - m_pageQuarterTurns) & 1) != 0;
+                word->setFontSize(pointSize > 0
+                        ? unsigned(pointSize)
+                        : unsigned(std::lround(sideways ? bounds.width() : bounds.height())));
                 word->setSerif(serif);
                 word->setSmallCaps(smallCaps);
                 word->setMonospace(monospace);
@@ -440,6 +469,10 @@ std::shared_ptr<VRL_OCRPage> VRL_TesseractWrapper::extractLayoutInfoFromRects(
         finishLine();
         m_api->iteratorDelete(it);
     }
+    // The text's way up as the page shows it, less the page's own turn:
+    // where its top points in the tree's space.
+    const int shownUp = int(std::max_element(upCounts, upCounts + 4) - upCounts);
+    result->setTextQuarterTurns(shownUp - m_pageQuarterTurns);
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QSizeF>
+#include <QTransform>
 
 struct Pix;
 struct VRL_TesseractApi;
@@ -18,8 +19,9 @@ class ETEXT_DESC;
 class VRL_TesseractWrapper : public VRL_OCREngine
 {
 public:
-    // The page scale: 6 pixels per point, lowered so that the longer side of
-    // the image stays within kMaxPixels.
+    // The page scale: 6 pixels per point unless the run asks for another
+    // (setRenderScale), lowered so that the longer side of the image stays
+    // within kMaxPixels.
     static constexpr double kScaleFactor = 6.0;
     static constexpr double kMaxPixels = 10000.0;
 
@@ -32,6 +34,10 @@ public:
         const std::optional<QList<QRectF>>& rects) override;
     void clearPage() override;
     void cleanup() override;
+    void setRenderScale(double pixelsPerPoint) override
+    {
+        m_renderScale = pixelsPerPoint > 0 ? pixelsPerPoint : kScaleFactor;
+    }
     double scaleFactor() const override { return m_scaleFactor; }
     QString error() const override { return m_error; }
 
@@ -51,11 +57,17 @@ private:
     QStringList m_languages;
     std::shared_ptr<VRL_PDFPage> m_originalPage;
     double m_scaleFactor = kScaleFactor;
+    double m_renderScale = kScaleFactor;
     QSizeF m_pageSize;
     // The last page's rendering, drawn into again for the next page.
     QImage m_picture;
     Pix* m_pix = nullptr;
     // The part of the image holding ink, bottom-up pixels.
     QRectF m_textExtent;
+    // The image is the box as the page shows it: its bottom-up points to
+    // the tree's space (the page's own, from the box's corner), and the
+    // page's turn in quarter turns clockwise.
+    QTransform m_shownToTree;
+    int m_pageQuarterTurns = 0;
     QString m_error;
 };

@@ -33,6 +33,16 @@ std::optional<std::int64_t> numeralValue(const QString& text, int style)
     return v;
 }
 
+// Whether the text is a numeral of a positive value in the style.
+bool isNumeralOfStyle(const QString& text, int style)
+{
+    if (isRoman(style) || isAlphabetic(style)) {
+        const auto v = numeralValue(text, style);
+        return v && *v > 0;
+    }
+    return integerValue(text).has_value();
+}
+
 } // namespace
 
 std::optional<QString> VRL_convertNumeralToArabic(const QString& text, int from)
@@ -92,7 +102,13 @@ std::optional<QString> VRL_convertNumeral(const QString& text, int from, int to)
         converted = VRL_convertNumeralToAlphabetic(text, from);
     else
         return text;
-    if (!converted)
-        return std::nullopt;
+    // A start typed while the field was arabic with no value there ("iv",
+    // "0") is kept when it is a numeral of the new style; a start that
+    // converts to nothing is refused: the field never empties in silence.
+    if (!text.isEmpty() && (!converted || converted->isEmpty())) {
+        if (from != 0 || !isNumeralOfStyle(text, to))
+            return std::nullopt;
+        converted = text;
+    }
     return to == 2 || to == 4 ? converted->toUpper() : converted->toLower();
 }

@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <limits>
 
 namespace {
 
@@ -154,9 +157,14 @@ VRLSelectEveryNthPageViewController::VRLSelectEveryNthPageViewController(
 
 void VRLSelectEveryNthPageViewController::performSelection()
 {
+    const QString entered = m_field->text().trimmed();
     bool ok = false;
-    const qint64 n = m_field->text().trimmed().toLongLong(&ok);
+    qint64 n = entered.toLongLong(&ok);
+    // Digits past the largest number count as the largest, not as none.
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    if (!ok)
+        n = digits.match(entered).hasMatch() ? std::numeric_limits<qint64>::max() : 0;
     if (m_controller)
-        m_controller->selectEveryNthPage((ok ? n : 0) - 1);
+        m_controller->selectEveryNthPage(n - 1);
     emit closeRequested();
 }

@@ -223,6 +223,10 @@ void VRL_WatermarksController::buildControls()
     for (auto& gutter : m_gutters)
         gutter = new plat::FormattedLineEdit(this);
     m_previewPage = new QSpinBox(this);
+    m_drawsNothing = new QLabel(this);
+    m_drawsNothing->setObjectName(QStringLiteral("watermarkDrawsNothingNote"));
+    m_drawsNothing->setWordWrap(true);
+    m_drawsNothing->hide();
     m_fontButton = new QPushButton(this);
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("okButton"));
@@ -264,6 +268,7 @@ void VRL_WatermarksController::layOutControls()
     sizeForm->addRow(text("Height:"), m_height);
     sizeForm->addRow(m_keepProportions);
     form->addRow(sizeBox);
+    form->addRow(m_drawsNothing);
     auto* marginsBox = new QGroupBox(text("Margins"), this);
     auto* marginsForm = new QFormLayout(marginsBox);
     const char* gutterCaptions[] = { "Left:", "Top:", "Right:", "Bottom:" };
@@ -471,6 +476,10 @@ void VRL_WatermarksController::loadSelection()
         for (int i = 0; i < 4; ++i)
             m_gutters[i]->setValue(gutters[i]);
     }
+    // A watermark set so that it draws nothing says so as it is set.
+    const QString nothing = w ? w->whyItDrawsNothing(std::max<quint64>(m_previewPageNumber, 1)) : QString();
+    m_drawsNothing->setText(nothing);
+    m_drawsNothing->setVisible(!nothing.isEmpty());
     m_loading = false;
 }
 

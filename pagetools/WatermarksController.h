@@ -23,6 +23,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -144,6 +145,8 @@ private:
     QCheckBox* m_keepProportions = nullptr;
     plat::FormattedLineEdit* m_gutters[4] = {};
     QSpinBox* m_previewPage = nullptr;
+    // Says why the selected watermark draws nothing, when it does not.
+    QLabel* m_drawsNothing = nullptr;
     QPushButton* m_fontButton = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

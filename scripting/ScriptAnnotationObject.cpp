@@ -126,30 +126,35 @@ void VRL_ScriptAnnotation::setIconType(const QVariant& code)
 
 QVariant VRL_ScriptAnnotation::actionType() const
 {
+    scriptEngine()->setLastError({});
     const auto code = m_annotation ? ::actionType(*m_annotation) : std::nullopt;
     return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
 }
 
 void VRL_ScriptAnnotation::setActionType(const QVariant& code)
 {
+    scriptEngine()->setLastError({});
     if (editable() && codeOrFail(code, VRL_ScriptChecks::actionTypes(), QStringLiteral("actionType")))
         ::setActionType(*m_annotation, SV::codeFromScript(code));
 }
 
 QVariant VRL_ScriptAnnotation::actionUrl() const
 {
+    scriptEngine()->setLastError({});
     const auto url = m_annotation ? ::actionUrl(*m_annotation) : std::nullopt;
     return url ? QVariant(*url) : QVariant();
 }
 
 void VRL_ScriptAnnotation::setActionUrl(const QVariant& url)
 {
+    scriptEngine()->setLastError({});
     if (editable())
         ::setActionUrl(*m_annotation, url.toString());
 }
 
 QVariant VRL_ScriptAnnotation::actionPageIndex() const
 {
+    scriptEngine()->setLastError({});
     if (!m_annotation)
         return {};
     const qint64 i = ::actionPageIndex(*m_annotation);
@@ -158,6 +163,7 @@ QVariant VRL_ScriptAnnotation::actionPageIndex() const
 
 void VRL_ScriptAnnotation::setActionPageIndex(const QVariant& index)
 {
+    scriptEngine()->setLastError({});
     if (editable())
         ::setActionPageIndex(*m_annotation, index.toLongLong());
 }
@@ -267,4 +273,198 @@ QJSValue VRL_ScriptAnnotation::mouseUpAction() const
     const auto action = m_annotation ? m_annotation->mouseUpAction() : nullptr;
     return action ? wrap(new VRL_ScriptAction(scriptEngine(), m_document, action))
                   : QJSValue(QJSValue::NullValue);
+}
+
+// ---- the border's dashes, line ends, button kinds, field fonts ----------------------------------
+
+template <class Kind> Kind* VRL_ScriptAnnotation::kindOrFail(const char* what) const
+{
+    if (!editable())
+        return nullptr;
+    auto* kind = dynamic_cast<Kind*>(m_annotation.get());
+    if (!kind)
+        raise(VRL_ScriptEngine::kInvalidArgument, QString::fromLatin1(what));
+    return kind;
+}
+
+namespace {
+
+QVariant codeOrNull(std::optional<quint32> code)
+{
+    return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
+}
+
+} // namespace
+
+QVariant VRL_ScriptAnnotation::dashPattern() const
+{
+    const auto pattern = m_annotation ? ::dashPattern(*m_annotation) : std::nullopt;
+    if (!pattern)
+        return {};
+    QVariantList out;
+    for (double d : *pattern)
+        out << d;
+    return out;
+}
+
+void VRL_ScriptAnnotation::setDashPattern(const QVariant& value)
+{
+    if (!editable() || !finiteOrFail(value, QStringLiteral("dashPattern")))
+        return;
+    QList<double> pattern;
+    for (const QVariant& v : SV::numberListFromScript(value)) {
+        const double d = v.toDouble();
+        if (d < 0 || d > kLargestGeometryNumber) {
+            numberInOrFail(v, 0, kLargestGeometryNumber, QStringLiteral("dashPattern"));
+            return;
+        }
+        pattern << d;
+    }
+    ::setDashPattern(*m_annotation, pattern);
+}
+
+QVariant VRL_ScriptAnnotation::scriptingStartLineShape() const
+{
+    auto* line = dynamic_cast<plat::PDFAnnotationLine*>(m_annotation.get());
+    return line ? codeOrNull(::scriptingStartLineShape(*line)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setScriptingStartLineShape(const QVariant& code)
+{
+    auto* line = kindOrFail<plat::PDFAnnotationLine>("Only lines have line ends.");
+    if (line && codeOrFail(code, VRL_ScriptChecks::lineEnds(), QStringLiteral("scriptingStartLineShape")))
+        ::setScriptingStartLineShape(*line, SV::codeFromScript(code));
+}
+
+QVariant VRL_ScriptAnnotation::scriptingEndLineShape() const
+{
+    auto* line = dynamic_cast<plat::PDFAnnotationLine*>(m_annotation.get());
+    return line ? codeOrNull(::scriptingEndLineShape(*line)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setScriptingEndLineShape(const QVariant& code)
+{
+    auto* line = kindOrFail<plat::PDFAnnotationLine>("Only lines have line ends.");
+    if (line && codeOrFail(code, VRL_ScriptChecks::lineEnds(), QStringLiteral("scriptingEndLineShape")))
+        ::setScriptingEndLineShape(*line, SV::codeFromScript(code));
+}
+
+QVariant VRL_ScriptAnnotation::scriptingControlType() const
+{
+    auto* button = dynamic_cast<plat::PDFAnnotationButtonWidget*>(m_annotation.get());
+    return button ? QVariant(VRL_fourCharCodeString(::scriptingControlType(*button))) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setScriptingControlType(const QVariant& code)
+{
+    auto* button = kindOrFail<plat::PDFAnnotationButtonWidget>("Only buttons have a control type.");
+    if (button && codeOrFail(code, VRL_ScriptChecks::controlTypes(), QStringLiteral("scriptingControlType")))
+        ::setScriptingControlType(*button, SV::codeFromScript(code));
+}
+
+QVariant VRL_ScriptAnnotation::fontName() const
+{
+    auto* field = dynamic_cast<plat::PDFAnnotationTextWidget*>(m_annotation.get());
+    return field ? QVariant(field->font().family()) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setFontName(const QVariant& name)
+{
+    if (auto* field = kindOrFail<plat::PDFAnnotationTextWidget>("Only text fields have a font."))
+        ::setFontName(*field, name.toString());
+}
+
+QVariant VRL_ScriptAnnotation::fontSize() const
+{
+    auto* field = dynamic_cast<plat::PDFAnnotationTextWidget*>(m_annotation.get());
+    return field ? QVariant(field->font().pointSizeF()) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setFontSize(const QVariant& size)
+{
+    auto* field = kindOrFail<plat::PDFAnnotationTextWidget>("Only text fields have a font.");
+    if (field && numberInOrFail(size, 0, kLargestGeometryNumber, QStringLiteral("fontSize")))
+        ::setFontSize(*field, size.toDouble());
+}
+
+// ---- the action's typed properties ----------------------------------------------------------------
+
+QJSValue VRL_ScriptAnnotation::actionPage() const
+{
+    scriptEngine()->setLastError({});
+    const auto page
+        = m_annotation ? std::dynamic_pointer_cast<VRL_PDFPage>(::actionPage(*m_annotation)) : nullptr;
+    return page ? wrap(new VRL_ScriptPage(scriptEngine(), m_document, page)) : QJSValue(QJSValue::NullValue);
+}
+
+void VRL_ScriptAnnotation::setActionPage(const QJSValue& value)
+{
+    scriptEngine()->setLastError({});
+    if (!editable())
+        return;
+    if (!dynamic_cast<plat::PDFActionGoTo*>(m_annotation->mouseUpAction().get())) {
+        // The model's own text, for the same failure on every kind of action.
+        ::setActionPage(*m_annotation, nullptr);
+        return;
+    }
+    if (const auto page = pageOrFail(value, m_document, QStringLiteral("actionPage")))
+        ::setActionPage(*m_annotation, page);
+}
+
+QVariant VRL_ScriptAnnotation::actionPoint() const
+{
+    scriptEngine()->setLastError({});
+    const auto point = m_annotation ? ::actionPoint(*m_annotation) : std::nullopt;
+    return point ? QVariant(SV::scriptPoint(*point)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setActionPoint(const QVariant& value)
+{
+    scriptEngine()->setLastError({});
+    if (editable() && pointOrFail(value, QStringLiteral("actionPoint")))
+        ::setActionPoint(*m_annotation, SV::pointFromScript(value));
+}
+
+QVariant VRL_ScriptAnnotation::actionName() const
+{
+    scriptEngine()->setLastError({});
+    return m_annotation ? codeOrNull(::actionName(*m_annotation)) : QVariant();
+}
+
+void VRL_ScriptAnnotation::setActionName(const QVariant& code)
+{
+    scriptEngine()->setLastError({});
+    if (editable())
+        ::setActionName(*m_annotation, SV::codeFromScript(code));
+}
+
+QJSValue VRL_ScriptAnnotation::scriptingDestination() const
+{
+    const QVariantMap d = m_annotation ? ::scriptingDestination(*m_annotation).toMap() : QVariantMap();
+    const auto page = std::dynamic_pointer_cast<VRL_PDFPage>(
+        d.value(QStringLiteral("page")).value<std::shared_ptr<plat::PDFPage>>());
+    if (d.isEmpty())
+        return QJSValue(QJSValue::NullValue);
+    QJSValue out = scriptEngine()->jsEngine().newObject();
+    out.setProperty(QStringLiteral("page"),
+        page ? wrap(new VRL_ScriptPage(scriptEngine(), m_document, page)) : QJSValue(QJSValue::NullValue));
+    out.setProperty(QStringLiteral("targetPoint"),
+        scriptEngine()->jsEngine().toScriptValue(
+            SV::scriptPoint(d.value(QStringLiteral("targetPoint")).toPointF())));
+    return out;
+}
+
+QVariant VRL_ScriptAnnotation::scriptingRemoteDestination() const
+{
+    QVariantMap d = m_annotation ? ::scriptingRemoteDestination(*m_annotation).toMap() : QVariantMap();
+    if (d.isEmpty())
+        return {};
+    d.insert(
+        QStringLiteral("targetPoint"), SV::scriptPoint(d.value(QStringLiteral("targetPoint")).toPointF()));
+    return d;
+}
+
+QVariant VRL_ScriptAnnotation::scriptingURL() const
+{
+    return m_annotation ? ::scriptingURL(*m_annotation) : QVariant();
 }

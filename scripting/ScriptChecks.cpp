@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace SV = VRL_ScriptValues;
@@ -33,29 +32,12 @@ QStringList codesOf(const SV::CodeTable& table)
     return out;
 }
 
-// The codes a model's table gives its values (a small range of numbers).
-QStringList codesOfValues(const std::function<std::optional<quint32>(int)>& code)
+// A model's codes, as scripts write them.
+QStringList codeStrings(const QList<quint32>& codes)
 {
     QStringList out;
-    for (int v = -1; v < 64; ++v)
-        if (const auto c = code(v); c && !out.contains(VRL_fourCharCodeString(*c)))
-            out << VRL_fourCharCodeString(*c);
-    return out;
-}
-
-// The codes of a watermark's setting, read back from a scratch watermark
-// set to each of its values.
-QStringList watermarkCodes(const std::function<void(VRL_Watermark&, int)>& set,
-    const std::function<quint32(const VRL_Watermark&)>& code)
-{
-    const auto scratch = VRL_Watermark::create(QString(), VRL_Watermark::Source(), nullptr);
-    QStringList out;
-    for (int v = 0; v < 32; ++v) {
-        set(*scratch, v);
-        const quint32 c = code(*scratch);
-        if (c != 0 && !out.contains(VRL_fourCharCodeString(c)))
-            out << VRL_fourCharCodeString(c);
-    }
+    for (const quint32 c : codes)
+        out << VRL_fourCharCodeString(c);
     return out;
 }
 
@@ -134,17 +116,13 @@ const Rules& watermarkRules()
         r.insert(QStringLiteral("layer"), range(1, std::numeric_limits<int>::max()));
         r.insert(QStringLiteral("pageRanges"), { Rule::Ranges, {} });
         r.insert(QStringLiteral("scriptingPageDistribution"),
-            codes(watermarkCodes([](VRL_Watermark& w, int v) { w.setPageDistribution(v); },
-                [](const VRL_Watermark& w) { return w.scriptingPageDistribution(); })));
+            codes(codeStrings(VRL_Watermark::scriptingPageDistributionCodes())));
         r.insert(QStringLiteral("scriptingPageExclusion"),
-            codes(watermarkCodes([](VRL_Watermark& w, int v) { w.setPageExclusion(v); },
-                [](const VRL_Watermark& w) { return w.scriptingPageExclusion(); })));
+            codes(codeStrings(VRL_Watermark::scriptingPageExclusionCodes())));
         r.insert(QStringLiteral("scriptingWatermarkAlignment"),
-            codes(watermarkCodes([](VRL_Watermark& w, int v) { w.setAlignment(v); },
-                [](const VRL_Watermark& w) { return w.scriptingWatermarkAlignment(); })));
+            codes(codeStrings(VRL_Watermark::scriptingWatermarkAlignmentCodes())));
         r.insert(QStringLiteral("scriptingWatermarkSizeMode"),
-            codes(watermarkCodes([](VRL_Watermark& w, int v) { w.setSizingMode(v); },
-                [](const VRL_Watermark& w) { return w.scriptingWatermarkSizeMode(); })));
+            codes(codeStrings(VRL_Watermark::scriptingWatermarkSizeModeCodes())));
         return r;
     }();
     return rules;
@@ -184,27 +162,27 @@ QStringList scalingAlignments()
 
 QStringList borderStyles()
 {
-    return codesOfValues(numberForBorderStyle);
+    return codeStrings(borderStyleNumbers());
 }
 
 QStringList iconTypes()
 {
-    return codesOfValues(numberForIconType);
+    return codeStrings(iconTypeNumbers());
 }
 
 QStringList lineEnds()
 {
-    return codesOfValues(numberForLineStyle);
+    return codeStrings(lineStyleNumbers());
 }
 
 QStringList controlTypes()
 {
-    return codesOfValues([](int v) { return std::optional<quint32>(numberForControlType(v)); });
+    return codeStrings(controlTypeNumbers());
 }
 
 QStringList namedActions()
 {
-    return codesOfValues(numberForNamedAction);
+    return codeStrings(namedActionNumbers());
 }
 
 QStringList actionTypes()

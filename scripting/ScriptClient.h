@@ -4,6 +4,8 @@
 // what it answers.
 #pragma once
 
+#include "scripting/ScriptResult.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ inline constexpr int kScriptFailed = 1;
 inline constexpr int kCannotRead = 2;
 inline constexpr int kUnreachable = 3;
 // The program's error of a file it cannot open (VRL_ScriptService::kCannotOpen).
-inline constexpr int kFileCannotBeOpened = -43;
+inline constexpr int kFileCannotBeOpened = kVRL_ScriptCannotOpenError;
 
 // Sends the source to the running program (with files: once they are open
 // there) and waits for its end (a minute past the time limit of scripts,

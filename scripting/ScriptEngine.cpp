@@ -47,6 +47,42 @@ const char* const kPrelude = R"JS(
         value: function forEach(f, self) { each(this, f, self); },
         writable: true, configurable: true, enumerable: false
     });
+    // The same fault in the comparator of Array.prototype.sort: a stable
+    // merge sort of our own, undefined values last and holes removed.
+    function sorted(list, f) {
+        if (f !== undefined && typeof f !== "function")
+            throw new TypeError("The comparison function must be either a function or undefined");
+        var o = Object(list), n = Math.min(Math.max(Math.floor(Number(o.length)) || 0, 0), 4294967295);
+        var values = [], undefinedCount = 0, i;
+        for (i = 0; i < n; ++i)
+            if (i in o) {
+                if (o[i] === undefined) ++undefinedCount;
+                else values.push(o[i]);
+            }
+        var before = f === undefined
+            ? function (a, b) { return String(b) < String(a); }
+            : function (a, b) { return Number(f(b, a)) < 0; };
+        var from = values, to = new Array(values.length);
+        for (var width = 1; width < from.length; width *= 2) {
+            for (var lo = 0; lo < from.length; lo += 2 * width) {
+                var mid = Math.min(lo + width, from.length), hi = Math.min(lo + 2 * width, from.length);
+                var a = lo, b = mid, k = lo;
+                while (a < mid && b < hi)
+                    to[k++] = before(from[a], from[b]) ? from[b++] : from[a++];
+                while (a < mid) to[k++] = from[a++];
+                while (b < hi) to[k++] = from[b++];
+            }
+            var swap = from; from = to; to = swap;
+        }
+        for (i = 0; i < from.length; ++i) o[i] = from[i];
+        for (; i < from.length + undefinedCount; ++i) o[i] = undefined;
+        for (; i < n; ++i) delete o[i];
+        return o;
+    }
+    Object.defineProperty(Array.prototype, "sort", {
+        value: function sort(f) { return sorted(this, f); },
+        writable: true, configurable: true, enumerable: false
+    });
     function ElementList(owner, key) { this.owner = owner; this.key = key; }
     ElementList.prototype = {
         get length() { return this.owner.elementCount(this.key); },

@@ -15,6 +15,7 @@
 #include "scripting/ScriptCommands.h"
 #include "scripting/ScriptEngine.h"
 #include "scripting/ScriptObjects.h"
+#include "scripting/ScriptValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ namespace VRL_ScriptCommands {
 namespace {
 
 namespace Exports = VRL_DocumentExports;
+namespace SV = VRL_ScriptValues;
 
 constexpr int kInvalidKey = -31000;
 constexpr int kWriteFailed = -31001;
@@ -75,7 +77,7 @@ const QStringList& argumentKeys()
     static const QStringList keys { QStringLiteral("to"), QStringLiteral("exportType"),
         QStringLiteral("pageRanges"), QStringLiteral("groupSize"), QStringLiteral("splitting"),
         QStringLiteral("explodeByOutlines"), QStringLiteral("appendingFirstPageOfNextOutline"),
-        QStringLiteral("DPI") };
+        QStringLiteral("DPI"), QStringLiteral("displayBox") };
     return keys;
 }
 
@@ -148,6 +150,19 @@ QJSValue exportDocument(Call& call)
             args.contains(QStringLiteral("to")) ? QStringLiteral("The file is not a file or alias.")
                                                 : QStringLiteral("Missing file argument."));
         return {};
+    }
+    // The box page images show (a box code): the window's without one, or
+    // the crop box in a document without window, as a window opens it.
+    std::optional<plat::PDFDisplayBox> box;
+    if (args.contains(QStringLiteral("displayBox"))) {
+        const auto value = SV::boxCodes().valueFor(
+            codeArgument(args.value(QStringLiteral("displayBox"))).value_or(QString()));
+        if (!value) {
+            engine.raise(VRL_ScriptEngine::kInvalidArgument,
+                QStringLiteral("Invalid value for displayBox: one of Embx, Ecbx, Ebbx, Etbx, Eabx."));
+            return {};
+        }
+        box = plat::PDFDisplayBox(*value);
     }
     const bool typed = args.contains(QStringLiteral("exportType"));
     const ExportType* type = &exportTypes().first();
@@ -307,12 +322,12 @@ QJSValue exportDocument(Call& call)
     if (indexes.empty())
         for (qint64 i = 0; i < pdf->pageCount(); ++i)
             indexes.insert(i);
-    const int maximum = std::max(1, Exports::maximumBitmapResolution(*document, indexes));
+    const int maximum = std::max(1, Exports::maximumBitmapResolution(*document, indexes, box));
     const int dpi = int(std::min<quint64>(settings.exportBitmapDPIValue, quint64(maximum)));
     const QFileInfo info(path);
     const QString base = info.dir().filePath(info.completeBaseName());
     const VRL_FilesOutcome outcome = Exports::exportBitmaps(
-        *document, indexes, base, VRL_PDFPage::BitmapType(settings.imageType), dpi, false, true);
+        *document, indexes, base, VRL_PDFPage::BitmapType(settings.imageType), dpi, false, true, {}, box);
     if (!outcome.ok)
         return failed(outcome);
     return QJSValue(int(outcome.written.size()));

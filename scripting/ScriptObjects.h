@@ -451,10 +451,23 @@ class VRL_ScriptAnnotation : public VRL_ScriptObject
     Q_PROPERTY(QVariant scriptingBounds READ scriptingBounds WRITE setScriptingBounds)
     Q_PROPERTY(double scriptingLineWidth READ scriptingLineWidth WRITE setScriptingLineWidth)
     Q_PROPERTY(QVariant scriptingBorderStyle READ scriptingBorderStyle WRITE setScriptingBorderStyle)
+    Q_PROPERTY(QVariant dashPattern READ dashPattern WRITE setDashPattern)
     Q_PROPERTY(QVariant iconType READ iconType WRITE setIconType)
+    Q_PROPERTY(QVariant scriptingIconType READ iconType WRITE setIconType)
+    Q_PROPERTY(QVariant scriptingStartLineShape READ scriptingStartLineShape WRITE setScriptingStartLineShape)
+    Q_PROPERTY(QVariant scriptingEndLineShape READ scriptingEndLineShape WRITE setScriptingEndLineShape)
+    Q_PROPERTY(QVariant scriptingControlType READ scriptingControlType WRITE setScriptingControlType)
+    Q_PROPERTY(QVariant fontName READ fontName WRITE setFontName)
+    Q_PROPERTY(QVariant fontSize READ fontSize WRITE setFontSize)
     Q_PROPERTY(QVariant actionType READ actionType WRITE setActionType)
     Q_PROPERTY(QVariant actionUrl READ actionUrl WRITE setActionUrl)
     Q_PROPERTY(QVariant actionPageIndex READ actionPageIndex WRITE setActionPageIndex)
+    Q_PROPERTY(QJSValue actionPage READ actionPage WRITE setActionPage)
+    Q_PROPERTY(QVariant actionPoint READ actionPoint WRITE setActionPoint)
+    Q_PROPERTY(QVariant actionName READ actionName WRITE setActionName)
+    Q_PROPERTY(QJSValue scriptingDestination READ scriptingDestination)
+    Q_PROPERTY(QVariant scriptingRemoteDestination READ scriptingRemoteDestination)
+    Q_PROPERTY(QVariant scriptingURL READ scriptingURL)
     Q_PROPERTY(QJSValue mouseUpAction READ mouseUpAction)
     Q_PROPERTY(QVariant fieldName READ fieldName)
     Q_PROPERTY(QVariant stringValue READ stringValue WRITE setStringValue)
@@ -478,15 +491,45 @@ public:
     void setScriptingLineWidth(double width);
     QVariant scriptingBorderStyle() const;
     void setScriptingBorderStyle(const QVariant& code);
+    // Null without a border.
+    QVariant dashPattern() const;
+    void setDashPattern(const QVariant& pattern);
     // Notes only (null for others; writing to another kind is an error).
     QVariant iconType() const;
     void setIconType(const QVariant& code);
+    // Lines only, as the icon.
+    QVariant scriptingStartLineShape() const;
+    void setScriptingStartLineShape(const QVariant& code);
+    QVariant scriptingEndLineShape() const;
+    void setScriptingEndLineShape(const QVariant& code);
+    // Buttons only, as the icon.
+    QVariant scriptingControlType() const;
+    void setScriptingControlType(const QVariant& code);
+    // Text fields only, as the icon: the family and the size of the field's
+    // font (a name no installed font has changes nothing).
+    QVariant fontName() const;
+    void setFontName(const QVariant& name);
+    QVariant fontSize() const;
+    void setFontSize(const QVariant& size);
+    // The action's properties: each read or write that fails puts its text
+    // into app.lastError, and each one clears the text an earlier one left.
     QVariant actionType() const;
     void setActionType(const QVariant& code);
     QVariant actionUrl() const;
     void setActionUrl(const QVariant& url);
     QVariant actionPageIndex() const;
     void setActionPageIndex(const QVariant& index);
+    QJSValue actionPage() const;
+    void setActionPage(const QJSValue& page);
+    QVariant actionPoint() const;
+    void setActionPoint(const QVariant& point);
+    QVariant actionName() const;
+    void setActionName(const QVariant& code);
+    // {page, targetPoint} of a go-to action, {pageIndex, targetPoint} of a
+    // remote one, the address of a web or remote one; null otherwise.
+    QJSValue scriptingDestination() const;
+    QVariant scriptingRemoteDestination() const;
+    QVariant scriptingURL() const;
     QJSValue mouseUpAction() const;
     // Form fields: the field's name, and its value as filling it in on the
     // page sets it (one undoable step; a radio button's value switches its
@@ -504,6 +547,9 @@ public:
 private:
     // The annotation is in a document still open; otherwise fails the script.
     bool editable() const;
+    // The annotation as the kind, or a script error naming what has the
+    // property (nullptr then).
+    template <class Kind> Kind* kindOrFail(const char* what) const;
     QPointer<PDFVarnelDocument> m_document;
     std::shared_ptr<plat::PDFAnnotation> m_annotation;
 };

@@ -87,6 +87,8 @@ void editOutline(PDFVarnelDocument& document, const OutlinePtr& item, const QStr
     outlinesDidChange(document);
 }
 
+// Each read or write of an action property clears the text first: the text
+// is that of the last access, never of an earlier one.
 void reportOutlineError(VRL_ScriptEngine* engine, const char* english)
 {
     engine->setLastError(text(english));
@@ -236,6 +238,7 @@ int VRL_ScriptOutline::index() const
 
 QVariant VRL_ScriptOutline::actionType() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     const auto code = a ? numberForActionType(a->type()) : std::nullopt;
     return code ? QVariant(VRL_fourCharCodeString(*code)) : QVariant();
@@ -243,6 +246,7 @@ QVariant VRL_ScriptOutline::actionType() const
 
 void VRL_ScriptOutline::setActionType(const QVariant& code)
 {
+    scriptEngine()->setLastError({});
     if (!m_document)
         return;
     const QString c = VRL_fourCharCodeString(SV::codeFromScript(code));
@@ -270,6 +274,7 @@ void VRL_ScriptOutline::setActionType(const QVariant& code)
 
 QJSValue VRL_ScriptOutline::actionPage() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
     if (!goTo) {
@@ -283,6 +288,7 @@ QJSValue VRL_ScriptOutline::actionPage() const
 
 void VRL_ScriptOutline::setActionPage(const QJSValue& value)
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get());
     if (!goTo) {
@@ -296,6 +302,7 @@ void VRL_ScriptOutline::setActionPage(const QJSValue& value)
 
 QVariant VRL_ScriptOutline::actionPoint() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get()))
         return SV::scriptPoint(goTo->destination().point());
@@ -308,6 +315,7 @@ QVariant VRL_ScriptOutline::actionPoint() const
 
 void VRL_ScriptOutline::setActionPoint(const QVariant& value)
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     if (!finiteOrFail(value, QStringLiteral("actionPoint")))
         return;
@@ -324,6 +332,7 @@ void VRL_ScriptOutline::setActionPoint(const QVariant& value)
 
 QVariant VRL_ScriptOutline::actionUrl() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     if (auto* remote = dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
         return remote->url().toString();
@@ -334,6 +343,7 @@ QVariant VRL_ScriptOutline::actionUrl() const
 
 void VRL_ScriptOutline::setActionUrl(const QVariant& value)
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     const QUrl url(value.toString());
     if (dynamic_cast<plat::PDFActionRemoteGoTo*>(a.get()))
@@ -348,6 +358,7 @@ void VRL_ScriptOutline::setActionUrl(const QVariant& value)
 
 QVariant VRL_ScriptOutline::actionName() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     auto* named = dynamic_cast<plat::PDFActionNamed*>(a.get());
     if (!named) {
@@ -363,6 +374,7 @@ QVariant VRL_ScriptOutline::actionName() const
 
 void VRL_ScriptOutline::setActionName(const QVariant& value)
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     auto* named = dynamic_cast<plat::PDFActionNamed*>(a.get());
     if (!named) {
@@ -381,6 +393,7 @@ void VRL_ScriptOutline::setActionName(const QVariant& value)
 
 QVariant VRL_ScriptOutline::actionPageIndex() const
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get())) {
         const auto page = goTo->destination().page();
@@ -398,6 +411,7 @@ QVariant VRL_ScriptOutline::actionPageIndex() const
 
 void VRL_ScriptOutline::setActionPageIndex(const QVariant& value)
 {
+    scriptEngine()->setLastError({});
     const auto a = m_outline ? effectiveAction(*m_outline) : nullptr;
     const qint64 number = value.toLongLong();
     if (auto* goTo = dynamic_cast<plat::PDFActionGoTo*>(a.get())) {

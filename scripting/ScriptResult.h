@@ -17,6 +17,8 @@
 inline constexpr int kVRL_ScriptGenericError = -2700;
 inline constexpr const char* kVRL_ScriptBusyMessage
     = "Another script is running: send this one when it has ended.";
+// The error of a run whose files (those it was sent with) cannot be opened.
+inline constexpr int kVRL_ScriptCannotOpenError = -43;
 
 struct VRL_ScriptResult
 {

@@ -236,8 +236,11 @@ QRectF scriptBoxFromBounds(int box, const QRectF& bounds, const QRectF& media, c
     const QRectF& reference = box == 1 ? media : crop;
     if (bounds == reference)
         return QRectF();
-    return QRectF(bounds.x(), bounds.y(), media.width() - (bounds.x() + bounds.width()),
-        media.height() - (bounds.y() + bounds.height()));
+    // Margins from the media box's own edges: a media box need not start at
+    // the origin.
+    return QRectF(bounds.x() - media.x(), bounds.y() - media.y(),
+        (media.x() + media.width()) - (bounds.x() + bounds.width()),
+        (media.y() + media.height()) - (bounds.y() + bounds.height()));
 }
 
 QRectF boundsFromScriptBox(int box, const QRectF& value, const QRectF& media)
@@ -245,7 +248,8 @@ QRectF boundsFromScriptBox(int box, const QRectF& value, const QRectF& media)
     if (box == 0 || value == QRectF())
         return value;
     const double left = value.x(), bottom = value.y(), right = value.width(), top = value.height();
-    return QRectF(left, bottom, media.width() - (left + right), media.height() - (bottom + top));
+    return QRectF(media.x() + left, media.y() + bottom, media.width() - (left + right),
+        media.height() - (bottom + top));
 }
 
 QList<Identity> KindedList::kindList() const

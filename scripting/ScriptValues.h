@@ -78,7 +78,7 @@ qint64 blendModeForCode(const QString& code);
 // ---- page boxes as scripts see them. Media box: the rectangle itself.
 // The crop box reads the zero rectangle when it equals the media box; the
 // bleed, trim and art boxes when they equal the crop box; otherwise the
-// margins {left, bottom, right, top} measured in the media box's size.
+// margins {left, bottom, right, top} measured from the media box's edges.
 QRectF scriptBoxFromBounds(int box, const QRectF& bounds, const QRectF& media, const QRectF& crop);
 // Writing: the media box is taken as it is; for another box a non-zero
 // value is margins turned into a rectangle, the zero rectangle passes.

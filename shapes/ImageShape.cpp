@@ -176,6 +176,9 @@ void VRL_ImageShape::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox)
             p.scale(1, -1);
             p.setOpacity(p.opacity() * std::clamp(m_opacity, 0.0, 1.0));
             p.setRenderHint(QPainter::SmoothPixmapTransform);
+            // A picture that came lossless (a pasted or dropped bitmap, a
+            // PNG) is written lossless; a JPEG may be written as one.
+            p.setRenderHint(QPainter::LosslessImageRendering, !rep.data.startsWith("\xFF\xD8"));
             p.drawImage(QRectF(0, 0, size.width(), size.height()), canvas.imageToDraw(rep.bitmap));
             p.restore();
             break;

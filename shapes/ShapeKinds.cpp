@@ -56,7 +56,8 @@ std::shared_ptr<VRL_Polygon> VRL_Polygon::create(const PagePtr& page, const QRec
 void VRL_Polygon::initWithPage(const PagePtr& page, const QRectF& bounds, quint64 sides)
 {
     VRL_Shape::initWithPage(page, bounds);
-    setNumberOfSides(sides);
+    // A polygon being made is no change of what shows: it says nothing.
+    assignNumberOfSides(sides);
     m_drawnPath = path();
 }
 
@@ -116,15 +117,18 @@ bool VRL_Polygon::setScriptingNumberOfPolygonSides(quint64 sides)
 
 void VRL_Polygon::setNumberOfSides(quint64 sides)
 {
-    sides = std::min(sides, kMaximumNumberOfSides);
-    {
-        std::lock_guard<std::mutex> lock(m_sidesLock);
-        willChangeValueForKey(QStringLiteral("numberOfSides"));
-        m_numberOfSides = sides;
-        didChangeValueForKey(QStringLiteral("numberOfSides"));
-        m_drawnPath = m_currentTransform.map(path());
-    }
+    assignNumberOfSides(sides);
     propagateChangesWithRect(QRectF());
+}
+
+void VRL_Polygon::assignNumberOfSides(quint64 sides)
+{
+    sides = std::min(sides, kMaximumNumberOfSides);
+    std::lock_guard<std::mutex> lock(m_sidesLock);
+    willChangeValueForKey(QStringLiteral("numberOfSides"));
+    m_numberOfSides = sides;
+    didChangeValueForKey(QStringLiteral("numberOfSides"));
+    m_drawnPath = m_currentTransform.map(path());
 }
 
 void VRL_Polygon::undoableSetNumberOfPolygonSides(quint64 sides)
@@ -143,7 +147,7 @@ void VRL_Polygon::undoableSetNumberOfPolygonSides(quint64 sides)
 std::shared_ptr<VRL_Shape> VRL_Polygon::copyShape() const
 {
     auto copy = std::static_pointer_cast<VRL_Polygon>(VRL_Shape::copyShape());
-    copy->setNumberOfSides(m_numberOfSides);
+    copy->assignNumberOfSides(m_numberOfSides);
     return copy;
 }
 

@@ -56,6 +56,8 @@ protected:
     std::shared_ptr<VRL_Shape> newInstance() const override;
 
 private:
+    // Sets the count (at most the maximum) without announcing a change.
+    void assignNumberOfSides(quint64 sides);
     quint64 m_numberOfSides = 0;
     QPainterPath m_resizePath;
     std::mutex m_sidesLock;

@@ -1,6 +1,7 @@
 #include "shapes/ShapeSupport.h"
 
 #include "model/DocumentDelegate.h"
+#include "model/PageObject.h"
 #include "model/VRL_PDFPage.h"
 #include "platform/kv/KVObject.h"
 #include "platform/notify/NotificationCenter.h"
@@ -147,6 +148,8 @@ QRectF effectiveDisplayBoxBounds(const plat::PDFPage* page)
 
 void setCanvasNeedsDisplay(const plat::PDFPage* page)
 {
+    if (VRL_PageObject::changesAreSilent())
+        return;
     if (VRL_CanvasHost* c = VRL_canvasHost(page))
         c->setCanvasNeedsDisplay();
 }
@@ -159,6 +162,8 @@ std::optional<QColor> paperColorFor(const plat::PDFPage* page)
 
 void postChange(plat::KVObject* object, const QRectF& rect)
 {
+    if (VRL_PageObject::changesAreSilent())
+        return;
     auto& nc = plat::NotificationCenter::defaultCenter();
     const QVariant obj = plat::KVObject::toVariant(object);
     nc.post(kObjectNeedsRedisplaying, object,

@@ -487,6 +487,9 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 const QRectF area(0, 0, b.width() + 2 * lineFragmentPadding(), fit);
                 painter.setClipRect(area, Qt::IntersectClip);
                 painter.translate(0, -lift);
+                // The text's pictures are written as they came, without
+                // the lossy compression a PDF writer would choose.
+                painter.setRenderHint(QPainter::LosslessImageRendering);
                 // A file or a printer gets every line, those below the box's
                 // edge clipped away as on screen: the text is kept, and
                 // extracted whole.

@@ -71,6 +71,17 @@ public:
     // Draws an annotation as an annotation: on screen its appearance; into a
     // file nothing (it stays an annotation of the written page).
     virtual void drawAnnotation(const PDFAnnotation& annotation) = 0;
+    // Draws an annotation as an annotation whose page's content is moved by
+    // transform (a page scaled into a new box): into a file it stays an
+    // annotation, moved with the content; elsewhere its appearance is drawn
+    // there, as a flattened one is.
+    virtual void drawAnnotationMoved(const PDFAnnotation& annotation, const QTransform& transform)
+    {
+        if (transform.isIdentity())
+            drawAnnotation(annotation);
+        else
+            drawAnnotationFlat(annotation, transform);
+    }
     // True when drawing for a file or a printer rather than the screen.
     virtual bool renderTargetIsExternal() const = 0;
     // How what painter() paints from now on combines with what lies below

@@ -85,21 +85,6 @@ std::shared_ptr<PDFPage> PDFPage::copyPage() const
 
 namespace {
 
-// Applies m to the coordinate pairs of a number array (QuadPoints, InkList
-// paths, L, Vertices, CL).
-void transformPairs(fz_context* c, pdf_obj* array, fz_matrix m)
-{
-    if (!pdf_is_array(c, array))
-        return;
-    const int n = pdf_array_len(c, array);
-    for (int i = 0; i + 1 < n; i += 2) {
-        const fz_point p = fz_transform_point(
-            fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
-        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
-        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
-    }
-}
-
 // Turns an appearance (a stream, or a dictionary of appearance states) by
 // the rotation: its Matrix is followed by the turn, and the placement onto
 // the turned /Rect does the rest. Streams shared by several annotations are
@@ -272,17 +257,7 @@ void turnPageUpright(fz_context* c, pdf_obj* page, fz_matrix m, fz_matrix rot, s
         pdf_obj* a = pdf_array_get(c, annots, i);
         if (!pdf_is_dict(c, a))
             continue;
-        if (pdf_is_array(c, pdf_dict_get(c, a, PDF_NAME(Rect))))
-            pdf_dict_put_rect(
-                c, a, PDF_NAME(Rect), fz_transform_rect(pdf_dict_get_rect(c, a, PDF_NAME(Rect)), m));
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(QuadPoints)), m);
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(L)), m);
-        transformPairs(c, pdf_dict_get(c, a, PDF_NAME(Vertices)), m);
-        transformPairs(c, pdf_dict_gets(c, a, "CL"), m);
-        pdf_obj* ink = pdf_dict_get(c, a, PDF_NAME(InkList));
-        if (pdf_is_array(c, ink))
-            for (int k = 0; k < pdf_array_len(c, ink); ++k)
-                transformPairs(c, pdf_array_get(c, ink, k), m);
+        moveAnnotationGeometry(c, a, m);
         // A form field's text keeps its direction on the screen when its
         // appearance is made again: its own turn (/MK /R, counter-clockwise)
         // takes the page's.

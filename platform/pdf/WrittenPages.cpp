@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -25,6 +26,19 @@ fz_matrix appearancePlacement(fz_rect bbox, fz_matrix matrix, fz_rect rect)
     const float tw = t.x1 - t.x0, th = t.y1 - t.y0;
     const float sx = tw > 0 ? (rect.x1 - rect.x0) / tw : 1, sy = th > 0 ? (rect.y1 - rect.y0) / th : 1;
     return fz_concat(fz_translate(-t.x0, -t.y0), fz_concat(fz_scale(sx, sy), fz_translate(rect.x0, rect.y0)));
+}
+
+// Where the annotation's dictionary stands in its page's /Annots; -1 when
+// it is not there.
+int indexInAnnots(fz_context* c, pdf_obj* page, pdf_obj* annot)
+{
+    pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+    const int n = pdf_is_array(c, annots) ? pdf_array_len(c, annots) : 0;
+    pdf_obj* wanted = pdf_resolve_indirect(c, annot);
+    for (int i = 0; i < n; ++i)
+        if (pdf_resolve_indirect(c, pdf_array_get(c, annots, i)) == wanted)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -57,6 +71,37 @@ void mu::appendPageContents(fz_context* c, pdf_obj* page, fz_buffer* buf)
     } else {
         one(contents);
     }
+}
+
+namespace {
+
+// Moves the coordinate pairs of a number array (x y x y ...) by m.
+void moveCoordinatePairs(fz_context* c, pdf_obj* array, fz_matrix m)
+{
+    if (!pdf_is_array(c, array))
+        return;
+    const int n = pdf_array_len(c, array);
+    for (int i = 0; i + 1 < n; i += 2) {
+        const fz_point p = fz_transform_point(
+            fz_make_point(pdf_array_get_real(c, array, i), pdf_array_get_real(c, array, i + 1)), m);
+        pdf_array_put_drop(c, array, i, pdf_new_real(c, p.x));
+        pdf_array_put_drop(c, array, i + 1, pdf_new_real(c, p.y));
+    }
+}
+
+} // namespace
+
+void mu::moveAnnotationGeometry(fz_context* c, pdf_obj* annot, fz_matrix m)
+{
+    if (pdf_obj* rect = pdf_dict_get(c, annot, PDF_NAME(Rect)); pdf_is_array(c, rect))
+        pdf_dict_put_rect(c, annot, PDF_NAME(Rect), fz_transform_rect(pdf_to_rect(c, rect), m));
+    for (pdf_obj* key : { PDF_NAME(QuadPoints), PDF_NAME(Vertices), PDF_NAME(L) })
+        moveCoordinatePairs(c, pdf_dict_get(c, annot, key), m);
+    moveCoordinatePairs(c, pdf_dict_gets(c, annot, "CL"), m);
+    pdf_obj* ink = pdf_dict_get(c, annot, PDF_NAME(InkList));
+    const int strokes = pdf_is_array(c, ink) ? pdf_array_len(c, ink) : 0;
+    for (int i = 0; i < strokes; ++i)
+        moveCoordinatePairs(c, pdf_array_get(c, ink, i), m);
 }
 
 pdf_obj* mu::xobjectFromPage(
@@ -380,6 +425,47 @@ void mu::composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>&
                 fz_matrix apm = pdf_dict_get_matrix(c, ap, PDF_NAME(Matrix));
                 fz_matrix placed = fz_concat(appearancePlacement(bbox, apm, rect), m);
                 drawXObject(c, doc, page, arr, pdf_graft_mapped_object(c, gm, ap), &counter, placed);
+            });
+            break;
+        }
+        case Layer::MovedAnnotation: {
+            // The written page holds its annotations in the order its source
+            // page does: the one at the same place, of the same kind and
+            // rectangle, is moved.
+            const Core src = l.annotation->core();
+            if (!src || !l.page)
+                break;
+            int index = -1;
+            std::string subtype;
+            fz_rect rect = fz_empty_rect;
+            {
+                Lock lock(src->mutex);
+                pdf_obj* dict = l.annotation->dictionary();
+                pdf_obj* srcPage = l.page->pageObject();
+                if (!dict || !srcPage)
+                    break;
+                run([&](fz_context* c) {
+                    index = indexInAnnots(c, srcPage, dict);
+                    if (const char* name = pdf_to_name(c, pdf_dict_get(c, dict, PDF_NAME(Subtype))))
+                        subtype = name;
+                    rect = pdf_dict_get_rect(c, dict, PDF_NAME(Rect));
+                });
+            }
+            if (index < 0)
+                break;
+            const fz_matrix m = toFz(l.transform);
+            run([&](fz_context* c) {
+                pdf_obj* annots = pdf_dict_get(c, page, PDF_NAME(Annots));
+                if (!pdf_is_array(c, annots) || index >= pdf_array_len(c, annots))
+                    return;
+                pdf_obj* annot = pdf_array_get(c, annots, index);
+                const char* name = pdf_to_name(c, pdf_dict_get(c, annot, PDF_NAME(Subtype)));
+                const fz_rect written = pdf_dict_get_rect(c, annot, PDF_NAME(Rect));
+                auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+                if (subtype != (name ? name : "") || !near(written.x0, rect.x0) || !near(written.y0, rect.y0)
+                    || !near(written.x1, rect.x1) || !near(written.y1, rect.y1))
+                    return;
+                moveAnnotationGeometry(c, annot, m);
             });
             break;
         }

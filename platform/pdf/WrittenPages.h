@@ -29,7 +29,7 @@ namespace mu {
 // One layer of a written page, in drawing order.
 struct Layer
 {
-    enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation };
+    enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation, MovedAnnotation };
     explicit Layer(Kind k)
         : kind(k)
     {
@@ -142,6 +142,23 @@ public:
         m_layers.push_back(l);
     }
     void drawAnnotation(const PDFAnnotation&) override { }
+    // The annotation stays one, moved with the content by a scale and a
+    // shift; a turn or a mirror, which its look cannot follow (readers fit
+    // an appearance to its rectangle upright), leaves it where it was.
+    void drawAnnotationMoved(const PDFAnnotation& annotation, const QTransform& transform) override
+    {
+        if (transform.isIdentity() || transform.m12() != 0 || transform.m21() != 0 || !(transform.m11() > 0)
+            || !(transform.m22() > 0) || transform.type() > QTransform::TxScale)
+            return;
+        const auto page = annotation.page();
+        if (!page)
+            return;
+        Layer l { Layer::MovedAnnotation };
+        l.page = page;
+        l.annotation = annotation.shared_from_this();
+        l.transform = transform;
+        m_layers.push_back(l);
+    }
     bool renderTargetIsExternal() const override { return true; }
 
 private:
@@ -172,6 +189,11 @@ private:
 // reference.
 pdf_obj* xobjectFromPage(
     fz_context* c, pdf_graft_map* map, pdf_document* dst, pdf_obj* srcPage, fz_rect bbox, fz_matrix m);
+
+// Moves an annotation's rectangle (which its appearance is fitted to) and
+// the points that shape it (QuadPoints, Vertices, L, CL, InkList) by m, so
+// that readers that draw it from those points draw it there too.
+void moveAnnotationGeometry(fz_context* c, pdf_obj* annot, fz_matrix m);
 
 // Appends the decoded content streams of a page to buf, each ended by a
 // line break.

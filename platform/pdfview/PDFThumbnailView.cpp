@@ -90,8 +90,8 @@ PDFThumbnailView::PDFThumbnailView(QWidget* parent)
 
 PDFThumbnailView::~PDFThumbnailView()
 {
-    for (auto& c : m_jobs)
-        c->cancel();
+    for (auto& job : m_jobs)
+        job.cancel->cancel();
     m_pool->clear();
     m_pool->waitForDone();
 }
@@ -119,16 +119,21 @@ void PDFThumbnailView::setPDFView(PDFView* view)
             m_syncing = false;
         });
         m_connections << connect(m_view, &QObject::destroyed, this, [this] { setPDFView(nullptr); });
+        // A page turned, resized or drawn over shows so here too.
+        m_connections << connect(m_view, &PDFView::layoutChanged, this, [this] { viewport()->update(); });
+        m_connections << connect(
+            m_view, &PDFView::pageImageChanged, this, &PDFThumbnailView::pageImageChanged);
     }
     reload();
 }
 
 void PDFThumbnailView::reload()
 {
-    for (auto& c : m_jobs)
-        c->cancel();
+    for (auto& job : m_jobs)
+        job.cancel->cancel();
     m_jobs.clear();
     m_images.clear();
+    m_imageVersions.clear();
     m_syncing = true;
     clear();
     m_pages.clear();
@@ -443,15 +448,42 @@ void PDFThumbnailView::dropEvent(QDropEvent* event)
     }
 }
 
+void PDFThumbnailView::pageImageChanged(const PDFPage* page)
+{
+    if (!page) {
+        for (auto it = m_imageVersions.begin(); it != m_imageVersions.end(); ++it)
+            it.value() = 0;
+        for (auto& job : m_jobs)
+            job.version = 0;
+    } else {
+        if (auto it = m_imageVersions.find(page); it != m_imageVersions.end())
+            it.value() = 0;
+        if (auto it = m_jobs.find(page); it != m_jobs.end())
+            it->version = 0;
+    }
+    viewport()->update();
+}
+
 void PDFThumbnailView::requestVisible()
 {
+    // Drawing asks for no drawing: a job is started only for an image
+    // missing or out of date, and its result says nothing new of the page.
     const QRect vp = viewport()->rect();
     for (int r = 0; r < count(); ++r) {
         if (!visualItemRect(item(r)).intersects(vp))
             continue;
         const PDFPage* key = m_pages[r].get();
-        if (!m_images.contains(key) && !m_jobs.contains(key))
-            render(r);
+        const quint64 version = m_pages[r]->version();
+        if (auto job = m_jobs.constFind(key); job != m_jobs.constEnd()) {
+            if (job->version == version)
+                continue;
+            // Drawing what the page was: a new job takes its place.
+            job->cancel->cancel();
+            m_jobs.erase(job);
+        } else if (m_images.contains(key) && m_imageVersions.value(key) == version) {
+            continue;
+        }
+        render(r);
     }
 }
 
@@ -461,7 +493,8 @@ void PDFThumbnailView::render(int row)
     const PDFDisplayBox box = m_view ? m_view->displayBox() : PDFDisplayBox::Crop;
     const QSize target = m_thumbSize;
     auto cancel = std::make_shared<RenderCancel>();
-    m_jobs.insert(page.get(), cancel);
+    const quint64 version = page->version();
+    m_jobs.insert(page.get(), Job { cancel, version });
     // Taken here, on the thread that edits the page: the worker reads no live object.
     std::shared_ptr<const PDFPageDrawingState> state = page->captureDrawingState(false);
     Dispatch::start(*m_pool, [this, page, box, target, cancel, state] {
@@ -484,12 +517,17 @@ void PDFThumbnailView::render(int row)
             this,
             [this, key, image, cancel] {
                 auto it = m_jobs.find(key);
-                if (it == m_jobs.end() || *it != cancel)
+                if (it == m_jobs.end() || it->cancel != cancel)
                     return;
+                // Out of date while it ran (what is drawn over the page
+                // changed): the image shows, and the next paint asks again.
+                const quint64 drawn = it->version;
                 m_jobs.erase(it);
+                // A page that cannot be drawn is not tried again until it changes.
+                m_images.insert(key, image);
+                m_imageVersions.insert(key, drawn);
                 if (image.isNull())
                     return;
-                m_images.insert(key, image);
                 for (size_t i = 0; i < m_pages.size(); ++i)
                     if (m_pages[i].get() == key) {
                         QPixmap pm(m_thumbSize);

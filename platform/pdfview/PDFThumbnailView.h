@@ -130,6 +130,8 @@ protected:
 private:
     void requestVisible();
     void render(int row);
+    // The image of the page (null: of every page) is drawn again.
+    void pageImageChanged(const PDFPage* page);
     void finishEdit(const std::vector<std::shared_ptr<PDFPage>>& placed);
     // Follows the page edits announced for the document shown.
     void observeDocument();
@@ -144,8 +146,18 @@ private:
     std::vector<std::shared_ptr<PDFPage>> m_pages;
     QSize m_thumbSize { 96, 128 };
     QThreadPool* m_pool = nullptr;
-    QHash<const PDFPage*, std::shared_ptr<RenderCancel>> m_jobs;
+    // A job, and the page version it draws.
+    struct Job
+    {
+        std::shared_ptr<RenderCancel> cancel;
+        quint64 version = 0;
+    };
+    QHash<const PDFPage*, Job> m_jobs;
     QHash<const PDFPage*, QImage> m_images;
+    // The page version each image shows; 0 for an image out of date for
+    // another reason (what is drawn over the page changed). An image out of
+    // date stays shown until its replacement comes.
+    QHash<const PDFPage*, quint64> m_imageVersions;
     QList<QMetaObject::Connection> m_connections;
     bool m_syncing = false;
     bool m_allowsDragging = true;

@@ -146,6 +146,7 @@ void PDFView::setDisplayBox(PDFDisplayBox box)
         return;
     m_box = box;
     m_render->setDisplayBox(box);
+    emit pageImageChanged(nullptr);
     invalidateSizes();
     relayout(true);
     NotificationCenter::defaultCenter().post(PDFViewNotification::DisplayBoxChanged, this);
@@ -700,6 +701,7 @@ std::vector<const PDFPage*> PDFView::pagesInSight() const
 void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
 {
     // The cached image stays on screen until its replacement is rendered.
+    emit pageImageChanged(page.get());
     if (page) {
         m_render->invalidate(page.get());
         const QRectF r = pageRectInView(*page);
@@ -714,6 +716,7 @@ void PDFView::annotationsChangedOnPage(const std::shared_ptr<PDFPage>& page)
 void PDFView::redrawPages()
 {
     m_render->invalidateAll();
+    emit pageImageChanged(nullptr);
     viewport()->update();
 }
 

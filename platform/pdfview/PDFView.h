@@ -280,6 +280,10 @@ signals:
     // Sent after the page list of the document changed through the view's own
     // commands (nothing today) or after layoutDocumentView().
     void layoutChanged();
+    // What the page shows changed beyond its version (drawn over it, the
+    // box shown): other pictures of it (thumbnails) are drawn again. A null
+    // page stands for every page.
+    void pageImageChanged(const plat::PDFPage* page);
 
 protected:
     // Drawing hooks; the painter maps the page's user space to the viewport.

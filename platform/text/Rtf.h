@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -52,6 +53,12 @@ public:
 
     // Whether the data starts like an RTF file ("{\rtf", blanks allowed before).
     static bool looksLikeRtf(const QByteArray& data);
+
+    // What reading leaves out that the reader should be told of, counted as
+    // the word-processor imports count it ("1 picture", "3 pictures"): the
+    // pictures (a picture's plain alternative for older readers is not
+    // counted again).
+    static QStringList leftOut(const QByteArray& rtf);
 };
 
 class RtfWriter

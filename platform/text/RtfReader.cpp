@@ -1,5 +1,6 @@
 // Rich Text Format reader on QTextDocument.
 #include "platform/text/Rtf.h"
+#include "platform/text/WordTextBuilder.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -824,6 +826,48 @@ bool Parser::run(QString* error)
 }
 
 } // namespace
+
+QStringList RtfReader::leftOut(const QByteArray& rtf)
+{
+    word::LeftOutCounts counts;
+    int depth = 0;
+    // The depth of a group that is a plain alternative (\nonshppict): its
+    // pictures repeat the ones before it.
+    int alternativeDepth = -1;
+    const qsizetype n = rtf.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = rtf.at(i);
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == alternativeDepth)
+                alternativeDepth = -1;
+            --depth;
+        } else if (c == '\\' && i + 1 < n) {
+            qsizetype end = i + 1;
+            while (end < n && std::isalpha(static_cast<unsigned char>(rtf.at(end))))
+                ++end;
+            if (end == i + 1) { // an escaped character
+                ++i;
+                continue;
+            }
+            const QByteArray control = rtf.mid(i + 1, end - i - 1);
+            qsizetype digits = end;
+            if (digits < n && rtf.at(digits) == '-')
+                ++digits;
+            while (digits < n && std::isdigit(static_cast<unsigned char>(rtf.at(digits))))
+                ++digits;
+            if (control == "bin") // binary data follows: skipped whole
+                end = digits + 1 + qMax<qsizetype>(0, rtf.mid(end, digits - end).toLongLong());
+            else if (control == "nonshppict" && alternativeDepth < 0)
+                alternativeDepth = depth;
+            else if (control == "pict" && alternativeDepth < 0)
+                counts.add(QStringLiteral("picture"), QStringLiteral("pictures"));
+            i = std::min(end, n) - 1;
+        }
+    }
+    return counts.lines();
+}
 
 bool RtfReader::looksLikeRtf(const QByteArray& data)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/base/SharedLibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +188,19 @@ QString SpellChecker::unavailableReason()
 
 QStringList SpellChecker::availableLanguages() const
 {
+    constexpr qint64 kLookInterval = 250; // ms
+    if (m_lastLook.isValid() && m_lastLook.elapsed() < kLookInterval)
+        return m_languages;
+    m_lastLook.start();
+    QList<qint64> times;
+    times.reserve(m_folders.size());
+    for (const QString& folder : m_folders) {
+        const QFileInfo info(folder);
+        times << (info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1);
+    }
+    if (m_listings > 0 && times == m_folderTimes)
+        return m_languages;
+    m_folderTimes = times;
     QSet<QString> found;
     for (const QString& folder : m_folders) {
         const QDir dir(folder);
@@ -198,7 +212,10 @@ QStringList SpellChecker::availableLanguages() const
     }
     QStringList languages(found.begin(), found.end());
     languages.sort();
-    return languages;
+    if (m_listings == 0 || languages != m_languages)
+        ++m_listings;
+    m_languages = languages;
+    return m_languages;
 }
 
 QString SpellChecker::bestLanguage(const QLocale& locale, const QStringList& available)
@@ -238,6 +255,13 @@ SpellChecker::Dictionary* SpellChecker::dictionary(const QString& language0)
     const QString language = language0.isEmpty() ? this->language() : language0;
     if (language.isEmpty())
         return nullptr;
+    // Dictionaries came or went: languages that could not be opened may be
+    // there now.
+    availableLanguages();
+    if (m_dictionariesListing != m_listings) {
+        m_dictionariesListing = m_listings;
+        m_dictionaries.removeIf([](const auto& entry) { return !entry.value(); });
+    }
     if (auto it = m_dictionaries.constFind(language); it != m_dictionaries.constEnd())
         return it->get();
     std::shared_ptr<Dictionary> d;

@@ -13,6 +13,7 @@
 // Main thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -54,7 +55,9 @@ public:
     bool isAvailable();
     QString unavailableReason();
 
-    // Languages with a dictionary, sorted ("de_DE", "en_US").
+    // Languages with a dictionary, sorted ("de_DE", "en_US"). The folders
+    // are listed again only when one of them changed (a dictionary installed
+    // or removed while the program runs), looked at most four times a second.
     QStringList availableLanguages() const;
     // The language checked when none is named: the one chosen, else the one
     // that best fits the user's locale (its language and country, then its
@@ -99,6 +102,15 @@ private:
     QString m_learnedFile;
     QString m_language;
     QHash<QString, std::shared_ptr<Dictionary>> m_dictionaries;
+    // The languages last listed, the folders' times then, and when they
+    // were last compared.
+    mutable QStringList m_languages;
+    mutable QList<qint64> m_folderTimes;
+    mutable QElapsedTimer m_lastLook;
+    // Counts the listings that changed the languages: a language that could
+    // not be opened before is tried again after one.
+    mutable quint64 m_listings = 0;
+    quint64 m_dictionariesListing = 0;
     QSet<QString> m_learned;
     QHash<int, QSet<QString>> m_ignored;
     bool m_learnedRead = false;

@@ -65,6 +65,13 @@ void FontManager::setSelectedFont(const QFont& font, bool isMultiple)
     emit selectedFontChanged(font);
 }
 
+void FontManager::setSelectedTextColor(const QColor& color)
+{
+    m_selectedTextColor = color;
+    if (m_panel)
+        m_panel->setPanelTextColor(color);
+}
+
 FontManager::TargetOverride::TargetOverride(QObject* target, const QString& action)
 {
     FontManager* m = FontManager::shared();
@@ -286,6 +293,7 @@ FontPanel* FontManager::fontPanel(bool create)
     if (!m_panel && create) {
         m_panel = new FontPanel;
         m_panel->setPanelFont(m_selected, m_multiple);
+        m_panel->setPanelTextColor(m_selectedTextColor);
         m_panelFont = m_panel->panelFont();
         emit fontPanelMade(m_panel);
     }

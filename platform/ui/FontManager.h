@@ -86,6 +86,10 @@ public:
     QStringList availableMembersOfFontFamily(const QString& family) const;
     static QList<int> standardSizes();
 
+    // The colour of the selected text, shown by the panel (no change sent).
+    void setSelectedTextColor(const QColor& color);
+    QColor selectedTextColor() const { return m_selectedTextColor; }
+
     // The shared panel (made when create is set and it does not exist yet).
     FontPanel* fontPanel(bool create = true);
     void orderFrontFontPanel();
@@ -115,6 +119,7 @@ private:
     QFont m_selected;
     QFont m_panelFont; // what the panel last showed; changes are diffs from it
     QColor m_textColor;
+    QColor m_selectedTextColor = Qt::black;
     bool m_multiple = false;
     QPointer<QObject> m_target;
     QPointer<QObject> m_delegate;

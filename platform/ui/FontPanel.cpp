@@ -4,7 +4,9 @@
 #include "platform/ui/FontManager.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,9 +53,19 @@ FontPanel* FontPanel::shared()
 void FontPanel::setPanelFont(const QFont& font, bool isMultiple)
 {
     Q_UNUSED(isMultiple);
+    QFont shown = font;
+    // The chooser lists installed families only; another one would show as
+    // its first family instead of the one the text is drawn in.
+    if (!QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive))
+        shown.setFamily(QFontInfo(font).family());
     m_settingFont = true;
-    m_chooser->setCurrentFont(font);
+    m_chooser->setCurrentFont(shown);
     m_settingFont = false;
+}
+
+void FontPanel::setPanelTextColor(const QColor& color)
+{
+    m_textColor->setColor(color);
 }
 
 QFont FontPanel::panelFont() const

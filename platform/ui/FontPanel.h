@@ -22,9 +22,12 @@ public:
     // The shared panel (FontManager::shared()->fontPanel()).
     static FontPanel* shared();
 
-    // Shows font without reporting a change.
+    // Shows font without reporting a change: a family the machine lacks as
+    // the installed family that stands in for it.
     void setPanelFont(const QFont& font, bool isMultiple = false);
     QFont panelFont() const;
+    // Shows the text colour without reporting a change.
+    void setPanelTextColor(const QColor& color);
 
     QFontDialog* chooser() const { return m_chooser; }
     ColorWell* textColorWell() const { return m_textColor; }

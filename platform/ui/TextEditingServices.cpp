@@ -464,7 +464,24 @@ void TextEditingServices::showGuessPanel()
     if (m_view)
         panel.placeBeside(m_view->window());
     panel.orderFront();
-    panel.showMisspelling(findNextMisspelling());
+    // A misspelt word already selected (by Check Document Now, say) is the
+    // panel's first, not skipped for the next one.
+    std::optional<QString> word = selectedMisspelling();
+    panel.showMisspelling(word ? word : findNextMisspelling());
+}
+
+std::optional<QString> TextEditingServices::selectedMisspelling() const
+{
+    if (!m_view)
+        return std::nullopt;
+    const QTextCursor c = m_view->textCursor();
+    if (!c.hasSelection())
+        return std::nullopt;
+    const QString text = m_view->document()->toPlainText();
+    const auto range = SpellChecker::shared().nextMisspelledWord(text, c.selectionStart(), false, m_tag);
+    if (!range || range->start != c.selectionStart() || range->start + range->length != c.selectionEnd())
+        return std::nullopt;
+    return text.mid(range->start, range->length);
 }
 
 void TextEditingServices::checkSpelling()

@@ -102,6 +102,8 @@ public:
     // Selects the next misspelt word after the selection (wrapping around)
     // and returns it; none when the text has none.
     std::optional<QString> findNextMisspelling();
+    // The selection when it is exactly one misspelt word; none otherwise.
+    std::optional<QString> selectedMisspelling() const;
     // The selected text, replaced by word (one undo step).
     void changeSelectedWord(const QString& word);
     void ignoreSelectedWord();

@@ -104,7 +104,11 @@ void TQBorderedTextView::focusOutEvent(QFocusEvent* event)
 
 bool TQBorderedTextView::keepsEditingOnFocusOut(const QFocusEvent& event)
 {
-    return event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason;
+    // A menu of the menu bar closed with Escape leaves the bar the keyboard
+    // for a moment (to walk its titles), then hands it back: the editing
+    // goes on.
+    return event.reason() == Qt::PopupFocusReason || event.reason() == Qt::ActiveWindowFocusReason
+        || event.reason() == Qt::MenuBarFocusReason;
 }
 
 void TQBorderedTextView::changeEvent(QEvent* event)

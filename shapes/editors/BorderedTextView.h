@@ -50,7 +50,7 @@ public:
     // ribbon's creation tool goes off (also Edit > Cancel while editing).
     virtual void escape();
     // Whether losing the focus this way leaves the editing going: to a popup
-    // of the view's own, or to another window.
+    // of the view's own, to another window, or to the menu bar.
     static bool keepsEditingOnFocusOut(const QFocusEvent& event);
     // Number of times the ring area was marked for redrawing (tests).
     int ringRedrawCount() const { return m_ringRedraws; }

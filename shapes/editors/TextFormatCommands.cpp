@@ -424,6 +424,7 @@ void installFontCommands()
             for (const Run& run : runsIn(e.document(), r))
                 families.insert(resolved(run.format, e.document()).family());
             manager->setSelectedFont(selectionFont(e), families.size() > 1);
+            manager->setSelectedTextColor(selectionColor(e));
             manager->orderFrontFontPanel();
         },
         always);
@@ -781,6 +782,14 @@ QFont selectionFont(const VRL_TextBoxEditor& editor)
     return resolved(formatAtStart(editor), editor.document());
 }
 
+QColor selectionColor(const VRL_TextBoxEditor& editor)
+{
+    const QTextCharFormat format = formatAtStart(editor);
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        return format.foreground().color();
+    return editor.palette().color(QPalette::Text);
+}
+
 void colorSelection(VRL_TextBoxEditor& editor, const QColor& color)
 {
     changeCharacters(
@@ -803,8 +812,10 @@ void install()
     VRL_EditedTextCommands::addSelectionObserver([](Editor& e) {
         plat::FontManager* manager = plat::FontManager::shared();
         const plat::FontPanel* panel = manager->fontPanel(false);
-        if (panel && panel->isVisible() && e.hasFocus())
+        if (panel && panel->isVisible() && e.hasFocus()) {
             manager->setSelectedFont(selectionFont(e));
+            manager->setSelectedTextColor(selectionColor(e));
+        }
     });
 }
 

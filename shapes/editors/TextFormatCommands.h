@@ -38,6 +38,9 @@ void install();
 void colorSelection(VRL_TextBoxEditor& editor, const QColor& color);
 // The font at the start of the selection (the typing font without one).
 QFont selectionFont(const VRL_TextBoxEditor& editor);
+// The colour of the text at the start of the selection (the text's own
+// colour where it sets none).
+QColor selectionColor(const VRL_TextBoxEditor& editor);
 // The character format at the start of the selection.
 QTextCharFormat selectionFormat(const VRL_TextBoxEditor& editor);
 // Changes the format of each paragraph the selection touches (every one in

@@ -31,12 +31,14 @@
 #include "shapes/TextBox.h"
 #include "shapes/editors/EditedTextCommands.h"
 #include "shapes/editors/TextBoxEditor.h"
+#include "shapes/editors/TextFormatCommands.h"
 #include "shapes/editors/TextRuler.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPdfWriter>
@@ -100,6 +102,23 @@ protected:
         plat::EventPump::endEvent();
         EXPECT_EQ(box->plainText(), kText);
         return box;
+    }
+
+    // A new free-text annotation holding kText in the font (and colour),
+    // being edited; null when its editing did not start.
+    std::shared_ptr<VRL_PDFAnnotationFreeText> editNewFreeText(const QFont& font, const QColor& colour = {})
+    {
+        auto annotation = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(100, 500, 200, 60));
+        annotation->setContents(kText);
+        annotation->setFont(font);
+        if (colour.isValid())
+            annotation->setFontColor(colour);
+        w.doc()->undoableAddAnnotation(annotation, page, false);
+        w.canvas()->selectObject({ annotation, nullptr }, false, true);
+        w.canvas()->editFreetextAnnotationWithEvent(nullptr);
+        if (!w.canvas()->isEditingFreeTextAnnotation() || !editor())
+            return nullptr;
+        return annotation;
     }
 
     VRL_TextBoxEditor* editor() const
@@ -330,7 +349,8 @@ TEST_F(EditedText, TheKeyboardReturnsToTheEditorAfterTheInspectorCloses)
     send(port, QEvent::MouseButtonRelease, centre);
     plat::EventPump::endEvent();
     ASSERT_TRUE(box->isEditing());
-    plat::Popover* inspector = plat::Popover::shownPopover(w.widget());
+    // The popover deletes itself once it has closed: hold it by a guarded pointer.
+    const QPointer<plat::Popover> inspector = plat::Popover::shownPopover(w.widget());
     ASSERT_TRUE(inspector);
 
     // One click into the text closes the inspector.
@@ -340,7 +360,7 @@ TEST_F(EditedText, TheKeyboardReturnsToTheEditorAfterTheInspectorCloses)
     send(e->viewport(), QEvent::MouseButtonPress, inText);
     send(e->viewport(), QEvent::MouseButtonRelease, inText);
     plat::EventPump::endEvent();
-    ASSERT_FALSE(inspector->isShown());
+    ASSERT_TRUE(!inspector || !inspector->isShown());
     ASSERT_TRUE(box->isEditing());
     EXPECT_EQ(QApplication::focusWidget(), e);
 
@@ -723,15 +743,9 @@ TEST_F(EditedText, CommandsWithoutASelectionSetWhatIsTypedNext)
 // disabled, justified text too.
 TEST_F(EditedText, TheFreeTextEditorStylesTheWholeAnnotation)
 {
-    auto annotation = std::make_shared<VRL_PDFAnnotationFreeText>(QRectF(100, 500, 200, 60));
-    annotation->setContents(kText);
-    annotation->setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    w.doc()->undoableAddAnnotation(annotation, page, false);
+    auto annotation = editNewFreeText(QFont(QStringLiteral("DejaVu Sans"), 12));
+    ASSERT_TRUE(annotation);
     VRL_PDFView* canvas = w.canvas();
-    canvas->selectObject({ annotation, nullptr }, false, true);
-    canvas->editFreetextAnnotationWithEvent(nullptr);
-    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation());
-    ASSERT_TRUE(editor());
     select(kWordAt, kWordLength);
 
     for (const QStringList& item : { fontItem("Underline"), fontSubItem("Kern", "Tighten"),
@@ -933,4 +947,68 @@ TEST_F(EditedText, TheFontPanelFollowsTheInsertionPoint)
     QTest::keyClick(e, Qt::Key_Right);
     EXPECT_TRUE(manager->selectedFont().bold());
     manager->fontPanel(false)->hide();
+}
+
+// Escape that closes a menu of the menu bar only closes the menu: the text
+// is still being edited and takes the typing.
+TEST_F(EditedText, EscapeClosingAMenuLeavesTheEditingGoing)
+{
+    auto box = newBox();
+    ASSERT_TRUE(box);
+    QMenuBar* bar = w.window()->windowMenuBar();
+    QMenu* format = plat::MenuBuilder::findMenu(bar, { QStringLiteral("Format") });
+    ASSERT_TRUE(format);
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    QWidget* edited = editor();
+    ASSERT_TRUE(edited);
+    bar->setActiveAction(format->menuAction());
+    ASSERT_TRUE(plat::EventPump::until([&] { return format->isVisible(); }));
+    // The menu closes and leaves the bar the keyboard for a moment: the
+    // editing goes on.
+    QTest::keyClick(format, Qt::Key_Escape);
+    ASSERT_TRUE(plat::EventPump::until([&] { return !format->isVisible(); }));
+    EXPECT_TRUE(box->isEditing());
+    EXPECT_EQ(w.canvas()->textEditing().editedView(), edited);
+    QTest::keyClick(edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edited, QStringLiteral("!"));
+    EXPECT_EQ(box->plainText(), kText + QStringLiteral("!"));
+    // The editor's own Escape still ends the editing.
+    QTest::keyClick(edited, Qt::Key_Escape);
+    EXPECT_FALSE(box->isEditing());
+}
+
+// Show Fonts while editing shows the font and colour of the selected text:
+// the family the text is drawn in and its colour, in a text box and in a
+// free-text annotation alike.
+TEST_F(EditedText, TheFontPanelShowsTheSelectionsFontAndColour)
+{
+    auto box = newBox();
+    ASSERT_TRUE(box);
+    select(0, 5);
+    w.window()->annotationPropertiesSegmentedControl()->menu(0)->actions().value(4)->trigger(); // blue
+    ASSERT_TRUE(w.choose(fontItem("Show Fonts")));
+    plat::FontManager* manager = plat::FontManager::shared();
+    plat::FontPanel* panel = manager->fontPanel(false);
+    ASSERT_TRUE(panel && panel->isVisible());
+    const QFont shown = panel->panelFont();
+    const QFont drawn = VRL_TextFormatCommands::selectionFont(*editor());
+    EXPECT_EQ(shown.family(), QFontInfo(drawn).family());
+    EXPECT_EQ(shown.pointSizeF(), drawn.pointSizeF());
+    const QColor coloured = formatAt(*box, 0).foreground().color();
+    EXPECT_NE(coloured.rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(panel->textColorWell()->color().rgb(), coloured.rgb());
+    panel->hide();
+    w.widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.widget()));
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_Escape);
+
+    ASSERT_TRUE(editNewFreeText(QFont(QStringLiteral("Helvetica"), 15), QColor(0, 128, 0)));
+    ASSERT_TRUE(w.choose(fontItem("Show Fonts")));
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->panelFont().family(), QFontInfo(QFont(QStringLiteral("Helvetica"))).family());
+    EXPECT_EQ(panel->panelFont().pointSizeF(), 15);
+    EXPECT_EQ(panel->textColorWell()->color().rgb(), QColor(0, 128, 0).rgb());
+    panel->hide();
 }

@@ -690,25 +690,7 @@ QString cancelTableAnnotatedSeed(const QString& folder, int pages)
 // with its default button.
 void cancelTableAcceptDialog()
 {
-    QDialog* shown = nullptr;
-    plat::EventPump::until(
-        [&] {
-            for (QWidget* widget : QApplication::allWidgets())
-                if (auto* d = qobject_cast<QDialog*>(widget); d && d->isVisible())
-                    shown = d;
-            return shown != nullptr;
-        },
-        500);
-    if (!shown)
-        return;
-    for (QPushButton* button : shown->findChildren<QPushButton*>())
-        if (button->isDefault() && button->isEnabled()) {
-            button->click();
-            plat::EventPump::endEvent();
-            return;
-        }
-    shown->accept();
-    plat::EventPump::endEvent();
+    varnel::test::acceptShownDialog(500);
 }
 
 template <class Sheet> Sheet* cancelTableSheet()

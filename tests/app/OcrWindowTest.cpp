@@ -11,6 +11,10 @@
 #include "ocr/OcrController.h"
 #include "ocr/OcrEngine.h"
 #include "ocr/SetupOCRWindowController.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
+#include "platform/pdf/PDFSelection.h"
+#include "platform/pdf/PageUpright.h"
 #include "platform/store/PlistValue.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/testing/EventPump.h"
@@ -28,18 +32,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <mutex>
 
 namespace {
 
@@ -572,5 +580,297 @@ TEST_F(OcrWindow, PagesThatGiveNoTextAreNamedAndLeftAsTheyWere)
                 c.withWords.contains(i + 1) ? QStringLiteral("OCR") : names.at(i))
                 << i;
         EXPECT_EQ(w.doc()->isDocumentEdited(), !c.withWords.isEmpty());
+    }
+}
+
+namespace {
+
+// The program's own engine, when English language data is installed.
+bool useTesseract()
+{
+    VRL_OCREngines::resetFactory();
+    for (const QString& folder : VRL_OCREngines::tessdataFolders())
+        if (QFileInfo(folder + QStringLiteral("/eng.traineddata")).isFile())
+            return true;
+    return false;
+}
+
+// A scan-like page of letters painted as shapes, 300 by 400 points, its lines
+// read upright after the painter's transform; where each listed word lies,
+// in page space (y upwards).
+struct PaintedPage
+{
+    QByteArray pdf;
+    QMap<QString, QRectF> words;
+};
+
+PaintedPage paintedPage(const QStringList& lines, const QTransform& turn = {})
+{
+    PaintedPage page;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const QFontMetricsF metrics(font);
+    QPainterPath letters;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QPointF start(20, 60 + 45 * double(i));
+        letters.addText(start, font, lines.at(i));
+        double x = start.x();
+        for (const QString& word : lines.at(i).split(QLatin1Char(' '))) {
+            QPainterPath one;
+            one.addText(QPointF(x, start.y()), font, word);
+            const QRectF r = turn.map(one).boundingRect();
+            page.words.insert(word, QRectF(r.x(), 400 - r.bottom(), r.width(), r.height()));
+            x += metrics.horizontalAdvance(word + QLatin1Char(' '));
+        }
+    }
+    page.pdf = plat::testing::drawPdf(
+        [&](QPainter& p, QPdfWriter&) { p.fillPath(turn.map(letters), Qt::black); }, QSizeF(300, 400));
+    return page;
+}
+
+// The first recognised word of the page whose text is the string, with its
+// box in page space.
+std::shared_ptr<VRL_OCRWord> recognisedWord(const VRL_PDFPage& page, const QString& text)
+{
+    const auto ocr = page.ocrPageInfo();
+    if (!ocr)
+        return nullptr;
+    for (const auto& line : ocr->lines())
+        for (const auto& word : line->words())
+            if (word->text().string == text)
+                return word;
+    return nullptr;
+}
+
+} // namespace
+
+// A letter corrected in the correction pane (Select: Symbols, a double click
+// on the letter, the new letter, Return) is what the finished page says:
+// the word's text follows its letters.
+TEST_F(OcrWindow, ALetterCorrectionReachesTheSavedFile)
+{
+    if (!useTesseract())
+        GTEST_SKIP() << "no English language data";
+    ProgramWindow w;
+    ASSERT_TRUE(
+        open(w, paintedPage({ QStringLiteral("She did not come"), QStringLiteral("back today") }).pdf));
+    ASSERT_TRUE(recognise(w, VRL_OCRRequest::Searchable));
+    const auto page = w.doc()->objectInPagesAtIndex(0);
+    const auto word = recognisedWord(*page, QStringLiteral("did"));
+    ASSERT_TRUE(word) << page->ocrPageInfo()->text().string.toStdString();
+    ASSERT_FALSE(word->symbols().empty());
+
+    // Select: Symbols in the ribbon.
+    auto* scope = w.widget()->findChild<QComboBox*>(QStringLiteral("ocrScopePopupMenu"));
+    ASSERT_TRUE(scope && scope->isVisible());
+    scope->setCurrentIndex(0);
+    emit scope->activated(0);
+    // A double click on the "d", as the window system gives it.
+    VRL_PDFView* canvas = w.canvas();
+    canvas->goToPage(page);
+    plat::EventPump::endEvent();
+    const QPoint at = canvas->pageSpace(*page).toView(word->symbols().front()->bounds().center()).toPoint();
+    QWidget* port = canvas->viewport();
+    QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(port, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->popover() && canvas->popover()->isShown(); }));
+    auto* field = canvas->popover()->contentWidget()->findChild<QLineEdit*>(QStringLiteral("correctedText"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("d"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("X"));
+    QTest::keyClick(field, Qt::Key_Return);
+    plat::EventPump::endEvent();
+    EXPECT_EQ(word->text().string, QStringLiteral("Xid"));
+    EXPECT_EQ(word->recognizedText().string, QStringLiteral("Xid"));
+
+    ASSERT_TRUE(finalize(w));
+    const QString saved = save(w);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString read = plat::testing::pdftotextText(saved).value_or(QString());
+    EXPECT_TRUE(read.contains(QStringLiteral("Xid"))) << read.toStdString();
+    EXPECT_FALSE(read.contains(QStringLiteral("did"))) << read.toStdString();
+}
+
+// A page turned a quarter (its /Rotate 90) is recognised as it is seen: a
+// scan turned sideways by its rotation, and one stored sideways that its
+// rotation shows upright. The words' boxes lie over the words, in the
+// correction view as in the finished page (searchable and text-only), whose
+// text reads line by line.
+TEST_F(OcrWindow, ATurnedPagesWordsLieWhereTheyAreSeen)
+{
+    if (!useTesseract())
+        GTEST_SKIP() << "no English language data";
+    const QStringList lines { QStringLiteral("The quick brown fox"),
+        QStringLiteral("jumps over the lazy dog") };
+    struct Case
+    {
+        const char* name;
+        QTransform turn; // of the painted letters, on the page as stored
+        int target;
+    };
+    // Letters running upwards on the page as stored, which /Rotate 90 shows
+    // upright.
+    const QTransform upwards = QTransform(0, -1, 1, 0, 0, 400).translate(50, -20);
+    const Case cases[] = {
+        { "sideways as seen, searchable", {}, VRL_OCRRequest::Searchable },
+        { "sideways as seen, text only", {}, VRL_OCRRequest::TextOnly },
+        { "upright as seen, searchable", upwards, VRL_OCRRequest::Searchable },
+        { "upright as seen, text only", upwards, VRL_OCRRequest::TextOnly },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaintedPage painted = paintedPage(lines, c.turn);
+        const QString stored = dir.filePath(QStringLiteral("stored.pdf"));
+        const QString turned = dir.filePath(QStringLiteral("turned.pdf"));
+        QFile::remove(turned);
+        ASSERT_TRUE(plat::testing::writeFile(stored, painted.pdf));
+        if (QProcess::execute(QStringLiteral("qpdf"), { QStringLiteral("--rotate=+90:1"), stored, turned })
+            != 0)
+            GTEST_SKIP() << "qpdf cannot turn the page";
+        QFile file(turned);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto original = plat::PDFDocument::fromFile(turned);
+        ASSERT_TRUE(original);
+        ASSERT_EQ(original->pageAtIndex(0)->rotation(), 90);
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, file.readAll()));
+        // The window shows the page turned as its rotation says (the page
+        // made upright once it opened, unless it still has its rotation).
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        const auto page = w.doc()->objectInPagesAtIndex(0);
+        const QTransform opened
+            = page->rotation() == 0 ? plat::uprightTransformOfPage(*original->pageAtIndex(0)) : QTransform();
+        const QTransform upright = opened * plat::uprightTransformOfPage(*page);
+        ASSERT_TRUE(recognise(w, c.target));
+        // Where the correction view shows the boxes: the page's own space.
+        for (const QString& text : { QStringLiteral("quick"), QStringLiteral("lazy") }) {
+            const auto word = recognisedWord(*page, text);
+            ASSERT_TRUE(word) << text.toStdString() << " in "
+                              << page->ocrPageInfo()->text().string.toStdString();
+            const QRectF expected = opened.mapRect(painted.words.value(text));
+            EXPECT_TRUE(expected.adjusted(-4, -4, 4, 4).contains(word->bounds().center()))
+                << text.toStdString() << " at " << word->bounds().x() << "," << word->bounds().y() << " "
+                << word->bounds().width() << "x" << word->bounds().height() << ", drawn at " << expected.x()
+                << "," << expected.y() << " " << expected.width() << "x" << expected.height();
+        }
+        ASSERT_TRUE(finalize(w));
+        const QString saved = save(w);
+        ASSERT_FALSE(saved.isEmpty());
+        // The finished page's words over the words as seen.
+        const auto written = plat::PDFDocument::fromFile(saved);
+        ASSERT_TRUE(written);
+        const auto finished = written->pageAtIndex(0);
+        for (const QString& text : { QStringLiteral("quick"), QStringLiteral("lazy") }) {
+            const auto found = written->findString(text, 0);
+            ASSERT_EQ(found.size(), 1u) << text.toStdString();
+            const QRectF at = found.front().boundsForPage(finished.get());
+            EXPECT_TRUE(
+                upright.mapRect(painted.words.value(text)).adjusted(-4, -4, 4, 4).contains(at.center()))
+                << text.toStdString() << " at " << at.x() << "," << at.y();
+        }
+        const QString read = plat::testing::pdftotextText(saved).value_or(QString()).simplified();
+        // Line by line, each in its order (the engine may misread a letter).
+        EXPECT_TRUE(read.contains(QStringLiteral("quick brown"))
+            && read.contains(QStringLiteral("over the lazy"))
+            && read.indexOf(QStringLiteral("quick")) < read.indexOf(QStringLiteral("lazy")))
+            << read.toStdString();
+    }
+}
+
+// The resolution choice of the set-up sheet sets the resolution pages that
+// are not scans are drawn at to be read; a scan is read at the engine's own
+// (and keeps its image). For pages that are all scans the choice is not
+// offered: it would change nothing.
+TEST_F(OcrWindow, TheResolutionChoiceDrawsThePagesThatAreNoScans)
+{
+    struct Seen
+    {
+        std::mutex lock;
+        QMap<int, double> scales; // by page index
+    };
+    auto seen = std::make_shared<Seen>();
+    class ScaleRecordingEngine : public ListedWordsEngine
+    {
+    public:
+        explicit ScaleRecordingEngine(std::shared_ptr<Seen> seen)
+            : ListedWordsEngine([](const VRL_PDFPage&) {
+                return Words { { QStringLiteral("Found"), QRectF(72, 400, 40, 12) } };
+            })
+            , m_seen(std::move(seen))
+        {
+        }
+        void setRenderScale(double scale) override { m_scale = scale; }
+        bool setPage(const std::shared_ptr<VRL_PDFPage>& page, int box, const QVariantMap& filters) override
+        {
+            std::lock_guard guard(m_seen->lock);
+            m_seen->scales.insert(int(page->index()), m_scale);
+            return ListedWordsEngine::setPage(page, box, filters);
+        }
+
+    private:
+        std::shared_ptr<Seen> m_seen;
+        double m_scale = 0;
+    };
+    VRL_OCREngines::setFactory(
+        [seen](const QStringList&, QString*) { return std::make_unique<ScaleRecordingEngine>(seen); });
+
+    QImage scan(300, 400, QImage::Format_Grayscale8);
+    scan.fill(200);
+    const auto drawScan = [&](QPainter& p) { p.drawImage(QRectF(0, 0, 612, 792), scan); };
+    // A scan, then a page of text.
+    const QByteArray mixed = plat::testing::drawPdf([&](QPainter& p, QPdfWriter& writer) {
+        drawScan(p);
+        writer.newPage();
+        p.drawText(QPointF(72, 100), QStringLiteral("Typed text"));
+    });
+    const QByteArray scansOnly = plat::testing::drawPdf([&](QPainter& p, QPdfWriter&) { drawScan(p); });
+
+    struct Case
+    {
+        const char* name;
+        QByteArray pdf;
+        bool offered;
+        int item; // chosen when offered
+        double textScale;
+    };
+    const Case cases[] = {
+        { "a scan and a page of text, high", mixed, true, 2, 600.0 / 72 },
+        { "a scan and a page of text, low", mixed, true, 0, 300.0 / 72 },
+        { "scans only", scansOnly, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen->scales.clear();
+        ProgramWindow w;
+        ASSERT_TRUE(open(w, c.pdf));
+        ASSERT_TRUE(w.choose({ QStringLiteral("Tools"), QStringLiteral("OCR…") }));
+        VRL_SetupOCRWindowController* sheet = VRL_SetupOCRWindowController::of(w.doc());
+        ASSERT_TRUE(sheet);
+        // OCR Options, as the user opens them.
+        sheet->findChild<QPushButton*>(QStringLiteral("optionsButton"))->click();
+        QComboBox* resolution = nullptr;
+        plat::EventPump::until([&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (widget->objectName() == QLatin1String("targetResolutionPopupButton")
+                    && widget->isVisible())
+                    resolution = qobject_cast<QComboBox*>(widget);
+            return resolution != nullptr;
+        });
+        ASSERT_TRUE(resolution);
+        EXPECT_EQ(resolution->isEnabled(), c.offered);
+        if (c.offered) {
+            resolution->setCurrentIndex(c.item);
+            emit resolution->activated(c.item);
+        }
+        QTest::keyClick(resolution, Qt::Key_Escape);
+        sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_TRUE(plat::EventPump::until(
+            [&] { return controller->ocrModeActive() && !controller->isRunning(); }, 60000));
+        std::lock_guard guard(seen->lock);
+        EXPECT_DOUBLE_EQ(seen->scales.value(0), 6.0) << "the scan";
+        if (c.offered)
+            EXPECT_DOUBLE_EQ(seen->scales.value(1), c.textScale) << "the page of text";
     }
 }

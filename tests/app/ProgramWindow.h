@@ -29,12 +29,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -268,6 +270,24 @@ template <typename T> T* shownWidget(int timeoutMs = 5000)
         },
         timeoutMs);
     return shown;
+}
+
+// Takes the dialog shown within the time (a sheet, an alert) as offered:
+// its default button, else accepted. False when none shows.
+inline bool acceptShownDialog(int timeoutMs = 1000)
+{
+    QDialog* shown = shownWidget<QDialog>(timeoutMs);
+    if (!shown)
+        return false;
+    for (QPushButton* button : shown->findChildren<QPushButton*>())
+        if (button->isDefault() && button->isEnabled()) {
+            button->click();
+            plat::EventPump::endEvent();
+            return true;
+        }
+    shown->accept();
+    plat::EventPump::endEvent();
+    return true;
 }
 
 // The alert shown within the time (its message and informative text),

@@ -255,22 +255,24 @@ TEST_F(TextServicesWhileEditing, SpellingInTwoLanguages)
     ASSERT_TRUE(w.choose(edit({ "Spelling and Grammar", "Check Document Now" })));
     EXPECT_EQ(e->textCursor().selectedText(), QStringLiteral("tset"));
 
-    // The panel: the next word with its guesses; Change, then Ignore.
+    // The panel: the selected misspelt word first, Ignore; then the next
+    // with its guesses, Change.
     ASSERT_TRUE(w.choose(edit({ "Spelling and Grammar", "Show Spelling and Grammar" })));
     plat::SpellingPanel& panel = plat::SpellingPanel::shared();
     ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.wordField()->text(), QStringLiteral("tset"));
+    EXPECT_EQ(e->textCursor().selectedText(), QStringLiteral("tset"));
+    panel.activateWindow();
+    QTest::qWait(20);
+    panel.ignoreButton()->click();
+    ASSERT_TRUE(box->isEditing()) << "the panel works on the text being edited";
     EXPECT_EQ(panel.wordField()->text(), QStringLiteral("hosue"));
     const auto guesses = panel.guessList()->findItems(QStringLiteral("house"), Qt::MatchExactly);
     ASSERT_EQ(guesses.size(), 1);
     panel.guessList()->setCurrentItem(guesses.constFirst());
     EXPECT_EQ(panel.wordField()->text(), QStringLiteral("house"));
-    panel.activateWindow();
-    QTest::qWait(20);
     panel.changeButton()->click();
-    ASSERT_TRUE(box->isEditing()) << "the panel works on the text being edited";
     EXPECT_EQ(box->plainText(), QStringLiteral("This is a tset of the house "));
-    EXPECT_EQ(panel.wordField()->text(), QStringLiteral("tset"));
-    panel.ignoreButton()->click();
     EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("No misspelled words were found."));
     EXPECT_TRUE(underlined().isEmpty());
 

@@ -336,29 +336,7 @@ public:
     }
     // Takes the sheet or alert the window shows as offered (its default
     // button); false when none shows within a second.
-    bool acceptSheet() const
-    {
-        QDialog* shown = nullptr;
-        plat::EventPump::until(
-            [&] {
-                for (QWidget* widget : QApplication::allWidgets())
-                    if (auto* d = qobject_cast<QDialog*>(widget); d && d->isVisible())
-                        shown = d;
-                return shown != nullptr;
-            },
-            1000);
-        if (!shown)
-            return false;
-        for (QPushButton* button : shown->findChildren<QPushButton*>())
-            if (button->isDefault() && button->isEnabled()) {
-                button->click();
-                plat::EventPump::endEvent();
-                return true;
-            }
-        shown->accept();
-        plat::EventPump::endEvent();
-        return true;
-    }
+    bool acceptSheet() const { return varnel::test::acceptShownDialog(1000); }
     // Tools > OCR… over every page with the given action, OK; true once
     // the pages wait for their corrections. Page n (from 1) is recognised
     // as the one word "Wordn".

@@ -165,9 +165,10 @@ TEST_F(WindowShowsChanges, WindowsOpenedTogetherStayWithinTheScreen)
 }
 
 // Page labels drawn at the top of every page: a blank page put in from the
-// page list's context menu is listed with a label, and shows it on screen
-// and in the written file as the pages around it do.
-TEST_F(WindowShowsChanges, ABlankPagePutInAmongLabelledPagesShowsItsLabel)
+// page list's context menu has no label (the label of its place is the
+// next page's): it is listed, drawn and written without one, while the
+// pages around it keep theirs, on screen and in the written file.
+TEST_F(WindowShowsChanges, ABlankPagePutInAmongLabelledPagesHasNoLabel)
 {
     ProgramWindow w;
     ASSERT_TRUE(w.open(file(QStringLiteral("Three.pdf"),
@@ -210,21 +211,27 @@ TEST_F(WindowShowsChanges, ABlankPagePutInAmongLabelledPagesShowsItsLabel)
     ASSERT_EQ(pdf->pageCount(), 4);
     const auto blank = VRL_PDFPage::cast(pdf->pageAtIndex(1));
     ASSERT_TRUE(blank->string().trimmed().isEmpty());
-    const QString listed = list->model()->index(1, 2).data().toString();
-    ASSERT_FALSE(listed.isEmpty());
+    QStringList listed;
+    for (int i = 0; i < 4; ++i)
+        listed << list->model()->index(i, 2).data().toString();
+    EXPECT_EQ(listed, (QStringList { "1", "", "2", "3" }));
 
-    // On screen: the label's place at the top of the blank page has ink, as
-    // it has on the page after it.
+    // On screen: the label's place at the top of the blank page has no ink,
+    // the page after it shows its own.
     for (int i : { 1, 2 }) {
         const auto shown = pdf->pageAtIndex(i);
         canvas->goToPage(shown);
         const QImage shot = settledView(*canvas);
         const QRectF paper = canvas->pageRectInView(*shown);
-        EXPECT_GT(inkIn(shot, QRectF(paper.left(), paper.top(), paper.width(), 20)), 5)
-            << "no label drawn on page " << i + 1;
+        const int ink = inkIn(shot, QRectF(paper.left(), paper.top(), paper.width(), 20));
+        if (i == 1)
+            EXPECT_LE(ink, 5) << "a label drawn on the blank page";
+        else
+            EXPECT_GT(ink, 5) << "no label drawn on page " << i + 1;
     }
 
-    // Written: the blank page carries its label as text.
+    // Written: the blank page carries no label, as text or in the file's
+    // labels; the pages around it carry their own.
     const QString out = dir.filePath(QStringLiteral("Labelled.pdf"));
     plat::Error error;
     ASSERT_TRUE(w.doc()->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error))
@@ -233,8 +240,10 @@ TEST_F(WindowShowsChanges, ABlankPagePutInAmongLabelledPagesShowsItsLabel)
     const auto written = plat::PDFDocument::fromFile(out);
     ASSERT_TRUE(written);
     ASSERT_EQ(written->pageCount(), 4);
-    EXPECT_EQ(written->pageAtIndex(1)->string().simplified(), listed);
-    EXPECT_EQ(written->pageAtIndex(1)->label(), listed);
+    EXPECT_EQ(written->pageAtIndex(1)->string().simplified(), QString());
+    EXPECT_EQ(written->pageAtIndex(1)->label(), QString());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(written->pageAtIndex(i)->label(), listed.at(i)) << i;
 }
 
 // Tools > Rotate > Rotate Right with a page picked in the page list: the

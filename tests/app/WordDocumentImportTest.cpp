@@ -96,7 +96,7 @@ QList<VRL_TextBox*> textBoxes(PDFVarnelDocument* doc, qint64 first, qint64 count
 
 // Writes the document to out and checks the file as qpdf and poppler read
 // it: sound, its text holding the lines in their order, and the 60 by 30
-// picture among its images. Gives pdffonts' list of its fonts.
+// picture among its images, kept lossless. Gives pdffonts' list of its fonts.
 QString expectWrittenFile(
     PDFVarnelDocument* doc, const QString& out, std::initializer_list<const char*> lines)
 {
@@ -116,7 +116,9 @@ QString expectWrittenFile(
             rest = rest.mid(at);
     }
     const QString images = toolOutput(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
-    EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s"))))
+    // Its PNG written lossless (pdfimages' encoding "image"), not as JPEG.
+    EXPECT_TRUE(images.contains(
+        QRegularExpression(QStringLiteral("image\\s+60\\s+30\\s+\\w+\\s+\\d+\\s+\\d+\\s+image\\s"))))
         << images.toStdString();
     return toolOutput(QStringLiteral("pdffonts"), { out });
 }
@@ -160,10 +162,13 @@ TEST_F(WordDocumentImport, DocxAndOdtBecomePagesWithTheirStylesAndPictures)
         ASSERT_TRUE(w.open(own));
         PDFVarnelDocument* doc = w.doc();
         ASSERT_TRUE(insertDocument(w, path));
-        // What could not come along is told, and the pages are there.
+        // What could not come along is told, not as an error, and the
+        // pages are there.
         const QString told = closeAlert();
         for (const QString& part : c.told)
             EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        EXPECT_TRUE(told.startsWith(QLatin1String("Some parts of the files were not imported")))
+            << told.toStdString();
         // Before the page selected in the list (the first).
         ASSERT_EQ(doc->countOfPages(), 2);
         EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("Report"));

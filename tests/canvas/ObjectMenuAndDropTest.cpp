@@ -17,12 +17,15 @@
 #include "shapes/TextBox.h"
 #include "tests/support/Corpus.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -381,3 +384,48 @@ TEST_F(DropTest, AWordDocumentIsReadWithoutHoldingTheWindow)
 }
 
 } // namespace
+
+// A PNG pasted onto a page reaches the saved file lossless: written as a
+// compressed bitmap with every pixel as it was, not as JPEG.
+TEST_F(DropTest, APastedPngIsWrittenLossless)
+{
+    OpenDocument& d = open({ QStringLiteral("One") });
+    QImage picture(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256)); // sharp steps JPEG would blur
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    plat::Pasteboard::general().clearContents();
+    plat::Pasteboard::general().setData(plat::PasteboardType::PNG, png);
+    ASSERT_TRUE(d.run(QStringLiteral("paste")));
+    plat::EventPump::endEvent();
+    ASSERT_EQ(d.page(0)->pageObjects().size(), 1u);
+    const QString out = path(QStringLiteral("Pasted.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(d.doc->writeToUrl(QUrl::fromLocalFile(out), QStringLiteral("com.adobe.pdf"), &error))
+        << error.toString().toStdString();
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), { QStringLiteral("-list"), out });
+    if (!list.waitForFinished(30000) || list.exitCode() != 0)
+        GTEST_SKIP() << "pdfimages did not run";
+    const QString images = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_TRUE(images.contains(
+        QRegularExpression(QStringLiteral("image\\s+40\\s+30\\s+\\w+\\s+\\d+\\s+\\d+\\s+image\\s"))))
+        << images.toStdString();
+    // The pixels themselves, as MuPDF extracts them.
+    const QString dir = path(QStringLiteral("extracted"));
+    QDir().mkpath(dir);
+    QProcess extract;
+    extract.setWorkingDirectory(dir);
+    extract.start(QStringLiteral("mutool"), { QStringLiteral("extract"), out });
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    bool same = false;
+    for (const QString& name : QDir(dir).entryList({ QStringLiteral("*.png") }, QDir::Files)) {
+        const QImage back(QDir(dir).filePath(name));
+        same = same
+            || (back.size() == picture.size() && back.convertToFormat(QImage::Format_RGB32) == picture);
+    }
+    EXPECT_TRUE(same) << "no extracted image equals the pasted one";
+}

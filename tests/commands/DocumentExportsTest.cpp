@@ -333,6 +333,33 @@ TEST_F(DocumentExports, EachBitmapHoldsItsOwnPageOnWhiteOrTransparent)
     EXPECT_EQ(filesIn(out).size(), 2 * int(pages.size())) << "no temporary file left behind";
 }
 
+// GIF keeps a transparent background too: the page's empty parts are the
+// colour map's transparent entry, what the page shows stays opaque.
+TEST_F(DocumentExports, AGifKeepsATransparentBackground)
+{
+    auto doc = open(1);
+    const QImage page = doc->sourcePDFDocument()->varnelPageAtIndex(0)->imageRepresentationForBox(
+        plat::PDFDisplayBox::Media, 1, QColor());
+    QPoint ink(-1, -1);
+    for (int y = 0; y < page.height() && ink.x() < 0; ++y)
+        for (int x = 0; x < page.width() && ink.x() < 0; ++x)
+            if (qAlpha(page.pixel(x, y)) == 255)
+                ink = QPoint(x, y);
+    ASSERT_GE(ink.x(), 0) << "the page shows something";
+    for (const bool transparent : { false, true }) {
+        const QString base
+            = QDir(out).filePath(transparent ? QStringLiteral("Clear") : QStringLiteral("White"));
+        const VRL_FilesOutcome outcome
+            = exportBitmaps(*doc, { 0 }, base, VRL_PDFPage::BitmapType::GIF, 72, transparent, true);
+        ASSERT_TRUE(outcome.ok) << outcome.failures.join("; ").toStdString();
+        const QImage written(outcome.written.value(0));
+        ASSERT_FALSE(written.isNull());
+        EXPECT_EQ(written.hasAlphaChannel(), transparent);
+        EXPECT_EQ(qAlpha(written.pixel(0, 0)), transparent ? 0 : 255);
+        EXPECT_EQ(qAlpha(written.pixel(ink)), 255);
+    }
+}
+
 TEST_F(DocumentExports, CancelledBitmapExportKeepsTheFilesBeforeIt)
 {
     auto doc = open(40);

@@ -15,6 +15,7 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/ColorPanel.h"
 #include "platform/ui/ColorWell.h"
+#include "platform/ui/MenuItemState.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/undo/UndoManager.h"
 #include "services/AppServices.h"
@@ -334,4 +335,47 @@ TEST_F(StyleCommands, FormMarksAreFilledSketchesAtTheClick)
     doc->undoManager()->undo();
     EXPECT_TRUE(page->pageObjects().isEmpty());
     EXPECT_FALSE(VRL_StyleCommands::addFormMark(*doc, *canvas, 0, QPointF(-50, -50)));
+}
+
+// The ribbon's line-style menu answers the selection as it opens: disabled
+// with nothing selected, checked where every selected object has the style,
+// mixed where some have it.
+TEST_F(StyleCommands, TheLineStyleMenuShowsTheSelectionsStyles)
+{
+    QMenu* widths = wc->annotationPropertiesSegmentedControl()->menu(1);
+    ASSERT_TRUE(widths);
+    const QList<QAction*> items = widths->actions();
+    ASSERT_EQ(items.size(), 14);
+    const auto open = [&] {
+        widths->popup(wc->window()->mapToGlobal(QPoint(100, 100)));
+        plat::EventPump::endEvent();
+        widths->close();
+    };
+    select({});
+    open();
+    for (int i : { 0, 1, 2, 7, 9, 10, 12, 13 })
+        EXPECT_FALSE(items.at(i)->isEnabled()) << i;
+
+    auto first = annotate<VRL_PDFAnnotationLine>(QRectF(100, 100, 50, 50));
+    auto second = place(VRL_Line::create(page, QPointF(200, 100), QPointF(250, 150)));
+    first->setBorder(plat::PDFBorder());
+    select({ { first, nullptr }, { nullptr, second } });
+    VRL_StyleCommands::changeLineWidth(*doc, 2);
+    second->setLineWidth(3);
+    first->setEndLineStyle(plat::PDFLineStyleClosedArrow);
+    open();
+    for (int i : { 0, 1, 2, 3, 7, 9, 10, 12, 13 })
+        EXPECT_TRUE(items.at(i)->isEnabled()) << i;
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(2)), Qt::PartiallyChecked);
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(3)), Qt::PartiallyChecked);
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(4)), Qt::Unchecked);
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(12)), Qt::PartiallyChecked);
+
+    second->setLineWidth(2);
+    second->setEndShapeType(1);
+    open();
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(2)), Qt::Checked);
+    EXPECT_TRUE(items.at(2)->isChecked());
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(3)), Qt::Unchecked);
+    EXPECT_EQ(plat::MenuItemState::checkState(items.at(12)), Qt::Checked);
 }

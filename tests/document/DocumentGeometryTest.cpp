@@ -332,10 +332,7 @@ TEST_F(DocumentGeometry, RotatingSelectedObjectsSkipsGroupedOnes)
 TEST_F(DocumentGeometry, SavedFilesLabelThePagesAsTheListShowsThem)
 {
     VARNEL_REQUIRE_CORPUS();
-    const auto shown = [](const VRL_PDFPage& page) {
-        const QString label = page.label();
-        return label.isNull() ? page.platformLabel() : label;
-    };
+    const auto shown = [](const VRL_PDFPage& page) { return page.listedLabel(); };
     auto doc = open(corpusFile(QStringLiteral("page-labels-test.pdf")));
     ASSERT_EQ(doc->countOfPages(), 16);
     const auto third = doc->objectInPagesAtIndex(2);
@@ -364,6 +361,11 @@ TEST_F(DocumentGeometry, SavedFilesLabelThePagesAsTheListShowsThem)
     const auto last = plain->objectInPagesAtIndex(2);
     plain->moveObjectOutOfPagesAtIndex(2);
     plain->moveObjectIntoPagesAtIndex(last, 0);
+    // A page put in without a label leaves the file without labels too.
+    auto blank = VRL_PDFPage::create();
+    blank->setBoundsForBox(QRectF(0, 0, 200, 200), plat::PDFDisplayBox::Media);
+    blank->finishSetup();
+    plain->insertObjectInPagesAtIndex(blank, 1);
     const QString plainOut = path(QStringLiteral("plain.pdf"));
     ASSERT_TRUE(plain->writeToUrl(QUrl::fromLocalFile(plainOut), kPdf, &error));
     auto plainRead = plat::PDFDocument::fromFile(plainOut);
@@ -473,16 +475,17 @@ TEST_F(DocumentGeometry, ResetKeepsNamesAndLabelsDrawsNothingTwiceAndLeavesNoFil
     const QImage before1 = screen(*pdf->varnelPageAtIndex(1));
     const QStringList filesBefore = temporaryFiles();
 
-    const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QStringLiteral("Finished Resizing Pages"),
-        QStringLiteral(" (resized)"), QStringLiteral("Failed to resize pages."));
+    const plat::Error error
+        = doc->resetSourceDocumentBySavingAndReadingBackIn(QStringLiteral("Resizing Pages"),
+            QStringLiteral("Finished Resizing Pages"), QStringLiteral("Failed to resize pages."));
     ASSERT_TRUE(error.isNull()) << error.toString().toStdString();
     auto fresh = doc->sourcePDFDocument();
     ASSERT_NE(fresh, pdf);
     ASSERT_EQ(fresh->pageCount(), 3);
-    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B (resized)"));
-    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QStringLiteral(" (resized)"));
+    // Source names are kept as they were, an empty one too.
+    EXPECT_EQ(fresh->varnelPageAtIndex(0)->sourceName(), QStringLiteral("A"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(1)->sourceName(), QStringLiteral("B"));
+    EXPECT_EQ(fresh->varnelPageAtIndex(2)->sourceName(), QString());
     EXPECT_EQ(
         fresh->varnelPageAtIndex(1)->privateLabel(), QStringLiteral("$currentPageNumber of $totalPages"));
     EXPECT_FALSE(doc->undoManager()->canUndo());
@@ -526,7 +529,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     QDir().rename(folder, moved);
     ASSERT_TRUE(plat::testing::writeFile(folder, "not a folder"));
     const plat::Error error = doc->resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"), QString(),
+        QStringLiteral("Resetting Document"), QStringLiteral("Finished Resetting Document"),
         QStringLiteral("Failed to normalize rotated pages."));
     QFile::remove(folder);
     QDir().rename(moved, folder);
@@ -555,7 +558,7 @@ TEST_F(DocumentGeometry, FailedResetKeepsTheDocumentAndRemovesItsFiles)
     ASSERT_TRUE(locked.initWithContentsOfUrl(QUrl::fromLocalFile(lockedFile), kPdf, &openError));
     const auto lockedPdf = locked.sourcePDFDocument();
     const plat::Error lockedError = locked.resetSourceDocumentBySavingAndReadingBackIn(
-        QStringLiteral("Resizing Pages"), QString(), QString(), QStringLiteral("Failed to resize pages."));
+        QStringLiteral("Resizing Pages"), QString(), QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(lockedError.localizedDescription, QStringLiteral("Failed to resize pages."));
     EXPECT_EQ(locked.sourcePDFDocument(), lockedPdf);
     EXPECT_EQ(temporaryFiles(), filesBefore);
@@ -617,8 +620,7 @@ TEST_F(DocumentGeometry, RotatedCorpusPagesOpenUprightWithTheSameContent)
             const auto page = fresh->varnelPageAtIndex(i);
             EXPECT_LT(meanDifference(before[size_t(i)], screen(*page)), 2.0) << "page " << i + 1;
             EXPECT_EQ(page->label(), labels[i]) << i;
-            EXPECT_EQ(page->sourceName(),
-                turned[size_t(i)] ? names[i] + QStringLiteral(" (normalized)") : names[i]);
+            EXPECT_EQ(page->sourceName(), names[i]);
         }
         const std::vector<Target> after = targetsOf(*fresh);
         ASSERT_EQ(after.size(), targets.size());
@@ -791,6 +793,44 @@ TEST_F(DocumentGeometry, PackagesOpenWithTheirPageRecords)
     EXPECT_EQ(bare->sourcePDFDocument()->pageCount(), 5);
 }
 
+// A page whose package record has no label has none, wherever it moves: the
+// file's label of its place (or of the place it moves to) is another page's.
+TEST_F(DocumentGeometry, APackagePageRecordedWithoutALabelHasNone)
+{
+    const QString package = path(QStringLiteral("Roman.pdfd"));
+    ASSERT_TRUE(QDir().mkpath(package));
+    ASSERT_TRUE(plat::testing::writeFile(package + QStringLiteral("/master.pdf"),
+        plat::testing::rawPdf({ "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>",
+            "<< /Type /Pages /Count 4 /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>" })));
+    ASSERT_TRUE(plat::testing::writeFile(package + QStringLiteral("/data.varnel"),
+        stateArchive({ { 2, { QStringLiteral("Insert"), QString() } } })));
+    auto doc = open(package, kPackage);
+    auto pdf = doc->sourcePDFDocument();
+    ASSERT_TRUE(pdf);
+    const auto listed = [&] {
+        QStringList labels;
+        for (qint64 i = 0; i < pdf->pageCount(); ++i)
+            labels << pdf->varnelPageAtIndex(i)->listedLabel();
+        return labels;
+    };
+    EXPECT_EQ(listed(), (QStringList { "i", "ii", "", "iv" }));
+    doc->removeObjectFromPagesAtIndex(1);
+    EXPECT_EQ(listed(), (QStringList { "i", "", "iv" }));
+    const QString out = path(QStringLiteral("roman.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    auto reread = plat::PDFDocument::fromFile(out);
+    ASSERT_TRUE(reread);
+    QStringList written;
+    for (qint64 i = 0; i < reread->pageCount(); ++i)
+        written << reread->labelForPageIndex(i);
+    EXPECT_EQ(written, (QStringList { "i", "", "iv" }));
+}
+
 // ---- resizing, free rotation, deskew ------------------------------------------------------------
 
 TEST_F(DocumentGeometry, ResizingToAPaperTurnsItToEachPageAndEmptiesTheHistory)
@@ -834,7 +874,7 @@ TEST_F(DocumentGeometry, ResizingToAPaperTurnsItToEachPageAndEmptiesTheHistory)
             const QSizeF media = page->boundsForBox(plat::PDFDisplayBox::Media).size();
             EXPECT_NEAR(media.width(), expected[i].width(), 0.01) << i;
             EXPECT_NEAR(media.height(), expected[i].height(), 0.01) << i;
-            EXPECT_TRUE(page->sourceName().endsWith(QStringLiteral(" (resized)")));
+            EXPECT_FALSE(page->sourceName().contains(QStringLiteral("(resized)")));
         }
         // Scaled, the trim box is the new page; else the former page area.
         const QRectF trim = pdf->varnelPageAtIndex(0)->boundsForBox(plat::PDFDisplayBox::Trim);

@@ -2,6 +2,7 @@
 // Filters…" and the rebuild when a filter folder changes.
 #include "document/FilterPopUp.h"
 #include "platform/testing/EventPump.h"
+#include "platform/testing/TempXdg.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/ui/Workspace.h"
 
@@ -75,4 +76,21 @@ TEST(FilterPopUp, AddFiltersOpensTheUserFolderAndNewFiltersAppear)
     ASSERT_TRUE(QFile::remove(QDir(user).filePath(QStringLiteral("mine.qfilter"))));
     EXPECT_TRUE(plat::EventPump::until([&] { return popUp.count() == 4; }));
     plat::Workspace::shared()->setService(nullptr);
+}
+
+TEST(FilterPopUp, YourFiltersComeFromTheProgramsDataFolder)
+{
+    plat::TempXdg xdg;
+    ASSERT_TRUE(xdg.isValid());
+    const QString user = xdg.dataHome() + QStringLiteral("/PDF Varnel/Filters");
+    ASSERT_TRUE(QDir().mkpath(user));
+    ASSERT_TRUE(plat::testing::writeFile(user + QStringLiteral("/mine.qfilter"), "Mine\ncolour = gray\n"));
+    // A filter in the data folder itself is not the user's.
+    ASSERT_TRUE(QDir().mkpath(xdg.dataHome() + QStringLiteral("/Filters")));
+    ASSERT_TRUE(plat::testing::writeFile(
+        xdg.dataHome() + QStringLiteral("/Filters/stray.qfilter"), "Stray\ncolour = gray\n"));
+    EXPECT_EQ(VRL_userFilterFolder(), user);
+    VRL_FilterPopUp popUp(QString(), nullptr, {});
+    EXPECT_TRUE(titles(popUp).contains(QStringLiteral("Mine")));
+    EXPECT_FALSE(titles(popUp).contains(QStringLiteral("Stray")));
 }

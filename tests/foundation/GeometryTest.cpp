@@ -105,6 +105,18 @@ TEST(Utilities, ContentOfDroppedFiles)
     EXPECT_EQ(plain.text->toPlainText(), "just words");
     EXPECT_TRUE(contentObjectForFileURL(write("b.bin", QByteArray("\x00\x01\x02\xff\xfe", 5))).isNull());
 
+    // What a rich text leaves out is told; a file named as a word-processor
+    // document that is none, or is cut off, is told what is wrong with it.
+    EXPECT_EQ(contentObjectForFileURL(write("p.rtf", "{\\rtf1 Seal {\\pict\\pngblip 89504e47}}")).leftOut,
+        QStringList { "1 picture" });
+    EXPECT_TRUE(rtf.leftOut.isEmpty());
+    const TQFileContent named = contentObjectForFileURL(write("notes.doc", "plain words, no document"));
+    EXPECT_TRUE(named.failure.contains("is named as a word-processor document, but it is not one"))
+        << named.failure.toStdString();
+    const TQFileContent cut = contentObjectForFileURL(write("cut.docx", QByteArray("PK\x03\x04\x14\x00", 6)));
+    EXPECT_TRUE(cut.failure.contains("cut.docx cannot be imported: it is damaged or incomplete"))
+        << cut.failure.toStdString();
+
     // With the page model's opener, a PDF file opens as a document.
     EXPECT_NE(contentObjectForFileURL(write("d.pdf", pdf)).kind, TQFileContent::Kind::PDFDocument);
     TQSetPDFDocumentOpener([](const QString& path) -> std::any {

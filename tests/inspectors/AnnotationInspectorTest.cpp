@@ -3,6 +3,7 @@
 #include "inspectors/AnnotationInspector.h"
 #include "model/AnnotationExtensions.h"
 #include "model/AnnotationLine.h"
+#include "model/AnnotationStamp.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/store/UserDefaults.h"
@@ -18,7 +19,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFontComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -377,4 +381,117 @@ TEST_F(GeneralInspector, AnEditKeepsTheAuthorAlsoWhenRedone)
     undoableSetShouldDisplay(*a, !a->shouldDisplay());
     EXPECT_NE(a->userName(), QStringLiteral("Original Author"));
     defaults.setBool(QString(VRL_UserNameStampAnnotationChangesKey), false);
+}
+
+// A stamp the stamp tool placed: its name and name font in the inspector,
+// its picture by an image dropped on it; each one step "Edit annotation".
+TEST_F(GeneralInspector, AStampsNameFontAndPictureAreEditedUndoably)
+{
+    auto stamp = annotate<VRL_AnnotationStamp>(0, QRectF(100, 500, 120, 80), QStringLiteral("Draft"));
+    auto* inspector = inspect<VRL_AnnotationInspector>(selectable(stamp));
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(inspector->stampNameField());
+    EXPECT_EQ(inspector->stampNameField()->text(), QStringLiteral("Draft"));
+    EXPECT_EQ(inspector->stampFontSizeField()->text(), QStringLiteral("12"));
+    QTest::keyClick(inspector->stampNameField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(inspector->stampNameField(), QStringLiteral("Zatwierdzono"));
+    inspector->stampNameField()->insert(QStringLiteral(" ✓ żółć")); // what the keyboard gives
+
+    inspector->stampFontPopup()->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
+    inspector->stampFontSizeField()->setText(QStringLiteral("20"));
+    emit inspector->stampFontSizeField()->textEdited(QStringLiteral("20"));
+    closeInspector();
+    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓ żółć"));
+    ASSERT_TRUE(stamp->font());
+    EXPECT_EQ(stamp->font()->family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(stamp->font()->pointSizeF(), 20);
+    EXPECT_EQ(undo().undoCount(), 1);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit annotation"));
+    undo().undo();
+    EXPECT_EQ(stamp->name(), QStringLiteral("Draft"));
+    EXPECT_FALSE(stamp->font());
+    undo().redo();
+    EXPECT_EQ(stamp->name(), QStringLiteral("Zatwierdzono ✓ żółć"));
+
+    // Other objects show no stamp rows; opening a stamp and closing it
+    // untouched registers nothing.
+    undo().removeAllActions();
+    auto* again = inspect<VRL_AnnotationInspector>(selectable(stamp));
+    ASSERT_TRUE(again);
+    closeInspector();
+    EXPECT_EQ(undo().undoCount(), 0);
+    auto* other = inspect<VRL_AnnotationInspector>(selectable(square()));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->stampNameField());
+    closeInspector();
+    undo().removeAllActions();
+
+    // A picture dropped on the stamp: the stamp takes its size.
+    QImage picture(90, 45, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString file = dir.filePath(QStringLiteral("seal.png"));
+    ASSERT_TRUE(picture.save(file));
+    auto* mime = new QMimeData;
+    mime->setUrls({ QUrl::fromLocalFile(file) });
+    const QPointF onStamp = canvas->convertPointFromPage(QPointF(150, 540), *page(0));
+    QDragEnterEvent enter(onStamp.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enter);
+    QDropEvent drop(onStamp, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(stamp->stampImage().isNull());
+    EXPECT_EQ(stamp->bounds(), QRectF(QPointF(100, 500), VRL_AnnotationStamp::sizeOfImage(picture)));
+    EXPECT_TRUE(page(0)->pageObjects().empty()); // no image object beside it
+    EXPECT_EQ(undo().undoCount(), 1);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Edit annotation"));
+    undo().undo();
+    EXPECT_TRUE(stamp->stampImage().isNull());
+    // Off the stamp the picture is an image object as before.
+    const QPointF offStamp = canvas->convertPointFromPage(QPointF(300, 540), *page(0));
+    QDragEnterEvent enterBeside(offStamp.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enterBeside);
+    QDropEvent beside(offStamp, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &beside);
+    EXPECT_TRUE(beside.isAccepted());
+    EXPECT_EQ(page(0)->pageObjects().size(), 1u);
+    EXPECT_TRUE(stamp->stampImage().isNull());
+    delete mime;
+}
+
+// A free text read from a file (it has an appearance) double-clicked: the
+// notice about its appearance stands beside the live editor, and its Edit
+// goes on with the editing, the typing going into the text.
+TEST_F(GeneralInspector, TheNoticesEditGoesOnWithTheEditing)
+{
+    VRL_TextBoxEditor::install();
+    openWithGreenAnnotation(QStringLiteral("Saved.pdf"),
+        "/Type /Annot /Subtype /FreeText /Contents (Before) /DA (/Helv 12 Tf 0 g)");
+    plat::UserDefaults::standard().setBool(QStringLiteral("VRL_AskUserAboutAppearanceStreamRemoval"), true);
+    const auto annotations = page(0)->annotations();
+    std::shared_ptr<plat::PDFAnnotation> freeText = annotations.empty() ? nullptr : annotations.front();
+    ASSERT_TRUE(freeText && freeText->hasAppearanceStream());
+    canvas->setViewMode(VRLViewModeAnnotation, false);
+    canvas->goToPage(page(0));
+    canvas->window()->activateWindow();
+    ASSERT_TRUE(plat::EventPump::until([&] { return canvas->window()->isActiveWindow(); }));
+    const QPoint at = canvas->pageSpace(*page(0)).toView(QPointF(110, 630)).toPoint();
+    QTest::mouseDClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    plat::EventPump::endEvent();
+    ASSERT_TRUE(canvas->popover());
+    auto* inspector = qobject_cast<VRL_AnnotationInspector*>(canvas->popover()->contentWidget());
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(inspector->showsAppearanceNotice());
+    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation());
+    QTest::mouseClick(inspector->editButton(), Qt::LeftButton);
+    plat::EventPump::endEvent();
+    EXPECT_FALSE(inspector->showsAppearanceNotice());
+    ASSERT_TRUE(canvas->isEditingFreeTextAnnotation()) << "the editor is still there";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClicks(focused, QStringLiteral("XY"));
+    canvas->endEditingFreetextAnnotation();
+    plat::EventPump::endEvent();
+    EXPECT_TRUE(freeText->contents().contains(QStringLiteral("XY"))) << freeText->contents().toStdString();
+    closeInspector();
 }

@@ -326,6 +326,20 @@ TEST_F(PageDrawing, AResizedPageScalesItsContentAndKeepsItsBoxes)
     EXPECT_EQ(VRL_PageDrawing::pageSpaceDrawingTransform(*page, in), QTransform::fromScale(2, 2));
     EXPECT_EQ(VRL_boxesOfPage(*page), before);
 
+    // A new box away from the origin (a resize centres it on the old one):
+    // the content goes into it, not where the first-loaded box lay.
+    page->setBoundsForBox(QRectF(-306, -396, 1224, 1584), PDFDisplayBox::Media);
+    page->setBoundsForBox(QRectF(-306, -396, 1224, 1584), PDFDisplayBox::Crop);
+    const QTransform moved = QTransform::fromScale(2, 2) * QTransform::fromTranslate(-306, -396);
+    EXPECT_EQ(VRL_PageDrawing::pageSpaceDrawingTransform(*page, in), moved);
+    plat::RecordingPageCanvas movedCanvas;
+    VRL_PageDrawing::drawPage(*page, movedCanvas, PDFDisplayBox::Media, in);
+    EXPECT_EQ(movedCanvas.operations(RecordedOperation::PdfPage)[0].pageTransform, moved);
+    EXPECT_EQ(movedCanvas.operations(RecordedOperation::PdfPage)[0].pageClip.boundingRect(),
+        QRectF(-306, -396, 1224, 1584));
+    page->setBoundsForBox(QRectF(0, 0, 1224, 1584), PDFDisplayBox::Media);
+    page->setBoundsForBox(QRectF(0, 0, 1224, 1584), PDFDisplayBox::Crop);
+
     // Centred without scaling: the first-loaded size sits in the middle.
     in.scale = QSizeF(1, 1);
     in.proportionateScalingAlignment = 1;

@@ -32,9 +32,15 @@ TEST(Numerals, ConversionTable)
         { "12", 0, 2, QStringLiteral("XII") },
         { "1", 0, 3, QStringLiteral("a") },
         { "27", 0, 3, QStringLiteral("aa") },
-        { "0", 0, 3, QString() },
         { "-1", 0, 4, QStringLiteral("C") },
-        { "0", 0, 1, QString() },
+        // A start with no value in its style is kept when it is a numeral of
+        // the new one, else refused: the field never empties.
+        { "iv", 0, 1, QStringLiteral("iv") },
+        { "iv", 0, 2, QStringLiteral("IV") },
+        { "0", 0, 3, std::nullopt },
+        { "0", 0, 1, std::nullopt },
+        { "x7", 0, 1, std::nullopt },
+        { "99999999", 0, 1, std::nullopt },
         // Roman and alphabetic to the others.
         { "xlii", 1, 0, QStringLiteral("42") },
         { "XII", 2, 3, QStringLiteral("l") },
@@ -101,6 +107,13 @@ TEST(PagePopovers, RenameAndEveryNthPage)
     every.textField()->setText(QStringLiteral("none"));
     every.performSelection();
     EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 1, 4, 7 }));
+    // A number past the largest one the field holds skips every page after
+    // the first, as the largest would.
+    view.controller()->selectRows({ 2 });
+    every.textField()->setText(QStringLiteral("99999999999999999999"));
+    every.performSelection();
+    EXPECT_EQ(view.controller()->selectedRows(), (QList<qint64> { 2 }));
+    view.controller()->selectRows({ 1, 4, 7 });
 
     VRL_RenameSourceNameViewController rename(view.controller());
     rename.sourceNameTextField()->setText(QString());

@@ -10,6 +10,7 @@
 #include "pagetools/PagesListView.h"
 
 #include "platform/testing/EventPump.h"
+#include "platform/testing/FakeBeep.h"
 #include "platform/ui/Popover.h"
 
 #include <QAction>
@@ -78,22 +79,26 @@ protected:
         }
         plat::EventPump::endEvent();
     }
-    // The context menu's "Relabel Selected Pages…", filled in and confirmed.
-    void relabel(int style, const QString& start)
+    // The popover of the context menu's "Relabel Selected Pages…".
+    VRL_RelabelViewController* openRelabel()
     {
         std::unique_ptr<QMenu> menu(list->makeContextMenu());
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Relabel Selected Pages…"))
                 item = a;
-        ASSERT_TRUE(item && item->isEnabled());
+        EXPECT_TRUE(item && item->isEnabled());
+        if (!item || !item->isEnabled())
+            return nullptr;
         item->trigger();
-        ASSERT_TRUE(plat::EventPump::until([&] { return list->popover() && list->popover()->isShown(); }));
+        EXPECT_TRUE(plat::EventPump::until([&] { return list->popover() && list->popover()->isShown(); }));
+        return list->popover() ? qobject_cast<VRL_RelabelViewController*>(list->popover()->contentWidget())
+                               : nullptr;
+    }
+    // Its Relabel button, clicked.
+    void confirmRelabel(VRL_RelabelViewController* panel)
+    {
         QPointer<plat::Popover> popover = list->popover();
-        auto* panel = qobject_cast<VRL_RelabelViewController*>(popover->contentWidget());
-        ASSERT_TRUE(panel);
-        panel->numeralStylePopupButton()->setCurrentIndex(style);
-        panel->startField()->setText(start);
         QPushButton* confirm = nullptr;
         for (QPushButton* b : panel->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Relabel"))
@@ -102,6 +107,15 @@ protected:
         confirm->click();
         EXPECT_TRUE(plat::EventPump::until([&] { return !popover || !popover->isShown(); }));
         plat::EventPump::endEvent();
+    }
+    // The popover filled in (the style first) and confirmed.
+    void relabel(int style, const QString& start)
+    {
+        VRL_RelabelViewController* panel = openRelabel();
+        ASSERT_TRUE(panel);
+        panel->numeralStylePopupButton()->setCurrentIndex(style);
+        panel->startField()->setText(start);
+        confirmRelabel(panel);
     }
     QString undoName() const { return doc->undoManager()->undoActionName(); }
 
@@ -138,6 +152,52 @@ TEST_F(PageListInWindow, ThePopoverRelabelsByTheStartValueRules)
         const QStringList shown = shownLabels();
         EXPECT_EQ((QStringList { shown.at(0), shown.at(1), shown.at(3) }), c.labels);
         EXPECT_EQ(undoName(), QStringLiteral("Relabel pages"));
+    }
+}
+
+// A start typed before the style is chosen is kept when it is a numeral of
+// that style, or refused with a beep, never emptied in silence.
+TEST_F(PageListInWindow, AStartTypedBeforeTheStyleIsKept)
+{
+    struct Case
+    {
+        QString typed;
+        int style;
+        QString field;
+        int beeps;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        { QStringLiteral("iv"), 1, QStringLiteral("iv"), 0, { "A-iv", "A-v", "A-vi" } },
+        { QStringLiteral("iv"), 2, QStringLiteral("IV"), 0, { "A-IV", "A-V", "A-VI" } },
+        { QStringLiteral("12"), 1, QStringLiteral("xii"), 0, { "A-xii", "A-xiii", "A-xiv" } },
+        { QStringLiteral("0"), 1, QStringLiteral("0"), 1, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " " + std::to_string(c.style));
+        plat::FakeBeep beep;
+        selectRows({ 0, 1, 3 });
+        VRL_RelabelViewController* panel = openRelabel();
+        ASSERT_TRUE(panel);
+        panel->numeralStylePopupButton()->setCurrentIndex(0);
+        panel->startField()->clear();
+        beep.reset();
+        QTest::keyClicks(panel->startField(), c.typed);
+        panel->numeralStylePopupButton()->setCurrentIndex(c.style);
+        EXPECT_EQ(panel->startField()->text(), c.field);
+        EXPECT_EQ(beep.count(), c.beeps);
+        panel->prefixField()->clear();
+        QTest::keyClicks(panel->prefixField(), QStringLiteral("A-"));
+        if (c.labels.isEmpty()) {
+            list->popover()->close();
+            plat::EventPump::endEvent();
+            continue;
+        }
+        confirmRelabel(panel);
+        const QStringList shown = shownLabels();
+        EXPECT_EQ((QStringList { shown.at(0), shown.at(1), shown.at(3) }), c.labels);
+        doc->undoManager()->undo();
+        plat::EventPump::endEvent();
     }
 }
 

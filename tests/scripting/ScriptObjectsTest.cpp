@@ -243,8 +243,8 @@ TEST_F(ScriptObjects, OutlineItemsFollowTheirActionRulesWithUndo)
     EXPECT_EQ(value("[a.actionPageIndex, a.actionPoint]"), "[5,[10,20]]");
     // Page numbers off the document are refused and change nothing.
     for (const char* n : { "0", "6" }) {
-        EXPECT_EQ(value(QStringLiteral("a.actionPageIndex = %1; [a.actionPageIndex, app.lastError]").arg(n)),
-            "[5,\"There is no page with this index.\"]")
+        EXPECT_EQ(value(QStringLiteral("a.actionPageIndex = %1; [app.lastError, a.actionPageIndex]").arg(n)),
+            "[\"There is no page with this index.\",5]")
             << n;
     }
     undo().undo();
@@ -559,6 +559,73 @@ TEST_F(ScriptObjects, AnnotationsAreMadeByKindFromTheirRecords)
     EXPECT_TRUE(doc.isDocumentEdited());
     undo().undo();
     EXPECT_TRUE(page->annotations().empty());
+}
+
+TEST_F(ScriptObjects, AnnotationPropertiesReadBackWhatWasWritten)
+{
+    given = QStringLiteral("var p = app.documents.item(1).pages.item(1);");
+    value("p.scriptingAnnotations.make({kind: 'line', scriptingStartLineShape: 'OArr',"
+          " scriptingEndLineShape: 'CArr', dashPattern: [3, 2]});"
+          "p.annotationButtonWidgets.make({fieldName: 'b', scriptingControlType: 'ChBx'});"
+          "p.annotationTextWidgets.make({fieldName: 't', fontName: 'DejaVu Sans', fontSize: 9});"
+          "p.annotationLinks.make({actionType: 'Namd', actionName: 'lstP'});"
+          "p.annotationLinks.make({actionType: 'GoTo', actionPageIndex: 2, actionPoint: [10, 20]});"
+          "p.annotationTexts.make({iconType: 'KyIc'});");
+    given
+        += QStringLiteral("var line = p.annotationLines.item(1), button = p.annotationButtonWidgets.item(1),"
+                          " field = p.annotationTextWidgets.item(1), named = p.annotationLinks.item(1),"
+                          " goTo = p.annotationLinks.item(2), note = p.annotationTexts.item(1);");
+    struct Case
+    {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        // What the records gave.
+        { "[line.scriptingStartLineShape, line.scriptingEndLineShape, line.dashPattern]",
+            "[\"OArr\",\"CArr\",[3,2]]" },
+        { "button.scriptingControlType", "\"ChBx\"" },
+        { "[field.fontName, field.fontSize]", "[\"DejaVu Sans\",9]" },
+        { "[named.actionType, named.actionName, app.lastError]", "[\"Namd\",\"lstP\",\"\"]" },
+        { "[goTo.actionPage.index, goTo.actionPoint, goTo.scriptingDestination.targetPoint]",
+            "[2,[10,20],[10,20]]" },
+        { "[note.iconType, note.scriptingIconType]", "[\"KyIc\",\"KyIc\"]" },
+        // Written afterwards.
+        { "line.scriptingStartLineShape = 'Dmnd'; line.scriptingEndLineShape = 'none';"
+          " line.dashPattern = [1, 1, 4]; [line.scriptingStartLineShape, line.scriptingEndLineShape,"
+          " line.dashPattern]",
+            "[\"Dmnd\",\"none\",[1,1,4]]" },
+        { "button.scriptingControlType = 'PsBt'; button.scriptingControlType", "\"PsBt\"" },
+        { "field.fontSize = 14; field.fontSize", "14" },
+        { "named.actionName = 'ZmIn'; named.actionName", "\"ZmIn\"" },
+        { "goTo.actionPage = p; goTo.actionPoint = [5, 6]; [goTo.actionPageIndex, goTo.actionPoint]",
+            "[1,[5,6]]" },
+        { "note.scriptingIconType = 'HlIc'; note.iconType", "\"HlIc\"" },
+        // A failure is this access's: the next access that succeeds clears it.
+        { "goTo.actionName = 'nxtP'; app.lastError",
+            "\"Attempt to set the action name of an object that is not a named action.\"" },
+        { "[goTo.actionName, app.lastError]",
+            "[null,\"Attempt to request the action name of an object that is not a named action.\"]" },
+        { "goTo.actionName; named.actionName; app.lastError", "\"\"" },
+        { "named.actionName = 'xxxx'; [named.actionName, app.lastError]", "[\"ZmIn\",\"\"]" },
+        { "named.actionPoint; app.lastError",
+            "\"Attempt to request the action point of an object that has no action point property.\"" },
+        // Properties of other kinds are null, and writing them fails.
+        { "[note.scriptingStartLineShape, line.scriptingControlType, line.fontName, line.iconType]",
+            "[null,null,null,null]" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value(QString::fromLatin1(c.script)), c.result) << c.script;
+    for (const char* refused :
+        { "note.scriptingStartLineShape = 'OArr'", "line.scriptingControlType = 'ChBx'",
+            "line.scriptingStartLineShape = 'Arrw'", "line.dashPattern = [1, -2]" }) {
+        const auto r = run(QString::fromLatin1(refused));
+        EXPECT_FALSE(r.ok) << refused;
+        EXPECT_EQ(r.errorNumber, 6) << refused;
+    }
+    // A script's writes are one step of Undo.
+    value("line.scriptingStartLineShape = 'Sqr '; button.scriptingControlType = 'RdBt'");
+    undo().undo();
+    EXPECT_EQ(value("[line.scriptingStartLineShape, button.scriptingControlType]"), "[\"Dmnd\",\"PsBt\"]");
 }
 
 TEST_F(ScriptObjects, WholeListsAreReplacedThroughTheDocumentsUndoableEdits)

@@ -125,6 +125,20 @@ TEST_F(ScriptSafety, AThrowInAForEachCallbackFailsTheScript)
         { "app.documents.item(1).pages.forEach(" + callback, 1, "", "error -2700: stop (line 3)" },
         { "[1, 2, 3].forEach(" + callback, 1, "", "error -2700: stop (line 3)" },
     });
+    // The comparator of sort, which the engine mishandles the same way.
+    const QByteArray comparator = "function (a, b) {\n"
+                                  "  try { JSON.parse('1'); } catch (e) { }\n"
+                                  "  throw new Error('stop');\n"
+                                  "});\n"
+                                  "'went on'";
+    expectRuns({
+        { "[3, 1, 2].sort(" + comparator, 1, "", "error -2700: stop (line 3)" },
+        // A sort that does not throw still sorts as the language says:
+        // stable, numbers as text without a comparator, undefined last.
+        { "[10, 9, 1, undefined, 2].sort().join(',') + ' ' + [[2, 'a'], [1, 'b'], [2, 'c'], [1, 'd']]"
+          ".sort(function (a, b) { return a[0] - b[0]; }).map(function (x) { return x[1]; }).join('')",
+            0, "\"1,10,2,9, bdac\"", "" },
+    });
 }
 
 // d.save() does not replace a file the user may not write: error 8 with the

@@ -100,6 +100,13 @@ TEST(ScriptValues, BoxesOtherThanTheMediaBoxTravelAsMargins)
     EXPECT_EQ(SV::boundsFromScriptBox(1, QRectF(10, 10, 10, 10), media), inset);
     EXPECT_EQ(SV::boundsFromScriptBox(1, QRectF(), media), QRectF());
     EXPECT_EQ(SV::boundsFromScriptBox(0, QRectF(0, 0, 300, 400), media), QRectF(0, 0, 300, 400));
+    // A media box away from the origin (the right half of a sheet): margins
+    // from its own edges, both ways.
+    const QRectF right(306, 0, 306, 792);
+    const QRectF cropped(316, 10, 286, 772);
+    EXPECT_EQ(SV::scriptBoxFromBounds(1, cropped, right, cropped), QRectF(10, 10, 10, 10));
+    EXPECT_EQ(SV::scriptBoxFromBounds(1, QRectF(306, 0, 300, 792), right, right), QRectF(0, 0, 6, 0));
+    EXPECT_EQ(SV::boundsFromScriptBox(1, QRectF(10, 10, 10, 10), right), cropped);
 }
 
 TEST(ScriptValues, RangesAndRelativeReferencesCountInTheNamedKind)

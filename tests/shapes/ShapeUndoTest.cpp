@@ -1,6 +1,7 @@
 // Undoable changes of drawing objects on the undo manager of the document
 // that owns their page, with the last-used styles they record.
 #include "shapes/Line.h"
+#include "shapes/ObjectGroup.h"
 #include "shapes/PolyLine.h"
 #include "shapes/ShapeArchiving.h"
 #include "shapes/ShapeKinds.h"
@@ -250,4 +251,43 @@ TEST_F(ShapeUndo, PageRecordsDecodeDrawingObjects)
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->numberOfSides(), 6u);
     EXPECT_EQ(copied->page(), copy);
+}
+
+// Taking a page's drawing (for the canvas, a thumbnail or a page image)
+// copies its objects: the copies announce nothing, or every drawing would
+// ask for the next one.
+TEST_F(ShapeUndo, DrawingCopiesOfEveryKindAnnounceNothing)
+{
+    QPainterPath stroke;
+    stroke.moveTo(0, 0);
+    stroke.lineTo(20, 30);
+    auto line = VRL_Line::create(page, QPointF(10, 10), QPointF(80, 60));
+    auto polyLine = VRL_PolyLine::create(page, QPointF(5, 5));
+    auto group = VRL_ObjectGroup::create(page, QRectF(300, 300, 50, 50));
+    group->addObject(VRL_Polygon::create(page, QRectF(300, 300, 20, 20), 7));
+    const std::vector<std::shared_ptr<VRL_PageObject>> objects = { VRL_Rectangle::create(
+                                                                       page, QRectF(10, 10, 50, 40)),
+        VRL_Oval::create(page, QRectF(60, 10, 50, 40)), VRL_Polygon::create(page, QRectF(120, 10, 50, 40), 5),
+        VRL_FreehandSketch::create(page, QRectF(180, 10, 20, 30), stroke), line, polyLine,
+        VRL_TextBox::create(page, QRectF(10, 100, 200, 40), QStringLiteral("Text")), group };
+    for (const auto& object : objects)
+        page->addShape(object);
+    auto& nc = plat::NotificationCenter::defaultCenter();
+    int token = 0;
+    int announced = 0;
+    const auto redisplay = nc.addObserver(
+        &token, shapes::kObjectNeedsRedisplaying, nullptr, [&](const plat::Notification&) { ++announced; });
+    const auto attributes = nc.addObserver(
+        &token, shapes::kObjectAttributesChanged, nullptr, [&](const plat::Notification&) { ++announced; });
+    delegate.redisplays = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(page->captureDrawingState(false));
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(delegate.redisplays, 0);
+    // A change of an object itself is still announced.
+    auto polygon = std::dynamic_pointer_cast<VRL_Polygon>(objects[2]);
+    polygon->setNumberOfSides(6);
+    EXPECT_GT(announced, 0);
+    nc.removeObserver(redisplay);
+    nc.removeObserver(attributes);
 }

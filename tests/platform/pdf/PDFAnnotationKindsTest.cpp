@@ -277,6 +277,27 @@ TEST(PDFAnnotationKinds, EveryKindIsWrittenAndReadBack)
     EXPECT_FALSE(cw->isListChoice());
 }
 
+// A stamp's name is a name object: one past Latin-1 (Polish, a check mark,
+// Hebrew) is written as UTF-8 and read back whole.
+TEST(PDFAnnotationKinds, AStampsNameKeepsEveryCharacter)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QStringLiteral("a") }));
+    ASSERT_TRUE(doc);
+    const QString name = QStringLiteral("Zatwierdzono ✓ שלום");
+    auto stamp = std::make_shared<PDFAnnotationStamp>(QRectF(100, 100, 150, 50), name);
+    doc->pageAtIndex(0)->addAnnotation(stamp);
+    EXPECT_EQ(stamp->name(), name);
+    stamp->setName(name + QStringLiteral(" żółć"));
+    const QString path = dir.filePath(QStringLiteral("stamp.pdf"));
+    ASSERT_TRUE(doc->writeToFile(path));
+    auto back = PDFDocument::fromFile(path);
+    ASSERT_TRUE(back);
+    auto read = kindAt<PDFAnnotationStamp>(back->pageAtIndex(0), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name(), name + QStringLiteral(" żółć"));
+}
+
 TEST(PDFAnnotationKinds, ActionsRoundTripThroughTheFile)
 {
     QTemporaryDir dir;

@@ -164,6 +164,19 @@ TEST(RtfReader, SkipsDestinationsItDoesNotShow)
     EXPECT_EQ(run->format.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
 }
 
+// The pictures reading leaves out are told, each once: a picture's plain
+// alternative for older readers, escaped text and binary data do not count.
+TEST(RtfReader, TellsThePicturesItLeavesOut)
+{
+    EXPECT_TRUE(RtfReader::leftOut("{\\rtf1 plain \\\\pict text \\picture}").isEmpty());
+    EXPECT_EQ(
+        RtfReader::leftOut("{\\rtf1{\\pict\\pngblip 89504e47}"
+                           "{\\*\\shppict{\\pict\\jpegblip ffd8}}{\\nonshppict{\\pict\\wmetafile8 0100}}"
+                           "{\\pict\\bin4 {\\pi}end}"),
+        QStringList { "3 pictures" });
+    EXPECT_EQ(RtfReader::leftOut("{\\rtf1{\\pict\\pngblip 00}}"), QStringList { "1 picture" });
+}
+
 TEST(RtfReader, ReadsHyperlinkFieldsAsAnchors)
 {
     const QByteArray rtf = "{\\rtf1\\ansi see {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}"

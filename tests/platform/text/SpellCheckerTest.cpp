@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -111,6 +114,30 @@ TEST_F(SpellCheckerTest, LearnedWordsAreKeptAndIgnoredWordsBelongToOneDocument)
     later.unlearnWord(word);
     SpellChecker third(SpellChecker::standardDictionaryFolders(), learnedFile());
     EXPECT_FALSE(third.hasLearnedWord(word));
+}
+
+// The folders are not listed at every word, yet a dictionary installed while
+// the program runs is found, also for a language asked for before.
+TEST_F(SpellCheckerTest, ADictionaryInstalledLaterIsFound)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("dictionaries"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SpellChecker checker({ folder }, QString());
+    EXPECT_TRUE(checker.availableLanguages().isEmpty());
+    EXPECT_TRUE(
+        checker.isCorrect(QStringLiteral("hosue"), 0, QStringLiteral("en_US"))); // nothing to check with
+    QString source;
+    for (const QString& system : SpellChecker::standardDictionaryFolders())
+        if (QFile::exists(system + QStringLiteral("/en_US.dic")))
+            source = system;
+    ASSERT_FALSE(source.isEmpty());
+    for (const char* ending : { ".aff", ".dic" })
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("/en_US") + QLatin1String(ending),
+            folder + QStringLiteral("/en_US") + QLatin1String(ending)));
+    QThread::msleep(300);
+    EXPECT_EQ(checker.availableLanguages(), QStringList { QStringLiteral("en_US") });
+    EXPECT_FALSE(checker.isCorrect(QStringLiteral("hosue"), 0, QStringLiteral("en_US")));
+    EXPECT_TRUE(checker.isCorrect(QStringLiteral("house"), 0, QStringLiteral("en_US")));
 }
 
 } // namespace
