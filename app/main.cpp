@@ -29,6 +29,7 @@
 #include "shapes/editors/TextBoxEditor.h"
 
 #include "platform/base/Paths.h"
+#include "platform/base/SafeFiles.h"
 #include "platform/l10n/LanguageLoader.h"
 #include "platform/l10n/Strings.h"
 #include "platform/store/UserDefaults.h"
@@ -45,6 +46,8 @@
 
 int main(int argc, char** argv)
 {
+    // A file size limit makes a save fail with its reason, not end the program.
+    plat::ignoreFileSizeLimitSignal();
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);

@@ -1,7 +1,9 @@
 #include "commands/DocumentImports.h"
 #include "commands/RichTextReader.h"
 #include "foundation/WordProcessorFiles.h"
+#include "platform/base/SafeFiles.h"
 #include "platform/l10n/Strings.h"
+#include "platform/text/MarkupDocument.h"
 #include "platform/text/Rtf.h"
 #include "shapes/TextBox.h"
 
@@ -78,16 +80,17 @@ ReadText readTextFile(const QString& path, const std::function<bool()>& cancelle
         read.leftOut = word.leftOut;
         return read;
     }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        read.failure = tr("The file %1 could not be read as text.").arg(name);
-        return read;
-    }
-    if (f.size() > kMaxTextFileBytes) {
+    // A regular file only (a pipe is never waited for), within the bound.
+    if (QFileInfo(file).size() > kMaxTextFileBytes && QFileInfo(file).isFile()) {
         read.failure = tr("The file %1 is too large to be imported as text.").arg(name);
         return read;
     }
-    const QByteArray bytes = f.readAll();
+    const std::optional<QByteArray> contents = plat::readRegularFile(file, kMaxTextFileBytes);
+    if (!contents) {
+        read.failure = tr("The file %1 could not be read as text.").arg(name);
+        return read;
+    }
+    const QByteArray& bytes = *contents;
     auto text = std::make_unique<QTextDocument>();
     text->setDefaultFont(QFont(QStringLiteral("Helvetica"), 12));
     if (bytes.startsWith("{\\rtf")) {
@@ -102,10 +105,14 @@ ReadText readTextFile(const QString& path, const std::function<bool()>& cancelle
     } else if (const std::optional<QString> decoded = decodedText(bytes); !decoded) {
         read.failure = tr("The file %1 is not text.").arg(name);
         return read;
-    } else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) {
-        text->setHtml(*decoded);
-    } else if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown")) {
-        text->setMarkdown(*decoded);
+    } else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm")
+        || suffix == QLatin1String("md") || suffix == QLatin1String("markdown")) {
+        // Pictures only from inside the file or its own folder; what else it
+        // links to is listed as left out.
+        const bool html = suffix.startsWith(QLatin1String("htm"));
+        text = plat::text::readMarkup(*decoded,
+            html ? plat::text::MarkupKind::Html : plat::text::MarkupKind::Markdown, info.absolutePath(),
+            text->defaultFont(), &read.leftOut);
     } else {
         text->setPlainText(*decoded);
     }

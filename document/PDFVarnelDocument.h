@@ -143,6 +143,9 @@ public:
     // The plain-words reason a file cannot be opened (the file named), from
     // what the file holds and what the PDF layer said.
     static QString openFailureReason(const QString& path, const QString& layerReason);
+    // Why a write into the folder failed, from the system's reason: a full
+    // disk names the folder, a file size limit says so.
+    static QString writeFailureReason(const QString& systemReason, const QString& folder);
     // Gives every page its source name (the PDF's title without a file-name
     // extension, else the file name without its extension) and its final
     // set-up, then clears the undo history.

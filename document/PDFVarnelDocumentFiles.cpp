@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -28,6 +29,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -120,6 +123,24 @@ bool PDFVarnelDocument::wouldDropUnreadablePages(const QUrl& url) const
         return false;
     const QString readPath = pdf->path().isEmpty() ? fileUrl().toLocalFile() : pdf->path();
     return !readPath.isEmpty() && sameFile(url.toLocalFile(), readPath);
+}
+
+QString PDFVarnelDocument::writeFailureReason(const QString& systemReason, const QString& folder)
+{
+    const auto is = [&](int code) { return systemReason == QString::fromLocal8Bit(std::strerror(code)); };
+    // The whole folder: its name alone may stand for many places.
+    const QString where = QStringLiteral("“%1”").arg(QDir::toNativeSeparators(folder));
+    if (is(ENOSPC) || is(EDQUOT))
+        return text("There is not enough space left on the disk of the folder %1 for the file (%2); nothing "
+                    "was replaced. Free some space there, or save the document into another folder with "
+                    "Save As….")
+            .arg(where, systemReason);
+    if (is(EFBIG))
+        return text("The file is larger than the largest file this program may write (%1); nothing was "
+                    "replaced.")
+            .arg(systemReason);
+    return text("The file could not be written into the folder %1 (%2); nothing was replaced.")
+        .arg(where, systemReason);
 }
 
 plat::Document::ReplaceQuestion PDFVarnelDocument::replaceQuestion(const QUrl& url) const
@@ -391,10 +412,7 @@ bool PDFVarnelDocument::writePDFDocument(
                       .arg(quoted(pdf.path()));
         else if (const qsizetype at = layerReason.indexOf(QLatin1String("the file cannot be written: "));
                  at >= 0)
-            // The system's reason: a full disk, a size limit, a failing device.
-            *reason = text("The file could not be written (%1); nothing was replaced. Make room on the disk "
-                           "and save again.")
-                          .arg(layerReason.mid(at + 28).trimmed());
+            *reason = writeFailureReason(layerReason.mid(at + 28).trimmed(), target.absolutePath());
         else if (layerReason.contains(QLatin1String("Passwords are limited")))
             *reason = text("A password is too long: passwords are limited to 127 bytes.");
         else if (layerReason.contains(QLatin1String("no catalog")))

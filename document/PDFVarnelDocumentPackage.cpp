@@ -5,6 +5,7 @@
 
 #include "model/PagePersistence.h"
 #include "model/VRL_PDFDocument.h"
+#include "platform/base/SafeFiles.h"
 #include "platform/store/GeometryStrings.h"
 #include "platform/store/KeyedUnarchiver.h"
 
@@ -48,12 +49,15 @@ bool PDFVarnelDocument::unarchiveDocumentStateFromUrl(const QUrl& url)
     QString path = url.toLocalFile();
     if (!QFileInfo(path).fileName().contains(QLatin1String("data.varnel")))
         path = QDir(path).filePath(QStringLiteral("data.varnel"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxArchiveBytes) {
-        qInfo("The package has no readable state archive %s; it opens without it.", qPrintable(path));
+    // Only a regular file is read (never a device or a pipe), within its bound.
+    QString why;
+    const std::optional<QByteArray> archive = plat::readRegularFile(path, kMaxArchiveBytes, &why);
+    if (!archive) {
+        qInfo("The package's state archive %s is not read (%s); it opens without it.", qPrintable(path),
+            qPrintable(why));
         return false;
     }
-    plat::KeyedUnarchiver c(file.readAll(), VRL_ExtraPDFPagePersistence::stateArchiveClasses());
+    plat::KeyedUnarchiver c(*archive, VRL_ExtraPDFPagePersistence::stateArchiveClasses());
     if (!c.isValid()) {
         qWarning("The state archive %s cannot be read (%s); the package opens without it.", qPrintable(path),
             qPrintable(c.errorString()));

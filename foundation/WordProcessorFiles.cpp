@@ -99,8 +99,17 @@ TQWordProcessorText readWordProcessorFile(
     text->setDefaultFont(defaultFont);
     const plat::text::WordReadResult result
         = plat::text::WordDocumentReader::read(bytes, text.get(), options);
+    if (result.unknownFormat) {
+        read.failure = whatIsWrongWith(bytes, name);
+        return read;
+    }
     if (!result.ok) {
         read.failure = tr("The word-processor document %1 could not be read: %2").arg(name, result.error);
+        return read;
+    }
+    if (text->isEmpty() && result.leftOut.isEmpty()) {
+        // Nothing to import is said, never imported in silence.
+        read.failure = tr("The word-processor document %1 holds no text that could be read.").arg(name);
         return read;
     }
     read.text = std::move(text);

@@ -54,7 +54,7 @@ void draw(plat::PageCanvas& canvas, const VRL_SheetSide& side)
         QPainter& p = canvas.painter();
         p.save();
         p.setTransform(offset, true);
-        SheetSideText::paint(p, texts);
+        SheetSideText::paint(p, texts, &canvas);
         SheetSideMarks::paint(p, marks);
         p.restore();
     };

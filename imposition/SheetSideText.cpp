@@ -4,6 +4,7 @@
 #include "imposition/ImposedWriter.h"
 #include "imposition/ImpositionTemplate.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/UnicodeTextFonts.h"
 
 #include <QFont>
@@ -151,7 +152,7 @@ std::vector<SheetSideTextRun> textsForSheetSide(const VRL_SheetSide& side)
     return out;
 }
 
-void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs)
+void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs, plat::PageCanvas* canvas)
 {
     for (const SheetSideTextRun& run : runs) {
         painter.save();
@@ -163,9 +164,17 @@ void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs)
         font.setPixelSize(100);
         const double k = run.size / 100;
         painter.scale(k, -k);
-        painter.setPen(run.color);
-        painter.setFont(font);
-        painter.drawText(QPointF(0, 0), run.text);
+        // The baseline at the origin, as QPainter::drawText puts it.
+        QTextLayout layout(run.text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(1e7);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        if (line.isValid())
+            plat::drawTextLayout(canvas, painter, layout, QPointF(0, -line.ascent()), run.color);
         painter.restore();
     }
 }

@@ -15,8 +15,9 @@
 
 class QPainter;
 namespace plat {
+class PageCanvas;
 class UnicodeTextFonts;
-}
+} // namespace plat
 class VRL_SheetSide;
 class VRL_SheetSideSlot;
 
@@ -48,7 +49,9 @@ void pageNumberForSlot(
 void slugLineForSlot(
     std::vector<SheetSideTextRun>& out, const VRL_SheetSide& side, const VRL_SheetSideSlot& slot);
 
-void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs);
+// painter is canvas's when there is one: a file written through it gives
+// the texts back as typed (plat::drawTextLayout).
+void paint(QPainter& painter, const std::vector<SheetSideTextRun>& runs, plat::PageCanvas* canvas = nullptr);
 // PDF content showing the runs in the font resource /VHelv (Helvetica,
 // WinAnsi); a translucent run fills through the graphics state /VTr (the
 // writer gives it the page-number alpha, 0.66). Characters WinAnsi has

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -36,13 +37,6 @@ QString ImpositionTemplatesFile::fileName()
 QString ImpositionTemplatesFile::path() const
 {
     return m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(fileName());
-}
-
-bool ImpositionTemplatesFile::hasDuplicateUniqueID(
-    const ImpositionTemplateList& list, const VRL_ImpositionTemplate& t)
-{
-    return std::any_of(list.begin(), list.end(),
-        [&](const auto& other) { return other && other->uniqueID() == t.uniqueID(); });
 }
 
 ImpositionTemplatesRead ImpositionTemplatesFile::read()
@@ -84,6 +78,10 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
     }
     const plat::PlistValue& list = parsed.value[QStringLiteral("impositionTemplates")];
     if (list.isArray()) {
+        // The identifiers taken so far: a file of many templates is read in
+        // one pass, not checked against every template before each.
+        QSet<QString> taken;
+        taken.reserve(qsizetype(list.array().size()));
         for (const plat::PlistValue& dict : list.array()) {
             if (!dict.isDict()) {
                 m_refused.push_back(dict);
@@ -92,7 +90,7 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
             const QString id = dict[QStringLiteral("uniqueID")].toString();
             auto tpl = std::make_shared<VRL_ImpositionTemplate>(
                 id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : id);
-            while (hasDuplicateUniqueID(result.templates, *tpl))
+            while (taken.contains(tpl->uniqueID()))
                 tpl->resetUniqueID();
             const ImpositionStatus s = tpl->deserializeFromDictionary(dict);
             if (!s.ok()) {
@@ -103,6 +101,7 @@ ImpositionTemplatesRead ImpositionTemplatesFile::read()
                     + t("The template stays in the templates file as it is, but cannot be edited."));
                 continue;
             }
+            taken.insert(tpl->uniqueID());
             result.templates.append(tpl);
         }
     }

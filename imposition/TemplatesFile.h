@@ -45,7 +45,6 @@ public:
 
     // The template made when the list is empty.
     static std::shared_ptr<VRL_ImpositionTemplate> sampleTemplate();
-    static bool hasDuplicateUniqueID(const ImpositionTemplateList& list, const VRL_ImpositionTemplate& t);
 
 private:
     QString m_folder;

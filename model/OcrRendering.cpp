@@ -78,7 +78,8 @@ QFont fontWithKern(const QVariantMap& attributes)
 
 // Draws the text with the bottom of its line at origin (y upwards), each run
 // in its font and colour (black when it has none).
-void drawAttributedString(QPainter& p, const plat::AttributedString& text, const QPointF& origin)
+void drawAttributedString(
+    QPainter& p, const plat::AttributedString& text, const QPointF& origin, plat::PageCanvas* canvas)
 {
     if (text.string.isEmpty())
         return;
@@ -93,7 +94,7 @@ void drawAttributedString(QPainter& p, const plat::AttributedString& text, const
         const QVariant c = attributes.value(VRL_OCRColorAttribute);
         const QColor colour
             = c.metaType() == QMetaType::fromType<QColor>() ? c.value<QColor>() : QColor(Qt::black);
-        VRL_drawTextLine(p, part, f, colour, QPointF(x, baseline));
+        VRL_drawTextLine(p, part, f, colour, QPointF(x, baseline), canvas);
         x += VRL_OCRText::width(VRL_OCRText::make(part, attributes));
     };
     qsizetype covered = 0;
@@ -195,13 +196,14 @@ void deselectAllRecognizedElements(const VRL_OCRPage* page)
 }
 
 void renderRecognizedText(QPainter& p, const VRL_OCRPage& page, const QPointF& delta, const QColor& color,
-    bool finalizingOCR, bool hideOriginalPage)
+    bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas)
 {
-    renderRecognizedText(p, VRL_OCRTextDrawing::of(page), delta, color, finalizingOCR, hideOriginalPage);
+    renderRecognizedText(
+        p, VRL_OCRTextDrawing::of(page), delta, color, finalizingOCR, hideOriginalPage, canvas);
 }
 
 void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPointF& delta,
-    const QColor& color, bool finalizingOCR, bool hideOriginalPage)
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas)
 {
     p.save();
     const int turns = page.textQuarterTurns;
@@ -216,7 +218,7 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                 const QSizeF size = enterReadingSpace(p, word.bounds.translated(delta), turns);
                 if (natural > 0 && size.width() > 0)
                     p.scale(size.width() / natural, 1.0);
-                drawAttributedString(p, text, QPointF(0, 0));
+                drawAttributedString(p, text, QPointF(0, 0), canvas);
                 p.restore();
             }
         p.restore();
@@ -238,10 +240,10 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                     p.save();
                     p.translate(origin);
                     p.scale(word.bounds.width() / natural, 1.0);
-                    drawAttributedString(p, text, QPointF(0, 0));
+                    drawAttributedString(p, text, QPointF(0, 0), canvas);
                     p.restore();
                 } else {
-                    drawAttributedString(p, text, origin);
+                    drawAttributedString(p, text, origin, canvas);
                 }
             }
         }
@@ -273,12 +275,12 @@ void renderRecognizedText(QPainter& p, const VRL_OCRTextDrawing& page, const QPo
                 if (turns != 0) {
                     p.save();
                     enterReadingSpace(p, b.translated(delta), turns);
-                    VRL_drawTextLine(p, text.string, font, color, QPointF(0, lowest));
+                    VRL_drawTextLine(p, text.string, font, color, QPointF(0, lowest), canvas);
                     p.restore();
                     continue;
                 }
-                VRL_drawTextLine(
-                    p, text.string, font, color, QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest));
+                VRL_drawTextLine(p, text.string, font, color,
+                    QPointF(b.x() + delta.x(), b.y() + delta.y() + lowest), canvas);
             }
         }
     }

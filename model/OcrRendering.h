@@ -14,6 +14,9 @@
 #include <vector>
 
 class QPainter;
+namespace plat {
+class PageCanvas;
+} // namespace plat
 
 // Levels of the tree: 4 lines, 2 words, any other value symbols.
 enum VRL_OCRScope : int { VRL_OCRScopeSymbols = 1, VRL_OCRScopeWords = 2, VRL_OCRScopeLines = 4 };
@@ -69,9 +72,10 @@ void deselectAllRecognizedElements(const VRL_OCRPage* page);
 // the drawn box's origin. Word by word when finalizing (each word's text
 // fitted to its width, on the line's baseline when hideOriginalPage), else
 // symbol by symbol with each glyph's lowest point on the symbol's bottom edge.
+// painter is canvas's when there is one (see VRL_drawTextLine).
 void renderRecognizedText(QPainter& painter, const VRL_OCRPage& page, const QPointF& boxDelta,
-    const QColor& color, bool finalizingOCR, bool hideOriginalPage);
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas = nullptr);
 void renderRecognizedText(QPainter& painter, const VRL_OCRTextDrawing& text, const QPointF& boxDelta,
-    const QColor& color, bool finalizingOCR, bool hideOriginalPage);
+    const QColor& color, bool finalizingOCR, bool hideOriginalPage, plat::PageCanvas* canvas = nullptr);
 
 } // namespace VRL_RecognizedText

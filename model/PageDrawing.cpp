@@ -370,7 +370,7 @@ void drawPage(
             p.save();
             p.setTransform(QTransform::fromTranslate(recognized.x(), recognized.y()) * toDisplay, true);
             VRL_RecognizedText::renderRecognizedText(
-                p, *in.recognizedText, QPointF(0, 0), color, in.finalizingOCR, in.hideOriginalPage);
+                p, *in.recognizedText, QPointF(0, 0), color, in.finalizingOCR, in.hideOriginalPage, &display);
             p.restore();
             display.finish();
         }
@@ -429,7 +429,7 @@ void drawPage(
 
     if (in.hasDelegate && in.pageLabel.mode != 0 && !in.label.isEmpty())
         VRL_PageLabel::drawPageLabel(pageSpace.painter(), in.label, in.pageLabel, in.pageListIndex, boxes[0],
-            boxRect(boxes, in.canvasDisplayBox));
+            boxRect(boxes, in.canvasDisplayBox), &pageSpace);
 
     if (in.hasDelegate) {
         const VRL_PrinterMarkSettings& m = in.marks;

@@ -72,6 +72,12 @@ public:
     void setBlendMode(plat::BlendMode mode) override { m_base.setBlendMode(mode); }
     plat::BlendMode blendMode() override { return m_base.blendMode(); }
     QImage imageToDraw(const QImage& image) override { return m_base.imageToDraw(image); }
+    void drawGlyphs(const QPointF& position, const QGlyphRun& run, const QColor& color,
+        const QList<QString>& texts) override
+    {
+        painter();
+        m_base.drawGlyphs(position, run, color, texts);
+    }
 
     // Ends the painter segment open on the base canvas, if any.
     void finish();

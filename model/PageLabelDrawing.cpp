@@ -70,7 +70,7 @@ QRectF boundsForPageLabel(const QString& label, const VRL_PageLabelSettings& s, 
 }
 
 void drawPageLabel(QPainter& p, const QString& label, const VRL_PageLabelSettings& s, qint64 listIndex,
-    const QRectF& mediaBox, const QRectF& displayBox)
+    const QRectF& mediaBox, const QRectF& displayBox, plat::PageCanvas* canvas)
 {
     if (s.mode == 0 || label.isEmpty())
         return;
@@ -84,7 +84,7 @@ void drawPageLabel(QPainter& p, const QString& label, const VRL_PageLabelSetting
     if (backdrop.alpha() > 0)
         p.fillRect(r.adjusted(-1, -1, 1, 1), backdrop);
     const QFont f = font(s);
-    VRL_drawTextLine(p, label, f, Qt::black, QPointF(r.x(), r.y() + VRL_pointMetrics(f).descent()));
+    VRL_drawTextLine(p, label, f, Qt::black, QPointF(r.x(), r.y() + VRL_pointMetrics(f).descent()), canvas);
     p.restore();
 }
 

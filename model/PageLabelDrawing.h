@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace plat {
+class PageCanvas;
+} // namespace plat
+
 class QPainter;
 
 struct VRL_PageLabelSettings
@@ -39,8 +43,9 @@ QSizeF textSize(const QString& label, const VRL_PageLabelSettings& settings);
 // box the canvas shows. The zero rectangle for an empty label.
 QRectF boundsForPageLabel(const QString& label, const VRL_PageLabelSettings& settings, qint64 listIndex,
     const QRectF& mediaBox, const QRectF& displayBox);
-// Backdrop and text, when the mode is not 0 and the label is not empty.
+// Backdrop and text, when the mode is not 0 and the label is not empty;
+// painter is canvas's when there is one (see VRL_drawTextLine).
 void drawPageLabel(QPainter& painter, const QString& label, const VRL_PageLabelSettings& settings,
-    qint64 listIndex, const QRectF& mediaBox, const QRectF& displayBox);
+    qint64 listIndex, const QRectF& mediaBox, const QRectF& displayBox, plat::PageCanvas* canvas = nullptr);
 
 } // namespace VRL_PageLabel

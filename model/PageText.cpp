@@ -1,5 +1,7 @@
 #include "model/PageText.h"
 
+#include "platform/pdf/CanvasText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
@@ -28,8 +30,8 @@ void VRL_layOutInPoints(QTextDocument& document)
     document.documentLayout()->setPaintDevice(VRL_pointsPaintDevice());
 }
 
-void VRL_drawTextLine(
-    QPainter& painter, const QString& text, const QFont& font, const QColor& color, const QPointF& origin)
+void VRL_drawTextLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+    const QPointF& origin, plat::PageCanvas* canvas)
 {
     if (text.isEmpty())
         return;
@@ -46,7 +48,6 @@ void VRL_drawTextLine(
     painter.save();
     painter.translate(origin);
     painter.scale(1, -1);
-    painter.setPen(color);
-    layout.draw(&painter, QPointF(0, -line.ascent()));
+    plat::drawTextLayout(canvas, painter, layout, QPointF(0, -line.ascent()), color);
     painter.restore();
 }

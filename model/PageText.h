@@ -9,6 +9,9 @@
 #include <QPointF>
 #include <QString>
 
+namespace plat {
+class PageCanvas;
+} // namespace plat
 class QPaintDevice;
 class QPainter;
 class QTextDocument;
@@ -20,6 +23,7 @@ QFontMetricsF VRL_pointMetrics(const QFont& font);
 // Lays the document out in points (its layout's paint device).
 void VRL_layOutInPoints(QTextDocument& document);
 // Draws one line of text in a y-up page space with its baseline starting at
-// origin, in the colour.
-void VRL_drawTextLine(
-    QPainter& painter, const QString& text, const QFont& font, const QColor& color, const QPointF& origin);
+// origin, in the colour. With a canvas (whose painter painter is), a written
+// file gives the text back as typed (plat::drawTextLayout).
+void VRL_drawTextLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+    const QPointF& origin, plat::PageCanvas* canvas = nullptr);

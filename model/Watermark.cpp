@@ -2,6 +2,7 @@
 
 #include "model/PageText.h"
 #include "platform/l10n/Strings.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PageCanvas.h"
 
@@ -613,7 +614,7 @@ std::optional<VRL_Watermark::LaidOutText> VRL_Watermark::layOutText(
 }
 
 void VRL_Watermark::paintText(QPainter& painter, const LaidOutText& text, const QPointF& frameOrigin,
-    const std::optional<QTransform>& transform) const
+    const std::optional<QTransform>& transform, plat::PageCanvas* canvas) const
 {
     const QRectF layout = text.layout.translated(frameOrigin);
     painter.save();
@@ -627,16 +628,16 @@ void VRL_Watermark::paintText(QPainter& painter, const LaidOutText& text, const 
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
     context.palette.setColor(QPalette::Text, Qt::black);
-    text.doc->documentLayout()->draw(&painter, context);
+    plat::drawTextDocument(canvas, painter, *text.doc, context);
     painter.restore();
 }
 
 void VRL_Watermark::drawTextSource(QPainter& painter, const QRectF& q,
-    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages,
-    const Source& source) const
+    const std::optional<QTransform>& transform, quint64 pageNumber, qint64 totalPages, const Source& source,
+    plat::PageCanvas* canvas) const
 {
     if (const auto text = layOutText(q.size(), pageNumber, totalPages, source))
-        paintText(painter, *text, q.topLeft(), transform);
+        paintText(painter, *text, q.topLeft(), transform, canvas);
 }
 
 QString VRL_Watermark::whyItDrawsNothing(quint64 pageNumber, std::optional<qint64> totalPages) const
@@ -658,7 +659,7 @@ QString VRL_Watermark::whyItDrawsNothing(quint64 pageNumber, std::optional<qint6
 }
 
 void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
-    qint64 totalPages, const Source& source) const
+    qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const
 {
     if (!(tile.width() > 0) || !(tile.height() > 0))
         return;
@@ -716,7 +717,7 @@ void VRL_Watermark::drawTiled(QPainter& painter, const QRectF& tile, const QRect
                 drawImage(painter, t, source.image);
                 painter.restore();
             } else if (text) {
-                paintText(painter, *text, t.topLeft(), turn);
+                paintText(painter, *text, t.topLeft(), turn, canvas);
             }
         }
     }
@@ -795,14 +796,14 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
         if (turn)
             painter.setTransform(*turn, true);
         if (tiling)
-            drawTiled(painter, placed, r, pageNumber, totalPages, src);
+            drawTiled(painter, placed, r, pageNumber, totalPages, src, canvas);
         else
             drawImage(painter, placed, src.image);
     } else {
         switch (m_sizingMode) {
         case VRLWatermarkSizeOriginal:
         case VRLWatermarkSizeManual:
-            drawTextSource(painter, placed, turn, pageNumber, totalPages, src);
+            drawTextSource(painter, placed, turn, pageNumber, totalPages, src, canvas);
             break;
         case VRLWatermarkSizeFit:
         case VRLWatermarkSizeFitProportionally:
@@ -814,16 +815,18 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
                     painter.setTransform(*turn, true);
                 painter.translate(placed.topLeft());
                 painter.scale(s.width() / w, s.height() / h);
-                drawTextSource(painter, QRectF(0, 0, w, h), std::nullopt, pageNumber, totalPages, src);
+                drawTextSource(
+                    painter, QRectF(0, 0, w, h), std::nullopt, pageNumber, totalPages, src, canvas);
             }
             break;
         case VRLWatermarkSizeTile:
             if (turn)
                 painter.setTransform(*turn, true);
-            drawTiled(painter, QRectF(placed.topLeft(), QSizeF(w, h)), r, pageNumber, totalPages, src);
+            drawTiled(
+                painter, QRectF(placed.topLeft(), QSizeF(w, h)), r, pageNumber, totalPages, src, canvas);
             break;
         default:
-            drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src);
+            drawTextSource(painter, placed.intersected(r), turn, pageNumber, totalPages, src, canvas);
             break;
         }
     }

@@ -228,11 +228,11 @@ private:
     std::optional<LaidOutText> layOutText(const QSizeF& frame, quint64 pageNumber,
         std::optional<qint64> totalPages, const Source& source) const;
     void paintText(QPainter& painter, const LaidOutText& text, const QPointF& frameOrigin,
-        const std::optional<QTransform>& transform) const;
+        const std::optional<QTransform>& transform, plat::PageCanvas* canvas) const;
     void drawTiled(QPainter& painter, const QRectF& tile, const QRectF& rect, quint64 pageNumber,
-        qint64 totalPages, const Source& source) const;
+        qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const;
     void drawTextSource(QPainter& painter, const QRectF& rect, const std::optional<QTransform>& transform,
-        quint64 pageNumber, qint64 totalPages, const Source& source) const;
+        quint64 pageNumber, qint64 totalPages, const Source& source, plat::PageCanvas* canvas) const;
     void drawImage(QPainter& painter, const QRectF& rect, const QImage& image) const;
     std::unique_ptr<QTextDocument> textFor(const Source& source) const;
 

@@ -18,8 +18,10 @@ packages=(
   # fonts of the machine embedded (subset) for text the simple PDF fonts lack:
   # TrueType fonts, small ones, that cover the major scripts between them
   # (DejaVu: Latin, Greek, Cyrillic, Hebrew, Arabic; Lohit: Devanagari;
-  # Garuda: Thai; WenQuanYi Micro Hei and Droid: Chinese, Japanese, Korean)
+  # Garuda: Thai; WenQuanYi Micro Hei and Droid: Chinese, Japanese, Korean;
+  # Symbola: emoji and symbols, in outlines)
   libfontconfig-dev fonts-droid-fallback fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-garuda-ttf
+  fonts-symbola
   # property lists, printing, regular expressions
   libplist-dev libcups2-dev libicu-dev libarchive-dev
   # Caps Lock state through XKB

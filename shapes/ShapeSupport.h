@@ -104,6 +104,12 @@ public:
     void setBlendMode(plat::BlendMode mode) override { m_inner.setBlendMode(mode); }
     plat::BlendMode blendMode() override { return m_inner.blendMode(); }
     QImage imageToDraw(const QImage& image) override { return m_inner.imageToDraw(image); }
+    void drawGlyphs(const QPointF& position, const QGlyphRun& run, const QColor& color,
+        const QList<QString>& texts) override
+    {
+        painter();
+        m_inner.drawGlyphs(position, run, color, texts);
+    }
 
 private:
     plat::PageCanvas& m_inner;

@@ -5,6 +5,7 @@
 #include "platform/l10n/Strings.h"
 #include "platform/notify/Names.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/pdf/CanvasText.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
 #include "platform/store/CocoaTypes.h"
@@ -493,8 +494,8 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 // A file or a printer gets every line, those below the box's
                 // edge clipped away as on screen: the text is kept, and
                 // extracted whole.
-                doc->drawContents(
-                    &painter, canvas.renderTargetIsExternal() ? QRectF() : area.translated(0, lift));
+                plat::drawTextDocumentContents(&canvas, painter, *doc,
+                    canvas.renderTargetIsExternal() ? QRectF() : area.translated(0, lift));
                 painter.restore();
             }
         }

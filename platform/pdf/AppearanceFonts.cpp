@@ -458,6 +458,7 @@ bool stillFont(fz_context* c, pdf_document* doc, int num, pdf_obj* subtype)
     pdf_drop_obj(c, o);
     return ok;
 }
+
 } // namespace
 
 pdf_obj* AppearanceFontRegistry::fontObject(pdf_document* doc, const FacePtr& face)
@@ -471,6 +472,13 @@ pdf_obj* AppearanceFontRegistry::fontObject(pdf_document* doc, const FacePtr& fa
         = subsetFont(face->face, face->font, face->identity, e.glyphs, e.texts);
     described.widths = e.widths;
     pdf_obj* made = run([&](fz_context* c) { return addType0Font(c, doc, described); });
+    // The superset takes the place of the font made before (its codes are
+    // the first ones of the superset's).
+    if (run([&](fz_context* c) { return stillFont(c, doc, known, PDF_NAME(Type0)); })) {
+        run([&](fz_context* c) { replaceType0Font(c, doc, known, made); });
+        e.objectCodes = e.glyphs.size();
+        return run([&](fz_context* c) { return pdf_new_indirect(c, doc, known, 0); });
+    }
     e.objectNumber = pdf_to_num(ctx(), made);
     e.objectCodes = e.glyphs.size();
     return made;

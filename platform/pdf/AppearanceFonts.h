@@ -9,8 +9,9 @@
 //
 // Fonts of the machine are embedded subset to the glyphs shown, one Type0
 // font for each font file in a document, made anew (a superset) when an
-// appearance needs glyphs it has not: the appearances made before keep the
-// one they were made with.
+// appearance needs glyphs it has not, in the place of the one before: the
+// appearances made before show the superset, and a file carries one subset
+// of each font.
 #pragma once
 
 #include "platform/pdf/MuPDF.h"

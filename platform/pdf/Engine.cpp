@@ -9,7 +9,6 @@
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PDFResult.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -35,20 +34,28 @@ PDFError::PDFError(int code, const QString& message)
 namespace {
 
 // ---- locks ---------------------------------------------------------------
+// MuPDF's locks, each held by one thread at a time. A thread that asks again
+// for a lock it holds (MuPDF allocating inside a look-up in its store, or
+// dropping a font while it scavenges the store for a glyph's memory) is let
+// through and counted: with a plain mutex it would wait for itself for
+// ever. Such a request is a path to mend (Engine::lockReentries()); what
+// runs under the outer hold is kept safe by admit() below.
 std::mutex g_locks[FZ_LOCK_MAX];
-// How many times this thread holds MuPDF's FreeType lock (see allocFn).
-thread_local int t_freetypeHeld = 0;
+// How many times this thread holds each lock.
+thread_local int t_held[FZ_LOCK_MAX] = {};
+std::atomic<quint64> g_reentries { 0 };
 void lockFn(void*, int lock)
 {
+    if (t_held[lock]++ > 0) {
+        g_reentries.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     g_locks[lock].lock();
-    if (lock == FZ_LOCK_FREETYPE)
-        ++t_freetypeHeld;
 }
 void unlockFn(void*, int lock)
 {
-    if (lock == FZ_LOCK_FREETYPE)
-        --t_freetypeHeld;
-    g_locks[lock].unlock();
+    if (--t_held[lock] == 0)
+        g_locks[lock].unlock();
 }
 fz_locks_context g_locksContext { nullptr, lockFn, unlockFn };
 
@@ -85,14 +92,16 @@ bool cancelled()
 }
 
 // Counts n bytes more in use, or refuses them (false): beyond the limit, or
-// when the thread's work is cancelled. Never refused while the thread holds
-// MuPDF's FreeType lock: on a refusal MuPDF frees what its store keeps, and
-// dropping a font there takes that lock again (the thread would wait for
-// itself). FreeType's own allocations (a glyph's outline and bitmap) are
-// counted, and the drawing ends at the next allocation outside it.
+// when the thread's work is cancelled. On a refusal MuPDF frees what its
+// store keeps, so never refused while the thread holds the allocation lock
+// twice (inside a walk through the store, which it would change under the
+// walk) or MuPDF's FreeType lock (dropping a font there would free a face
+// inside FreeType's work on another). FreeType's own allocations (a glyph's
+// outline and bitmap) are counted, and the drawing ends at the next
+// allocation outside it.
 bool admit(std::size_t n)
 {
-    if (t_freetypeHeld > 0) {
+    if (t_held[FZ_LOCK_ALLOC] > 1 || t_held[FZ_LOCK_FREETYPE] > 0) {
         g_inUse += n;
         return true;
     }
@@ -323,6 +332,7 @@ void Engine::initialize()
         }
         fz_catch(g_root) { }
         registerAnnotationKinds(); // the platform classes of every annotation kind
+        mu::linkObjectStore(); // the store's keys are the layer's (ObjectStore.cpp)
     });
 }
 
@@ -358,6 +368,11 @@ void Engine::setChecksPageTreesInBackground(bool on)
 bool Engine::checksPageTreesInBackground()
 {
     return g_checkTreesInBackground;
+}
+
+quint64 Engine::lockReentries()
+{
+    return g_reentries.load(std::memory_order_relaxed);
 }
 
 std::int64_t mu::threadAllocated()
@@ -503,66 +518,15 @@ DocCore::~DocCore()
         ::close(sourceFile);
 }
 
-namespace {
-
-qint64 modifiedNanoseconds(const struct stat& status)
-{
-    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
-// The digest of a file's first and last 64 KB (all of it when smaller);
-// empty when they cannot be read.
-QByteArray endsDigest(int file, off_t size)
-{
-    constexpr off_t kEnd = off_t(64) << 10;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray piece;
-    for (const off_t from : { off_t(0), std::max(off_t(0), size - kEnd) }) {
-        piece.resize(qsizetype(std::min(kEnd, size - from)));
-        if (!readFully(file, piece.data(), size_t(piece.size()), from))
-            return {};
-        hash.addData(piece);
-    }
-    return hash.result();
-}
-
-} // namespace
-
-bool readFully(int file, char* into, std::size_t size, off_t at)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(file, into + got, size - got, at + off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
-    }
-    return true;
-}
-
-void DocCore::rememberSource(int file, const struct stat& status)
+void DocCore::rememberSource(int file)
 {
     sourceFile = file;
-    sourceSize = status.st_size;
-    sourceModified = modifiedNanoseconds(status);
-    sourceEnds = endsDigest(file, status.st_size);
+    source = FileFingerprint::ofDescriptor(file);
 }
 
 bool DocCore::sourceChangedInPlace() const
 {
-    struct stat now
-    {
-    };
-    if (sourceFile < 0 || ::fstat(sourceFile, &now) != 0)
-        return false;
-    if (now.st_size != sourceSize)
-        return true;
-    if (modifiedNanoseconds(now) == sourceModified)
-        return false;
-    const QByteArray ends = endsDigest(sourceFile, now.st_size);
-    return ends.isEmpty() || ends != sourceEnds;
+    return source.contentsChanged(sourceFile);
 }
 
 void DocCore::prepareForEdit()

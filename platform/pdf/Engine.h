@@ -66,6 +66,11 @@ public:
     static std::size_t cacheLimit();
     static std::size_t cacheInUse();
 
+    // How many times a thread asked for one of MuPDF's locks it already held
+    // (let through: a plain lock would wait for itself for ever). Above 0
+    // means a path that should not be.
+    static quint64 lockReentries();
+
     // Largest bitmap the layer renders, in pixels (width * height).
     static void setMaxPixmapPixels(qint64 pixels);
     static qint64 maxPixmapPixels();

@@ -197,6 +197,44 @@ pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::
     return made;
 }
 
+// Puts the font object made (a new reference, dropped here) in the place of
+// the earlier font num, whose own objects (descendant, descriptor, font
+// file, maps) are freed, and frees the one made: what showed the earlier
+// font shows the new one, and a file carries the font once.
+void replaceType0Font(fz_context* c, pdf_document* doc, int num, pdf_obj* made)
+{
+    pdf_obj* old = pdf_load_object(c, doc, num);
+    fz_try(c)
+    {
+        int parts[8];
+        int n = 0;
+        const auto note = [&](pdf_obj* o) {
+            if (pdf_is_indirect(c, o) && n < 8)
+                parts[n++] = pdf_to_num(c, o);
+        };
+        pdf_obj* descendant = pdf_array_get(c, pdf_dict_get(c, old, PDF_NAME(DescendantFonts)), 0);
+        pdf_obj* descriptor = pdf_dict_get(c, descendant, PDF_NAME(FontDescriptor));
+        note(pdf_dict_get(c, old, PDF_NAME(ToUnicode)));
+        note(descendant);
+        note(descriptor);
+        note(pdf_dict_get(c, descriptor, PDF_NAME(FontFile2)));
+        note(pdf_dict_get(c, descendant, PDF_NAME(CIDToGIDMap)));
+        pdf_update_object(c, doc, num, pdf_resolve_indirect(c, made));
+        pdf_delete_object(c, doc, pdf_to_num(c, made));
+        for (int i = 0; i < n; ++i)
+            if (parts[i] != num)
+                pdf_delete_object(c, doc, parts[i]);
+    }
+    fz_always(c)
+    {
+        pdf_drop_obj(c, old);
+        pdf_drop_obj(c, made);
+    }
+    fz_catch(c)
+    {
+        fz_rethrow(c);
+    }
+}
 UnicodeTextFonts::Embedded subsetFont(hb_face_t* face, hb_font_t* font, const QByteArray& identity,
     const std::vector<unsigned>& glyphs, const std::vector<QString>& characters)
 {

@@ -36,4 +36,11 @@ pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::
 // Plain MuPDF calls: for use inside run(), under the document's lock.
 pdf_obj* addType0Font(fz_context* c, pdf_document* doc, const UnicodeTextFonts::Embedded& font);
 
+// Puts the Type0 font made (a new reference, dropped here) in the place of
+// the Type0 font num made before, whose own objects (descendant,
+// descriptor, font file, maps) are freed, and frees the one made: what
+// showed the earlier font shows the new one (a superset keeps its codes),
+// and a file carries the font once. Plain MuPDF calls, under the lock.
+void replaceType0Font(fz_context* c, pdf_document* doc, int num, pdf_obj* made);
+
 } // namespace plat::mu

@@ -16,6 +16,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/base/SafeFiles.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFTypes.h"
 
@@ -40,6 +41,10 @@ namespace plat::mu {
 fz_context* ctx();
 
 [[noreturn]] void throwCaught(fz_context* c);
+
+// Does nothing: called once so that the layer's definition of MuPDF's
+// object store functions (ObjectStore.cpp) is linked in place of MuPDF's.
+void linkObjectStore();
 
 // While one lives, the calling thread's allocations fail once the cookie is
 // cancelled. MuPDF polls a cookie only between the operators of the content
@@ -162,10 +167,6 @@ inline Obj keepObj(pdf_obj* o)
 {
     return Obj(pdf_keep_obj(ctx(), o));
 }
-
-// Reads size bytes of the file from offset at into the buffer, through
-// interruptions; false when the file ends or fails first.
-bool readFully(int file, char* into, std::size_t size, off_t at);
 
 struct DocCore;
 class AppearanceFontRegistry;
@@ -334,20 +335,17 @@ struct DocCore
     // file (closed with the core), or the bytes.
     int sourceFile = -1;
     Buffer sourceBytes;
-    // The size and modification time (in nanoseconds) of the file when it
-    // was opened: MuPDF reads a large file as it needs it, so a file another
-    // program rewrote in place since no longer holds what the document reads.
-    qint64 sourceSize = -1;
-    qint64 sourceModified = 0;
-    // A digest of the file's first and last 64 KB (its header, and its last
-    // cross-reference section and trailer) when it was opened.
-    QByteArray sourceEnds;
+    // What the file was when it was opened (its length, time and a
+    // checksum of its contents): MuPDF reads a large file as it needs it, so
+    // a file another program rewrote in place since no longer holds what the
+    // document reads.
+    FileFingerprint source;
     // Keeps the descriptor of the file read lazily and what it was at opening.
-    void rememberSource(int file, const struct stat& status);
+    void rememberSource(int file);
     // Whether the file read lazily was rewritten in place since it was opened
     // (replaced by another file or removed, it still reads as it was). A file
     // whose time alone changed (touched, or copied back by a program that
-    // keeps files in step) and whose length and ends are as they were is not.
+    // keeps files in step) and whose contents are as they were is not.
     bool sourceChangedInPlace() const;
 
     // The background check of a large page tree (PDFDocument) starts once a

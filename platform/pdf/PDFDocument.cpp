@@ -155,7 +155,7 @@ void PDFDocument::loadFile(const QString& path)
             {
             };
             if (known && ::stat(name.constData(), &after) == 0 && sameFile(before, after)) {
-                core->rememberSource(std::exchange(source, -1), after);
+                core->rememberSource(std::exchange(source, -1));
             } else if (source >= 0) {
                 ::close(std::exchange(source, -1));
             }

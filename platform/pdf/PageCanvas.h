@@ -8,6 +8,7 @@
 #include "platform/pdf/PDFTypes.h"
 
 #include <QByteArray>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,6 +98,23 @@ public:
     // A raster image as this canvas draws it: a page image made with a
     // filter that downsamples images gets it downsampled.
     virtual QImage imageToDraw(const QImage& image) { return image; }
+    // Glyphs Qt laid out, drawn at position in painter()'s present state
+    // and the colour; texts[i] is the text glyph i shows (its cluster's
+    // characters in logical order on the first glyph drawn of a cluster,
+    // empty on the others). A file the program writes shows them in fonts of
+    // its own whose codes give that text back; elsewhere the painter draws
+    // them. Canvases that hand drawing on to another one forward it, their
+    // painter placed.
+    virtual void drawGlyphs(
+        const QPointF& position, const QGlyphRun& run, const QColor& color, const QList<QString>& texts)
+    {
+        Q_UNUSED(texts);
+        QPainter& p = painter();
+        const QPen pen = p.pen();
+        p.setPen(color);
+        p.drawGlyphRun(position, run);
+        p.setPen(pen);
+    }
 };
 
 // Sets a canvas's blend mode for its lifetime and puts the previous one back.

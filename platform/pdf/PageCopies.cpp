@@ -36,6 +36,8 @@ struct CopyHolding
     GraftMap map;
     // Appearance streams turned upright (pages held here share them).
     std::set<int> turned;
+    // The fonts of text drawn into the pages held here, each written once.
+    std::shared_ptr<WrittenTextFonts> textFonts;
 };
 
 // count copies (at least one) of the page's content, boxes, rotation and
@@ -430,7 +432,14 @@ std::vector<std::shared_ptr<PDFPage>> makeUprightCopies(
         std::optional<ReplacingPagesScope> replacing;
         if (replacesDocumentPage)
             replacing.emplace();
-        PdfWriteCanvas canvas(&overlayOut);
+        // Copies that share a holding share the fonts of their text.
+        std::shared_ptr<WrittenTextFonts> textFonts;
+        if (CopyHolding* shared = sharedHolding(source)) {
+            if (!shared->textFonts)
+                shared->textFonts = std::make_shared<WrittenTextFonts>();
+            textFonts = shared->textFonts;
+        }
+        PdfWriteCanvas canvas(&overlayOut, textFonts);
         canvas.beginPage(&source, media);
         const auto drawn = std::const_pointer_cast<PDFPage>(source.shared_from_this());
         if (state)

@@ -189,7 +189,6 @@ QString writeFailure(const QIODevice& device)
 struct DeviceOutput
 {
     QIODevice* device;
-    bool failed = false;
 };
 
 void writeToDeviceFn(fz_context* c, void* state, const void* data, size_t n)
@@ -197,7 +196,6 @@ void writeToDeviceFn(fz_context* c, void* state, const void* data, size_t n)
     auto* out = static_cast<DeviceOutput*>(state);
     errno = 0;
     if (out->device->write(static_cast<const char*>(data), qint64(n)) != qint64(n)) {
-        out->failed = true;
         // The system's reason (a full disk, a file size limit) goes with it.
         fz_throw(c, FZ_ERROR_GENERIC, "the file cannot be written: %s",
             writeFailure(*out->device).toLocal8Bit().constData());
@@ -218,16 +216,12 @@ void writeDocumentTo(pdf_document* doc, const pdf_write_options& opts, QIODevice
         return o;
     }));
     fz_output* o = out.get();
-    try {
-        run([&](fz_context* c) {
-            pdf_write_document(c, doc, o, const_cast<pdf_write_options*>(&opts));
-            fz_close_output(c, o);
-        });
-    } catch (const PDFError&) {
-        if (state.failed)
-            throw PDFError(PDFError::Generic, device->errorString());
-        throw;
-    }
+    // A failed write of the device throws with the system's reason (a full
+    // disk, a file size limit), which goes on as it is.
+    run([&](fz_context* c) {
+        pdf_write_document(c, doc, o, const_cast<pdf_write_options*>(&opts));
+        fz_close_output(c, o);
+    });
 }
 
 // Empties a device a failed write went into, for another try.
@@ -782,6 +776,8 @@ QStringList PDFDocument::lastWriteWarnings() const
 
 bool PDFDocument::writeToFile(const QString& path, const PDFWriteOptions& options, QString* error)
 {
+    // Past a file size limit the write fails with its reason.
+    ignoreFileSizeLimitSignal();
     // Messages while writing name the file written.
     const mu::LogSubject subject(QFileInfo(path).fileName());
     const PDFResult<void> written = guardPDF("writeToFile", [&] {

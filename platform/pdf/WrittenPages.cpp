@@ -246,6 +246,36 @@ void drawXObject(fz_context* c, pdf_document* doc, pdf_obj* page, pdf_obj* conte
     }
 }
 
+// Whether a page of the overlay document marks nothing.
+bool overlayPageIsBlank(pdf_document* overlay, int index)
+{
+    if (!overlay)
+        return true;
+    fz_rect marked = fz_empty_rect;
+    fz_rect* out = &marked;
+    run([&](fz_context* c) {
+        pdf_page* page = pdf_load_page(c, overlay, index);
+        fz_device* dev = nullptr;
+        fz_var(dev);
+        fz_try(c)
+        {
+            dev = fz_new_bbox_device(c, out);
+            pdf_run_page_contents(c, page, dev, fz_identity, nullptr);
+            fz_close_device(c, dev);
+        }
+        fz_always(c)
+        {
+            fz_drop_device(c, dev);
+            fz_drop_page(c, &page->super);
+        }
+        fz_catch(c)
+        {
+            fz_rethrow(c);
+        }
+    });
+    return fz_is_empty_rect(marked);
+}
+
 } // namespace
 
 bool mu::clipBoxesToMedia(fz_context* c, pdf_obj* page, bool apply)
@@ -372,7 +402,25 @@ void mu::composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>&
     });
     Obj newContents(run([&](fz_context* c) { return pdf_new_array(c, doc, int(layers.size()) + 2); }));
     pdf_obj* arr = newContents.get();
+    // Text layers in a row are written as one stream.
+    QByteArray text;
+    const auto endText = [&] {
+        if (text.isEmpty())
+            return;
+        const std::string_view ops(text.constData(), size_t(text.size()));
+        run([&](fz_context* c) { pdf_array_push_drop(c, arr, smallStream(c, doc, ops)); });
+        text.clear();
+    };
     for (const Layer& l : layers) {
+        if (l.kind == Layer::Text) {
+            text += placeWrittenText(doc, page, *l.text);
+            continue;
+        }
+        // A painted layer where nothing was painted (the painter was only
+        // handed out, or text came next) leaves no trace.
+        if (l.kind == Layer::Painted && overlayPageIsBlank(overlay, l.overlayPage))
+            continue;
+        endText();
         switch (l.kind) {
         case Layer::OwnContent:
             run([&](fz_context* c) { pushWrappedContents(c, doc, page, arr, "q\n"); });
@@ -469,8 +517,11 @@ void mu::composePage(pdf_document* doc, pdf_obj* page, const std::vector<Layer>&
             });
             break;
         }
+        case Layer::Text:
+            break;
         }
     }
+    endText();
     run([&](fz_context* c) { pdf_dict_put(c, page, PDF_NAME(Contents), arr); });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFPage.h"
 #include "platform/pdf/PageCanvas.h"
+#include "platform/pdf/WrittenText.h"
 
 #include <QBuffer>
 #include <QPageSize>
@@ -29,7 +30,7 @@ namespace mu {
 // One layer of a written page, in drawing order.
 struct Layer
 {
-    enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation, MovedAnnotation };
+    enum Kind { Painted, OwnContent, ForeignPage, FlatAnnotation, MovedAnnotation, Text };
     explicit Layer(Kind k)
         : kind(k)
     {
@@ -42,15 +43,20 @@ struct Layer
     QTransform transform;
     QRectF mediaBox; // of the written page (Painted)
     QByteArray blendMode; // PDF blend mode of the painting, empty for normal (Painted)
+    std::shared_ptr<WrittenText> text; // Text
 };
 
 // The canvas the writer hands to PDFPage::draw(): QPainter layers go into one
-// multi-page QPdfWriter document (shared font subsets), the rest is recorded.
+// multi-page QPdfWriter document (shared font subsets), text into text
+// layers in fonts the written file shares, the rest is recorded.
 class PdfWriteCanvas : public PageCanvas
 {
 public:
-    explicit PdfWriteCanvas(QBuffer* out)
+    // Text goes in the fonts given (shared by the pages of one file), else
+    // in fonts of this canvas's own.
+    explicit PdfWriteCanvas(QBuffer* out, std::shared_ptr<WrittenTextFonts> textFonts = nullptr)
         : m_out(out)
+        , m_textFonts(textFonts ? std::move(textFonts) : std::make_shared<WrittenTextFonts>())
     {
     }
     ~PdfWriteCanvas() override { finish(); }
@@ -62,11 +68,13 @@ public:
         m_media = media;
         m_layers.clear();
         m_painting = false;
+        m_resume = false;
         m_blend = BlendMode();
     }
     std::vector<Layer> takeLayers()
     {
         m_painting = false;
+        m_resume = false;
         return std::move(m_layers);
     }
     void finish()
@@ -81,6 +89,12 @@ public:
 
     QPainter& painter() override
     {
+        if (!m_painting && m_resume && m_painter) {
+            // Painting after text goes on above it, in the painter's
+            // present state.
+            m_writer->newPage();
+            startLayer();
+        }
         if (!m_painting) {
             if (!m_media)
                 m_media = m_current->boundsForBox(PDFDisplayBox::Media);
@@ -99,6 +113,7 @@ public:
             m_painter->translate(0, m_media->height());
             m_painter->scale(1, -1);
             m_painter->translate(-m_media->left(), -m_media->top());
+            m_userToDevice = m_painter->combinedTransform();
             startLayer();
         }
         return *m_painter;
@@ -160,6 +175,37 @@ public:
         m_layers.push_back(l);
     }
     bool renderTargetIsExternal() const override { return true; }
+    // Text becomes a layer of its own (runs in a row share one), in the
+    // fonts of the written file; painting after it a new painted layer.
+    void drawGlyphs(const QPointF& position, const QGlyphRun& run, const QColor& color,
+        const QList<QString>& texts) override
+    {
+        if (!m_painting && !m_resume)
+            painter();
+        const bool joins = !m_layers.empty() && m_layers.back().kind == Layer::Text;
+        if (!joins) {
+            Layer l { Layer::Text };
+            l.text = std::make_shared<WrittenText>();
+            l.text->fonts = m_textFonts;
+            m_layers.push_back(l);
+        }
+        WrittenText& text = *m_layers.back().text;
+        const QTransform toUser = m_painter->combinedTransform() * m_userToDevice.inverted();
+        const QPainterPath clip
+            = m_painter->hasClipping() ? toUser.map(m_painter->clipPath()) : QPainterPath();
+        if (!text.add(
+                position, run, texts, color, m_painter->opacity(), pdfBlendModeName(m_blend), toUser, clip)) {
+            // A font that cannot be written: Qt draws the run.
+            if (!joins)
+                m_layers.pop_back();
+            PageCanvas::drawGlyphs(position, run, color, texts);
+            return;
+        }
+        if (m_painting) {
+            m_painting = false;
+            m_resume = true;
+        }
+    }
 
 private:
     void startLayer()
@@ -179,8 +225,11 @@ private:
     std::optional<QRectF> m_media; // read when the page paints
     std::vector<Layer> m_layers;
     bool m_painting = false;
+    bool m_resume = false; // text ended the painted layer; the painter keeps its state
+    QTransform m_userToDevice; // of the painter's page
     BlendMode m_blend;
     int m_overlayPages = 0;
+    std::shared_ptr<WrittenTextFonts> m_textFonts;
 };
 
 // A Form XObject in dst from a page of another document (its content, box

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcKeyedArchive, "plat.store.archive")
@@ -221,8 +222,11 @@ QVariant KeyedUnarchiver::decodeReference(quint64 uid)
     if (uid == 0)
         return {}; // "$null"
     auto done = m_done.constFind(uid);
-    if (done != m_done.cend())
+    if (done != m_done.cend()) {
+        // Decoded once and handed out again: it counts each time it is held.
+        addWeight(m_weights.value(uid, 1));
         return done.value();
+    }
     if (m_inProgress.contains(uid)) {
         fail(
             QStringLiteral("The keyed archive refers back to an object that contains it (reference cycle)."));
@@ -237,6 +241,7 @@ QVariant KeyedUnarchiver::decodeReference(quint64 uid)
         }
         QVariant v = obj.toVariant(); // strings, numbers, data, dates are stored as themselves
         m_done.insert(uid, v);
+        addWeight(1);
         return v;
     }
 
@@ -272,13 +277,30 @@ QVariant KeyedUnarchiver::decodeReference(quint64 uid)
 
     m_inProgress.insert(uid);
     m_stack.push_back(Context { &obj.dict(), className });
+    m_heldWeights.push_back(1);
     QVariant value = (*decoder)(*this);
+    const qint64 weight = m_heldWeights.back();
+    m_heldWeights.pop_back();
     m_stack.pop_back();
     m_inProgress.remove(uid);
     if (!m_error.isEmpty())
         return {};
     m_done.insert(uid, value);
-    return value;
+    m_weights.insert(uid, weight);
+    addWeight(weight);
+    return m_error.isEmpty() ? value : QVariant();
+}
+
+void KeyedUnarchiver::addWeight(qint64 weight)
+{
+    if (m_heldWeights.empty())
+        return;
+    qint64& held = m_heldWeights.back();
+    held = std::min(held + weight, m_limits.maxHeldObjects + 1);
+    if (held > m_limits.maxHeldObjects)
+        fail(QStringLiteral("The keyed archive holds an object made of more than %1 objects (objects it "
+                            "holds many times over).")
+                 .arg(m_limits.maxHeldObjects));
 }
 
 QString KeyedUnarchiver::decodeString(const QString& key)

@@ -9,7 +9,10 @@
 //    a warning. A class name never selects code beyond the registry;
 //  - a reference back to an object that is still being decoded (a cycle)
 //    fails the archive; so do references out of range, nesting deeper than
-//    the depth limit and collections larger than the count limit;
+//    the depth limit, collections larger than the count limit and an
+//    object that holds more objects than the held-objects limit, each
+//    counted as often as it is referred to (an object shared in the archive
+//    is decoded once, and shared in what is decoded);
 //  - the property-list reader's own size, depth and count limits apply.
 // Once the unarchiver has failed, every further call answers a default value.
 #pragma once
@@ -68,6 +71,11 @@ struct KeyedArchiveLimits
     int maxDepth = 128; // objects nested inside objects
     qint64 maxCollectionCount = 1'000'000; // elements of one array, set or dictionary
     qint64 maxObjects = 2'000'000; // entries of "$objects"
+    // Objects one decoded object holds, each counted as often as it is
+    // referred to: an object shared in the archive is decoded once and
+    // handed out again, but whoever walks the result walks every copy (a
+    // group holding the same child twice, 34 deep, holds 2^34 objects).
+    qint64 maxHeldObjects = 1'000'000;
     PlistLimits plist; // limits of the container itself
 };
 
@@ -133,7 +141,14 @@ private:
     KeyedArchiveLimits m_limits;
     const PlistArray* m_objects = nullptr;
     std::vector<Context> m_stack;
+    // Counts a decoded object's weight into the object being decoded.
+    void addWeight(qint64 weight);
+
     QHash<quint64, QVariant> m_done;
+    // The objects each decoded object holds (itself included), and those
+    // counted so far for the objects being decoded.
+    QHash<quint64, qint64> m_weights;
+    std::vector<qint64> m_heldWeights;
     QSet<quint64> m_inProgress;
     QString m_error;
     QStringList m_warnings;

@@ -244,6 +244,25 @@ void RecordingPageCanvas::drawAnnotation(const PDFAnnotation& annotation)
     m_device->engine.ops.push_back(op);
 }
 
+void RecordingPageCanvas::drawGlyphs(
+    const QPointF& position, const QGlyphRun& run, const QColor& color, const QList<QString>& texts)
+{
+    auto& ops = m_device->engine.ops;
+    const size_t before = ops.size();
+    PageCanvas::drawGlyphs(position, run, color, texts);
+    RecordedOperation op;
+    if (ops.size() > before)
+        op = ops[before]; // the painter's state as the engine had it
+    else
+        op.transform = m_painter->worldTransform();
+    ops.resize(before);
+    op.kind = RecordedOperation::Text;
+    op.pen = QPen(color);
+    op.text = texts.join(QString());
+    op.origin = position + (run.positions().isEmpty() ? QPointF() : run.positions().first());
+    ops.push_back(op);
+}
+
 const std::vector<RecordedOperation>& RecordingPageCanvas::operations() const
 {
     return m_device->engine.ops;

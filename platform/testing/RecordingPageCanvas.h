@@ -70,6 +70,10 @@ public:
     void drawAnnotationFlat(const PDFAnnotation& annotation, const QTransform& transform) override;
     void drawAnnotation(const PDFAnnotation& annotation) override;
     bool renderTargetIsExternal() const override { return m_external; }
+    // Recorded as the painter draws the glyphs, as one Text operation whose
+    // text is what the glyphs show and whose pen is the colour.
+    void drawGlyphs(const QPointF& position, const QGlyphRun& run, const QColor& color,
+        const QList<QString>& texts) override;
 
     const std::vector<RecordedOperation>& operations() const;
     // The operations of one kind, in order.

@@ -841,6 +841,7 @@ bool Docx::read(QString* error)
         *error = QStringLiteral("The document's main part holds no text body.");
         return false;
     }
+    leaveOutTooDeep(m_builder);
     return true;
 }
 

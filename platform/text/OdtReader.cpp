@@ -365,10 +365,8 @@ void Odt::addCharacters(const QString& text, const RunProperties& run, const QSt
 // The content of a paragraph or span, up to its end.
 void Odt::readInline(QXmlStreamReader& x, const RunProperties& run, const QString& link)
 {
-    if (m_depth >= m_options.maxDepth) {
-        x.skipCurrentElement();
+    if (skippedTooDeep(x))
         return;
-    }
     ++m_depth;
     while (!x.atEnd()) {
         x.readNext();
@@ -611,6 +609,7 @@ bool Odt::read(QString* error)
         *error = QStringLiteral("The document holds no text (it may be a spreadsheet or a presentation).");
         return false;
     }
+    leaveOutTooDeep(m_builder);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/text/SpellChecker.h"
 
+#include "platform/base/SafeFiles.h"
 #include "platform/base/SharedLibrary.h"
 
 #include <QDateTime>
@@ -404,13 +405,24 @@ void SpellChecker::readLearnedWords()
     if (m_learnedRead)
         return;
     m_learnedRead = true;
-    QFile file(m_learnedFile);
-    if (m_learnedFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (m_learnedFile.isEmpty())
         return;
-    // A word a line; a file far too large for a word list is not read.
-    if (file.size() > 16 * 1024 * 1024)
+    // A word a line. A file that is not read (far too large for a word
+    // list, no regular file, unreadable) is never written over: the words
+    // learned meanwhile are kept for this session only.
+    m_learnedWritable = !QFileInfo::exists(m_learnedFile) && !QFileInfo(m_learnedFile).isSymLink();
+    if (m_learnedWritable)
         return;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    QString why;
+    const std::optional<QByteArray> data = readRegularFile(m_learnedFile, 16 * 1024 * 1024, &why);
+    if (!data) {
+        qWarning("The learned words file %s is not read (%s); it is left as it is, and words learned now "
+                 "are kept until the program quits.",
+            qPrintable(m_learnedFile), qPrintable(why));
+        return;
+    }
+    m_learnedWritable = true;
+    for (const QByteArray& line : data->split('\n')) {
         const QString word = QString::fromUtf8(line).trimmed();
         if (!word.isEmpty())
             m_learned.insert(word);
@@ -419,7 +431,7 @@ void SpellChecker::readLearnedWords()
 
 void SpellChecker::writeLearnedWords() const
 {
-    if (m_learnedFile.isEmpty())
+    if (m_learnedFile.isEmpty() || !m_learnedWritable)
         return;
     QDir().mkpath(QFileInfo(m_learnedFile).absolutePath());
     QStringList words(m_learned.begin(), m_learned.end());

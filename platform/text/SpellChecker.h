@@ -114,6 +114,8 @@ private:
     QSet<QString> m_learned;
     QHash<int, QSet<QString>> m_ignored;
     bool m_learnedRead = false;
+    // Whether the learned words file was read whole (or is not there yet).
+    bool m_learnedWritable = false;
 };
 
 } // namespace plat

@@ -61,6 +61,15 @@ WordReadResult WordDocumentReader::read(
     }
     const Format format = formatOf(data);
     if (format == Format::None) {
+        // An archive whose list of entries cannot be read (too many, damaged)
+        // says so, rather than being taken for another kind of file.
+        if (ZipReader::looksLikeZip(data))
+            if (const ZipContents names = ZipReader::read(data, [](const QString&) { return 0; });
+                !names.ok) {
+                result.error = names.error;
+                return result;
+            }
+        result.unknownFormat = true;
         result.error
             = QStringLiteral("The file is not a word-processor document that can be read (.docx, .odt).");
         return result;

@@ -46,6 +46,9 @@ struct WordReadResult
 {
     bool ok = false;
     QString error; // why nothing was read
+    // The data is no document of these formats (nor an archive that could
+    // not be listed): another kind of file.
+    bool unknownFormat = false;
     QStringList leftOut; // what was read but not taken into the text, one line each
 };
 

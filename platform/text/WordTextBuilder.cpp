@@ -381,7 +381,20 @@ bool PartReader::parse(const QString& part, const std::function<void(QXmlStreamR
     if (it == m_files.cend())
         return false;
     QXmlStreamReader x(*it);
-    if (x.readNextStartElement())
+    // These formats never declare a document type: one that does (its
+    // entities may name files outside the document) is not read.
+    while (!x.atEnd() && !x.isStartElement()) {
+        x.readNext();
+        if (x.isDTD()) {
+            if (error)
+                *error
+                    = QStringLiteral("The part %1 declares a document type with entities of its own, which "
+                                     "such documents never hold: it is not read.")
+                          .arg(part);
+            return false;
+        }
+    }
+    if (x.isStartElement())
         fn(x);
     if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
         if (error)
@@ -393,12 +406,26 @@ bool PartReader::parse(const QString& part, const std::function<void(QXmlStreamR
     return true;
 }
 
+bool PartReader::skippedTooDeep(QXmlStreamReader& x)
+{
+    if (m_depth < m_options.maxDepth)
+        return false;
+    ++m_tooDeep;
+    x.skipCurrentElement();
+    return true;
+}
+
+void PartReader::leaveOutTooDeep(TextBuilder& builder) const
+{
+    for (int i = 0; i < m_tooDeep; ++i)
+        builder.leaveOut(QStringLiteral("part nested deeper than %1 levels").arg(m_options.maxDepth),
+            QStringLiteral("parts nested deeper than %1 levels").arg(m_options.maxDepth));
+}
+
 void PartReader::children(QXmlStreamReader& x, const std::function<void()>& fn)
 {
-    if (m_depth >= m_options.maxDepth) {
-        x.skipCurrentElement();
+    if (skippedTooDeep(x))
         return;
-    }
     ++m_depth;
     while (x.readNextStartElement())
         fn();

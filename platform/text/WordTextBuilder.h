@@ -161,10 +161,15 @@ protected:
     // Calls fn for each child element (fn reads or skips it); children
     // nested beyond the bound are skipped.
     void children(QXmlStreamReader& x, const std::function<void()>& fn);
+    // Skips the element when it lies beyond the nesting bound, counting it.
+    bool skippedTooDeep(QXmlStreamReader& x);
+    // Lists the parts skipped that way as left out.
+    void leaveOutTooDeep(TextBuilder& builder) const;
 
     const QHash<QString, QByteArray>& m_files;
     const WordReadOptions& m_options;
     int m_depth = 0;
+    int m_tooDeep = 0;
 };
 
 // The readers of the two formats: the archive's files (by name) into the

@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 
 #include "platform/base/Dispatch.h"
+#include "platform/base/SafeFiles.h"
 #include "platform/l10n/Strings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
@@ -42,32 +43,6 @@ int nextUntitledNumber()
 {
     static int n = 0;
     return ++n;
-}
-
-mode_t currentUmask()
-{
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
-}
-
-// The file a path finally names once its symbolic links are followed; the
-// last one may lead nowhere yet (its file is then written there). A saved
-// link stays a link and its file gets the new contents, as when a program
-// writes through it. A loop of links is left as it is (the write fails).
-QString fileBehindLinks(const QString& path)
-{
-    QString at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
-            return at;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return at;
-        at = next;
-    }
-    return path;
 }
 
 // While work the document can stop is under way (it answers "stopBusyWork"),
@@ -243,10 +218,27 @@ bool Document::initWithContentsOfUrl(const QUrl& url, const QString& type, Error
     FontSystem::prepareInBackground();
     setFileUrl(url);
     setFileType(type);
+    // Taken before reading: a file replaced meanwhile counts as changed.
+    FileFingerprint read = fingerprintOf(url);
     if (!readFromUrl(url, type, error))
         return false;
+    m_readFile = std::move(read);
     m_changes->markClean();
     return true;
+}
+
+FileFingerprint Document::fingerprintOf(const QUrl& url)
+{
+    return url.isLocalFile() ? FileFingerprint::ofPath(fileBehindLinks(url.toLocalFile()))
+                             : FileFingerprint();
+}
+
+bool Document::changedSinceRead(const QUrl& url) const
+{
+    if (!url.isLocalFile() || !m_fileUrl.isLocalFile())
+        return false;
+    const QString target = fileBehindLinks(url.toLocalFile());
+    return target == fileBehindLinks(m_fileUrl.toLocalFile()) && m_readFile.changedAt(target);
 }
 
 void Document::updateChangeCount(ChangeCounter::Change change)
@@ -297,57 +289,20 @@ bool Document::writeSafelyToUrl(const QUrl& url, const QString& type, Error* err
         // Folder documents are written in place.
         return writeToUrl(url, type, error);
     }
-    QTemporaryFile temp(
-        QDir(info.absolutePath())
-            .filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".saving-XXXXXX")));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return fail(text("The folder cannot be written to."));
-    const QString tempPath = temp.fileName();
-    temp.close();
-    if (!writeToUrl(QUrl::fromLocalFile(tempPath), type, error)) {
-        // The target is untouched. An empty error means the override has
-        // presented the failure itself.
-        QFile::remove(tempPath);
-        return false;
+    QString reason;
+    m_writtenFile = FileFingerprint();
+    if (replaceFile(
+            target,
+            [&](const QString& temporary) { return writeToUrl(QUrl::fromLocalFile(temporary), type, error); },
+            &reason)) {
+        // What the file is now, for the next save to compare (read here, on
+        // the thread that wrote it).
+        m_writtenFile = FileFingerprint::ofPath(target);
+        return true;
     }
-    // The new file keeps the old file's permissions, or gets the usual ones.
-    struct stat st
-    {
-    };
-    const QByteArray targetBytes = QFile::encodeName(target);
-    const QByteArray tempBytes = QFile::encodeName(tempPath);
-    if (::stat(targetBytes.constData(), &st) == 0)
-        ::chmod(tempBytes.constData(), st.st_mode & 07777);
-    else
-        ::chmod(tempBytes.constData(), 0666 & ~currentUmask());
-    if (::rename(tempBytes.constData(), targetBytes.constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(tempPath);
-        return fail(reason);
-    }
-    return true;
+    // An empty error means the override has presented the failure itself.
+    return reason.isEmpty() ? false : fail(reason);
 }
-
-namespace {
-
-// Whether the path names a file the user may not write: one the system
-// refuses them to write, or (for the administrator, whom it lets write
-// anything) one whose permissions let no one write it.
-bool isReadOnlyFile(const QString& path)
-{
-    struct stat st
-    {
-    };
-    const QByteArray bytes = QFile::encodeName(path);
-    if (path.isEmpty() || ::stat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (::geteuid() == 0)
-        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    return ::access(bytes.constData(), W_OK) != 0 && errno == EACCES;
-}
-
-} // namespace
 
 void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation operation,
     SaveCompletion completion, bool presentErrors)
@@ -360,15 +315,38 @@ void Document::saveToUrl(const QUrl& url, const QString& type, SaveOperation ope
             completion(false);
         return;
     }
-    const ReplaceQuestion question = presentErrors ? replaceQuestion(url) : ReplaceQuestion {};
-    if (question.message.isEmpty()) {
-        saveAfterQuestion(url, type, operation, std::move(completion), presentErrors);
+    // Another program's newer file at the path is not written over unasked.
+    const auto afterChangeQuestion = [this, url, type, operation, completion, presentErrors] {
+        const ReplaceQuestion question = presentErrors ? replaceQuestion(url) : ReplaceQuestion {};
+        if (question.message.isEmpty()) {
+            saveAfterQuestion(url, type, operation, completion, presentErrors);
+            return;
+        }
+        askBeforeSaving(question, completion, [this, url, type, operation, completion, presentErrors] {
+            agreeToReplace(url);
+            saveAfterQuestion(url, type, operation, completion, presentErrors);
+        });
+    };
+    if (!changedSinceRead(url)) {
+        afterChangeQuestion();
         return;
     }
-    askBeforeSaving(question, completion, [this, url, type, operation, completion, presentErrors] {
-        agreeToReplace(url);
-        saveAfterQuestion(url, type, operation, completion, presentErrors);
-    });
+    const QString name = QFileInfo(url.toLocalFile()).fileName();
+    if (!presentErrors) {
+        m_lastSaveError = Error(QStringLiteral("PlatformKit"), EEXIST,
+            text("The document “%1” could not be saved.").arg(name),
+            text("The file %1 was changed by another application after it was opened here: saving would "
+                 "replace that application's changes.")
+                .arg(url.toLocalFile()));
+        if (completion)
+            completion(false);
+        return;
+    }
+    askBeforeSaving({ text("The file “%1” has been changed by another application.").arg(name),
+                        text("Do you want to save this document over it? The other application’s changes "
+                             "are then lost; Save As… keeps both."),
+                        text("Save Anyway") },
+        completion, afterChangeQuestion);
 }
 
 void Document::askBeforeSaving(
@@ -447,6 +425,9 @@ void Document::writeToUrlNow(const QUrl& url, const QString& type, SaveOperation
 void Document::finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
     SaveOperation operation, int startCount, SaveCompletion completion, bool presentErrors)
 {
+    // The file written is the document's own (a Save To over it too).
+    if (ok && (operation != SaveOperation::SaveTo || changedSinceRead(url)))
+        m_readFile = std::exchange(m_writtenFile, {});
     if (ok && operation != SaveOperation::SaveTo) {
         setFileType(type);
         setFileUrl(url);
@@ -556,7 +537,10 @@ void Document::revertDocumentToSaved(QObject*)
         if (!self || code != revertCode)
             return;
         Error error;
-        if (!self->revertToContentsOfUrl(self->fileUrl(), self->fileType(), &error) && !error.isNull())
+        FileFingerprint read = fingerprintOf(self->fileUrl());
+        if (self->revertToContentsOfUrl(self->fileUrl(), self->fileType(), &error))
+            self->m_readFile = std::move(read);
+        else if (!error.isNull())
             self->presentError(error);
     });
 }

@@ -13,6 +13,7 @@
 // the document clean. The edited state shows as the window's modified mark.
 #pragma once
 
+#include "platform/base/SafeFiles.h"
 #include "platform/ui/Error.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "platform/undo/ChangeCounter.h"
@@ -188,6 +189,11 @@ private:
     void finishSave(bool ok, const Error& error, const QUrl& url, const QString& type,
         SaveOperation operation, int startCount, SaveCompletion completion, bool presentErrors = true);
     void setSaving(bool saving);
+    // What the file at url (after its links) is now; invalid for a folder.
+    static FileFingerprint fingerprintOf(const QUrl& url);
+    // Whether url names the document's own file and another program
+    // replaced or changed that file since it was read or saved here.
+    bool changedSinceRead(const QUrl& url) const;
 
     QUrl m_fileUrl;
     QString m_fileType;
@@ -197,6 +203,10 @@ private:
     ChangeCounter* m_changes = nullptr;
     QList<QPointer<WindowController>> m_windowControllers;
     bool m_saving = false;
+    // The document's file as read or last saved here, and as just written
+    // by the save under way.
+    FileFingerprint m_readFile;
+    FileFingerprint m_writtenFile;
     bool m_closing = false;
     bool m_asking = false;
     bool m_beingDestroyed = false;

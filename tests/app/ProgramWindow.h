@@ -15,6 +15,9 @@
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
+#include "platform/pdf/PDFAnnotationWidgets.h"
+#include "platform/pdf/PDFDocument.h"
+#include "platform/pdf/PDFPage.h"
 #include "platform/testing/EventPump.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/FilePanelDialog.h"
@@ -147,6 +150,26 @@ public:
         QWidget* w = widget();
         QWidget* focus = w ? w->focusWidget() : nullptr;
         QTest::keySequence(focus ? focus : w, keys);
+    }
+
+    // Clicks the form field of that name, in text mode (the last mode a
+    // window used may be another), as a user starts filling it.
+    void clickField(const QString& name) const
+    {
+        choose({ QStringLiteral("Tools"), QStringLiteral("Work Mode"), QStringLiteral("Text Mode") });
+        const auto doc = m_canvas->document();
+        for (qint64 i = 0; i < doc->pageCount(); ++i)
+            for (const auto& a : doc->pageAtIndex(i)->annotations())
+                if (auto f = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(a);
+                    f && f->fieldName() == name) {
+                    m_canvas->goToRect(f->bounds(), f->page());
+                    plat::EventPump::endEvent();
+                    const QPoint at
+                        = m_canvas->convertPointFromPage(f->bounds().center(), *f->page()).toPoint();
+                    QTest::mouseClick(m_canvas->viewport(), Qt::LeftButton, {}, at);
+                    plat::EventPump::endEvent();
+                    return;
+                }
     }
 
     // Draws a text box on the shown page with Tools > Static Annotations >

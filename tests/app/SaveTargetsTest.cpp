@@ -15,13 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -124,11 +123,12 @@ TEST(SaveTargets, SaveWritesThroughLinksAndKeepsWhatTheFileWas)
 }
 
 // A file another program replaced, removed, touched or rewrote after it was
-// opened. The document still reads what it opened from a file replaced,
-// removed or only touched, so Save writes it whole. A large file rewritten in
-// place holds other bytes where the document's unread parts were: Save
-// refuses, says why, and leaves the other program's file and the edited
-// document as they are.
+// opened. Save asks before it writes over a file replaced (renamed over it,
+// as programs save) or rewritten in place, also where only its middle
+// changed: Cancel leaves that file and the edits as they are, Save Anyway
+// writes the document over a replaced file. A large file rewritten in place
+// no longer holds the document's unread parts: Save Anyway then refuses and
+// says why. A file only removed or touched saves unasked.
 TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
 {
     // Large enough to be read as needed rather than whole: a page whose
@@ -144,19 +144,24 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         "<< /Length " + QByteArray::number(filler.size()) + " >>\nstream\n" + filler + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     });
+    const QByteArray small = plat::testing::makePdf({ QStringLiteral("kept"), QStringLiteral("second") });
     const QByteArray other = plat::testing::makePdf({ QStringLiteral("another program's page") });
-    enum Change { Replaced, Removed, Touched, RewrittenInPlace };
-    for (const Change change : { Replaced, Removed, Touched, RewrittenInPlace }) {
+    enum Change { Replaced, ReplacedSmall, Removed, Touched, RewrittenInPlace, MiddleRewritten };
+    const QString question = QStringLiteral("has been changed by another application");
+    for (const Change change :
+        { Replaced, ReplacedSmall, Removed, Touched, RewrittenInPlace, MiddleRewritten }) {
         SCOPED_TRACE(int(change));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Large.pdf"));
-        ASSERT_TRUE(plat::testing::writeFile(file, large));
+        ASSERT_TRUE(plat::testing::writeFile(file, change == ReplacedSmall ? small : large));
         ProgramWindow w;
         ASSERT_TRUE(openAndRotate(w, file));
 
         const QString aside = dir.filePath(QStringLiteral("other.pdf"));
+        QByteArray now = other; // what the file holds after the change
         switch (change) {
         case Replaced:
+        case ReplacedSmall:
             ASSERT_TRUE(plat::testing::writeFile(aside, other));
             ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(file).constData()), 0);
             break;
@@ -177,17 +182,46 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
             ASSERT_TRUE(f.resize(other.size()));
             break;
         }
+        case MiddleRewritten: { // same length, same first and last 64 KB
+            now = large;
+            now.replace(now.size() / 2, 5, "XXXXX");
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(now.size() / 2));
+            ASSERT_EQ(f.write("XXXXX"), 5);
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+            break;
         }
-        w.shortcut(QKeySequence::Save);
-        if (change == RewrittenInPlace) {
+        }
+        const auto holds = [&](const QByteArray& bytes) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
+        };
+        if (change == Removed || change == Touched) {
+            w.shortcut(QKeySequence::Save);
+        } else {
+            // Asked, and Cancel keeps the other program's file and the edits.
+            w.shortcut(QKeySequence::Save);
+            const QString asked = varnel::test::answerShownAlert(QStringLiteral("Cancel"), 20000);
+            EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
+            EXPECT_TRUE(plat::EventPump::until([&] { return !w.doc()->isSaving(); }, 5000));
+            EXPECT_TRUE(w.doc()->isDocumentEdited());
+            EXPECT_TRUE(holds(now));
+            // Asked again (through the menu), and Save Anyway goes on.
+            ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
+            const QString again = varnel::test::answerShownAlert(QStringLiteral("Save Anyway"), 20000);
+            EXPECT_TRUE(again.contains(question)) << again.toStdString();
+        }
+        if (change == RewrittenInPlace || change == MiddleRewritten) {
             const QString told = varnel::test::answerShownAlert({}, 20000);
             EXPECT_TRUE(told.contains(QStringLiteral("Another program changed the file")))
                 << told.toStdString();
             EXPECT_FALSE(w.doc()->isSaving());
             EXPECT_TRUE(w.doc()->isDocumentEdited());
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(f.readAll() == other);
+            EXPECT_TRUE(holds(now));
             EXPECT_EQ(namesIn(dir.path()), QStringList { "Large.pdf" });
             continue;
         }
@@ -199,59 +233,66 @@ TEST(SaveTargets, SaveOverAFileAnotherProgramChanged)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
         EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("kept")));
+        // The file saved is the one the next save compares with: no question.
+        ASSERT_TRUE(
+            w.choose({ QStringLiteral("Tools"), QStringLiteral("Rotate"), QStringLiteral("Rotate Right") }));
+        ASSERT_TRUE(w.doc()->waitForBackgroundWork(20000));
+        w.shortcut(QKeySequence::Save);
+        EXPECT_TRUE(plat::EventPump::until(
+            [&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
+            << varnel::test::answerShownAlert().toStdString();
     }
 }
 
-// A disk that takes no more (here a limit on the size of files written):
-// Save fails with the system's reason, leaves the file and the edits as they
-// were and nothing beside the file, and succeeds once there is room.
+// A full disk (a small file system mounted for the test, where the tests
+// may mount one): Save fails saying there is not enough space, naming the
+// folder, with no advice that cannot work (exporting the pages would fail
+// the same way); it leaves the file and the edits as they were and nothing
+// beside the file, and succeeds once there is room.
 TEST(SaveTargets, SaveOntoAFullDiskSaysWhyAndKeepsTheFile)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Full.pdf"));
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "a file system cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString file = QDir(folder).filePath(QStringLiteral("Full.pdf"));
     ASSERT_TRUE(plat::testing::writeFile(file, plat::testing::makePdf({ QStringLiteral("kept") })));
     QFile read(file);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     const QByteArray original = read.readAll();
     ProgramWindow w;
-    ASSERT_TRUE(w.open(file));
-    // A text box of many letters makes the written file larger than it was.
-    const auto box = w.typeIntoNewTextBox(*w.doc()->objectInPagesAtIndex(0), QStringLiteral("short"));
-    ASSERT_TRUE(box);
-    w.canvas()->setFocus();
-    QTest::keyClick(w.canvas()->viewport(), Qt::Key_Escape);
-    plat::EventPump::endEvent();
-    QTextDocument text;
-    text.setPlainText(QString(20000, QLatin1Char('w')));
-    box->undoableSetText(text);
-    plat::EventPump::endEvent();
-    ASSERT_TRUE(w.doc()->isDocumentEdited());
-
-    struct rlimit was
+    ASSERT_TRUE(openAndRotate(w, file));
+    // Another file takes the rest of the disk.
+    const QString hog = QDir(folder).filePath(QStringLiteral("hog"));
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = was;
-    limit.rlim_cur = rlim_t(original.size());
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        QFile f(hog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) { }
+    }
+
     w.shortcut(QKeySequence::Save);
     const QString told = varnel::test::answerShownAlert({}, 20000);
-    ::setrlimit(RLIMIT_FSIZE, &was);
-    ::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("not enough space"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(folder)) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("Export"))) << told.toStdString();
     EXPECT_TRUE(w.doc()->isDocumentEdited());
     QFile after(file);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_TRUE(after.readAll() == original);
-    EXPECT_EQ(namesIn(dir.path()), QStringList { "Full.pdf" });
+    EXPECT_EQ(namesIn(folder), (QStringList { "Full.pdf", "hog" }));
 
+    ASSERT_TRUE(QFile::remove(hog));
     ASSERT_TRUE(w.choose({ QStringLiteral("File"), QStringLiteral("Save") }));
     ASSERT_TRUE(
         plat::EventPump::until([&] { return !w.doc()->isSaving() && !w.doc()->isDocumentEdited(); }, 20000))
         << w.doc()->isSaving() << w.doc()->isDocumentEdited()
         << varnel::test::answerShownAlert().toStdString();
     EXPECT_TRUE(plat::testing::qpdfCheck(file).passed());
-    EXPECT_TRUE(plat::testing::pdftotextText(file).value_or(QString()).contains(QStringLiteral("wwwwwwww")));
+    const auto back = plat::PDFDocument::fromFile(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pageAtIndex(0)->rotation(), 90);
 }

@@ -217,24 +217,7 @@ public:
         return true;
     }
     // Clicks the form field of that name, in text mode, as FormFilling does.
-    void clickField(const QString& name) const
-    {
-        // Fields are filled in text mode (the last mode a window used may
-        // be another).
-        w->choose({ QStringLiteral("Tools"), QStringLiteral("Work Mode"), QStringLiteral("Text Mode") });
-        for (qint64 i = 0; i < canvas()->document()->pageCount(); ++i)
-            for (const auto& a : page(int(i))->annotations())
-                if (auto f = std::dynamic_pointer_cast<plat::PDFAnnotationWidget>(a);
-                    f && f->fieldName() == name) {
-                    canvas()->goToRect(f->bounds(), f->page());
-                    plat::EventPump::endEvent();
-                    const QPoint at
-                        = canvas()->convertPointFromPage(f->bounds().center(), *f->page()).toPoint();
-                    QTest::mouseClick(canvas()->viewport(), Qt::LeftButton, {}, at);
-                    plat::EventPump::endEvent();
-                    return;
-                }
-    }
+    void clickField(const QString& name) const { w->clickField(name); }
     // The annotation of the page whose type is given (the first), selected
     // on the canvas in annotate mode, the canvas holding the keyboard.
     bool selectAnnotation(int index, const QString& type) const

@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -26,10 +29,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextImageFormat>
 #include <QThread>
 
 #include <QUrl>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace VRL_DocumentImports;
 
@@ -118,6 +124,87 @@ TEST_F(TextImport, EachKindOfFileIsReadOrRefused)
         }
         ASSERT_TRUE(read.text) << c.name.toStdString() << ": " << read.failure.toStdString();
         EXPECT_EQ(read.text->toPlainText().trimmed(), c.expected) << c.name.toStdString();
+    }
+}
+
+// HTML and Markdown take pictures only from inside the file (data:
+// addresses) and from regular files of the file's own folder, within the
+// bounds: a device, a file of another folder (by path, address, "..", or a
+// link out of the folder), a pipe and a page on the network are left out,
+// and listed; none of them is read.
+TEST_F(TextImport, MarkupLoadsPicturesOnlyFromItsOwnFolder)
+{
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&b, "PNG"));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("import/pictures")));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(plat::testing::writeFile(elsewhere.filePath(QStringLiteral("private.png")), png));
+    write(QStringLiteral("import/pictures/own.png"), png);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.filePath(QStringLiteral("private.png"))).constData(),
+                  QFile::encodeName(dir.filePath(QStringLiteral("import/out.png"))).constData()),
+        0);
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("import/pipe.png"))).constData(), 0600), 0);
+    const QString outside = elsewhere.filePath(QStringLiteral("private.png"));
+    const QByteArray inside = "data:image/png;base64," + png.toBase64();
+    const QByteArray html
+        = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"/etc/hostname\"></head><body>"
+          "<p>before</p><img src=\"/dev/zero\"><img src=\""
+        + outside.toUtf8() + "\"><img src=\"file://" + outside.toUtf8() + "\"><img src=\"../"
+        + QFileInfo(elsewhere.path()).fileName().toUtf8()
+        + "/private.png\"><img src=\"out.png\"><img src=\"pipe.png\"><img src=\"http://127.0.0.1:9/x.png\">"
+          "<img src=\"pictures/own.png\"><img src=\""
+        + inside + "\"><p>after</p></body></html>";
+    const QByteArray markdown
+        = "before\n\n![zero](/dev/zero) ![out](out.png) ![own](pictures/own.png)\n\nafter\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int pictures; // taken in
+        QStringList leftOut; // parts of what is listed
+    };
+    const Case cases[] = {
+        { "import/page.html", html, 2,
+            { "pictures outside the file's folder", "picture that cannot be read", "picture at an address",
+                "linked style sheet" } },
+        { "import/notes.md", markdown, 1, { "pictures outside the file's folder" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const ReadText read = readTextFile(write(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_TRUE(read.text) << read.failure.toStdString();
+        EXPECT_TRUE(read.text->toPlainText().contains(QStringLiteral("before")));
+        EXPECT_TRUE(read.text->toPlainText().contains(QStringLiteral("after")));
+        // The pictures left in the text are the ones taken, each drawn red;
+        // a copy of the text (as page breaking makes) reads nothing more.
+        const std::unique_ptr<QTextDocument> copy(read.text->clone());
+        int pictures = 0;
+        for (const QTextDocument* text : { read.text.get(), copy.get() }) {
+            pictures = 0;
+            for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) {
+                        const QVariant image = text->resource(QTextDocument::ImageResource,
+                            QUrl(it.fragment().charFormat().toImageFormat().name()));
+                        ASSERT_TRUE(image.canConvert<QImage>());
+                        EXPECT_EQ(image.value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+                        ++pictures;
+                    }
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        const QString listed = read.leftOut.join(QLatin1Char(' '));
+        for (const QString& part : c.leftOut)
+            EXPECT_TRUE(listed.contains(part)) << listed.toStdString();
     }
 }
 

@@ -34,7 +34,13 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -791,6 +797,33 @@ TEST_F(DocumentGeometry, PackagesOpenWithTheirPageRecords)
     QFile::remove(package + QStringLiteral("/data.varnel"));
     auto bare = open(package, kPackage);
     EXPECT_EQ(bare->sourcePDFDocument()->pageCount(), 5);
+
+    // An archive that is no regular file is not read: a link to an endless
+    // device, a pipe no one writes (a watchdog ends a wait on it).
+    const QByteArray archive = QFile::encodeName(package + QStringLiteral("/data.varnel"));
+    ASSERT_EQ(::symlink("/dev/zero", archive.constData()), 0);
+    auto endless = open(package, kPackage);
+    ASSERT_TRUE(endless->sourcePDFDocument());
+    EXPECT_EQ(endless->sourcePDFDocument()->varnelPageAtIndex(0)->sourceName(), name);
+    ASSERT_EQ(::unlink(archive.constData()), 0);
+    ASSERT_EQ(::mkfifo(archive.constData(), 0600), 0);
+    std::atomic<bool> opened { false }, waited { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !opened; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (opened)
+            return;
+        waited = true;
+        const int writer = ::open(archive.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    auto piped = open(package, kPackage);
+    opened = true;
+    watchdog.join();
+    EXPECT_FALSE(waited) << "opening waited on the pipe";
+    ASSERT_TRUE(piped->sourcePDFDocument());
+    EXPECT_EQ(piped->sourcePDFDocument()->pageCount(), 5);
 }
 
 // A page whose package record has no label has none, wherever it moves: the

@@ -5,8 +5,10 @@
 #include "platform/testing/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,35 @@ TEST(TemplatesFile, IdentifiersNamesOrderAndRoundTrip)
         EXPECT_EQ(again.templates[i]->uniqueID(), r.templates[i]->uniqueID());
     EXPECT_EQ(
         plat::Plist::readFile(file.path()).value[QStringLiteral("version")].toString(), QStringLiteral("4"));
+}
+
+// A file of 100,000 templates, half of them sharing one identifier, reads in
+// one pass (checked against every template read before, it took minutes and
+// kept the window from opening), each template with an identifier of its own.
+TEST(TemplatesFile, AFileOfManyTemplatesReadsInOnePass)
+{
+    QTemporaryDir dir;
+    ImpositionTemplatesFile file(dir.path());
+    constexpr int kCount = 100000;
+    // Written as text: each template by its name and identifier alone.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                     "<key>impositionTemplates</key><array>";
+    for (int i = 0; i < kCount; ++i)
+        xml += "<dict><key>name</key><string>T" + QByteArray::number(i)
+            + "</string><key>uniqueID</key><string>"
+            + (i % 2 ? QByteArray("SAME") : "ID" + QByteArray::number(i)) + "</string></dict>";
+    xml += "</array><key>version</key><string>4</string></dict></plist>\n";
+    ASSERT_TRUE(plat::testing::writeFile(file.path(), xml));
+    QElapsedTimer clock;
+    clock.start();
+    const ImpositionTemplatesRead r = file.read();
+    EXPECT_LT(clock.elapsed(), 30000);
+    ASSERT_EQ(r.templates.size(), kCount) << r.messages.value(0).toStdString();
+    QSet<QString> ids;
+    for (const auto& t : r.templates)
+        ids.insert(t->uniqueID());
+    EXPECT_EQ(ids.size(), kCount);
+    EXPECT_TRUE(ids.contains(QStringLiteral("SAME")));
 }
 
 TEST(TemplatesFile, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)

@@ -16,6 +16,7 @@
 #include "platform/text/Rtf.h"
 #include "platform/undo/UndoManager.h"
 #include "shapes/ShapeArchiving.h"
+#include "tests/support/AppearanceReaders.h"
 
 #include "tests/support/Corpus.h"
 
@@ -557,6 +558,36 @@ TEST_F(OcrRun, SearchablePagesKeepTheirOwnTextAndFontsAndCanBeUndone)
     EXPECT_TRUE(um->canUndo());
     um->redo();
     EXPECT_EQ(doc->objectInPagesAtIndex(0)->sourceName(), QStringLiteral("OCR"));
+}
+
+// Eight pages made searchable share the font of their invisible text: the
+// saved file carries one subset of it, not one per page, and every page's
+// words read back.
+TEST_F(OcrRun, SearchablePagesShareOneSubsetOfTheirTextsFont)
+{
+    auto doc = open(8);
+    useFakeEngine();
+    ASSERT_TRUE(runAndWait(request(VRL_OCRRequest::AllPages, false, VRL_OCRRequest::Searchable), true));
+    ASSERT_EQ(doc->countOfPages(), 8);
+    const QString out = path(QStringLiteral("eight.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    EXPECT_TRUE(plat::testing::qpdfCheck(out).passed());
+    // The pages' own font, and one more for the words of all eight.
+    const auto fonts = [](const QString& file) {
+        return varnel::test::readerOutput(QStringLiteral("pdffonts"), { file })
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .mid(2);
+    };
+    const QStringList before = fonts(path(QStringLiteral("in.pdf")));
+    const QStringList after = fonts(out);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(after.size(), before.size() + 1) << after.join(QLatin1Char('\n')).toStdString();
+    const auto text = plat::testing::pdftotextText(out);
+    ASSERT_TRUE(text);
+    const QString all = words(*text).join(QLatin1Char(' '));
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_TRUE(all.contains(QStringLiteral("page %1 words").arg(i))) << all.toStdString();
 }
 
 TEST_F(OcrRun, AScanMadeSearchableKeepsItsImageAtItsOwnResolution)

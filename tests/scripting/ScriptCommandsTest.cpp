@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <mutex>
 
 namespace SC = VRL_ScriptCommands;
@@ -309,6 +310,32 @@ TEST_F(ScriptCommandsInWindow, SaveFollowsItsArgumentAndExtensionRulesAndReports
     EXPECT_EQ(value("app.documents.item(1).save()"), "true");
     EXPECT_FALSE(w.doc->isDocumentEdited());
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A file another program replaced after it was opened (a new file renamed
+// over it, as programs save) is not written over by a script's save: error 8
+// with the path and the reason, and the other program's file stays.
+TEST_F(ScriptCommandsInWindow, SaveOverAFileAnotherProgramReplacedFails)
+{
+    open(plat::testing::makePdf({ "Saved text", "second page" }));
+    const QString file = w.doc->fileUrl().toLocalFile();
+    value("app.documents.item(1).pages.item(1).rectangles.make({scriptingBounds: [10, 10, 50, 50]})");
+    const QByteArray other = plat::testing::makePdf({ "another program's page" });
+    ASSERT_TRUE(plat::testing::writeFile(path(QStringLiteral("new.tmp")), other));
+    ASSERT_EQ(::rename(QFile::encodeName(path(QStringLiteral("new.tmp"))).constData(),
+                  QFile::encodeName(file).constData()),
+        0);
+    const auto r = failure("app.documents.item(1).save()");
+    EXPECT_EQ(r.errorNumber, 8);
+    EXPECT_TRUE(
+        r.errorMessage.startsWith(QStringLiteral("Unable to save %1: The file %1 was changed by another "
+                                                 "application")
+                                      .arg(file)))
+        << r.errorMessage.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == other);
+    EXPECT_TRUE(w.doc->isDocumentEdited());
 }
 
 namespace {

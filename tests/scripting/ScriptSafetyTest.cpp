@@ -3,7 +3,8 @@
 // ends, a runaway script stops at the time limit, the first document
 // information write lands, a wrong destination changes no link, a throw in
 // a forEach callback fails the script, a read-only file is not replaced,
-// values outside a property's codes or range fail, and errors name the
+// a save under a file size limit fails with the reason, values outside a
+// property's codes or range fail, and errors name the
 // object, the line, the path and the reason with the PDF library's
 // messages folded.
 #include "model/VRL_PDFDocument.h"
@@ -16,10 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
 
 namespace {
 
@@ -154,6 +160,38 @@ TEST_F(ScriptSafety, AReadOnlyFileIsNotReplaced)
                 + " is read-only: you may not write it. (line 3)" },
     });
     EXPECT_EQ(fileBytes(pdf), before);
+}
+
+// A save under a file size limit smaller than the file fails with error 8
+// and the reason, instead of the system ending the program: the file stays
+// as it was and no temporary file is left beside it.
+TEST_F(ScriptSafety, ASaveUnderAFileSizeLimitFailsWithTheReason)
+{
+    const QByteArray before = fileBytes(pdf);
+    const QString script = writeScript(dir, QStringLiteral("s.js"),
+        "var d = app.documents.item(1);\nd.pages.item(1).ovals.make({});\nd.save();");
+    QProcess run;
+    run.setProcessEnvironment(env);
+    const rlim_t limit = rlim_t(before.size() / 2);
+    run.setChildProcessModifier([limit] {
+        struct rlimit r
+        {
+        };
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    run.start(QStringLiteral(VARNEL_PROGRAM),
+        { QStringLiteral("--script"), script, QStringLiteral("--no-window"), pdf });
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    const QByteArray err = run.readAllStandardError();
+    EXPECT_TRUE(err.contains("error 8: Unable to save " + pdf.toUtf8())) << err.toStdString();
+    EXPECT_TRUE(err.contains(std::strerror(EFBIG))) << err.toStdString();
+    EXPECT_EQ(fileBytes(pdf), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList { QStringLiteral("Two.pdf"), QStringLiteral("s.js") }));
 }
 
 // A value outside a property's codes or range fails with error 6 naming the

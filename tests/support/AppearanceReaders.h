@@ -86,6 +86,25 @@ inline QStringList fontsReadersCannotShow(const QString& path)
     return out;
 }
 
+// The fonts pdffonts lists more than once (by name, without the subset
+// tag): a font the pages share written again for some of them.
+inline QStringList fontsWrittenMoreThanOnce(const QString& path)
+{
+    QStringList names, repeated;
+    const QStringList lines = readerOutput(QStringLiteral("pdffonts"), { path })
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .mid(2);
+    for (const QString& line : lines) {
+        QString name = line.section(QLatin1Char(' '), 0, 0);
+        if (name.size() > 7 && name[6] == QLatin1Char('+'))
+            name = name.mid(7);
+        if (names.contains(name) && !repeated.contains(name))
+            repeated << name;
+        names << name;
+    }
+    return repeated;
+}
+
 // Page 1 of the file as the program, poppler and MuPDF draw it at dpi (the
 // readers' images written into dir); a null image for a reader that drew
 // nothing.

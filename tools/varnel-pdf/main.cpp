@@ -11,8 +11,13 @@
 //   varnel-pdf merge OUT IN...
 //   varnel-pdf annotate IN OUT
 //
-// PAGE counts from 1. Errors go to stderr with a non-zero exit status.
+// PAGE counts from 1. Errors go to stderr with a non-zero exit status. An
+// output is replaced as the program's saves replace a file: through its
+// links, keeping its permissions, never when it is read-only, and only once
+// it is written whole. A command that writes fewer pages than its input
+// lists (pages that cannot be read) fails after writing the others.
 #include "platform/base/Dispatch.h"
+#include "platform/base/SafeFiles.h"
 #include "platform/pdf/Engine.h"
 #include "platform/pdf/PDFAnnotation.h"
 #include "platform/pdf/PDFAnnotationInk.h"
@@ -143,37 +148,52 @@ std::shared_ptr<PDFDocument> open(const QString& path, const QString& password, 
     return d;
 }
 
-// Writes the document as the layer's writeToFile() does, into a file beside
-// the target renamed over it when complete (the target is untouched when
-// anything fails), but without waiting until the file is on the disk: a
-// command from file to file is done once its output is written, as MuPDF's
-// own tools are.
+// Writes the document as the program's saves do: into a file beside the
+// target (after its links) renamed over it when complete, with the old
+// file's permissions (the target is untouched when anything fails); a
+// read-only file is not replaced. It does not wait until the file is on the
+// disk: a command from file to file is done once its output is written, as
+// MuPDF's own tools are.
 void save(PDFDocument& d, const QString& path, const PDFWriteOptions& options = {})
 {
     auto cannot = [&](const QString& why) { fail(QStringLiteral("cannot write %1: %2").arg(path, why)); };
-    QFile file;
-    for (int attempt = 0; !file.isOpen(); ++attempt) {
-        file.setFileName(
-            QStringLiteral("%1.%2-%3.part").arg(path).arg(QCoreApplication::applicationPid()).arg(attempt));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && (attempt == 9 || !file.exists()))
-            cannot(file.errorString());
-    }
+    if (isReadOnlyFile(fileBehindLinks(path)))
+        cannot(QStringLiteral("the file is read-only"));
     QString error;
-    bool ok = writeToDevice(d, file, options, &error);
-    file.close();
-    if (ok && file.error() != QFileDevice::NoError) {
-        ok = false;
-        error = file.errorString();
-    }
-    const QByteArray from = QFile::encodeName(file.fileName()), to = QFile::encodeName(path);
-    if (ok && std::rename(from.constData(), to.constData()) != 0) {
-        ok = false;
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (!ok) {
-        file.remove();
+    const bool ok = replaceFile(
+        path,
+        [&](const QString& temporary) {
+            QFile file(temporary);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                error = file.errorString();
+                return false;
+            }
+            bool written = writeToDevice(d, file, options, &error);
+            errno = 0;
+            if (written && !file.flush()) {
+                written = false;
+                error = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+            }
+            file.close();
+            return written;
+        },
+        &error);
+    if (!ok)
         cannot(error);
-    }
+}
+
+// Fails once the output is written when it holds fewer pages than the input
+// listed (a page tree whose pages cannot all be read): a command that
+// writes less than it was given does not end as a success.
+void expectAllPagesWritten(int lost, int read, const QString& inPath, const QString& outPath)
+{
+    if (lost > 0)
+        fail(QStringLiteral("%1: %2 of its %3 pages cannot be read; %4 holds the other %5")
+                 .arg(inPath)
+                 .arg(lost)
+                 .arg(lost + read)
+                 .arg(outPath)
+                 .arg(read));
 }
 
 // Page numbers (from 1) of "N" or "A-B".
@@ -324,7 +344,11 @@ int write(const Args& a)
     o.ownerPassword = a.ownerPassword;
     o.allowsCopying = !a.noCopy;
     o.allowsPrinting = !a.noPrint;
+    // The page tree is checked in full: the pages it lists that cannot be
+    // read are counted before the write.
+    const int lost = d->pagesLostOnLoad();
     save(*d, a.positional[1], o);
+    expectAllPagesWritten(lost, d->pageCount(), a.positional[0], a.positional[1]);
     return 0;
 }
 
@@ -333,8 +357,10 @@ int merge(const Args& a)
     if (a.positional.size() < 2)
         usage();
     auto out = keepUntilExit(Engine::newDocument());
+    std::vector<std::pair<int, int>> lostAndRead; // of each input
     for (int i = 1; i < a.positional.size(); ++i) {
         auto in = open(a.positional[i], a.password);
+        lostAndRead.emplace_back(in->pagesLostOnLoad(), in->pageCount());
         // Pages move from the input to the output, annotations included.
         while (in->pageCount() > 0) {
             auto p = in->removePageAtIndex(0);
@@ -343,6 +369,9 @@ int merge(const Args& a)
         }
     }
     save(*out, a.positional[0]);
+    for (int i = 1; i < a.positional.size(); ++i)
+        expectAllPagesWritten(lostAndRead[size_t(i - 1)].first, lostAndRead[size_t(i - 1)].second,
+            a.positional[i], a.positional[0]);
     return 0;
 }
 
@@ -436,6 +465,8 @@ int main(int argc, char** argv)
     // of a file read here have no program drawing) and run on no event
     // loop: they start no application object, which would set up the event
     // dispatcher, the locale and the library paths for nothing.
+    // Past a file size limit a write fails with its reason.
+    ignoreFileSizeLimitSignal();
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     std::unique_ptr<QGuiApplication> app;
     if (first == "annotate") {

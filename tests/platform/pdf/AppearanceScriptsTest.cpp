@@ -38,6 +38,7 @@ const Script kScripts[] = {
     { "Japanese", "こんにちは世界" },
     { "Korean", "안녕하세요 세계" },
     { "Arrows and maths", "→ ← ↑ ≤ ≥ ∑" },
+    { "Emoji", "thumbs up 👍 and 👌" },
 };
 
 // Where each place lies on the letter page (user space, y up).
@@ -125,4 +126,33 @@ TEST(AppearanceScripts, EveryScriptInEveryPlaceReachesEveryReader)
             }
         }
     }
+}
+
+// Three fields filled one after another, each needing glyphs of the
+// fallback fonts the ones before did not: the file carries one subset of
+// each font, and every field still reads back.
+TEST(AppearanceScripts, FieldsFilledInTurnShareOneSubsetOfEachFont)
+{
+    QTemporaryDir dir;
+    auto doc = PDFDocument::fromData(pdftest::makePdf({ QString() }));
+    ASSERT_TRUE(doc);
+    auto page = doc->pageAtIndex(0);
+    const QStringList values = { QStringLiteral("Καλημέρα שלום 你好"), QStringLiteral("κόσμε עולם 世界"),
+        QStringLiteral("Ωμέγα ירושלים 北京") };
+    for (int i = 0; i < 3; ++i) {
+        auto field = std::make_shared<PDFAnnotationTextWidget>(QRectF(50, 680 - 60 * i, 420, 30));
+        page->addAnnotation(field);
+        field->setMultiline(false);
+        field->setStringValue(values[i]);
+    }
+    const QString path = dir.filePath(QStringLiteral("fields.pdf"));
+    QString error;
+    ASSERT_TRUE(doc->writeToFile(path, {}, &error)) << error.toStdString();
+    const auto check = plat::testing::qpdfCheck(path);
+    EXPECT_TRUE(check.ran && check.passed()) << check.report.toStdString();
+    const QStringList repeated = varnel::test::fontsWrittenMoreThanOnce(path);
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(QLatin1Char(' ')).toStdString();
+    const QString mu = varnel::test::mutoolPageText(path);
+    for (const QString& value : values)
+        EXPECT_TRUE(mu.contains(varnel::test::withoutWhiteSpace(value))) << mu.toStdString();
 }

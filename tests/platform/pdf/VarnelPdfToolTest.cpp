@@ -6,10 +6,12 @@
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
+#include "platform/testing/TestFiles.h"
 #include "tests/support/Corpus.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +20,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace plat;
@@ -295,6 +301,97 @@ TEST(VarnelPdfTool, AnnotateAddsEveryKindAndWritesAValidFile)
 // The tool runs without the GUI application the program has: it writes
 // every form of the corpus (forms with fields whose appearances a reader
 // is asked to make among them) and never aborts.
+// What write, merge and annotate write over is treated as the program's
+// saves treat it: a private file stays private, a read-only file is not
+// replaced, a link stays a link and its file gets the output. A file size
+// limit smaller than the output fails the command with the reason (the
+// system no longer ends it) and leaves no temporary file. A file whose page
+// tree lists pages that cannot be read is written with the others and the
+// command fails saying so.
+TEST(VarnelPdfTool, OutputsAreReplacedAsTheProgramSavesThem)
+{
+#ifndef VARNEL_PDF_TOOL
+    GTEST_SKIP() << "varnel-pdf is not built";
+#else
+    QTemporaryDir dir;
+    auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QString in = path("in.pdf");
+    ASSERT_TRUE(plat::testing::writeFile(
+        in, pdftest::makePdf({ QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma") })));
+    const QByteArray old = pdftest::makePdf({ QStringLiteral("Old") });
+    const auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto pagesOf = [](const QString& file) {
+        const auto d = PDFDocument::fromFile(file);
+        return d ? d->pageCount() : -1;
+    };
+    const auto files
+        = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+    // A private file keeps its mode, through each command.
+    for (const QStringList& args : { QStringList { QStringLiteral("write"), in, path("private.pdf") },
+             QStringList { QStringLiteral("merge"), path("private.pdf"), in },
+             QStringList { QStringLiteral("annotate"), in, path("private.pdf") } }) {
+        SCOPED_TRACE(args.first().toStdString());
+        ASSERT_TRUE(plat::testing::writeFile(path("private.pdf"), old));
+        ASSERT_TRUE(QFile::setPermissions(path("private.pdf"), QFile::ReadOwner | QFile::WriteOwner));
+        const ToolRun r = runTool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path("private.pdf")).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(pagesOf(path("private.pdf")), 3);
+    }
+    // A read-only file is refused, and kept.
+    ASSERT_TRUE(plat::testing::writeFile(path("locked.pdf"), old));
+    ASSERT_TRUE(QFile::setPermissions(path("locked.pdf"), QFile::ReadOwner | QFile::ReadGroup));
+    ToolRun r = runTool({ QStringLiteral("write"), in, path("locked.pdf") });
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("read-only"))) << r.err.toStdString();
+    EXPECT_EQ(bytesOf(path("locked.pdf")), old);
+    // A link stays a link, and its file gets the output.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("kept")));
+    ASSERT_TRUE(plat::testing::writeFile(path("kept/target.pdf"), old));
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept/target.pdf"), path("link.pdf")));
+    r = runTool({ QStringLiteral("write"), in, path("link.pdf") });
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("link.pdf")).isSymLink());
+    EXPECT_EQ(pagesOf(path("kept/target.pdf")), 3);
+    // A file size limit below the output's size: the reason, the old file
+    // whole and nothing beside it.
+    ASSERT_TRUE(plat::testing::writeFile(path("limited.pdf"), old));
+    const QStringList before = files();
+    QProcess tool;
+    tool.setChildProcessModifier([] {
+        struct rlimit limit
+        {
+        };
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 300;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    tool.start(QStringLiteral(VARNEL_PDF_TOOL), { QStringLiteral("write"), in, path("limited.pdf") });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+    EXPECT_EQ(bytesOf(path("limited.pdf")), old);
+    EXPECT_EQ(files(), before);
+    // A page tree whose only page lies below more nested nodes than a reader
+    // follows: the output holds no page, and the command fails saying so.
+    if (const auto deep = varnel::test::corpusEntry(QStringLiteral("hostile-deep-pages-tree.pdf"))) {
+        varnel::test::noteCorpusFileUsed(*deep);
+        r = runTool({ QStringLiteral("write"), deep->path, path("deep-copy.pdf") });
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("1 of its 1 pages cannot be read"))) << r.err.toStdString();
+    }
+#endif
+}
+
 TEST(VarnelPdfTool, WriteCopiesEveryCorpusForm)
 {
 #ifndef VARNEL_PDF_TOOL

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextBlock>
@@ -340,6 +341,30 @@ TEST(KeyedUnarchiver, HostileArchivesFailCleanly)
         EXPECT_TRUE(unarchiveRootObject(a.bytes(bigArray)).ok());
         for (quint64 root : { outOfRange, badClass, uneven, quint64(5000) })
             EXPECT_FALSE(unarchiveRootObject(a.bytes(root)).ok()) << root;
+    }
+    // Arrays 34 deep, each holding the next one twice: a few hundred bytes
+    // that hold 2^34 objects. Each is decoded once, and the whole is refused
+    // at once; the same shape a few levels deep decodes, its arrays shared.
+    for (const quint64 depth : { quint64(34), quint64(4) }) {
+        RawArchive a;
+        const quint64 cls = a.cls(QStringLiteral("NSArray"));
+        const quint64 first = a.objects.size();
+        for (quint64 i = 0; i < depth; ++i)
+            a.add(PlistValue(
+                i + 1 < depth ? arrayObject(cls, { first + i + 1, first + i + 1 }) : arrayObject(cls, {})));
+        QElapsedTimer clock;
+        clock.start();
+        const KeyedDecodeResult r = unarchiveRootObject(a.bytes(first));
+        EXPECT_LT(clock.elapsed(), 2000);
+        if (depth == 34) {
+            EXPECT_FALSE(r.ok());
+            EXPECT_TRUE(r.error.contains(QStringLiteral("many times over"))) << r.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const QVariantList top = r.value.toList();
+        ASSERT_EQ(top.size(), 2);
+        EXPECT_EQ(top[0].toList().size(), 2);
     }
     // Not an archive at all.
     for (const QByteArray& data : { QByteArray(), QByteArray("garbage"),

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -138,6 +139,27 @@ TEST_F(SpellCheckerTest, ADictionaryInstalledLaterIsFound)
     EXPECT_EQ(checker.availableLanguages(), QStringList { QStringLiteral("en_US") });
     EXPECT_FALSE(checker.isCorrect(QStringLiteral("hosue"), 0, QStringLiteral("en_US")));
     EXPECT_TRUE(checker.isCorrect(QStringLiteral("house"), 0, QStringLiteral("en_US")));
+}
+
+// A learned words file that is not read (larger than a word list can be) is
+// never written over: a word learned then is kept for the session only.
+TEST_F(SpellCheckerTest, AFileNotReadIsNotWrittenOver)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(learnedFile()).absolutePath()));
+    QByteArray big;
+    for (int i = 0; big.size() <= 16 * 1024 * 1024; ++i)
+        big += "word" + QByteArray::number(i) + "\n";
+    {
+        QFile f(learnedFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(big), big.size());
+    }
+    m_checker->learnWord(QStringLiteral("Varnelish"));
+    EXPECT_TRUE(m_checker->hasLearnedWord(QStringLiteral("Varnelish")));
+    QFile f(learnedFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), big.size());
+    EXPECT_TRUE(f.readAll() == big);
 }
 
 } // namespace

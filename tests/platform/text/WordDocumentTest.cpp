@@ -103,6 +103,40 @@ TEST(WordDocumentReader, RefusesDamageAndBoundsWhatItReads)
           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
           "<w:p><w:r><w:t>&f;&f;&f;&f;&f;&f;&f;&f;</w:t></w:r></w:p>"
         + footer;
+    // An external entity: a file of the machine named inside the text.
+    const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY x SYSTEM "
+                                "\"file:///etc/hostname\">]><w:document "
+                                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                "<w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p>"
+        + footer;
+    // Tables, paragraphs' spans and lists nested 100,000 deep round their text.
+    const auto nested = [](const QByteArray& open, const QByteArray& inner, const QByteArray& close) {
+        QByteArray x;
+        x.reserve((open.size() + close.size()) * 100000 + inner.size());
+        for (int i = 0; i < 100000; ++i)
+            x += open;
+        x += inner;
+        for (int i = 0; i < 100000; ++i)
+            x += close;
+        return x;
+    };
+    const QByteArray deepTables = header
+        + nested("<w:tbl><w:tr><w:tc>", "<w:p><w:r><w:t>cell</w:t></w:r></w:p>", "</w:tc></w:tr></w:tbl>")
+        + footer;
+    const QByteArray odtHeader = "<?xml version=\"1.0\"?><office:document-content "
+                                 "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                 "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+                                 "<office:body><office:text>";
+    const QByteArray odtFooter = "</office:text></office:body></office:document-content>";
+    const QByteArray deepSpans
+        = odtHeader + "<text:p>" + nested("<text:span>", "words", "</text:span>") + "</text:p>" + odtFooter;
+    const QByteArray deepLists = odtHeader
+        + nested("<text:list><text:list-item>", "<text:p>item</text:p>", "</text:list-item></text:list>")
+        + odtFooter;
+    QList<varnel::test::ArchiveEntry> manyEntries
+        = { { "[Content_Types].xml", "<Types/>" }, { "word/document.xml", header + footer } };
+    for (int i = 0; i < 20001; ++i)
+        manyEntries.append(varnel::test::ArchiveEntry("m/" + QByteArray::number(i)));
     // 80 MB of blanks in the text part: a few hundred kilobytes packed.
     const QByteArray bomb = header + QByteArray(80 * 1024 * 1024, ' ') + footer;
     // A picture whose header claims 100000 by 100000 pixels.
@@ -128,8 +162,13 @@ TEST(WordDocumentReader, RefusesDamageAndBoundsWhatItReads)
         { "crossed tags", varnel::test::makeDocx(png, header + "<w:p></w:r></w:p>" + footer), false,
             "damaged" },
         { "bomb", varnel::test::makeDocx(png, bomb), false, "too large" },
-        { "deep", varnel::test::makeDocx(png, deep), true, "" },
-        { "entities", varnel::test::makeDocx(png, laughs), false, "damaged" },
+        { "deep", varnel::test::makeDocx(png, deep), true, "nested deeper than 200 levels" },
+        { "deep tables", varnel::test::makeDocx(png, deepTables), true, "nested deeper than 200 levels" },
+        { "deep spans", varnel::test::makeOdt(png, deepSpans), true, "nested deeper than 200 levels" },
+        { "deep lists", varnel::test::makeOdt(png, deepLists), true, "nested deeper than 200 levels" },
+        { "entities", varnel::test::makeDocx(png, laughs), false, "declares a document type" },
+        { "external entity", varnel::test::makeDocx(png, external), false, "declares a document type" },
+        { "too many entries", varnel::test::makeZip(manyEntries), false, "too many entries" },
         // A relationship that climbs above the archive's top stays inside it.
         { "target above the top",
             varnel::test::makeZip({ { "[Content_Types].xml", "<Types/>" },
