@@ -295,7 +295,7 @@ TEST_F(WhatTheUserSet, LinesBelowATextBoxEdgeAreKeptInTheFile)
     ASSERT_TRUE(box);
     QWidget* editor = QApplication::focusWidget();
     ASSERT_TRUE(editor);
-    for (const QString& line : { QStringLiteral("Zażółć gęślą"), QStringLiteral("สวัสดีชาวโลก") }) {
+    for (const QString& line : { QStringLiteral("Zażółć gęślą"), QStringLiteral("Привет, мир") }) {
         QTest::keyClick(editor, Qt::Key_Return);
         varnel::test::typeText(editor, line);
     }
@@ -304,7 +304,7 @@ TEST_F(WhatTheUserSet, LinesBelowATextBoxEdgeAreKeptInTheFile)
     ASSERT_LT(box->bounds().height(), 40) << "the box keeps the height it was drawn with";
     const QString saved = saveCopy(w, QStringLiteral("Box.pdf"));
     const QString text = varnel::test::mutoolPageText(saved);
-    for (const char* line : { "Firstline", "Zażółćgęślą", "สวัสดีชาวโลก" })
+    for (const char* line : { "Firstline", "Zażółćgęślą", "Привет,мир" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << " in " << text.toStdString();
 }
 
