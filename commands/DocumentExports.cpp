@@ -780,24 +780,18 @@ void applyFormData(PDFVarnelDocument& document, const QString& text)
         else if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(f.annotation.get()))
             choice->setStringValue(QString());
     }
-    QStringList lines = text.split(QLatin1Char('\n'));
-    lines.sort();
-    for (const QString& line : std::as_const(lines)) {
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
-        if (comma < 0)
+    // Records as the export writes them (quoted fields, line breaks within
+    // quotes), in sorted order: the last record of a name wins.
+    QList<QStringList> records = VRL_FormValues::parseRecords(text);
+    std::sort(records.begin(), records.end());
+    for (const QStringList& record : std::as_const(records)) {
+        if (record.size() < 2)
             continue;
-        const QString name = line.left(comma);
-        const QString rest = line.mid(comma + 1);
-        const qsizetype lastComma = rest.lastIndexOf(QLatin1Char(','));
-        const qsizetype lastQuote = rest.lastIndexOf(QLatin1Char('"'));
-        QString onState;
-        QString value = rest;
-        bool hasOnState = false;
-        if (lastComma >= 0 && (lastQuote < 0 || lastComma > lastQuote)) {
-            onState = rest.left(lastComma);
-            value = rest.mid(lastComma + 1);
-            hasOnState = true;
-        }
+        const QString& name = record.first();
+        // The value is the last field; a button's on state the ones between.
+        const QString& value = record.last();
+        const bool hasOnState = record.size() > 2;
+        const QString onState = record.mid(1, record.size() - 2).join(QLatin1Char(','));
         for (const FieldValues& f : before) {
             auto* widget = dynamic_cast<plat::PDFAnnotationWidget*>(f.annotation.get());
             if (!widget || widget->fieldName() != name)
@@ -809,17 +803,12 @@ void applyFormData(PDFVarnelDocument& document, const QString& text)
                     button->setState(state);
                 continue;
             }
-            QString v = value;
-            while (v.startsWith(QLatin1Char('"')))
-                v.remove(0, 1);
-            while (v.endsWith(QLatin1Char('"')))
-                v.chop(1);
-            if (v.isEmpty() || v == QLatin1String("(null)"))
+            if (value.isEmpty() || value == QLatin1String("(null)"))
                 continue;
             if (auto* t = dynamic_cast<plat::PDFAnnotationTextWidget*>(widget))
-                t->setStringValue(v);
+                t->setStringValue(value);
             else if (auto* choice = dynamic_cast<plat::PDFAnnotationChoiceWidget*>(widget))
-                choice->setStringValue(v);
+                choice->setStringValue(value);
         }
     }
     const QList<FieldValues> after = captureFields(*pdf);

@@ -57,7 +57,8 @@ void VRL_PopupAnnotationPopoverController::finishSetup()
     plat::PDFAnnotation* a = m_annotation.get();
     m_commit.addText(
         QStringLiteral("contents"), [a] { return a->contents(); },
-        [this] { return m_contents->toPlainText(); }, [a](const QString& v) { undoableSetContents(*a, v); });
+        [this] { return m_contents->toPlainText(); },
+        [a](const QString& v) { undoableSetContents(*a, v.isEmpty() ? QString() : v); });
     addMiddleEntries(m_commit);
     addUserNameEntry(m_commit, a, [this] { return m_userName->text(); });
 }

@@ -809,7 +809,15 @@ void VRL_Watermark::drawInRect(QPainter& painter, const QRectF& r, qint64 pageIn
         case VRLWatermarkSizeFitProportionally:
         case VRLWatermarkSizeFitWidth:
         case VRLWatermarkSizeFitHeight:
-            drawTextSource(painter, r, turn, pageNumber, totalPages, src, canvas);
+            // The text laid out at its natural size, scaled to the size fitted.
+            if (w > 0 && h > 0 && s.width() > 0 && s.height() > 0) {
+                if (turn)
+                    painter.setTransform(*turn, true);
+                painter.translate(placed.topLeft());
+                painter.scale(s.width() / w, s.height() / h);
+                drawTextSource(
+                    painter, QRectF(0, 0, w, h), std::nullopt, pageNumber, totalPages, src, canvas);
+            }
             break;
         case VRLWatermarkSizeTile:
             if (turn)

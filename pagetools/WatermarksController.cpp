@@ -183,6 +183,7 @@ void VRL_WatermarksController::buildControls()
     m_addButton = new QPushButton(QStringLiteral("+"), this);
     m_removeButton = new QPushButton(QStringLiteral("−"), this);
     m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("watermarkNameTextField"));
     m_distribution = popup(this, "watermarkPageDistributionModePopupButton",
         { "All Pages", "Even Pages", "Odd Pages", "First Page", "Last Page", "Pages in List" });
     m_exclusion = popup(
@@ -302,7 +303,14 @@ void VRL_WatermarksController::connectListControls()
     connect(m_addButton, &QPushButton::clicked, this, [this] { addWatermark(0); });
     connect(m_removeButton, &QPushButton::clicked, this, &VRL_WatermarksController::removeWatermark);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) {
-        typeInto(m_name, [&] { edit([&](VRL_Watermark& w) { w.setName(name); }); });
+        typeInto(m_name, [&] {
+            edit([&](VRL_Watermark& w) {
+                w.setName(name);
+                // A name drawn as the text sizes the watermark anew, as a new font does.
+                if (w.useNameAsSource())
+                    w.resetSize();
+            });
+        });
         m_loading = true;
         m_list->setItemText(m_list->currentIndex(), name);
         m_loading = false;

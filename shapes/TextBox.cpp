@@ -491,7 +491,11 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 // The text's pictures are written as they came, without
                 // the lossy compression a PDF writer would choose.
                 painter.setRenderHint(QPainter::LosslessImageRendering);
-                plat::drawTextDocumentContents(&canvas, painter, *doc, area.translated(0, lift));
+                // A file or a printer gets every line, those below the box's
+                // edge clipped away as on screen: the text is kept, and
+                // extracted whole.
+                plat::drawTextDocumentContents(&canvas, painter, *doc,
+                    canvas.renderTargetIsExternal() ? QRectF() : area.translated(0, lift));
                 painter.restore();
             }
         }

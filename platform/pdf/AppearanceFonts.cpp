@@ -33,32 +33,28 @@ namespace {
 
 // ---- standard fonts ----
 
-struct StandardFamily
-{
-    const char* family;
-    const char* faces[4]; // regular, bold, italic, bold italic
-    const char* aliases[7];
-};
+// The aliases hold the machine's own fonts of the same design (URW's Nimbus
+// faces), which readers draw these fonts with.
 const StandardFamily kStandardFamilies[] = {
-    { "Helvetica", { "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique" },
-        { "Arial", "ArialMT", "Helvetica Neue", "Sans Serif", "sans-serif", "Helv", nullptr } },
-    { "Times", { "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic" },
-        { "Times New Roman", "TimesNewRoman", "TimesNewRomanPSMT", "Times-Roman", "Serif", "serif",
-            "TiRo" } },
-    { "Courier", { "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique" },
-        { "Courier New", "CourierNew", "CourierNewPSMT", "Monospace", "monospace", "Cour", nullptr } },
+    { "Helvetica", { "Helv", "HeBo", "HeOb", "HeBO" },
+        { "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique" },
+        { "Arial", "ArialMT", "Helvetica Neue", "Sans Serif", "sans-serif", "Helv", "Nimbus Sans" } },
+    { "Times", { "TiRo", "TiBo", "TiIt", "TiBI" },
+        { "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic" },
+        { "Times New Roman", "TimesNewRoman", "TimesNewRomanPSMT", "Times-Roman", "Serif", "serif", "TiRo",
+            "Nimbus Roman" } },
+    { "Courier", { "Cour", "CoBo", "CoOb", "CoBO" },
+        { "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique" },
+        { "Courier New", "CourierNew", "CourierNewPSMT", "Monospace", "monospace", "Cour",
+            "Nimbus Mono PS" } },
 };
 
-const StandardFamily* standardFamily(const QString& family)
+// A family name without the foundry a font list may add to tell two
+// families of one name apart ("P052 [urw]" -> "P052"), as fontconfig knows it.
+QString withoutFoundry(const QString& family)
 {
-    for (const auto& f : kStandardFamilies) {
-        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
-            return &f;
-        for (const char* a : f.aliases)
-            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
-                return &f;
-    }
-    return nullptr;
+    const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
+    return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
 }
 
 // A base font's name as a request: "ABCDEF+Arial-BoldItalicMT" -> Arial, bold, italic.
@@ -114,19 +110,6 @@ FacePtr makeFace(const QByteArray& identity, hb_blob_t* blob, int index)
     return face;
 }
 
-FacePtr loadFace(const QByteArray& file, int index)
-{
-    const QByteArray identity = file + '#' + QByteArray::number(index);
-    std::lock_guard l(g_facesMutex);
-    auto found = g_faces.find(identity);
-    if (found != g_faces.end())
-        return found->second;
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
-    FacePtr face = blob ? makeFace(identity, blob, index) : nullptr;
-    g_faces.emplace(identity, face);
-    return face;
-}
-
 // MuPDF's own font of Chinese, Japanese and Korean characters, the last
 // resort where the machine has none.
 FacePtr builtinFallbackFace()
@@ -148,56 +131,30 @@ FacePtr builtinFallbackFace()
     return face;
 }
 
-struct Candidate
-{
-    QByteArray file;
-    int index = 0;
-    FcCharSet* charset = nullptr; // owned
-};
-
 // The machine's TrueType fonts, closest to the request first (fontconfig's
 // order); kept for the process (fonts installed meanwhile come with the
 // next start).
-const std::vector<Candidate>& candidatesFor(const FontRequest& request)
+const std::vector<TrueTypeFile>& candidatesFor(const FontRequest& request)
 {
     static std::mutex mutex;
-    static std::map<QString, std::vector<Candidate>> lists;
+    static std::map<QString, std::vector<TrueTypeFile>> lists;
     const QString key = request.family + QLatin1Char('|') + QLatin1Char(request.bold ? 'b' : '-')
         + QLatin1Char(request.italic ? 'i' : '-');
     std::lock_guard l(mutex);
     auto found = lists.find(key);
     if (found != lists.end())
         return found->second;
-    std::vector<Candidate>& list = lists[key];
     FcPattern* pattern = FcPatternCreate();
-    const QByteArray family = request.family.toUtf8();
+    const QByteArray family = withoutFoundry(request.family).toUtf8();
+    // After the family come the fonts fontconfig gives in its place: those
+    // of its kind (a serif for a serif), else sans-serif ones.
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcPattern* font = set->fonts[i];
-        FcChar8* format = nullptr;
-        FcChar8* file = nullptr;
-        FcCharSet* charset = nullptr;
-        int index = 0;
-        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch
-            || qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
-            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch
-            || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        list.push_back(
-            Candidate { QByteArray(reinterpret_cast<const char*>(file)), index, FcCharSetCopy(charset) });
-    }
-    if (set)
-        FcFontSetDestroy(set);
-    return list;
+    std::vector<TrueTypeFile> list = trueTypeFiles(pattern);
+    // Every font considered has its characters listed.
+    std::erase_if(list, [](const TrueTypeFile& f) { return !f.charset; });
+    return lists[key] = std::move(list);
 }
 
 // Characters a font need not have: controls and the invisible format
@@ -218,14 +175,80 @@ bool isMark(char32_t c)
 
 } // namespace
 
+const StandardFamily* standardFamily(const QString& name)
+{
+    const QString family = withoutFoundry(name);
+    for (const auto& f : kStandardFamilies) {
+        if (family.compare(QLatin1String(f.family), Qt::CaseInsensitive) == 0)
+            return &f;
+        for (const char* a : f.aliases)
+            if (a && family.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)
+                return &f;
+    }
+    return nullptr;
+}
+
+const StandardFamily& defaultStandardFamily()
+{
+    return kStandardFamilies[0];
+}
+
+const StandardFamily* standardFamilyOfFace(const QByteArray& name, int* style)
+{
+    for (const auto& f : kStandardFamilies)
+        for (int i = 0; i < 4; ++i)
+            if (name == f.names[i]) {
+                if (style)
+                    *style = i;
+                return &f;
+            }
+    return nullptr;
+}
+
+FacePtr loadFace(const QByteArray& file, int index)
+{
+    const QByteArray identity = file + '#' + QByteArray::number(index);
+    std::lock_guard l(g_facesMutex);
+    auto found = g_faces.find(identity);
+    if (found != g_faces.end())
+        return found->second;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
+    FacePtr face = blob ? makeFace(identity, blob, index) : nullptr;
+    g_faces.emplace(identity, face);
+    return face;
+}
+
+std::vector<TrueTypeFile> trueTypeFiles(FcPattern* pattern)
+{
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    std::vector<TrueTypeFile> list;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FcChar8* format = nullptr;
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch
+            || qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
+            || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        TrueTypeFile f { QByteArray(reinterpret_cast<const char*>(file)), index, {} };
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch)
+            f.charset.reset(FcCharSetCopy(charset), FcCharSetDestroy);
+        list.push_back(std::move(f));
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    return list;
+}
+
 FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resourceName)
 {
-    // The names readers know without the form's resources.
-    static const std::pair<const char*, const char*> kKnown[]
-        = { { "Helv", "Helvetica" }, { "HeBo", "Helvetica-Bold" }, { "HeOb", "Helvetica-Oblique" },
-              { "HeBO", "Helvetica-BoldOblique" }, { "TiRo", "Times-Roman" }, { "TiBo", "Times-Bold" },
-              { "TiIt", "Times-Italic" }, { "TiBI", "Times-BoldItalic" }, { "Cour", "Courier" },
-              { "CoBo", "Courier-Bold" }, { "CoOb", "Courier-Oblique" }, { "CoBO", "Courier-BoldOblique" } };
     QByteArray base;
     try {
         base = run([&](fz_context* c) {
@@ -235,10 +258,11 @@ FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resource
         });
     } catch (const PDFError&) {
     }
+    // The names readers know without the form's resources.
+    int style = 0;
     if (base.isEmpty())
-        for (const auto& [name, known] : kKnown)
-            if (resourceName == name)
-                base = known;
+        if (const StandardFamily* f = standardFamilyOfFace(resourceName, &style))
+            base = f->faces[style];
     if (base.isEmpty())
         return FontRequest();
     FontRequest r = requestForBaseFont(QString::fromLatin1(base));
@@ -307,7 +331,7 @@ double standardWidth(const QByteArray& baseFont, int code)
 FaceChoice chooseFaces(const FontRequest& request, const QString& text)
 {
     FaceChoice choice;
-    const std::vector<Candidate>& candidates = candidatesFor(request);
+    const std::vector<TrueTypeFile>& candidates = candidatesFor(request);
     const FacePtr builtin = builtinFallbackFace();
     std::vector<char32_t> wanted;
     for (char32_t c : text.toUcs4())
@@ -323,9 +347,9 @@ FaceChoice chooseFaces(const FontRequest& request, const QString& text)
     // The closest font that has every character draws them all.
     FacePtr whole;
     FacePtr first; // the closest usable font, which carries what none has
-    for (const Candidate& c : candidates) {
+    for (const TrueTypeFile& c : candidates) {
         const bool all = std::all_of(
-            wanted.begin(), wanted.end(), [&](char32_t u) { return FcCharSetHasChar(c.charset, u); });
+            wanted.begin(), wanted.end(), [&](char32_t u) { return FcCharSetHasChar(c.charset.get(), u); });
         if (!all && first)
             continue;
         FacePtr face = loadFace(c.file, c.index);
@@ -357,8 +381,8 @@ FaceChoice chooseFaces(const FontRequest& request, const QString& text)
         if (known != chosen.end())
             return known->second;
         FacePtr face;
-        for (const Candidate& c : candidates) {
-            if (!FcCharSetHasChar(c.charset, u))
+        for (const TrueTypeFile& c : candidates) {
+            if (!FcCharSetHasChar(c.charset.get(), u))
                 continue;
             FacePtr f = loadFace(c.file, c.index);
             if (f && f->has(u)) {

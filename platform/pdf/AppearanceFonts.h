@@ -16,6 +16,7 @@
 
 #include "platform/pdf/MuPDF.h"
 
+#include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb.h>
 
 #include <QByteArray>
@@ -45,6 +46,22 @@ struct AppearanceFace
 };
 using FacePtr = std::shared_ptr<const AppearanceFace>;
 
+// The face of a font file of the machine (index: of a collection), loaded
+// once for the process; null when it has no TrueType outlines (glyf and
+// loca), which embedding needs.
+FacePtr loadFace(const QByteArray& file, int index);
+
+// A TrueType font file of the machine as fontconfig lists it.
+struct TrueTypeFile
+{
+    QByteArray file;
+    int index = 0;
+    std::shared_ptr<FcCharSet> charset; // its characters; null when fontconfig tells none
+};
+// The machine's TrueType fonts closest to a pattern first (fontconfig's
+// sort, after its substitutions); takes the pattern over.
+std::vector<TrueTypeFile> trueTypeFiles(FcPattern* pattern);
+
 // The family and style an appearance's text asks for.
 struct FontRequest
 {
@@ -58,6 +75,22 @@ struct FontRequest
 // document's lock.
 FontRequest fontRequestForResource(pdf_document* doc, const QByteArray& resourceName);
 
+// A standard font family readers carry, its faces as /DA names them and as
+// base fonts, and the family names that mean it.
+struct StandardFamily
+{
+    const char* family; // "Helvetica", "Times", "Courier"
+    const char* names[4]; // regular, bold, italic, bold italic in /DA: "Helv", "HeBo", "HeOb", "HeBO"
+    const char* faces[4]; // the same as base fonts: "Helvetica", "Helvetica-Bold" …
+    const char* aliases[8];
+};
+// The standard family a family name or one of its aliases names, or null.
+const StandardFamily* standardFamily(const QString& family);
+// Helvetica, the family of text that asks for no other.
+const StandardFamily& defaultStandardFamily();
+// The standard family whose face a /DA name is, and the face's style (0
+// regular, 1 bold, 2 italic, 3 both); null for any other name.
+const StandardFamily* standardFamilyOfFace(const QByteArray& name, int* style = nullptr);
 // The standard family ("Helvetica", "Times", "Courier") a family name or
 // one of its usual aliases ("Arial", "serif", "Courier New" …) names, or empty.
 QString standardFamilyName(const QString& family);

@@ -14,8 +14,6 @@ namespace plat::mu {
 
 namespace {
 
-// Family of a font the layer draws itself (kept beside /DA).
-const char* const kOwnFamilyKey = "VarnelFontFamily";
 // The share of the size above and below the baseline that a line centres.
 constexpr double kAscent = 0.78;
 constexpr double kDescent = 0.22;
@@ -103,50 +101,59 @@ struct Fonts
 
 } // namespace
 
-AppearanceTextStyle appearanceTextStyle(pdf_document* doc, pdf_obj* dict)
+DefaultAppearance defaultAppearance(pdf_obj* dict)
 {
-    AppearanceTextStyle style;
-    QByteArray da;
-    QString own;
-    int q = 0;
-    {
-        pdf_obj* o = dgetInheritable(dict, PDF_NAME(DA));
-        if (!o)
-            o = run([&](fz_context* c) { return pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/DA"); });
-        da = textOf(o).toLatin1();
-        own = textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kOwnFamilyKey); }));
-        q = intOf(dgetInheritable(dict, PDF_NAME(Q)));
-    }
+    DefaultAppearance da;
+    const QByteArray text = textOf(run([&](fz_context* c) {
+        pdf_obj* o = pdf_dict_get_inheritable(c, dict, PDF_NAME(DA));
+        if (!o) {
+            // Fields without their own /DA use the form's.
+            pdf_document* doc = pdf_get_bound_document(c, dict);
+            o = doc ? pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/DA") : nullptr;
+        }
+        return o;
+    })).toLatin1();
+    if (text.isEmpty())
+        return da;
     const char* font = nullptr;
     float size = 12;
     int n = 0;
     float col[4] = { 0, 0, 0, 0 };
-    if (!da.isEmpty()) {
-        try {
-            run([&](fz_context* c) {
-                pdf_parse_default_appearance(c, da.constData(), &font, &size, &n, col);
-            });
-        } catch (const PDFError&) {
-            font = nullptr;
-            size = 12;
-            n = 0;
-        }
+    try {
+        run([&](fz_context* c) { pdf_parse_default_appearance(c, text.constData(), &font, &size, &n, col); });
+    } catch (const PDFError&) {
+        return da;
     }
     // A bold or italic face of a standard font is named as written (MuPDF's
-    // reading gives the regular one); the program's own fonts take their
-    // style from it too.
-    const QByteArray styled = PDFTextStyle::styledFaceName(da);
-    const QByteArray fontName = !styled.isEmpty() ? styled : font ? QByteArray(font) : QByteArray("Helv");
-    const FontRequest named = fontRequestForResource(doc, fontName);
-    style.font = own.isEmpty() ? named : FontRequest { own, named.bold, named.italic };
-    style.size = std::isfinite(size) && size >= 0 ? std::min<double>(size, 1000) : 12;
+    // reading gives the regular one).
+    const QByteArray styled = PDFTextStyle::styledFaceName(text);
+    da.font = !styled.isEmpty() ? styled : font ? QByteArray(font) : QByteArray("Helv");
+    da.size = size;
     if (n == 1)
-        style.color = QColor::fromRgbF(col[0], col[0], col[0]);
+        da.color = QColor::fromRgbF(col[0], col[0], col[0]);
     else if (n == 3)
-        style.color = QColor::fromRgbF(col[0], col[1], col[2]);
+        da.color = QColor::fromRgbF(col[0], col[1], col[2]);
     else if (n == 4)
-        style.color = QColor::fromCmykF(col[0], col[1], col[2], col[3]).toRgb();
-    style.quadding = std::clamp(q, 0, 2);
+        da.color = QColor::fromCmykF(col[0], col[1], col[2], col[3]).toRgb();
+    return da;
+}
+
+QString ownFontFamily(pdf_obj* dict)
+{
+    return textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kOwnFontFamilyKey); }));
+}
+
+AppearanceTextStyle appearanceTextStyle(pdf_document* doc, pdf_obj* dict)
+{
+    AppearanceTextStyle style;
+    const DefaultAppearance da = defaultAppearance(dict);
+    const QString own = ownFontFamily(dict);
+    // The program's own fonts take their style from the face /DA names.
+    const FontRequest named = fontRequestForResource(doc, da.font);
+    style.font = own.isEmpty() ? named : FontRequest { own, named.bold, named.italic };
+    style.size = std::isfinite(da.size) && da.size >= 0 ? std::min<double>(da.size, 1000) : 12;
+    style.color = da.color;
+    style.quadding = std::clamp(intOf(dgetInheritable(dict, PDF_NAME(Q))), 0, 2);
     return style;
 }
 

@@ -24,6 +24,23 @@ struct AppearanceTextStyle
     int quadding = 0; // 0 left, 1 centred, 2 right
 };
 
+// The key beside /DA that keeps the family of a font the layer draws itself.
+inline constexpr const char* kOwnFontFamilyKey = "VarnelFontFamily";
+
+// A default appearance string (/DA) as read.
+struct DefaultAppearance
+{
+    QByteArray font = "Helv"; // its name in /DA; a standard bold or italic face as written ("HeOb")
+    float size = 12; // as written
+    QColor color = Qt::black;
+};
+// The /DA of a field's or annotation's dictionary (inherited, else the
+// form's); one that does not parse reads as the defaults. Under the
+// document's lock.
+DefaultAppearance defaultAppearance(pdf_obj* dict);
+// The family kept beside /DA (kOwnFontFamilyKey), or empty.
+QString ownFontFamily(pdf_obj* dict);
+
 // What a field's or annotation's dictionary asks of its text: the font,
 // size and colour of its /DA (inherited, else the form's) and its /Q.
 // Under the document's lock.

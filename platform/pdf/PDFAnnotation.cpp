@@ -196,7 +196,10 @@ void PDFAnnotation::setContents(const QString& contents)
             core()->prepareForEdit();
             const QByteArray u = contents.toUtf8(), whole = textStringWithNul(contents);
             run([&](fz_context* cc) {
-                if (whole.isEmpty())
+                // An annotation without text has no /Contents.
+                if (contents.isEmpty())
+                    pdf_dict_del(cc, d, PDF_NAME(Contents));
+                else if (whole.isEmpty())
                     pdf_dict_put_text_string(cc, d, PDF_NAME(Contents), u.constData());
                 else
                     pdf_dict_put_string(cc, d, PDF_NAME(Contents), whole.constData(), size_t(whole.size()));

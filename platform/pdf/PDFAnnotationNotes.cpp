@@ -1,7 +1,7 @@
 #include "platform/pdf/PDFAnnotationNotes.h"
 
 #include "platform/pdf/ActionIO.h"
-#include "platform/pdf/AppearanceFonts.h"
+#include "platform/pdf/AppearanceText.h"
 #include "platform/pdf/MuPDF.h"
 
 namespace plat {
@@ -10,8 +10,6 @@ using namespace mu;
 
 namespace {
 const char* const kIcons[] = { "Comment", "Key", "Note", "Help", "NewParagraph", "Paragraph", "Insert" };
-// Family of a font the layer draws itself (kept beside /DA).
-const char* const kFontFamilyKey = "VarnelFontFamily";
 
 bool openOf(const PDFAnnotation& a)
 {
@@ -27,78 +25,9 @@ void writeOpen(PDFAnnotation& a, bool open)
     a.withDictionary([&](pdf_obj* d) { dputBool(d, PDF_NAME(Open), open); });
 }
 
-struct StandardFont
+void writeDA(pdf_obj* dict, const DefaultAppearance& da)
 {
-    const char* pdfName;
-    const char* family;
-    // The names of the family's bold, italic and bold italic faces in /DA.
-    const char* styled[3];
-};
-const StandardFont kStandardFonts[] = {
-    { "Helv", "Helvetica", { "HeBo", "HeOb", "HeBO" } },
-    { "TiRo", "Times", { "TiBo", "TiIt", "TiBI" } },
-    { "Cour", "Courier", { "CoBo", "CoOb", "CoBO" } },
-};
-
-// The /DA name of a standard face: 0 regular, 1 bold, 2 italic, 3 both.
-const char* standardFaceName(const StandardFont& f, int style)
-{
-    return style == 0 ? f.pdfName : f.styled[style - 1];
-}
-
-// The standard font a family names (itself or one of its aliases).
-const StandardFont* standardFor(const QString& family)
-{
-    const QString standard = standardFamilyName(family);
-    for (const auto& f : kStandardFonts)
-        if (standard == QLatin1String(f.family))
-            return &f;
-    return nullptr;
-}
-
-struct DA
-{
-    QString font;
-    double size = 12;
-    QColor color = Qt::black;
-};
-
-DA parseDA(pdf_obj* dict)
-{
-    DA da;
-    const char* text = run([&](fz_context* c) {
-        pdf_obj* o = pdf_dict_get_inheritable(c, dict, PDF_NAME(DA));
-        if (!o) {
-            // Fields without their own /DA use the form's.
-            pdf_document* doc = pdf_get_bound_document(c, dict);
-            o = doc ? pdf_dict_getp(c, pdf_trailer(c, doc), "Root/AcroForm/DA") : nullptr;
-        }
-        return pdf_to_text_string(c, o);
-    });
-    const QByteArray s(text ? text : "");
-    if (s.isEmpty())
-        return da;
-    const char* font = nullptr;
-    float size = 12;
-    int n = 0;
-    float col[4] = { 0, 0, 0, 0 };
-    run([&](fz_context* c) { pdf_parse_default_appearance(c, s.constData(), &font, &size, &n, col); });
-    da.font = QString::fromLatin1(font ? font : "Helv");
-    if (const QByteArray styled = PDFTextStyle::styledFaceName(s); !styled.isEmpty())
-        da.font = QString::fromLatin1(styled);
-    da.size = size > 0 ? size : 12;
-    if (n == 1)
-        da.color = QColor::fromRgbF(col[0], col[0], col[0]);
-    else if (n == 3)
-        da.color = QColor::fromRgbF(col[0], col[1], col[2]);
-    else if (n == 4)
-        da.color = QColor::fromCmykF(col[0], col[1], col[2], col[3]).toRgb();
-    return da;
-}
-
-void writeDA(pdf_obj* dict, const DA& da)
-{
-    const QByteArray font = (da.font.isEmpty() ? QStringLiteral("Helv") : da.font).toLatin1();
+    const QByteArray font = da.font.isEmpty() ? QByteArray("Helv") : da.font;
     const QColor rgb = da.color.isValid() ? da.color.toRgb() : QColor(Qt::black);
     const float col[3] = { float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF()) };
     const float size = float(da.size > 0 ? da.size : 12);
@@ -183,67 +112,60 @@ QByteArray styledFaceName(const QByteArray& da)
     const QList<QByteArray> tokens = da.simplified().split(' ');
     for (qsizetype i = 2; i < tokens.size(); ++i)
         if (tokens.at(i) == "Tf" && tokens.at(i - 2).startsWith('/'))
-            for (const auto& f : kStandardFonts)
-                for (const char* styled : f.styled)
-                    if (tokens.at(i - 2).mid(1) == styled)
-                        return QByteArray(styled);
+            if (int style = 0; standardFamilyOfFace(tokens.at(i - 2).mid(1), &style) && style > 0)
+                return tokens.at(i - 2).mid(1);
     return {};
 }
 
 bool isStandardFont(const QFont& font)
 {
-    return standardFor(font.family()) && !font.bold() && !font.italic();
+    return standardFamily(font.family()) && !font.bold() && !font.italic();
 }
 
 QFont font(pdf_obj* dict)
 {
-    const DA da = parseDA(dict);
+    const DefaultAppearance da = defaultAppearance(dict);
     QFont f;
-    const QString own = textOf(run([&](fz_context* c) { return pdf_dict_gets(c, dict, kFontFamilyKey); }));
+    const QString own = ownFontFamily(dict);
     // The face's name tells the family of a standard font and the style of
     // every font (bold and italic faces of the program's own fonts are named
     // after Helvetica's).
-    QString family = QStringLiteral("Helvetica");
     int style = 0;
-    for (const auto& s : kStandardFonts)
-        for (int i = 0; i < 4; ++i)
-            if (da.font == QLatin1String(standardFaceName(s, i))) {
-                family = QLatin1String(s.family);
-                style = i;
-            }
+    const StandardFamily* standard = standardFamilyOfFace(da.font, &style);
+    const QString family = QLatin1String(standard ? standard->family : defaultStandardFamily().family);
     f.setFamily(own.isEmpty() ? family : own);
     f.setBold(style & 1);
     f.setItalic(style & 2);
-    f.setPointSizeF(da.size);
+    f.setPointSizeF(da.size > 0 ? da.size : 12);
     return f;
 }
 
 void setFont(pdf_obj* dict, const QFont& font)
 {
-    DA da = parseDA(dict);
-    const StandardFont* std = standardFor(font.family());
+    DefaultAppearance da = defaultAppearance(dict);
+    const StandardFamily* std = standardFamily(font.family());
     const int style = (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
-    da.font = QLatin1String(standardFaceName(std ? *std : kStandardFonts[0], style));
+    da.font = (std ? *std : defaultStandardFamily()).names[style];
     da.size = font.pointSizeF() > 0 ? font.pointSizeF() : (font.pixelSize() > 0 ? font.pixelSize() : 12);
     writeDA(dict, da);
     const QByteArray family = font.family().toUtf8();
     const bool own = !isStandardFont(font);
     run([&](fz_context* c) {
         if (own)
-            pdf_dict_puts_drop(c, dict, kFontFamilyKey, pdf_new_text_string(c, family.constData()));
+            pdf_dict_puts_drop(c, dict, kOwnFontFamilyKey, pdf_new_text_string(c, family.constData()));
         else
-            pdf_dict_dels(c, dict, kFontFamilyKey);
+            pdf_dict_dels(c, dict, kOwnFontFamilyKey);
     });
 }
 
 QColor fontColor(pdf_obj* dict)
 {
-    return parseDA(dict).color;
+    return defaultAppearance(dict).color;
 }
 
 void setFontColor(pdf_obj* dict, const QColor& color)
 {
-    DA da = parseDA(dict);
+    DefaultAppearance da = defaultAppearance(dict);
     da.color = color;
     writeDA(dict, da);
 }
@@ -276,7 +198,7 @@ PDFAnnotationFreeText::PDFAnnotationFreeText(const QRectF& bounds)
     : PDFAnnotation(bounds, QStringLiteral("FreeText"))
 {
     withDictionary([&](pdf_obj* d) {
-        writeDA(d, DA { QStringLiteral("Helv"), 12, Qt::black });
+        writeDA(d, DefaultAppearance());
         run([&](fz_context* cc) {
             pdf_obj* bs = pdf_dict_put_dict(cc, d, PDF_NAME(BS), 2);
             pdf_dict_put_real(cc, bs, PDF_NAME(W), 0);

@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <unicode/ubidi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +98,70 @@ fz_stext_page* readContentText(fz_context* c, pdf_page* page, fz_cookie* cookie,
     return text;
 }
 
+std::vector<const fz_stext_char*> logicalOrder(const fz_stext_line* line)
+{
+    std::vector<const fz_stext_char*> chars;
+    for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next)
+        chars.push_back(ch);
+    // The line as UTF-16 and the character each unit belongs to.
+    QString text;
+    std::vector<size_t> charOfUnit;
+    int rightToLeft = 0, leftToRight = 0; // strong characters
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const char32_t u = textUnit(chars[i]->c);
+        const QChar::Direction d = QChar::direction(u);
+        rightToLeft += d == QChar::DirR || d == QChar::DirAL;
+        leftToRight += d == QChar::DirL;
+        if (QChar::requiresSurrogates(u)) {
+            text.append(QChar(QChar::highSurrogate(u)));
+            text.append(QChar(QChar::lowSurrogate(u)));
+            charOfUnit.push_back(i);
+        } else {
+            text.append(QChar(char16_t(u)));
+        }
+        charOfUnit.push_back(i);
+    }
+    if (!rightToLeft)
+        return chars;
+    // Drawn in visual order: each character no further back along the line
+    // than the one before (a writer that draws right-to-left text from its
+    // right end gives it in reading order already).
+    const fz_point dir = line->dir;
+    const auto along = [&](const fz_stext_char* ch) {
+        const fz_quad& q = ch->quad;
+        return (q.ul.x + q.ll.x) / 2 * dir.x + (q.ul.y + q.ll.y) / 2 * dir.y;
+    };
+    for (size_t i = 1; i < chars.size(); ++i)
+        if (along(chars[i]) < along(chars[i - 1]) - std::max(1.0f, chars[i]->size / 4))
+            return chars;
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(int32_t(text.size()), 0, &status);
+    ubidi_setReorderingMode(bidi, UBIDI_REORDER_INVERSE_LIKE_DIRECT);
+    // A line mostly of right-to-left letters is read from its right end.
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+        rightToLeft > leftToRight ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
+    std::vector<int32_t> map(size_t(text.size()), 0);
+    if (U_SUCCESS(status))
+        ubidi_getVisualMap(bidi, map.data(), &status);
+    if (bidi)
+        ubidi_close(bidi);
+    if (!U_SUCCESS(status))
+        return chars;
+    std::vector<const fz_stext_char*> logical;
+    logical.reserve(chars.size());
+    std::vector<char> taken(chars.size(), 0);
+    for (int32_t unit : map) {
+        if (unit < 0 || size_t(unit) >= charOfUnit.size())
+            continue;
+        const size_t i = charOfUnit[size_t(unit)];
+        if (!taken[i]) {
+            taken[i] = 1;
+            logical.push_back(chars[i]);
+        }
+    }
+    return logical.size() == chars.size() ? logical : chars;
+}
+
 QString contentString(const fz_stext_page* text)
 {
     qsizetype count = 0;
@@ -116,7 +182,7 @@ QString contentString(const fz_stext_page* text)
             if (!first)
                 s.append(QLatin1Char('\n'));
             first = false;
-            for (const fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+            for (const fz_stext_char* ch : logicalOrder(ln)) {
                 const char32_t u = textUnit(ch->c);
                 if (QChar::requiresSurrogates(u)) {
                     s.append(QChar(QChar::highSurrogate(u)));
@@ -159,7 +225,7 @@ std::shared_ptr<TextPage> textPageOf(fz_context* c, const fz_stext_page* st, con
                 tp->appendChar({}, -1, {});
             }
             first = false;
-            for (fz_stext_char* ch = ln->first_char; ch; ch = ch->next) {
+            for (const fz_stext_char* ch : logicalOrder(ln)) {
                 const char32_t u = textUnit(ch->c);
                 TextPage::Quad quad;
                 const fz_quad q = ch->quad;

@@ -47,6 +47,11 @@ inline char32_t textUnit(int c)
     return char32_t(c);
 }
 
+// A line's characters in reading order: MuPDF gives them as drawn, so a
+// right-to-left run drawn from its left end (as most writers draw it) is
+// turned back to the order it is read in.
+std::vector<const fz_stext_char*> logicalOrder(const fz_stext_line* line);
+
 // The page string of a text page: its text lines in order, one '\n' between
 // two lines, empty lines left out (the string a TextPage keeps).
 QString contentString(const fz_stext_page* text);

@@ -1,10 +1,9 @@
 #include "platform/pdf/UnicodeTextFonts.h"
 
+#include "platform/pdf/AppearanceFonts.h"
 #include "platform/pdf/FontEmbedding.h"
 
-#include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ot.h>
-#include <harfbuzz/hb.h>
 #include <unicode/ubidi.h>
 
 #include <algorithm>
@@ -16,39 +15,12 @@ struct UnicodeTextFonts::Font
     QByteArray file;
     int index = 0;
     QByteArray resourceName;
-    hb_blob_t* blob = nullptr;
-    hb_face_t* face = nullptr;
-    hb_font_t* font = nullptr;
+    mu::FacePtr face;
     std::vector<QString> characters; // by code - 1 (empty: a cluster's later glyph)
     std::vector<unsigned> glyphs; // by code - 1
 
-    ~Font()
-    {
-        hb_font_destroy(font);
-        hb_face_destroy(face);
-        hb_blob_destroy(blob);
-    }
-    bool has(char32_t c, unsigned* glyph = nullptr) const
-    {
-        hb_codepoint_t g = 0;
-        const bool found = hb_font_get_nominal_glyph(font, c, &g) && g != 0;
-        if (glyph)
-            *glyph = found ? g : 0;
-        return found;
-    }
+    bool has(char32_t c) const { return face->has(c); }
 };
-
-namespace {
-
-bool hasTable(hb_face_t* face, hb_tag_t tag)
-{
-    hb_blob_t* table = hb_face_reference_table(face, tag);
-    const bool has = hb_blob_get_length(table) > 0;
-    hb_blob_destroy(table);
-    return has;
-}
-
-} // namespace
 
 UnicodeTextFonts::UnicodeTextFonts() = default;
 UnicodeTextFonts::~UnicodeTextFonts() = default;
@@ -58,19 +30,13 @@ UnicodeTextFonts::Font* UnicodeTextFonts::load(const QByteArray& file, int index
     for (const auto& f : m_fonts)
         if (f->file == file && f->index == index)
             return f.get();
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.constData());
-    if (!blob)
+    mu::FacePtr face = mu::loadFace(file, index);
+    if (!face)
         return nullptr;
     auto font = std::make_unique<Font>();
     font->file = file;
     font->index = index;
-    font->blob = blob;
-    font->face = hb_face_create(blob, unsigned(std::max(0, index)));
-    // Only TrueType outlines go into a CIDFontType2.
-    if (hb_face_get_glyph_count(font->face) == 0 || !hasTable(font->face, HB_TAG('g', 'l', 'y', 'f'))
-        || !hasTable(font->face, HB_TAG('l', 'o', 'c', 'a')))
-        return nullptr;
-    font->font = hb_font_create(font->face);
+    font->face = std::move(face);
     font->resourceName = "VU" + QByteArray::number(m_fonts.size() + 1);
     m_fonts.push_back(std::move(font));
     return m_fonts.back().get();
@@ -88,38 +54,22 @@ UnicodeTextFonts::Font* UnicodeTextFonts::fontFor(char32_t c)
     FcCharSetAddChar(wanted, c);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     FcCharSetDestroy(wanted);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
     Font* found = nullptr;
     Font* carrier = m_fonts.empty() ? nullptr : m_fonts.front().get();
-    for (int i = 0; set && i < set->nfont && !found; ++i) {
-        FcPattern* candidate = set->fonts[i];
-        FcChar8* format = nullptr;
-        FcChar8* file = nullptr;
-        FcCharSet* charset = nullptr;
-        int index = 0;
-        if (FcPatternGetString(candidate, FC_FONTFORMAT, 0, &format) != FcResultMatch
-            || qstrcmp(reinterpret_cast<const char*>(format), "TrueType") != 0
-            || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(candidate, FC_INDEX, 0, &index);
-        const bool covers = FcPatternGetCharSet(candidate, FC_CHARSET, 0, &charset) == FcResultMatch
-            && FcCharSetHasChar(charset, c);
+    for (const mu::TrueTypeFile& candidate : mu::trueTypeFiles(pattern)) {
+        const bool covers = candidate.charset && FcCharSetHasChar(candidate.charset.get(), c);
         if (!covers && carrier)
             continue;
-        Font* font = load(QByteArray(reinterpret_cast<const char*>(file)), index);
+        Font* font = load(candidate.file, candidate.index);
         if (!font)
             continue;
-        if (font->has(c))
+        if (font->has(c)) {
             found = font;
-        else if (!carrier)
+            break;
+        }
+        if (!carrier)
             carrier = font;
     }
-    if (set)
-        FcFontSetDestroy(set);
     return found ? found : carrier;
 }
 
@@ -156,7 +106,7 @@ std::vector<UnicodeTextFonts::Shown> UnicodeTextFonts::encode(const QString& tex
         hb_buffer_guess_segment_properties(buffer);
         hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-        hb_shape(s.font->font, buffer, nullptr, 0);
+        hb_shape(s.font->face->font, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         std::vector<qsizetype> starts; // of the clusters, ascending
@@ -230,7 +180,7 @@ std::vector<UnicodeTextFonts::Embedded> UnicodeTextFonts::embedded() const
     for (const auto& f : m_fonts) {
         if (f->characters.empty())
             continue;
-        Embedded e = mu::subsetFont(f->face, f->font, f->file, f->glyphs, f->characters);
+        Embedded e = mu::subsetFont(f->face->face, f->face->font, f->file, f->glyphs, f->characters);
         e.resourceName = f->resourceName;
         out.push_back(std::move(e));
     }

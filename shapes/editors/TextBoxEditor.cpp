@@ -314,7 +314,15 @@ void VRL_TextBoxEditor::insertFromMimeData(const QMimeData* source)
         c.insertText(QStringLiteral(" "));
         setTextCursor(c);
     }
-    TQBorderedTextView::insertFromMimeData(source);
+    if (!acceptRichText() && source && source->hasText()) {
+        // Plain text (a free text's) is typed in: pasted paragraphs keep the
+        // paragraph's alignment and the text's format.
+        QTextCursor typed = textCursor();
+        typed.insertText(source->text());
+        setTextCursor(typed);
+    } else {
+        TQBorderedTextView::insertFromMimeData(source);
+    }
     if (after) {
         QTextCursor end = textCursor();
         end.insertText(QStringLiteral(" "));

@@ -103,28 +103,11 @@ TEST(AppearanceScriptsWindow, LettersTypedAndPickedInTheWindowReachEveryReader)
     plat::EventPump::endEvent();
 
     // Free text drawn with its tool, typed in place of its first text.
-    ASSERT_TRUE(w.choose(
-        { QStringLiteral("Tools"), QStringLiteral("Dynamic Annotations"), QStringLiteral("Add Free Text") }));
-    const QRectF drawn = rows[3].bounds;
-    const QPoint from = canvas->convertPointFromPage(drawn.topLeft(), *page).toPoint();
-    const QPoint to = canvas->convertPointFromPage(drawn.bottomRight(), *page).toPoint();
-    QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(canvas->viewport(), (from + to) / 2);
-    QTest::mouseMove(canvas->viewport(), to);
-    QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, to);
-    plat::EventPump::endEvent();
-    QWidget* typing = QApplication::focusWidget();
-    ASSERT_TRUE(typing) << "the new free text is open for typing";
-    QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
-    varnel::test::typeText(typing, rows[3].text);
+    const std::shared_ptr<plat::PDFAnnotationFreeText> freeText
+        = w.typeIntoNewFreeText(rows[3].bounds, rows[3].text);
+    ASSERT_TRUE(freeText);
     w.shortcut(QKeySequence(Qt::Key_Escape));
     plat::EventPump::endEvent();
-
-    std::shared_ptr<plat::PDFAnnotationFreeText> freeText;
-    for (const auto& a : page->annotations())
-        if (auto f = std::dynamic_pointer_cast<plat::PDFAnnotationFreeText>(a))
-            freeText = f;
-    ASSERT_TRUE(freeText);
     ASSERT_EQ(freeText->contents(), rows[3].text);
 
     const QString saved = dir.filePath(QStringLiteral("Filled.pdf"));

@@ -14,6 +14,7 @@
 #include "commands/ViewCommands.h"
 #include "document/DocumentWindow.h"
 #include "document/PDFVarnelDocument.h"
+#include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/pdf/PDFAnnotationWidgets.h"
 #include "platform/pdf/PDFDocument.h"
 #include "platform/pdf/PDFPage.h"
@@ -24,6 +25,7 @@
 #include "shapes/ShapeArchiving.h"
 #include "shapes/TextBox.h"
 #include "shapes/editors/TextBoxEditor.h"
+#include "tests/support/AppearanceReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,42 @@ public:
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         return box;
+    }
+
+    // Draws a free text with Tools > Dynamic Annotations > Add Free Text over
+    // bounds (page points of page one) and types text in place of what it
+    // holds. The annotation, still being edited; none (and a failure of the
+    // running test) when that fails.
+    std::shared_ptr<plat::PDFAnnotationFreeText> typeIntoNewFreeText(
+        const QRectF& bounds, const QString& text) const
+    {
+        VRL_PDFView* canvas = m_canvas;
+        auto page = canvas ? canvas->document()->pageAtIndex(0) : nullptr;
+        if (!page
+            || !choose({ QStringLiteral("Tools"), QStringLiteral("Dynamic Annotations"),
+                QStringLiteral("Add Free Text") })) {
+            ADD_FAILURE() << "Add Free Text cannot be chosen";
+            return nullptr;
+        }
+        const QPoint from = canvas->convertPointFromPage(bounds.topLeft(), *page).toPoint();
+        const QPoint to = canvas->convertPointFromPage(bounds.bottomRight(), *page).toPoint();
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(canvas->viewport(), (from + to) / 2);
+        QTest::mouseMove(canvas->viewport(), to);
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        plat::EventPump::endEvent();
+        QWidget* typing = QApplication::focusWidget();
+        std::shared_ptr<plat::PDFAnnotationFreeText> made;
+        for (const auto& a : page->annotations())
+            if (auto f = std::dynamic_pointer_cast<plat::PDFAnnotationFreeText>(a))
+                made = f;
+        if (!typing || !made) {
+            ADD_FAILURE() << "no free text is being edited";
+            return nullptr;
+        }
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        typeText(typing, text);
+        return made;
     }
 
 private:

@@ -4,12 +4,15 @@
 #include "model/AnnotationExtensions.h"
 #include "platform/pdf/PDFAnnotationNotes.h"
 #include "platform/store/UserDefaults.h"
+#include "platform/ui/Error.h"
 #include "tests/inspectors/InspectorTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace inspectors_test;
@@ -78,6 +81,19 @@ TEST_F(NotePopover, AnEmptiedTextRemovesTheNote)
     popover->contentsField()->clear();
     closeInspector();
     EXPECT_TRUE(a->contents().isEmpty());
+    // The saved note has no text at all: no /Contents, not an empty one.
+    const QString out = dir.filePath(QStringLiteral("emptied.pdf"));
+    plat::Error error;
+    ASSERT_TRUE(doc->writeToUrl(QUrl::fromLocalFile(out), kPdf, &error)) << error.toString().toStdString();
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+        { QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), out, QStringLiteral("-") });
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QByteArray written = qpdf.readAllStandardOutput();
+    ASSERT_TRUE(written.contains("/Subtype /Text"));
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("/Contents\\s*(\\(\\)|<>|<FEFF>)"))
+                     .match(QString::fromLatin1(written))
+                     .hasMatch());
     ASSERT_EQ(undo().undoCount(), 1);
     undo().undo();
     EXPECT_EQ(a->contents(), QStringLiteral("Remember"));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 namespace {
 
 using plat::RecordedOperation;
@@ -361,6 +363,45 @@ TEST(WatermarkDrawing, TextIsLaidOutInsideTheMarginsOrNotAtAll)
     w.setLeftGutter(w.width() / 2);
     w.setRightGutter(w.width() / 2);
     EXPECT_TRUE(drawn(w, QRectF(0, 0, 400, 300)).empty());
+}
+
+// Fit, Fit Width and Fit Height scale a text watermark as they scale an
+// image: its ink spans the page's width (or height), turned or not.
+TEST(WatermarkDrawing, FittedTextIsScaledToThePage)
+{
+    struct Row
+    {
+        int mode;
+        double rotation;
+        bool spansWidth, spansHeight;
+    };
+    const Row rows[] = { { VRLWatermarkSizeFit, 0, true, true }, { VRLWatermarkSizeFitWidth, 0, true, false },
+        { VRLWatermarkSizeFitHeight, 0, true, true }, { VRLWatermarkSizeFitWidth, 45, false, false },
+        { VRLWatermarkSizeOriginal, 0, false, false } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << " at " << row.rotation);
+        VRL_Watermark w(QStringLiteral("Sample"), {}, nullptr);
+        w.setSizingMode(row.mode);
+        w.setRotation(row.rotation);
+        QImage page(400, 300, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            w.drawInRect(painter, QRectF(0, 0, 400, 300), 0, 0, 1);
+        }
+        QRect ink;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << "the watermark is drawn";
+        if (row.rotation != 0) {
+            EXPECT_GT(ink.width(), 200) << "turned, it still spans much of the page";
+            continue;
+        }
+        EXPECT_EQ(ink.width() > 300, row.spansWidth) << ink.width();
+        EXPECT_EQ(ink.height() > 150, row.spansHeight) << ink.height();
+    }
 }
 
 TEST(WatermarkDrawing, OpacityFadesTextColours)

@@ -11,6 +11,7 @@
 #include "platform/testing/EventPump.h"
 #include "platform/testing/FakeBeep.h"
 #include "platform/ui/FontManager.h"
+#include "platform/ui/FormattedLineEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +122,30 @@ TEST_F(WatermarksEditor, SizeRules)
     EXPECT_DOUBLE_EQ(w->width(), 200);
     EXPECT_DOUBLE_EQ(w->height(), 100);
     EXPECT_EQ(w->sizingMode(), VRLWatermarkSizeOriginal);
+}
+
+// A watermark that draws its name is sized anew as the name is typed: the
+// editor's Width and Height show the new text's size.
+TEST_F(WatermarksEditor, TypingTheNameShowsTheNewTextSize)
+{
+    auto w = VRL_Watermark::create(QStringLiteral("Draft"), {}, document->sourcePDFDocument());
+    ASSERT_TRUE(w->useNameAsSource());
+    w->resetSize();
+    document->setWatermarks({ w });
+    VRL_WatermarksController editor(document);
+    editor.selectWatermark(0);
+    auto* name = editor.findChild<QLineEdit*>(QStringLiteral("watermarkNameTextField"));
+    auto* width = editor.findChild<plat::FormattedLineEdit*>(QStringLiteral("watermarkWidthTextField"));
+    ASSERT_TRUE(name && width);
+    const double before = w->width();
+    EXPECT_NEAR(width->value().toDouble(), before, 0.05);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, QStringLiteral(" copy, not for circulation"));
+    EXPECT_EQ(w->name(), QStringLiteral("Draft copy, not for circulation"));
+    EXPECT_GT(w->width(), before * 3);
+    EXPECT_NEAR(width->value().toDouble(), w->width(), 0.05);
+    EXPECT_EQ(name->text(), w->name());
 }
 
 TEST_F(WatermarksEditor, PreviewRefreshKeepsPageAndRotationInRange)
