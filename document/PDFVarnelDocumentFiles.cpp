@@ -40,8 +40,9 @@ const QString kPackageType = QStringLiteral("com.ostrelle.vrldoc");
 // Labels stay with their pages: the written file labels each page as the
 // page list shows it, also after pages were moved, inserted, removed or
 // relabelled. A file without labels stays without while every label is a
-// plain page number or none (a page put in without a label of its own).
-void writePageLabels(VRL_PDFDocument& pdf)
+// plain page number, or none (a page put in without a label of its own)
+// where the pages do not show their labels.
+void writePageLabels(VRL_PDFDocument& pdf, bool labelsShown)
 {
     QStringList labels;
     bool plainNumbers = true;
@@ -50,8 +51,8 @@ void writePageLabels(VRL_PDFDocument& pdf)
         const auto page = pdf.varnelPageAtIndex(i);
         const QString label = page ? page->listedLabel() : QString::number(i + 1);
         plainNumbers = plainNumbers
-            && (label.isEmpty()
-                || (!label.startsWith(QLatin1Char('0'))
+            && ((label.isEmpty() && !labelsShown)
+                || (!label.isEmpty() && !label.startsWith(QLatin1Char('0'))
                     && std::all_of(label.cbegin(), label.cend(),
                         [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); })));
         labels << label;
@@ -391,7 +392,7 @@ bool PDFVarnelDocument::writePDFDocument(
     {
         ExternalRenderScope external(*this);
         try {
-            writePageLabels(pdf);
+            writePageLabels(pdf, pageLabelMode() != 0);
             ok = pdf.writeToFile(path, options, &layerReason);
         } catch (const std::exception& e) {
             ok = false;
