@@ -493,9 +493,13 @@ void VRL_TextBox::drawWithBox(plat::PageCanvas& canvas, plat::PDFDisplayBox box)
                 painter.setRenderHint(QPainter::LosslessImageRendering);
                 // A file or a printer gets every line, those below the box's
                 // edge clipped away as on screen: the text is kept, and
-                // extracted whole.
-                plat::drawTextDocumentContents(&canvas, painter, *doc,
-                    canvas.renderTargetIsExternal() ? QRectF() : area.translated(0, lift));
+                // extracted whole. A text far beyond any box (a megabyte
+                // pasted in) writes the lines that show, as the screen does.
+                constexpr int kLargestTextWrittenWhole = 1 << 16;
+                const bool everyLine
+                    = canvas.renderTargetIsExternal() && doc->characterCount() <= kLargestTextWrittenWhole;
+                plat::drawTextDocumentContents(
+                    &canvas, painter, *doc, everyLine ? QRectF() : area.translated(0, lift));
                 painter.restore();
             }
         }
