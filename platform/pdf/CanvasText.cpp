@@ -7,7 +7,9 @@
 #include <QRawFont>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <cmath>
@@ -242,12 +244,38 @@ bool drawsGlyphs(PageCanvas* canvas, QPainter& painter)
     return canvas && canvas->renderTargetIsExternal() && &canvas->painter() == &painter;
 }
 
+// Whether the document is paragraphs of text only: no pictures or other
+// inline objects, tables, frames or lists, which only the document's own
+// layout draws, and no explicit direction embeddings (a selection's
+// writing direction), whose runs are not mapped back to their text yet.
+bool holdsTextOnly(const QTextDocument& document)
+{
+    const QTextFrame* root = document.rootFrame();
+    if (!root || !root->childFrames().isEmpty())
+        return false;
+    const auto isEmbedding = [](QChar c) {
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
+            || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (block.textList() || std::any_of(text.cbegin(), text.cend(), isEmbedding))
+            return false;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().isValid() && it.fragment().charFormat().objectType() != QTextFormat::NoObject)
+                return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void drawTextDocument(PageCanvas* canvas, QPainter& painter, const QTextDocument& document,
     const QAbstractTextDocumentLayout::PaintContext& context)
 {
-    if (!drawsGlyphs(canvas, painter)) {
+    // A document with pictures, tables or lists is drawn by its layout,
+    // which alone draws those.
+    if (!drawsGlyphs(canvas, painter) || !holdsTextOnly(document)) {
         document.documentLayout()->draw(&painter, context);
         return;
     }
